@@ -121,7 +121,6 @@ void benchLoginToSecureConnect(benchLoginClient& client, const twKitServer::KitS
                     "login");
     client.user.SetPrincipalId(principal);
     client.credentials = new Ostrel::Credentials(principal, client.manager);
-    client.credentials->SetConnectionId(connection.connectionId);
     client.credentials->SetAuthenticationEndPoint(authentication);
     client.user.SetCredentials(client.credentials);
     if (relayed)

@@ -1,5 +1,6 @@
-// The secure-connection protocol's readers: the service's connection-data request reader and the
-// client's answer reader (through ReadResponse, as an answer arrives). The first byte picks the
+// The secure-connection protocol's readers: the service's two-id and registration request
+// readers (with and without a record) and the client's answer readers of Register, RequestConnectionData and RequestURLs
+// (through ReadResponse, as an answer arrives). The first byte picks the
 // reader; the rest is the message body. A reader that refuses delivers nothing.
 
 #include <cstdint>
@@ -38,22 +39,78 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer->WriteAt(data + 1, length, -1);
     Ostrel::Message message(buffer);
     buffer->Release();
-    if (data[0] % 2 == 0)
+    switch (data[0] % 6)
+    {
+    case 5:
+    {
+        Ostrel::StationURLList urls(1);
+        Ostrel::DataHolder holder;
+        if (!Ostrel::SecureConnectionProtocolServer::ReadRegisterWithDataRequest(message, urls, holder))
+            fzConnectionCheck(urls.size() == 1);
+        else
+            fzConnectionCheck(!holder.IsEmpty());
+        break;
+    }
+    case 0:
     {
         uint32_t connection = 0;
         uint32_t principal = 0;
         if (!Ostrel::SecureConnectionProtocolServer::ReadConnectionDataRequest(message, connection, principal))
             fzConnectionCheck(length < 8);
-        return 0;
+        break;
     }
-    Ostrel::SecureConnectionProtocolClient client;
-    Ostrel::ProtocolCallContext context;
-    Ostrel::ConnectionDataList list(2);
-    context.AddOutValue(&list);
-    if (!client.ReadResponse(message, Ostrel::SecureConnectionProtocol::RequestConnectionData, &context))
-        fzConnectionCheck(list.size() == 2);
-    else
-        // Every record takes at least its text's length and its id.
-        fzConnectionCheck(list.size() * 6 <= length);
+    case 1:
+    {
+        Ostrel::StationURLList urls(1);
+        if (!Ostrel::SecureConnectionProtocolServer::ReadRegisterRequest(message, urls))
+            fzConnectionCheck(urls.size() == 1);
+        else
+            // Every URL takes at least its text's length.
+            fzConnectionCheck(urls.size() * 2 + 4 <= length);
+        break;
+    }
+    case 2:
+    {
+        Ostrel::SecureConnectionProtocolClient client;
+        Ostrel::ProtocolCallContext context;
+        Ostrel::ConnectionDataList list(2);
+        context.AddOutValue(&list);
+        if (!client.ReadResponse(message, Ostrel::SecureConnectionProtocol::RequestConnectionData, &context))
+            fzConnectionCheck(list.size() == 2);
+        else
+            // Every record takes at least its text's length and its id.
+            fzConnectionCheck(list.size() * 6 <= length);
+        break;
+    }
+    case 3:
+    {
+        Ostrel::SecureConnectionProtocolClient client;
+        Ostrel::ProtocolCallContext context;
+        Ostrel::Result result(0x12345678u);
+        uint32_t connection = 0xABCDu;
+        Ostrel::StationURL url("prudp:/address=10.0.0.9;port=9");
+        const Ostrel::StationURL kept = url;
+        context.AddOutValue(&result);
+        context.AddOutValue(&connection);
+        context.AddOutValue(&url);
+        if (!client.ReadResponse(message, Ostrel::SecureConnectionProtocol::Register, &context))
+            fzConnectionCheck(result.GetReturnCode() == 0x12345678u && connection == 0xABCDu && url == kept);
+        break;
+    }
+    default:
+    {
+        Ostrel::SecureConnectionProtocolClient client;
+        Ostrel::ProtocolCallContext context;
+        bool found = true;
+        Ostrel::StationURLList urls(3);
+        context.AddOutValue(&found);
+        context.AddOutValue(&urls);
+        if (!client.ReadResponse(message, Ostrel::SecureConnectionProtocol::RequestURLs, &context))
+            fzConnectionCheck(found && urls.size() == 3);
+        else
+            fzConnectionCheck(urls.size() * 2 + 5 <= length);
+        break;
+    }
+    }
     return 0;
 }

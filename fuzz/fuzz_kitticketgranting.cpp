@@ -1,5 +1,6 @@
-// The ticket-granting protocol's readers: the service's login, extended login and ticket request
-// readers and the client's answer reader for both methods. The first byte picks the reader; the rest is the
+// The ticket-granting protocol's readers: the service's login, extended login, ticket,
+// principal-id and principal-name request readers and the client's answer reader for the
+// methods. The first byte picks the reader; the rest is the
 // message body. A reader that refuses delivers nothing.
 
 #include <cstdint>
@@ -39,9 +40,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer->WriteAt(data + 1, length, -1);
     Ostrel::Message message(buffer);
     buffer->Release();
-    switch (data[0] % 5)
+    switch (data[0] % 9)
     {
     case 4:
+    {
+        Ostrel::String name;
+        Ostrel::TicketGrantingProtocolServer::ReadPrincipalIdRequest(message, name);
+        break;
+    }
+    case 5:
+    {
+        uint32_t principal = 0;
+        if (!Ostrel::TicketGrantingProtocolServer::ReadPrincipalNameRequest(message, principal))
+            fzGrantCheck(length < 4);
+        break;
+    }
+    case 6:
+    {
+        Ostrel::TicketGrantingProtocolClient client;
+        Ostrel::ProtocolCallContext context;
+        uint32_t principal = 0xABCDu;
+        context.AddOutValue(&principal);
+        if (!client.ReadResponse(message, Ostrel::TicketGrantingProtocol::GetPrincipalId, &context))
+            fzGrantCheck(principal == 0xABCDu && length < 4);
+        break;
+    }
+    case 7:
+    {
+        Ostrel::TicketGrantingProtocolClient client;
+        Ostrel::ProtocolCallContext context;
+        Ostrel::String name("kept");
+        context.AddOutValue(&name);
+        if (!client.ReadResponse(message, Ostrel::TicketGrantingProtocol::GetPrincipalName, &context))
+            fzGrantCheck(name == Ostrel::String("kept"));
+        break;
+    }
+    case 8:
     {
         // A refused request leaves the name as it was.
         Ostrel::String name("unchanged");

@@ -11,15 +11,19 @@
 #include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "PM_ModelHandle.h"
+#include "SL_Camera.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -132,6 +136,7 @@ void OnPlaneViewDeviceReset(pmRenderControl*, uint32_t, uint32_t, void* user)
 
 muloCommonPlaneScreen::muloCommonPlaneScreen()
 {
+    TakeCamera();
     CreateFittedViewport(*this);
     // The engine samples of the three kinds, when the game's sound is on.
     m_sound = muloPlaneView_SoundEnabled();
@@ -147,6 +152,7 @@ muloCommonPlaneScreen::~muloCommonPlaneScreen()
     pmRenderControl_RemoveDeviceLostCallback(&OnPlaneViewDeviceLost);
     pmRenderControl_RemoveDeviceResetCallback(&OnPlaneViewDeviceReset);
     ReleaseAAViewport();
+    GiveCameraBack();
     UnloadPlane();
     ReleaseEngineSounds();
     // A release still under way finishes here (the model's memory goes with it).
@@ -164,6 +170,57 @@ muloCommonPlaneScreen::~muloCommonPlaneScreen()
     if (m_backgroundTexture != nullptr)
         pmTexture_Destroy(m_backgroundTexture);
     m_backgroundTexture = nullptr;
+}
+
+namespace
+{
+// The fly-in axis: the demo's records bring the planes in along -z, ahead of the camera.
+const maVector3D kViewForward(0.0f, 0.0f, -1.0f);
+const maVector3D kViewUp(0.0f, 1.0f, 0.0f);
+} // namespace
+
+void muloCommonPlaneScreen::TakeCamera()
+{
+    maMatrix4x4_MakeOrientation(&m_camera, maVector3D(0.0f, 0.0f, 0.0f), kViewForward, kViewUp);
+    slCamera* camera = slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr;
+    if (!gfxCamera_IsStarted() || camera == nullptr)
+        return;
+    // The cutscene camera (slot 12) at once, at the origin looking along the fly-in axis; the main
+    // camera's near plane 1 and the wide-screen aspect while the view is up.
+    m_ownsCamera = true;
+    m_previousCamera = gfxCamera_GetDominantManipulator();
+    m_cameraAspect = camera->GetAspectRatio();
+    m_cameraNear = camera->GetNearPlane();
+    camera->SetAspectRatio(kWidescreen);
+    camera->SetNearPlane(1.0f);
+    gfxCamera_SetCutscenePosition(0, maVector3D(0.0f, 0.0f, 0.0f));
+    gfxCamera_SetCutsceneLookAt(0, kViewForward);
+    gfxCamera_BlendToManipulator(gfxCamera_CutsceneManipulator, 0.0f, 6);
+    gfxCamera_SetCameraTransform(m_camera);
+}
+
+void muloCommonPlaneScreen::GiveCameraBack()
+{
+    if (!m_ownsCamera)
+        return;
+    m_ownsCamera = false;
+    gfxCamera_ResetCutsceneCameras();
+    if (slCamera* camera = slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr)
+    {
+        camera->SetAspectRatio(m_cameraAspect);
+        camera->SetNearPlane(m_cameraNear);
+    }
+    if (gfxCamera_IsStarted() && m_previousCamera != gfxCamera_NoManipulator && m_previousCamera >= 0)
+        gfxCamera_BlendToManipulator(m_previousCamera, 0.0f, 6);
+}
+
+void muloCommonPlaneScreen::UpdateCamera(float dt)
+{
+    if (!m_ownsCamera || !gfxCamera_IsStarted())
+        return;
+    gfxCamera_Update(dt);
+    // The camera without the hand-held drift: the view stays still while the plane rocks.
+    m_camera = gfxCamera_GetCameraTransform();
 }
 
 void muloCommonPlaneScreen::CreateAAViewport(int32_t mode, int32_t width, int32_t height)
@@ -265,11 +322,26 @@ void muloCommonPlaneScreen::CreatePlaneServices()
         gfxPlanetEnvironment_Create();
         m_ownsEnvironment = true;
     }
+    // The plane's self-shadow: the front end's quality of buffers, when the settings want plane
+    // shadows (a mission's manager is left alone).
+    if (gfxSwarmPlaneShadowManager::GetInstance() == nullptr)
+    {
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 1, graphics == nullptr || graphics->planesShadowsQuality != 0)
+            ->AcquireShadowTargets();
+        m_ownsShadows = true;
+    }
     m_ready = true;
 }
 
 void muloCommonPlaneScreen::DestroyPlaneServices()
 {
+    if (m_ready && m_ownsShadows)
+    {
+        gfxSwarmPlaneShadowManager::GetInstance()->ReleaseShadowTargets();
+        gfxSwarmPlaneShadowManager::DestroyInstance();
+        m_ownsShadows = false;
+    }
     if (!m_ready)
         return;
     if (m_ownsEnvironment)
@@ -596,6 +668,7 @@ void muloCommonPlaneScreen::Update(float dt)
             m_switchTimer += dt;
         }
     }
+    UpdateCamera(dt);
     if (m_presentation != nullptr && m_presented)
     {
         const maMatrix4x4 matrix = m_presentation->Update(dt);
@@ -620,18 +693,32 @@ void muloCommonPlaneScreen::Render()
     pmViewport* main = pmViewportStack_GetTop();
     if (m_viewport == nullptr || main == nullptr)
         return;
-    // The fixed camera of the view at the origin, looking down the axis the planes fly in along
-    // (their records place them on the far side, to the right of the screens' panels); the plane
-    // lit by the planet environment, else by its record.
+    // The view's camera at the origin, looking down the axis the planes fly in along (their
+    // records place them on the far side, to the right of the screens' panels); the plane lit by
+    // the planet environment, else by its record.
     const feSelectablePlane* record = m_presented ? FindSelectablePlane(m_loaded.c_str()) : nullptr;
-    maMatrix4x4 camera = maMatrix4x4_Identity;
-    maMatrix4x4_MakeOrientation(&camera, maVector3D(0.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, -1.0f),
-                                maVector3D(0.0f, 1.0f, 0.0f));
     maProjection projection{};
     maProjection_FromFieldOfView(&projection, maFieldOfView{kFieldOfView, kWidescreen, 1.0f, 3000.0f});
-    pmViewport_SetCameraMatrix(m_viewport, camera);
+    pmViewport_SetCameraMatrix(m_viewport, m_camera);
     pmViewport_SetProjection(m_viewport, projection);
     pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    // The plane's self-shadow buffer first, from the sun that lights it.
+    if (m_presented && m_ownsShadows && s_model != nullptr && s_model->shadow != nullptr)
+    {
+        gfxPlanetEnvironment* environment = m_ownsEnvironment ? gfxPlanetEnvironment::GetInstance() : nullptr;
+        maVector3D light(0.0f, -1.0f, 0.0f);
+        if (environment != nullptr && environment->GetStage() != nullptr)
+        {
+            const maVector4D toSun = environment->GetSunDirection();
+            light = maVector3D(-toSun.x, -toSun.y, -toSun.z);
+        }
+        else if (record != nullptr)
+            light = maVector3D(record->LightingSettings.LightDirection0.x, record->LightingSettings.LightDirection0.y,
+                               record->LightingSettings.LightDirection0.z);
+        if (maVector3D::Dot(light, light) > 1e-8f)
+            s_model->shadow(maVector3D_Unit(light));
+    }
 
     pmViewport_BeginRender(m_viewport, kClearFlags, 1.0f, 0);
     pmMatrixStack_PushIdentity();
@@ -664,7 +751,7 @@ void muloCommonPlaneScreen::Render()
             pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), light.AmbientColor.x,
                                          light.AmbientColor.y, light.AmbientColor.z, light.AmbientColor.w);
         }
-        // No scene shadows in the view: the plane is fully in the sun.
+        // No scene shadows in the view (the model binds the plane's own self-shadow when it drew one).
         if (pmShaderSymbols_IsStarted())
         {
             gfxSwarmPlane_ResetSelfShadow();

@@ -62,6 +62,9 @@ struct muloPlaneModelHooks
     void (*attach)(const muloPlaneWeapon* weapons, uint32_t count);
     bool (*loadResources)();
     void (*releaseResources)();
+    // The shown plane's self-shadow buffer drawn from the light (its direction from the sun); null:
+    // the plane is drawn in full sun.
+    void (*shadow)(const maVector3D& lightDirection);
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
 
@@ -141,6 +144,9 @@ public:
     void CreateAAViewport(int32_t mode, int32_t width, int32_t height);
     void ReleaseAAViewport();
     pmViewport* GetViewport() const { return m_viewport; }
+    // The view's camera: at the origin looking down the axis the planes fly in along.
+    const maMatrix4x4& GetCameraMatrix() const { return m_camera; }
+    bool OwnsGameCamera() const { return m_ownsCamera; }
     // The view's world: made once, at the first update.
     bool AreServicesReady() const { return m_ready; }
     void SetDrawBackground(bool draw) { m_drawBackground = draw; }
@@ -162,6 +168,11 @@ public:
     int32_t GetPlaneState() const { return m_planeState; }
     bool IsPresented() const { return m_presented; }
     const muloPlanePresentation* GetPresentation() const { return m_presentation.get(); }
+    // The plane presented and flown into its place (the screens' shots wait for it).
+    bool IsPlaneInPlace() const
+    {
+        return m_presented && (m_presentation == nullptr || m_presentation->Progress() >= 1.0f);
+    }
     const crString& GetBackgroundImage() const { return m_background; }
     // How many model loads were started (tests).
     uint32_t GetLoadCount() const { return m_loads; }
@@ -185,6 +196,9 @@ private:
     void StartEngineSound(const char* name);
     void UpdateEngineSounds(float dt);
     void ReleaseEngineSounds();
+    void TakeCamera();
+    void GiveCameraBack();
+    void UpdateCamera(float dt);
 
     crString m_requested;
     crString m_loaded;
@@ -199,12 +213,20 @@ private:
     bool m_ready = false;
     bool m_ownsWeaponSystem = false;
     bool m_ownsEnvironment = false;
+    bool m_ownsShadows = false;
     bool m_drawBackground = true;
     pmTexture* m_backgroundTexture = nullptr;
     pmViewport* m_viewport = nullptr;
     pmRenderTargetRequest m_targetRequest{};
     pmRenderTargetSet m_targets{};
     float m_aspectRatio = kWidescreen;
+    // The game camera in its cutscene mode (slot 12) when the camera system runs; the view's
+    // camera matrix comes from it, else the view keeps its own fixed camera.
+    bool m_ownsCamera = false;
+    int32_t m_previousCamera = -1;
+    float m_cameraAspect = kWidescreen;
+    float m_cameraNear = 1.0f;
+    maMatrix4x4 m_camera = maMatrix4x4_Identity;
     std::vector<std::vector<muloPlaneWeapon>> m_weapons;
     std::vector<muloPlaneWeapon> m_attached;
     // The engine sounds.

@@ -386,8 +386,7 @@ void muloPlaneSelectScreen::UpdateScreen()
 
 bool muloPlaneSelectScreen::IsScreenShown() const
 {
-    const muloPlanePresentation* presentation = GetPresentation();
-    return IsPresented() && (presentation == nullptr || presentation->Progress() >= 1.0f);
+    return IsPlaneInPlace();
 }
 
 void muloPlaneSelectScreen::RenderScreen()

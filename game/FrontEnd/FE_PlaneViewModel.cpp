@@ -1,5 +1,6 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,10 +20,14 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Metagame/ME_MissionFile.h"
+#include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
 
@@ -40,6 +45,7 @@ struct PlaneViewModel
     uint32_t draws = 0;
     int32_t weapons = 0;
     int32_t crew = 0;
+    int32_t shadowed = 0;
     std::string plane;
 };
 PlaneViewModel s_view;
@@ -51,6 +57,7 @@ struct PlaneViewCrew
     bool asked = false;
     bool reading = false;  // the crew wad requested, not yet taken
     bool owned = false;
+    bool packOwned = false;  // the crew's texture pack read by the view
 };
 PlaneViewCrew s_crew;
 constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
@@ -191,9 +198,13 @@ void Draw()
     if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0)
         return;
     gfxSwarm_SetOpaqueRenderStates();
+    // In its own shadow when this frame's buffer was drawn.
+    if (gfxSwarmPlane_BindSelfShadow(*s_view.actor, 0, s_view.matrix, 1.0f))
+        ++s_view.shadowed;
     pmMatrixStack_PushSetMatrix(&s_view.matrix);
     gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
     pmMatrixStack_PopMatrix();
+    gfxSwarmPlane_ResetSelfShadow();
     s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
     // The crew in their seats, idle, seen from the view's camera at the origin.
     if (gfxSwarmActorCrew::IsStarted())
@@ -210,8 +221,8 @@ void Draw()
 }
 
 // Once the flow has cached the plane screens' texture pack, the crew of every definition in
-// "global/crewdefinitions" (but the two examples), started from the crew wad once; true when their
-// models have arrived (or there is no crew to show).
+// "global/crewdefinitions" (but the two examples), started from the crew wad once the wad and the
+// crew's texture pack are in; true when their models have arrived (or there is no crew to show).
 bool LoadResources()
 {
     if (!s_crew.asked)
@@ -224,11 +235,17 @@ bool LoadResources()
             return true;
         meMissionFile_Request(kCrewWad);
         s_crew.reading = true;
+        // The crew models find their textures in the crew's pack (one already held is left alone).
+        if (gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack == nullptr)
+        {
+            gfxSwarmManager_LoadSwarmTexturePack(gfxSwarmTexturePack_Crew);
+            s_crew.packOwned = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack != nullptr;
+        }
     }
     if (s_crew.reading)
     {
         const int32_t status = meMissionFile_GetStatus(kCrewWad);
-        if (status == 0)
+        if (status == 0 || gfxSwarmManager_IsSwarmTexturePackLoading(gfxSwarmTexturePack_Crew))
             return false;
         StartCrew(status);
     }
@@ -255,7 +272,33 @@ void ReleaseResources()
     }
     if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
         gfxSwarmActorCrew::Shutdown();
+    // After the crew's models, whose materials name its textures (a read under way ends first).
+    if (s_crew.packOwned)
+        gfxSwarmManager_ReleaseSwarmTexturePack(gfxSwarmTexturePack_Crew);
     s_crew = {};
+}
+
+// The plane's self-shadow buffer, drawn from the light by the shadow manager (when self-shadows
+// are on), the plane seen from the view's camera at the origin.
+void Shadow(const maVector3D& lightDirection)
+{
+    gfxSwarmPlaneShadowManager* shadows = gfxSwarmPlaneShadowManager::GetInstance();
+    if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0 || shadows == nullptr ||
+        !shadows->SelfShadowsEnabled())
+        return;
+    gfxSwarmPlaneShadowCaster caster;
+    caster.actor = s_view.actor.get();
+    caster.instance = 0;
+    caster.position = maMatrix4x4_GetAxis(s_view.matrix, 3);
+    maQuaternion_FromMatrix(&caster.orientation, s_view.matrix);
+    caster.radius = s_view.actor->GetLODs()[0].boundingSphere[3] * 0.8f;
+    caster.plane = s_view.actor.get();
+    caster.planeInstance = s_view.instance.get();
+    gfxSwarmPlaneShadowView view;
+    view.sizeFactor = std::tan(muloCommonPlaneScreen::kFieldOfView * 0.5f) * muloCommonPlaneScreen::kWidescreen;
+    view.lightDirection = lightDirection;
+    view.inView = [](const maVector3D&, float) { return true; };
+    shadows->Update({caster}, view);
 }
 
 // This frame's weapons at the plane's weapon points (the last frame's instances given back first).
@@ -271,7 +314,7 @@ void Attach(const muloPlaneWeapon* weapons, uint32_t count)
 
 const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
                                     &Released, &Draw,    &Attach,        &LoadResources,
-                                    &ReleaseResources};
+                                    &ReleaseResources, &Shadow};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -308,6 +351,11 @@ uint32_t muloPlaneViewModel_GetDrawCount()
 int32_t muloPlaneViewModel_GetWeaponDrawCount()
 {
     return s_view.weapons;
+}
+
+int32_t muloPlaneViewModel_GetShadowedDrawCount()
+{
+    return s_view.shadowed;
 }
 
 int32_t muloPlaneViewModel_GetCrewDrawCount()

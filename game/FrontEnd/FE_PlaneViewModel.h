@@ -29,3 +29,5 @@ uint32_t muloPlaneViewModel_GetDrawCount();
 int32_t muloPlaneViewModel_GetWeaponDrawCount();
 // How many crew members were drawn in the plane so far.
 int32_t muloPlaneViewModel_GetCrewDrawCount();
+// Draws of the plane in its own shadow (its self-shadow buffer drawn that frame).
+int32_t muloPlaneViewModel_GetShadowedDrawCount();

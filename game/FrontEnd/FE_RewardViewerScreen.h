@@ -23,6 +23,8 @@ public:
     void OnChangePlane() override { ShowNextReward(); }
     void UpdateScreen() override;
     void RenderScreen() override;
+    // Shown once the earned plane has flown into its place.
+    bool IsScreenShown() const override { return IsPlaneInPlace(); }
 
     // The pending reward at the index granted and shown (its frame label too); past the last the
     // list is cleared and "gotoNext" posted (not under "autotest"). The index moves on.

@@ -35,9 +35,24 @@ void gfxLightManager::SetDiffuseTextureDimensions()
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_pmDiffuseTextureDimensionsRcp"), 1.0f / w, 1.0f / h);
 }
 
+namespace
+{
+uint32_t s_lightingQuality = 1;
+} // namespace
+
+void gfxLightManager_SetLightingQuality(uint32_t quality)
+{
+    s_lightingQuality = quality;
+}
+
+uint32_t gfxLightManager_GetLightingQuality()
+{
+    return s_lightingQuality;
+}
+
 int32_t gfxLightManager::DrawLights()
 {
-    if (!m_lights)
+    if (!m_lights || s_lightingQuality == 0)
         return 0;
     pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
     const int32_t drawn = m_lights->DrawLights(depth);

@@ -31,7 +31,7 @@ public:
     // (the render resolution, also when super-sampling doubles the pooled textures).
     void SetDiffuseTextureDimensions();
     // Adds the frame's lights onto the viewport being rendered (the scene image), lit by the render
-    // buffer's view depth; the number drawn.
+    // buffer's view depth; the number drawn (none at the low lighting quality).
     int32_t DrawLights();
     // Lets the engine list go before the manager does.
     void DestroyLightManager();
@@ -39,3 +39,8 @@ public:
 private:
     std::unique_ptr<slDeferredLightManager> m_lights;
 };
+
+// The player's lighting quality, read when the frame's lights are drawn (1 at start): 0 leaves
+// the scene lit by the sun and the ambient alone (no point or spot light is added onto it).
+void gfxLightManager_SetLightingQuality(uint32_t quality);
+uint32_t gfxLightManager_GetLightingQuality();

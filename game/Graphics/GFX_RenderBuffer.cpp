@@ -200,8 +200,9 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         };
         entries.insert(entries.end(), mission.begin(), mission.end());
     }
-    // The plane shadow buffers (in-game sizes) and their depth targets.
-    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, false);
+    // The plane shadow buffers and their depth targets (the front end's plane view takes the
+    // larger front-end sizes).
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, s_rbPoolMode == gfxTargetPoolMode_FrontEnd);
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 

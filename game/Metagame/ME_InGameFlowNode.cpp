@@ -6,6 +6,7 @@
 
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkMatch.h"
+#include "AI/Network/AI_NetworkMessages.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -296,6 +297,7 @@ void meInGameFlowNode::OnDeactivate()
         m_focusObject->WaitForSimulation();
     if (aiNetwork_IsNetworkGame())
         aiNetwork_EndGame();
+    aiNetwork_DropDeferredPlayerEntries();
     JobSystem_SetImmediatePriorityThreadCount(0);
     meGameState* state = meGameState::GetInstance();
     if (const aiMission* mission = aiMission::GetInstance(); mission != nullptr && state != nullptr)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AI/Network/AI_NetworkMessages.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
@@ -627,6 +628,7 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             network->Update();
             if (events != nullptr)
                 events->DispatchEvents();
+            aiNetwork_TakeDeferredPlayerEntries();
         }
         // The network part of the frame: rounds, the host's answers to control requests.
         if (aiNetworkController* controller = aiNetworkController::GetInstance())

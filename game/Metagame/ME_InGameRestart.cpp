@@ -30,10 +30,12 @@
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Input/TW_InputManager.h"
 #include "Job/JOB_Batch.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
@@ -214,6 +216,12 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     gfxSpeedLines_Unload();
     // The planes' instances go back to a fresh load's state before the new entities take them.
     gfxSwarmPlanes_ResetForRestart();
+    // So do the terrain's view culls.
+    if (gfxLevelTerrain* terrain = gfxLevelTerrain::GetInstance())
+        terrain->ResetForRestart();
+    // And the scene shadow's fit, which starts from the cascades of the frame before.
+    if (slSceneShadow* shadow = slSceneShadow::GetInstance())
+        shadow->ResetFitHistory();
     {
         RestartPool pool(coMemoryPoolType_VisualEffects);
         RestartDestroy<gfxSpotLightManager>();

@@ -38,6 +38,8 @@
 #include "FileIO/FI_Wad.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
+#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Effects/GFX_Fires.h"
 #include "Graphics/Effects/GFX_LevelEffectIds.h"
@@ -752,6 +754,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             const meGraphicsSettings* settings = meGraphicsSettings::Get();
             gfxLevelTerrain_SetTextureQuality(settings != nullptr ? settings->terrainTexturesQuality : 1);
             gfxSwarmPlane_SetDroppedMipMaps(settings != nullptr ? settings->planeTexturesDroppedMipMaps : 0);
+            gfxSwarmVehicle_SetDroppedMipMaps(settings != nullptr ? settings->vehicleTexturesDroppedMipMaps : 0);
+            gfxCityScape_SetDroppedMipMaps(settings != nullptr ? settings->cityscapeTexturesDroppedMipMaps : 0);
+            // And the frame's: its lights and its soldiers' detail.
+            gfxLightManager_SetLightingQuality(settings != nullptr ? settings->lightingQuality : 1);
+            gfxSwarmInfantry_SetDetail(settings != nullptr ? settings->littlePeopleDetail : 1);
         }
         break;
     case 1:

@@ -1,4 +1,5 @@
 #include "Metagame/ME_NetworkFlowNode.h"
+#include "Metagame/ME_NetworkSettings.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
+#include "MatchMaking/MM_NetworkTextKeys.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
 #include "Metagame/ME_PlayerProfileManager.h"
@@ -31,6 +33,7 @@
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/NG_UiLeaderboardManager.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GameState.h"
@@ -139,6 +142,9 @@ meNetworkInGameFlowNode::meNetworkInGameFlowNode(meNetworkFlowNode* owner)
 
 void meNetworkInGameFlowNode::OnStart()
 {
+    // The front end's "Multiplayer" sound phase ends with the network game's start.
+    if (const meGameState* state = meGameState::GetInstance(); state != nullptr && state->IsSoundEnabled())
+        aiSound_LeaveFrontendPhase(feSoundPhase_Multiplayer);
     m_owner->StopNetworkUI();
     // The lobby's map ("IDS_map" in the mission list), the list's first when the lobby names none.
     std::string map;
@@ -280,7 +286,8 @@ void meNetworkFlowNode::SetClock(Clock clock)
 
 meNetworkFlowNode::meNetworkFlowNode()
     : m_onlineNode(new meNetworkOnlineFlowNode(this)), m_lanNode(new meNetworkLANFlowNode(this)),
-      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog"))
+      m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog")),
+      m_serverSettings(meNetworkSettings::GetDefaults())
 {
     if (m_networkLog)
     {
@@ -323,8 +330,10 @@ void meNetworkFlowNode::OnStart()
     m_exiting = false;
     meNetworkFlowNode_ApplyPoolConfiguration("NetworkFrontEnd", "mp_default");
     coMemoryPools::PushPool(coMemoryPoolType_Network);
-    // The online services are not built: a network front end asked to play online runs the LAN
-    // lobby under the online node.
+    // Online play goes through the online lobby when "network.ini" names an online server;
+    // without one the online node meets on the LAN lobby.
+    m_serverSettings = meNetworkSettings::Read();
+    const bool onlineLobby = online && m_serverSettings.host[0] != '\0';
     if (ngSystem::GetInstance() == nullptr)
     {
         new ngSystem(coMemoryPools::GetPoolIndex(coMemoryPoolType_Network),
@@ -336,7 +345,7 @@ void meNetworkFlowNode::OnStart()
     params.maxPeers = 16;
     params.maxDirectPeers = 15;
     params.voiceEnabled = true;
-    params.useOnlineLobby = false;
+    params.useOnlineLobby = onlineLobby;
     system->Start(params);
     UseStoredAccounts();
     if (system->PollStartup() != 0 || !meNetworkFlowNode_InterfaceConnected())
@@ -362,7 +371,13 @@ void meNetworkFlowNode::OnStart()
         else
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
-    system->SetActiveLobby(system->GetLanLobby());
+    system->SetActiveLobby(onlineLobby ? system->GetOnlineLobby() : system->GetLanLobby());
+    // The online lobby's leaderboard manager (the online lobby stand-in makes none of its own).
+    if (onlineLobby && ngUiLeaderboardManager::GetInstance() == nullptr)
+    {
+        ngUiLeaderboardManager::CreateInstance();
+        m_createdLeaderboardManager = true;
+    }
     SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
@@ -375,12 +390,13 @@ void meNetworkFlowNode::OnStart()
     m_updateFocus = new meNetworkUpdateFocusObject(this);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_updateFocus, false);
+    mmRegisterNetworkTextKeys();
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;
     coMemoryPools::PopPool(coMemoryPoolType_Network);
-    crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u)\n", online ? "online" : "LAN",
-               unsigned(m_hostPort));
+    crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u, %s)\n", online ? "online" : "LAN",
+               unsigned(m_hostPort), onlineLobby ? "online lobby" : "LAN lobby");
     ActivateChild(crString(online ? "NetworkOnline" : "NetworkLAN"));
 }
 
@@ -440,6 +456,9 @@ void meNetworkFlowNode::OnStop()
         if (m_createdSystem)
             delete system;
     }
+    if (m_createdLeaderboardManager)
+        ngUiLeaderboardManager::DestroyInstance();
+    m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
         m_currentScreen->Leave(ngUiPageId_None);
     m_currentScreen = nullptr;

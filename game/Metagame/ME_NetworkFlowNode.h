@@ -13,6 +13,7 @@
 
 #include "GameFlow/FW_FlowNode.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
+#include "Network/NG_Lobby.h"
 
 class meInGameFlowNode;
 class meNetworkFlowNode;
@@ -148,6 +149,8 @@ public:
     // The LAN account a player without one signs in with.
     static constexpr const char* kLanPlayerName = "Pilot";
     bool IsLeavingOnLANStart() const { return m_leaveOnLANStart; }
+    // The online server's settings the start read ("network.ini").
+    const ngLobbyServerSettings& GetServerSettings() const { return m_serverSettings; }
 
     // The node whose script functions are published (the started one), or null.
     static meNetworkFlowNode* GetPublished();
@@ -200,6 +203,8 @@ private:
     bool m_rebooting = false;
     bool m_started = false;
     bool m_createdSystem = false;
+    bool m_createdLeaderboardManager = false;
+    ngLobbyServerSettings m_serverSettings;
 };
 
 // The script functions the started network front end publishes (no arguments; a call with any

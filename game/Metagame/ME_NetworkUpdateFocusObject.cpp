@@ -1,5 +1,4 @@
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
-#include "Metagame/ME_NetworkSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TimeManager.h"
+#include "FrontEnd/FE_Leaderboards.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/NG_UiManager.h"
 #include "GameFlow/FW_FlowNode.h"
@@ -39,9 +39,10 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
         crLog_Fatal("meNetworkUpdateFocusObject created more than once!");
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
-    ngLobbyStandIn::SetServerSettings(meNetworkSettings::Read());
-    // The online services are not built: no lobby preparation and no leaderboards. The network
-    // UI comes up on the LAN path.
+    ngLobbyStandIn::SetServerSettings(m_node->GetServerSettings());
+    // The online services are not built: no lobby preparation. The network UI comes up on the
+    // LAN path.
+    muloLeaderboard_DefineLeaderboards();
     const bool online = meNetworkUpdate_OnlineConnected();
     ngUiManager* ui = ngUiManager::CreateInstance();
     ui->Start(online, kLanPath);
@@ -55,6 +56,7 @@ meNetworkUpdateFocusObject::~meNetworkUpdateFocusObject()
     if (ngUiManager* ui = ngUiManager::GetInstance())
         ui->Shutdown();
     ngUiManager::DestroyInstance();
+    muloLeaderboard_ReleaseLeaderboards();
     if (s_instance == this)
         s_instance = nullptr;
 }

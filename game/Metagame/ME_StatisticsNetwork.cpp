@@ -157,6 +157,7 @@ void meStatisticsCollector::BroadcastAllStatistics(uint8_t destination)
     const aiNetworkController* controller = aiNetworkController::GetInstance();
     if (aiNetwork_IsHost() && controller != nullptr)
     {
+        ngPrintf("Sending every active player's statistics to peer node %d\n", int(destination));
         for (uint32_t slot = 0; slot < uint32_t(meStatistics_MaxPlayers); ++slot)
         {
             const int32_t entityId = controller->GetNetPlayerEntity(slot);
@@ -274,8 +275,11 @@ bool meStatisticsCollector::OnStatisticsUpdate(const evEvent_StatisticsUpdate& r
                 return false;
         const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
         if (meStatisticsRecord* owner = FindRecord(record.ownerId))
+        {
             for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
                 owner->values[size_t(ids[i])] = record.values[i];
+            ngPrintf("Took the statistics snapshot of entity %d\n", int(record.ownerId));
+        }
         if (aiNetwork_SetAuthoritativeTime(record.values[NV_StatisticsUpdate::kStatisticCount]))
             aiNetwork_MarkHostEntryTime();
         m_changed = true;

@@ -57,6 +57,8 @@ void RemoteLogDeviceServer::DispatchMethod(Message& request, Message& body, bool
     uint32_t method = 0;
     if (!request.Read(method))
         return;
+    if (m_trusted != nullptr && GetCurrentCaller() != m_trusted)
+        return;
     respond = true;
     if ((method & 0xFFFF) != LogMethod)
     {

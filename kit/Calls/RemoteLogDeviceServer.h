@@ -4,7 +4,8 @@
 // dropped while none is attached), control characters escaped; the answer is 0x8001 with no
 // values. Any other method is answered with 0x80010002. Built on a broker, under which it
 // registers itself (key 0x81) until it is destroyed. The service layer builds it only while
-// remote logging is on.
+// remote logging is on, trusting only the secure server's end point: with a trusted end point set,
+// a request from any other caller is dropped unanswered.
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 
 namespace Ostrel
 {
+class EndPoint;
 class LogDevice;
 class ProtocolRequestBroker;
 
@@ -30,6 +32,9 @@ public:
     void SetLogDevice(LogDevice* device) { m_device = device; }
     LogDevice* GetLogDevice() const { return m_device; }
     ProtocolRequestBroker* GetRequestBroker() const { return m_registeredWith; }
+    // Not owned; null takes requests from every caller.
+    void SetTrustedCaller(EndPoint* endPoint) { m_trusted = endPoint; }
+    EndPoint* GetTrustedCaller() const { return m_trusted; }
 
     // The request reader: one kit string; false when it does not read whole.
     static bool ReadLogRequest(Message& request, String& line);
@@ -39,5 +44,6 @@ public:
 private:
     ProtocolRequestBroker* m_registeredWith;
     LogDevice* m_device = nullptr;
+    EndPoint* m_trusted = nullptr;
 };
 }  // namespace Ostrel

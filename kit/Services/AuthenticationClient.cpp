@@ -1,6 +1,10 @@
 #include "kit/Services/AuthenticationClient.h"
 
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Time.h"
+#include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Transport/EndPoint.h"
 #include "kit/Transport/Credentials.h"
 
 namespace Ostrel
@@ -17,5 +21,30 @@ bool AuthenticationClient::IsReady() const
     // A loopback client calls its broker's own service, without an end point.
     return m_protocol != nullptr && m_protocol->GetBroker() != nullptr &&
            (m_protocol->IsLoopback() || GetProtocolEndPoint() != nullptr);
+}
+
+bool AuthenticationClient::IsConnected() const
+{
+    if (!IsReady() || m_protocol->IsLoopback())
+        return false;
+    const EndPoint* endPoint = GetProtocolEndPoint();
+    return endPoint != nullptr && endPoint->IsConnected();
+}
+
+bool AuthenticationClient::Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
+                                 LoginConnectionData* connection, String* returnMessage, const DataHolder* loginData)
+{
+    if (context == nullptr || !IsConnected())
+        return false;
+    const Time deadline = context->GetDeadline();
+    if (!deadline.IsNull())
+    {
+        const int32_t left = Time::TimeoutUntilDeadline(deadline);
+        m_timeout = left > 0 ? uint32_t(left) : 1;
+    }
+    if (loginData != nullptr && loginData->IsEmpty())
+        loginData = nullptr;
+    return m_tickets.Login(context, loginResult, userName, password, &m_principalId, connection, returnMessage,
+                           loginData);
 }
 }  // namespace Ostrel

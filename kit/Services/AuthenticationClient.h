@@ -11,8 +11,12 @@
 
 namespace Ostrel
 {
+class CallContext;
 class Credentials;
 class EndPoint;
+class Result;
+class String;
+struct LoginConnectionData;
 class TicketGrantingProtocolClient;
 
 class AuthenticationClient
@@ -42,6 +46,13 @@ public:
     EndPoint* GetProtocolEndPoint() const;
     // A protocol client on a broker and an end point to call on (or a loopback client).
     bool IsReady() const;
+    // Ready, on a connected end point (never in loopback).
+    bool IsConnected() const;
+    // The ticket store's login job (LoginEx with a holder that holds a record), the principal id
+    // answered into this client, the context's time left as the calls' time-out. False, nothing
+    // started and the context untouched, unless connected.
+    bool Login(CallContext* context, Result* loginResult, const String& userName, const char* password,
+               LoginConnectionData* connection, String* returnMessage, const DataHolder* loginData = nullptr);
 
 private:
     uint32_t m_principalId = 0;

@@ -19,6 +19,31 @@ void DeliverBuffer(ProtocolCallContext* context, uint32_t index, const Buffer& v
 }
 }  // namespace
 
+void LoginConnectionData::Write(ByteStream& stream) const
+{
+    stream.WriteString(secureUrl);
+    stream.Write(uint32_t(specialProtocols.size()));
+    for (uint8_t protocol : specialProtocols)
+        stream.Write(protocol);
+    stream.WriteString(specialUrl);
+}
+
+bool LoginConnectionData::Read(ByteStream& stream)
+{
+    LoginConnectionData read;
+    uint32_t count = 0;
+    if (!stream.ReadString(read.secureUrl) || !stream.ReadCount(count, 1))
+        return false;
+    read.specialProtocols.resize(count);
+    for (uint8_t& protocol : read.specialProtocols)
+        if (!stream.Read(protocol))
+            return false;
+    if (!stream.ReadString(read.specialUrl) || stream.HasError())
+        return false;
+    *this = read;
+    return true;
+}
+
 bool TicketGrantingProtocolClient::CallLogin(ProtocolCallContext* context, const String& userName, Result* loginResult,
                                              uint32_t* principalId, Buffer* ticket, LoginConnectionData* connection,
                                              String* returnMessage)
@@ -89,6 +114,27 @@ bool TicketGrantingProtocolClient::CallRequestTicket(ProtocolCallContext* contex
     return SendRequest(context, request);
 }
 
+bool TicketGrantingProtocolClient::CallGetPrincipalId(ProtocolCallContext* context, const String& name,
+                                                     uint32_t* principalId)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::GetPrincipalId))
+        return false;
+    request.WriteString(name);
+    context->AddOutValue(principalId);
+    return SendRequest(context, request);
+}
+
+bool TicketGrantingProtocolClient::CallGetPrincipalName(ProtocolCallContext* context, uint32_t principalId, String* name)
+{
+    Message request;
+    if (!BeginRequest(request, context, TicketGrantingProtocol::GetPrincipalName))
+        return false;
+    request.Write(principalId);
+    context->AddOutValue(name);
+    return SendRequest(context, request);
+}
+
 bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context)
 {
     switch (methodId)
@@ -103,7 +149,7 @@ bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t meth
         String message;
         // Every value must have read before any is delivered.
         if (!response.ReadResult(result) || !response.Read(principal) || !response.ByteStream::ReadBuffer(ticket) ||
-            !response.ReadString(connection.secureUrl) || !response.Read(connection.connectionId) ||
+            !connection.Read(response) ||
             !response.ReadString(message) || response.HasError())
             return false;
         ProtocolWire::Deliver(context, 0, result);
@@ -123,6 +169,22 @@ bool TicketGrantingProtocolClient::ReadResponse(Message& response, uint16_t meth
         ProtocolWire::Deliver(context, 0, result);
         DeliverBuffer(context, 1, ticketResponse);
         ticketResponse.Wipe();
+        return true;
+    }
+    case TicketGrantingProtocol::GetPrincipalId:
+    {
+        uint32_t principal = 0;
+        if (!response.Read(principal) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, principal);
+        return true;
+    }
+    case TicketGrantingProtocol::GetPrincipalName:
+    {
+        String name;
+        if (!response.ReadString(name) || response.HasError())
+            return false;
+        ProtocolWire::Deliver(context, 0, name);
         return true;
     }
     default:
@@ -154,8 +216,7 @@ void TicketGrantingProtocolServer::WriteLoginAnswer(Message& body, uint32_t meth
     body.WriteResult(answer.result);
     body.Write(answer.principalId);
     body.ByteStream::WriteBuffer(answer.ticket);
-    body.WriteString(answer.connection.secureUrl);
-    body.Write(answer.connection.connectionId);
+    answer.connection.Write(body);
     body.WriteString(answer.message);
     answer.ticket.Wipe();
 }
@@ -163,6 +224,16 @@ void TicketGrantingProtocolServer::WriteLoginAnswer(Message& body, uint32_t meth
 bool TicketGrantingProtocolServer::ReadTicketRequest(Message& request, uint32_t& source, uint32_t& target)
 {
     return request.Read(source) && request.Read(target) && !request.HasError();
+}
+
+bool TicketGrantingProtocolServer::ReadPrincipalIdRequest(Message& request, String& name)
+{
+    return request.ReadString(name) && !request.HasError();
+}
+
+bool TicketGrantingProtocolServer::ReadPrincipalNameRequest(Message& request, uint32_t& principalId)
+{
+    return request.Read(principalId) && !request.HasError();
 }
 
 void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& body, bool& respond)
@@ -183,6 +254,11 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         }
         LoginAnswer answer;
         AnswerLogin(name, answer);
+        if (!answer.respond)
+        {
+            respond = false;
+            return;
+        }
         WriteLoginAnswer(body, TicketGrantingProtocol::Login, answer);
         break;
     }
@@ -197,6 +273,11 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         }
         LoginAnswer answer;
         AnswerLoginEx(name, loginData, answer);
+        if (!answer.respond)
+        {
+            respond = false;
+            return;
+        }
         WriteLoginAnswer(body, TicketGrantingProtocol::LoginEx, answer);
         break;
     }
@@ -216,6 +297,30 @@ void TicketGrantingProtocolServer::DispatchMethod(Message& request, Message& bod
         body.WriteResult(result);
         body.ByteStream::WriteBuffer(ticketResponse);
         ticketResponse.Wipe();
+        break;
+    }
+    case TicketGrantingProtocol::GetPrincipalId:
+    {
+        String name;
+        uint32_t principal = 0;
+        if (!ReadPrincipalIdRequest(request, name))
+            return SetOperationResult(Result(CallResult::InvalidArgument));
+        if (!AnswerPrincipalId(name, principal))
+            return SetOperationResult(Result(CallResult::UnknownMethod));
+        body.Write(uint32_t(TicketGrantingProtocol::GetPrincipalId + ResponseBit));
+        body.Write(principal);
+        break;
+    }
+    case TicketGrantingProtocol::GetPrincipalName:
+    {
+        uint32_t principal = 0;
+        String name;
+        if (!ReadPrincipalNameRequest(request, principal))
+            return SetOperationResult(Result(CallResult::InvalidArgument));
+        if (!AnswerPrincipalName(principal, name))
+            return SetOperationResult(Result(CallResult::UnknownMethod));
+        body.Write(uint32_t(TicketGrantingProtocol::GetPrincipalName + ResponseBit));
+        body.WriteString(name);
         break;
     }
     default:

@@ -14,6 +14,14 @@ Credentials::~Credentials()
     Clear();
 }
 
+void Credentials::SetUserName(const String& name)
+{
+    if (&name == &m_userName)
+        return;
+    WipeText(m_userName);
+    m_userName = name;
+}
+
 void Credentials::SetPassword(const char* password)
 {
     WipePassword();
@@ -56,15 +64,20 @@ void Credentials::Clear()
     m_secure = nullptr;
     m_special = nullptr;
     m_specialProtocols.clear();
-    m_userName = "";
+    WipeText(m_userName);
     WipePassword();
+}
+
+void Credentials::WipeText(String& text)
+{
+    char* characters = text.GetBuffer();
+    if (characters != nullptr)
+        explicit_bzero(characters, strlen(characters));
+    text = "";
 }
 
 void Credentials::WipePassword()
 {
-    char* text = m_password.GetBuffer();
-    if (text != nullptr)
-        explicit_bzero(text, strlen(text));
-    m_password = "";
+    WipeText(m_password);
 }
 }  // namespace Ostrel

@@ -1,7 +1,7 @@
 #pragma once
 // What a logged-in user is: principal and connection ids, name and password, the login's stream
 // manager, and which connection serves which protocol. The end points and the stream manager are
-// not owned here. The password is wiped whenever it is dropped.
+// not owned here. The name and the password are wiped whenever they are dropped.
 
 #include <cstdint>
 #include <vector>
@@ -29,9 +29,11 @@ public:
     uint32_t GetConnectionId() const { return m_connectionId; }
     void SetConnectionId(uint32_t id) { m_connectionId = id; }
     const String& GetUserName() const { return m_userName; }
-    void SetUserName(const String& name) { m_userName = name; }
+    void SetUserName(const String& name);
     const String& GetPassword() const { return m_password; }
     void SetPassword(const char* password);
+    // The text's characters overwritten with zeros, then the text emptied.
+    static void WipeText(String& text);
     StreamManager* GetStreamManager() const { return m_streamManager; }
 
     void SetAuthenticationEndPoint(EndPoint* endPoint) { m_authentication = endPoint; }

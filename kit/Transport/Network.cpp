@@ -225,6 +225,27 @@ bool Network::RemoveLocalURL(const StationURL& url)
     return false;
 }
 
+void Network::AddPublicURL(const StationURL& url)
+{
+    ScopedCS hold(m_localURLLock);
+    RemovePublicURL(url.GetCVConnectionID());
+    m_publicURLs.push_back(url);
+}
+
+bool Network::RemovePublicURL(int32_t connectionId)
+{
+    ScopedCS hold(m_localURLLock);
+    const size_t before = m_publicURLs.size();
+    m_publicURLs.remove_if([connectionId](const StationURL& url) { return url.GetCVConnectionID() == connectionId; });
+    return m_publicURLs.size() != before;
+}
+
+void Network::GetPublicURLs(StationURLList& out)
+{
+    ScopedCS hold(m_localURLLock);
+    out.insert(out.end(), m_publicURLs.begin(), m_publicURLs.end());
+}
+
 void Network::GetLocalURLs(StationURLList& out)
 {
     ScopedCS hold(m_localURLLock);

@@ -73,6 +73,11 @@ public:
     // Has the current adapter reorder the peer's URLs against the local ones.
     void FilterURLs(StationURLList& peer);
     CriticalSection& GetLocalURLLock() { return m_localURLLock; }
+    // The public URLs of the logged-in clients, by their "CVCID" (a login adds, a logout
+    // removes), under the local-URL lock. A URL with the same "CVCID" is replaced.
+    void AddPublicURL(const StationURL& url);
+    bool RemovePublicURL(int32_t connectionId);
+    void GetPublicURLs(StationURLList& out);
     // The connectivity tester of the NAT traversal client (not owned), under the core lock: set
     // once (false when one is set), cleared by its client (false when none).
     bool SetConnectivityTester(ConnectivityTester* tester);
@@ -94,6 +99,7 @@ private:
     PseudoSingleton m_singleton;
     CriticalSection m_localURLLock;
     StationURLList m_localURLs;
+    StationURLList m_publicURLs;
     UDPTransport* m_transport = nullptr;
     NATTraversalEngine* m_natEngine = nullptr;
     ConnectivityTester* m_tester = nullptr;

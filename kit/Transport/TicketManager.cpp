@@ -1,5 +1,6 @@
 #include "kit/Transport/TicketManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/Calls/CallContext.h"
@@ -10,6 +11,7 @@
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/Scheduler.h"
+#include "kit/Core/Time.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AuthenticationClient.h"
@@ -145,6 +147,8 @@ protected:
             return false;
         client->GetProtocol()->SetEndPoint(client->GetProtocolEndPoint());
         call.SetTimeout(client->GetTimeout());
+        // An unanswered call expires (the register fails it) instead of holding the job forever.
+        call.SetDeadline(Time::DeadlineFromTimeout(int32_t(std::min<uint32_t>(client->GetTimeout(), 0x7FFFFFFFu))));
         return true;
     }
 

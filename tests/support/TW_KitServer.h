@@ -102,6 +102,8 @@ public:
     uint16_t GetPort() const { return m_port; }
     // The secure server's port (0 when the server runs without accounts).
     uint16_t GetSecurePort() const { return m_securePort; }
+    // The special server's port (0 when the server runs none).
+    uint16_t GetSpecialPort() const { return m_specialPort; }
     const std::string& GetAddress() const { return m_address; }
     const std::string& GetLine() const { return m_line; }
     pid_t GetPid() const { return m_pid; }
@@ -157,6 +159,9 @@ private:
         const size_t secure = rest.find(" secure ");
         if (secure != std::string::npos)
             m_securePort = uint16_t(std::atoi(rest.c_str() + secure + 8));
+        const size_t special = rest.find(" special ");
+        if (special != std::string::npos)
+            m_specialPort = uint16_t(std::atoi(rest.c_str() + special + 9));
     }
 
     pid_t m_pid = -1;
@@ -167,5 +172,6 @@ private:
     std::string m_address;
     uint16_t m_port = 0;
     uint16_t m_securePort = 0;
+    uint16_t m_specialPort = 0;
 };
 }  // namespace twKitServer

@@ -38,6 +38,7 @@ KvAuthentication::KvAuthentication() : m_secureKey(16)
 KvAuthentication::~KvAuthentication()
 {
     m_secureKey.Clear();
+    m_secureLoginKey.Clear();
 }
 
 bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, KvAccountStore* store)
@@ -64,6 +65,9 @@ bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, K
             const Ostrel::Key initial{Ostrel::String(hash.c_str())};
             if (initial.GetLength() != 16 || hash.size() != 32)
                 return *why = "an account's initial hash must be 32 lower-case hexadecimal digits", false;
+            if (name == m_settings.secureLogin)
+                Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(
+                    m_secureLoginKey, Ostrel::TicketGrantingProtocol::SecureServerPrincipal, initial);
             if (store != nullptr)
             {
                 // A name the store knows keeps its principal and key.
@@ -107,8 +111,16 @@ const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const
 bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed)
 {
     const Ostrel::Key* sourceKey = FindKey(source);
+    if (sourceKey == nullptr || source == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+        return false;
+    return SealTicketUnder(*sourceKey, source, target, sealed);
+}
+
+bool KvAuthentication::SealTicketUnder(const Ostrel::Key& sourceKey, uint32_t source, uint32_t target,
+                                       Ostrel::Buffer& sealed)
+{
     const Ostrel::Key* targetKey = FindKey(target);
-    if (sourceKey == nullptr || targetKey == nullptr || source == Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
+    if (targetKey == nullptr)
         return false;
     const Ostrel::Key session(Ostrel::Ticket::SessionKeyLength);
     if (session.GetLength() != Ostrel::Ticket::SessionKeyLength)
@@ -125,7 +137,7 @@ bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buff
     response.blob.Assign(ticket.GetData());
     Ostrel::Buffer plain;
     response.Write(plain);
-    const bool ok = Ostrel::KerberosEncryption::Encrypt(plain, sealed, *sourceKey);
+    const bool ok = Ostrel::KerberosEncryption::Encrypt(plain, sealed, sourceKey);
     plain.Wipe();
     response.blob.Wipe();
     if (ok)
@@ -136,6 +148,11 @@ bool KvAuthentication::SealTicket(uint32_t source, uint32_t target, Ostrel::Buff
 void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_settings.silentLogins)
+    {
+        answer.respond = false;
+        return;
+    }
     const std::string name = userName.CStr() != nullptr ? userName.CStr() : "";
     // The rate limits count every attempt, known name or not: per name, and per source address
     // (one address trying many names).
@@ -160,6 +177,14 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
         answer.result = Ostrel::Result(kUnknownName);
         return;
     }
+    if (name == m_settings.secureLogin && m_secureLoginKey.GetLength() != 0)
+    {
+        answer.principalId = Ostrel::TicketGrantingProtocol::SecureServerPrincipal;
+        answer.result = SealTicketUnder(m_secureLoginKey, answer.principalId, answer.principalId, answer.ticket)
+                            ? Ostrel::Result(Ostrel::Result::Success)
+                            : Ostrel::Result(kInvalidPid);
+        return;
+    }
     answer.principalId = found->second;
     // The login's ticket is one for the secure server, sealed under the user's key: only the right
     // password opens it.
@@ -169,8 +194,11 @@ void KvAuthentication::AnswerLogin(const Ostrel::String& userName, LoginAnswer& 
         return;
     }
     answer.result = Ostrel::Result(Ostrel::Result::Success);
-    answer.connection.secureUrl = m_settings.secureUrl.c_str();
-    answer.connection.connectionId = found->second;
+    answer.connection.secureUrl = m_settings.emptySecureUrl           ? ""
+                                  : !m_settings.secureUrlText.empty() ? m_settings.secureUrlText.c_str()
+                                                                      : m_settings.secureUrl.c_str();
+    answer.connection.specialProtocols = m_settings.specialProtocols;
+    answer.connection.specialUrl = m_settings.specialUrl.c_str();
 }
 
 void KvAuthentication::AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result,
@@ -180,6 +208,22 @@ void KvAuthentication::AnswerTicket(uint32_t source, uint32_t target, Ostrel::Re
     // Sealed under the source's key: whoever asks for another's ticket cannot open the answer.
     result = SealTicket(source, target, ticketResponse) ? Ostrel::Result(Ostrel::Result::Success)
                                                         : Ostrel::Result(kInvalidPid);
+}
+
+bool KvAuthentication::AnswerPrincipalId(const Ostrel::String& name, uint32_t& principalId)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_byName.find(name.CStr() != nullptr ? name.CStr() : "");
+    principalId = found != m_byName.end() ? found->second : 0;
+    return true;
+}
+
+bool KvAuthentication::AnswerPrincipalName(uint32_t principalId, Ostrel::String& name)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_accounts.find(principalId);
+    name = found != m_accounts.end() ? found->second.name.c_str() : "";
+    return true;
 }
 
 bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer)

@@ -33,6 +33,18 @@ public:
         unsigned loginsPerMinute = 60;
         // Logins from one source address in a minute past which it answers a failure.
         unsigned loginsPerAddressPerMinute = 600;
+        // Logins left unanswered (a silent server, for the client's deadline).
+        bool silentLogins = false;
+        // The login answers an empty secure URL: the client builds it from its own host and port.
+        bool emptySecureUrl = false;
+        // When not empty: the secure URL text logins answer in place of the server's own.
+        std::string secureUrlText;
+        // The special server and the protocols it serves (none: no special server).
+        std::string specialUrl;
+        std::vector<uint8_t> specialProtocols;
+        // The account whose login answers the secure server's own principal (2), as a login the
+        // back end makes for itself (none when empty; set before LoadAccounts).
+        std::string secureLogin;
     };
 
     KvAuthentication();
@@ -51,6 +63,9 @@ public:
 protected:
     void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;
     void AnswerTicket(uint32_t source, uint32_t target, Ostrel::Result& result, Ostrel::Buffer& ticketResponse) override;
+    // An unknown name is principal 0, an unknown principal the empty name.
+    bool AnswerPrincipalId(const Ostrel::String& name, uint32_t& principalId) override;
+    bool AnswerPrincipalName(uint32_t principalId, Ostrel::String& name) override;
 
 private:
     struct Account
@@ -61,12 +76,16 @@ private:
     // Under m_lock. Null when the principal is not known.
     const Ostrel::Key* FindKey(uint32_t principal) const;
     bool SealTicket(uint32_t source, uint32_t target, Ostrel::Buffer& sealed);
+    // The ticket answer for the target, sealed under the given key.
+    bool SealTicketUnder(const Ostrel::Key& sourceKey, uint32_t source, uint32_t target, Ostrel::Buffer& sealed);
 
     mutable std::mutex m_lock;
     Settings m_settings;
     std::map<uint32_t, Account> m_accounts;
     std::map<std::string, uint32_t> m_byName;
     Ostrel::Key m_secureKey;
+    // The secure login's key, derived for principal 2 from the account's initial hash.
+    Ostrel::Key m_secureLoginKey;
     Ostrel::AuthenticationClient m_secure;
     // When each sealed ticket blob was issued (its checksum bytes as the key).
     std::map<std::string, std::chrono::steady_clock::time_point> m_issued;

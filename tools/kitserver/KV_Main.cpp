@@ -10,7 +10,14 @@
 // principal 2 and its authenticator; the ready line then ends " secure PORT". Both of its streams
 // then take only sealed connections ("prudps"), made against the key pair of the 32-byte seed of
 // --stream-key (64 hexadecimal digits; by default the test server's, whose public key is the kit's
-// default pinned key).
+// default pinned key). "--login-answer silence" leaves logins unanswered; "--secure-url empty"
+// answers logins with an empty secure URL (the client then builds it from its host and port + 1),
+// "--secure-url-text TEXT" with that text. "--special-protocols 20,21" also runs a special server
+// (on P + 2 when --listen names a port) that serves those protocols, like the secure server
+// accepting only connects with a ticket for principal 2; the ready line then ends " special PORT".
+// "--secure-login NAME": that account's login answers principal 2 (the secure server itself).
+// The secure server's protocol 11 registers a client's URLs (a connection id of its own from
+// 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -24,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,16 +92,51 @@ struct kvOptions
     unsigned loginsPerMinute = 60;
     unsigned loginsPerAddressPerMinute = 600;
     std::string streamKey;
+    bool silentLogins = false;
+    bool emptySecureUrl = false;
+    std::string secureUrlText;
+    std::vector<uint8_t> specialProtocols;
+    std::string secureLogin;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
-// 2: its URL and connection id 1); other principals have none here.
+// 2: its URL and connection id 1); other principals have none here. Registration gives each
+// caller a connection id and answers the URL its datagrams come from; its URLs are kept by
+// principal for RequestURLs.
 class kvConnectionData : public Ostrel::SecureConnectionProtocolServer
 {
 public:
     std::string secureUrl;
 
 protected:
+    bool AnswerRegister(const Ostrel::StationURLList& localUrls, Ostrel::Result& result, uint32_t& connectionId,
+                        Ostrel::StationURL& publicUrl) override
+    {
+        Ostrel::EndPoint* caller = GetCurrentCaller();
+        if (caller == nullptr)
+        {
+            result = Ostrel::Result(0x8001000A);
+            return true;
+        }
+        connectionId = m_nextConnection++;
+        publicUrl = Ostrel::StationURL("prudp:/");
+        publicUrl.SetAddress(caller->GetURL().GetAddress().CStr());
+        publicUrl.SetPort(caller->GetURL().GetPort());
+        publicUrl.SetParamInt("type", 2);
+        Ostrel::StationURLList& kept = m_urls[GetCallerPrincipalId()];
+        kept = localUrls;
+        kept.push_back(publicUrl);
+        result = Ostrel::Result(Ostrel::Result::Success);
+        return true;
+    }
+    bool AnswerURLs(uint32_t, uint32_t principalId, Ostrel::StationURLList& out) override
+    {
+        const auto found = m_urls.find(principalId);
+        if (found != m_urls.end())
+            out = found->second;
+        return true;
+    }
+
     void AnswerConnectionData(uint32_t, uint32_t principalId, Ostrel::ConnectionDataList& out) override
     {
         if (principalId != Ostrel::TicketGrantingProtocol::SecureServerPrincipal)
@@ -103,6 +146,10 @@ protected:
         record.connectionId = 1;
         out.push_back(record);
     }
+
+private:
+    uint32_t m_nextConnection = 1001;
+    std::map<uint32_t, Ostrel::StationURLList> m_urls;
 };
 
 // The NAT traversal service: a station names peers it wants probing it back; each of them that
@@ -234,6 +281,27 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.loginsPerMinute = unsigned(n);
     else if (key == "logins-per-address-per-minute" && kvNumber(value, 1, 100000, &n))
         o.loginsPerAddressPerMinute = unsigned(n);
+    else if (key == "login-answer" && (value == "answer" || value == "silence"))
+        o.silentLogins = value == "silence";
+    else if (key == "secure-url" && (value == "sent" || value == "empty"))
+        o.emptySecureUrl = value == "empty";
+    else if (key == "special-protocols")
+    {
+        o.specialProtocols.clear();
+        size_t from = 0;
+        while (from <= value.size())
+        {
+            const size_t comma = std::min(value.find(',', from), value.size());
+            if (!kvNumber(value.substr(from, comma - from), 1, 255, &n))
+                return *why = "--special-protocols wants protocol ids 1 to 255 separated by commas", false;
+            o.specialProtocols.push_back(uint8_t(n));
+            from = comma + 1;
+        }
+    }
+    else if (key == "secure-login" && !value.empty())
+        o.secureLogin = value;
+    else if (key == "secure-url-text" && !value.empty())
+        o.secureUrlText = value;
     else if (key == "stream-key")
         o.streamKey = value;
     else if (key == "data")
@@ -316,10 +384,18 @@ int main(int argc, char** argv)
     Ostrel::ClientStreamManager* secure = nullptr;
     // The secure server has a socket and transport of its own.
     Ostrel::UDPTransport* secureTransport = nullptr;
+    // The special server, with its own socket and transport too.
+    Ostrel::ClientStreamManager* special = nullptr;
+    Ostrel::UDPTransport* specialTransport = nullptr;
     kitServer::KvAuthentication authentication;
     // With a data folder the accounts live in its store: those of --accounts are added to it,
     // and a later start without the option serves the stored ones.
     kitServer::KvAccountStore store;
+    {
+        kitServer::KvAuthentication::Settings early;
+        early.secureLogin = options.secureLogin;
+        authentication.Configure(early);
+    }
     if (!options.data.empty() && !store.Open(options.data, &why))
         status = kvFail(why);
     else if ((!options.accounts.empty() || !options.data.empty()) &&
@@ -389,6 +465,32 @@ int main(int argc, char** argv)
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
+            settings.silentLogins = options.silentLogins;
+            settings.emptySecureUrl = options.emptySecureUrl;
+            settings.secureUrlText = options.secureUrlText;
+            settings.secureLogin = options.secureLogin;
+            if (!options.specialProtocols.empty())
+            {
+                specialTransport = new Ostrel::UDPTransport();
+                special = new Ostrel::ClientStreamManager(Ostrel::StreamType::CVSec, specialTransport);
+                special->GetBroker()->SetMessageHandler(
+                    [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
+                        broker.SendResponse(endPoint, message);
+                    });
+                special->GetConnectionManager()->SetConnectionDataCallback(
+                    &kitServer::KvAuthentication::ValidateConnect, &authentication);
+                special->GetStream()->SetSealKeys(streamKeys);
+                const uint16_t specialPort = options.port == 0 ? 0 : uint16_t(options.port + 2);
+                if (!specialTransport->Start().IsSuccess() || !special->Start(specialPort, 1, flags))
+                    status = kvFail("cannot listen for the special server on " + options.address + ":" +
+                                    std::to_string(specialPort));
+                else
+                {
+                    settings.specialUrl = "prudps:/address=" + options.address + ";port=" +
+                                          std::to_string(special->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
+                    settings.specialProtocols = options.specialProtocols;
+                }
+            }
             authentication.Configure(settings);
         }
     }
@@ -422,7 +524,7 @@ int main(int argc, char** argv)
         }
         if (options.latency != 0 || options.jitter != 0 || options.loss > 0.0f || options.bandwidth != 0)
         {
-            for (Ostrel::UDPTransport* emulated : {transport, secureTransport})
+            for (Ostrel::UDPTransport* emulated : {transport, secureTransport, specialTransport})
             {
                 if (emulated == nullptr)
                     continue;
@@ -435,7 +537,10 @@ int main(int argc, char** argv)
                 output.Enable();
             }
         }
-        if (secure != nullptr)
+        if (secure != nullptr && special != nullptr)
+            printf("kitserver listening %s %u secure %u special %u\n", options.address.c_str(),
+                   unsigned(manager->GetLocalPort()), unsigned(secure->GetLocalPort()), unsigned(special->GetLocalPort()));
+        else if (secure != nullptr)
             printf("kitserver listening %s %u secure %u\n", options.address.c_str(), unsigned(manager->GetLocalPort()),
                    unsigned(secure->GetLocalPort()));
         else
@@ -446,6 +551,10 @@ int main(int argc, char** argv)
     }
     delete natEcho;
     matchMaking.Clear();
+    if (special != nullptr)
+        special->Stop();
+    delete special;
+    delete specialTransport;
     if (secure != nullptr)
         secure->Stop();
     delete secure;

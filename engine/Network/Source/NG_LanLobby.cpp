@@ -247,6 +247,32 @@ void ngLanLobby::AnswerDiscovery(float t)
     m_discovery->AnswerRequests(m_details);
 }
 
+void ngLanLobby::TellPlayersStarting()
+{
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ngPeerList* peers = ngPeerList::GetInstance();
+    uint32_t present = 0;
+    for (uint32_t i = 0; players && peers && i < players->GetPlayerCount(); ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (!player || !player->m_active || player->m_peerNodeId >= peers->GetConnectionCount() ||
+            player->m_peerNodeId >= 32 || player->m_peerNodeId == peers->GetLocalNodeId())
+            continue;
+        ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
+        if (!node || !node->m_route)
+            continue;
+        const uint32_t bit = 1u << player->m_peerNodeId;
+        present |= bit;
+        if ((m_toldStarting & bit) == 0)
+        {
+            ngPrintf("Telling peer node %d the game is starting\n", int(player->m_peerNodeId));
+            node->Send(ngMessage_LobbyTransitionToStarting());
+        }
+    }
+    // A node that left is told again when its id comes back with another player.
+    m_toldStarting = present;
+}
+
 void ngLanLobby::DoStateWork()
 {
     const float now = crTime_GetSeconds();
@@ -298,7 +324,12 @@ void ngLanLobby::DoStateWork()
             AnswerDiscovery(t);
         else if (IsConnectedToHost())
         {
-            if (m_endReason == ngLobbyEnd_None)
+            if (m_startingHeard && m_endReason == ngLobbyEnd_None)
+            {
+                m_startingHeard = false;
+                QueueState(ngLobbyState_GameStarting);
+            }
+            else if (m_endReason == ngLobbyEnd_None)
                 m_playerManagement.RecountSlots();
             else if (m_endReason == ngLobbyEnd_HostEnded)
             {
@@ -322,12 +353,18 @@ void ngLanLobby::DoStateWork()
         SendChangedPlayers();
         SendChangedGameDetails(m_details);
         AnswerDiscovery(t);
+        if (LanIsHost())
+            TellPlayersStarting();
         break;
     case ngLobbyState_GamePlaying:
         SendChangedPlayers();
         SendChangedGameDetails(m_details);
         if (m_transitionToStarting)
+        {
             AnswerDiscovery(t);
+            if (LanIsHost())
+                TellPlayersStarting();
+        }
         break;
     case ngLobbyState_CancelLobby:
     {
@@ -358,6 +395,8 @@ void ngLanLobby::ClearGameState(ngSystem* system)
     m_stateEntryTime = 0.0f;
     SetLobbyEndPosted(false);
     m_transitionToStarting = 0;
+    m_toldStarting = 0;
+    m_startingHeard = false;
 }
 
 void ngLanLobby::TransitionTo(int32_t state, float now)
@@ -397,20 +436,11 @@ void ngLanLobby::TransitionTo(int32_t state, float now)
         break;
     case ngLobbyState_LobbyEnded: LanSetActivePlayersReady(); break;
     case ngLobbyState_GameStarting:
+        m_toldStarting = 0;
         if (LanIsHost())
         {
             LanSetActivePlayersReady();
-            ngPlayerManager* players = ngPlayerManager::GetInstance();
-            ngPeerList* peers = ngPeerList::GetInstance();
-            for (uint32_t i = 0; players && peers && i < players->GetPlayerCount(); ++i)
-            {
-                const ngPlayer* player = players->GetPlayer(i);
-                if (!player || !player->m_active || player->m_peerNodeId >= peers->GetConnectionCount())
-                    continue;
-                ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
-                if (node && node->m_route && player->m_peerNodeId != peers->GetLocalNodeId())
-                    node->Send(ngMessage_LobbyTransitionToStarting());
-            }
+            TellPlayersStarting();
         }
         m_transitionToStarting = 1;
         break;
@@ -489,8 +519,12 @@ void ngLanLobby::OnReceiveLobbyEnded(ngPeerNodeId node, int32_t reason)
 void ngLanLobby::OnReceiveTransitionToStarting(ngPeerNodeId)
 {
     ngPrintf("Received OnReceiveTransitionToStarting\n");
-    if (!LanIsHost() && m_currentState == ngLobbyState_InLobby)
+    if (LanIsHost())
+        return;
+    if (m_currentState == ngLobbyState_InLobby)
         QueueState(ngLobbyState_GameStarting);
+    else if (m_currentState == ngLobbyState_RetrievingGameInfo)
+        m_startingHeard = true;
 }
 
 void ngLanLobby::OnPeerConnect(ngPeerNodeId node)

@@ -283,11 +283,10 @@ void pdrVirtualMachine::ExecuteNativeCall(pdrCallContext& context, uint8_t kind)
 
 namespace
 {
-// Invokes the named method of the object with the context whose stack holds the arguments and
-// the count; false (reported) when the name holds no native method.
-bool InvokeNamedNative(pdrScriptObject& object, pdrCallContext& context, const char* name)
+// Invokes the method (the value of the name) with the context whose stack holds the arguments
+// and the count; false (reported) when it is no native method.
+bool InvokeNative(const pdrOperand& method, pdrCallContext& context, const char* name)
 {
-    const pdrOperand method = object.GetProperty(name);
     const pdrNativeMethod* record = method.GetMethod();
     pdrVirtualMachine* machine = context.GetVirtualMachine();
     const bool native = record != nullptr && record->GetKind() == pdrNativeMethod_Native;
@@ -304,8 +303,9 @@ bool InvokeNamedNative(pdrScriptObject& object, pdrCallContext& context, const c
     return true;
 }
 
+// The method is the object's value of the name, looked up when null.
 pdrOperand& CallInNewFrame(pdrScriptObject& object, pdrOperand& result, pdrCallContext& context, const char* name,
-                           const pdrOperand* arguments, uint32_t count, bool listForm)
+                           const pdrOperand* method, const pdrOperand* arguments, uint32_t count, bool listForm)
 {
     result = pdrOperand();
     pdrVirtualMachine* machine = context.GetVirtualMachine();
@@ -320,7 +320,7 @@ pdrOperand& CallInNewFrame(pdrScriptObject& object, pdrOperand& result, pdrCallC
     for (uint32_t i = count; i > 0; --i)
         frame->Push(arguments[i - 1]);
     frame->Push(listForm ? pdrOperand(count) : pdrOperand(int32_t(count)));
-    InvokeNamedNative(object, *frame, name);
+    InvokeNative(method != nullptr ? *method : object.GetProperty(name), *frame, name);
     machine->PopFrame();
     return result;
 }
@@ -328,13 +328,19 @@ pdrOperand& CallInNewFrame(pdrScriptObject& object, pdrOperand& result, pdrCallC
 
 pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name)
 {
-    return CallInNewFrame(*this, result, context, name, nullptr, 0, false);
+    return CallInNewFrame(*this, result, context, name, nullptr, nullptr, 0, false);
 }
 
 pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
                                         const pdrOperand& argument)
 {
-    return CallInNewFrame(*this, result, context, name, &argument, 1, false);
+    return CallInNewFrame(*this, result, context, name, nullptr, &argument, 1, false);
+}
+
+pdrOperand& pdrScriptObject::CallFoundMethod(pdrOperand& result, pdrCallContext& context, const char* name,
+                                             const pdrOperand& method, const pdrOperand* argument)
+{
+    return CallInNewFrame(*this, result, context, name, &method, argument, argument != nullptr ? 1 : 0, false);
 }
 
 pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
@@ -348,7 +354,7 @@ pdrOperand& pdrScriptObject::CallMethod(pdrOperand& result, pdrCallContext& cont
     pdrOperand values[pdrArgumentList::kCapacity];
     for (uint32_t i = 0; i < arguments.GetCount(); ++i)
         values[i] = arguments.Get(i);
-    return CallInNewFrame(*this, result, context, name, values, arguments.GetCount(), true);
+    return CallInNewFrame(*this, result, context, name, nullptr, values, arguments.GetCount(), true);
 }
 
 pdrOperand& pdrScriptObject::CallMethodDetached(pdrOperand& result, const char* name)
@@ -361,7 +367,7 @@ pdrOperand& pdrScriptObject::CallMethodDetached(pdrOperand& result, const char* 
     context.Bind(nullptr, stack, 32, nullptr, 0);
     context.Begin(&result, nullptr, nullptr, pdrOperand(this));
     context.Push(pdrOperand(int32_t(0)));
-    InvokeNamedNative(*this, context, name);
+    InvokeNative(GetProperty(name), context, name);
     context.End();
     return result;
 }

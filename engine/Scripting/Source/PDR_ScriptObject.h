@@ -115,6 +115,10 @@ public:
     pdrOperand& CallMethod(pdrOperand& result, pdrCallContext& context, const char* name, const pdrOperand& argument);
     pdrOperand& CallMethod(pdrOperand& result, pdrCallContext& context, const char* name,
                            const pdrArgumentList& arguments);
+    // As CallMethod with no argument or one (when given), the method being the object's value of
+    // the name that the caller has looked up already.
+    pdrOperand& CallFoundMethod(pdrOperand& result, pdrCallContext& context, const char* name, const pdrOperand& method,
+                                const pdrOperand* argument);
     // As CallMethod without arguments, in a private context outside the machine's frames.
     pdrOperand& CallMethodDetached(pdrOperand& result, const char* name);
 

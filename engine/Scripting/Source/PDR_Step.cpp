@@ -133,15 +133,19 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
 {
     // Each way of running an opcode (its plain kind) ends by going straight on to the next
     // instruction's, so each has its own jump to predict.
-    static constexpr uint32_t kKinds = kPlainHandler + pdrInline_JumpIfNot + 1;
+    static constexpr uint32_t kKinds = kPlainHandler + pdrInline_LocalIncrement + 1;
     static void* const s_kinds[kKinds] = {
         &&step,      &&push,       &&pop,        &&add,  &&jump,      &&jumpIf,
         &&handler,   &&loadLocal,  &&storeLocal, &&less, &&less,      &&increment,
-        &&jumpIf,
+        &&jumpIf,    &&localTest,  &&localAdd,   &&localIncrement,
     };
     static_assert(kPlainHandler + pdrInline_LoadLocal == 7 && kPlainHandler + pdrInline_StoreLocal == 8 &&
                   kPlainHandler + pdrInline_Less == 9 && kPlainHandler + pdrInline_Greater == 10 &&
-                  kPlainHandler + pdrInline_Increment == 11 && kPlainHandler + pdrInline_JumpIfNot == 12);
+                  kPlainHandler + pdrInline_Increment == 11 && kPlainHandler + pdrInline_JumpIfNot == 12 &&
+                  kPlainHandler + pdrInline_LocalTest == 13 && kPlainHandler + pdrInline_LocalAdd == 14 &&
+                  kPlainHandler + pdrInline_LocalIncrement == 15);
+    // Whether the code byte at the offset is an instruction of the given in-place form.
+    const auto isForm = [this](uint8_t byte, pdrInlineForm form) { return m_plainKinds[byte] == kPlainHandler + form; };
 
     const uint32_t top = m_top;
     pdrOperand* const stack = context.m_stack;
@@ -150,9 +154,36 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     const uint8_t* code = context.m_code;
     int64_t size = context.m_codeSize;
     uint32_t handle = context.m_program->GetHandle();
+    uint64_t identity = context.m_program->GetIdentity();
     int64_t at = context.m_instruction;
     uint32_t depth = context.m_stackTop;
     uint8_t opcode;
+    // The index of the last local loaded in place, written to the last-name operand (when there is
+    // one) before anything else can read it: a handler, a step or the end of the run.
+    int32_t lastName = -1;
+    // The local registers were found current since the last handler or step (nothing run in
+    // place changes the locals' nodes or the constants).
+    bool registersReady = false;
+#define PDR_PREPARE_REGISTERS()                                   \
+    do                                                            \
+    {                                                             \
+        if (!registersReady)                                      \
+        {                                                         \
+            if (!context.PrepareLocalRegisters())                 \
+                goto skipHead;                                    \
+            registersReady = true;                                \
+        }                                                         \
+    } while (false)
+#define PDR_SET_LAST_NAME()                                                            \
+    do                                                                                 \
+    {                                                                                  \
+        if (lastName >= 0)                                                             \
+        {                                                                              \
+            if (m_lastLoadName != nullptr)                                             \
+                *m_lastLoadName = pdrOperand::MakeConstant(handle, uint16_t(lastName)); \
+            lastName = -1;                                                             \
+        }                                                                              \
+    } while (false)
 
 // The next instruction's way, once the pointer is checked to lie inside the code.
 #define PDR_NEXT()                                                    \
@@ -163,6 +194,50 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
         opcode = code[at];                                            \
         const uint8_t kind = m_plainKinds[opcode];                    \
         goto* s_kinds[kind < kKinds ? kind : uint8_t(kPlainStep)];    \
+    } while (false)
+
+// A head's sequence is checked once per program and offset (the check remembered): a failed
+// check runs the sequence itself. The check also keeps the nodes of the head's locals while the
+// frame's local registers stay as they were when it found them.
+#define PDR_CHECK_HEAD(fails)                                          \
+    HeadCheck& check = m_headChecks[uint64_t(at) % kHeadChecks];       \
+    if (check.at != at || check.identity != identity)                 \
+    {                                                                  \
+        if (fails)                                                     \
+            goto skipHead;                                             \
+        check.at = at;                                                 \
+        check.identity = identity;                                     \
+        check.context = nullptr;                                       \
+    }
+// The nodes of the head's locals by their constant indices (the registers checked first).
+#define PDR_HEAD_LOCALS(count, first, second, third)                                            \
+    PDR_PREPARE_REGISTERS();                                                                    \
+    if (check.context != &context || check.stamp != context.m_registerStamp)                    \
+    {                                                                                           \
+        const uint8_t indices[3] = {first, second, third};                                      \
+        for (uint32_t i = 0; i < count; ++i)                                                    \
+            if ((check.nodes[i] = context.FindLocalRegister(indices[i])) == nullptr)            \
+            {                                                                                   \
+                check.context = nullptr;                                                        \
+                goto skipHead;                                                                  \
+            }                                                                                   \
+        check.context = &context;                                                               \
+        check.stamp = context.m_registerStamp;                                                  \
+    }
+
+// A loop's step ends in a JUMP back to its test: the jump, and the test's head, are taken here.
+#define PDR_FOLLOW_JUMP()                                                                       \
+    do                                                                                          \
+    {                                                                                           \
+        if (at + 3 <= size && m_plainKinds[code[at]] == kPlainJump)                             \
+        {                                                                                       \
+            at = int16_t(uint16_t(code[at + 1] | (code[at + 2] << 8)));                         \
+            if (at >= 0 && at < size && m_plainKinds[code[at]] == kPlainHandler + pdrInline_LocalTest) \
+            {                                                                                   \
+                opcode = code[at];                                                              \
+                goto localTest;                                                                 \
+            }                                                                                   \
+        }                                                                                       \
     } while (false)
 
     // The caller checked the pointer.
@@ -239,11 +314,12 @@ loadLocal:
         if (at + 2 > size || depth >= context.m_stackCapacity)
             goto handler;
         const uint8_t index = code[at + 1];
-        const pdrPropertyNode* local = context.FindRememberedLocal(uint16_t(index));
+        if (!registersReady)
+            registersReady = context.PrepareLocalRegisters();
+        const pdrPropertyNode* local = registersReady ? context.FindLocalRegister(index) : nullptr;
         if (local == nullptr)
             goto handler;
-        if (m_lastLoadName != nullptr)
-            *m_lastLoadName = pdrOperand::MakeConstant(handle, index);
+        lastName = index;
         stack[depth++] = local->value;
         at += 2;
         PDR_NEXT();
@@ -284,7 +360,81 @@ increment:
     at += 1;
     PDR_NEXT();
 
+    // The heads of local sequences: the whole sequence at once, or on to the sequence itself
+    // (right after the head) for anything the form does not take. Every local is found before
+    // anything changes, and the stack room the sequence would need is there.
+localTest:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (depth + 2 > context.m_stackCapacity)
+            goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalTestSize > size || !isForm(s[0], pdrInline_LoadLocal) || s[2] != pdrOpcode_Push ||
+                       (s[3] != pdrPush_Integer && s[3] != pdrPush_SInteger) ||
+                       !(isForm(s[8], pdrInline_Less) || isForm(s[8], pdrInline_Greater)) ||
+                       !isForm(s[9], pdrInline_JumpIfNot))
+        PDR_HEAD_LOCALS(1, s[1], 0, 0)
+        const pdrPropertyNode* local = check.nodes[0];
+        if (!local->value.IsInteger())
+            goto skipHead;
+        const uint32_t bits = uint32_t(s[4]) | (uint32_t(s[5]) << 8) | (uint32_t(s[6]) << 16) | (uint32_t(s[7]) << 24);
+        // As LESS (GREATER) then JUMPIFNOT: the bound compares with the local as an operand of its
+        // own type (Int32 signed, UInt32 unsigned), on when the comparison holds, else to the target.
+        const int64_t bound = s[3] == pdrPush_Integer ? int64_t(bits) : int64_t(int32_t(bits));
+        const int64_t value = s[3] == pdrPush_Integer ? int64_t(local->value.GetUInt()) : int64_t(local->value.GetInt());
+        const bool holds = m_plainKinds[s[8]] == kPlainHandler + pdrInline_Less ? value < bound : value > bound;
+        lastName = s[1];
+        at = holds ? at + 1 + pdrLocalTestSize : int64_t(int16_t(uint16_t(s[10] | (s[11] << 8))));
+        PDR_NEXT();
+    }
+localAdd:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (depth + 3 > context.m_stackCapacity)
+            goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalAddSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
+                       !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_LoadLocal) || s[7] != pdrOpcode_Add ||
+                       !isForm(s[8], pdrInline_StoreLocal))
+        PDR_HEAD_LOCALS(3, s[4], s[6], s[2])
+        const pdrPropertyNode* a = check.nodes[0];
+        const pdrPropertyNode* b = check.nodes[1];
+        pdrPropertyNode* target = check.nodes[2];
+        if (!a->value.IsInteger() || !b->value.IsInteger())
+            goto skipHead;
+        const uint32_t sum = a->value.GetUInt() + b->value.GetUInt();
+        const bool signedSum = a->value.GetType() == pdrType_Int32 && b->value.GetType() == pdrType_Int32;
+        lastName = s[6];
+        target->value = signedSum ? pdrOperand(int32_t(sum)) : pdrOperand(sum);
+        at += 1 + pdrLocalAddSize;
+        PDR_FOLLOW_JUMP();
+        PDR_NEXT();
+    }
+localIncrement:
+    {
+        const uint8_t* const s = code + at + 1;
+        if (depth + 3 > context.m_stackCapacity)
+            goto skipHead;
+        PDR_CHECK_HEAD(at + 1 + pdrLocalIncrementSize > size || s[0] != pdrOpcode_Push || s[1] != pdrPush_Constant ||
+                       !isForm(s[3], pdrInline_LoadLocal) || !isForm(s[5], pdrInline_Increment) ||
+                       !isForm(s[6], pdrInline_StoreLocal))
+        PDR_HEAD_LOCALS(2, s[4], s[2], 0)
+        const pdrPropertyNode* source = check.nodes[0];
+        pdrPropertyNode* target = check.nodes[1];
+        if (!source->value.IsInteger())
+            goto skipHead;
+        lastName = s[4];
+        target->value = pdrOperand(uint32_t(source->value.GetUInt() + 1));
+        at += 1 + pdrLocalIncrementSize;
+        PDR_FOLLOW_JUMP();
+        PDR_NEXT();
+    }
+skipHead:
+    // The head's handler does nothing but this.
+    at += 1;
+    PDR_NEXT();
+
 handler:
+    PDR_SET_LAST_NAME();
+    registersReady = false;
     context.m_stackTop = depth;
     // A base instruction's way comes here too: it takes its step.
     if (opcode < pdrOpcode_FirstHost)
@@ -299,6 +449,8 @@ handler:
     }
     goto checked;
 step:
+    PDR_SET_LAST_NAME();
+    registersReady = false;
     context.m_instruction = at;
     context.m_stackTop = depth;
     Execute(context);
@@ -310,12 +462,19 @@ checked:
     code = context.m_code;
     size = context.m_codeSize;
     handle = context.m_program->GetHandle();
+    identity = context.m_program->GetIdentity();
     at = context.m_instruction;
     depth = context.m_stackTop;
     PDR_NEXT();
 #undef PDR_NEXT
+#undef PDR_FOLLOW_JUMP
+#undef PDR_PREPARE_REGISTERS
+#undef PDR_CHECK_HEAD
+#undef PDR_HEAD_LOCALS
 
 leave:
+    PDR_SET_LAST_NAME();
+#undef PDR_SET_LAST_NAME
     context.m_instruction = at;
     context.m_stackTop = depth;
 }

@@ -86,6 +86,14 @@ typedef void (*pdrOpcodeHandler)(pdrCallContext& context);
 //   Less, Greater two integers become Int32 1 when the one below compares less (greater), else 0
 //   Increment     an Int32 or UInt32 on top becomes UInt32 one more
 //   JumpIfNot     s16 offset: pops a value that holds no count and jumps when it is 0
+// Three more take no operands of their own: each heads the sequence it stands for, which follows
+// it in the code and is what its handler leaves to run (so a checked run, or any case the form
+// does not take, runs the sequence itself). In place, the form does the whole sequence on the
+// locals' registers without touching the stack, when every local it names is remembered and
+// holds an integer:
+//   LocalTest      LoadLocal a; PUSH Integer or SInteger k; Less or Greater; JumpIfNot t
+//   LocalAdd       PUSH Constant d; LoadLocal a; LoadLocal b; ADD; StoreLocal  (d = a + b)
+//   LocalIncrement PUSH Constant d; LoadLocal a; Increment; StoreLocal         (d = a + 1)
 enum pdrInlineForm : uint8_t
 {
     pdrInline_None = 0,
@@ -94,8 +102,15 @@ enum pdrInlineForm : uint8_t
     pdrInline_Less,
     pdrInline_Greater,
     pdrInline_Increment,
-    pdrInline_JumpIfNot
+    pdrInline_JumpIfNot,
+    pdrInline_LocalTest,
+    pdrInline_LocalAdd,
+    pdrInline_LocalIncrement
 };
+// The bytes of the sequence each of the three heads (after its own opcode byte).
+constexpr uint32_t pdrLocalTestSize = 12;
+constexpr uint32_t pdrLocalAddSize = 9;
+constexpr uint32_t pdrLocalIncrementSize = 7;
 typedef void (*pdrErrorCallback)(pdrVirtualMachine& machine, const char* message);
 typedef void (*pdrStepCallback)(pdrVirtualMachine& machine, void* userData);
 
@@ -277,25 +292,33 @@ public:
     // they were then.
     pdrPropertyNode* FindRememberedLocal(uint16_t index)
     {
-        if (!m_slotsLive)
-            return nullptr;
         if (index < kLocalRegisterCount) [[likely]]
+            return PrepareLocalRegisters() ? FindLocalRegister(uint8_t(index)) : nullptr;
+        return m_slotsLive ? FindRememberedLocalAt(index) : nullptr;
+    }
+    // The local registers as two steps, for an instruction that reads several: whether they can
+    // count (renewed when the locals or constants changed), then each register's local.
+    __attribute__((always_inline)) bool PrepareLocalRegisters()
+    {
+        if (!m_slotsLive)
+            return false;
+        if (m_registerLocalsRevision != m_locals.GetProperties().GetRevision() ||
+            m_registerConstantsRevision != m_program->GetConstantsRevision()) [[unlikely]]
+            RenewLocalRegisters();
+        return true;
+    }
+    __attribute__((always_inline)) pdrPropertyNode* FindLocalRegister(uint8_t index)
+    {
+        LocalRegister& slot = m_localRegisters[index];
+        if (slot.stamp == m_registerStamp) [[likely]]
+            return slot.node;
+        pdrPropertyNode* node = FindRememberedLocalAt(index);
+        if (node != nullptr)
         {
-            if (m_registerLocalsRevision != m_locals.GetProperties().GetRevision() ||
-                m_registerConstantsRevision != m_program->GetConstantsRevision()) [[unlikely]]
-                RenewLocalRegisters();
-            LocalRegister& slot = m_localRegisters[index];
-            if (slot.stamp == m_registerStamp)
-                return slot.node;
-            pdrPropertyNode* node = FindRememberedLocalAt(index);
-            if (node != nullptr)
-            {
-                slot.node = node;
-                slot.stamp = m_registerStamp;
-            }
-            return node;
+            slot.node = node;
+            slot.stamp = m_registerStamp;
         }
-        return FindRememberedLocalAt(index);
+        return node;
     }
     void RememberLocal(const pdrOperand& name, pdrPropertyNode* local);
     pdrPropertyNode* FindRememberedMember(const pdrOperand& name, const pdrPropertyMap& properties) const
@@ -464,6 +487,7 @@ public:
     // A new handler runs every time: the opcode loses its in-place form.
     void SetOpcodeHandler(uint8_t opcode, pdrOpcodeHandler handler)
     {
+        ForgetHeadChecks();
         m_handlers[opcode] = handler;
         if (opcode >= pdrOpcode_FirstHost)
             m_plainKinds[opcode] = handler != nullptr ? kPlainHandler : kPlainStep;
@@ -474,6 +498,7 @@ public:
     {
         if (opcode < pdrOpcode_FirstHost || m_handlers[opcode] == nullptr)
             return;
+        ForgetHeadChecks();
         m_plainKinds[opcode] = form == pdrInline_None ? kPlainHandler : uint8_t(kPlainHandler + form);
         if (form == pdrInline_LoadLocal)
             m_lastLoadName = lastName;
@@ -549,6 +574,24 @@ private:
     static constexpr uint8_t kPlainStep = 0, kPlainPush = 1, kPlainPop = 2, kPlainAdd = 3, kPlainJump = 4,
                              kPlainJumpIf = 5, kPlainHandler = 6;
     uint8_t m_plainKinds[256];
+    // Heads found followed by their sequence, by program identity and offset (direct-mapped; a
+    // program's code stays as it was made); forgotten whenever an opcode's way changes.
+    struct HeadCheck
+    {
+        uint64_t identity = 0;
+        int64_t at = -1;
+        // The head's locals, while the frame's register stamp is the one noted.
+        const pdrCallContext* context = nullptr;
+        uint64_t stamp = 0;
+        pdrPropertyNode* nodes[3] = {};
+    };
+    static constexpr uint32_t kHeadChecks = 16;
+    HeadCheck m_headChecks[kHeadChecks];
+    void ForgetHeadChecks()
+    {
+        for (HeadCheck& check : m_headChecks)
+            check = HeadCheck();
+    }
     pdrOperand* m_lastLoadName;
     std::unique_ptr<pdrCallContext[]> m_contexts;
     std::unique_ptr<pdrOperand[]> m_operands;

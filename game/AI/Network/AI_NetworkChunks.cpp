@@ -275,6 +275,8 @@ bool aiPhysicsChunk::OnReceive(ngPeerConnectionId connection)
         ngPrintf("aiPhysicsChunk dropped: entity %d: %s\n", int(m_entityId), aiNetworkPhysics_FaultName(fault));
         return false;
     }
+    if (aiNetworkPhysics_IsControlsDumpOn())
+        DumpControls(false);
     if (!object->Store(*this))
         return false;
     // Only player aircraft time their chunks' arrivals.

@@ -1167,12 +1167,67 @@ void NV_NetworkPlayerEnteredGame::Deserialise(ngChunkReader& reader)
     m_playerPeerNode = ngPeerNodeId(aiNetworkCoding_ReadWord(reader));
 }
 
-bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId connection)
+namespace
+{
+// Players' entries that reached this machine while its mission loaded, taken once it has.
+struct DeferredEntry
+{
+    ngPeerNodeId node;
+    ngPeerConnectionId connection;
+};
+constexpr int32_t k_maxDeferredEntries = 32;
+DeferredEntry s_deferredEntries[k_maxDeferredEntries];
+int32_t s_deferredEntryCount = 0;
+
+bool MissionReadyForEntries()
 {
     const meGameState* state = meGameState::GetInstance();
-    const ngPlayerManager* players = ngPlayerManager::GetInstance();
-    if (aiScriptManager::GetInstance() == nullptr || (state != nullptr && state->IsLoading()) || players == nullptr)
+    return aiScriptManager::GetInstance() != nullptr && (state == nullptr || !state->IsLoading());
+}
+
+bool DeferEntry(ngPeerNodeId node, ngPeerConnectionId connection)
+{
+    for (int32_t i = 0; i < s_deferredEntryCount; ++i)
+        if (s_deferredEntries[i].node == node)
+            return true;
+    if (s_deferredEntryCount >= k_maxDeferredEntries)
         return false;
+    s_deferredEntries[s_deferredEntryCount++] = {node, connection};
+    ngPrintf("NV_NetworkPlayerEnteredGame for [peerNodeId %d] kept until the mission has loaded\n", int(node));
+    return true;
+}
+} // namespace
+
+void aiNetwork_TakeDeferredPlayerEntries()
+{
+    if (s_deferredEntryCount == 0 || !MissionReadyForEntries())
+        return;
+    // Taken in arrival order; an entry that is no longer valid (the player left) is dropped.
+    const int32_t count = s_deferredEntryCount;
+    DeferredEntry entries[k_maxDeferredEntries];
+    std::copy(s_deferredEntries, s_deferredEntries + count, entries);
+    s_deferredEntryCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+        NV_NetworkPlayerEnteredGame(entries[i].node).OnReceive(entries[i].connection);
+}
+
+void aiNetwork_DropDeferredPlayerEntries()
+{
+    s_deferredEntryCount = 0;
+}
+
+int32_t aiNetwork_GetDeferredPlayerEntryCount()
+{
+    return s_deferredEntryCount;
+}
+
+bool NV_NetworkPlayerEnteredGame::OnReceive(ngPeerConnectionId connection)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (players == nullptr || m_playerPeerNode >= ngInvalidId)
+        return false;
+    if (!MissionReadyForEntries())
+        return DeferEntry(m_playerPeerNode, connection);
     const ngPlayer* player = players->FindPlayerByNode(m_playerPeerNode);
     if (player == nullptr || player->m_playerIndex >= ngInvalidId)
         return false;

@@ -352,6 +352,12 @@ class NV_NetworkPlayerEnteredGame : public ngDataChunk
     ngPeerNodeId m_playerPeerNode = ngInvalidId;
 };
 
+// A player's entry that reaches a machine still loading its mission is kept (one per node) and
+// taken once the mission has loaded; dropped when the game ends.
+void aiNetwork_TakeDeferredPlayerEntries();
+void aiNetwork_DropDeferredPlayerEntries();
+int32_t aiNetwork_GetDeferredPlayerEntryCount();
+
 class NV_NetworkPlayerLeftGame : public ngDataChunk
 {
     NG_DECLARE_CHUNK(NV_NetworkPlayerLeftGame)

@@ -15,7 +15,7 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetPhysicsLOD.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
-#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/Flight/AI_AircraftEntity.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
@@ -24,9 +24,13 @@
 #include "Collision/CN_HitLocation.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
+#include "Network/NG_Trace.h"
+#include "Tracing/CR_Log.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -137,18 +141,43 @@ aiNetworkControlSample SampleOf(const aiFlightControls& controls)
 
 void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
 {
-    std::memcpy(&block.m_values[0], &player.m_cameraRollRate, sizeof(uint32_t));
-    block.m_values[1] = uint32_t(player.m_warspeedAtLimit) | uint32_t(player.m_unused0[0]) << 8 |
-                        uint32_t(player.m_unused0[1]) << 16 | uint32_t(player.m_unused0[2]) << 24;
+    aiNetworkPlayerBlock_TakeValues(player, block);
     maQuaternion orientation = {1.0f, 0.0f, 0.0f, 0.0f};
     maQuaternion_FromMatrix(&orientation, player.m_cameraData.m_refMatrix);
     const float norm = orientation.w * orientation.w + orientation.x * orientation.x + orientation.y * orientation.y +
                        orientation.z * orientation.z;
     // A frame the camera has not written yet (all zeros) gives no rotation: the identity travels.
     block.m_cameraOrientation = std::isfinite(norm) && norm > 0.5f ? orientation : maQuaternion{1.0f, 0.0f, 0.0f, 0.0f};
-    block.m_flagA = player.m_warspeedActive != 0;
     block.m_flagB = dfConstants_IsInitialised() && (*dfConstants_GetSmall(aiFlightConstant_DirectControls) & 0xFFu) == 1u;
     block.m_secondaryWeapon = 0;
+}
+
+// The two words after the camera data travel as they are.
+static_assert(offsetof(aiFlightPhysicsPlayer, m_warspeedAtLimit) ==
+              offsetof(aiFlightPhysicsPlayer, m_cameraRollRate) + sizeof(uint32_t));
+
+void aiNetworkPlayerBlock_TakeValues(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block)
+{
+    std::memcpy(block.m_values, &player.m_cameraRollRate, sizeof(block.m_values));
+    block.m_flagA = player.m_warspeedActive != 0;
+}
+
+void aiNetworkPlayerBlock_GiveValues(const aiNetworkPlayerBlock& block, aiFlightPhysicsPlayer& player)
+{
+    std::memcpy(&player.m_cameraRollRate, block.m_values, sizeof(block.m_values));
+    player.m_warspeedActive = block.m_flagA ? 1 : 0;
+}
+
+int32_t aiNetworkPhysics_SecondaryWeaponToSend(int32_t index)
+{
+    if (index >= 0 && index < aiNetworkPhysics_SecondaryWeaponBound)
+        return index;
+    // At error level: the game's fatal level ends the process.
+    crLog_SetSourceLocation(__FILE__, __LINE__, false);
+    crLog_Error("Secondary weapon index out of expected bounds (%d vs %d). Increase the value of "
+                "PHYSICS_MAX_SECONDARY_WEAPON_INDEX.",
+                index, aiNetworkPhysics_SecondaryWeaponBound);
+    return std::clamp(index, 0, aiNetworkPhysics_SecondaryWeaponBound - 1);
 }
 
 void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& physics, const aiFlightControls& controls)
@@ -191,6 +220,9 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
     const wsWeaponGroup* secondary = localPlayer ? entity.GetWeaponGroup(1) : nullptr;
     m_fire1 = primary != nullptr && primary->IsFiring();
     m_fire2 = secondary != nullptr && secondary->IsFiring();
+    if (localPlayer && m_hasPlayerBlock)
+        if (const auto* aircraft = dynamic_cast<const aiAircraftEntity*>(&entity))
+            m_player.m_secondaryWeapon = aiNetworkPhysics_SecondaryWeaponToSend(aircraft->m_selectedWeaponGroup);
     m_samples[m_lastSample] = SampleOf(controls);
     m_travelled += std::max(physics.m_trajectory.m_speed, 0.0f) * m_step;
     if (m_lastSample > 0 || m_stateOnly)
@@ -213,6 +245,48 @@ bool FlyingAt(const aiEntity* entity, maVector3D* now, maVector3D* ahead)
     return true;
 }
 } // namespace
+
+namespace
+{
+bool s_controlsDump = false;
+} // namespace
+
+void aiNetworkPhysics_SetControlsDump(bool on)
+{
+    s_controlsDump = on;
+}
+
+bool aiNetworkPhysics_IsControlsDumpOn()
+{
+    return s_controlsDump;
+}
+
+void aiPhysicsChunk::DumpControls(bool sending) const
+{
+    ngPrintf("%s controls data [%3d-%3d] for entity %d at time %7.3f:\n", sending ? "Sending" : "Received",
+             int(m_firstSample), int(m_lastSample), int(m_entityId), double(m_sendTime));
+    constexpr size_t kCapacity = 1024;
+    char buffer[kCapacity];
+    size_t used = 0;
+    int32_t lines = 0;
+    const uint32_t last = std::min(m_lastSample, aiNetworkPhysics_SampleCount - 1);
+    for (uint32_t i = m_firstSample; i <= last; ++i)
+    {
+        const aiNetworkControlSample& sample = m_samples[i];
+        const int written = std::snprintf(buffer + used, kCapacity - used, "[%3d]=% 4.3f % 4.3f % 4.3f % 4.3f %1d\n",
+                                          int(i), double(sample.m_aileron), double(sample.m_elevator),
+                                          double(sample.m_rudder), double(sample.m_throttle), sample.m_buttonA ? 1 : 0);
+        used = std::min(used + size_t(std::max(written, 0)), kCapacity - 1);
+        if (++lines == 10)
+        {
+            ngPrintf("%s", buffer);
+            used = 0;
+            lines = 0;
+        }
+    }
+    if (lines > 0)
+        ngPrintf("%s", buffer);
+}
 
 uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
 {
@@ -263,6 +337,8 @@ uint32_t aiPhysicsNetworkObject::SendPhysicsUpdate()
         m_firstSample = sends[c].m_firstSample;
         m_delivery = sends[c].m_stream == 2 ? ngDelivery_Unsequenced : ngDelivery_Reliable;
         m_sendTime = ngTimeManager::GetNetworkTime();
+        if (s_controlsDump)
+            DumpControls(true);
         for (int32_t node = 0; node < 16; ++node)
             if ((sends[c].m_nodes & (1u << node)) != 0)
             {

@@ -73,9 +73,16 @@ struct aiNetworkPlayerBlock
 struct aiFlightPhysicsPlayer;
 // The player block from the player's flight physics: the two words after its camera data as they
 // are, the camera reference frame's orientation (the identity while the frame is unset), the
-// warspeed flag, whether the controls are direct (flight constant 51 is 1), the secondary weapon
-// (0: no selection is kept yet).
+// warspeed flag, whether the controls are direct (flight constant 51 is 1); the secondary weapon
+// is the owner's (UpdateWithLocalData), 0 here.
 void aiNetworkPhysics_FillPlayerBlock(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+// The two words after the camera data and the warspeed flag, out of and into a player's flight
+// physics (a replay starts from what the owner had).
+void aiNetworkPlayerBlock_TakeValues(const aiFlightPhysicsPlayer& player, aiNetworkPlayerBlock& block);
+void aiNetworkPlayerBlock_GiveValues(const aiNetworkPlayerBlock& block, aiFlightPhysicsPlayer& player);
+// The secondary weapon index travels in 0..3: another is reported and clamped.
+constexpr int32_t aiNetworkPhysics_SecondaryWeaponBound = 4;
+int32_t aiNetworkPhysics_SecondaryWeaponToSend(int32_t index);
 
 // The control channels: codes 0..254 over -1..1.
 const ngQuantiser& aiNetworkPhysics_ControlQuantiser();
@@ -96,6 +103,9 @@ class aiPhysicsChunk : public ngDataChunk
 
     // A full chunk carries the state and the history from sample 0.
     bool IsFull() const { return m_firstSample == 0 || m_stateOnly; }
+    // The samples first..last (never past 149) to the network trace, headed "Sending" or
+    // "Received", written ten lines at a time.
+    void DumpControls(bool sending) const;
 
     int32_t m_entityId = -1;
     mutable aiNetworkFlightState m_state;
@@ -263,6 +273,10 @@ private:
     std::vector<aiHealthNetworkObject*> m_health;
     std::vector<aiEffectsNetworkObject*> m_effects;
 };
+
+// Whether every physics chunk sent and taken dumps its controls to the network trace (off).
+void aiNetworkPhysics_SetControlsDump(bool on);
+bool aiNetworkPhysics_IsControlsDumpOn();
 
 // The three chunk classes, for tests and the fuzz target.
 const ngDataChunk* const* aiNetworkObjects_GetChunkClasses(uint32_t* count);

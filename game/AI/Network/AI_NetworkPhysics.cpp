@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_FlightJobs.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkDeadReckoning.h"
@@ -173,6 +174,7 @@ void NpPlayerDataToPhysics(const aiNetworkPlayerBlock& data, aiFlightPhysicsPlay
     player.m_cameraData.m_refMatrix.m[3][0] = translation.x;
     player.m_cameraData.m_refMatrix.m[3][1] = translation.y;
     player.m_cameraData.m_refMatrix.m[3][2] = translation.z;
+    aiNetworkPlayerBlock_GiveValues(data, player);
     NpIsNaN(player.m_cameraData.m_refMatrix.m[0][0], "playerPhysics->m_cameraData.m_refMatrix.I.x");
 }
 
@@ -181,6 +183,7 @@ void NpPlayerPhysicsToData(const aiFlightPhysicsPlayer& player, aiNetworkPlayerB
     if (NpIsNaN(player.m_cameraData.m_refMatrix.m[0][0], "playerPhysics->m_cameraData.m_refMatrix.I.x"))
         return;
     maQuaternion_FromMatrix(&data.m_cameraOrientation, player.m_cameraData.m_refMatrix);
+    aiNetworkPlayerBlock_TakeValues(player, data);
 }
 
 bool NpFinite(const aiNetworkFlightState& state)
@@ -478,6 +481,12 @@ void aiNetworkPhysics_ApplyToNetworkPhysics(aiPhysicsNetworkObject& object, aiEn
         record.m_controls.m_lastSample = std::min(object.m_lastSample, aiNetworkPhysics_SampleCount - 1);
         record.m_authoritative.m_playerData = object.m_player;
         record.m_authoritative.m_isPlayer = isPlayerAircraft ? 1 : 0;
+        // The owner's secondary weapon, set here on the main thread rather than by the replay
+        // inside the jobs: the fire request below reads it.
+        if (isPlayerAircraft && object.m_hasPlayerBlock)
+            if (auto* aircraft = dynamic_cast<aiAircraftEntity*>(entity))
+                aircraft->m_selectedWeaponGroup =
+                    std::clamp(object.m_player.m_secondaryWeapon, 0, aiNetworkPhysics_SecondaryWeaponBound - 1);
         if (!object.m_intervalTaken)
         {
             record.m_latencySamples[record.m_latencyIndex % aiNetworkPhysics_LatencySampleCount] =

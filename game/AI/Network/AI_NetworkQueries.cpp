@@ -5,6 +5,9 @@
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkMatch.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
+#include "AI/World/AI_EntityManager.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_Table.h"
@@ -168,6 +171,26 @@ bool aiNetwork_SwitchTeam(ngPlayerIndex index)
         if (ngLobby* lobby = system->GetActiveLobby())
             lobby->GetPlayerManagement().SendPlayerUpdate(index);
     return true;
+}
+
+bool aiNetwork_IsWarSpeedLimited()
+{
+    if (!aiNetwork_IsNetworkGame())
+        return false;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    return player != nullptr && player->GetUnitType() == aiUnitType_Bomber &&
+           !aiNetwork_IsModifierActive(aiNetwork_UnlimitedWarSpeedModifier);
+}
+
+bool aiNetwork_GetPlayerLimitedModeFlag()
+{
+    if (!aiNetwork_IsWarSpeedLimited())
+        return false;
+    const auto* player = dynamic_cast<const aiPlayerAircraftEntity*>(aiEntityManager::GetInstance()->GetPlayerEntity());
+    if (player == nullptr || player->IsDeadOrDying())
+        return false;
+    return player->m_input != nullptr && player->m_input->m_lockEngaged;
 }
 
 int32_t aiNetwork_GetAceType(ngPlayerIndex index)

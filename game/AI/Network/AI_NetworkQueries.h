@@ -41,6 +41,15 @@ void aiNetwork_SeedTeamDraw(uint32_t seed);
 // the other side unless it holds 8 players; the lobby publishes the change. False when refused.
 bool aiNetwork_SwitchTeam(ngPlayerIndex index);
 
+// The bombers' limited flight: in a network game the local player flying a bomber (unit type 4)
+// mans the guns rather than the warspeed, unless modifier 41 (unlimited warspeed) is active.
+constexpr int32_t aiNetwork_UnlimitedWarSpeedModifier = 41;
+bool aiNetwork_IsWarSpeedLimited();
+// Whether the local player is in the limited mode now: the limit holds, its aircraft is neither
+// dead nor dying, and its turret view is engaged. Published each frame as small constant 29.
+bool aiNetwork_GetPlayerLimitedModeFlag();
+constexpr uint32_t aiNetwork_LimitedModeConstant = 29;
+
 // The player's "AceType"; -1 without the player or the property.
 int32_t aiNetwork_GetAceType(ngPlayerIndex index);
 // The voice bytes sent and received in kilobytes; nothing without both outputs or a local node.

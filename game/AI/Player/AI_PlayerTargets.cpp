@@ -3,6 +3,7 @@
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_EntitySettings.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkQueries.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "Graphics/Cameras/GFX_Camera.h"
@@ -32,10 +33,10 @@ void Aim(int32_t slot, int32_t subject, int32_t target)
     gfxCamera_SetLookToTargetPrimaryTarget(target);
 }
 
-// The bomber turret view: a network game flown in a bomber.
+// The bomber turret view: the local player's limited flight of a network game.
 bool UsesTurretCamera(const aiPlayerAircraftEntity* player)
 {
-    return aiNetwork_IsNetworkGame() && player != nullptr && player->GetUnitType() == aiUnitType_Bomber;
+    return player != nullptr && aiNetwork_IsWarSpeedLimited();
 }
 } // namespace
 

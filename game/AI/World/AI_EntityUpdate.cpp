@@ -3,6 +3,7 @@
 #include "AI/World/AI_EntityUpdate.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkQueries.h"
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Player/AI_PlayerSupport.h"
@@ -44,6 +45,7 @@
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Wait.h"
 #include "Metagame/ME_GameState.h"
+#include "Metagame/ME_PlayerProfileManager.h"
 #include "PHY_Scene.h"
 #include "Profiling/CR_Profiler.h"
 #include "PHY_Actor.h"
@@ -491,6 +493,8 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
                      player != nullptr ? coTimeManager_GetLocalTimeStepAt(playerId, player->GetPosition(), 0)
                                        : playerTimeStep);
     SetConstantInt(aiUpdateConstant_LocalPlayer, playerId);
+    // The turrets of a bomber whose player mans its guns.
+    SetConstantInt(aiNetwork_LimitedModeConstant, aiNetwork_GetPlayerLimitedModeFlag() ? 1 : 0);
     const cnCollisionManager* collision = cnCollisionManager::GetInstance();
     SetConstantFloat(aiUpdateConstant_GroundClearance,
                      aiUpdate_GroundClearance + (collision != nullptr ? collision->GetCityTallest() : 0.0f));
@@ -533,6 +537,10 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
         SetConstantInt(aiFlightConstant_AISpeedAffectsAgility, global->AISpeedAffectsAgility ? 1 : 0);
     }
     SetConstantFloat(aiUpdateConstant_PlayerFrameStep, playerTimeStep);
+    // The player's control scheme (the profile's, direct for a network game's automated test); the
+    // physics chunk of the player's aircraft carries it to the replays.
+    SetConstantInt(aiUpdateConstant_FlightControls,
+                   aiNetwork_IsAutomatedNetworkTest() ? 1 : (mePlayerProfile_GetFlightControls() & 0xFF));
     SetConstantInt(aiUpdateConstant_BattleCameraMode2, -1);
     SetConstantInt(aiUpdateConstant_BattleCameraMode3, -1);
     float turnaroundFloor = 0.0f;

@@ -1,4 +1,5 @@
 #include "Core/Linux/CO_PlatformLinux.h"
+#include "Core/CO_StartupRegistrations.h"
 
 #include <atomic>
 #include <cerrno>
@@ -331,6 +332,8 @@ bool coMainLinux_PumpMessages()
 
 int32_t coMainLinux_Run(int argc, char** argv, enGameMainFunction gameMain)
 {
+    // Every static initialiser has run: the types take their numbers in the registration order.
+    coStartupRegistrations_FixTypeOrder();
     // An empty argument becomes a null entry; the option lookups take it as a missing value.
     std::vector<char*> arguments(argv, argv + argc);
     for (char*& argument : arguments)

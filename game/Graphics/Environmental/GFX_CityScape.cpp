@@ -35,6 +35,7 @@
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "PM_TexturePackChunk.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
@@ -237,12 +238,32 @@ bool gfxCityScape::ProcessCityWad()
     return false;
 }
 
+namespace
+{
+uint32_t s_cityDroppedMipMaps = 0;
+} // namespace
+
+void gfxCityScape_SetDroppedMipMaps(uint32_t levels)
+{
+    s_cityDroppedMipMaps = levels;
+}
+
+uint32_t gfxCityScape_GetDroppedMipMaps()
+{
+    return s_cityDroppedMipMaps;
+}
+
 bool gfxCityScape::UpdateLoading()
 {
     if (m_state != State_ModelsLoading)
         return false;
     slCityScapeModelManager* models = slCityScapeModelManager::GetInstance();
+    // The libraries make their textures as they advance: with the player's dropped mip levels.
+    pmTexture_SetSizeShift(int32_t(gfxCityScape_GetDroppedMipMaps()));
+    pmTexturePack_SetSizeShift(int32_t(gfxCityScape_GetDroppedMipMaps()));
     models->Update();
+    pmTexturePack_SetSizeShift(0);
+    pmTexture_SetSizeShift(0);
     switch (models->GetLoadState())
     {
     case slCityScapeModelLibrary::State_Loading:

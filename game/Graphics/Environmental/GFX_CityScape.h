@@ -194,3 +194,8 @@ void gfxCityScape_SetImpostorFadeBands(slCityScapeModelEntry* entry, const float
 // The order of the render bins: shadow, model, damaged-model, then impostor bins; models by
 // shader, material size and textures, impostors by shader. Equal keys keep their order.
 bool gfxCityScape_CompareRenderBins(const slCityScapeRenderBin* a, const slCityScapeRenderBin* b);
+
+// The player's "CityscapeTexturesDroppedMipMaps" (0 at start): the top mip levels left out of the
+// textures the city's model libraries make while they load.
+void gfxCityScape_SetDroppedMipMaps(uint32_t levels);
+uint32_t gfxCityScape_GetDroppedMipMaps();

@@ -1,6 +1,8 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "Collision/TW_PhysicsSceneManager.h"
@@ -282,6 +284,21 @@ void gfxLevelTerrain::Resolve()
                 resources->GetLitUntexturedShader(morph);
     }
     coMemoryPools::PopPool(coMemoryPoolType_Global);
+}
+
+void gfxLevelTerrain::ResetForRestart()
+{
+    // A fresh load's first frame has no view culls: the shadow fit reads the last frame's view of
+    // the tiles, which would otherwise be the mission before's.
+    slTerrainRenderer* renderer = m_terrain != nullptr ? m_terrain->GetRenderer() : nullptr;
+    if (renderer == nullptr)
+        return;
+    for (uint32_t slot = 0; slot < slTerrainCull_ViewSlots; ++slot)
+    {
+        slTerrainCullOutput& output = renderer->MutableViewSlot(slot);
+        output.count = 0;
+        std::fill(std::begin(output.depthRange), std::end(output.depthRange), 0.0f);
+    }
 }
 
 bool gfxLevelTerrain::HasRenderer() const

@@ -60,6 +60,8 @@ public:
     void RenderShadowZPass(const uint16_t* list, uint32_t count);
     // The renderer over the level folder (made when the chunk is built).
     bool HasRenderer() const;
+    // A mission restart: the views' culls emptied, as a fresh load's first frame finds them.
+    void ResetForRestart();
     // Waits for an outstanding chunk read, then frees the chunk.
     void Release();
     bool HasChunk() const { return m_chunkBuffer != nullptr; }

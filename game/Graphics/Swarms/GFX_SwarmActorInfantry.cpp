@@ -304,7 +304,8 @@ gfxSwarmInfantryDrawCounts gfxSwarmInfantryModels::Draw(const gfxSwarmInfantrySt
                     for (const gfxSwarmInfantryInstance* soldier = phase.heads[variant]; soldier != nullptr;
                          soldier = soldier->next)
                     {
-                        if ((soldier->renderFlags & gfxSwarmInfantryFlag_Drawn) == 0 || soldier->lod != int32_t(lod))
+                        if ((soldier->renderFlags & gfxSwarmInfantryFlag_Drawn) == 0 ||
+                            gfxSwarmInfantry_DrawnLod(soldier->lod, int32_t(draw.renderers.size())) != int32_t(lod))
                             continue;
                         const maBoundingSphere sphere = {
                             {soldier->matrix.m[3][0], soldier->matrix.m[3][1], soldier->matrix.m[3][2]}, 1.0f};
@@ -467,6 +468,28 @@ int32_t gfxSwarmInfantry_RenderAll()
             drawn += models->Draw(actor.store, actor.GetScale()).soldiers;
     });
     return drawn;
+}
+
+namespace
+{
+uint32_t s_infantryDetail = 1;
+} // namespace
+
+void gfxSwarmInfantry_SetDetail(uint32_t detail)
+{
+    s_infantryDetail = detail;
+}
+
+uint32_t gfxSwarmInfantry_GetDetail()
+{
+    return s_infantryDetail;
+}
+
+int32_t gfxSwarmInfantry_DrawnLod(int32_t lod, int32_t lodCount)
+{
+    const int32_t coarsest = std::max(lodCount - 1, 0);
+    const int32_t first = s_infantryDetail == 0 ? 1 : 0;
+    return std::min(std::max(lod, first), coarsest);
 }
 
 void gfxSwarmInfantry_SetDrawingEnabled(bool on)

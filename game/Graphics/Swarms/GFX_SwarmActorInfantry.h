@@ -147,5 +147,11 @@ void gfxSwarmInfantry_UpdateAll(float dt);
 int32_t gfxSwarmInfantry_RenderAll();
 void gfxSwarmInfantry_SetDrawingEnabled(bool on);
 bool gfxSwarmInfantry_IsDrawingEnabled();
+// The player's little-people detail (1 at start): 0 draws every soldier at LOD 1 or coarser (the
+// finest models left out). The soldiers' own LODs, which place their weapon points, stay.
+void gfxSwarmInfantry_SetDetail(uint32_t detail);
+uint32_t gfxSwarmInfantry_GetDetail();
+// The LOD a soldier of that LOD is drawn at, of the count the draw has.
+int32_t gfxSwarmInfantry_DrawnLod(int32_t lod, int32_t lodCount);
 // One line per actor: "Infantry <update>: actor <slot> soldiers <n> visible <v> digest <hex>".
 std::string gfxSwarmInfantry_Digest(uint32_t update);

@@ -14,6 +14,8 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
+#include "PM_Texture.h"
+#include "PM_TexturePack.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -131,6 +133,21 @@ bool gfxSwarmActorVehicle::InstallChunk(const uint8_t* data, size_t size)
     return BuildFromChunk();
 }
 
+namespace
+{
+uint32_t s_vehicleDroppedMipMaps = 0;
+} // namespace
+
+void gfxSwarmVehicle_SetDroppedMipMaps(uint32_t levels)
+{
+    s_vehicleDroppedMipMaps = levels;
+}
+
+uint32_t gfxSwarmVehicle_GetDroppedMipMaps()
+{
+    return s_vehicleDroppedMipMaps;
+}
+
 bool gfxSwarmActorVehicle::BuildFromChunk()
 {
     gfxVehicleChunkLayout layout;
@@ -143,6 +160,9 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
         return false;
     }
     pmModel* models[gfxSwarmVehicle_LODCount + 1] = {};
+    // The player's dropped mip levels, for the textures the models load.
+    pmTexture_SetSizeShift(int32_t(s_vehicleDroppedMipMaps));
+    pmTexturePack_SetSizeShift(int32_t(s_vehicleDroppedMipMaps));
     for (int32_t b = gfxVehicleChunkBlock_Lod0; b <= gfxVehicleChunkBlock_Wreck; ++b)
         if (layout.blocks[b].size != 0)
         {
@@ -151,6 +171,8 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
             if (models[b] == nullptr)
                 crLog_Error("Vehicle %s: model block %d is unusable\n", m_name.c_str(), b);
         }
+    pmTexturePack_SetSizeShift(0);
+    pmTexture_SetSizeShift(0);
     if (models[0] == nullptr || models[1] == nullptr || models[2] == nullptr)
     {
         auto state = [&](int32_t l) { return models[l] != nullptr ? "Present" : "Missing"; };

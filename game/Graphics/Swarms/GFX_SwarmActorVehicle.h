@@ -182,3 +182,8 @@ void gfxSwarmVehicleInstance_TakeEntityState(gfxSwarmVehicleInstance& instance, 
 // Runs UpdateStreaming on every vehicle actor of a registry in slot order; true as soon as one
 // has not finished (the actors behind it are not polled).
 bool gfxSwarmVehicles_UpdateStreaming(const gfxSwarmRegistryInterface& registry);
+
+// The player's "VehicleTexturesDroppedMipMaps" (0 at start): the top mip levels left out of the
+// textures the vehicles' models load when their chunks are built.
+void gfxSwarmVehicle_SetDroppedMipMaps(uint32_t levels);
+uint32_t gfxSwarmVehicle_GetDroppedMipMaps();

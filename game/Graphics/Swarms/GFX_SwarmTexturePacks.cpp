@@ -26,6 +26,14 @@ bool gfxSwarmTexturePacks_AnyLoading()
             return true;
     return false;
 }
+
+// The reads move on only while the file system and the packs are pumped.
+void PumpReads()
+{
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    pmTexturePack_UpdateAll();
+}
 }  // namespace
 
 const char* gfxSwarmTexturePack_GetChunkName(int32_t pack)
@@ -33,36 +41,53 @@ const char* gfxSwarmTexturePack_GetChunkName(int32_t pack)
     return pack >= 0 && pack < gfxSwarmTexturePack_Count ? s_packs[pack].chunk : "";
 }
 
+void gfxSwarmManager_LoadSwarmTexturePack(int32_t pack)
+{
+    if (pack < 0 || pack >= gfxSwarmTexturePack_Count)
+        return;
+    gfxSwarmTexturePackSlot& slot = s_packs[pack];
+    coMemoryPools::PushPool(slot.memoryPool);
+    if (!slot.pack.Load(slot.chunk))
+        slot.pack.Release();
+    coMemoryPools::PopPool(slot.memoryPool);
+}
+
 void gfxSwarmManager_LoadSwarmTexturePacks()
 {
-    for (gfxSwarmTexturePackSlot& slot : s_packs)
-    {
-        coMemoryPools::PushPool(slot.memoryPool);
-        if (!slot.pack.Load(slot.chunk))
-            slot.pack.Release();
-        coMemoryPools::PopPool(slot.memoryPool);
-    }
+    for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+        gfxSwarmManager_LoadSwarmTexturePack(pack);
+}
+
+bool gfxSwarmManager_IsSwarmTexturePackLoading(int32_t pack)
+{
+    if (pack < 0 || pack >= gfxSwarmTexturePack_Count || s_packs[pack].pack.IsDone())
+        return false;
+    PumpReads();
+    return !s_packs[pack].pack.IsDone();
 }
 
 bool gfxSwarmManager_AreSwarmTexturePacksLoading()
 {
     if (!gfxSwarmTexturePacks_AnyLoading())
         return false;
-    // The reads move on only while the file system and the packs are pumped.
-    if (fiSystem_IsStarted())
-        fiSystem_Update();
-    pmTexturePack_UpdateAll();
+    PumpReads();
     return gfxSwarmTexturePacks_AnyLoading();
+}
+
+void gfxSwarmManager_ReleaseSwarmTexturePack(int32_t pack)
+{
+    if (pack < 0 || pack >= gfxSwarmTexturePack_Count)
+        return;
+    gfxSwarmTexturePackSlot& slot = s_packs[pack];
+    coMemoryPools::PushPool(slot.memoryPool);
+    slot.pack.Release();
+    coMemoryPools::PopPool(slot.memoryPool);
 }
 
 void gfxSwarmManager_ReleaseSwarmTexturePacks()
 {
-    for (gfxSwarmTexturePackSlot& slot : s_packs)
-    {
-        coMemoryPools::PushPool(slot.memoryPool);
-        slot.pack.Release();
-        coMemoryPools::PopPool(slot.memoryPool);
-    }
+    for (int32_t pack = 0; pack < gfxSwarmTexturePack_Count; ++pack)
+        gfxSwarmManager_ReleaseSwarmTexturePack(pack);
 }
 
 const pmTexturePackChunk& gfxSwarmManager_GetSwarmTexturePack(int32_t pack)

@@ -25,5 +25,10 @@ void gfxSwarmManager_LoadSwarmTexturePacks();
 bool gfxSwarmManager_AreSwarmTexturePacksLoading();
 // Destroys both packs (a read under way ends first) and frees their buffers.
 void gfxSwarmManager_ReleaseSwarmTexturePacks();
+// One pack alone (the front end's plane view reads the crew's): start its read, true while it
+// is under way (pumping the reads), destroy it.
+void gfxSwarmManager_LoadSwarmTexturePack(int32_t pack);
+bool gfxSwarmManager_IsSwarmTexturePackLoading(int32_t pack);
+void gfxSwarmManager_ReleaseSwarmTexturePack(int32_t pack);
 // A pack's state (header, data and pack null while none is held).
 const pmTexturePackChunk& gfxSwarmManager_GetSwarmTexturePack(int32_t pack);

@@ -1,17 +1,21 @@
 // The game tree's start-up registrations: once the program's static initialisers ran, every
 // class the data and the scripts name is registered with its base (a base named before it is
 // registered counts), and every enumeration with its value names in value order; an enumeration
-// value past its table prints as its number, and text reads accept only the names.
+// value past its table prints as its number, and text reads accept only the names. The entry
+// numbers the types in the registration order, whatever order the link gave their initialisers.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
 #include "Database/DB_EnumType.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
+#include "Core/CO_StartupRegistrations.h"
 
 namespace
 {
@@ -236,4 +240,112 @@ TEST(StartupRegistrations, TheNetworkGamesTypesAreRegistered)
     dbTypeManager* types = dbTypeManager::Instance();
     for (const char* name : {"aiNetworkGlobals", "NetPhysicsLODInfo", "NetPhysicsLODManager"})
         EXPECT_NE(types->FindObjectType(name), nullptr) << name;
+}
+
+// A type's registered name: its display name, or its type name when the two are the same.
+std::string RegisteredName(const dbObjectType& type)
+{
+    return type.GetDisplayName()[0] != '\0' ? type.GetDisplayName() : type.GetTypeName();
+}
+
+// The registry's types as "id name" lines, in number order.
+std::string Listing()
+{
+    const dbTypeManager* types = dbTypeManager::Instance();
+    std::string listing;
+    for (size_t i = 0; i < types->GetObjectTypeCount(); ++i)
+    {
+        const dbObjectType* type = types->GetObjectType(i);
+        listing += std::to_string(type->GetTypeId()) + " " + RegisteredName(*type) + "\n";
+    }
+    return listing;
+}
+
+// Once numbered at the entry, the classes of the table (the network game's types between the
+// missions' and the flight physics') have increasing type numbers in the table's order. Types
+// created in another order (as another link order would create them: here the reverse of the
+// present one) take the same numbers again: the listing is the same.
+TEST(StartupRegistrations, TypeNumbersFollowTheRegistrationOrderWhateverTheLinkOrder)
+{
+    coStartupRegistrations_FixTypeOrder();
+    dbTypeManager* types = dbTypeManager::Instance();
+    std::vector<const char*> expected;
+    bool networkTypes = false;
+    for (const RegisteredClass& entry : kClasses)
+    {
+        if (entry.step > 7 && !networkTypes)
+        {
+            expected.insert(expected.end(), {"aiNetworkGlobals", "NetPhysicsLODInfo", "NetPhysicsLODManager"});
+            networkTypes = true;
+        }
+        expected.push_back(entry.name);
+    }
+    int32_t previous = 0;
+    const char* previousName = "(the built-in types)";
+    for (const char* name : expected)
+    {
+        const dbObjectType* type = types->FindObjectType(name);
+        ASSERT_NE(type, nullptr) << name;
+        EXPECT_GT(type->GetTypeId(), previous) << name << " is numbered before " << previousName;
+        previous = type->GetTypeId();
+        previousName = name;
+    }
+    for (size_t i = 0; i < types->GetObjectTypeCount(); ++i)
+        EXPECT_EQ(types->GetObjectType(i)->GetTypeId(), int32_t(i + 1)) << "numbers follow from 1 without gaps";
+
+    const std::string first = Listing();
+    std::vector<std::string> kept;
+    for (size_t i = types->GetObjectTypeCount(); i-- > 0;)
+        kept.push_back(RegisteredName(*types->GetObjectType(i)));
+    std::vector<const char*> names;
+    for (const std::string& name : kept)
+        names.push_back(name.c_str());
+    types->Renumber(names.data(), names.size());
+    ASSERT_NE(Listing(), first) << "the other order numbers differently before the entry's numbering";
+    coStartupRegistrations_FixTypeOrder();
+    EXPECT_EQ(Listing(), first);
+}
+
+// The listing program's output and exit status.
+struct ProgramListing
+{
+    int status = -1;
+    std::string created;  // as the initialisers made the types
+    std::string numbered; // as the entry numbers them
+};
+
+ProgramListing RunListing(const char* program)
+{
+    ProgramListing listing;
+    FILE* pipe = popen(program, "r");
+    if (pipe == nullptr)
+        return listing;
+    std::string output;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, read);
+    const int status = pclose(pipe);
+    listing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const size_t split = output.find("numbered\n");
+    if (split != std::string::npos)
+    {
+        listing.created = output.substr(0, split);
+        listing.numbered = output.substr(split + 9);
+    }
+    return listing;
+}
+
+// The game's type objects linked in two orders: their initialisers create the types in two
+// orders, and the entry's numbering gives both programs the same registry.
+TEST(StartupRegistrations, TwoLinkOrdersGiveTheSameTypeNumbers)
+{
+    const ProgramListing forward = RunListing(CO_REGISTRY_LISTING_FORWARD);
+    const ProgramListing reverse = RunListing(CO_REGISTRY_LISTING_REVERSE);
+    ASSERT_EQ(forward.status, 0);
+    ASSERT_EQ(reverse.status, 0);
+    ASSERT_FALSE(forward.numbered.empty());
+    EXPECT_NE(forward.created, reverse.created) << "the two links make the types in the same order";
+    EXPECT_EQ(forward.numbered, reverse.numbered);
+    EXPECT_NE(forward.numbered.find(" aiEntity aiEntityPlacement\n"), std::string::npos);
 }

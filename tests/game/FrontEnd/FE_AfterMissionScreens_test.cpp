@@ -472,7 +472,7 @@ TEST_F(RewardViewerTest, EachShownRewardsModelIsLoadedInThePlaneView)
             return true;
         },
         [] { return true; }, [](const maMatrix4x4&) {}, [] { events.push_back("release"); }, [] { return true; },
-        nullptr, nullptr, nullptr, nullptr};
+        nullptr, nullptr, nullptr, nullptr, nullptr};
     muloCommonPlaneScreen_SetModelHooks(&models);
     twScopedEnvironment environment({"tarnwing"});
     Profile().RewardPlane("spitfire1");

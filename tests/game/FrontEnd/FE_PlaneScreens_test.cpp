@@ -19,6 +19,9 @@
 #include "Database/FW_RecordSet.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "PM_Viewport.h"
+#include "SL_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
@@ -348,7 +351,7 @@ const muloPlaneModelHooks kModels = {[](const char* name) {
                                      },
                                      [] { return g_models->streamed; }, [](const maMatrix4x4&) {},
                                      [] { ++g_models->releases; }, [] { return true; }, nullptr, nullptr,
-                                     nullptr, nullptr};
+                                     nullptr, nullptr, nullptr};
 
 class PlaneView : public PlaneScreens
 {
@@ -392,6 +395,56 @@ TEST_F(PlaneView, AQuickChangeLoadsOnlyTheLastPlane)
     EXPECT_STREQ(view.GetBackgroundImage().c_str(), "images/hurri");
 }
 
+// With the camera system running, the view puts the game camera in its cutscene mode (slot 12)
+// at once, at the origin looking down the fly-in axis, with the wide-screen aspect and a near plane
+// of 1; its own camera follows the game camera's updates; when it goes, the camera slot, aspect
+// and near plane before it come back. Without the camera system it keeps the same fixed camera.
+TEST_F(PlaneView, TheGameCameraIsTheCutsceneCameraWhileTheViewIsUp)
+{
+    maMatrix4x4 fixed;
+    {
+        muloCommonPlaneScreen view;
+        EXPECT_FALSE(view.OwnsGameCamera());
+        fixed = view.GetCameraMatrix();
+    }
+    EXPECT_NEAR(fixed.m[2][2], -1.0f, 1e-5f) << "forward down -z, where the records end their fly-in";
+    EXPECT_NEAR(fixed.m[1][1], 1.0f, 1e-5f);
+
+    pmViewport* viewport = pmViewport_Create();
+    const float settings[4] = {0.7853982f, 1.5f, 0.25f, 8000.0f};
+    slCamera_CreateAll(1, settings);
+    slCamera_Get(0)->SetViewport(viewport);
+    gfxCamera_ResetBlends();
+    gfxCamera_Startup();
+    gfxCamera_BlendToManipulator(gfxCamera_OrbitManipulator, 0.0f, 6);
+    gfxCamera_Update(0.05f);
+    ASSERT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_OrbitManipulator);
+    {
+        muloCommonPlaneScreen view;
+        ASSERT_TRUE(view.OwnsGameCamera());
+        EXPECT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_CutsceneManipulator);
+        EXPECT_FLOAT_EQ(slCamera_Get(0)->GetAspectRatio(), muloCommonPlaneScreen::kWidescreen);
+        EXPECT_FLOAT_EQ(slCamera_Get(0)->GetNearPlane(), 1.0f);
+        view.SetPlane("spitfire1");
+        Run(view, 1.0f);
+        const maMatrix4x4 seen = view.GetCameraMatrix();
+        const maMatrix4x4 game = gfxCamera_GetCameraTransform();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_NEAR(seen.m[r][c], game.m[r][c], 1e-5f) << r << "," << c;
+                EXPECT_NEAR(seen.m[r][c], fixed.m[r][c], 1e-4f) << r << "," << c;
+            }
+    }
+    EXPECT_EQ(gfxCamera_GetDominantManipulator(), gfxCamera_OrbitManipulator);
+    EXPECT_FLOAT_EQ(slCamera_Get(0)->GetAspectRatio(), 1.5f);
+    EXPECT_FLOAT_EQ(slCamera_Get(0)->GetNearPlane(), 0.25f);
+    gfxCamera_Shutdown();
+    gfxCamera_ResetBlends();
+    slCamera_DestroyAll();
+    pmViewport_Destroy(viewport);
+}
+
 // The shared resources (the crew) come first: no plane loads and the view's world is not made
 // while they load; they are released once, after the plane, when the view goes.
 TEST_F(PlaneView, NoPlaneLoadsBeforeTheSharedResourcesAndTheyGoAfterThePlane)
@@ -413,7 +466,7 @@ TEST_F(PlaneView, NoPlaneLoadsBeforeTheSharedResourcesAndTheyGoAfterThePlane)
         [] { return true; }, [](const maMatrix4x4&) {}, [] { resources->events.push_back("release"); },
         [] { return true; }, nullptr, nullptr,
         [] { return ++resources->steps >= resources->readyAt; },
-        [] { resources->events.push_back("resources released"); }};
+        [] { resources->events.push_back("resources released"); }, nullptr};
     muloCommonPlaneScreen_SetModelHooks(&hooks);
     {
         muloCommonPlaneScreen view;

@@ -23,6 +23,8 @@
 #include "FrontEnd/FE_PlaneViewModel.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "GFX_TestDevice.h"
 #include "Metagame/ME_GameState.h"
 #include "PM_Model.h"
@@ -33,6 +35,7 @@
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
 #include "PM_TexturePack.h"
+#include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"
 
@@ -41,12 +44,14 @@ namespace plane_view_gl_test
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
 
-// The front end's targets at the window size: the view's colour and depth-stencil.
+// The front end's targets at the window size: the view's colour and depth-stencil, and the plane
+// shadow buffers of the front end's sizes.
 void DescribePool(uint32_t width, uint32_t height)
 {
-    const pmRenderTargetPoolEntry entries[] = {{width, height, 1, pmTextureFormat(11), 0},
-                                               {width, height, 1, pmTextureFormat(21), 0}};
-    pmRenderTargetPool_SetEntries(entries, 2);
+    std::vector<pmRenderTargetPoolEntry> entries = {{width, height, 1, pmTextureFormat(11), 0},
+                                                    {width, height, 1, pmTextureFormat(21), 0}};
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, true);
+    pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 
 class FePlaneViewGL : public ::testing::Test
@@ -222,6 +227,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_FALSE(view.AreServicesReady());
     EXPECT_FALSE(view.IsPresented());
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
     muloQuillaneSystem_CacheTexturePack("images/planeselect.texpack");
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
@@ -234,12 +240,18 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(muloPlaneViewModel_GetWeaponDrawCount(), 0);
-    // Its pilot sits in it: the crew started from the crew wad before the plane loaded.
+    // Its pilot sits in it: the crew started from the crew wad, with the crew's texture pack in,
+    // before the plane loaded.
     EXPECT_TRUE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_TRUE(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).IsLoaded());
     const int32_t crew = muloPlaneViewModel_GetCrewDrawCount();
     EXPECT_GT(crew, 0);
     const uint32_t draws = muloPlaneViewModel_GetDrawCount();
+    const int32_t shadowed = muloPlaneViewModel_GetShadowedDrawCount();
     const Coverage plane = Differ(Frame(view, "plane_view_spitfire"), sky);
+    // In its own shadow: the view made the shadow manager, whose buffer was drawn that frame.
+    ASSERT_NE(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
+    EXPECT_EQ(muloPlaneViewModel_GetShadowedDrawCount(), shadowed + 1);
     EXPECT_EQ(muloPlaneViewModel_GetDrawCount(), draws + 1);
     EXPECT_EQ(muloPlaneViewModel_GetCrewDrawCount(), crew + 1) << "one pilot a frame";
     // The plane flown in ahead of the view: a shape of some size about the centre over its picture,
@@ -270,8 +282,11 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_GT(picture.count, int32_t(kWidth * kHeight * 9 / 10));
     EXPECT_EQ(twCountOf(log.Text(), "has no model to show"), 1);
 
-    // The crew the view started goes with it.
+    // The crew the view started goes with it, and the crew's texture pack after it; the shadow
+    // manager too.
     owned.reset();
+    EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
+    EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
 }
 } // namespace plane_view_gl_test

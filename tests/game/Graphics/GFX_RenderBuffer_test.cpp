@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "GFX_GraphicsTestSupport.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_Target.h"
 #include "PM_Texture.h"
@@ -103,7 +105,13 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
 
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
     EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
-    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 5);
+    // Without the five mission targets and the plane shadows' ground map; the plane shadow
+    // buffers of the plane view's front-end sizes (1024 and three of 512, not 256).
+    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 6);
+    std::vector<pmRenderTargetPoolEntry> planeShadows;
+    gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
+    EXPECT_TRUE(PoolHas(512, 512, planeShadows[1].format));
+    EXPECT_FALSE(PoolHas(256, 256, planeShadows[1].format));
     EXPECT_FALSE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
     EXPECT_FALSE(PoolHas(512, 512, pmTextureFormat(11)));
     // The render buffer's frame and a plane view (colour 11, depth 21 at the view's size).

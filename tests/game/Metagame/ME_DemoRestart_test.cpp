@@ -113,8 +113,8 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
 // the propellers' angles and the speed lines' motion all start again. The restart at frame 60
 // presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
 // is the restarted run's (61 + n)-th. The first frame's sky and clouds are the fresh one's (the
-// ground below still fills its streamed caches at its own pace), and by the 12th frame the whole
-// picture is.
+// ground's shadows follow the terrain's streaming, whose pace depends on the machine's load), and
+// by the 12th frame the whole picture is.
 TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 {
     twScopedTempDir directory;

@@ -1047,7 +1047,8 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
 	</fwFlowNode>
 </fwGameModeNode>
 )";
-    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n60 68 1\n66 68 0\nend 600\n";
+    // Enter once the reward's plane has flown into its place (the viewer's shot waits for it).
+    std::ofstream("enter.txt") << "TarnwingInputRecording 1\n200 68 1\n206 68 0\nend 740\n";
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
     const std::string saves = std::filesystem::current_path().string() + "/saves";
@@ -1156,12 +1157,13 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     {
         std::ofstream recording("walk.txt");
         recording << "TarnwingInputRecording 1\n";
-        for (int step = 150; step < 1400; step += 40)
+        // Far enough apart for the reward viewer's plane to fly into its place (its shot waits).
+        for (int step = 150; step < 2400; step += 140)
             recording << step << " 68 1\n"
                       << step + 6 << " 68 0\n"
                       << step + 20 << " 69 1\n"
                       << step + 26 << " 69 0\n";
-        recording << "end 1500\n";
+        recording << "end 2500\n";
     }
     std::filesystem::create_directories("shots");
     std::filesystem::create_directories("saves");
@@ -1183,8 +1185,8 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-renderAllFrames", "-dataroot", root, "-flow",
                                         "mission.xml", "-inputReplay", "walk.txt", "-width", "640", "-height", "360",
                                         "-screenshotscreens", "-screenshotsettle", "10", "-screenshotdir", "shots",
-                                        "-frames", "1500"},
-                                       240);
+                                        "-frames", "2500"},
+                                       360);
     for (const SavedVariable& variable : saved)
     {
         if (variable.had)
@@ -2104,26 +2106,40 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
 
 // The developer menu's "NetworkFrontEnd" (Down twice, Enter) brings the network front end up with
 // no traffic and shows the multiplayer menu's screen; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
-// window), and the network shuts down leaving no block in the "Network" pool or any other.
+// window), and the network shuts down leaving no block in the "Network" pool or any other. With
+// no online server set it plays online on the LAN lobby; with "network.ini" naming one, on the
+// online lobby (the multiplayer menu's create goes to that lobby).
 TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 {
     twScopedTempDir directory;
     std::ofstream("network.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\nend 100000\n";
+    std::ofstream("create.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n60 68 1\n62 68 "
+                                   "0\nend 100000\n";
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::create_directories(here + "/config/Tarnwing2");
+    std::filesystem::create_directories(here + "/online/Tarnwing2");
+    std::ofstream(here + "/online/Tarnwing2/network.ini") << "\"key\",\"value\"\nServerHost,127.0.0.1\nServerPort,5000\n";
+    const std::string lan = "XDG_CONFIG_HOME=" + here + "/config TW_GFX_DEVICE=null ";
     const std::string game =
-        twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay network.txt";
+        twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay ";
     struct Case
     {
         const char* name;
         std::string command;
         const char* end;
+        const char* lobby;
+        const char* ui;
     };
     const Case cases[] = {
-        {"frame limit", "TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game + " -frames 200 > run.txt 2>&1; echo $? > status.txt",
-         "coGame::Run - stopped after 200 frame(s) by the frame limit"},
+        {"frame limit", lan + twTimeoutPrefix(120) + game + "network.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
+         "coGame::Run - stopped after 200 frame(s) by the frame limit", "LAN lobby", "LAN"},
         {"quit message",
-         "(TW_GFX_DEVICE=null " + game + " > run.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'network front end up' run.txt && "
+         "(" + lan + game + "network.txt > run.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'network front end up' run.txt && "
                       "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
-         "by the quit message"},
+         "by the quit message", "LAN lobby", "LAN"},
+        {"online server", "XDG_CONFIG_HOME=" + here + "/online TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game +
+                              "create.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
+         "coGame::Run - stopped after 200 frame(s) by the frame limit", "online lobby", "online"},
     };
     for (const Case& c : cases)
     {
@@ -2135,13 +2151,32 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
         // The network UI comes up on External, plays online to the multiplayer menu, whose screen
         // shows its movie.
-        EXPECT_EQ(FirstMissingInOrder(output, {"ngUiManager - started (LAN, /global/ui/network/lan)",
+        EXPECT_EQ(FirstMissingInOrder(output, {std::string("ngUiManager - started (") + c.ui + ", /global/ui/network/lan)",
                                                "meNetworkFlowNode - network front end up (online, host port ",
+                                               std::string(", ") + c.lobby + ")",
                                                "ngUiManager::ExecuteAction - 23",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
                   "")
             << Tail(output);
+        if (std::string(c.lobby) == "online lobby")
+        {
+            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
+                                                   "mmLanMatch - creating the LAN game",
+                                                   "ngLobby transition from state ngLobbyState_CreatingGame to state "
+                                                   "ngLobbyState_InLobby"}),
+                      "")
+                << Tail(output);
+            EXPECT_EQ(FirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",
+                                                   "meNetworkFlowNode - network front end up (online"}),
+                      "")
+                << Tail(output);
+            EXPECT_EQ(twCountOf(output, "meNetworkSettings - online server"), 1) << "read once";
+        }
+        else
+        {
+            EXPECT_EQ(output.find("muloLeaderboard"), std::string::npos) << "no leaderboards on the LAN lobby";
+        }
         EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
         EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
     }

@@ -1,5 +1,6 @@
 // The remote-log server on a broker: its registration, the lines it hands to the attached device
-// (escaped; dropped with none), its answers, and requests that do not read.
+// (escaped; dropped with none), its answers, requests that do not read, and requests from any
+// caller but the trusted one.
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,24 @@ TEST_F(KitRemoteLog, LinesGoToTheDeviceEscapedAndAreAnsweredWithNoValues)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(Payload(answers[0]), Join({{0x01, 0x00}, U32(0x80010002), U32(3)}));
     EXPECT_EQ(device.lines.size(), 1u);
+}
+
+TEST_F(KitRemoteLog, OnlyTheTrustedCallerIsServed)
+{
+    Ostrel::RemoteLogDeviceServer server(&broker);
+    kitTest::CapturedLines device;
+    server.SetLogDevice(&device);
+    FakeEndPoint trusted;
+    server.SetTrustedCaller(&trusted);
+    EXPECT_TRUE(Deliver(Framed(Join({{0x81}, U32(1), U32(1), KitString("forged")}))).empty());
+    EXPECT_TRUE(Deliver(Framed(Join({{0x81}, U32(2), U32(2), KitString("x")}))).empty());
+    EXPECT_TRUE(device.lines.empty());
+    const size_t before = trusted.sent.size();
+    Ostrel::Buffer* buffer = kitTest::BufferOf(Framed(Join({{0x81}, U32(3), U32(1), KitString("served")})));
+    broker.ProcessMessage(&trusted, buffer);
+    buffer->Release();
+    EXPECT_EQ(trusted.sent.size(), before + 1);
+    EXPECT_EQ(device.lines, std::vector<std::string>({"served"}));
 }
 
 TEST_F(KitRemoteLog, RequestsThatDoNotReadAreNeitherLoggedNorAnswered)

@@ -1,6 +1,7 @@
-// The ticket-granting protocol through one broker in loopback: a login's answer and a ticket
-// answer reach their out values whole; LoginEx carries its extra data record to the service and
-// is answered as a login; requests whose arguments do not read are refused.
+// The ticket-granting protocol through one broker in loopback: a login's answer, a ticket answer
+// and the principal id and name look-ups reach their out values whole, a service without the
+// look-ups answers them as unknown methods; LoginEx carries its extra data record to the service
+// and is answered as a login; requests whose arguments do not read are refused.
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,8 @@ protected:
             answer.principalId = 1000;
             answer.ticket.WriteAt("sealed", 6, -1);
             answer.connection.secureUrl = "prudps:/address=127.0.0.1;port=9";
-            answer.connection.connectionId = 77;
+            answer.connection.specialProtocols = {20, 21};
+            answer.connection.specialUrl = "prudps:/address=127.0.0.1;port=11";
             answer.message = "welcome";
         }
         else
@@ -85,6 +87,19 @@ protected:
         result = Ostrel::Result(source == 1000 && target == 2 ? Ostrel::Result::Success : 0x8003006B);
         ticketResponse.WriteAt("answer", 6, -1);
     }
+    bool AnswerPrincipalId(const String& name, uint32_t& principalId) override
+    {
+        principalId = name == "pilot" ? 1000 : 0;
+        return lookups;
+    }
+    bool AnswerPrincipalName(uint32_t principalId, String& name) override
+    {
+        name = principalId == 1000 ? "pilot" : "";
+        return lookups;
+    }
+
+public:
+    bool lookups = true;
 };
 
 class KitTicketGrantingProtocol : public ::testing::Test
@@ -117,7 +132,8 @@ TEST_F(KitTicketGrantingProtocol, LoginAndTicketAnswersReachTheirOutValues)
     EXPECT_EQ(principal, 1000u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ticket.GetContent()), ticket.GetLength()), "sealed");
     EXPECT_STREQ(connection.secureUrl.CStr(), "prudps:/address=127.0.0.1;port=9");
-    EXPECT_EQ(connection.connectionId, 77u);
+    EXPECT_EQ(connection.specialProtocols, std::vector<uint8_t>({20, 21}));
+    EXPECT_STREQ(connection.specialUrl.CStr(), "prudps:/address=127.0.0.1;port=11");
     EXPECT_STREQ(message.CStr(), "welcome");
 
     ProtocolCallContext unknown;
@@ -134,6 +150,89 @@ TEST_F(KitTicketGrantingProtocol, LoginAndTicketAnswersReachTheirOutValues)
     ASSERT_EQ(request.GetState(), CallContext::CallSuccess);
     EXPECT_EQ(result.GetReturnCode(), 0x00010001u);
     EXPECT_EQ(answer.GetLength(), 6u);
+}
+
+TEST_F(KitTicketGrantingProtocol, PrincipalLookUpsReachTheirOutValues)
+{
+    for (const bool served : {true, false})
+    {
+        SCOPED_TRACE(served);
+        service.lookups = served;
+        struct Case
+        {
+            const char* name;
+            uint32_t principal;
+        };
+        for (const Case& c : {Case{"pilot", 1000}, Case{"nobody", 0}})
+        {
+            ProtocolCallContext byName;
+            uint32_t principal = 55;
+            // Served here: a call answered as unknown has failed once the call returns.
+            EXPECT_EQ(client.CallGetPrincipalId(&byName, c.name, &principal), served);
+            EXPECT_EQ(byName.GetState(), served ? CallContext::CallSuccess : CallContext::CallFailure);
+            EXPECT_EQ(principal, served ? c.principal : 55u);
+            ProtocolCallContext byId;
+            String name("kept");
+            EXPECT_EQ(client.CallGetPrincipalName(&byId, c.principal, &name), served);
+            EXPECT_EQ(byId.GetState(), served ? CallContext::CallSuccess : CallContext::CallFailure);
+            if (!served)
+            {
+                EXPECT_EQ(byId.GetResult().GetReturnCode(), 0x80010002u);
+            }
+            EXPECT_STREQ(name.CStr(), served ? (c.principal != 0 ? "pilot" : "") : "kept");
+        }
+    }
+}
+
+TEST(KitTicketGrantingConnectionData, EncodingAndAnswersThatDoNotRead)
+{
+    // No special protocols: the secure URL text, 00 00 00 00, the special URL text.
+    Ostrel::LoginConnectionData data;
+    data.secureUrl = "s";
+    data.specialUrl = "";
+    Buffer* buffer = new Buffer(32);
+    {
+        Ostrel::ByteStream stream(buffer);
+        data.Write(stream);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(buffer->GetContent(), buffer->GetContent() + buffer->GetLength()),
+              std::vector<uint8_t>({0x02, 0x00, 's', 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}));
+    buffer->Release();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"two protocols", {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 20, 21, 0x00, 0x00}, true},
+        {"a count past the bytes", {0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 20, 21, 0x00, 0x00}, false},
+        {"a huge count", {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 20}, false},
+        {"no special URL", {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 20}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Buffer* bytes = new Buffer(uint32_t(c.bytes.size()) + 1);
+        if (!c.bytes.empty())
+            bytes->WriteAt(c.bytes.data(), uint32_t(c.bytes.size()), -1);
+        Ostrel::ByteStream stream(bytes);
+        Ostrel::LoginConnectionData read;
+        read.secureUrl = "kept";
+        EXPECT_EQ(read.Read(stream), c.reads);
+        if (c.reads)
+        {
+            EXPECT_EQ(read.specialProtocols, std::vector<uint8_t>({20, 21}));
+        }
+        else
+        {
+            EXPECT_STREQ(read.secureUrl.CStr(), "kept");
+            EXPECT_TRUE(read.specialProtocols.empty());
+        }
+        bytes->Release();
+    }
 }
 
 TEST_F(KitTicketGrantingProtocol, LoginExCarriesItsDataAndIsAnsweredAsALogin)
@@ -155,7 +254,7 @@ TEST_F(KitTicketGrantingProtocol, LoginExCarriesItsDataAndIsAnsweredAsALogin)
     EXPECT_EQ(result.GetReturnCode(), 0x00010001u);
     EXPECT_EQ(principal, 1000u);
     EXPECT_EQ(ticket.GetLength(), 6u);
-    EXPECT_EQ(connection.connectionId, 77u);
+    EXPECT_EQ(connection.specialProtocols, std::vector<uint8_t>({20, 21}));
     EXPECT_STREQ(message.CStr(), "welcome");
 
     // An empty holder has nothing to send: no call.
@@ -232,7 +331,7 @@ TEST(KitTicketGrantingRequests, ArgumentsThatDoNotReadAreRefused)
     };
     for (const Case& c : cases)
     {
-        for (const bool ticket : {false, true})
+        for (const int reader : {0, 1, 2, 3})
         {
             Buffer* buffer = new Buffer(uint32_t(c.bytes.size() + 4));
             const uint32_t length = uint32_t(c.bytes.size());
@@ -241,16 +340,25 @@ TEST(KitTicketGrantingRequests, ArgumentsThatDoNotReadAreRefused)
                 buffer->WriteAt(c.bytes.data(), length, -1);
             Ostrel::Message request(buffer);
             buffer->Release();
-            if (ticket)
+            uint32_t source = 0;
+            uint32_t target = 0;
+            String name;
+            switch (reader)
             {
-                uint32_t source = 0;
-                uint32_t target = 0;
-                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadTicketRequest(request, source, target), c.ticket);
-            }
-            else
-            {
-                String name;
+            case 0:
                 EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadLoginRequest(request, name), c.login);
+                break;
+            case 1:
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadTicketRequest(request, source, target), c.ticket);
+                break;
+            case 2:
+                // The principal-id request is a name, like the login's.
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadPrincipalIdRequest(request, name), c.login);
+                break;
+            default:
+                EXPECT_EQ(Ostrel::TicketGrantingProtocolServer::ReadPrincipalNameRequest(request, source),
+                          c.bytes.size() >= 4);
+                break;
             }
         }
     }

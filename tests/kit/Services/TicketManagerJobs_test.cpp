@@ -74,7 +74,7 @@ protected:
         answer.principalId = 1000;
         Seal(2, answer.ticket);
         answer.connection.secureUrl = "prudps:/address=127.0.0.1;port=9";
-        answer.connection.connectionId = 1000;
+        answer.connection.specialProtocols = {20};
     }
     void AnswerTicket(uint32_t, uint32_t target, Ostrel::Result& result, Buffer& ticketResponse) override
     {

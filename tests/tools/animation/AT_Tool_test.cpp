@@ -143,7 +143,7 @@ TEST_F(AtToolTest, TheDemoCrewAnimatesItsSkeleton)
         instance->ComputeMatrices(*player.GetPose());
         const maMatrix4x4 headLater = instance->GetModelMatrix(uint32_t(p->FindJoint("head")));
         EXPECT_GT(std::fabs(headLater.m[2][0] - headAtStart.m[2][0]), 0.1f) << "the head turns";
-        EXPECT_NEAR(headAtStart.m[3][1], 0.55f + 0.15f + 0.2f + 0.2f + 0.12f, 1e-3f);
+        EXPECT_NEAR(headAtStart.m[3][1], 0.1f + 0.15f + 0.2f + 0.2f + 0.12f, 1e-3f) << "seated: the hips just above the seat";
     }
     p->DestroyInstance(instance);
 }

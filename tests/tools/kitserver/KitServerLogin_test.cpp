@@ -286,7 +286,7 @@ protected:
         EXPECT_EQ(outcome.state, int(CallContext::CallSuccess));
         EXPECT_EQ(outcome.loginResult, 0x00010001u);
         EXPECT_EQ(outcome.principal, 1000u);
-        EXPECT_EQ(outcome.connection.connectionId, 1000u);
+        EXPECT_TRUE(outcome.connection.specialProtocols.empty());
         const Ostrel::StationURL secureUrl(outcome.connection.secureUrl.CStr());
         EXPECT_EQ(std::string(outcome.connection.secureUrl.CStr()).rfind("prudps:/", 0), 0u);
         EXPECT_EQ(secureUrl.GetPort(), server.GetSecurePort());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "Database/DB_EnumType.h"
 #include "Database/DB_NamedObject.h"
@@ -281,6 +283,44 @@ void dbTypeManager::RemoveObjectType(dbObjectType* type)
     m_types.erase(std::remove(m_types.begin(), m_types.end(), type), m_types.end());
     m_builtInTypes.erase(std::remove(m_builtInTypes.begin(), m_builtInTypes.end(), type), m_builtInTypes.end());
     RebuildTypeIndex();
+}
+
+void dbTypeManager::Renumber(const char* const* order, size_t count)
+{
+    std::unordered_map<std::string_view, size_t> rank;
+    for (size_t i = 0; i < count; ++i)
+        if (order[i] != nullptr)
+            rank.emplace(std::string_view(order[i]), i);
+    // The registered name: the display name, or the type name when the two are the same.
+    const auto nameOf = [](const dbObjectType* type) {
+        return std::string_view(type->GetDisplayName()[0] != '\0' ? type->GetDisplayName() : type->GetTypeName());
+    };
+    struct Key
+    {
+        size_t group;
+        size_t rank;
+    };
+    std::unordered_map<const dbObjectType*, Key> keys;
+    for (const dbObjectType* type : m_types)
+    {
+        const auto found = rank.find(nameOf(type));
+        keys[type] = IsBuiltInType(type) ? Key{0, 0} : found != rank.end() ? Key{1, found->second} : Key{2, 0};
+    }
+    std::stable_sort(m_types.begin(), m_types.end(), [&](const dbObjectType* a, const dbObjectType* b) {
+        const Key& ka = keys.at(a);
+        const Key& kb = keys.at(b);
+        if (ka.group != kb.group)
+            return ka.group < kb.group;
+        if (ka.group == 1)
+            return ka.rank < kb.rank;
+        if (ka.group == 2)
+            return nameOf(a) != nameOf(b) ? nameOf(a) < nameOf(b)
+                                          : std::string_view(a->GetTypeName()) < std::string_view(b->GetTypeName());
+        return false;
+    });
+    m_typeIdCounter = 0;
+    for (dbObjectType* type : m_types)
+        type->SetTypeId(++m_typeIdCounter);
 }
 
 bool dbTypeManager::IsBuiltInType(const dbObjectType* type) const

@@ -116,6 +116,11 @@ public:
     // A new object of the named type, or null when there is no such type.
     dbNamedObject* CreateObject(const char* typeName, const char* objectName);
 
+    // Numbers the types again, whatever order they were created in (link order): the built-in
+    // types first as they are, then those named in order (by display name, in that order), then
+    // every other by display name. Type ids follow from 1; the look-up by name is unchanged.
+    void Renumber(const char* const* order, size_t count);
+
     size_t GetObjectTypeCount() const { return m_types.size(); }
     dbObjectType* GetObjectType(size_t index) const { return m_types[index]; }
     // Database names of the compiled types behind the basic kinds (null where none).

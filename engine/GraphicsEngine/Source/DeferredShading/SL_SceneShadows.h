@@ -204,6 +204,10 @@ public:
     int32_t FormatSplitFrame(char* out, uint32_t size, int32_t split) const;
 
     slShadowFrustumData& Frustum() { return m_Frustum; }
+    // Forgets what the fits of earlier frames left (the view and light placement, the caster
+    // bounds, the splits and their last bounds): the next fit is as the first after the shadow
+    // was made. The settings given since stay.
+    void ResetFitHistory();
     const slShadowFrustumData& Frustum() const { return m_Frustum; }
 
     // Device side: the 2048 shadow map (R32F from the render-target pool, with a D24S8 depth of
@@ -252,6 +256,7 @@ private:
     static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
 
     slShadowFrustumData m_Frustum;
+    slShadowFrustumData m_InitialFrustum{};
 
     uint8_t m_RenderInProgress = 0;
     uint8_t m_Enabled = 1;

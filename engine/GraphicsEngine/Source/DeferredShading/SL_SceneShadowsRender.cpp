@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "PM_Draw.h"
 #include "PM_WriteIterators.h"
@@ -49,14 +50,34 @@ void slSceneShadow_SetNoReceiversIfUnset()
 slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
 {
     slShadowFrustum_SetDefaults(&m_Frustum, settings);
+    m_InitialFrustum = m_Frustum;
     CreateResources();
 }
 
 slSceneShadow::slSceneShadow(DefaultTag, bool createResources)
 {
     slShadowFrustum_SetDefaults(&m_Frustum, slSceneShadowSettings());
+    m_InitialFrustum = m_Frustum;
     if (createResources)
         CreateResources();
+}
+
+void slSceneShadow::ResetFitHistory()
+{
+    const slShadowFrustumData& first = m_InitialFrustum;
+    slShadowFrustumData& f = m_Frustum;
+    f.cameraPosition = first.cameraPosition;
+    f.cameraForward = first.cameraForward;
+    f.cameraToWorld = first.cameraToWorld;
+    f.worldToView = first.worldToView;
+    f.lightDistance = first.lightDistance;
+    f.lightDirection = first.lightDirection;
+    f.lightPosition = first.lightPosition;
+    f.WtoL = first.WtoL;
+    f.LtoW = first.LtoW;
+    std::copy(std::begin(first.casterBounds), std::end(first.casterBounds), std::begin(f.casterBounds));
+    std::copy(std::begin(first.splits), std::end(first.splits), std::begin(f.splits));
+    f.frame = first.frame;
 }
 
 slSceneShadow::~slSceneShadow()

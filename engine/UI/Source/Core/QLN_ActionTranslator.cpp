@@ -173,6 +173,19 @@ public:
     bool Text(const char* text) { return Bytes(text, uint32_t(std::strlen(text)) + 1); }
     // Takes back the last bytes written.
     void Rewind(uint32_t size) { m_cursor -= size; }
+    // Whether the count more bytes fit.
+    bool HasRoom(uint32_t size) const { return m_cursor <= m_end && uint64_t(m_end - m_cursor) >= size; }
+    // Moves the bytes from the output offset to the cursor on by the count (back when it is
+    // negative; the caller checked the room or that the bytes taken out are written).
+    void Move(uint32_t at, int32_t count)
+    {
+        uint8_t* const from = m_translator.m_base + at;
+        if (count >= 0)
+            std::memmove(from + count, from, size_t(m_cursor - from));
+        else
+            std::memmove(from, from - count, size_t(m_cursor - (from - count)));
+        m_cursor += count;
+    }
     // The output offset of the cursor.
     uint32_t Offset() const { return uint32_t(m_cursor - m_translator.m_base); }
 
@@ -193,6 +206,8 @@ void qlnActionTranslator::Reset(uint8_t* outputBase)
     m_functionEnds.clear();
     m_branchTargets.reset();
     m_constantPushEnd = kNoOffset;
+    m_notEnd = kNoOffset;
+    m_markCount = 0;
 }
 
 void qlnActionTranslator::SetBranchTargets(std::vector<uint32_t> targets)
@@ -253,12 +268,15 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
     // GetVariable right after the push of a pool entry, where no branch lands: one instruction.
     if (code == 0x1C && constantPushEnd == out.Offset() && constantPushEnd >= 3 && JoinsAt(m_recordOffset))
     {
+        // The push's start (marked) is the joined instruction's.
         const uint8_t index = m_base[constantPushEnd - 1];
         out.Rewind(3);
         out.Byte(qlnOpcode_LoadConstant);
         out.Byte(index);
         fixed = true;
     }
+    if (!fixed)
+        MarkInstruction(out.Offset());
     for (const FixedAction& action : k_fixedActions)
         if (!fixed && action.code == code)
         {
@@ -337,6 +355,10 @@ bool qlnActionTranslator::TranslateAction(uint8_t code, const uint8_t* data, uin
         }
     if (m_failed)
         return false;
+    FoldLiterals(out);
+    JoinLocalSequence(out);
+    if (m_failed)
+        return false;
 
     // Branches to the next record, then the ends of functions whose body ends there.
     const auto fixups = m_fixups.find(m_inputOffset);
@@ -363,6 +385,7 @@ bool qlnActionTranslator::EmitPush(uint8_t type, const uint8_t*& read, const uin
     const uint8_t* bytes = nullptr;
     uint8_t byte = 0;
     m_constantPushEnd = kNoOffset;
+    MarkInstruction(out.Offset());
     switch (type)
     {
     case PushType_String:
@@ -453,6 +476,10 @@ bool qlnActionTranslator::EmitBranch(uint8_t opcode, const uint8_t* read, const 
     // If right after a NOT, where no branch lands: one instruction.
     if (opcode == pdrOpcode_JumpIf && notEnd == out.Offset() && notEnd >= 1 && JoinsAt(m_recordOffset))
     {
+        // The joined instruction starts where the NOT did.
+        if (m_markCount > 0 && m_marks[(m_markCount - 1) % kMarks] == notEnd)
+            --m_markCount;
+        MarkInstruction(notEnd - 1);
         out.Rewind(1);
         opcode = qlnOpcode_JumpIfNot;
     }
@@ -501,6 +528,149 @@ bool qlnActionTranslator::EmitDefineFunction(bool second, const uint8_t* read, c
         return false;
     m_functionEnds[m_inputOffset + bodySize].push_back(slot);
     return true;
+}
+
+void qlnActionTranslator::MarkInstruction(uint32_t offset)
+{
+    if (m_markCount > 0 && m_marks[(m_markCount - 1) % kMarks] == offset)
+        return;
+    m_marks[m_markCount % kMarks] = offset;
+    ++m_markCount;
+}
+
+bool qlnActionTranslator::IsMarked(uint32_t offset) const
+{
+    for (uint32_t i = 0; i < std::min(m_markCount, kMarks); ++i)
+        if (m_marks[(m_markCount - 1 - i) % kMarks] == offset)
+            return true;
+    return false;
+}
+
+bool qlnActionTranslator::BranchEnters(uint32_t start, uint32_t end) const
+{
+    // Without the stream's branch targets any record may be one.
+    if (m_branchTargets == nullptr)
+        return true;
+    for (uint32_t target : *m_branchTargets)
+    {
+        const auto known = m_offsets.find(target);
+        if (known != m_offsets.end() && known->second > start && known->second < end)
+            return true;
+    }
+    return false;
+}
+
+bool qlnActionTranslator::Shift(Output& out, uint32_t at, int32_t count)
+{
+    if (count > 0 && !out.HasRoom(uint32_t(count)))
+        return false;
+    out.Move(at, count);
+    // An offset past the place moves with the bytes; one inside bytes taken out goes to the place.
+    const auto moved = [at, count](uint32_t& offset) {
+        if (offset != kNoOffset && offset > at)
+            offset = count >= 0 || offset - at >= uint32_t(-count) ? uint32_t(int64_t(offset) + count) : at;
+    };
+    // Records are in output order but for the joins, which take back at most three bytes.
+    for (auto record = m_offsets.rbegin(); record != m_offsets.rend() && record->second + 8 > at; ++record)
+        moved(record->second);
+    for (auto& [target, slots] : m_fixups)
+        for (uint32_t& slot : slots)
+            moved(slot);
+    for (auto& [end, slots] : m_functionEnds)
+        for (uint32_t& slot : slots)
+            moved(slot);
+    moved(m_constantPushEnd);
+    moved(m_notEnd);
+    for (uint32_t i = 0; i < std::min(m_markCount, kMarks); ++i)
+        moved(m_marks[i]);
+    return true;
+}
+
+namespace
+{
+bool IsIntegerPush(const uint8_t* at) { return at[0] == pdrOpcode_Push && at[1] == pdrPush_SInteger; }
+
+int32_t PushedInteger(const uint8_t* at)
+{
+    return int32_t(uint32_t(at[2]) | (uint32_t(at[3]) << 8) | (uint32_t(at[4]) << 16) | (uint32_t(at[5]) << 24));
+}
+}  // namespace
+
+void qlnActionTranslator::FoldLiterals(Output& out)
+{
+    // PUSH SInteger a, PUSH SInteger b and the operation: 13 bytes, the result's PUSH 6.
+    const uint32_t end = out.Offset();
+    if (end < 13)
+        return;
+    const uint32_t start = end - 13;
+    const uint8_t* const at = m_base + start;
+    const uint8_t operation = at[12];
+    if (!(operation == pdrOpcode_Add || operation == qlnOpcode_Less || operation == qlnOpcode_Greater) ||
+        !IsIntegerPush(at) || !IsIntegerPush(at + 6) || !IsMarked(start) || !IsMarked(start + 6) ||
+        !IsMarked(start + 12) || BranchEnters(start, end))
+        return;
+    const int32_t a = PushedInteger(at);
+    const int32_t b = PushedInteger(at + 6);
+    // As the machine does it: two Int32 add to an Int32 (wrapping), compare to Int32 1 or 0.
+    int32_t result = int32_t(uint32_t(a) + uint32_t(b));
+    if (operation == qlnOpcode_Less)
+        result = a < b ? 1 : 0;
+    else if (operation == qlnOpcode_Greater)
+        result = a > b ? 1 : 0;
+    std::memcpy(m_base + start + 2, &result, 4);
+    Shift(out, start + 6, -7);
+    // The result's PUSH may fold again with what follows.
+    m_markCount = 0;
+    MarkInstruction(start);
+}
+
+void qlnActionTranslator::JoinLocalSequence(Output& out)
+{
+    const uint32_t end = out.Offset();
+    const auto isLoad = [](const uint8_t* at) { return at[0] == qlnOpcode_LoadConstant; };
+    const auto isNamePush = [](const uint8_t* at) { return at[0] == pdrOpcode_Push && at[1] == pdrPush_Constant; };
+    uint8_t head = 0;
+    uint32_t size = 0;
+    if (end >= pdrLocalTestSize)
+    {
+        const uint8_t* at = m_base + end - pdrLocalTestSize;
+        if (isLoad(at) && at[2] == pdrOpcode_Push && (at[3] == pdrPush_Integer || at[3] == pdrPush_SInteger) &&
+            (at[8] == qlnOpcode_Less || at[8] == qlnOpcode_Greater) && at[9] == qlnOpcode_JumpIfNot)
+        {
+            // A branch already resolved may only lead back to the start or before it.
+            const uint32_t slot = end - 2;
+            bool pending = false;
+            for (const auto& [target, slots] : m_fixups)
+                pending = pending || std::find(slots.begin(), slots.end(), slot) != slots.end();
+            if (pending || uint32_t(at[10] | (at[11] << 8)) <= end - pdrLocalTestSize)
+            {
+                head = qlnOpcode_LocalTest;
+                size = pdrLocalTestSize;
+            }
+        }
+    }
+    if (head == 0 && end >= pdrLocalAddSize)
+    {
+        const uint8_t* at = m_base + end - pdrLocalAddSize;
+        if (isNamePush(at) && isLoad(at + 3) && isLoad(at + 5) && at[7] == pdrOpcode_Add && at[8] == qlnOpcode_Store)
+        {
+            head = qlnOpcode_LocalAdd;
+            size = pdrLocalAddSize;
+        }
+    }
+    if (head == 0 && end >= pdrLocalIncrementSize)
+    {
+        const uint8_t* at = m_base + end - pdrLocalIncrementSize;
+        if (isNamePush(at) && isLoad(at + 3) && at[5] == qlnOpcode_Increment && at[6] == qlnOpcode_Store)
+        {
+            head = qlnOpcode_LocalIncrement;
+            size = pdrLocalIncrementSize;
+        }
+    }
+    const uint32_t start = end - size;
+    if (head == 0 || !IsMarked(start) || BranchEnters(start, end) || !Shift(out, start, 1))
+        return;
+    m_base[start] = head;
 }
 
 bool qlnActionTranslator::Finish()

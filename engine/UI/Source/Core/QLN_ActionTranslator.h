@@ -58,6 +58,20 @@ private:
     bool EmitConstantPool(const uint8_t* read, const uint8_t* readEnd, Output& out);
     bool EmitBranch(uint8_t opcode, const uint8_t* read, const uint8_t* readEnd, Output& out, uint32_t notEnd = kNoOffset);
     bool EmitDefineFunction(bool second, const uint8_t* read, const uint8_t* readEnd, Output& out);
+    // Notes that an instruction starts at the output offset.
+    void MarkInstruction(uint32_t offset);
+    bool IsMarked(uint32_t offset) const;
+    // Where the code written last ends in a sequence on locals that starts at an instruction and
+    // that no branch enters after its start: the head of that sequence goes in before it.
+    void JoinLocalSequence(Output& out);
+    // Literal operands worked out now: PUSH of two integers and ADD, LESS or GREATER become the
+    // PUSH of the result where no branch enters after the first PUSH.
+    void FoldLiterals(Output& out);
+    // Whether a branch of the stream lands inside the output from start (excluded) to the cursor.
+    bool BranchEnters(uint32_t start, uint32_t end) const;
+    // Moves everything from the output offset on by the count (positive: room made there;
+    // negative: bytes taken out there), with every offset the translator keeps into it.
+    bool Shift(Output& out, uint32_t at, int32_t count);
 
     uint32_t m_inputOffset = 0;
     // The offset of the record being translated (named by errors).
@@ -75,6 +89,10 @@ private:
     uint32_t m_constantPushEnd = kNoOffset;
     // The output offset just after a NOT that ended the last record, else kNoOffset.
     uint32_t m_notEnd = kNoOffset;
+    // The output offsets of the latest instruction starts, the newest last.
+    static constexpr uint32_t kMarks = 8;
+    uint32_t m_marks[kMarks] = {};
+    uint32_t m_markCount = 0;
 };
 
 // A whole action stream (records of a code byte, for codes of 0x80 and above a 16-bit length,

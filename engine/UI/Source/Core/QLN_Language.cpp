@@ -20,7 +20,8 @@ pdrOpcodeHandler s_operations[qlnLanguage::OperationCount] = {
     &qlnLanguage::OperationToString,      &qlnLanguage::OperationTrace,
     &qlnLanguage::OperationLoadConstant,  &qlnLanguage::OperationLess,
     &qlnLanguage::OperationGreater,       &qlnLanguage::OperationIncrement,
-    &qlnLanguage::OperationJumpIfNot,
+    &qlnLanguage::OperationJumpIfNot,     &qlnLanguage::OperationLocalSequence,
+    &qlnLanguage::OperationLocalSequence, &qlnLanguage::OperationLocalSequence,
 };
 
 void AppendUInt16(std::vector<uint8_t>& bytes, uint16_t value)
@@ -85,6 +86,9 @@ const UIInstruction k_instructions[] = {
     {"GREATER", qlnOpcode_Greater},
     {"INCREMENT", qlnOpcode_Increment},
     {"JUMPIFNOT", qlnOpcode_JumpIfNot},
+    {"LOCALTEST", qlnOpcode_LocalTest},
+    {"LOCALADD", qlnOpcode_LocalAdd},
+    {"LOCALINCREMENT", qlnOpcode_LocalIncrement},
 };
 }  // namespace
 
@@ -242,6 +246,9 @@ void qlnLanguage::RegisterOperations(pdrVirtualMachine& machine)
         {qlnOpcode_Greater, &OperationGreater, pdrInline_Greater},
         {qlnOpcode_Increment, &OperationIncrement, pdrInline_Increment},
         {qlnOpcode_JumpIfNot, &OperationJumpIfNot, pdrInline_JumpIfNot},
+        {qlnOpcode_LocalTest, &OperationLocalSequence, pdrInline_LocalTest},
+        {qlnOpcode_LocalAdd, &OperationLocalSequence, pdrInline_LocalAdd},
+        {qlnOpcode_LocalIncrement, &OperationLocalSequence, pdrInline_LocalIncrement},
     };
     for (const auto& entry : forms)
         if (s_operations[entry.opcode - qlnOpcode_First] == entry.handler)

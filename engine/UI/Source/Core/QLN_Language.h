@@ -1,6 +1,6 @@
 #pragma once
 // qlnLanguage: the script language of UI movies, the base instruction set with the UI
-// instructions 18 to 42 appended (opcode, name and operand layout), and the installation of
+// instructions 18 to 45 appended (opcode, name and operand layout), and the installation of
 // their handlers in a virtual machine.
 
 #include "Scripting/PDR_Language.h"
@@ -36,8 +36,15 @@ enum qlnOpcode : uint8_t
     qlnOpcode_Greater = 40,
     qlnOpcode_Increment = 41,
     qlnOpcode_JumpIfNot = 42,
+    // Heads of sequences on locals, without operands: the sequence follows the head and runs as
+    // it stands unless the machine does it all at once in place (see pdrInline_LocalTest):
+    // LOADCONSTANT a, PUSH k, LESS or GREATER, JUMPIFNOT; PUSH Constant d, LOADCONSTANT a,
+    // LOADCONSTANT b, ADD, STORE; PUSH Constant d, LOADCONSTANT a, INCREMENT, STORE.
+    qlnOpcode_LocalTest = 43,
+    qlnOpcode_LocalAdd = 44,
+    qlnOpcode_LocalIncrement = 45,
     qlnOpcode_First = qlnOpcode_Stop,
-    qlnOpcode_Last = qlnOpcode_JumpIfNot
+    qlnOpcode_Last = qlnOpcode_LocalIncrement
 };
 
 // GOTOFRAMESTACKBASED flag bits.
@@ -87,7 +94,7 @@ public:
     qlnLanguage();
     ~qlnLanguage() override;
 
-    // Installs the handlers of opcodes 18 to 42 (an empty entry reports the opcode as unrecognised).
+    // Installs the handlers of opcodes 18 to 45 (an empty entry reports the opcode as unrecognised).
     void RegisterOperations(pdrVirtualMachine& machine) override;
     // Clears the language's current-target values after a script run.
     virtual void ResetRunState() {}
@@ -96,7 +103,7 @@ public:
     static void SetOperation(uint8_t opcode, pdrOpcodeHandler handler);
     static pdrOpcodeHandler GetOperation(uint8_t opcode);
 
-    // The UI script operations, opcodes 18 to 42 in order. Each finds the instruction pointer on
+    // The UI script operations, opcodes 18 to 45 in order. Each finds the instruction pointer on
     // its first inline operand and leaves it on the next instruction.
     static void OperationStop(pdrCallContext& context);
     static void OperationPlay(pdrCallContext& context);
@@ -123,6 +130,8 @@ public:
     static void OperationGreater(pdrCallContext& context);
     static void OperationIncrement(pdrCallContext& context);
     static void OperationJumpIfNot(pdrCallContext& context);
+    // The heads of local sequences: nothing (the sequence after the head does the work).
+    static void OperationLocalSequence(pdrCallContext& context);
 };
 
 // The names popped by the last LOAD and the last LOADMEMBER (CALLMETHOD puts Null back), for

@@ -40,16 +40,14 @@ void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* a
 {
     const pdrOperand self = context.GetThis();
     pdrScriptObject* object = self.GetScriptObject();
-    if (object == nullptr || object->GetProperty(name).GetType() != pdrType_Method)
+    const pdrOperand method = object != nullptr ? object->GetProperty(name) : pdrOperand();
+    if (method.GetType() != pdrType_Method)
     {
         qlnDebugError("The current object has no method '%s'.", name);
         return;
     }
     pdrOperand result;
-    if (argument != nullptr)
-        object->CallMethod(result, context, name, *argument);
-    else
-        object->CallMethod(result, context, name);
+    object->CallFoundMethod(result, context, name, method, argument);
 }
 
 void SetCurrentMethodName(const pdrOperand& name)
@@ -230,6 +228,8 @@ void qlnLanguage::OperationJumpIfNot(pdrCallContext& context)
         context.SetInstructionOffset(offset);
 }
 
+void qlnLanguage::OperationLocalSequence(pdrCallContext&) {}
+
 void qlnLanguage::OperationLoad(pdrCallContext& context)
 {
     const pdrOperand name = context.Pop();
@@ -295,8 +295,13 @@ void qlnLanguage::OperationStore(pdrCallContext& context)
 void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
 {
     const pdrOperand value = context.Pop();
-    const pdrString key(context.Pop());
-    context.DefineLocal(key, value);
+    const pdrOperand name = context.Pop();
+    const pdrString key(name);
+    pdrPropertyNode* local = context.GetLocals().SetOwnProperty(key, value);
+    // A name of the pool that no global object takes loads this local from now on, as a load
+    // would find it: it is remembered at once.
+    if (local != nullptr && name.GetType() == pdrType_Constant && !qlnIsGlobalObjectName(name.GetString()))
+        context.RememberLocal(name, local);
 }
 
 void qlnLanguage::OperationLoadMember(pdrCallContext& context)

@@ -220,9 +220,11 @@ const pdrPropertyMap* qlnGetGlobalMethods()
     return objects != nullptr ? &objects->GetGlobalObject().GetProperties() : nullptr;
 }
 
+bool qlnIsGlobalObjectName(const char* name) { return name != nullptr && std::strcmp(name, "Selection") == 0; }
+
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting)
 {
-    if (name == nullptr || std::strcmp(name, "Selection") != 0)
+    if (!qlnIsGlobalObjectName(name))
         return nullptr;
     qlnNamedScope scope("qlnGetGlobalObject");
     qlnGlobalObjects* objects = qlnGlobalObjects::GetInstance();

@@ -74,5 +74,7 @@ const pdrPropertyMap* qlnGetGlobalMethods();
 // "Selection" gives the Selection object, whose target becomes the requesting object; any other
 // name none.
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting);
+// Whether the name is one qlnGetGlobalObject answers (without its effects).
+bool qlnIsGlobalObjectName(const char* name);
 // A String holding a copy of the text in the heap; Null when the heap has no room.
 pdrOperand qlnMakeStringOperand(memGarbageCollectedPool* heap, const char* text);

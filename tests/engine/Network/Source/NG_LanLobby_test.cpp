@@ -292,6 +292,79 @@ TEST_F(ngLanLobbyTest, TheHostIgnoresLobbyEndedAndTransitionToStarting)
     EXPECT_TRUE(ngPlayerManager::GetInstance()->GetPlayer(0)->m_ready) << "every active player is ready";
 }
 
+// Each player in the game is told once that it is starting, also one who joins the game under
+// way (when joining is still open), and again a player who comes back on a node that had left.
+TEST_F(ngLanLobbyTest, TheHostTellsEachPlayerOnceThatTheGameIsStartingLateJoinersToo)
+{
+    Host();
+    HostMesh();
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    while (players->GetPlayerCount() < 3)
+        players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
+    const auto place = [&](uint32_t slot, ngPeerNodeId node, bool active) {
+        ngPlayer* player = players->GetPlayer(slot);
+        player->m_peerNodeId = node;
+        player->m_active = active;
+    };
+    const auto told = [&](ngPeerConnectionId c) {
+        int count = 0;
+        for (const SentChunk& chunk : Sent(c))
+            count += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
+        return count;
+    };
+    place(1, 1, true);
+    place(2, 2, false);
+    Sent(0);
+    Sent(1);
+    m_lan->StartGame();
+    m_lan->Update();
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_GameStarting);
+    EXPECT_EQ(told(0), 1);
+    EXPECT_EQ(told(1), 0);
+    m_lan->SetGamePlaying();
+    m_lan->Update();
+    m_lan->Update();
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_GamePlaying);
+    EXPECT_EQ(told(0), 0) << "told once";
+    place(2, 2, true);
+    m_lan->Update();
+    EXPECT_EQ(told(1), 1) << "the late joiner";
+    m_lan->Update();
+    EXPECT_EQ(told(1), 0);
+    place(1, 1, false);
+    m_lan->Update();
+    place(1, 1, true);
+    m_lan->Update();
+    EXPECT_EQ(told(0), 1) << "the node came back";
+    // The game has ended: nobody joins it any more.
+    place(2, 2, false);
+    m_lan->Update();
+    m_lan->SetTransitionToStarting(false);
+    place(2, 2, true);
+    m_lan->Update();
+    EXPECT_EQ(told(1), 0);
+}
+
+// A joiner that hears the host's start before it is in the lobby keeps it (taken in the lobby:
+// the late joiner of the process tests); one that then loses its host forgets it.
+TEST_F(ngLanLobbyTest, AStartHeardBeforeTheLobbyIsForgottenWhenTheJoinFallsBack)
+{
+    ClientMesh();
+    Initialise();
+    // No transport connection here: the joiner has lost its host and falls back.
+    ASSERT_FALSE(m_lan->IsConnectedToHost());
+    m_lan->QueueState(ngLobbyState_RetrievingGameInfo);
+    m_lan->Update();
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_RetrievingGameInfo);
+    m_lan->OnReceiveTransitionToStarting(0);
+    EXPECT_EQ(m_lan->GetQueuedState(), ngLobbyState_Initialised) << "not started outside the lobby";
+    m_lan->Update();
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_Initialised);
+    m_lan->QueueState(ngLobbyState_InLobby);
+    m_lan->Update();
+    EXPECT_NE(m_lan->GetQueuedState(), ngLobbyState_GameStarting);
+}
+
 TEST_F(ngLanLobbyTest, ALostInterfaceRaisesErrorThirtyFourAndResets)
 {
     Host();

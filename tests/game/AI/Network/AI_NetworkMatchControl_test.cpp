@@ -259,8 +259,14 @@ TEST_F(aiNetworkMatchControlTest, APlayerEnteringTheGame)
         aiNetwork_ClearHealthResends();
         const ngPeerConnectionId from = host ? 1 : kFromHost;
         EXPECT_FALSE(NV_NetworkPlayerEnteredGame(9).OnReceive(from)) << "no player on node 9";
+        // Met while loading: kept for after the load, nothing handled yet (dropped here, the
+        // direct case follows).
         meGameState::GetInstance()->SetLoading(true);
-        EXPECT_FALSE(NV_NetworkPlayerEnteredGame(1).OnReceive(from));
+        m_capture.Take();
+        EXPECT_TRUE(NV_NetworkPlayerEnteredGame(1).OnReceive(from));
+        EXPECT_EQ(aiNetwork_GetDeferredPlayerEntryCount(), 1);
+        EXPECT_TRUE(Clock().joins.empty());
+        aiNetwork_DropDeferredPlayerEntries();
         meGameState::GetInstance()->SetLoading(false);
         m_capture.Take();
         ASSERT_TRUE(NV_NetworkPlayerEnteredGame(1).OnReceive(from));

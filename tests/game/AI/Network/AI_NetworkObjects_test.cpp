@@ -14,6 +14,8 @@
 #include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysics.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_NetworkFixture.h"
@@ -59,10 +61,21 @@ void RegisterInGameState(ngPropertyManager& manager)
 class aiNetworkObjectsTest : public aiNetworkFixture
 {
 protected:
-    void Make(bool host)
+    // With playerClass entity 0 is a player aircraft of its own class (with weapon selections).
+    void Make(bool host, bool playerClass = false)
     {
         for (int32_t i = 0; i < 3; ++i)
             Add({aiEntityType_PlayerAircraft, 100.0f, true, maVector3D(float(i) * 100.0f, 500.0f, 0.0f)});
+        if (playerClass)
+        {
+            auto player = std::make_unique<aiPlayerAircraftEntity>();
+            player->type = aiEntityType_PlayerAircraft;
+            player->entityID = 0;
+            player->currentHealth = 100.0f;
+            player->SetStatus(aiPlacementStatus_Active);
+            player->position = m_entities[0]->position;
+            m_entities[0] = std::move(player);
+        }
         Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(600.0f, 500.0f, 0.0f)});
         Add({aiEntityType_Ship, 100.0f, true});
         Add({aiEntityType_DyingAircraft, 100.0f, true});
@@ -599,6 +612,46 @@ TEST_F(aiNetworkObjectsTest, APlayerAircraftsFullUpdateCarriesItsCameraFrame)
     EXPECT_FALSE(Objects().GetPhysicsObject(3)->m_hasPlayerBlock);
 }
 
+// The local player's secondary weapon index goes with its player block (an index past 0..3 is
+// reported and sent clamped); the receiver's aircraft takes the owner's index.
+TEST_F(aiNetworkObjectsTest, TheSecondaryWeaponIndexTravelsWithThePlayerBlock)
+{
+    Make(true, true);
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    auto& aircraft = dynamic_cast<aiPlayerAircraftEntity&>(Entity(0));
+    aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(0);
+    const struct
+    {
+        int32_t selected, sent;
+        bool reported;
+    } cases[] = {{0, 0, false}, {2, 2, false}, {3, 3, false}, {5, 3, true}, {-1, 0, true}};
+    for (const auto& c : cases)
+    {
+        aircraft.m_selectedWeaponGroup = c.selected;
+        object.m_initialised = false;
+        twLogCapture log;
+        Objects().UpdateEntity(Entity(0), 0.016f);
+        ASSERT_TRUE(object.m_hasPlayerBlock);
+        EXPECT_EQ(object.m_player.m_secondaryWeapon, c.sent) << c.selected;
+        EXPECT_EQ(log.Text().find("Secondary weapon index out of expected bounds") != std::string::npos, c.reported)
+            << c.selected << ": " << log.Text();
+    }
+
+    // The receiver's side: the chunk's index becomes the remote aircraft's selection.
+    aiPhysicsNetworkObject received;
+    received.m_state.m_position = maVector3D(1.0f, 500.0f, 0.0f);
+    received.m_sendTime = 10.0f;
+    received.m_hasPlayerBlock = true;
+    received.m_player.m_secondaryWeapon = 2;
+    aircraft.m_selectedWeaponGroup = 0;
+    aiNetworkPhysics record;
+    aiNetworkPhysics_Init(record);
+    aiNetworkPhysics_ApplyToNetworkPhysics(received, &aircraft, record, 1.0f / 30.0f, true);
+    EXPECT_EQ(aircraft.m_selectedWeaponGroup, 2);
+    EXPECT_EQ(record.m_authoritative.m_playerData.m_secondaryWeapon, 2);
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
+}
+
 // With the levels-of-detail record the owner sends by band. This machine has no player aircraft
 // of its own here, so every peer is banded at the dead-plane distance (2500 m, the second band)
 // and gets the chunk when 5 samples are missing; without the record, every update.
@@ -642,3 +695,39 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsByDistanceBandWithTheLevelsOfDetailRec
     EXPECT_EQ(object.m_nextSample[2], last + 2);
 }
 } // namespace
+
+// The controls dump: a header with the direction, the sample range, the entity and the send time,
+// then a line a sample from the first to the last (never past the history), ten to a trace line.
+TEST(aiNetworkControlsDump, WritesTheSampleRangeTenLinesAtATime)
+{
+    aiPhysicsChunk chunk;
+    chunk.m_entityId = 12;
+    chunk.m_sendTime = 3.5f;
+    chunk.m_firstSample = 3;
+    chunk.m_lastSample = 14;
+    for (uint32_t i = 0; i < aiNetworkPhysics_SampleCount; ++i)
+        chunk.m_samples[i] = {0.5f, -0.25f, 0.0f, 1.0f, i % 2 == 1, false};
+    {
+        twLogCapture log;
+        chunk.DumpControls(true);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Sending controls data [  3- 14] for entity 12 at time   3.500:\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[  3]= 0.500 -0.250  0.000  1.000 1\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[ 14]= 0.500 -0.250  0.000  1.000 0\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[  2]="), std::string::npos);
+        EXPECT_EQ(text.find("[ 15]="), std::string::npos);
+        // Twelve samples: one trace line of ten and one of two, after the header.
+        size_t traced = 0;
+        for (size_t at = text.find("@"); at != std::string::npos; at = text.find("@", at + 1))
+            ++traced;
+        EXPECT_EQ(traced, 3u) << text;
+    }
+    chunk.m_firstSample = 148;
+    chunk.m_lastSample = 400;
+    twLogCapture log;
+    chunk.DumpControls(false);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Received controls data [148-400]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[149]="), std::string::npos);
+    EXPECT_EQ(text.find("[150]="), std::string::npos) << "never past the history";
+}

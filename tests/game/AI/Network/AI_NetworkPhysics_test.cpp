@@ -359,6 +359,77 @@ TEST_F(aiNetworkPhysicsTest, ARepositionedPlayerFliesStraightUntilTheNextPredict
     EXPECT_EQ(m_record.m_current.m_time, StepNow(now));
 }
 
+// A player aircraft's replay starts from the owner's player block: the camera frame, the camera
+// roll rate and the word after it, the warspeed flag, and flies the owner's control scheme (flag B):
+// the owner's own flight of the same samples, to the bit, in both schemes.
+TEST_F(aiNetworkPhysicsTest, ThePlayerReplayFliesFromTheOwnersPlayerBlockInItsScheme)
+{
+    const struct
+    {
+        bool direct;
+        float rollRate;
+        float yaw;
+    } cases[] = {{false, 0.0f, 0.0f}, {false, 0.4f, 0.0f}, {false, 0.4f, 0.3f}, {true, 0.4f, 0.3f}, {true, -0.2f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "direct " << c.direct << ", roll rate " << c.rollRate << ", yaw " << c.yaw);
+        aiFlightPhysicsPlayer owner;
+        std::memset(&owner, 0, sizeof(owner));
+        owner.m_flight = Aircraft();
+        owner.m_flight.m_common.m_physicsFlags = aiPhysicsFlag_Player;
+        owner.m_cameraData.m_refMatrix = maMatrix4x4_Identity;
+        owner.m_cameraRollRate = c.rollRate;
+        owner.m_warspeedAtLimit = 1;
+        dfConstants_SetInt(aiFlightConstant_DirectControls, c.direct ? 1 : 0);
+        SetWord(aiFlightConstant_DirectControls, c.direct ? 1u : 0u);
+
+        aiNetworkPhysicsState state{};
+        state.m_flightPhysics.m_position = owner.m_flight.m_common.m_trajectory.m_position;
+        state.m_flightPhysics.m_speed = owner.m_flight.m_common.m_trajectory.m_speed;
+        state.m_flightPhysics.m_orientation = owner.m_flight.m_common.m_trajectory.m_orientation;
+        aiNetworkPhysics_FillPlayerBlock(owner, state.m_playerData);
+        ASSERT_EQ(state.m_playerData.m_flagB, c.direct);
+
+        aiFlightControls flying = Turning();
+        flying.yaw = c.yaw;
+        aiNetworkControlHistory history{};
+        constexpr uint32_t kSamples = 12;
+        for (uint32_t i = 0; i < kSamples; ++i)
+            history.m_samples[i] = SampleOf(flying);
+        history.m_lastSample = kSamples - 1;
+        const aiFlightPhysics start = owner.m_flight;
+        aiNetworkPhysics_ReplayPlayer(kSamples, state, start, history, Environment());
+
+        aiAvoidanceData ground;
+        aiAvoidanceData_Reset(ground, 1.0f);
+        ground.groundNormal = maVector3D(0.0f, 1.0f, 0.0f);
+        ground.secondHeight = 1.0f;
+        ground.heightAboveGround = owner.m_flight.m_common.m_trajectory.m_position.y - 1.0f;
+        ground.radius = 4.0f;
+        aiPlayerFlightControls controls;
+        std::memset(&controls, 0, sizeof(controls));
+        controls.m_controls = Controls();
+        controls.m_controls.yaw = flying.yaw;
+        controls.m_controls.pitch = flying.pitch;
+        controls.m_controls.roll = flying.roll;
+        controls.m_controls.throttle = flying.throttle;
+        for (uint32_t i = 0; i < kSamples; ++i)
+            aiFlightPhysics_IntegratePlayer(owner, &ground, controls, kStep, c.direct, Environment());
+
+        const aiPhysicsState& flown = owner.m_flight.m_common.m_trajectory;
+        EXPECT_EQ(state.m_flightPhysics.m_position.x, flown.m_position.x);
+        EXPECT_EQ(state.m_flightPhysics.m_position.y, flown.m_position.y);
+        EXPECT_EQ(state.m_flightPhysics.m_position.z, flown.m_position.z);
+        EXPECT_TRUE(SameBytes(&state.m_flightPhysics.m_orientation, &flown.m_orientation, sizeof(maQuaternion)));
+        aiNetworkPlayerBlock expected;
+        aiNetworkPlayerBlock_TakeValues(owner, expected);
+        EXPECT_EQ(state.m_playerData.m_values[0], expected.m_values[0]) << "the camera roll rate";
+        EXPECT_EQ(state.m_playerData.m_values[1], expected.m_values[1]);
+        EXPECT_EQ(state.m_playerData.m_flagA, expected.m_flagA);
+        EXPECT_EQ(state.m_playerData.m_flagB, c.direct) << "the scheme stays with the state";
+    }
+}
+
 // The receiver's timing: the first interval half a round trip per hop, then the times between
 // receipts, each taken into the record's samples once.
 TEST_F(aiNetworkPhysicsTest, ReceiptIntervalsFeedTheLead)

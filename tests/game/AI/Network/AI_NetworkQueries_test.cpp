@@ -1,11 +1,14 @@
 // The lobby's questions about the network game, on the host of a small mesh whose players carry
 // "Team", "InGameState" and "AceType": the mode predicates, a joining player's team, the host's
-// side of a team swap, the lobby row numbers, ace types, the voice traffic and the players' names.
+// side of a team swap, the lobby row numbers, ace types, the voice traffic and the players' names;
+// the bombers' limited flight.
 
 #include <set>
 
 #include "AI_NetworkFixture.h"
 #include "AI/Network/AI_NetworkQueries.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/Player/AI_PlayerInput.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_Properties.h"
 #include "TW_MatchLobby.h"
@@ -203,4 +206,55 @@ TEST_F(aiNetworkQueriesTest, RowsAceTypesAndTheVoiceTraffic)
     EXPECT_EQ(aiNetwork_GetLocalPlayerNetId(), 16) << "no local player";
     EXPECT_EQ(GetLocalPlayerIndex(), 0);
     EXPECT_NE(log.Text().find("GetLocalPlayerIndex() returned invalid value"), std::string::npos);
+}
+
+// The bombers' limited flight: a network game, the local player in a bomber, unless modifier 41
+// is on (and modifiers enabled); the flag besides needs a living aircraft with its turret view
+// engaged.
+TEST_F(aiNetworkQueriesTest, WarSpeedLimitAndTheLimitedModeFlag)
+{
+    auto owned = std::make_unique<aiPlayerAircraftEntity>();
+    owned->type = aiEntityType_PlayerAircraft;
+    owned->entityID = 0;
+    owned->SetStatus(aiPlacementStatus_Active);
+    aiPlayerAircraftEntity* player = owned.get();
+    m_entities.push_back(std::move(owned));
+    Build();
+    player->m_input = new aiPlayerInput();
+    const struct
+    {
+        const char* name;
+        bool network;
+        int32_t playerId;
+        aiUnitType unit;
+        bool modifiers, unlimited;
+        uint32_t flags;
+        bool engaged;
+        bool limited, flag;
+    } cases[] = {
+        {"a bomber manning its guns", true, 0, aiUnitType_Bomber, false, false, 0, true, true, true},
+        {"the view not engaged", true, 0, aiUnitType_Bomber, false, false, 0, false, true, false},
+        {"single player", false, 0, aiUnitType_Bomber, false, false, 0, true, false, false},
+        {"a fighter", true, 0, aiUnitType_Fighter, false, false, 0, true, false, false},
+        {"no local aircraft", true, -1, aiUnitType_Bomber, false, false, 0, true, false, false},
+        {"unlimited warspeed", true, 0, aiUnitType_Bomber, true, true, 0, true, false, false},
+        {"modifier 41 while modifiers are off", true, 0, aiUnitType_Bomber, false, true, 0, true, true, true},
+        {"modifiers on, 41 off", true, 0, aiUnitType_Bomber, true, false, 0, true, true, true},
+        {"dying", true, 0, aiUnitType_Bomber, false, false, aiEntityFlag_Dying, true, true, false},
+        {"dead", true, 0, aiUnitType_Bomber, false, false, aiEntityFlag_Dead, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        meGameState::GetInstance()->SetNetworkGame(c.network);
+        meGameState::GetInstance()->SetPlayerEntityId(c.playerId);
+        player->m_unitType = c.unit;
+        aiNetwork_SetModifiersEnabled(c.modifiers);
+        aiNetwork_SetModifier(aiNetwork_UnlimitedWarSpeedModifier, c.unlimited);
+        player->m_stateFlags = c.flags;
+        player->m_input->m_lockEngaged = c.engaged;
+        EXPECT_EQ(aiNetwork_IsWarSpeedLimited(), c.limited) << c.name;
+        EXPECT_EQ(aiNetwork_GetPlayerLimitedModeFlag(), c.flag) << c.name;
+    }
+    aiNetwork_ClearModifiers();
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
 }

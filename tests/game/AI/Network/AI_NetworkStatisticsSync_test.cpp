@@ -262,6 +262,34 @@ TEST_F(aiNetworkStatisticsSyncTest, APlayerEnteringTheGameGetsTheHostsView)
     EXPECT_EQ(m_sink.sent.back(), "T 2 0 1 0");
 }
 
+// A player's entry that arrives while this machine loads its mission is kept, once per node, and
+// taken when the mission has loaded; one kept when the game ends is dropped.
+TEST_F(aiNetworkStatisticsSyncTest, APlayerEntryMetWhileLoadingIsTakenOnceLoaded)
+{
+    Match(true);
+    meGameState::GetInstance()->SetLoading(true);
+    EXPECT_TRUE(NV_NetworkPlayerEnteredGame(2).OnReceive(2));
+    EXPECT_TRUE(NV_NetworkPlayerEnteredGame(2).OnReceive(2));
+    EXPECT_FALSE(NV_NetworkPlayerEnteredGame(ngInvalidId).OnReceive(2));
+    EXPECT_TRUE(m_sink.sent.empty());
+    EXPECT_EQ(aiNetwork_GetDeferredPlayerEntryCount(), 1);
+    aiNetwork_TakeDeferredPlayerEntries();
+    EXPECT_TRUE(m_sink.sent.empty()) << "still loading";
+    meGameState::GetInstance()->SetLoading(false);
+    aiNetwork_TakeDeferredPlayerEntries();
+    EXPECT_EQ(aiNetwork_GetDeferredPlayerEntryCount(), 0);
+    EXPECT_NE(std::find(m_sink.sent.begin(), m_sink.sent.end(), "U 2 2 0 41"), m_sink.sent.end());
+    EXPECT_EQ(std::count(m_sink.sent.begin(), m_sink.sent.end(), "C 0 12 1 0"), 1) << "taken once";
+
+    meGameState::GetInstance()->SetLoading(true);
+    EXPECT_TRUE(NV_NetworkPlayerEnteredGame(1).OnReceive(1));
+    aiNetwork_DropDeferredPlayerEntries();
+    meGameState::GetInstance()->SetLoading(false);
+    m_sink.sent.clear();
+    aiNetwork_TakeDeferredPlayerEntries();
+    EXPECT_TRUE(m_sink.sent.empty());
+}
+
 // A change made here goes out as a delta in a network game only; bad ids and teams send nothing.
 TEST_F(aiNetworkStatisticsSyncTest, BroadcastChangesAreDeltas)
 {

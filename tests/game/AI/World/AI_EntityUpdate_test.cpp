@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AI/Network/AI_NetworkGlobals.h"
+#include "AI/Network/AI_NetworkQueries.h"
 #include "AI/World/AI_CallbackBinding.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI/World/AI_EntityUpdate.h"
@@ -266,6 +268,25 @@ TEST_F(EntityUpdateTest, FrameConstantsWithoutALocalPlayer)
     // No local player: its step is the frame's.
     EXPECT_FLOAT_EQ(dfConstants_GetFloat(aiUpdateConstant_PlayerFrameStep), step);
     EXPECT_EQ(dfConstants_GetInt(aiUpdateConstant_LocalPlayer), -1);
+}
+
+// The player's control scheme and the bombers' limited flight go out each frame: without a profile
+// or a network game the assisted scheme and no limit; an automated network test flies direct.
+TEST_F(EntityUpdateTest, ControlSchemeAndLimitedFlightConstants)
+{
+    aiEntityManager& manager = BuildMission();
+    dfConstants_SetInt(aiUpdateConstant_FlightControls, 7);
+    dfConstants_SetInt(aiNetwork_LimitedModeConstant, 7);
+    manager.Update2(0.25f);
+    EXPECT_EQ(dfConstants_GetInt(aiUpdateConstant_FlightControls), 0);
+    EXPECT_EQ(dfConstants_GetInt(aiNetwork_LimitedModeConstant), 0);
+    meGameState::GetInstance()->SetNetworkGame(true);
+    aiNetworkGlobals::CreateInstance()->AutomatedTesting = true;
+    manager.Update2(0.25f);
+    EXPECT_EQ(dfConstants_GetInt(aiUpdateConstant_FlightControls), 1);
+    EXPECT_EQ(dfConstants_GetInt(aiNetwork_LimitedModeConstant), 0) << "no local player";
+    aiNetworkGlobals::DestroyInstance();
+    meGameState::GetInstance()->SetNetworkGame(false);
 }
 
 TEST_F(EntityUpdateTest, AvoidanceStageGivesOneJobListOverTheAircraftTypes)

@@ -28,8 +28,8 @@ namespace
 {
 constexpr uint32_t k_crewWidth = 128;
 constexpr uint32_t k_crewHeight = 128;
-// Orthographic: x in [-1.25, 1.25], y in [-0.083, 1.583], z from -5 to 5 into depth 0 to 1.
-const maMatrix4x4 k_crewProjection = {{{0.8f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 0.1f, 0}, {0, -0.9f, 0.5f, 1}}};
+// Orthographic: x in [-1.25, 1.25], y in [-0.542, 1.125] (the seated crew), z from -5 to 5 into depth 0 to 1.
+const maMatrix4x4 k_crewProjection = {{{0.8f, 0, 0, 0}, {0, 1.2f, 0, 0}, {0, 0, 0.1f, 0}, {0, -0.35f, 0.5f, 1}}};
 
 class GfxAnimatedModelFrame : public ::testing::Test
 {
@@ -127,7 +127,7 @@ TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
         frames[f] = Frame(&model);
         const std::vector<pmTestTriangle> triangles =
             pmTestSkinOnCpu(model.GetModel(), model.GetSlot(0).m_palette, k_crewProjection, k_crewWidth, k_crewHeight);
-        ASSERT_EQ(triangles.size(), 7u * 12u) << "seven boxes";
+        ASSERT_EQ(triangles.size(), 11u * 12u) << "eleven boxes";
         uint32_t covered = 0, mismatched = 0;
         for (uint32_t y = 0; y < k_crewHeight; ++y)
         {

@@ -604,6 +604,23 @@ TEST(NightLightsGL, TheStreetLightAndTheFireMatchAPlainLoopOfTheirLights)
     }
     EXPECT_LT(drawn.Luminance(kWidth / 2, kHeight / 2), drawn.Luminance(pixels[0][0], pixels[0][1]));
 
+    // The low lighting quality draws none of them: the night stays as the scene drew it.
+    gfxLightManager_SetLightingQuality(0);
+    const gfxTestChainImage unlit = frame.Render(
+        "unlit", [&] { pmTestDrawQuad2D(0.0f, 0.0f, float(kWidth), float(kHeight), night); }, kDepth,
+        [] { gfxFullScreenEffects_CompositeBloom(); });
+    gfxLightManager_SetLightingQuality(1);
+    EXPECT_EQ(frame.LightsDrawn(), 0);
+    int lit = 0;
+    for (size_t i = 0; i < unlit.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(unlit.rgba[i + c]) - kNight[c]) > 2)
+            {
+                ++lit;
+                break;
+            }
+    EXPECT_EQ(lit, 0) << "pixels lit at the low lighting quality";
+
     gfxLightManager::DestroyInstance();
     gfxNightEffectTest_SetEffectStarter(nullptr);
     gfxFullScreenEffects_GetDebugToggles() = gfxFullScreenDebugToggles();

@@ -698,6 +698,14 @@ TEST_F(GfxPlanetEnvironmentGL, ASplitsTerrainCastersAreCulledInTheBatchFromWhatI
         environment->RenderTerrainShadowZPass(listed.data(), uint32_t(listed.size()));
         pmRenderControl_EndRender();
 
+        // A mission restart empties every slot, the view's too, as a fresh load's first frame
+        // finds them (the next fit would read the old mission's view of the tiles).
+        renderer->RunCullAndSort(planes, view, 0);
+        ASSERT_GT(renderer->GetViewSlot(0).count, 0u);
+        terrain->ResetForRestart();
+        EXPECT_EQ(*environment->GetTerrainCullCount(2), 0u);
+        EXPECT_EQ(*environment->GetTerrainCullCount(0), 0u);
+
         // A fit without casters: the split culls nothing.
         enabled = 0;
         environment->QueueTerrainShadowCull(batch.GetList(0), planes, &view, &enabled, 2);

@@ -291,6 +291,28 @@ TEST_F(GfxSwarmInfantryGL, ASquadWithParachutesDrawsAsThePlainLoopOfItsPosedSold
     soldiers[2]->renderFlags |= gfxSwarmInfantryFlag_Helmet;
     const std::vector<uint8_t> helmet = Frame("swarminfantry_helmet", [&] { models.Draw(store, kInfantryScale); });
     EXPECT_GT(InfantryPixelsOff(later, helmet), 4) << "helmet_1 shown";
+
+    // The low little-people detail draws the nearest soldiers at LOD 1: the plain loop of the
+    // same soldiers with LOD 1 in place of 0. Their own LODs (their weapon points) stay.
+    gfxSwarmInfantry_SetDetail(0);
+    const std::vector<uint8_t> low = Frame("swarminfantry_lowdetail", [&] { models.Draw(store, kInfantryScale); });
+    gfxSwarmInfantry_SetDetail(1);
+    EXPECT_EQ(soldiers[0]->lod, 0);
+    std::vector<int32_t> own;
+    for (gfxSwarmInfantryInstance* soldier : soldiers)
+    {
+        own.push_back(soldier->lod);
+        soldier->lod = std::max(soldier->lod, 1);
+    }
+    const std::vector<uint8_t> lowReference = Frame("swarminfantry_lowdetail_reference", [&] {
+        InfantryDrawPlain(models, store, soldiers,
+                          [&](size_t i, int32_t set) { return placed[i].armed && (set == 5 || set == 6); });
+    });
+    for (size_t i = 0; i < soldiers.size(); ++i)
+        soldiers[i]->lod = own[i];
+    EXPECT_LE(InfantryPixelsOff(low, lowReference), int(kInfantryWidth * kInfantryHeight / 100))
+        << "pixels off by more than 16";
+    EXPECT_GT(InfantryPixelsOff(low, helmet), 20) << "the near soldiers drawn with their finest models";
 }
 
 // The ground scene as a mission shows it: a tank with its turret turned, a lorry's wreck and a

@@ -328,6 +328,19 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
     // No glass in a wing; its shadow-buffer draw takes the one node.
     EXPECT_EQ(manager->DrawGlass(gfxSwarmPlane_ChunkDrawers()), 0);
     EXPECT_EQ(manager->DrawShadows(gfxSwarmPlane_ChunkDrawers()), 1);
+    // The caster draw (what a shadow cascade takes) covers the wing's own pixels.
+    const std::vector<uint8_t> caster = Frame("planechunk_caster", [&] { nodes = manager->DrawShadows(gfxSwarmPlane_ChunkDrawers()); });
+    EXPECT_EQ(nodes, 1);
+    int uncovered = 0;
+    for (size_t i = 0; i + 3 < caster.size(); i += 4)
+    {
+        const auto lit = [i](const std::vector<uint8_t>& rgba) {
+            return rgba[i] > 16 || rgba[i + 1] > 16 || rgba[i + 2] > 16;
+        };
+        uncovered += lit(caster) != lit(torn) ? 1 : 0;
+    }
+    EXPECT_GT(Lit(caster), 200);
+    EXPECT_LE(uncovered, int(kWidth * kHeight / 200)) << "the caster draw is not the wing's silhouette";
 
     // A quarter of a second later it has dropped.
     manager->Update(0.25f);

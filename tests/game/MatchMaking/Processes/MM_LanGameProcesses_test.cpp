@@ -79,6 +79,25 @@ struct Machine
     std::string output;
     std::string status;
 };
+
+// The shell command that runs one machine in its own folder below the current one, keys from
+// "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt".
+std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const std::string folder = here + "/" + role;
+    std::filesystem::create_directories(folder);
+    return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
+           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + twBinaryDir() +
+           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
+           "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
+           extra + " > run.txt 2>&1; echo $? > status.txt)";
+}
+
+Machine ReadMachine(const std::string& role)
+{
+    return {twReadFile(role + "/run.txt"), twReadFile(role + "/status.txt")};
+}
 } // namespace
 
 // Clean and through seeded loss and delay: both machines reach the mission through the pages, the
@@ -100,22 +119,11 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         ASSERT_NE(discovery, 0);
         std::ofstream("host_keys.txt") << k_hostKeys;
         std::ofstream("joiner_keys.txt") << k_joinerKeys;
-        const std::string here = std::filesystem::current_path().string();
-        std::string command = "(";
-        for (const char* role : {"host", "joiner"})
-        {
-            const std::string folder = here + "/" + role;
-            std::filesystem::create_directories(folder);
-            command += "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-                       "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + twBinaryDir() +
-                       "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
-                       "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames 1500" +
-                       c.impairment + " > run.txt 2>&1; echo $? > status.txt) & ";
-        }
-        command += "wait)";
+        const std::string command = "(" + MachineCommand("host", discovery, 1500, c.impairment) + " & " +
+                                    MachineCommand("joiner", discovery, 1500, c.impairment) + " & wait)";
         ASSERT_NE(std::system(command.c_str()), -1);
-        Machine host{twReadFile("host/run.txt"), twReadFile("host/status.txt")};
-        Machine joiner{twReadFile("joiner/run.txt"), twReadFile("joiner/status.txt")};
+        const Machine host = ReadMachine("host");
+        const Machine joiner = ReadMachine("joiner");
         ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
         ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
@@ -149,4 +157,76 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
     }
+}
+
+// A third machine joins the game under way through the same pages: the host still answers the
+// LAN discovery while the mission plays, takes the late joiner in and tells it the game is
+// starting once it is in the lobby; the late joiner's lobby page follows, it loads the mission,
+// takes the control data and plays; the host hands it every player's statistics. The player
+// entries that reach a machine while its mission loads are kept and taken once it has loaded.
+TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
+{
+    twScopedTempDir directory;
+    const uint16_t discovery = FreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::ofstream("host_keys.txt") << k_hostKeys;
+    std::ofstream("joiner_keys.txt") << k_joinerKeys;
+    std::ofstream("late_keys.txt") << k_joinerKeys;
+    // The late joiner starts once the host has taken the first joiner into the mission (at most
+    // two minutes of looking); the first two play long enough to outlast its joining and play.
+    const std::string waitForGame =
+        "for i in $(seq 1200); do grep -q 'Peer node 1 entered game via connection' host/run.txt 2>/dev/null && break; "
+        "sleep 0.1; done";
+    const std::string command = "(" + MachineCommand("host", discovery, 25000, "") + " & " +
+                                MachineCommand("joiner", discovery, 25000, "") + " & (" + waitForGame + "; " +
+                                MachineCommand("late", discovery, 3000, "") + ") & wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    const Machine late = ReadMachine("late");
+    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+    ASSERT_EQ(late.status, "0\n") << LogTail(late.output);
+    EXPECT_EQ(FirstMissingInOrder(host.output, {"meInGameFlowNode - loading mission <network_dogfight>",
+                                                "Peer node 1 entered game via connection",
+                                                "DISCOVERY: broadcasting response",
+                                                "Telling peer node 2 the game is starting",
+                                                "Peer node 2 entered game via connection",
+                                                "Sending every active player's statistics to peer node 2",
+                                                "coGame::Run - stopped after 25000 frame(s) by the frame limit"}),
+              "")
+        << LogTail(host.output);
+    EXPECT_EQ(FirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
+                                                "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
+                                                "mmLanMatch - joining \"network_dogfight\"",
+                                                "Received OnReceiveTransitionToStarting",
+                                                "ngLobbyState_InLobby->ngLobbyState_GameStarting",
+                                                "mmUiScreen - frontend/mp_lobby.qla entered from [WaitingForPlayers]",
+                                                "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
+                                                "meInGameFlowNode - loading mission <network_dogfight>",
+                                                "OnReceiveInitialControlData called",
+                                                "coGame::Run - stopped after 3000 frame(s) by the frame limit",
+                                                "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
+              "")
+        << LogTail(late.output);
+    // The first joiner sees the late one enter its game.
+    EXPECT_NE(joiner.output.find("Peer node 2 entered game via connection"), std::string::npos) << LogTail(joiner.output);
+    for (const Machine* machine : {&host, &joiner, &late})
+    {
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+        // A player entry kept while the mission loaded is taken after.
+        for (int node = 0; node < 3; ++node)
+        {
+            const std::string id = std::to_string(node);
+            const std::string kept = "NV_NetworkPlayerEnteredGame for [peerNodeId " + id + "] kept";
+            if (machine->output.find(kept) != std::string::npos)
+            {
+                EXPECT_EQ(FirstMissingInOrder(machine->output, {kept, "Peer node " + id + " entered game via"}), "")
+                    << LogTail(machine->output);
+            }
+        }
+    }
+    EXPECT_EQ(twCountOf(late.output, "mmLanMatch - joining"), 1);
+    EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DB_TestTypes.h"
 
 namespace
@@ -73,6 +76,37 @@ TEST_F(dbTypeManagerTest, TypeInfoRecordsAreSharedAndKeepTheFirstSize)
     EXPECT_EQ(pointer->pointerDepth, 1);
     EXPECT_EQ(manager->AddTypeInfo(dbTypeInfo("aiTestOnly", 12, false)), first);
     EXPECT_EQ(manager->FindTypeInfo(dbTypeInfo("aiUnheardOf", 4, false)), nullptr);
+}
+
+// Renumbering: the built-in types keep the first numbers, the named types follow in the order
+// given (a name of no type is skipped), every other type after them by name; the numbers run from
+// 1 without gaps whatever order the types were made in, and the look-up by name is unchanged.
+TEST_F(dbTypeManagerTest, RenumberingGivesTheSameNumbersWhateverTheCreationOrder)
+{
+    const auto make = [](const std::vector<const char*>& names) {
+        dbTypeManager::Shutdown();
+        dbTypeManager* manager = dbTypeManager::Instance();
+        for (const char* name : names)
+            manager->CreateObjectType(manager->GetTypeInfo((std::string("class ") + name).c_str(), 8), name, false);
+        const char* order[] = {"aiSecond", "aiNoSuchType", "aiFirst"};
+        manager->Renumber(order, 3);
+        std::string listing;
+        for (size_t i = 0; i < manager->GetObjectTypeCount(); ++i)
+        {
+            const dbObjectType* type = manager->GetObjectType(i);
+            EXPECT_EQ(type->GetTypeId(), int32_t(i + 1));
+            EXPECT_EQ(manager->FindObjectType(type->GetTypeName()), type);
+            listing += std::string(type->GetTypeName()) + " ";
+        }
+        return listing;
+    };
+    const std::string expected = "dbNamedObject maVector2D maVector3D maVector4D maMatrix4x4 maQuaternion "
+                                 "maRotationAboutAxis aiSecond aiFirst aiAlpha aiZulu ";
+    EXPECT_EQ(make({"aiZulu", "aiFirst", "aiAlpha", "aiSecond"}), expected);
+    EXPECT_EQ(make({"aiSecond", "aiAlpha", "aiFirst", "aiZulu"}), expected);
+    dbTypeManager* manager = dbTypeManager::Instance();
+    dbObjectType* later = manager->CreateObjectType(manager->GetTypeInfo("class aiLater", 8), "aiLater", false);
+    EXPECT_EQ(later->GetTypeId(), 12) << "a type made afterwards takes the next number";
 }
 
 TEST_F(dbTypeManagerTest, BuiltInTypesComeFirstAndTheFirstUserTypeIsEight)

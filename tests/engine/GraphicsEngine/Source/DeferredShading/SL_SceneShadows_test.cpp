@@ -356,3 +356,29 @@ TEST_F(ShadowViewFixture, EachSplitsWorldToMapMatrixTakesAWorldPointWhereItsView
         EXPECT_FLOAT_EQ(shadow.Frustum().groundValue, 12.0f);
     }
 }
+
+// A restart's first fit starts as the first fit after the shadow was made: the fitted casters,
+// splits and light placement go back, the settings given since stay.
+TEST(SlSceneShadowSplits, ResettingTheFitHistoryKeepsTheSettingsAndForgetsTheFits)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    const slShadowFrustumData first = shadow.Frustum();
+    const uint32_t flags = slSceneShadowFlag_Default & ~slSceneShadowFlag_RoundSplits;
+    shadow.SetFlags(flags);
+    const float bounds[6] = {-40.0f, -10.0f, 20.0f, 60.0f, 30.0f, 3000.0f};
+    shadow.SetLightDirection(maVector3D(0.3f, -0.9f, 0.3f));
+    shadow.SetCasterBounds(bounds);
+    shadow.ComputeSplits();
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+        shadow.UpdateSplit(split, false, false);
+    const slShadowFrustumData& data = shadow.Frustum();
+    ASSERT_NE(std::memcmp(data.splits, first.splits, sizeof(first.splits)), 0);
+    ASSERT_NE(std::memcmp(data.casterBounds, first.casterBounds, sizeof(first.casterBounds)), 0);
+
+    shadow.ResetFitHistory();
+    EXPECT_EQ(std::memcmp(data.splits, first.splits, sizeof(first.splits)), 0);
+    EXPECT_EQ(std::memcmp(data.casterBounds, first.casterBounds, sizeof(first.casterBounds)), 0);
+    EXPECT_EQ(std::memcmp(&data.lightDirection, &first.lightDirection, sizeof(first.lightDirection)), 0);
+    EXPECT_EQ(std::memcmp(&data.WtoL, &first.WtoL, sizeof(first.WtoL)), 0);
+    EXPECT_EQ(data.flags, flags) << "a setting given since the shadow was made";
+}

@@ -374,3 +374,120 @@ TEST_F(UIActionTranslator, ActionNamesAndStrings)
     EXPECT_EQ(cursor, data.data() + 4);
 }
 }  // namespace
+
+namespace uiActionTranslatorTest
+{
+// Sequences on locals get their heads where no branch enters them after their start (a branch
+// to the start lands on the head); the branches around them still lead to the same instructions.
+TEST_F(UIActionTranslator, HeadsOfLocalSequences)
+{
+    const Bytes pool = Rec(0x88, Cat({U16(2), Str("sum"), Str("i")}));
+    const Bytes sum = Rec(0x96, {8, 0});
+    const Bytes i = Rec(0x96, {8, 1});
+    const Bytes get = Rec(0x1C);
+    const Bytes set = Rec(0x1D);
+    const Bytes fifty = Rec(0x96, Cat({{7}, I32(50)}));
+    // for (i = 0; i < 50; i++) sum = sum + i;
+    const Bytes test = Cat({i, get, fifty, Rec(0x48), Rec(0x12)});
+    const Bytes add = Cat({sum, sum, get, i, get, Rec(0x47), set});
+    const Bytes increment = Cat({i, i, get, Rec(0x50), set});
+    const Bytes body = Cat({add, increment});
+    const Bytes loop = Cat({pool, test, Rec(0x9D, I16(int16_t(body.size() + 5))), body,
+                            Rec(0x99, I16(int16_t(-int32_t(test.size() + 5 + body.size() + 5))))});
+    const std::string poolCode = "CLEARCONSTANTPOOL|PUSH STRING i|PUSH STRING sum|PUSH INTEGER 2|ADDTOCONSTANTPOOL|";
+    // A jump over the first records of the sequence to the one the offset names (from the stream's start).
+    const auto into = [](const Bytes& sequence, size_t offset) {
+        return Cat({Rec(0x99, I16(int16_t(offset))), sequence});
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes stream;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"the loop", loop,
+         poolCode + "LOCALTEST|LOADCONSTANT 1|PUSH SINTEGER 50|LESS|JUMPIFNOT 52|"
+                    "LOCALADD|PUSH CONSTANT 0|LOADCONSTANT 0|LOADCONSTANT 1|ADD|STORE|"
+                    "LOCALINCREMENT|PUSH CONSTANT 1|LOADCONSTANT 1|INCREMENT|STORE|JUMP 18|END"},
+        {"a branch to the start", into(add, 0), "JUMP 3|LOCALADD|PUSH CONSTANT 0|LOADCONSTANT 0|LOADCONSTANT 1|ADD|STORE|END"},
+        {"a branch to the add", into(add, 5 + 5 + 1 + 5 + 1),
+         "JUMP 10|PUSH CONSTANT 0|LOADCONSTANT 0|LOADCONSTANT 1|ADD|STORE|END"},
+        {"a branch to the store", into(increment, 5 + 5 + 1 + 1),
+         "JUMP 9|PUSH CONSTANT 1|LOADCONSTANT 1|INCREMENT|STORE|END"},
+        {"a branch to the bound", into(Cat({test, Rec(0x9D, I16(0))}), 5 + 1),
+         "JUMP 5|LOADCONSTANT 1|PUSH SINTEGER 50|LESS|JUMPIFNOT 15|END"},
+        {"a subtraction", Cat({sum, sum, get, i, get, Rec(0x0B), set}),
+         "PUSH CONSTANT 0|LOADCONSTANT 0|LOADCONSTANT 1|SUBTRACT|STORE|END"},
+        {"a text bound", Cat({i, get, Rec(0x96, Cat({{0}, Str("50")})), Rec(0x48), Rec(0x12), Rec(0x9D, I16(0))}),
+         "LOADCONSTANT 1|PUSH STRING 50|LESS|JUMPIFNOT 11|END"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes code;
+        ASSERT_TRUE(qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code));
+        EXPECT_EQ(Listing(code), c.listing);
+        EXPECT_TRUE(g_errors.empty());
+    }
+
+    // Records translated one by one know no branch targets: no heads.
+    uint8_t buffer[64];
+    qlnActionTranslator translator;
+    translator.Reset(buffer);
+    uint8_t* cursor = buffer;
+    for (size_t at = 0; at < add.size();)
+    {
+        const uint8_t code = add[at];
+        const uint32_t length = code >= 0x80 ? uint32_t(add[at + 1] | (add[at + 2] << 8)) : 0;
+        const uint32_t header = code >= 0x80 ? 3 : 1;
+        ASSERT_TRUE(translator.TranslateAction(code, add.data() + at + header, length, cursor, buffer + sizeof(buffer)));
+        at += header + length;
+    }
+    EXPECT_EQ(Listing(Bytes(buffer, cursor)), "PUSH CONSTANT 0|PUSH CONSTANT 0|LOAD|PUSH CONSTANT 1|LOAD|ADD|STORE");
+
+    // No room for the head: the translation fails as any code that does not fit.
+    std::vector<uint8_t> small;
+    EXPECT_FALSE(qlnTranslateActionStream(add.data(), uint32_t(add.size()), small, 9));
+}
+
+// Integer literals added or compared are worked out by the translator, as the machine would
+// (an Int32 sum wraps; a comparison gives 1 or 0), where no branch lands on the second.
+TEST_F(UIActionTranslator, LiteralsFold)
+{
+    const auto integer = [](int32_t value) { return Rec(0x96, Cat({{7}, I32(value)})); };
+    struct Case
+    {
+        const char* name;
+        Bytes stream;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"a sum", Cat({integer(2), integer(3), Rec(0x47)}), "PUSH SINTEGER 5|END"},
+        {"a sum of three", Cat({integer(2), integer(3), Rec(0x47), integer(4), Rec(0x0A)}), "PUSH SINTEGER 9|END"},
+        {"two values in one record", Cat({Rec(0x96, Cat({{7}, I32(2), {7}, I32(-3)})), Rec(0x47)}), "PUSH SINTEGER -1|END"},
+        {"whole doubles", Cat({PushDouble(2.0), PushDouble(40.0), Rec(0x47)}), "PUSH SINTEGER 42|END"},
+        {"a wrapping sum", Cat({integer(INT32_MAX), integer(1), Rec(0x47)}), "PUSH SINTEGER -2147483648|END"},
+        {"less", Cat({integer(7), integer(9), Rec(0x48)}), "PUSH SINTEGER 1|END"},
+        {"not less", Cat({integer(9), integer(-9), Rec(0x48)}), "PUSH SINTEGER 0|END"},
+        {"greater", Cat({integer(9), integer(7), Rec(0x67)}), "PUSH SINTEGER 1|END"},
+        {"a sum then a compare", Cat({integer(1), integer(2), Rec(0x47), integer(3), Rec(0x48)}), "PUSH SINTEGER 0|END"},
+        {"a fraction", Cat({PushDouble(2.5), integer(1), Rec(0x47)}),
+         "PUSH DOUBLE 2.500000|PUSH SINTEGER 1|ADD|END"},
+        {"a text", Cat({Rec(0x96, Cat({{0}, Str("a")})), integer(1), Rec(0x47)}), "PUSH STRING a|PUSH SINTEGER 1|ADD|END"},
+        {"a product", Cat({integer(2), integer(3), Rec(0x0C)}), "PUSH SINTEGER 2|PUSH SINTEGER 3|MULTIPLY|END"},
+        {"a branch to the second", Cat({Rec(0x99, I16(8)), integer(2), integer(3), Rec(0x47)}),
+         "JUMP 9|PUSH SINTEGER 2|PUSH SINTEGER 3|ADD|END"},
+        {"a branch to the first", Cat({Rec(0x99, I16(0)), integer(2), integer(3), Rec(0x47)}), "JUMP 3|PUSH SINTEGER 5|END"},
+        {"a branch past the sum", Cat({integer(2), integer(3), Rec(0x47), Rec(0x99, I16(0)), integer(4)}),
+         "PUSH SINTEGER 5|JUMP 9|PUSH SINTEGER 4|END"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes code;
+        ASSERT_TRUE(qlnTranslateActionStream(c.stream.data(), uint32_t(c.stream.size()), code));
+        EXPECT_EQ(Listing(code), c.listing);
+    }
+}
+}  // namespace uiActionTranslatorTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
     const qlnLanguage language;
     const pdrLanguage base;
     ASSERT_EQ(base.GetInstructionCount(), 18u);
-    ASSERT_EQ(language.GetInstructionCount(), 43u);
+    ASSERT_EQ(language.GetInstructionCount(), 46u);
     for (uint32_t i = 0; i < 18; ++i)
         EXPECT_EQ(language.GetInstruction(i)->GetName(), base.GetInstruction(i)->GetName());
     struct Row
@@ -42,9 +44,10 @@ TEST(UILanguage, InstructionsAfterTheBaseSetInOrder)
         {"GOTOLABEL", 29, 1},     {"CALLFUNCTION", 30, 0},   {"CALLMETHOD", 31, 0},
         {"DEFINEFUNCTION", 32, 3}, {"GOTOFRAMESTACKBASED", 34, 1}, {"LOADCONSTANT", 38, 1},
         {"LESS", 39, 0},          {"GREATER", 40, 0},        {"INCREMENT", 41, 0},
-        {"JUMPIFNOT", 42, 1},
+        {"JUMPIFNOT", 42, 1},     {"LOCALTEST", 43, 0},      {"LOCALADD", 44, 0},
+        {"LOCALINCREMENT", 45, 0},
     };
-    for (uint32_t i = 0; i < 25; ++i)
+    for (uint32_t i = 0; i < 28; ++i)
     {
         SCOPED_TRACE(rows[i].name);
         const pdrInstruction* instruction = language.GetInstruction(18 + i);
@@ -149,7 +152,7 @@ TEST(UILanguage, RefusedText)
 uint32_t g_played = 0;
 void Play(pdrCallContext&) { ++g_played; }
 
-// RegisterOperations installs the table's handlers for 18 to 42 (the UI operations until replaced;
+// RegisterOperations installs the table's handlers for 18 to 45 (the UI operations until replaced;
 // an empty entry leaves the opcode unrecognised).
 TEST(UILanguage, RegisterOperationsInstallsTheTable)
 {
@@ -165,9 +168,9 @@ TEST(UILanguage, RegisterOperationsInstallsTheTable)
     qlnLanguage::SetOperation(qlnOpcode_Play, &Play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, nullptr);
     qlnLanguage::SetOperation(17, &Play);
-    qlnLanguage::SetOperation(43, &Play);
+    qlnLanguage::SetOperation(46, &Play);
     EXPECT_EQ(qlnLanguage::GetOperation(17), nullptr);
-    EXPECT_EQ(qlnLanguage::GetOperation(43), nullptr);
+    EXPECT_EQ(qlnLanguage::GetOperation(46), nullptr);
     language.RegisterOperations(machine);
     qlnLanguage::SetOperation(qlnOpcode_Play, play);
     qlnLanguage::SetOperation(qlnOpcode_Stop, stop);
@@ -322,6 +325,152 @@ TEST(UILanguage, RememberedLocalsReadAndWriteInPlaceAsStepped)
         EXPECT_EQ(inPlace.stack, c.stack);
         EXPECT_EQ(inPlace, RunUI(c.body, 0, true));
     }
+}
+
+// A head of a sequence on locals, run in place, leaves what the sequence alone leaves, and so
+// does a stepped run: a loop over all three from several starts (the first pass finds the local
+// through the handlers, the later ones through its register), each head once over a local of
+// every kind (and no local), and heads before code that is not the sequence they stand for.
+TEST(UILanguage, HeadsOfLocalSequencesDoWhatTheSequencesDo)
+{
+    using namespace pdrBytes;
+    const std::vector<uint8_t> name = {pdrOpcode_Push, pdrPush_Constant, 0};
+    const std::vector<uint8_t> load = {qlnOpcode_LoadConstant, 0};
+    const auto head = [](bool with, uint8_t opcode) { return with ? std::vector<uint8_t>{opcode} : std::vector<uint8_t>{}; };
+    // At the offset: x < bound (or > bound), else on past the marker's push.
+    const auto test = [&](bool with, uint32_t at, const std::vector<uint8_t>& bound, uint8_t compare) {
+        const std::vector<uint8_t> start = Code({head(with, qlnOpcode_LocalTest), load, bound, Op(compare)});
+        return Code({start, Jump(qlnOpcode_JumpIfNot, int16_t(at + start.size() + 3 + 6)), PushSInt(99)});
+    };
+    const auto add = [&](bool with) { return Code({head(with, qlnOpcode_LocalAdd), name, load, load, Op(pdrOpcode_Add), Op(qlnOpcode_Store)}); };
+    const auto increment = [&](bool with) {
+        return Code({head(with, qlnOpcode_LocalIncrement), name, load, Op(qlnOpcode_Increment), Op(qlnOpcode_Store)});
+    };
+    const std::vector<uint8_t> renamed =
+        Code({Op(qlnOpcode_ClearConstantPool), PushString("y"), PushUInt(1), Op(qlnOpcode_AddToConstantPool)});
+    const std::vector<std::vector<uint8_t>> starts = {
+        PushSInt(1), PushUInt(1), PushSInt(0), PushDouble(1.5), PushUInt(0xFFFFFFF0u), PushSInt(INT32_MAX),
+        PushSInt(-7), PushString("a"), PushNull(), PushBool(true),
+    };
+    for (size_t i = 0; i < starts.size(); ++i)
+        for (bool noLocal : {false, true})
+        {
+            SCOPED_TRACE("start " + std::to_string(i) + (noLocal ? ", no local" : ""));
+            const std::vector<uint8_t> define =
+                noLocal ? Code({name, starts[i], Op(qlnOpcode_Store)}) : Code({name, starts[i], Op(qlnOpcode_DefineLocal)});
+            const uint32_t top = uint32_t(define.size());
+            // while (x < 100) { x = x + x; x = x + 1; } for the starts that get there.
+            const auto loop = [&](bool with) {
+                const uint32_t h = with ? 1 : 0;
+                const uint32_t end = top + (h + 12) + (h + 9) + (h + 7) + 3;
+                return Code({define, head(with, qlnOpcode_LocalTest), load, PushSInt(100), Op(qlnOpcode_Less),
+                             Jump(qlnOpcode_JumpIfNot, int16_t(end)), add(with), increment(with),
+                             Jump(pdrOpcode_Jump, int16_t(top)), load, renamed, load});
+            };
+            if (i <= 4)
+            {
+                const RunResult plain = RunUI(loop(false), 0);
+                EXPECT_EQ(plain.status, pdrStatus_Yielded);
+                EXPECT_EQ(RunUI(loop(true), 0), plain);
+                EXPECT_EQ(RunUI(loop(true), 0, true), plain);
+            }
+            // Each head once, then x.
+            const auto once = [&](bool with) {
+                return std::vector<std::vector<uint8_t>>{
+                    Code({define, test(with, top, PushSInt(3), qlnOpcode_Less), load}),
+                    Code({define, test(with, top, PushUInt(3), qlnOpcode_Greater), load}),
+                    Code({define, test(with, top, PushSInt(-3), qlnOpcode_Greater), load}),
+                    Code({define, add(with), load}),
+                    Code({define, increment(with), load}),
+                };
+            };
+            for (size_t k = 0; k < once(false).size(); ++k)
+                for (uint8_t onError : {uint8_t(0), pdrStatus_Abort})
+                {
+                    SCOPED_TRACE("head " + std::to_string(k) + (onError != 0 ? " aborting" : ""));
+                    const RunResult plain = RunUI(once(false)[k], onError);
+                    EXPECT_EQ(RunUI(once(true)[k], onError), plain);
+                    EXPECT_EQ(RunUI(once(true)[k], onError, true), plain);
+                }
+        }
+
+    // A head before code that is not its sequence, or at the end of the code, is passed over.
+    const std::vector<uint8_t> define = Code({name, PushSInt(4), Op(qlnOpcode_DefineLocal)});
+    const uint32_t at = uint32_t(define.size()) + 1;
+    const std::vector<std::vector<uint8_t>> others = {
+        Code({load, PushString("5"), Op(qlnOpcode_Less), Jump(qlnOpcode_JumpIfNot, int16_t(at + 12))}),
+        Code({load, PushSInt(5), Op(qlnOpcode_Greater), Jump(pdrOpcode_JumpIf, int16_t(at + 12))}),
+        Code({name, load, load, Op(pdrOpcode_Subtract), Op(qlnOpcode_Store), load}),
+        Code({name, load, Op(qlnOpcode_Increment), Op(qlnOpcode_DefineLocal), load}),
+        Code({name, load, PushSInt(2), Op(pdrOpcode_Add), Op(qlnOpcode_Store), load}),
+        Code({load, load}),
+        Code({name, load}),
+        {},
+    };
+    for (uint8_t opcode : {qlnOpcode_LocalTest, qlnOpcode_LocalAdd, qlnOpcode_LocalIncrement})
+        for (size_t k = 0; k < others.size(); ++k)
+        {
+            SCOPED_TRACE("head " + std::to_string(opcode) + " before other code " + std::to_string(k));
+            const std::vector<uint8_t> withHead = Code({define, {opcode}, others[k]});
+            const RunResult inPlace = RunUI(withHead, 0);
+            EXPECT_EQ(inPlace.status, pdrStatus_Yielded);
+            EXPECT_EQ(inPlace, RunUI(withHead, 0, true));
+        }
+
+    // One machine: a head found before its sequence, then another program with the same head at
+    // the same offset before other code, then the first again once the store has a handler of the
+    // host's: each runs as its own instructions and handlers do.
+    pdrTestWorld world;
+    qlnLanguage language;
+    language.RegisterOperations(*world.machine);
+    const auto run = [&](std::vector<uint8_t> code) {
+        code.push_back(pdrOpcode_Yield);
+        code.push_back(pdrOpcode_End);
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        program.ClearConstants();
+        program.AddConstant("x");
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        const std::vector<std::string> stack = pdrDescribeStack(world);
+        world.machine->Continue();
+        return stack;
+    };
+    const std::vector<uint8_t> twice = Code({define, increment(true), increment(true), load});
+    EXPECT_EQ(run(twice), (std::vector<std::string>{"UInt32:6"}));
+    EXPECT_EQ(run(Code({define, {qlnOpcode_LocalIncrement}, name, load, PushSInt(5), Op(pdrOpcode_Add),
+                        Op(qlnOpcode_Store), load})),
+              (std::vector<std::string>{"Int32:9"}));
+    world.machine->SetOpcodeHandler(qlnOpcode_Store, [](pdrCallContext& context) {
+        context.Pop();
+        context.Pop();
+    });
+    EXPECT_EQ(run(twice), (std::vector<std::string>{"Int32:4"}));
+    world.machine->SetOpcodeHandler(qlnOpcode_Store, qlnLanguage::GetOperation(qlnOpcode_Store));
+    language.RegisterOperations(*world.machine);
+
+    // One program run again: each run's locals are new nodes (those of the run before held by
+    // other objects in between), which its heads write.
+    std::vector<uint8_t> again = Code({define, PushSInt(2), {qlnOpcode_LocalAdd}, name, load, load, Op(pdrOpcode_Add),
+                                       Op(qlnOpcode_Store), increment(true), load, Op(pdrOpcode_Add), load});
+    again.push_back(pdrOpcode_Yield);
+    again.push_back(pdrOpcode_End);
+    pdrProgram program(again.data(), uint32_t(again.size()));
+    program.ClearConstants();
+    program.AddConstant("x");
+    std::vector<std::unique_ptr<pdrScriptObject>> holders;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("run " + std::to_string(i));
+        EXPECT_EQ(world.machine->RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+        EXPECT_EQ(pdrDescribeStack(world), (std::vector<std::string>{"UInt32:11", "UInt32:9"}));
+        world.machine->Continue();
+        holders.push_back(std::make_unique<pdrScriptObject>());
+        for (const char* held : {"a", "b", "c", "d"})
+            holders.back()->SetProperty(held, pdrOperand(int32_t(-1)));
+    }
+    for (const auto& holder : holders)
+        EXPECT_EQ(holder->GetProperty("a").GetInt(), -1);
+    holders.clear();
+    EXPECT_TRUE(world.messages.empty());
 }
 
 }  // namespace

@@ -474,6 +474,26 @@ int32_t ScriptCount(const char* field)
     return value;
 }
 
+// A text the mission's scripts keep in MissionVars; empty without it.
+std::string ScriptText(const char* field)
+{
+    luaScriptEnvironment* lua = luaScriptEnvironment::GetInstance();
+    if (lua == nullptr)
+        return "";
+    lua_State* state = lua->GetState();
+    lua_getglobal(state, "MissionVars");
+    std::string text;
+    if (lua_istable(state, -1))
+    {
+        lua_getfield(state, -1, field);
+        if (lua_type(state, -1) == LUA_TSTRING)
+            text = lua_tostring(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return text;
+}
+
 // The flight's positions, one line a player aircraft a frame.
 std::string s_positions;
 
@@ -1183,6 +1203,8 @@ void WriteReport(bool complete)
     std::fprintf(file, "script_sent %u\n", s_counts.scriptSent);
     std::fprintf(file, "depot_hits %u\n", s_counts.depotHits);
     std::fprintf(file, "script_received %d\n", int(ScriptCount("networkHellos")));
+    // The network game's script functions as the mission's query timer found them.
+    std::fprintf(file, "script_queries %s\n", ScriptText("networkQueries").c_str());
     std::fprintf(file, "health_after_hits %.6f\n", double(s_healthAfterHits));
     for (int32_t id : {kHostAircraft, kClientAircraft})
         if (const aiEntity* entity = Entity(id))

@@ -490,6 +490,71 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
     EXPECT_EQ(host.values.at("stats_2").substr(0, 17), "0.000000 1.000000") << "the client's aircraft died once";
 }
 
+// The answers of the network game's script functions to the mission's query timer (4 s into the
+// mission, before any hit): "name=value" pairs, as the report gives them (empty without them).
+std::map<std::string, std::string> ScriptQueries(const Report& report)
+{
+    std::map<std::string, std::string> answers;
+    const auto found = report.values.find("script_queries");
+    if (found == report.values.end())
+        return answers;
+    std::istringstream pairs(found->second);
+    std::string pair;
+    while (pairs >> pair)
+    {
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos)
+            answers[pair.substr(0, equals)] = pair.substr(equals + 1);
+    }
+    return answers;
+}
+
+// Each function's answer on the host and on the client: slot 0 flies the host's aircraft
+// (placement 100), slot 1 the client's (102); the AI fighter (104) is the host's and in no slot;
+// player index 0 and 17 name no slot, 999 no entity. The driver's lobby gives neither a kill nor
+// a time limit (both 0: "Network_IsTimeLimited", which answers from the kill limit, is false, and
+// the time elapsed is 0); with no kills yet the first slot leads.
+void ExpectTheScriptQueries(const std::vector<Report>& reports)
+{
+    const struct
+    {
+        const char* name;
+        const char* host;
+        const char* client;
+    } table[] = {
+        {"IsHost", "true", "false"},
+        {"GameMode", "0", "0"},
+        {"IsTimeLimited", "false", "false"},
+        {"IsKillsLimited", "false", "false"},
+        {"PercentageTimeElapsed", "0", "0"},
+        {"KillPercentage0", "0", "0"},
+        {"LeadingKillsPlayer", "0", "0"},
+        {"EntityForPlayer0", "-1", "-1"},
+        {"EntityForPlayer1", "100", "100"},
+        {"EntityForPlayer2", "102", "102"},
+        {"EntityForPlayer17", "-1", "-1"},
+        {"PlayerForHostAircraft", "1", "1"},
+        {"PlayerForClientAircraft", "2", "2"},
+        {"PlayerForFighter", "-1", "-1"},
+        {"PlayerForNoEntity", "-1", "-1"},
+        {"HostAircraftHere", "true", "false"},
+        {"ClientAircraftHere", "false", "true"},
+        {"FighterHere", "true", "false"},
+        {"NoEntityHere", "false", "false"},
+        {"Allied", "allied", "allied"},
+    };
+    ASSERT_EQ(reports.size(), 2u);
+    const std::map<std::string, std::string> host = ScriptQueries(reports[0]);
+    const std::map<std::string, std::string> client = ScriptQueries(reports[1]);
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(host.count(row.name) != 0 ? host.at(row.name) : "(none)", row.host)
+            << row.name << " on the host: " << reports[0].values.at("script_queries");
+        EXPECT_EQ(client.count(row.name) != 0 ? client.at(row.name) : "(none)", row.client)
+            << row.name << " on the client: " << reports[1].values.at("script_queries");
+    }
+}
+
 TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnce)
 {
     std::vector<Report> reports;
@@ -497,6 +562,7 @@ TEST_F(aiNetplayProcessesTest, GunsDeathRespawnAndScriptsReachTheOtherMachineOnc
     ExpectTheMatch(reports, m_machines, [this](size_t i) { return LogTail(i); });
     for (const Report& report : reports)
         ExpectTheAIFighters(report);
+    ExpectTheScriptQueries(reports);
 }
 
 // A survivor match: both machines decide the first round, show its result with the same winner,

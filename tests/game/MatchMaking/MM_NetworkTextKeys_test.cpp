@@ -1,0 +1,63 @@
+// The game's string keys in place of the online UI's texts: the table's ids and forms, and what
+// the registration does with and without the online UI's flow.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "MatchMaking/MM_NetworkTextKeys.h"
+#include "kit/ClientUI/UIFlow.h"
+#include "kit/Core/UIElement.h"
+
+namespace
+{
+// One entry per id, in the four ranges; the keys shared by two ids are the known four.
+TEST(mmNetworkTextKeys, OneHundredAndTwoIdsInTheirRanges)
+{
+    size_t count = 0;
+    const mmNetworkTextKey* table = mmNetworkTextKeys_GetTable(&count);
+    ASSERT_EQ(count, 102u);
+    std::set<uint32_t> ids;
+    std::set<std::string> keys;
+    std::set<std::string> shared;
+    int localised = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const mmNetworkTextKey& entry = table[i];
+        EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
+        const bool inRange = (entry.id >= 1000 && entry.id <= 1020) || (entry.id >= 2000 && entry.id <= 2042) ||
+                             (entry.id >= 5000 && entry.id <= 5018) || (entry.id >= 6001 && entry.id <= 6064);
+        EXPECT_TRUE(inRange) << entry.id;
+        if (!keys.insert(entry.key).second)
+            shared.insert(entry.key);
+        localised += entry.localised ? 1 : 0;
+    }
+    EXPECT_EQ(localised, 5);
+    EXPECT_EQ(shared, (std::set<std::string>{"IDS_quit", "IDS_stats_uc", "IDS_ranked", "IDS_game_mode"}));
+    // The ids the kit keeps its own texts for are not in the table.
+    for (uint32_t kept : {2038u, 2040u, 2041u, 6007u, 6014u, 6049u, 6053u, 6057u})
+        EXPECT_EQ(ids.count(kept), 0u) << kept;
+}
+
+// With the flow, each id reads the game's key, or for the five localised ones the language's text
+// of the key (the empty text here: no string table is loaded); ids outside the table keep the
+// kit's texts. Without the flow nothing happens and nothing fails.
+TEST(mmNetworkTextKeys, TheFlowsTextsBecomeTheGamesKeys)
+{
+    mmRegisterNetworkTextKeys();
+    Ostrel::UIFlow flow;
+    Ostrel::Localization& texts = flow.GetLocalization();
+    const std::string kept = texts.GetMessage(2038).CStr();
+    const std::string username = texts.GetMessage(Ostrel::UIFieldID::Username).CStr();
+    EXPECT_NE(username, "IDS_username");
+    mmRegisterNetworkTextKeys();
+    EXPECT_STREQ(texts.GetMessage(2005).CStr(), "IDS_ok");
+    EXPECT_STREQ(texts.GetMessage(2042).CStr(), "IDS_start_game");
+    EXPECT_STREQ(texts.GetMessage(1000).CStr(), "IDS_username");
+    EXPECT_STREQ(texts.GetMessage(5018).CStr(), "IDS_JoinGame");
+    EXPECT_STREQ(texts.GetMessage(6064).CStr(), "IDS_not_available");
+    EXPECT_STREQ(texts.GetMessage(6055).CStr(), "") << "localised, not the key";
+    EXPECT_EQ(texts.GetMessage(2038).CStr(), kept);
+}
+} // namespace
