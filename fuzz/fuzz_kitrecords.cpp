@@ -20,6 +20,7 @@
 #include "kit/Records/Gathering.h"
 #include "kit/Records/GatheringStats.h"
 #include "kit/Records/GatheringURLs.h"
+#include "kit/Records/NotificationEvent.h"
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/PlayerStatus.h"
 #include "kit/Records/ResultRange.h"
@@ -160,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = data[0];
     ++data;
     --size;
-    switch (kind % 13)
+    switch (kind % 14)
     {
     case 0: fzRecordRead<Ostrel::ResultRange>(data, size); break;
     case 1: fzRecordRead<Ostrel::GatheringURLs>(data, size); break;
@@ -174,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 9: fzRecordRead<Ostrel::DeletionEntry>(data, size); break;
     case 10: fzRecordRead<Ostrel::FriendData>(data, size); break;
     case 11: fzHolderRead(data, size, true); break;
+    case 12: fzRecordRead<Ostrel::NotificationEvent>(data, size); break;
     default: fzHolderRead(data, size, false); break;
     }
     return 0;

@@ -9,12 +9,12 @@ namespace Ostrel
 {
 namespace
 {
-void LogFatal(const char* before, const String& name, const char* after)
+void LogFatal(const char* before, const char* kind, const String& name, const char* after)
 {
     if (EventLog::GetLevel() > EventLog::Fatal)
         return;
     StringStream text;
-    text << before << name << after;
+    text << before << kind << name << after;
     EventLog::Log(EventLog::Fatal, "%s", text.CStr());
 }
 }  // namespace
@@ -37,7 +37,7 @@ bool AnyDataAdapter::RegisterPrototype(Data* prototype)
     delete test;
     if (!clones)
     {
-        LogFatal("Prototype for Data ", typeName, " wasn't registered.  It produces invalid clones");
+        LogFatal("Prototype for ", m_kind, " " + typeName, " wasn't registered.  It produces invalid clones");
         return false;
     }
     m_prototypes.push_back(prototype);
@@ -75,15 +75,21 @@ Data* AnyDataAdapter::CreateInstance(const String& typeName) const
 {
     if (const Data* prototype = FindPrototype(typeName))
         return prototype->CreateInstance();
-    if (const Data* dynamic = FindPrototype(DynamicData::TypeName))
-    {
-        Data* made = dynamic->CreateInstance();
-        if (DynamicData* record = dynamic_cast<DynamicData*>(made))
-            record->SetDataType(typeName);
+    if (Data* made = CreateDynamic(typeName))
         return made;
-    }
-    LogFatal("Prototype for Data of type ", typeName, " wasn't found");
+    LogFatal("Prototype for ", m_kind, " of type " + typeName, " wasn't found");
     return nullptr;
+}
+
+Data* AnyDataAdapter::CreateDynamic(const String& typeName) const
+{
+    const Data* dynamic = FindPrototype(DynamicData::TypeName);
+    if (dynamic == nullptr)
+        return nullptr;
+    Data* made = dynamic->CreateInstance();
+    if (DynamicData* record = dynamic_cast<DynamicData*>(made))
+        record->SetDataType(typeName);
+    return made;
 }
 
 bool AnyDataAdapter::Write(ByteStream& stream, const Data& record)
@@ -107,6 +113,13 @@ bool AnyDataAdapter::Read(ByteStream& stream, Data*& record)
     bool read = false;
     if (complete && record != nullptr)
     {
+        // The body length then reads as what the outer count leaves for it.
+        if (!m_compareBodyLength && bytes->GetLength() >= 4)
+        {
+            const uint32_t body = bytes->GetLength() - 4;
+            const uint8_t header[4] = {uint8_t(body), uint8_t(body >> 8), uint8_t(body >> 16), uint8_t(body >> 24)};
+            bytes->WriteAt(header, 4, 0);
+        }
         Message fields(bytes);
         record->ExtractFrom(fields);
         read = !fields.HasError();

@@ -16,6 +16,9 @@ class AnyDataAdapter : public AnyObjectAdapter<Data, String>
 {
 public:
     AnyDataAdapter() = default;
+    // An adapter of another family of records: its kind names it in the log lines, and its
+    // record bodies may carry a body length that is not compared with the outer one.
+    AnyDataAdapter(const char* kind, bool compareBodyLength) : m_kind(kind), m_compareBodyLength(compareBodyLength) {}
     // Leaves the prototypes to whoever registered them (unregistering deletes one).
     ~AnyDataAdapter() override = default;
     AnyDataAdapter(const AnyDataAdapter&) = delete;
@@ -42,7 +45,13 @@ public:
     // stream's flag is set then) or could not be made.
     bool Read(ByteStream& stream, Data*& record) override;
 
+protected:
+    // The record for a type with no prototype, from the family's dynamic prototype, or null.
+    virtual Data* CreateDynamic(const String& typeName) const;
+
 private:
+    const char* m_kind = "Data";
+    bool m_compareBodyLength = true;
     std::list<Data*, KitAllocator<Data*>> m_prototypes;
 };
 }  // namespace Ostrel

@@ -24,6 +24,14 @@ public:
     virtual ~AnyObjectHolder() { delete m_record; }
     AnyObjectHolder(const AnyObjectHolder&) = delete;
     AnyObjectHolder& operator=(const AnyObjectHolder&) = delete;
+    // Moving takes the record over and leaves the source empty.
+    AnyObjectHolder(AnyObjectHolder&& other) noexcept : m_record(other.Release()) {}
+    AnyObjectHolder& operator=(AnyObjectHolder&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
 
     T* Get() const { return m_record; }
     T* operator->() const { return m_record; }

@@ -21,5 +21,14 @@ public:
 
 class ResultRange : public _DDL_ResultRange
 {
+public:
+    ResultRange() = default;
+    ResultRange(uint32_t offset, uint32_t size)
+    {
+        m_offset = offset;
+        m_size = size;
+    }
+    virtual uint32_t GetOffset() const { return m_offset; }
+    virtual uint32_t GetSize() const { return m_size; }
 };
 }  // namespace Ostrel

@@ -15,6 +15,7 @@ AnyGatheringAdapter::~AnyGatheringAdapter()
 {
     AnyGatheringAdapter* self = this;
     s_current.compare_exchange_strong(self, nullptr);
+    m_prototypes.UnregisterAll();
 }
 
 AnyGatheringAdapter& AnyGatheringAdapter::GetStatic()
@@ -28,20 +29,70 @@ AnyGatheringAdapter* AnyGatheringAdapter::GetCurrent()
     return s_current.load();
 }
 
-void AnyGatheringAdapter::AddUser()
+int AnyGatheringAdapter::AcquireAdapter()
 {
     ScopedCS hold(m_lock);
     ++m_useCount;
     s_current.store(this);
+    return int(m_useCount);
 }
 
-void AnyGatheringAdapter::RemoveUser()
+int AnyGatheringAdapter::ReleaseAdapter()
 {
     ScopedCS hold(m_lock);
-    if (m_useCount == 0 || --m_useCount != 0)
-        return;
+    if (m_useCount == 0)
+        return 0;
+    if (--m_useCount == 0)
+    {
+        m_prototypes.UnregisterAll();
+        s_current.store(nullptr);
+    }
+    return int(m_useCount);
+}
+
+bool AnyGatheringAdapter::RegisterPrototype(Gathering* prototype)
+{
+    ScopedCS hold(m_lock);
+    return m_prototypes.RegisterPrototype(prototype);
+}
+
+Gathering* AnyGatheringAdapter::FindPrototype(const String& typeName)
+{
+    ScopedCS hold(m_lock);
+    return static_cast<Gathering*>(m_prototypes.FindPrototype(typeName));
+}
+
+Gathering* AnyGatheringAdapter::CreateByTypeName(const String& typeName)
+{
+    Data* made;
+    {
+        ScopedCS hold(m_lock);
+        made = m_prototypes.CreateInstance(typeName);
+    }
+    return static_cast<Gathering*>(made);
+}
+
+bool AnyGatheringAdapter::UnregisterPrototype(const String& typeName)
+{
+    ScopedCS hold(m_lock);
+    return m_prototypes.UnregisterPrototype(typeName);
+}
+
+void AnyGatheringAdapter::UnregisterAllPrototypes()
+{
+    ScopedCS hold(m_lock);
     m_prototypes.UnregisterAll();
-    s_current.store(nullptr);
+}
+
+Data* AnyGatheringAdapter::Prototypes::CreateDynamic(const String& typeName) const
+{
+    const Data* dynamic = FindPrototype(DynamicGathering::TypeName);
+    if (dynamic == nullptr)
+        return nullptr;
+    Data* made = dynamic->CreateInstance();
+    if (DynamicGathering* gathering = dynamic_cast<DynamicGathering*>(made))
+        gathering->SetTypeName(typeName);
+    return made;
 }
 
 bool AnyGatheringAdapter::Write(ByteStream& stream, const Gathering& gathering)
@@ -52,13 +103,39 @@ bool AnyGatheringAdapter::Write(ByteStream& stream, const Gathering& gathering)
 bool AnyGatheringAdapter::Read(ByteStream& stream, Gathering*& gathering)
 {
     Data* read = nullptr;
-    const bool complete = m_prototypes.Read(stream, read);
-    gathering = dynamic_cast<Gathering*>(read);
-    if (gathering == nullptr)
+    bool complete;
     {
-        delete read;
+        ScopedCS hold(m_lock);
+        complete = m_prototypes.Read(stream, read);
+    }
+    // Only gatherings are registered here.
+    gathering = static_cast<Gathering*>(read);
+    if (gathering == nullptr)
+        return !stream.HasError();
+    if (!complete)
+        stream.SetError();
+    return complete;
+}
+
+bool WriteGatheringHolder(ByteStream& stream, const GatheringHolder& holder)
+{
+    AnyGatheringAdapter* adapter = AnyGatheringAdapter::GetCurrent();
+    if (adapter == nullptr)
+    {
+        stream.SetError();
         return false;
     }
-    return complete;
+    return holder.Write(stream, *adapter);
+}
+
+bool ReadGatheringHolder(ByteStream& stream, GatheringHolder& holder)
+{
+    AnyGatheringAdapter* adapter = AnyGatheringAdapter::GetCurrent();
+    if (adapter == nullptr)
+    {
+        stream.SetError();
+        return false;
+    }
+    return holder.Read(stream, *adapter);
 }
 }  // namespace Ostrel

@@ -10,6 +10,7 @@
 #include "kit/Services/JobBackEndServicesLogin.h"
 #include "kit/Services/JobBackEndServicesLogout.h"
 #include "kit/Services/JobBackEndServicesTerminate.h"
+#include "kit/Services/NotificationEventManager.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Services/TicketGrantingProtocol.h"
 #include "kit/Transport/Credentials.h"
@@ -267,8 +268,49 @@ void BackEndServices::DeleteStreamManager()
     delete manager;
 }
 
+bool BackEndServices::CreateNotificationServer()
+{
+    ScopedCS hold(Core::GetCoreLock());
+    if (m_notifications != nullptr)
+        return true;
+    StreamManager* manager = GetStreamManager();
+    if (m_credentials == nullptr || manager == nullptr || manager->GetBroker() == nullptr)
+        return false;
+    m_notifications = new NotificationEventManager();
+    m_notifications->TrustCredentials(*m_credentials);
+    if (manager->GetBroker()->RegisterProtocol(m_notifications))
+        return true;
+    delete m_notifications;
+    m_notifications = nullptr;
+    return false;
+}
+
+void BackEndServices::DeleteNotificationServer()
+{
+    ScopedCS hold(Core::GetCoreLock());
+    if (m_notifications == nullptr)
+        return;
+    if (ProtocolRequestBroker* broker = m_notifications->GetBroker())
+        broker->UnregisterProtocol(m_notifications);
+    delete m_notifications;
+    m_notifications = nullptr;
+}
+
+bool BackEndServices::RegisterNotificationHandler(NotificationEventHandler* handler)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    return m_notifications != nullptr && m_notifications->RegisterHandler(handler);
+}
+
+bool BackEndServices::UnregisterNotificationHandler(NotificationEventHandler* handler)
+{
+    ScopedCS hold(Core::GetCoreLock());
+    return m_notifications != nullptr && m_notifications->UnregisterHandler(handler);
+}
+
 void BackEndServices::DeleteClients()
 {
+    DeleteNotificationServer();
     ScopedCS hold(Core::GetCoreLock());
     delete m_remoteLog;
         m_remoteLog = nullptr;

@@ -22,6 +22,8 @@ class Credentials;
 class EndPoint;
 class Job;
 class Network;
+class NotificationEventHandler;
+class NotificationEventManager;
 class RemoteLogDeviceServer;
 class SecureConnectionClient;
 class StreamManager;
@@ -60,9 +62,15 @@ public:
     // Waits (in scheduler steps) for a running login or logout, then logs out when logged in.
     bool Terminate(CallContext* context);
 
-    // The notification server is not built yet: nothing is made.
-    bool CreateNotificationServer() { return true; }
-    void DeleteNotificationServer() {}
+    // The notification server (protocol 14) on the login's stream manager, taking events only
+    // from the credentials' secure and special end points; false without credentials, a stream
+    // manager or a broker that takes it. Deleting unregisters it first.
+    bool CreateNotificationServer();
+    void DeleteNotificationServer();
+    NotificationEventManager* GetNotificationServer() const { return m_notifications; }
+    // Forwarded to the notification server: false while there is none.
+    bool RegisterNotificationHandler(NotificationEventHandler* handler);
+    bool UnregisterNotificationHandler(NotificationEventHandler* handler);
     // Remote logging, off by default: its server exists only while it is on and credentials with
     // a stream manager are held, and it takes requests only from the secure server.
     void EnableRemoteLog();
@@ -124,6 +132,7 @@ private:
     uint16_t m_localPort = 0;
     uint8_t m_streamFlag = 0;
     RemoteLogDeviceServer* m_remoteLog = nullptr;
+    NotificationEventManager* m_notifications = nullptr;
     bool m_remoteLogEnabled = false;
     StreamManagerFactory m_factory = nullptr;
     void* m_factoryArgument = nullptr;

@@ -40,7 +40,9 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/SecureConnectionProtocol.h"
+#include "KV_MatchMaking.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Calls/DynamicData.h"
 #include "kit/Core/AnyDataAdapter.h"
@@ -401,6 +403,15 @@ int main(int argc, char** argv)
         status = kvFail(why);
     const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
+    // Matchmaking: gatherings of any kind, the unknown ones carried as dynamic gatherings.
+    Ostrel::AnyGatheringAdapter& gatherings = Ostrel::AnyGatheringAdapter::GetStatic();
+    gatherings.AcquireAdapter();
+    gatherings.RegisterPrototype(new Ostrel::Gathering());
+    gatherings.RegisterPrototype(new Ostrel::DynamicGathering());
+    gatherings.RegisterPrototype(new Ostrel::GameSession());
+    kitServer::KvMatchMaking matchMaking(21);
+    kitServer::KvMatchMaking matchMakingExt(50);
+    matchMakingExt.ShareStoreOf(&matchMaking);
     kvConnectionData connectionData;
     kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);
@@ -410,6 +421,9 @@ int main(int argc, char** argv)
         manager->GetBroker()->RegisterProtocol(&echo);
         manager->GetBroker()->RegisterProtocol(&natService);
         manager->GetBroker()->RegisterProtocol(&natService.probes);
+        manager->GetBroker()->RegisterProtocol(&matchMaking);
+        manager->GetBroker()->RegisterProtocol(&matchMakingExt);
+        manager->GetBroker()->RegisterProtocol(matchMaking.GetNotifier());
         manager->GetBroker()->SetMessageHandler(
             [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                 broker.SendResponse(endPoint, message);
@@ -536,6 +550,7 @@ int main(int argc, char** argv)
             usleep(20000);
     }
     delete natEcho;
+    matchMaking.Clear();
     if (special != nullptr)
         special->Stop();
     delete special;
@@ -549,6 +564,7 @@ int main(int argc, char** argv)
     // The broker lets go of the test protocol as it goes.
     delete manager;
     Ostrel::Network::ReleaseInstance();
+    gatherings.ReleaseAdapter();
     Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::DynamicData::TypeName);
     Ostrel::Core::ReleaseInstance();
     return status;

@@ -10,7 +10,6 @@
 #include "kit/Calls/DynamicData.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
-#include "kit/Records/Gathering.h"
 
 namespace
 {
@@ -29,9 +28,16 @@ public:
 };
 const char* const ScoreCard::TypeName = "ScoreCard";
 
-// A gathering with its own fields (after the gathering's, of which the least gathering has none),
-// and one further down that adds a text.
-class Sortie : public DataRecord<Sortie, Gathering>
+// A base record with no fields, a record with its own fields after it, and one further down that
+// adds a text.
+class Mission : public DataRecord<Mission>
+{
+public:
+    static const char* const TypeName;
+};
+const char* const Mission::TypeName = "Mission";
+
+class Sortie : public DataRecord<Sortie, Mission>
 {
 public:
     static const char* const TypeName;
@@ -248,7 +254,7 @@ TEST(DataRecordsTest, KindsWalkTheBaseRecords)
         bool kind;
     };
     const Case cases[] = {
-        {"NightSortie", true, true}, {"Sortie", false, true}, {"Gathering", false, true},
+        {"NightSortie", true, true}, {"Sortie", false, true}, {"Mission", false, true},
         {"Data", false, true},       {"ScoreCard", false, false}, {"nightsortie", false, false},
         {"", false, false},
     };
@@ -258,7 +264,7 @@ TEST(DataRecordsTest, KindsWalkTheBaseRecords)
         EXPECT_EQ(night.IsAKindOf(c.name), c.kind) << c.name;
     }
     EXPECT_FALSE(night.IsAKindOf(String(static_cast<const char*>(nullptr))));
-    EXPECT_TRUE(Sortie().IsAKindOf("Gathering"));
+    EXPECT_TRUE(Sortie().IsAKindOf("Mission"));
     EXPECT_FALSE(Sortie().IsAKindOf("NightSortie"));
     // Empty copies are of the record's own class.
     std::unique_ptr<Data> copy(night.CreateInstance());

@@ -63,10 +63,10 @@ TEST(RecordsTest, ByteForms)
 
     PlayerStatus status;
     const uint8_t five = 5;  // a flag filled from raw bytes, holding another byte than 0 or 1
-    memcpy(&status.m_flag0, &five, 1);
-    status.m_value = 0x0A0B0C0D;
-    status.m_text = "up";
-    status.m_flag4 = true;
+    memcpy(&status.m_isFriend, &five, 1);
+    status.m_gatheringId = 0x0A0B0C0D;
+    status.m_statusText = "up";
+    status.m_gameJoinable = true;
     const Bytes statusBytes = {1, 0, 0, 0, 0x0D, 0x0C, 0x0B, 0x0A, 3, 0, 'u', 'p', 0, 1};
     EXPECT_EQ(Written(status), statusBytes);
 
@@ -89,10 +89,10 @@ TEST(RecordsTest, ByteForms)
     Bytes oddFlags = statusBytes;
     oddFlags[1] = 0xFF;
     const PlayerStatus readStatus = ReadBack<PlayerStatus>(oddFlags, error, left);
-    EXPECT_TRUE(readStatus.m_flag0);
-    EXPECT_TRUE(readStatus.m_flag1);
-    EXPECT_FALSE(readStatus.m_flag2);
-    EXPECT_EQ(readStatus.m_text, "up");
+    EXPECT_TRUE(readStatus.m_isFriend);
+    EXPECT_TRUE(readStatus.m_friendshipRequested);
+    EXPECT_FALSE(readStatus.m_friendshipPending);
+    EXPECT_EQ(readStatus.m_statusText, "up");
     EXPECT_FALSE(error);
     EXPECT_EQ(ReadBack<FriendData>(friendBytes, error, left).m_byte, 0x80);
     EXPECT_EQ(left, 0u);
@@ -138,7 +138,7 @@ TEST(RecordsTest, EqualityFieldByField)
 
     // The invitation fields of a detailed invitation count.
     DetailedInvitation one, two;
-    two.m_secondId = 1;
+    two.m_playerId = 1;
     EXPECT_FALSE(one == two);
 }
 
@@ -168,8 +168,8 @@ TEST(RecordsTest, CutAndOversizedListsSetTheFlagAndReserveNothing)
     // Stats cut after the two ids: empty values, flag set.
     const GatheringStats cut = ReadBack<GatheringStats>({1, 0, 0, 0, 2, 0, 0, 0}, error, left);
     EXPECT_TRUE(error);
-    EXPECT_EQ(cut.m_firstId, 1u);
-    EXPECT_EQ(cut.m_secondId, 2u);
+    EXPECT_EQ(cut.m_rowId, 1u);
+    EXPECT_EQ(cut.m_rowFlags, 2u);
     EXPECT_TRUE(cut.m_values.empty());
 
     // Counts far above what the bytes left could hold (0x3FFFFFFF and beyond would ask for
@@ -251,9 +251,9 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(urls);
 
     PlayerStatus status;
-    status.m_flag2 = true;
-    status.m_value = 99;
-    status.m_text = "in mission";
+    status.m_friendshipPending = true;
+    status.m_gatheringId = 99;
+    status.m_statusText = "in mission";
     ExpectRoundTrip(status);
 
     EmbrinGameSearch search;
@@ -263,11 +263,11 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(search);
 
     DetailedInvitation invitation;
-    invitation.m_firstId = 3;
-    invitation.m_secondId = 4;
-    invitation.m_text = "join us";
-    invitation.m_firstDetail = "host";
-    invitation.m_secondDetail = "map";
+    invitation.m_gatheringId = 3;
+    invitation.m_playerId = 4;
+    invitation.m_message = "join us";
+    invitation.m_playerName = "host";
+    invitation.m_description = "map";
     ExpectRoundTrip(invitation);
     ExpectRoundTrip(static_cast<const Invitation&>(invitation));
 
@@ -285,7 +285,7 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(participant);
 
     GatheringStats stats;
-    stats.m_firstId = 1;
+    stats.m_rowId = 1;
     stats.m_values = {0.5f, -0.0f, 1e30f};
     ExpectRoundTrip(stats);
 

@@ -55,8 +55,8 @@ public:
 TEST(ServiceStaticsTest, GatheringAdapterCountsItsClients)
 {
     AnyGatheringAdapter adapter;
-    adapter.AddUser();
-    adapter.AddUser();
+    adapter.AcquireAdapter();
+    adapter.AcquireAdapter();
     EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), &adapter);
     ASSERT_TRUE(adapter.RegisterPrototype(new Sortie()));
 
@@ -70,24 +70,26 @@ TEST(ServiceStaticsTest, GatheringAdapterCountsItsClients)
     EXPECT_EQ(static_cast<Sortie*>(read)->slots, 8u);
     delete read;
 
-    // An unknown type makes no gathering; the stream moves past it.
+    // An unknown type with no dynamic prototype makes no gathering; the stream moves past it and
+    // carries on.
     ByteStream unknown;
     unknown.WriteString("Convoy");
     unknown.Write(uint32_t(4));
     unknown.Write(uint32_t(0));
-    EXPECT_FALSE(adapter.Read(unknown, read));
+    EXPECT_TRUE(adapter.Read(unknown, read));
+    EXPECT_FALSE(unknown.HasError());
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(unknown.GetRemaining(), 0u);
 
-    adapter.RemoveUser();
+    adapter.ReleaseAdapter();
     EXPECT_EQ(adapter.GetPrototypeCount(), 1u);
     EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), &adapter);
-    adapter.RemoveUser();
+    adapter.ReleaseAdapter();
     EXPECT_EQ(adapter.GetUseCount(), 0u);
     EXPECT_EQ(adapter.GetPrototypeCount(), 0u);
     EXPECT_EQ(AnyGatheringAdapter::GetCurrent(), nullptr);
     // One more going away than came changes nothing.
-    adapter.RemoveUser();
+    adapter.ReleaseAdapter();
     EXPECT_EQ(adapter.GetUseCount(), 0u);
 
     // Clients come and go on several threads under the lock.
@@ -96,8 +98,8 @@ TEST(ServiceStaticsTest, GatheringAdapterCountsItsClients)
         clients.emplace_back([&adapter] {
             for (int n = 0; n < 1000; ++n)
             {
-                adapter.AddUser();
-                adapter.RemoveUser();
+                adapter.AcquireAdapter();
+                adapter.ReleaseAdapter();
             }
         });
     for (std::thread& client : clients)

@@ -30,6 +30,7 @@
 #include "kit/Services/JobBackEndServices.h"
 #include "kit/Services/JobBackEndServicesLogin.h"
 #include "kit/Services/JobBackEndServicesTerminate.h"
+#include "kit/Services/NotificationEventManager.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"
@@ -148,6 +149,14 @@ protected:
     }
 };
 
+// A notification handler that only counts.
+class NoteEvents : public Ostrel::NotificationEventHandler
+{
+public:
+    void ProcessNotificationEvent(const Ostrel::NotificationEvent&) override { ++count; }
+    int count = 0;
+};
+
 TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
 {
     twKitServer::KitServer server({"--accounts", AccountsFixture()});
@@ -191,6 +200,16 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
             ASSERT_NE(services.GetRemoteLogServer(), nullptr);
             EXPECT_EQ(services.GetRemoteLogServer()->GetTrustedCaller(), secure);
         }
+        // The notification server: protocol 14 on the login's broker, taking events from the
+        // secure end point only.
+        Ostrel::NotificationEventManager* notifications = services.GetNotificationServer();
+        ASSERT_NE(notifications, nullptr);
+        EXPECT_EQ(notifications->GetProtocolId(), 14);
+        EXPECT_EQ(notifications->GetBroker(), services.GetStreamManager()->GetBroker());
+        NoteEvents noted;
+        EXPECT_TRUE(services.RegisterNotificationHandler(&noted));
+        EXPECT_FALSE(services.RegisterNotificationHandler(&noted));
+        EXPECT_TRUE(services.UnregisterNotificationHandler(&noted));
         // The public URL as the server saw the datagrams, under the connection id.
         const std::string publicUrl = PublicURLOf(credentials->GetConnectionId());
         EXPECT_NE(publicUrl.find("address=127.0.0.1"), std::string::npos) << publicUrl;
@@ -214,6 +233,8 @@ TEST_F(KitServerBackEnd, LoginRegistersTheStationAndLogoutUndoesIt)
         EXPECT_EQ(services.GetCredentials(), nullptr);
         EXPECT_EQ(services.GetStreamManager(), nullptr);
         EXPECT_EQ(services.GetRemoteLogServer(), nullptr);
+        EXPECT_EQ(services.GetNotificationServer(), nullptr);
+        EXPECT_FALSE(services.RegisterNotificationHandler(&noted));
         EXPECT_EQ(PublicURLOf(lastConnection), "");
     }
 }

@@ -1,0 +1,120 @@
+#pragma once
+// The matchmaking protocols of the back end: protocol 21 (41 methods) and its extension, protocol
+// 50 (6 methods). Each proxy writes its in values in wire order and registers where its out values
+// go; each protocol's response reader reads every out value of the method before it delivers any,
+// so a reply that does not read whole fails its call and leaves the caller's values untouched.
+// Gatherings travel as holders through the current gathering adapter; a list count beyond the
+// bytes left fails the call. Methods without out values complete on the reply header alone.
+
+#include <cstdint>
+#include <list>
+
+#include "kit/Calls/Protocol.h"
+#include "kit/Core/Message.h"
+#include "kit/Core/String.h"
+#include "kit/Records/DeletionEntry.h"
+#include "kit/Records/Gathering.h"
+#include "kit/Records/GatheringStats.h"
+#include "kit/Records/GatheringURLs.h"
+#include "kit/Records/Invitation.h"
+#include "kit/Records/ParticipantDetails.h"
+#include "kit/Records/ResultRange.h"
+#include "kit/Transport/StationURL.h"
+
+namespace Ostrel
+{
+typedef std::list<uint32_t, KitAllocator<uint32_t>> PrincipalList;
+typedef std::list<uint8_t, KitAllocator<uint8_t>> ByteList;
+typedef std::list<GatheringHolder, KitAllocator<GatheringHolder>> GatheringList;
+typedef std::list<Invitation, KitAllocator<Invitation>> InvitationList;
+typedef std::list<ParticipantDetails, KitAllocator<ParticipantDetails>> ParticipantDetailsList;
+typedef std::list<GatheringStats, KitAllocator<GatheringStats>> GatheringStatsList;
+typedef std::list<GatheringURLs, KitAllocator<GatheringURLs>> GatheringURLsList;
+typedef std::list<DeletionEntry, KitAllocator<DeletionEntry>> DeletionEntryList;
+
+struct MatchMakingProtocol
+{
+    static constexpr uint8_t ProtocolId = 21;
+    static constexpr uint8_t ExtProtocolId = 50;
+    enum Method : uint32_t
+    {
+        RegisterGathering = 1,
+        UnregisterGathering = 2,
+        Invite = 5,
+        DeclineInvitation = 7,
+        Participate = 11,
+        CancelParticipation = 12,
+        GetParticipants = 13,
+        GetDetailedParticipants = 15,
+        FindByDescription = 18,
+        FindByDescriptionRegex = 19,
+        FindGatheringById = 21,
+        GetGatheringStats = 32,
+        MigrateOwnership = 36,
+        FindByDescriptionLike = 37,
+        RegisterURLs = 39,
+        UpdateSessionHost = 40,
+        MethodCount = 41
+    };
+    enum ExtMethod : uint32_t
+    {
+        GetParticipantsExt = 2,
+        GetDetailedParticipantsExt = 3,
+        GetGatheringURLs = 4,
+        ExtMethodCount = 6
+    };
+};
+
+// Holders and lists of holders through the current gathering adapter: false (the stream's flag
+// set) when a holder or the list does not read whole, or no adapter is current. A holder no
+// prototype makes is left out of a list.
+bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings);
+bool ReadGatherings(ByteStream& stream, GatheringList& gatherings);
+
+class MatchMakingProtocolClient : public ClientProtocol
+{
+public:
+    MatchMakingProtocolClient() { SetProtocolId(MatchMakingProtocol::ProtocolId); }
+
+    // Every proxy: false when the call did not start or the request was not sent. Out addresses
+    // may be null.
+    bool CallRegisterGathering(ProtocolCallContext* context, const GatheringHolder& gathering, uint32_t* gatheringId);
+    bool CallUnregisterGathering(ProtocolCallContext* context, uint32_t gatheringId, bool* done);
+    bool CallInvite(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players, const String& text,
+                    bool* done);
+    bool CallDeclineInvitation(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallParticipate(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallCancelParticipation(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallGetParticipants(ProtocolCallContext* context, uint32_t gatheringId, PrincipalList* players);
+    bool CallGetDetailedParticipants(ProtocolCallContext* context, uint32_t gatheringId, ParticipantDetailsList* players);
+    bool CallFindByDescription(ProtocolCallContext* context, const String& pattern, const ResultRange& range,
+                               GatheringList* found);
+    bool CallFindByDescriptionRegex(ProtocolCallContext* context, const String& pattern, const ResultRange& range,
+                                    GatheringList* found);
+    bool CallFindByDescriptionLike(ProtocolCallContext* context, const String& pattern, const ResultRange& range,
+                                   GatheringList* found);
+    // The holder is read even when its address is null.
+    bool CallFindGatheringById(ProtocolCallContext* context, uint32_t gatheringId, bool* found, GatheringHolder* gathering);
+    bool CallGetGatheringStats(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
+                               const ByteList& selectors, bool* done, GatheringStatsList* rows);
+    bool CallMigrateOwnership(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& candidates,
+                              bool* done);
+    bool CallRegisterURLs(ProtocolCallContext* context, uint32_t gatheringId, const StationURLList& urls);
+    bool CallUpdateSessionHost(ProtocolCallContext* context, uint32_t gatheringId);
+
+    bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
+};
+
+class MatchMakingProtocolExtClient : public ClientProtocol
+{
+public:
+    MatchMakingProtocolExtClient() { SetProtocolId(MatchMakingProtocol::ExtProtocolId); }
+
+    bool CallGetParticipants(ProtocolCallContext* context, uint32_t gatheringId, bool flag, PrincipalList* players);
+    bool CallGetDetailedParticipants(ProtocolCallContext* context, uint32_t gatheringId, bool flag,
+                                     ParticipantDetailsList* players);
+    bool CallGetGatheringURLs(ProtocolCallContext* context, const PrincipalList& gatheringIds, GatheringURLsList* urls);
+
+    bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
+};
+}  // namespace Ostrel

@@ -1,0 +1,418 @@
+#include "KV_MatchMaking.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/Calls/ErrorCodes.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Message.h"
+#include "kit/Records/ParticipantDetails.h"
+#include "kit/Records/RecordFields.h"
+#include "kit/Records/ResultRange.h"
+#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/MatchMakingProtocol.h"
+#include "kit/Transport/EndPoint.h"
+
+namespace kitServer
+{
+namespace
+{
+template <class T>
+bool Take(Ostrel::Message& request, T& value)
+{
+    Ostrel::RecordField::Read(request, value);
+    return !request.HasError();
+}
+
+template <class T>
+void Put(Ostrel::Message& body, const T& value)
+{
+    Ostrel::RecordField::Write(body, value);
+}
+
+Ostrel::ParticipantDetailsList Details(const std::vector<uint32_t>& participants)
+{
+    Ostrel::ParticipantDetailsList players;
+    for (uint32_t player : participants)
+    {
+        Ostrel::ParticipantDetails details;
+        details.m_id = player;
+        players.push_back(details);
+    }
+    return players;
+}
+
+void Answer(Ostrel::Message& body, uint32_t method)
+{
+    body.Write(uint32_t(method + Ostrel::Protocol::ResponseBit));
+}
+}  // namespace
+
+KvMatchMaking::KvMatchMaking(uint8_t protocolId)
+{
+    SetProtocolId(protocolId);
+}
+
+KvMatchMaking::~KvMatchMaking() = default;
+
+void KvMatchMaking::Clear()
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    for (auto& [id, entry] : m_ownStore.gatherings)
+        if (entry.owner != nullptr)
+            entry.owner->Release();
+    m_ownStore.gatherings.clear();
+    for (auto& [id, endPoint] : m_players)
+        endPoint->Release();
+    m_players.clear();
+    m_pushes.clear();
+    m_notifier.SetEndPoint(nullptr);
+}
+
+void KvMatchMaking::NoteCaller()
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    Ostrel::EndPoint* caller = GetCurrentCaller();
+    if (caller == nullptr)
+        return;
+    Ostrel::EndPoint*& known = m_players[Caller()];
+    if (known == caller)
+        return;
+    if (known != nullptr)
+        known->Release();
+    caller->Acquire();
+    known = caller;
+}
+
+void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event)
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    auto it = m_players.find(player);
+    if (it == m_players.end() || !(it->second->IsAccepted() || it->second->IsConnected()))
+        return;
+    m_pushes.remove_if([](const Ostrel::ProtocolCallContext& call) { return call.IsFinished(); });
+    m_pushes.emplace_back();
+    m_notifier.SetEndPoint(it->second);
+    m_notifier.CallProcessNotificationEvent(&m_pushes.back(), event);
+}
+
+void KvMatchMaking::Prune()
+{
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    for (auto it = m_store->gatherings.begin(); it != m_store->gatherings.end();)
+    {
+        Ostrel::EndPoint* owner = it->second.owner;
+        // A connection the server accepted is live until the peer closes it or it faults.
+        if (owner != nullptr && (owner->IsAccepted() || owner->IsConnected()))
+        {
+            ++it;
+            continue;
+        }
+        if (owner != nullptr)
+            owner->Release();
+        it = m_store->gatherings.erase(it);
+    }
+    // Players whose connection is gone are forgotten with the id the server gave them.
+    for (auto it = m_players.begin(); it != m_players.end();)
+    {
+        Ostrel::EndPoint* endPoint = it->second;
+        if (endPoint->IsAccepted() || endPoint->IsConnected())
+        {
+            ++it;
+            continue;
+        }
+        m_anonymous.erase(endPoint);
+        endPoint->Release();
+        it = m_players.erase(it);
+    }
+}
+
+KvMatchMaking::Entry* KvMatchMaking::Find(uint32_t id)
+{
+    auto it = m_store->gatherings.find(id);
+    return it == m_store->gatherings.end() ? nullptr : &it->second;
+}
+
+uint32_t KvMatchMaking::Caller()
+{
+    // A caller with no principal is known by its connection id, else by an id of the server's
+    // own for its end point (a connection that has not logged in).
+    if (GetCallerPrincipalId() != 0)
+        return GetCallerPrincipalId();
+    if (GetCallerConnectionId() != 0)
+        return GetCallerConnectionId();
+    Ostrel::EndPoint* caller = GetCurrentCaller();
+    if (caller == nullptr)
+        return 0;
+    auto it = m_anonymous.find(caller);
+    if (it == m_anonymous.end())
+        it = m_anonymous.emplace(caller, m_nextAnonymous++).first;
+    return it->second;
+}
+
+void KvMatchMaking::DispatchMethod(Ostrel::Message& request, Ostrel::Message& body, bool& respond)
+{
+    uint32_t method = 0;
+    if (!request.Read(method))
+        return;
+    respond = true;
+    Prune();
+    NoteCaller();
+    const bool served = GetProtocolId() == Ostrel::MatchMakingProtocol::ProtocolId
+                            ? Dispatch21(method & 0xFFFF, request, body)
+                            : Dispatch50(method & 0xFFFF, request, body);
+    if (!served)
+        SetOperationResult(Ostrel::Result(request.HasError() ? Ostrel::CallResult::Unknown : Ostrel::CallResult::UnknownMethod));
+}
+
+bool KvMatchMaking::Search(Ostrel::Message& request, Ostrel::Message& body)
+{
+    Ostrel::String pattern;
+    Ostrel::ResultRange range;
+    if (!Take(request, pattern) || !Take(request, range))
+        return false;
+    Ostrel::GatheringList found;
+    const char* text = pattern.IsNull() ? "" : pattern.CStr();
+    if (strlen(text) <= MaxPattern)
+    {
+        uint32_t skipped = 0;
+        const uint32_t size = std::min(range.GetSize(), MaxResults);
+        for (auto& [id, entry] : m_store->gatherings)
+        {
+            if (found.size() >= size)
+                break;
+            const Ostrel::String& description = entry.gathering->GetDescription();
+            if (strstr(description.IsNull() ? "" : description.CStr(), text) == nullptr)
+                continue;
+            if (skipped++ < range.GetOffset())
+                continue;
+            found.push_back(Ostrel::GatheringHolder(static_cast<Ostrel::Gathering*>(entry.gathering->CreateInstance())));
+            // A copy through the wire form keeps every kind's own bytes.
+            Ostrel::Message copy;
+            entry.gathering->WriteTo(copy);
+            Ostrel::Message back(copy.GetBuffer());
+            found.back()->ExtractFrom(back);
+            if (Ostrel::DynamicGathering* dynamic = dynamic_cast<Ostrel::DynamicGathering*>(found.back().Get()))
+                dynamic->SetTypeName(entry.gathering->GetTypeName());
+        }
+    }
+    return Ostrel::WriteGatherings(body, found);
+}
+
+bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel::Message& body)
+{
+    typedef Ostrel::MatchMakingProtocol M;
+    uint32_t id = 0;
+    Ostrel::String text;
+    switch (method)
+    {
+    case M::RegisterGathering:
+    {
+        Ostrel::GatheringHolder holder;
+        if (!Ostrel::ReadGatheringHolder(request, holder) || holder.IsEmpty())
+            return false;
+        const uint32_t newId = m_store->nextId++;
+        holder->SetID(newId);
+        holder->m_ownerValue = Caller();
+        holder->m_hostValue = Caller();
+        Entry& entry = m_store->gatherings[newId];
+        entry.gathering = std::move(holder);
+        {
+            Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+            entry.owner = GetCurrentCaller();
+            if (entry.owner != nullptr)
+                entry.owner->Acquire();
+        }
+        entry.participants.push_back(Caller());
+        Answer(body, method);
+        Put(body, newId);
+        return true;
+    }
+    case M::UnregisterGathering:
+    {
+        if (!Take(request, id))
+            return false;
+        Entry* entry = Find(id);
+        const bool mine = entry != nullptr && entry->gathering->m_ownerValue == Caller();
+        if (mine)
+        {
+            Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+            if (entry->owner != nullptr)
+                entry->owner->Release();
+            m_store->gatherings.erase(id);
+        }
+        Answer(body, method);
+        Put(body, mine);
+        return true;
+    }
+    case M::Invite:
+    {
+        Ostrel::PrincipalList players;
+        if (!Take(request, id) || !Take(request, players) || !Take(request, text))
+            return false;
+        const bool found = Find(id) != nullptr;
+        if (found)
+        {
+            // Only the invited players hear of it: a received invitation (category 3, subtype 3).
+            Ostrel::NotificationEvent event;
+            event.m_type = Ostrel::NotificationEvent::GameInvitation * 1000 + 3;
+            event.m_firstParameter = id;
+            event.m_secondParameter = Caller();
+            event.m_text = text;
+            for (uint32_t player : players)
+                Push(player, event);
+        }
+        Answer(body, method);
+        Put(body, found);
+        return true;
+    }
+    case M::Participate:
+    case M::CancelParticipation:
+    {
+        if (!Take(request, id) || !Take(request, text))
+            return false;
+        Entry* entry = Find(id);
+        bool done = entry != nullptr;
+        if (entry != nullptr)
+        {
+            auto& players = entry->participants;
+            auto at = std::find(players.begin(), players.end(), Caller());
+            if (method == M::Participate && at == players.end())
+                players.push_back(Caller());
+            else if (method == M::CancelParticipation && at != players.end())
+                players.erase(at);
+            else
+                done = false;
+        }
+        Answer(body, method);
+        Put(body, done);
+        return true;
+    }
+    case M::GetParticipants:
+    case M::GetDetailedParticipants:
+    {
+        if (!Take(request, id))
+            return false;
+        Entry* entry = Find(id);
+        Answer(body, method);
+        if (method == M::GetParticipants)
+        {
+            Ostrel::PrincipalList players;
+            if (entry != nullptr)
+                players.assign(entry->participants.begin(), entry->participants.end());
+            Put(body, players);
+        }
+        else
+            Put(body, entry != nullptr ? Details(entry->participants) : Ostrel::ParticipantDetailsList());
+        return true;
+    }
+    case 17:
+    case M::FindByDescription:
+    case M::FindByDescriptionRegex:
+    case M::FindByDescriptionLike:
+        Answer(body, method);
+        return Search(request, body);
+    case M::FindGatheringById:
+    {
+        if (!Take(request, id))
+            return false;
+        Entry* entry = Find(id);
+        Answer(body, method);
+        Put(body, entry != nullptr);
+        if (entry != nullptr)
+            return Ostrel::WriteGatheringHolder(body, entry->gathering);
+        // Nothing found: an empty plain gathering.
+        return Ostrel::WriteGatheringHolder(body, Ostrel::GatheringHolder(new Ostrel::Gathering()));
+    }
+    case M::MigrateOwnership:
+    {
+        Ostrel::PrincipalList candidates;
+        if (!Take(request, id) || !Take(request, candidates))
+            return false;
+        Entry* entry = Find(id);
+        bool done = entry != nullptr && entry->gathering->m_ownerValue == Caller();
+        if (done)
+        {
+            // The first candidate taking part becomes the owner; with none the gathering keeps
+            // its owner and the answer says so.
+            done = false;
+            for (uint32_t candidate : candidates)
+                if (std::find(entry->participants.begin(), entry->participants.end(), candidate) !=
+                    entry->participants.end())
+                {
+                    // The gathering now lives with the new owner's connection.
+                    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+                    auto player = m_players.find(candidate);
+                    if (player != m_players.end())
+                    {
+                        player->second->Acquire();
+                        if (entry->owner != nullptr)
+                            entry->owner->Release();
+                        entry->owner = player->second;
+                    }
+                    entry->gathering->m_ownerValue = candidate;
+                    done = true;
+                    break;
+                }
+        }
+        Answer(body, method);
+        Put(body, done);
+        return true;
+    }
+    case M::RegisterURLs:
+    {
+        Ostrel::StationURLList urls;
+        if (!Take(request, id) || !Take(request, urls))
+            return false;
+        if (Entry* entry = Find(id))
+            entry->urls = urls;
+        Answer(body, method);
+        return true;
+    }
+    case M::UpdateSessionHost:
+    {
+        if (!Take(request, id))
+            return false;
+        if (Entry* entry = Find(id))
+            entry->gathering->m_hostValue = Caller();
+        Answer(body, method);
+        return true;
+    }
+    case 16:
+    case 41:
+    {
+        if (!Take(request, id))
+            return false;
+        Entry* entry = Find(id);
+        Answer(body, method);
+        Put(body, entry != nullptr ? entry->urls : Ostrel::StationURLList());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool KvMatchMaking::Dispatch50(uint32_t method, Ostrel::Message& request, Ostrel::Message& body)
+{
+    typedef Ostrel::MatchMakingProtocol M;
+    if (method != M::GetParticipantsExt && method != M::GetDetailedParticipantsExt)
+        return false;
+    uint32_t id = 0;
+    bool flag = false;
+    if (!Take(request, id) || !Take(request, flag))
+        return false;
+    Entry* entry = Find(id);
+    Answer(body, method);
+    if (method == M::GetParticipantsExt)
+    {
+        Ostrel::PrincipalList players;
+        if (entry != nullptr)
+            players.assign(entry->participants.begin(), entry->participants.end());
+        Put(body, players);
+        return true;
+    }
+    Put(body, entry != nullptr ? Details(entry->participants) : Ostrel::ParticipantDetailsList());
+    return true;
+}
+}  // namespace kitServer
