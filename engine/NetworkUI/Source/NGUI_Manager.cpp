@@ -2,6 +2,7 @@
 
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
+#include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "Tracing/CR_Log.h"
 
@@ -68,6 +69,22 @@ void ngUiManager::AdoptFlow(ngUiAbstractFlow* flow, bool online)
     delete m_flow;
     m_flow = flow;
     m_online = online;
+}
+
+void ngUiManager::CreateFlow(bool online, const char* pageDataPath)
+{
+    Scope scope(*this, false);
+    delete m_flow;
+    m_flow = nullptr;
+    m_online = online;
+    if (online)
+    {
+        crLog_Error("ngUiManager::CreateFlow() - the online flow is not available\n");
+        return;
+    }
+    ngUiLanFlow* flow = new ngUiLanFlow(pageDataPath);
+    m_flow = flow;
+    flow->Start();
 }
 
 void ngUiManager::AddPage(ngUiPage* page, const crString& tableName)

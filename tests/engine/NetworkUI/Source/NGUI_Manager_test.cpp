@@ -392,3 +392,54 @@ TEST(ngUiManagerPlayers, IdsOutOfRangeAreRefused)
     EXPECT_TRUE((log.Text().find("Tried to get player ID for player 16, out of range 0 - 16.") != std::string::npos));
 }
 } // namespace
+
+namespace
+{
+// The manager over the local-network flow it makes itself.
+class ngUiManagerLanTest : public ngUiManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ngUiManagerTest::SetUp();
+        Manager().CreateFlow(false, "/global/ui/network/lan");
+    }
+};
+
+TEST_F(ngUiManagerLanTest, LanFlowThroughTheManager)
+{
+    ASSERT_NE(Manager().GetFlow(), nullptr);
+    EXPECT_FALSE(Manager().IsOnline());
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_External);
+    EXPECT_TRUE(Moves().empty()) << "External was never left";
+    EXPECT_TRUE(Manager().ExecuteAction(ngUiActionID_PlayOnline));
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_PlayOnline);
+    EXPECT_EQ(Meta("ngCurrentPage"), "PlayOnline");
+    EXPECT_EQ(Meta("ngCurrentPageTitle"), "Title not defined");
+    EXPECT_EQ(Meta("ngBusy"), "0");
+    Manager().ExecuteAction(ngUiActionID_Select);
+    Manager().ExecuteAction(ngUiActionID_Login);
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_Multiplayer);
+    // A raised error the page does not offer Error for goes to the flow's error page.
+    ngError error(ngErrorID(5));
+    Manager().OnErrorRaised(error);
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_Error);
+    EXPECT_TRUE(Manager().ExecuteActionForResolution(3)) << "Back on the error page";
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_Multiplayer);
+    EXPECT_EQ(Manager().GetFieldType(1012), ngUiFieldType_Invalid) << "no record gives the menu fields";
+}
+
+TEST_F(ngUiManagerLanTest, OnlineFlowIsRefused)
+{
+    twScopedEnvironment environment({"tw", "-qa"});
+    twLogCapture log;
+    Manager().CreateFlow(true, "");
+    EXPECT_EQ(Manager().GetFlow(), nullptr);
+    EXPECT_NE(log.Text().find("the online flow is not available"), std::string::npos);
+}
+} // namespace
