@@ -229,6 +229,14 @@ void ngUiLanFlow::SetFieldValueString(int32_t id, const crString& value)
     m_pageChanged = true;
 }
 
+crString ngUiLanFlow::GetTableRowValue(int32_t row, int32_t column)
+{
+    const std::vector<std::string>& values = Page().Table.Rows[size_t(row)].Values;
+    if (column < 0 || size_t(column) >= values.size())
+        return crString();
+    return crString(values[size_t(column)].c_str());
+}
+
 int32_t ngUiLanFlow::GetTextListID(int32_t)
 {
     crLog_SetSourceLocation(__FILE__, __LINE__, false);

@@ -83,10 +83,8 @@ public:
     int32_t GetTableRowCount() override { return int32_t(Page().Table.Rows.size()); }
     int32_t GetTableRowID(int32_t index) override { return int32_t(Page().Table.Rows[size_t(index)].ID); }
     int32_t GetTableRowStatus(int32_t) override { return 0; }
-    crString GetTableRowValue(int32_t row, int32_t column) override
-    {
-        return crString(Page().Table.Rows[size_t(row)].Values[size_t(column)].c_str());
-    }
+    // A row with fewer values than the header has empty cells past its last.
+    crString GetTableRowValue(int32_t row, int32_t column) override;
     int32_t GetTextListCount() override { return 0; }
     int32_t GetTextListID(int32_t index) override;
     crString GetTextListText(int32_t index) override;

@@ -309,3 +309,19 @@ TEST(ngUiLanFlow, UnsupportedCallsLogEveryTime)
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 } // namespace
+
+namespace
+{
+TEST(ngUiLanFlow, RowsShorterThanTheHeaderGiveEmptyCells)
+{
+    Started s;
+    ngUiLanPageData& page = s.flow.GetPageData(ngUiPageID_External);
+    page.Table.Header = {{"Name", 10}, {"Players", 4}, {"Voice", 3}};
+    page.Table.Rows = {{1, {"Pilot", "4/10"}}, {2, {}}};
+    ASSERT_EQ(s.flow.GetTableColumnCount(), 3);
+    EXPECT_STREQ(s.flow.GetTableRowValue(0, 1).c_str(), "4/10");
+    EXPECT_STREQ(s.flow.GetTableRowValue(0, 2).c_str(), "");
+    EXPECT_STREQ(s.flow.GetTableRowValue(1, 0).c_str(), "");
+    EXPECT_EQ(s.flow.GetTableRowID(1), 2);
+}
+} // namespace
