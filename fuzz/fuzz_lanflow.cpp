@@ -1,9 +1,13 @@
 // Drives the local-network flow under the network UI manager with arbitrary sequences of actions,
 // focus moves, field writes, updates, raised errors and games-found counts. Each page starts with
 // menu items, fields and a table whose rows may hold fewer values than the header has columns.
-// After every step everything the flow offers is read back through its counts: no read may leave
-// a list, and the flow must always rest on a page of its own.
+// After every step everything the flow offers is read back through its counts, and the manager
+// fills its tables from them: no read may leave a list or a table's records, and the flow must
+// always rest on a page of its own.
 
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Manager.h"
 
@@ -52,6 +56,14 @@ void ReadEverything(ngUiLanFlow& flow)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The tables the manager fills live in the game database, made once for the run.
+    static const bool s_database = [] {
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        return true;
+    }();
+    (void)s_database;
     ngUiManager* manager = ngUiManager::CreateInstance(-1);
     manager->CreateFlow(false, "/global/ui/network/lan");
     auto* flow = static_cast<ngUiLanFlow*>(manager->GetFlow());
@@ -84,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 6:
         {
-            ngError error{ngErrorID(argument % 48)};
+            ngError error{ngErrorID(1 + argument % ngErrorID_Last)};
             manager->OnErrorRaised(error);
             break;
         }

@@ -1,10 +1,12 @@
 #include "NetworkUI/NGUI_Manager.h"
 
+#include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 // One public call: the network pool pushed and the flow's lock object held for its length.
 class ngUiManager::Scope
@@ -35,6 +37,8 @@ namespace
 {
 constexpr uint32_t k_reservedPages = 44;
 constexpr uint32_t k_reservedHooks = 5;
+constexpr uint32_t k_reservedEnumerationTables = 20;
+
 } // namespace
 
 ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
@@ -42,6 +46,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
     Scope scope(*this, false);
     m_pages.reserve(k_reservedPages);
     m_executeActionHooks.reserve(k_reservedHooks);
+    m_enumerationTables.reserve(k_reservedEnumerationTables);
     // The page logics are made with the pages, which come after the manager.
     if (ngUiPageLogicFactoryManager::GetInstance() == nullptr)
     {
@@ -50,6 +55,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
     }
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->AddListener(this);
+    m_traceEnabled = enEnvironment_HasOption("nguitrace");
 }
 
 ngUiManager::~ngUiManager()
@@ -85,6 +91,7 @@ void ngUiManager::CreateFlow(bool online, const char* pageDataPath)
     ngUiLanFlow* flow = new ngUiLanFlow(pageDataPath);
     m_flow = flow;
     flow->Start();
+    CreateFixedTables();
 }
 
 void ngUiManager::AddPage(ngUiPage* page, const crString& tableName)
@@ -119,10 +126,21 @@ void ngUiManager::Update()
     const int32_t id = m_flow->GetCurrentPageId();
     if (id == m_currentPageId)
     {
-        if (updated || m_refreshRequested)
+        if (updated)
         {
             SignalPageUpdated();
+            RefreshTables();
+            if (GetCurrentEntryPage() != nullptr)
+                UpdatePageTable(m_pages[size_t(m_currentPageIndex)].tableName, ngUiPageID_IsStatisticsPage(id));
             UpdateMetaValues();
+            DumpTrace();
+        }
+        else if (m_refreshRequested)
+        {
+            SignalPageUpdated();
+            RefreshTables();
+            UpdateMetaValues();
+            DumpTrace();
             m_refreshRequested = false;
         }
     }
@@ -134,15 +152,19 @@ void ngUiManager::Update()
             ngUiPage* old = GetCurrentEntryPage();
             ngUiPage* next = m_pages[size_t(found)].page;
             m_currentPageIndex = found;
+            const crString tableName = m_pages[size_t(found)].tableName;
             if (old != nullptr)
                 old->Leave(next);
             m_currentPageId = id;
+            RefreshTables();
+            UpdatePageTable(tableName, true);
             next->Enter(old);
         }
         else
             m_currentPageId = id;
         SignalPageUpdated();
         UpdateMetaValues();
+        DumpTrace();
     }
     SetMetaValue("ngBusy", busy ? "1" : "0");
     if (ngUiPage* page = GetCurrentEntryPage())
@@ -152,6 +174,12 @@ void ngUiManager::Update()
 void ngUiManager::Shutdown()
 {
     Scope scope(*this, false);
+    RemoveEnumerationTables();
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
+        for (const PageEntry& entry : m_pages)
+            if (!entry.tableName.empty())
+                database->RemoveTable(entry.tableName.c_str());
+    RemoveFixedTables();
     delete m_flow;
     m_flow = nullptr;
 }
@@ -461,8 +489,15 @@ void ngUiManager::UpdateMetaValues()
         SetMetaValue("ngCurrentPage", "");
     else
         SetMetaValue("ngCurrentPage", m_pages[size_t(found)].page->GetName().c_str());
-    // The page tables come with the table publication; until then no table is named.
-    SetMetaValue("ngTableName", "");
+    const char* tableName = "";
+    if (found >= 0)
+    {
+        const fwDatabase* database = fwDatabaseSet_GameDatabase();
+        const crString& name = m_pages[size_t(found)].tableName;
+        if (database != nullptr && !name.empty() && database->FindTable(name.c_str()) != nullptr)
+            tableName = name.c_str();
+    }
+    SetMetaValue("ngTableName", tableName);
     if (m_flow != nullptr)
         SetMetaValue("ngCurrentPageTitle", m_flow->GetPageTitle().c_str());
 }

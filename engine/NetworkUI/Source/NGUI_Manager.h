@@ -15,6 +15,7 @@
 #include "Utility/CR_Delegate.h"
 #include "Utility/CR_Singleton.h"
 
+class fwTable;
 class ngUiPage;
 
 // What the execute-action hooks are told.
@@ -118,6 +119,24 @@ private:
         crString tableName;
     };
     class Scope;
+    // The tables the movies read (NGUI_ManagerTables.cpp).
+    void CreateFixedTables();
+    void RemoveFixedTables();
+    void RemoveEnumerationTables();
+    void RefreshTables();
+    void FillMenusTable(fwTable* table);
+    void FillFieldsTable(fwTable* table);
+    void FillActionsTable(fwTable* table);
+    void FillTextListTable(fwTable* table);
+    void FillEnumerationTable(int32_t fieldIndex);
+    fwTable* CreateEnumerationTable(const char* name);
+    fwTable* CreatePageTable(const crString& name);
+    void FillPageTable(fwTable* table);
+    void UpdatePageTable(const crString& name, bool recreate);
+    void DumpTrace();
+    static void ArrangeActionsByInputID(fwTable* table);
+    static void BlankRecordsFrom(fwTable* table, uint32_t index);
+    static void DumpTable(fwTable* table);
     int32_t FindEntry(int32_t pageId) const;
     ngUiPage* GetCurrentEntryPage() const;
     void UpdateMetaValues();
@@ -134,6 +153,9 @@ private:
     bool m_hasFieldValueInterceptor = false;
     bool m_hasGamePropertyInterceptor = false;
     bool m_refreshRequested = false;
+    // By name: a table someone else removed is never reached through a stale pointer.
+    std::vector<crString> m_enumerationTables;
     int32_t m_networkPool = -1;
     bool m_ownsFactories = false;
+    bool m_traceEnabled = false;
 };

@@ -59,3 +59,8 @@ enum ngUiPageID : int32_t
 const char* ngUiPageID_GetName(int32_t id);
 // The id of the name compared without regard to case; 4044 when no page has it.
 int32_t ngUiPageID_FromName(const char* name);
+// The statistics pages (4034-4037), whose tables come from the leaderboards.
+inline bool ngUiPageID_IsStatisticsPage(int32_t id)
+{
+    return id >= ngUiPageID_Stats && id <= ngUiPageID_LeaderboardStats;
+}

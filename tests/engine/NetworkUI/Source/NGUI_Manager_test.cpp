@@ -443,3 +443,170 @@ TEST_F(ngUiManagerLanTest, OnlineFlowIsRefused)
     EXPECT_NE(log.Text().find("the online flow is not available"), std::string::npos);
 }
 } // namespace
+
+#include "Database/FW_DataDefinition.h"
+#include "Database/FW_Table.h"
+#include "NetworkUI/NGUI_LanFlow.h"
+
+namespace
+{
+// The tables the movies read, filled from the local-network flow's pages.
+class ngUiManagerTablesTest : public ngUiManagerLanTest
+{
+protected:
+    ngUiLanFlow& Lan() { return *static_cast<ngUiLanFlow*>(Manager().GetFlow()); }
+    static fwTable* Table(const char* name) { return fwDatabaseSet::GetInstance()->GetGameDatabase().FindTable(name); }
+    // Column `field` of every record of the table.
+    static std::vector<std::string> ColumnOf(const char* table, uint32_t field)
+    {
+        std::vector<std::string> values;
+        fwTable* t = Table(table);
+        if (t == nullptr)
+            return {"(no table)"};
+        for (uint32_t i = 0; i < t->GetRecordCount(); ++i)
+            values.push_back(t->GetRecordAt(i).GetFieldAsText(field).c_str());
+        return values;
+    }
+    // External -> PlayOnline, its content shown at the move.
+    void EnterPlayOnline(const ngUiLanPageData& content)
+    {
+        Lan().GetPageData(ngUiPageID_PlayOnline) = content;
+        Manager().ExecuteAction(ngUiActionID_PlayOnline);
+        Manager().Update();
+        ASSERT_EQ(Manager().GetCurrentPageId(), ngUiPageID_PlayOnline);
+    }
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ngUiManagerTablesTest, FixedTablesAndShorterMenusKeepBlankRecords)
+{
+    for (const char* name : {"NetworkUI_Fields", "NetworkUI_Actions", "NetworkUI_Menus", "NetworkUI_TextList"})
+        EXPECT_NE(Table(name), nullptr) << name;
+    EXPECT_EQ(Table("NetworkUI_Fields")->GetDataDefinition().GetFieldCount(), 5u);
+    EXPECT_EQ(Table("NetworkUI_Fields")->GetDataDefinition().GetField(3).m_size, 256u);
+
+    ngUiLanPageData content;
+    content.MenuItems = {{5003, "Quick"}, {5004, "Browse"}, {5005, "Create"}};
+    EnterPlayOnline(content);
+    EXPECT_EQ(ColumnOf("NetworkUI_Menus", 0), (Texts{"5003", "5004", "5005"}));
+    EXPECT_EQ(ColumnOf("NetworkUI_Menus", 1), (Texts{"Quick", "Browse", "Create"}));
+    // Back outside, whose page has one item: the other records stay, blanked.
+    Lan().GetPageData(ngUiPageID_External).MenuItems = {{5008, "Logout"}};
+    Manager().ExecuteAction(ngUiActionID_ExitOnline);
+    Manager().Update();
+    ASSERT_EQ(Manager().GetCurrentPageId(), ngUiPageID_External);
+    EXPECT_EQ(ColumnOf("NetworkUI_Menus", 0), (Texts{"5008", "", ""}));
+    EXPECT_EQ(ColumnOf("NetworkUI_Menus", 1), (Texts{"Logout", "", ""}));
+    EXPECT_EQ(ColumnOf("NetworkUI_Menus", 2), (Texts{"0", "", ""}));
+
+    Manager().Shutdown();
+    EXPECT_EQ(Table("NetworkUI_Menus"), nullptr) << "the shutdown removes them";
+}
+
+TEST_F(ngUiManagerTablesTest, ActionsSitInTheRowsTheirInputsName)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ngUiActionItem> actions;
+        Texts ids;
+    };
+    const Case cases[] = {
+        // A on input 3, B on no input: placed (blank, B, A), then the blank goes to the end.
+        {"input 3 and 0", {{ngUiActionID_Back, "A", 3}, {ngUiActionID_Cancel, "B", 0}}, {"5", "3", ""}},
+        {"already in place", {{ngUiActionID_Back, "A", 1}, {ngUiActionID_Cancel, "B", 2}}, {"3", "5"}},
+        {"swapped", {{ngUiActionID_Back, "A", 2}, {ngUiActionID_Cancel, "B", 1}}, {"5", "3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ngUiLanPageData content;
+        content.ActionItems = c.actions;
+        fwDatabaseSet::GetInstance()->GetGameDatabase().RemoveTable("NetworkUI_Actions");
+        Manager().CreateFlow(false, "/global/ui/network/lan");
+        EnterPlayOnline(content);
+        EXPECT_EQ(ColumnOf("NetworkUI_Actions", 0), c.ids) << "action numbers from 1";
+    }
+}
+
+TEST_F(ngUiManagerTablesTest, FieldsEnumerationsAndHiddenPasswords)
+{
+    ngUiLanPageData content;
+    content.FieldItems = {{1012, ngUiFieldType_String, "Name", "Pilot's game", {}},
+                          {1001, ngUiFieldType_Password, "Password", "hunter2", {}},
+                          {1013, ngUiFieldType_Integer, "Public", "4", {}},
+                          {1020, ngUiFieldType_Enumeration, "Map", "Hills", {{1, "Coast"}, {2, "Hills"}}}};
+    EnterPlayOnline(content);
+    EXPECT_EQ(ColumnOf("NetworkUI_Fields", 1), (Texts{"string", "password", "integer", "enumeration"}));
+    EXPECT_EQ(ColumnOf("NetworkUI_Fields", 3), (Texts{"Pilot's game", "****", "4", "2"}));
+    EXPECT_EQ(ColumnOf("Enumeration_1020", 0), (Texts{"1", "2"}));
+    EXPECT_EQ(ColumnOf("Enumeration_1020", 1), (Texts{"Coast", "Hills"}));
+    Manager().Shutdown();
+    EXPECT_EQ(Table("Enumeration_1020"), nullptr);
+}
+
+TEST_F(ngUiManagerTablesTest, PageTableFollowsTheFlowsTable)
+{
+    for (ngUiPage* page : pages)
+        delete page;
+    pages.clear();
+    ngUiManager::DestroyInstance();
+    ngUiManager::CreateInstance(m_pool);
+    Manager().CreateFlow(false, "/global/ui/network/lan");
+    pages = {new TracePage(ngUiPageID_External), new TracePage(ngUiPageID_PlayOnline), new TracePage(ngUiPageID_Login)};
+    Manager().AddPage(pages[0], crString(""));
+    Manager().AddPage(pages[1], crString("NetworkUI_PlayOnline"));
+    Manager().AddPage(pages[2], crString("NetworkUI_Login"));
+
+    ngUiLanPageData content;
+    content.Table.Header = {{"Game", 10}, {"Players", 4}};
+    content.Table.Rows = {{1, {"Pilot", "4/10"}}, {2, {"Other"}}};
+    EnterPlayOnline(content);
+    fwTable* table = Table("NetworkUI_PlayOnline");
+    ASSERT_NE(table, nullptr);
+    const fwDataDefinition& definition = table->GetDataDefinition();
+    ASSERT_EQ(definition.GetFieldCount(), 4u);
+    EXPECT_STREQ(definition.GetField(2).m_name.c_str(), "Game");
+    EXPECT_EQ(definition.GetField(3).m_size, 33u);
+    EXPECT_EQ(ColumnOf("NetworkUI_PlayOnline", 0), (Texts{"1", "2"}));
+    EXPECT_EQ(ColumnOf("NetworkUI_PlayOnline", 3), (Texts{"4/10", ""})) << "a short row's missing cell";
+    EXPECT_EQ(Meta("ngTableName"), "NetworkUI_PlayOnline");
+
+    // A page without a table names none.
+    Manager().ExecuteAction(ngUiActionID_Select);
+    Manager().Update();
+    EXPECT_EQ(Manager().GetCurrentPageId(), ngUiPageID_Login);
+    EXPECT_EQ(Table("NetworkUI_Login"), nullptr);
+    EXPECT_EQ(Meta("ngTableName"), "");
+}
+
+TEST_F(ngUiManagerTablesTest, TraceDumpsTablesBetweenItsMarkers)
+{
+    twScopedEnvironment environment({"tw", "-qa", "-nguitrace"});
+    twLogCapture log;
+    for (ngUiPage* page : pages)
+        delete page;
+    pages.clear();
+    ngUiManager::DestroyInstance();
+    ngUiManager::CreateInstance(m_pool);
+    Manager().CreateFlow(false, "/global/ui/network/lan");
+    pages = {new TracePage(ngUiPageID_External), new TracePage(ngUiPageID_PlayOnline)};
+    Manager().AddPage(pages[0], crString(""));
+    Manager().AddPage(pages[1], crString(""));
+    ngUiLanPageData content;
+    content.FieldItems = {{1001, ngUiFieldType_Password, "Password", "hunter2", {}}};
+    EnterPlayOnline(content);
+    const std::string text = log.Text();
+    const size_t start = text.find("~~~~~ Dumping NGUI Fablewood tables ~~~~~");
+    const size_t end = text.find("~~~~~ Finished dumping NGUI Fablewood tables. ~~~~~");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string tables = text.substr(start, end - start);
+    EXPECT_NE(tables.find("Table NetworkUI_Fields:"), std::string::npos);
+    EXPECT_NE(tables.find("****"), std::string::npos);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << "a password never reaches the log";
+    EXPECT_NE(text.find("ngCurrentPage = PlayOnline"), std::string::npos);
+    EXPECT_NE(text.find("Current FocusID 0"), std::string::npos);
+}
+} // namespace
