@@ -1,0 +1,390 @@
+// The network UI manager's tables: what the flow shows on its current page copied into tables of
+// the game database that the movies read, and the trace that dumps them. Records are reused and
+// the ones past the last written are blanked, so a table never shrinks while it exists.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Database/FW_DataDefinition.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_Table.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+struct Column
+{
+    const char* name;
+    uint32_t size;
+};
+constexpr Column k_fieldsColumns[] = {{"ID", 16}, {"Type", 16}, {"Label", 256}, {"Value", 256}, {"ElementStatus", 16}};
+constexpr Column k_actionsColumns[] = {{"ID", 16}, {"Label", 256}, {"ButtonID", 16}, {"ElementStatus", 16}};
+constexpr Column k_menusColumns[] = {{"ID", 16}, {"Label", 256}, {"ElementStatus", 16}};
+constexpr Column k_textListColumns[] = {{"ID", 16}, {"Text", 256}, {"DynText", 256}, {"ElementStatus", 16}};
+constexpr Column k_enumerationColumns[] = {{"ID", 16}, {"Value", 256}};
+// The player tables' names: removed with the others, filled by the lobby's side.
+const char* const k_fixedTables[] = {"NetworkUI_Fields",         "NetworkUI_Actions",     "NetworkUI_Menus",
+                                     "NetworkUI_TextList",       "NetworkUI_SelectedPlayer", "NetworkUI_GameDetails",
+                                     "NetworkUI_Players"};
+// What a password field shows wherever its value would be written.
+constexpr const char* k_hiddenPassword = "****";
+constexpr uint32_t k_pageColumnSize = 33;
+
+template <size_t N>
+fwTable* CreateTable(const char* name, const Column (&columns)[N])
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr)
+        return nullptr;
+    database->RemoveTable(name);
+    fwDataDefinition definition;
+    for (const Column& column : columns)
+        definition.AddField(crString(column.name), fwFieldType_String, column.size, false, false, crString());
+    return database->CreateTable(crString(name), definition);
+}
+
+fwTable* FindTable(const char* name)
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    return database != nullptr ? database->FindTable(name) : nullptr;
+}
+
+// Record i of the table, appended when i is its count.
+fwRecordItem Row(fwTable* table, uint32_t index)
+{
+    return index < table->GetRecordCount() ? table->GetRecordAt(index) : table->AddRecord();
+}
+
+void SetText(fwRecordItem& record, uint32_t field, const char* text)
+{
+    record.SetFieldFromString(field, text);
+}
+
+void SetNumber(fwRecordItem& record, uint32_t field, int32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%i", value);
+    record.SetFieldFromString(field, text);
+}
+
+void SwapActionRecords(fwTable* table, uint32_t a, uint32_t b)
+{
+    fwRecordItem first = table->GetRecordAt(a);
+    fwRecordItem second = table->GetRecordAt(b);
+    for (uint32_t field = 0; field < 4; ++field)
+    {
+        const crString kept = first.GetFieldAsText(field);
+        first.SetFieldFromString(field, second.GetFieldAsText(field).c_str());
+        second.SetFieldFromString(field, kept.c_str());
+    }
+}
+} // namespace
+
+void ngUiManager::CreateFixedTables()
+{
+    RemoveFixedTables();
+    CreateTable(k_fixedTables[0], k_fieldsColumns);
+    CreateTable(k_fixedTables[1], k_actionsColumns);
+    CreateTable(k_fixedTables[2], k_menusColumns);
+    CreateTable(k_fixedTables[3], k_textListColumns);
+}
+
+void ngUiManager::RemoveFixedTables()
+{
+    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
+        for (const char* name : k_fixedTables)
+            database->RemoveTable(name);
+}
+
+void ngUiManager::RemoveEnumerationTables()
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    while (!m_enumerationTables.empty())
+    {
+        if (database != nullptr)
+            database->RemoveTable(m_enumerationTables.back().c_str());
+        m_enumerationTables.pop_back();
+    }
+}
+
+void ngUiManager::RefreshTables()
+{
+    if (m_flow == nullptr)
+        return;
+    if (fwTable* table = FindTable("NetworkUI_Menus"))
+        FillMenusTable(table);
+    if (fwTable* table = FindTable("NetworkUI_Fields"))
+        FillFieldsTable(table);
+    if (fwTable* table = FindTable("NetworkUI_Actions"))
+        FillActionsTable(table);
+    if (fwTable* table = FindTable("NetworkUI_TextList"))
+        FillTextListTable(table);
+}
+
+void ngUiManager::BlankRecordsFrom(fwTable* table, uint32_t index)
+{
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
+    for (uint32_t i = index; i < table->GetRecordCount(); ++i)
+    {
+        fwRecordItem record = table->GetRecordAt(i);
+        for (uint32_t field = 0; field < fields; ++field)
+            record.SetFieldFromString(field, "");
+    }
+}
+
+void ngUiManager::FillMenusTable(fwTable* table)
+{
+    const int32_t count = m_flow->GetMenuItemCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        fwRecordItem record = Row(table, uint32_t(i));
+        SetNumber(record, 0, m_flow->GetMenuItemID(i));
+        SetText(record, 1, m_flow->GetMenuItemLabel(i).c_str());
+        SetNumber(record, 2, m_flow->GetMenuItemStatus(i));
+    }
+    BlankRecordsFrom(table, uint32_t(count));
+}
+
+void ngUiManager::FillFieldsTable(fwTable* table)
+{
+    const int32_t count = m_flow->GetFieldCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t type = m_flow->GetFieldType(i);
+        fwRecordItem record = Row(table, uint32_t(i));
+        SetNumber(record, 0, m_flow->GetFieldID(i));
+        SetText(record, 1, ngUiFieldType_GetName(type));
+        SetText(record, 2, m_flow->GetFieldLabel(i).c_str());
+        if (ngUiFieldType_IsInteger(type))
+            SetNumber(record, 3, m_flow->GetFieldValueInt(i));
+        else if (type == ngUiFieldType_Password)
+            SetText(record, 3, m_flow->GetFieldValue(i).empty() ? "" : k_hiddenPassword);
+        else
+            SetText(record, 3, m_flow->GetFieldValue(i).c_str());
+        SetNumber(record, 4, m_flow->GetFieldStatus(i));
+        if (type == ngUiFieldType_Enumeration)
+            FillEnumerationTable(i);
+    }
+    BlankRecordsFrom(table, uint32_t(count));
+}
+
+void ngUiManager::FillEnumerationTable(int32_t fieldIndex)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "Enumeration_%i", m_flow->GetFieldID(fieldIndex));
+    fwTable* table = FindTable(name);
+    if (table == nullptr)
+        table = CreateEnumerationTable(name);
+    if (table == nullptr)
+        return;
+    const int32_t count = m_flow->GetFieldEnumerationCount(fieldIndex);
+    for (int32_t j = 0; j < count; ++j)
+    {
+        fwRecordItem record = Row(table, uint32_t(j));
+        SetNumber(record, 0, m_flow->GetFieldEnumerationID(fieldIndex, j));
+        SetText(record, 1, m_flow->GetFieldEnumerationValue(fieldIndex, j).c_str());
+    }
+    BlankRecordsFrom(table, uint32_t(count));
+}
+
+fwTable* ngUiManager::CreateEnumerationTable(const char* name)
+{
+    for (auto it = m_enumerationTables.begin(); it != m_enumerationTables.end(); ++it)
+        if (*it == name)
+        {
+            m_enumerationTables.erase(it);
+            break;
+        }
+    fwTable* table = CreateTable(name, k_enumerationColumns);
+    if (table == nullptr)
+        return nullptr;
+    if (m_enumerationTables.size() == m_enumerationTables.capacity())
+        crLog_Warning("Resizing m_enumerationTableList. Increase the reserve.\n");
+    m_enumerationTables.push_back(crString(name));
+    return table;
+}
+
+void ngUiManager::FillActionsTable(fwTable* table)
+{
+    const int32_t count = m_flow->GetActionCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        fwRecordItem record = Row(table, uint32_t(i));
+        // The movies number actions from 1.
+        SetNumber(record, 0, m_flow->GetActionID(i) + 1);
+        SetText(record, 1, m_flow->GetActionLabel(i).c_str());
+        SetNumber(record, 2, m_flow->GetActionInputID(i));
+        SetNumber(record, 3, m_flow->GetActionStatus(i));
+    }
+    BlankRecordsFrom(table, uint32_t(count));
+    ArrangeActionsByInputID(table);
+}
+
+void ngUiManager::ArrangeActionsByInputID(fwTable* table)
+{
+    // Each action into the row its input names (input n: row n - 1).
+    for (uint32_t i = 0; i < table->GetRecordCount(); ++i)
+    {
+        const int32_t input = atoi(table->GetRecordAt(i).GetFieldAsText(2).c_str());
+        if (input <= 0 || uint32_t(input - 1) == i)
+            continue;
+        const uint32_t target = uint32_t(input - 1);
+        if (target < table->GetRecordCount())
+            SwapActionRecords(table, i, target);
+        else
+        {
+            fwRecordItem added = table->AddRecord();
+            for (uint32_t field = 0; field < 4; ++field)
+                added.SetFieldFromString(field, "");
+            SwapActionRecords(table, i, table->GetRecordCount() - 1);
+        }
+    }
+    // Blank rows at the front rotate to the end.
+    const uint32_t count = table->GetRecordCount();
+    for (uint32_t turn = 0; turn < count && table->GetRecordAt(0).GetFieldAsText(0).empty(); ++turn)
+        for (uint32_t k = 1; k < count; ++k)
+            SwapActionRecords(table, k, k - 1);
+}
+
+void ngUiManager::FillTextListTable(fwTable* table)
+{
+    // The statistics pages' lists come from the leaderboards, not built yet: they stay as they are.
+    if (ngUiPageID_IsStatisticsPage(m_currentPageId))
+        return;
+    const int32_t count = m_flow->GetTextListCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        fwRecordItem record = Row(table, uint32_t(i));
+        SetNumber(record, 0, m_flow->GetTextListID(i));
+        SetText(record, 1, m_flow->GetTextListText(i).c_str());
+        SetText(record, 2, m_flow->GetTextListDynText(i).c_str());
+        SetNumber(record, 3, m_flow->GetTextListStatus(i));
+    }
+    BlankRecordsFrom(table, uint32_t(count));
+}
+
+fwTable* ngUiManager::CreatePageTable(const crString& name)
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr || name.empty())
+        return nullptr;
+    database->RemoveTable(name.c_str());
+    fwDataDefinition definition;
+    definition.AddField(crString("ID"), fwFieldType_String, 16, false, false, crString());
+    definition.AddField(crString("ElementStatus"), fwFieldType_String, 16, false, false, crString());
+    // A statistics page's columns come from its leaderboard; with none registered they are left out.
+    if (!ngUiPageID_IsStatisticsPage(m_currentPageId))
+    {
+        const int32_t columns = m_flow->GetTableColumnCount();
+        for (int32_t c = 0; c < columns; ++c)
+            definition.AddField(m_flow->GetTableColumnLabel(c), fwFieldType_String, k_pageColumnSize, false, false, crString());
+    }
+    return database->CreateTable(name, definition);
+}
+
+void ngUiManager::FillPageTable(fwTable* table)
+{
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
+    if (fields <= 2)
+        return;
+    const int32_t cells = int32_t(fields - 2);
+    const int32_t rows = m_flow->GetTableRowCount();
+    for (int32_t r = 0; r < rows; ++r)
+    {
+        fwRecordItem record = Row(table, uint32_t(r));
+        SetNumber(record, 0, m_flow->GetTableRowID(r));
+        SetNumber(record, 1, m_flow->GetTableRowStatus(r));
+        for (int32_t k = 0; k < cells; ++k)
+            SetText(record, uint32_t(k + 2), m_flow->GetTableRowValue(r, k).c_str());
+    }
+    BlankRecordsFrom(table, uint32_t(rows));
+}
+
+void ngUiManager::UpdatePageTable(const crString& name, bool recreate)
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr || name.empty())
+        return;
+    fwTable* table = database->FindTable(name.c_str());
+    if (m_flow->GetTableColumnCount() != 0)
+    {
+        if (recreate || table == nullptr)
+            table = CreatePageTable(name);
+        if (table != nullptr)
+            FillPageTable(table);
+    }
+    else if (table != nullptr)
+        database->RemoveTable(name.c_str());
+}
+
+void ngUiManager::DumpTable(fwTable* table)
+{
+    const fwDataDefinition& definition = table->GetDataDefinition();
+    const uint32_t fields = definition.GetFieldCount();
+    auto width = [&](uint32_t field) {
+        const uint32_t size = definition.GetField(field).m_size;
+        return int(size < 32 ? size : 32);
+    };
+    crLog_Info("\nTable %s:\n\n", table->GetName().c_str());
+    std::string line;
+    char cell[80];
+    for (uint32_t f = 0; f < fields; ++f)
+    {
+        snprintf(cell, sizeof(cell), "%-*.*s ", width(f), width(f), definition.GetField(f).m_name.c_str());
+        line += cell;
+    }
+    crLog_Info("%s\n", line.c_str());
+    line.clear();
+    for (uint32_t f = 0; f < fields; ++f)
+        line += std::string(size_t(width(f)), '-') + " ";
+    crLog_Info("%s\n", line.c_str());
+    for (uint32_t r = 0; r < table->GetRecordCount(); ++r)
+    {
+        fwRecordItem record = table->GetRecordAt(r);
+        if (record.GetFieldAsText(0).empty())
+        {
+            crLog_Info("<blank>\n");
+            continue;
+        }
+        line.clear();
+        for (uint32_t f = 0; f < fields; ++f)
+        {
+            snprintf(cell, sizeof(cell), "%-*.*s ", width(f), width(f), record.GetFieldAsText(f).c_str());
+            line += cell;
+        }
+        crLog_Info("%s\n", line.c_str());
+    }
+}
+
+void ngUiManager::DumpTrace()
+{
+    if (!m_traceEnabled || m_flow == nullptr)
+        return;
+    crLog_Info("\n~~~~~ Dumping NGUI Fablewood tables ~~~~~\n");
+    for (const char* name : {"NetworkUI_Actions", "NetworkUI_Fields", "NetworkUI_Menus", "NetworkUI_TextList",
+                             "NetworkUI_Players", "NetworkUI_SelectedPlayer", "NetworkUI_GameDetails"})
+        if (fwTable* table = FindTable(name))
+            DumpTable(table);
+    if (GetCurrentEntryPage() != nullptr)
+    {
+        const crString& name = m_pages[size_t(m_currentPageIndex)].tableName;
+        if (!name.empty())
+            if (fwTable* table = FindTable(name.c_str()))
+                DumpTable(table);
+    }
+    for (const crString& name : m_enumerationTables)
+        if (fwTable* table = FindTable(name.c_str()))
+            DumpTable(table);
+    crLog_Info("\n~~~~~ Finished dumping NGUI Fablewood tables. ~~~~~\n");
+    crLog_Info("\n~~~~~ Dumping NGUI Metavalues. ~~~~~\n");
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    for (const char* name : {"ngCurrentPage", "ngTableName", "ngCurrentPageTitle", "ngFriendRequestNotify", "ngGameInviteNotify"})
+        crLog_Info("%32s = %-32s\n", name, values != nullptr ? values->GetMetaValue(name) : "");
+    crLog_Info("\n~~~~~ Finished dumping NGUI Metavalues. ~~~~~\n");
+    crLog_Info("\n~~~~~ Dumping NGUI Misc. ~~~~~\n");
+    crLog_Info("Current FocusID %d\n", m_flow->GetCurrentFocus());
+    crLog_Info("\n~~~~~ Finished dumping NGUI Misc. ~~~~~\n");
+}
