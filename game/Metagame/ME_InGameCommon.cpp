@@ -725,6 +725,11 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             if (gfxLightManager* manager = gfxLightManager::GetInstance())
                 manager->DrawLights();
         }
+        {
+            IgcScope fog("Fog volumes");
+            if (gfxLightManager* manager = gfxLightManager::GetInstance())
+                manager->DrawFogVolumes();
+        }
         if (gfxWater::IsStarted())
         {
             // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
