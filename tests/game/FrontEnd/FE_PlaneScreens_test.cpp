@@ -18,7 +18,10 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/Events/AI_SoundHooks.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
@@ -631,3 +634,41 @@ TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
         EXPECT_EQ(muloCommonPlaneScreen::WeaponSlotOfKind(slot[0]), slot[1]) << slot[0];
 }
 } // namespace plane_screens_test
+
+// "CacheTerrain" with the front end's cache: the current mission's terrain made ahead in a planet
+// environment held for the mission (made when there is none); nothing made or left behind when the
+// mission has no terrain to make; nothing at all without a current mission.
+TEST(CacheTerrain, TheFrontEndMakesTheMissionsTerrainAheadAndKeepsItsEnvironmentForTheMission)
+{
+    meGameState::CreateInstance();
+    meGameState* state = meGameState::GetInstance();
+    state->EnableTerrain = true;
+    state->GetLevelLayout().terrainName = "ahead_fe";
+    feCacheTerrainBehaviour_SetCache(&muloCommonPlaneScreen_CacheTerrain);
+    twLogCapture log;
+    feCacheTerrainBehaviour behaviour;
+
+    state->SetMissionName("");
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "no mission named";
+
+    state->SetMissionName("ahead_mission");
+    behaviour.OnActivate();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(environment, nullptr);
+    EXPECT_TRUE(environment->IsHeldForMission());
+    ASSERT_NE(environment->GetLevelTerrain(), nullptr);
+    EXPECT_EQ(environment->GetLevelTerrain()->GetName(), "ahead_fe");
+    gfxLevelTerrain* terrain = environment->GetLevelTerrain();
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), environment);
+    EXPECT_EQ(environment->GetLevelTerrain(), terrain) << "made once";
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr);
+
+    state->EnableTerrain = false;
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "no terrain: the environment made for it goes";
+    feCacheTerrainBehaviour_SetCache(nullptr);
+    meGameState::DestroyInstance();
+}
