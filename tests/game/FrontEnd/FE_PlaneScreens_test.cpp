@@ -672,3 +672,64 @@ TEST(CacheTerrain, TheFrontEndMakesTheMissionsTerrainAheadAndKeepsItsEnvironment
     feCacheTerrainBehaviour_SetCache(nullptr);
     meGameState::DestroyInstance();
 }
+
+namespace plane_screens_test
+{
+// A plane view lights its plane with a planet environment of its own and deletes it with itself,
+// unless the front end holds it for the mission (its terrain made ahead): one held before the view
+// lights the plane and is handed back unlit, one held while the view owns it is left standing;
+// the terrain stays with it either way.
+TEST_F(PlaneView, AnEnvironmentHeldForTheMissionLightsThePlaneAndOutlivesTheView)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    Read("global/environment", twReadFile(std::string(source != nullptr ? source : ".") +
+                                          "/data/databases/global/environment/default.db.xml"));
+    meGameState* state = meGameState::GetInstance();
+    state->EnableTerrain = true;
+    state->GetLevelLayout().terrainName = "ahead_view";
+    state->SetMissionName("ahead_mission");
+    twLogCapture log;
+    const auto open = [this](gfxPlanetEnvironment* expected) {
+        muloCommonPlaneScreen view;
+        view.SetPlane("spitfire1");
+        Run(view, 0.5f);
+        ASSERT_TRUE(view.AreServicesReady());
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+        ASSERT_NE(environment, nullptr);
+        if (expected != nullptr)
+        {
+            EXPECT_EQ(environment, expected);
+        }
+        EXPECT_TRUE(environment->IsInitialised()) << "the plane's lighting loaded";
+    };
+
+    open(nullptr);
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "the view's own goes with it";
+
+    muloCommonPlaneScreen_CacheTerrain();
+    gfxPlanetEnvironment* held = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(held, nullptr);
+    gfxLevelTerrain* terrain = held->GetLevelTerrain();
+    ASSERT_NE(terrain, nullptr);
+    open(held);
+    ASSERT_EQ(gfxPlanetEnvironment::GetInstance(), held);
+    EXPECT_FALSE(held->IsInitialised());
+    EXPECT_TRUE(held->IsHeldForMission());
+    EXPECT_EQ(held->GetLevelTerrain(), terrain);
+    gfxPlanetEnvironment::DestroyInstance();
+
+    {
+        muloCommonPlaneScreen view;
+        view.SetPlane("spitfire1");
+        Run(view, 0.5f);
+        ASSERT_NE(gfxPlanetEnvironment::GetInstance(), nullptr);
+        muloCommonPlaneScreen_CacheTerrain();
+    }
+    gfxPlanetEnvironment* kept = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsHeldForMission());
+    EXPECT_FALSE(kept->IsInitialised());
+    ASSERT_NE(kept->GetLevelTerrain(), nullptr);
+    gfxPlanetEnvironment::DestroyInstance();
+}
+} // namespace plane_screens_test
