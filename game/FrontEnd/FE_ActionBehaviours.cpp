@@ -95,14 +95,29 @@ void feTexturePackBehaviour::OnActivate()
         coMemoryPools::PopPool(m_pool);
 }
 
+namespace
+{
+feCacheTerrainFunction s_cacheTerrain = nullptr;
+} // namespace
+
 void feCacheTerrainBehaviour::OnActivate()
 {
     const meGameState* state = meGameState::GetInstance();
     if (state == nullptr || state->GetCurrentMission()[0] == '\0')
         return;
-    // The mission's terrain streams in with the mission load until the planet environment can
-    // cache it ahead.
-    crLog_Info("feCacheTerrainBehaviour - terrain of %s left to the mission load\n", state->GetCurrentMission());
+    if (s_cacheTerrain == nullptr)
+    {
+        crLog_Info("feCacheTerrainBehaviour - terrain of %s left to the mission load\n", state->GetCurrentMission());
+        return;
+    }
+    coMemoryPools::PushPool(coMemoryPoolType_Terrain);
+    s_cacheTerrain();
+    coMemoryPools::PopPool(coMemoryPoolType_Terrain);
+}
+
+void feCacheTerrainBehaviour_SetCache(feCacheTerrainFunction cache)
+{
+    s_cacheTerrain = cache;
 }
 
 void feThemeBehaviour::OnStart()

@@ -43,12 +43,16 @@ private:
     int32_t m_pool = -1; // none given: the current pool
 };
 
-// "CacheTerrain": on activation, when the game state names a mission.
+// "CacheTerrain": on activation, when the game state names a mission, the cache set below runs
+// in the terrain's pool (none set: the terrain is left to the mission load).
 class feCacheTerrainBehaviour : public fwFlowNodeBehaviour
 {
 public:
     void OnActivate() override;
 };
+// Makes the current mission's terrain ahead of its load (set by the front end's screens).
+using feCacheTerrainFunction = void (*)();
+void feCacheTerrainBehaviour_SetCache(feCacheTerrainFunction cache);
 
 // The theme behaviours: on start, with sound on, leave and enter front-end sound phases
 // (-1: none).

@@ -317,11 +317,15 @@ void muloCommonPlaneScreen::CreatePlaneServices()
     }
     // The planet environment lights the plane (the plane's own settings, else the default level's);
     // a running mission's environment is left as it is.
-    if (gfxPlanetEnvironment::GetInstance() == nullptr && HasDefaultEnvironment())
+    // One the front end made ahead for the mission lights it too, and stays for the mission.
+    const gfxPlanetEnvironment* existing = gfxPlanetEnvironment::GetInstance();
+    if (existing == nullptr && HasDefaultEnvironment())
     {
         gfxPlanetEnvironment_Create();
         m_ownsEnvironment = true;
     }
+    else if (existing != nullptr && existing->IsHeldForMission() && !existing->IsInitialised() && HasDefaultEnvironment())
+        m_ownsEnvironment = true;
     // The plane's self-shadow: the front end's quality of buffers, when the settings want plane
     // shadows (a mission's manager is left alone).
     if (gfxSwarmPlaneShadowManager::GetInstance() == nullptr)
@@ -332,6 +336,18 @@ void muloCommonPlaneScreen::CreatePlaneServices()
         m_ownsShadows = true;
     }
     m_ready = true;
+}
+
+void muloCommonPlaneScreen_CacheTerrain()
+{
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    const bool made = environment == nullptr;
+    if (made)
+        environment = gfxPlanetEnvironment_Create();
+    environment->CacheTerrain();
+    // No terrain to keep for the mission: one made here for it goes again.
+    if (made && !environment->IsHeldForMission())
+        gfxPlanetEnvironment::DestroyInstance();
 }
 
 void muloCommonPlaneScreen::DestroyPlaneServices()
@@ -346,7 +362,12 @@ void muloCommonPlaneScreen::DestroyPlaneServices()
         return;
     if (m_ownsEnvironment)
     {
-        gfxPlanetEnvironment::DestroyInstance();
+        // Held for the mission (its terrain made ahead): left standing for the mission's load.
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+        if (environment != nullptr && environment->IsHeldForMission())
+            environment->EndPlaneScreenMode();
+        else
+            gfxPlanetEnvironment::DestroyInstance();
         m_ownsEnvironment = false;
     }
     if (m_ownsWeaponSystem)

@@ -67,6 +67,10 @@ struct muloPlaneModelHooks
     void (*shadow)(const maVector3D& lightDirection);
 };
 void muloCommonPlaneScreen_SetModelHooks(const muloPlaneModelHooks* hooks);
+// "CacheTerrain": the planet environment (made when there is none) makes the current mission's
+// terrain and is held for the mission; the plane screens light their planes with it and leave it
+// standing, the mission's load takes it over.
+void muloCommonPlaneScreen_CacheTerrain();
 
 // What the view's engine sound needs of the game's sound: the engine sample record of a kind
 // (muloCommonPlaneScreen::Engine_*; null: none) and the volume of sound category 0.

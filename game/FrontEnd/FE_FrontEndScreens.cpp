@@ -1,6 +1,8 @@
 #include "FrontEnd/FE_FrontEndScreens.h"
 
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_AutosaveMessage.h"
+#include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "FrontEnd/FE_FixedImageScreen.h"
 #include "FrontEnd/FE_MissionBriefing.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
@@ -41,4 +43,5 @@ void muloFrontEndScreens_RegisterBehaviours(utlObjectFactory_Base* factory)
         factory->UnregisterType(crString(screen.name));
         factory->RegisterType(crString(screen.name), screen.create);
     }
+    feCacheTerrainBehaviour_SetCache(&muloCommonPlaneScreen_CacheTerrain);
 }

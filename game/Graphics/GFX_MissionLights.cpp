@@ -50,15 +50,33 @@ uint32_t gfxLightManager_GetLightingQuality()
     return s_lightingQuality;
 }
 
-int32_t gfxLightManager::DrawLights()
+namespace
 {
-    if (!m_lights || s_lightingQuality == 0)
+// A deferred pass of the engine list over the render buffer's view depth (made for the pass).
+template <typename Pass> int32_t LightManagerDepthPass(slDeferredLightManager* lights, Pass pass)
+{
+    if (lights == nullptr)
         return 0;
     pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
-    const int32_t drawn = m_lights->DrawLights(depth);
+    const int32_t drawn = (lights->*pass)(depth);
     if (depth != nullptr)
         pmTexture_Destroy(depth);
     return drawn;
+}
+} // namespace
+
+int32_t gfxLightManager::DrawLights()
+{
+    if (s_lightingQuality == 0)
+        return 0;
+    return LightManagerDepthPass(m_lights.get(), &slDeferredLightManager::DrawLights);
+}
+
+int32_t gfxLightManager::DrawFogVolumes()
+{
+    if (m_lights == nullptr || m_lights->GetFogVolumeCount() == 0)
+        return 0;
+    return LightManagerDepthPass(m_lights.get(), &slDeferredLightManager::DrawFogVolumes);
 }
 
 void gfxLightManager::DestroyLightManager()

@@ -725,6 +725,11 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             if (gfxLightManager* manager = gfxLightManager::GetInstance())
                 manager->DrawLights();
         }
+        {
+            IgcScope fog("Fog volumes");
+            if (gfxLightManager* manager = gfxLightManager::GetInstance())
+                manager->DrawFogVolumes();
+        }
         // "skipWaterPass" leaves the rivers and lakes out (the reference-image tests show the loss).
         static const bool skipWater = enEnvironment_HasOption("skipWaterPass");
         if (gfxWater::IsStarted() && !skipWater)

@@ -28,6 +28,8 @@ struct pmViewport;
 class gfxLevelTerrain : public crSingleton<gfxLevelTerrain>
 {
 public:
+    // The level it was started for (empty before StartChunk).
+    const std::string& GetName() const { return m_name; }
     gfxLevelTerrain() = default;
     ~gfxLevelTerrain() override;
     gfxLevelTerrain(const gfxLevelTerrain&) = delete;

@@ -551,6 +551,8 @@ void gfxPlanetEnvironment::PublishHandOver()
 void gfxPlanetEnvironment::Initialise()
 {
     crLog_Info("Initializing GFX_PlanetEnvironment");
+    // One made ahead by the front end is the mission's from here on.
+    m_heldForMission = false;
     coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
     const meGameState* state = meGameState::GetInstance();
     LoadSettings(state != nullptr ? state->GetMissionName() : "default");
@@ -893,21 +895,42 @@ void gfxPlanetEnvironment::ConfigureSceneShadows() const
 
 void gfxPlanetEnvironment::CreateTerrain()
 {
-    if (m_terrain != nullptr)
-        return;
-    if (gfxLevelTerrain* existing = gfxLevelTerrain::GetInstance())
-    {
-        m_terrain = existing;
-        return;
-    }
     meGameState* state = meGameState::GetInstance();
     std::string name = state != nullptr ? state->GetLevelLayout().terrainName.c_str() : "";
     if (name.empty() && state != nullptr)
         if (const meMissionInfo* mission = meMissionInfo::Find(state->GetMissionName()))
             name = mission->TerrainName.c_str();
+    if (m_terrain != nullptr)
+    {
+        // Made ahead for another mission than the one now loading: that level's goes.
+        if (name.empty() || m_terrain->GetName().empty() || m_terrain->GetName() == name)
+            return;
+        crLog_Info("gfxPlanetEnvironment - terrain %s replaced by %s", m_terrain->GetName().c_str(), name.c_str());
+        if (gfxLevelTerrain::GetInstance() == m_terrain)
+            gfxLevelTerrain::DestroyInstance();
+        m_terrain = nullptr;
+    }
+    if (gfxLevelTerrain* existing = gfxLevelTerrain::GetInstance())
+    {
+        m_terrain = existing;
+        return;
+    }
     if (name.empty() || state == nullptr || !state->EnableTerrain)
         return;
     m_terrain = gfxLevelTerrain_CreateForLevel(name.c_str());
+}
+
+void gfxPlanetEnvironment::CacheTerrain()
+{
+    CreateTerrain();
+    if (m_terrain != nullptr)
+        m_heldForMission = true;
+}
+
+void gfxPlanetEnvironment::EndPlaneScreenMode()
+{
+    m_planeScreenMode = false;
+    m_initialised = false;
 }
 
 void gfxPlanetEnvironment::LoadTerrainCollision()

@@ -165,7 +165,17 @@ public:
     void DestroyCityScape();
     bool StreamCityScape();
     bool IsCityScapeStreaming();
+    // The level's terrain (the game state's level layout, else the current mission's): one already
+    // made is kept when it is that level's, another level's is deleted and remade.
     void CreateTerrain();
+    // The front end's terrain made ahead of the mission ("CacheTerrain"): the current mission's
+    // terrain made as CreateTerrain does, and the environment then held for the mission: the plane
+    // screens leave it standing, the mission's Initialise takes it over (its unload deletes it).
+    void CacheTerrain();
+    bool IsHeldForMission() const { return m_heldForMission; }
+    // A plane screen is done lighting its plane with an environment held for the mission: back to
+    // one made ahead (the mission's Initialise loads its level's settings).
+    void EndPlaneScreenMode();
     // The stage's SceneShadowsBits choose what casts into the scene shadows.
     void ConfigureSceneShadows() const;
     void LoadTerrainCollision();
@@ -328,6 +338,7 @@ private:
     bool m_initialised = false;
     bool m_prestreamViewportReady = false;
     bool m_planeScreenMode = false;
+    bool m_heldForMission = false;
     bool m_prestreamCamera = false;
     crString m_texturePackBase;
     maVector3D m_prestreamPosition;

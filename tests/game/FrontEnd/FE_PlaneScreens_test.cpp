@@ -18,10 +18,13 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "AI/Events/AI_SoundHooks.h"
+#include "FrontEnd/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_CommonPlaneScreen.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
+#include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "FrontEnd/FE_MissionSelectScreen.h"
@@ -682,5 +685,104 @@ TEST(PlaneViewSizes, FitToWidescreenAndWeaponSlots)
     const int32_t slots[][2] = {{1, 0}, {2, 1}, {3, 3}, {4, 2}, {5, 6}, {7, 5}, {9, 7}, {0, 4}, {6, 4}, {8, 4}};
     for (const auto& slot : slots)
         EXPECT_EQ(muloCommonPlaneScreen::WeaponSlotOfKind(slot[0]), slot[1]) << slot[0];
+}
+} // namespace plane_screens_test
+
+// "CacheTerrain" with the front end's cache: the current mission's terrain made ahead in a planet
+// environment held for the mission (made when there is none); nothing made or left behind when the
+// mission has no terrain to make; nothing at all without a current mission.
+TEST(CacheTerrain, TheFrontEndMakesTheMissionsTerrainAheadAndKeepsItsEnvironmentForTheMission)
+{
+    meGameState::CreateInstance();
+    meGameState* state = meGameState::GetInstance();
+    state->EnableTerrain = true;
+    state->GetLevelLayout().terrainName = "ahead_fe";
+    feCacheTerrainBehaviour_SetCache(&muloCommonPlaneScreen_CacheTerrain);
+    twLogCapture log;
+    feCacheTerrainBehaviour behaviour;
+
+    state->SetMissionName("");
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "no mission named";
+
+    state->SetMissionName("ahead_mission");
+    behaviour.OnActivate();
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(environment, nullptr);
+    EXPECT_TRUE(environment->IsHeldForMission());
+    ASSERT_NE(environment->GetLevelTerrain(), nullptr);
+    EXPECT_EQ(environment->GetLevelTerrain()->GetName(), "ahead_fe");
+    gfxLevelTerrain* terrain = environment->GetLevelTerrain();
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), environment);
+    EXPECT_EQ(environment->GetLevelTerrain(), terrain) << "made once";
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr);
+
+    state->EnableTerrain = false;
+    behaviour.OnActivate();
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "no terrain: the environment made for it goes";
+    feCacheTerrainBehaviour_SetCache(nullptr);
+    meGameState::DestroyInstance();
+}
+
+namespace plane_screens_test
+{
+// A plane view lights its plane with a planet environment of its own and deletes it with itself,
+// unless the front end holds it for the mission (its terrain made ahead): one held before the view
+// lights the plane and is handed back unlit, one held while the view owns it is left standing;
+// the terrain stays with it either way.
+TEST_F(PlaneView, AnEnvironmentHeldForTheMissionLightsThePlaneAndOutlivesTheView)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    Read("global/environment", twReadFile(std::string(source != nullptr ? source : ".") +
+                                          "/data/databases/global/environment/default.db.xml"));
+    meGameState* state = meGameState::GetInstance();
+    state->EnableTerrain = true;
+    state->GetLevelLayout().terrainName = "ahead_view";
+    state->SetMissionName("ahead_mission");
+    twLogCapture log;
+    const auto open = [this](gfxPlanetEnvironment* expected) {
+        muloCommonPlaneScreen view;
+        view.SetPlane("spitfire1");
+        Run(view, 0.5f);
+        ASSERT_TRUE(view.AreServicesReady());
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+        ASSERT_NE(environment, nullptr);
+        if (expected != nullptr)
+        {
+            EXPECT_EQ(environment, expected);
+        }
+        EXPECT_TRUE(environment->IsInitialised()) << "the plane's lighting loaded";
+    };
+
+    open(nullptr);
+    EXPECT_EQ(gfxPlanetEnvironment::GetInstance(), nullptr) << "the view's own goes with it";
+
+    muloCommonPlaneScreen_CacheTerrain();
+    gfxPlanetEnvironment* held = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(held, nullptr);
+    gfxLevelTerrain* terrain = held->GetLevelTerrain();
+    ASSERT_NE(terrain, nullptr);
+    open(held);
+    ASSERT_EQ(gfxPlanetEnvironment::GetInstance(), held);
+    EXPECT_FALSE(held->IsInitialised());
+    EXPECT_TRUE(held->IsHeldForMission());
+    EXPECT_EQ(held->GetLevelTerrain(), terrain);
+    gfxPlanetEnvironment::DestroyInstance();
+
+    {
+        muloCommonPlaneScreen view;
+        view.SetPlane("spitfire1");
+        Run(view, 0.5f);
+        ASSERT_NE(gfxPlanetEnvironment::GetInstance(), nullptr);
+        muloCommonPlaneScreen_CacheTerrain();
+    }
+    gfxPlanetEnvironment* kept = gfxPlanetEnvironment::GetInstance();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsHeldForMission());
+    EXPECT_FALSE(kept->IsInitialised());
+    ASSERT_NE(kept->GetLevelTerrain(), nullptr);
+    gfxPlanetEnvironment::DestroyInstance();
 }
 } // namespace plane_screens_test

@@ -1,6 +1,6 @@
 #pragma once
 // The whole frame chain on the headless GL device: a scene drawn into the render buffer (vertex
-// colours at a view depth), the frame's deferred lights, the full-screen passes and the final
+// colours at a view depth), the frame's deferred lights and fog volumes, the full-screen passes and the final
 // combine into the back buffer, the fade; read back and kept as a PNG in the test work folder.
 
 #include <stb_image_write.h>
@@ -145,6 +145,7 @@ public:
     bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
     pmViewport* Main() const { return m_gl->viewport.GetViewport(); }
     int32_t LightsDrawn() const { return m_lightsDrawn; }
+    int32_t FogVolumesDrawn() const { return m_fogVolumesDrawn; }
     const std::vector<pmShader*>& Shaders() const { return m_shaders; }
 
     // One frame: the scene's draws into the render buffer (at the given view depth), the light
@@ -170,7 +171,10 @@ public:
         pmViewport_SetProjection(gfxFullScreenEffects_GetCurrentViewport(), pmViewport_GetProjectionParams(main));
         gfxFullScreenEffects_TakeSceneImage();
         if (gfxLightManager* lights = gfxLightManager::GetInstance())
+        {
             m_lightsDrawn = lights->DrawLights();
+            m_fogVolumesDrawn = lights->DrawFogVolumes();
+        }
         pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_Render();
         if constexpr (std::is_same_v<Composite, std::nullptr_t>)
@@ -205,4 +209,5 @@ private:
     std::vector<pmShader*> m_shaders;
     pmShader* m_scene = nullptr;
     int32_t m_lightsDrawn = 0;
+    int32_t m_fogVolumesDrawn = 0;
 };

@@ -329,29 +329,42 @@ void slDeferredLightManager::DrawGlobalFog()
     slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
 }
 
-int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
+namespace
 {
-    pmShader* shader = slDeferredEffectRenderResources::GetPointLightShader();
+// The viewport being rendered, its view-depth texture and its pixel-to-view mapping set for a
+// full-screen deferred pass; false (nothing set) without a viewport of some size.
+bool DeferredBeginScreenPass(pmTexture* viewDepth, const pmBlendState* blend, pmViewport** viewport)
+{
     pmViewport* top = pmViewportStack_GetTop();
-    if (shader == nullptr || top == nullptr || viewDepth == nullptr || m_LightCount == 0)
-        return 0;
+    if (top == nullptr || viewDepth == nullptr)
+        return false;
     const pmViewportRect rect = pmViewport_GetViewportRect(top);
-    const maMatrix4x4& projection = pmViewport_GetProjectionMatrix(top);
-    const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
     const float width = float(rect.width);
     const float height = float(rect.height);
     if (width <= 0.0f || height <= 0.0f)
-        return 0;
-    const pmShaderSymbolId depthId = pmShaderSymbols_GetId("m_pmViewDepthTexture");
-    const pmShaderSymbolId scaleId = pmShaderSymbols_GetId("g_pmDeferredProjectionScale");
-    const pmShaderSymbolId screenId = pmShaderSymbols_GetId("g_pmDeferredLightScreen");
-    const pmShaderSymbolId colourId = pmShaderSymbols_GetId("g_pmDeferredLightColour");
+        return false;
+    const maMatrix4x4& projection = pmViewport_GetProjectionMatrix(top);
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
-    pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
-    pmShaderSymbolId_SetTextureWithSampler(depthId, viewDepth, &pmSamplerState_PointClamp);
-    pmShaderSymbolId_SetVector4D(scaleId, projection.m[0][0] * width * 0.5f, projection.m[1][1] * height * 0.5f, width,
-                                 height);
+    pmBlendState_Set(blend, 0xFFFFFFFFu);
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmViewDepthTexture"), viewDepth,
+                                           &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredProjectionScale"),
+                                 projection.m[0][0] * width * 0.5f, projection.m[1][1] * height * 0.5f, width, height);
+    *viewport = top;
+    return true;
+}
+} // namespace
+
+int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
+{
+    pmShader* shader = slDeferredEffectRenderResources::GetPointLightShader();
+    pmViewport* top = nullptr;
+    if (shader == nullptr || m_LightCount == 0 || !DeferredBeginScreenPass(viewDepth, &pmBlendState_Additive, &top))
+        return 0;
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
+    const pmShaderSymbolId screenId = pmShaderSymbols_GetId("g_pmDeferredLightScreen");
+    const pmShaderSymbolId colourId = pmShaderSymbols_GetId("g_pmDeferredLightColour");
     int32_t drawn = 0;
     pmMatrixStack_PushIdentity();
     for (int32_t i = 0; i < m_LightCount; ++i)
@@ -374,6 +387,52 @@ int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
     }
     pmMatrixStack_PopMatrix();
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    return drawn;
+}
+
+bool slFogVolume_ViewToUnitVolume(maMatrix4x4* out, const maMatrix4x4& worldToView, const maVector3D& direction,
+                                  const maVector3D& position)
+{
+    maMatrix4x4 worldToVolume;
+    if (!slFogVolume_ViewToVolume(&worldToVolume, direction, position))
+        return false;
+    // Unit axes: the frame's columns (and their translations) scaled by their lengths.
+    for (int c = 0; c < 3; ++c)
+    {
+        const float length = std::sqrt(worldToVolume.m[0][c] * worldToVolume.m[0][c] +
+                                       worldToVolume.m[1][c] * worldToVolume.m[1][c] +
+                                       worldToVolume.m[2][c] * worldToVolume.m[2][c]);
+        for (int r = 0; r < 4; ++r)
+            worldToVolume.m[r][c] /= length;
+    }
+    maMatrix4x4 viewToWorld;
+    maMatrix4x4_InvertOrthonormal(&viewToWorld, worldToView);
+    maMatrix4x4_Multiply(out, worldToVolume, viewToWorld);
+    return true;
+}
+
+int32_t slDeferredLightManager::DrawFogVolumes(pmTexture* viewDepth)
+{
+    pmViewport* top = nullptr;
+    if (m_FogCount == 0 || !DeferredBeginScreenPass(viewDepth, &pmBlendState_AlphaBlend, &top))
+        return 0;
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
+    const pmShaderSymbolId viewToVolumeId = pmShaderSymbols_GetId("g_pmViewToFogVolume");
+    int32_t drawn = 0;
+    pmMatrixStack_PushIdentity();
+    for (int32_t i = 0; i < m_FogCount; ++i)
+    {
+        const slFogVolume& fog = m_FogVolumes[i];
+        pmShader* shader = GetFogShader(&fog);
+        maMatrix4x4 frame;
+        if (shader == nullptr || fog.density <= 0.0f || !slFogVolume_ViewToUnitVolume(&frame, view, fog.direction, fog.position))
+            continue;
+        slFogVolume_SetShaderConstants(fog, 2);
+        pmShaderSymbolId_SetMatrix(viewToVolumeId, frame);
+        slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
+        ++drawn;
+    }
+    pmMatrixStack_PopMatrix();
     return drawn;
 }
 

@@ -50,6 +50,10 @@ void slFogVolume_GlobalRange(const slFogVolume& fog, float out[4]);
 // The frame of a volume whose axis is direction and origin position: false (and nothing written)
 // when the direction is zero within 0.001. out maps a point into the volume's frame.
 bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& direction, const maVector3D& position);
+// The same frame with unit axes, built in world space from a world direction and position, as seen
+// from view space: out maps a view-space point into the volume's frame (steady as the camera turns).
+bool slFogVolume_ViewToUnitVolume(maMatrix4x4* out, const maMatrix4x4& worldToView, const maVector3D& direction,
+                                  const maVector3D& position);
 
 class slDeferredLightManager
 {
@@ -70,6 +74,11 @@ public:
     // projection and the pixel) lies within its radius, fading with the squared distance share.
     // Lights at or behind the camera plane are left out. Returns the number drawn.
     int32_t DrawLights(pmTexture* viewDepth);
+    // Blends the frame's ellipsoid and cone fog volumes over the viewport being rendered: each
+    // pixel's ray is marched through the volume up to the scene's view depth, so fog lies over
+    // what is inside or behind the volume and never over what stands in front of it. Volumes
+    // without density or axis are left out. Returns the number drawn.
+    int32_t DrawFogVolumes(pmTexture* viewDepth);
 
     int32_t GetLightCount() const { return m_LightCount; }
     const slLightDescription& GetLight(int32_t index) const { return m_Lights[index]; }

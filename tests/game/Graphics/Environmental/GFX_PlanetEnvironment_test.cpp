@@ -632,4 +632,52 @@ TEST_F(gfxPlanetEnvironmentTest, WithoutACameraStartThePrestreamWarnsOnceAndStre
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr);
 }
+// The front end's terrain made ahead ("CacheTerrain"): the level layout's terrain, else the current
+// mission's, made once and the environment held for the mission; the mission's Initialise takes
+// it over with its terrain; a terrain made for another level than the one loading is remade.
+TEST_F(gfxPlanetEnvironmentTest, ATerrainMadeAheadIsHeldForTheMissionAndRemadeForAnotherLevel)
+{
+    Level("global/environment", "default");
+    meGameState* state = meGameState::GetInstance();
+    state->SetMissionName("default");
+    state->EnableTerrain = true;
+    twLogCapture log;
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+    // No terrain named: nothing made, nothing held.
+    environment->CacheTerrain();
+    EXPECT_EQ(environment->GetLevelTerrain(), nullptr);
+    EXPECT_FALSE(environment->IsHeldForMission());
+
+    state->GetLevelLayout().terrainName = "ahead_a";
+    environment->CacheTerrain();
+    gfxLevelTerrain* ahead = environment->GetLevelTerrain();
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(ahead->GetName(), "ahead_a");
+    EXPECT_TRUE(environment->IsHeldForMission());
+    environment->CacheTerrain();
+    EXPECT_EQ(environment->GetLevelTerrain(), ahead) << "made once";
+
+    // A plane screen lit its plane with it and is done: back to made ahead, the terrain kept.
+    environment->LoadPlaneSettings("none");
+    EXPECT_TRUE(environment->IsInitialised());
+    environment->EndPlaneScreenMode();
+    EXPECT_FALSE(environment->IsInitialised());
+    EXPECT_EQ(environment->GetLevelTerrain(), ahead);
+
+    // The mission's load: its environment from here on, the same terrain.
+    environment->Initialise();
+    EXPECT_FALSE(environment->IsHeldForMission());
+    environment->CreateTerrain();
+    EXPECT_EQ(environment->GetLevelTerrain(), ahead);
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), ahead);
+
+    // Another level loading: the terrain made for the first goes, the second's is made.
+    state->GetLevelLayout().terrainName = "ahead_b";
+    environment->CreateTerrain();
+    ASSERT_NE(environment->GetLevelTerrain(), nullptr);
+    EXPECT_EQ(environment->GetLevelTerrain()->GetName(), "ahead_b");
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), environment->GetLevelTerrain());
+    gfxPlanetEnvironment::DestroyInstance();
+    EXPECT_EQ(gfxLevelTerrain::GetInstance(), nullptr);
+}
 } // namespace

@@ -27,7 +27,8 @@ int32_t DeferredWriteShaders(const pmTestFiles& files)
     for (const char* name : {"pm_im2dpct", "default"})
         files.Write(std::string("shaders/") + name + ".shader.w32",
                     pmTestFiles::SourceData(std::string("wads/startup/startup/shaders/") + name + ".shader.w32"));
-    for (const char* name : {"pm_rowvectors.glsl", "sl_texturetodepth.shader.w32", "sl_deferredfogellipsoid.shader.w32",
+    for (const char* name : {"pm_rowvectors.glsl", "sl_fogvolume.glsl", "sl_texturetodepth.shader.w32",
+                             "sl_deferredfogellipsoid.shader.w32",
                              "sl_deferredfogcone.shader.w32", "sl_deferredglobalfog.shader.w32",
                              "sl_shadowdepth.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
