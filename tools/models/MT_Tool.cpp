@@ -61,22 +61,49 @@ int32_t MtFind(const std::vector<std::string>& names, const std::string& name)
 
 // The eight corners of a box and its twelve triangles, facing outwards: seen from outside they
 // take the winding of the level's own meshes (the sky dome seen from within, the terrain from
-// above), the one the passes' culling keeps.
+// above), the one the passes' culling keeps. A textured node's box has four corners a face, each
+// with its place in the face's texture rectangle.
 void MtAddBox(mtNode* node)
 {
     const uint32_t base = uint32_t(node->positions.size() / 3);
-    for (uint32_t c = 0; c < 8; ++c)
-    {
+    const auto corner = [node](uint32_t c, float u, float v, const float* rect) {
         node->positions.push_back(node->box[(c & 1) ? 3 : 0]);
         node->positions.push_back(node->box[(c & 2) ? 4 : 1]);
         node->positions.push_back(node->box[(c & 4) ? 5 : 2]);
         node->bones.push_back(float(node->bone));
-    }
-    static const uint32_t faces[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
-                                       2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7};
+        node->uvs.push_back(rect[0] + u * (rect[2] - rect[0]));
+        node->uvs.push_back(rect[1] + v * (rect[3] - rect[1]));
+    };
     mtBatch batch{uint32_t(node->indices.size()), 36};
-    for (uint32_t i : faces)
-        node->indices.push_back(base + i);
+    if (!node->textured)
+    {
+        static const float none[4] = {0, 0, 0, 0};
+        for (uint32_t c = 0; c < 8; ++c)
+            corner(c, 0.0f, 0.0f, none);
+        static const uint32_t faces[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
+                                           2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7};
+        for (uint32_t i : faces)
+            node->indices.push_back(base + i);
+        node->batches.push_back(batch);
+        return;
+    }
+    // Per face (+x -x +y -y +z -z): the corners a b c d of its triangles (a b c) and (b d c).
+    static const uint32_t quads[6][4] = {{1, 5, 3, 7}, {0, 2, 4, 6}, {2, 3, 6, 7},
+                                         {0, 4, 1, 5}, {4, 6, 5, 7}, {0, 1, 2, 3}};
+    for (uint32_t f = 0; f < 6; ++f)
+    {
+        const uint32_t first = uint32_t(node->positions.size() / 3);
+        for (uint32_t c : quads[f])
+        {
+            const float x = float(c & 1), y = float((c >> 1) & 1), z = float((c >> 2) & 1);
+            // u to the right and v down as the face is seen from outside; top and bottom along +z.
+            const float u[6] = {1.0f - z, z, x, x, x, 1.0f - x};
+            const float v[6] = {1.0f - y, 1.0f - y, z, z, 1.0f - y, 1.0f - y};
+            corner(c, u[f], v[f], node->uvRects[f]);
+        }
+        for (uint32_t i : {0u, 1u, 2u, 1u, 3u, 2u})
+            node->indices.push_back(first + i);
+    }
     node->batches.push_back(batch);
 }
 
@@ -137,6 +164,11 @@ bool MtSkinned(const mtDescription& d)
     return false;
 }
 
+bool MtTextured(const mtDescription& d)
+{
+    return std::any_of(d.nodes.begin(), d.nodes.end(), [](const mtNode& node) { return node.textured; });
+}
+
 std::vector<uint32_t> MtGeometry(const mtDescription& d)
 {
     const uint32_t nodeCount = uint32_t(d.nodes.size());
@@ -145,14 +177,20 @@ std::vector<uint32_t> MtGeometry(const mtDescription& d)
     p[1] = nodeCount;
     p[2] = 3;
     const bool skinned = MtSkinned(d);
-    const uint32_t stride = skinned ? 4 : 3;
-    p[11] = skinned ? 2 : 1;
-    const pmVertexComponent components[2] = {
-        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3),
-        pmVertexComponent_Make(pmVertexUsage_BlendIndices, pmVertexRange_Unbounded, pmVertexQuality_Full, 1)};
-    for (uint32_t c = 0; c < p[11]; ++c)
+    const bool textured = MtTextured(d);
+    const uint32_t stride = 3 + (skinned ? 1 : 0) + (textured ? 2 : 0);
+    std::vector<pmVertexComponent> components = {
+        pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 3)};
+    if (skinned)
+        components.push_back(
+            pmVertexComponent_Make(pmVertexUsage_BlendIndices, pmVertexRange_Unbounded, pmVertexQuality_Full, 1));
+    if (textured)
+        components.push_back(
+            pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, pmVertexQuality_Full, 2));
+    p[11] = uint32_t(components.size());
+    for (const pmVertexComponent& component : components)
     {
-        const uint32_t* componentWords = reinterpret_cast<const uint32_t*>(&components[c]);
+        const uint32_t* componentWords = reinterpret_cast<const uint32_t*>(&component);
         p.insert(p.end(), componentWords, componentWords + 10);
     }
     const size_t table = p.size();
@@ -170,6 +208,11 @@ std::vector<uint32_t> MtGeometry(const mtDescription& d)
             vertices.insert(vertices.end(), node.positions.begin() + ptrdiff_t(3 * v), node.positions.begin() + ptrdiff_t(3 * v + 3));
             if (skinned)
                 vertices.push_back(v < node.bones.size() ? node.bones[v] : 0.0f);
+            if (textured)
+            {
+                vertices.push_back(2 * v + 1 < node.uvs.size() ? node.uvs[2 * v] : 0.0f);
+                vertices.push_back(2 * v + 1 < node.uvs.size() ? node.uvs[2 * v + 1] : 0.0f);
+            }
         }
         indices.insert(indices.end(), node.indices.begin(), node.indices.end());
         if (node.batches.empty())
@@ -403,11 +446,39 @@ bool mtTool_Parse(const std::string& text, mtDescription* out, std::string* erro
         }
         else if (key == "vertex")
         {
-            float v[3];
-            if (!MtFloats(in, v, 3))
-                return MtFail(error, number, "vertex takes three numbers");
-            node->positions.insert(node->positions.end(), v, v + 3);
+            std::vector<float> v;
+            float value;
+            while (in >> value)
+                v.push_back(value);
+            if (!in.eof() || (v.size() != 3 && v.size() != 5))
+                return MtFail(error, number, "vertex takes three numbers, or five with its texture coordinates");
+            node->positions.insert(node->positions.end(), v.begin(), v.begin() + 3);
             node->bones.push_back(float(node->bone));
+            node->uvs.push_back(v.size() == 5 ? v[3] : 0.0f);
+            node->uvs.push_back(v.size() == 5 ? v[4] : 0.0f);
+            node->textured = node->textured || v.size() == 5;
+        }
+        else if (key == "uv")
+        {
+            float rect[4];
+            std::string face, rest;
+            for (float& r : rect)
+                if (!(in >> r))
+                    return MtFail(error, number, "uv takes u0 v0 u1 v1 and, for one face, +x -x +y -y +z or -z");
+            static const char* const faces[6] = {"+x", "-x", "+y", "-y", "+z", "-z"};
+            int32_t only = -1;
+            if (in >> face)
+            {
+                for (int32_t f = 0; f < 6; ++f)
+                    if (face == faces[f])
+                        only = f;
+                if (only < 0 || (in >> rest))
+                    return MtFail(error, number, "uv takes u0 v0 u1 v1 and, for one face, +x -x +y -y +z or -z");
+            }
+            for (int32_t f = 0; f < 6; ++f)
+                if (only < 0 || f == only)
+                    std::memcpy(node->uvRects[f], rect, sizeof(rect));
+            node->textured = true;
         }
         else if (key == "joints")
         {

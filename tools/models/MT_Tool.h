@@ -12,8 +12,10 @@
 //     matrix 1 0 0 0 ... (16 values)    #   or a whole matrix; later lines apply after earlier
 //     flags 1                           # node flag word (bit 0: drawn)
 //     box -1 -1 -1 1 1 1                # bounding box, minimum then maximum
+//     uv 0 0 1 0.5 +z                   # texture rectangle u0 v0 u1 v1 of the next boxes' faces
+//                                       #   (+x -x +y -y +z -z; without one: all six)
 //     mesh box                          # a batch: the node's box as 12 triangles
-//     vertex 0 0 0                      # or vertices of the node (positions) ...
+//     vertex 0 0 0                      # or vertices of the node (positions, "u v" may follow) ...
 //     triangles 0 1 2 2 1 3             # ... and a batch of triangles over them
 //     use red                           # the node's materials, in batch order
 //     joints 5 9                        # skinned: the node's joints (a keyed list, up to 48)
@@ -24,7 +26,11 @@
 // The model holds the streams: command, transforms, geometry (one float3 position
 // component), materials, node flags, hierarchy, boxes and names. A model with joint lists is
 // skinned: its vertices add a float blend index (the list position) and it holds the keyed
-// lists of its nodes' joints. A model with locators holds the node-data stream (each node's
+// lists of its nodes' joints. A model with a "uv" line or a vertex with texture coordinates is
+// textured: its vertices add float2 texture coordinates (v = 0 the image's top row; vertices
+// given none take 0 0) and its boxes get four corners a face, each face the rectangle given for
+// it, u running to the right and v down as the face is seen from outside (the top and bottom
+// faces with v along +z). A model with locators holds the node-data stream (each node's
 // items in their order, ordinals 0, 1, ...). A model with a "bounds" line also holds a bounds-record stream
 // whose first record is those six values.
 
@@ -74,6 +80,9 @@ struct mtNode
     std::vector<mtBatch> batches;
     std::vector<uint32_t> joints;  // skinned nodes: the joints their bones name
     std::vector<float> bones;      // one list position a vertex
+    std::vector<float> uvs;        // textured models: two coordinates a vertex
+    bool textured = false;         // a "uv" line was given: boxes get per-face corners
+    float uvRects[6][4] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}};
     uint32_t bone = 0;
     std::vector<uint32_t> materials;  // indices into the materials
     std::vector<mtLocator> locators;  // the node's data items, in order

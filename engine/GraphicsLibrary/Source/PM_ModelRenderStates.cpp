@@ -388,6 +388,19 @@ void pmModelRenderStateStream_ReplaceTextures(pmModelStream* stream, pmTexture* 
     });
 }
 
+void pmModelRenderStateStream_ReplaceMissingTextures(pmModelStream* stream, pmTexture* texture)
+{
+    pmRenderStateForAll(stream, [&](pmModelRenderState* material) {
+        pmRenderStateForSettings(material, [&](pmModelRenderStateSetting* setting) {
+            if (setting->m_type != pmModelRenderStateValue_Texture)
+                return;
+            const pmTexture* current = pmModelRenderStateSetting_GetTexture(setting);
+            if (current == nullptr || pmTexture_IsGood(current) == 0)
+                pmRenderStateAssignTexture(setting, texture);
+        });
+    });
+}
+
 void pmModelRenderStateStream_SetFloat(pmModelStream* stream, uint16_t nodex, const char* symbolName, float value)
 {
     pmRenderStateForNode(stream, nodex, [&](pmModelRenderState* material) {

@@ -66,6 +66,9 @@ void pmModelRenderStateStream_SetTexturesOfItem(pmModelStream* stream, pmTexture
 void pmModelRenderStateStream_SetTexturesOfAll(pmModelStream* stream, pmTexture* texture);
 void pmModelRenderStateStream_ReplaceTextures(pmModelStream* stream, pmTexture* const* oldTextures,
                                               pmTexture* const* newTextures, uint32_t count);
+// Every texture setting without a texture, or whose texture has no image (a pack that never came),
+// takes the given one.
+void pmModelRenderStateStream_ReplaceMissingTextures(pmModelStream* stream, pmTexture* texture);
 void pmModelRenderStateStream_SetFloat(pmModelStream* stream, uint16_t nodex, const char* symbolName, float value);
 void pmModelRenderStateStream_DisableSetting(pmModelStream* stream, uint16_t nodex, const char* symbolName);
 

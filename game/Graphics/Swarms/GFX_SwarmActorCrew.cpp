@@ -41,6 +41,7 @@ constexpr const char* k_normalShader = "SkinningNormalSpecular";
 constexpr const char* k_highlightShader = "characterskinningacekill";
 constexpr const char* k_highlightSymbol = "m_highlightVisibillity";
 constexpr const char* k_highlightTexture = "Highlight";
+constexpr const char* k_diffuseSymbol = "g_crewDiffuse";
 constexpr float k_timeBelowEnd = 0.00001f;
 
 struct CrewType
@@ -66,6 +67,7 @@ struct CrewModule
     pmShader* highlightShader = nullptr;
     pmTexture* highlightTexture = nullptr;
     pmShaderSymbolId highlightSymbol = -1;
+    pmShaderSymbolId diffuseSymbol = -1;
     std::map<std::string, int32_t> animations;
     std::map<std::string, int32_t> modelIndices;
     std::vector<std::unique_ptr<gfxAnimatedModel>> normalModels;
@@ -190,6 +192,12 @@ void Resolve(CrewType& type)
                 pmTexture_Destroy(to[i]);
             }
         }
+        // A texture whose pack never came paints white: the material's own colour shows.
+        if (type.alphaMaterials == nullptr && alphaStates != nullptr)
+            type.alphaMaterials = pmModelStream_Clone(alphaStates);
+        for (pmModelStream* materials : {type.normalMaterials, type.alphaMaterials})
+            if (materials != nullptr)
+                pmModelRenderStateStream_ReplaceMissingTextures(materials, pmTextureDefaults_GetWhite());
         type.highlightMaterials = pmModelStream_Clone(states);
         if (s_crew.highlightShader != nullptr)
             pmModelRenderStateStream_SetShaderOfAll(type.highlightMaterials, s_crew.highlightShader);
@@ -251,6 +259,9 @@ void BindTwo(const CrewType& type, int32_t first, bool highlight, float value)
 
 int32_t BindWith(uint32_t user, int32_t first, bool highlight)
 {
+    // A material that names no crew texture paints its plain colour.
+    if (!highlight)
+        pmShaderSymbolId_SetTexture(s_crew.diffuseSymbol, pmTextureDefaults_GetWhite());
     const CrewDrawEntry* entry = EntryOf(user);
     if (entry != nullptr && entry->crewType < s_crew.types.size())
         BindTwo(s_crew.types[entry->crewType], first, highlight, entry->highlight);
@@ -396,6 +407,7 @@ void Startup(bool frontEnd, const std::vector<std::string>& missionAnimations)
     s_crew.highlightShader = LoadSkinningShader(k_highlightShader);
     s_crew.highlightTexture = pmTexture_CreateNamed(k_highlightTexture);
     s_crew.highlightSymbol = pmShaderSymbols_GetId(k_highlightSymbol);
+    s_crew.diffuseSymbol = pmShaderSymbols_GetId(k_diffuseSymbol);
     const std::vector<std::pair<std::string, uint8_t>> names = GetCrewTypeNamesInOrder();
     s_crew.types.assign(names.size(), CrewType());
     for (const auto& [name, index] : names)

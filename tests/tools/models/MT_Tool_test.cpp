@@ -17,6 +17,7 @@
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
+#include "PM_VertexDecl.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -183,36 +184,108 @@ TEST_F(mtToolTest, NodesGoDepthFirstWithTheirLinksAndTransforms)
 // own meshes, which the passes' culling keeps (the other winding drew the boxes inside out).
 TEST_F(mtToolTest, BoxTrianglesTakeTheWindingTheCullingKeeps)
 {
+    // A plain box (eight shared corners) and a textured one (four corners a face).
+    for (const char* uv : {"", "uv 0 0 1 1\n"})
+    {
+        SCOPED_TRACE(uv);
+        mtDescription d;
+        std::string error;
+        ASSERT_TRUE(mtTool_Parse(std::string("material paint\nshader PM_Model\nnode root\nbox -1 -2 -3 4 5 6\n") + uv +
+                                     "mesh box\nuse paint\n",
+                                 &d, &error))
+            << error;
+        ASSERT_EQ(d.nodes.size(), 1u);
+        EXPECT_EQ(d.nodes[0].positions.size() / 3, *uv != 0 ? 24u : 8u);
+        const mtNode& node = d.nodes[0];
+        ASSERT_EQ(node.indices.size(), 36u);
+        const float centre[3] = {1.5f, 1.5f, 1.5f};
+        int perFace[6] = {};
+        for (size_t t = 0; t < 36; t += 3)
+        {
+            float p[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k)
+                    p[v][k] = node.positions[node.indices[t + size_t(v)] * 3 + size_t(k)];
+            float e1[3], e2[3];
+            for (int k = 0; k < 3; ++k)
+                e1[k] = p[1][k] - p[0][k], e2[k] = p[2][k] - p[0][k];
+            const float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                     e1[0] * e2[1] - e1[1] * e2[0]};
+            // The face the triangle lies on: the axis its normal runs along, the side its corners share.
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (std::abs(normal[k]) > std::abs(normal[axis]))
+                    axis = k;
+            const float outward = (p[0][axis] + p[1][axis] + p[2][axis]) / 3.0f - centre[axis];
+            EXPECT_LT(normal[axis] * outward, 0.0f) << "triangle " << t / 3;
+            ++perFace[axis * 2 + (outward > 0.0f ? 1 : 0)];
+        }
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(perFace[f], 2) << "face " << f;
+    }
+}
+
+// A textured box lays each face's rectangle over it as the face is seen from outside (u to the
+// right, v down; the top along +z), one face's own rectangle over the rest; its skinned model's
+// vertices are position, blend index and texture coordinates, and a vertex without coordinates
+// takes 0 0.
+TEST_F(mtToolTest, UvRectanglesLieOnTheBoxFacesAndTheVerticesCarryThem)
+{
     mtDescription d;
     std::string error;
-    ASSERT_TRUE(mtTool_Parse("material paint\nshader PM_Model\nnode root\nbox -1 -2 -3 4 5 6\nmesh box\nuse paint\n", &d, &error)) << error;
-    ASSERT_EQ(d.nodes.size(), 1u);
+    ASSERT_TRUE(mtTool_Parse("material m\nshader S\nnode head\njoints 5\nbox 0 0 0 2 4 6\nuv 0 0 1 0.25\n"
+                             "uv 0.5 0.5 1 1 +z\nmesh box\nvertex 9 9 9\nvertex 8 8 8 0.75 0.125\n"
+                             "triangles 24 25 24\nuse m\nuse m\n",
+                             &d, &error))
+        << error;
     const mtNode& node = d.nodes[0];
-    ASSERT_EQ(node.indices.size(), 36u);
-    const float centre[3] = {1.5f, 1.5f, 1.5f};
-    int perFace[6] = {};
-    for (size_t t = 0; t < 36; t += 3)
+    ASSERT_EQ(node.positions.size(), 26u * 3);
+    ASSERT_EQ(node.uvs.size(), 26u * 2);
+    // The corners' coordinates by face: the corner's place on the face and the expected uv.
+    const auto uvAt = [&](float x, float y, float z, int face) {
+        // Face order +x -x +y -y +z -z, four corners each.
+        for (uint32_t c = 4 * uint32_t(face); c < 4 * uint32_t(face) + 4; ++c)
+            if (node.positions[3 * c] == x && node.positions[3 * c + 1] == y && node.positions[3 * c + 2] == z)
+                return std::vector<float>{node.uvs[2 * c], node.uvs[2 * c + 1]};
+        return std::vector<float>{-1, -1};
+    };
+    const struct
     {
-        float p[3][3];
-        for (int v = 0; v < 3; ++v)
-            for (int k = 0; k < 3; ++k)
-                p[v][k] = node.positions[node.indices[t + size_t(v)] * 3 + size_t(k)];
-        float e1[3], e2[3];
-        for (int k = 0; k < 3; ++k)
-            e1[k] = p[1][k] - p[0][k], e2[k] = p[2][k] - p[0][k];
-        const float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                 e1[0] * e2[1] - e1[1] * e2[0]};
-        // The face the triangle lies on: the axis its normal runs along, the side its corners share.
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (std::abs(normal[k]) > std::abs(normal[axis]))
-                axis = k;
-        const float outward = (p[0][axis] + p[1][axis] + p[2][axis]) / 3.0f - centre[axis];
-        EXPECT_LT(normal[axis] * outward, 0.0f) << "triangle " << t / 3;
-        ++perFace[axis * 2 + (outward > 0.0f ? 1 : 0)];
-    }
-    for (int f = 0; f < 6; ++f)
-        EXPECT_EQ(perFace[f], 2) << "face " << f;
+        float x, y, z;
+        int face;
+        std::vector<float> uv;
+    } cases[] = {
+        {0, 4, 6, 4, {0.5f, 0.5f}},  // front: top left seen from +z
+        {2, 0, 6, 4, {1.0f, 1.0f}},  // front: bottom right
+        {2, 4, 0, 5, {0.0f, 0.0f}},  // back: top left seen from -z is +x
+        {0, 0, 0, 5, {1.0f, 0.25f}},
+        {2, 4, 6, 0, {0.0f, 0.0f}},  // +x side: seen from +x the front (+z) is on the left
+        {0, 4, 0, 1, {0.0f, 0.0f}},  // -x side: the back on the left
+        {0, 4, 6, 2, {0.0f, 0.25f}}, // top: v along +z
+        {2, 0, 0, 3, {1.0f, 0.0f}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uvAt(c.x, c.y, c.z, c.face), c.uv) << c.x << " " << c.y << " " << c.z << " face " << c.face;
+    EXPECT_EQ(std::vector<float>(node.uvs.begin() + 48, node.uvs.end()), (std::vector<float>{0, 0, 0.75f, 0.125f}));
+
+    // The geometry: three components, six floats a vertex, the vertex after the box as written.
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(mtTool_BuildFile(d, &file, &error)) << error;
+    uint8_t* bytes = static_cast<uint8_t*>(mem_AllocateAligned(file.size(), 64));
+    std::memcpy(bytes, file.data(), file.size());
+    pmModel* model = pmModel_LoadUnresolvedFromMemory(bytes, file.size());
+    ASSERT_NE(model, nullptr);
+    const auto* words =
+        static_cast<const uint32_t*>(pmModelStream_GetPayload(pmModel_GetStreamOfType(model, pmModelStreamType_Geometry)));
+    ASSERT_EQ(words[11], 3u);
+    const pmVertexComponent texCoords =
+        pmVertexComponent_Make(pmVertexUsage_TexCoords0, pmVertexRange_Unbounded, pmVertexQuality_Full, 2);
+    EXPECT_EQ(std::memcmp(words + 12 + 20, &texCoords, sizeof(texCoords)), 0) << "the third component";
+    EXPECT_EQ(words[4], 26u * 6 * 4) << "vertex bytes";
+    const float* vertices = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(words) + words[3]);
+    EXPECT_EQ(std::vector<float>(vertices + 25 * 6, vertices + 26 * 6), (std::vector<float>{8, 8, 8, 0, 0.75f, 0.125f}));
+    pmModel_Destroy(model);
+    mem_Free(bytes);
 }
 
 TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
@@ -242,6 +315,11 @@ TEST_F(mtToolTest, BadDescriptionsAreRefusedWithTheirLine)
         {"bounds 0 0 0 1 1 2\nnode a\nbounds 0 0 0 1 1 2\n", "line 3: bounds is given twice"},
         {"node a\nlocator 300 1 2\n", "line 2: locator takes a type and a position"},
         {"node a\nlocator gun 1 2 3\n", "line 2: locator takes a type and a position"},
+        {"node a\nuv 0 0 1\n", "line 2: uv takes u0 v0 u1 v1"},
+        {"node a\nuv 0 0 1 1 +w\n", "line 2: uv takes u0 v0 u1 v1"},
+        {"node a\nuv 0 0 1 1 +x -x\n", "line 2: uv takes u0 v0 u1 v1"},
+        {"node a\nvertex 0 0 0 1\n", "line 2: vertex takes three numbers, or five"},
+        {"node a\nvertex 0 0 0 1 u\n", "line 2: vertex takes three numbers, or five"},
         {"node a123456789012345678901234567890123456789012345678901234567890123\n", "longer than 63 characters"},
     };
     for (const auto& c : cases)

@@ -201,9 +201,17 @@ TEST_F(pmModelRenderStateTest, RunTimeEditsMoveReferences)
     EXPECT_NE(log.Text().find("Attempted to set float value on non-float shader constant."), std::string::npos);
     EXPECT_EQ(pmModelRenderStateSetting_GetTextureName(pmModelRenderState_GetSetting(lit, 1)), std::string("brick"));
 
+    // Settings whose texture has no image (named, never loaded) take the stand-in.
+    pmTexture* standIn = pmTexture_CreateNamed("standin");
+    pmModelRenderStateStream_ReplaceMissingTextures(m_stream, standIn);
+    EXPECT_EQ(pmModelRenderStateSetting_GetTexture(pmModelRenderState_GetSetting(lit, 1)), standIn);
+    EXPECT_EQ(pmModelRenderStateSetting_GetTexture(pmModelRenderState_GetSetting(lit, 3)), standIn);
+    EXPECT_EQ(pmTexture_GetReferenceCount(stone), 1) << "only ours";
+
     pmModelStream_Release(m_stream);
     EXPECT_EQ(pmTexture_GetReferenceCount(stone), 1);
     pmTexture_Destroy(stone);
+    pmTexture_Destroy(standIn);
 }
 
 TEST_F(pmModelRenderStateTest, DefaultHookBindsTheNodesMaterial)

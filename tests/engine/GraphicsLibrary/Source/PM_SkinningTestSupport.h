@@ -13,6 +13,7 @@
 #include "PM_Model.h"
 #include "PM_ModelGeometry.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_VertexDecl.h"
 
 struct pmTestTriangle
 {
@@ -31,6 +32,11 @@ inline std::vector<pmTestTriangle> pmTestSkinOnCpu(const pmModel* model, const s
     pmModelGeometryHeader header;
     std::memcpy(&header, payload, sizeof(header));
     const float* vertices = reinterpret_cast<const float*>(payload + header.m_vertexOffset);
+    // Position and blend index first, then whatever else the vertices carry.
+    const uint32_t stride = pmVertexComponent_GetStreamStride(
+                                reinterpret_cast<const pmVertexComponent*>(payload + sizeof(header)),
+                                int32_t(header.m_componentCount), 0) /
+                            4;
     const uint16_t* indices = reinterpret_cast<const uint16_t*>(payload + header.m_indexOffset);
     for (uint32_t node = 0; node < header.m_nodeCount; ++node)
     {
@@ -53,7 +59,7 @@ inline std::vector<pmTestTriangle> pmTestSkinOnCpu(const pmModel* model, const s
                     for (int c = 0; c < 3; ++c)
                     {
                         const float* v =
-                            vertices + 4 * (batch.m_baseVertex + indices[batch.m_startIndex + 3 * t + uint32_t(c)]);
+                            vertices + stride * (batch.m_baseVertex + indices[batch.m_startIndex + 3 * t + uint32_t(c)]);
                         position = int32_t(v[3] + 0.5f);
                         const maVector4D* bone = &bones[3 * joints[position]];
                         float skinned[3];

@@ -16,11 +16,13 @@
 #include "PM_ModelGeometry.h"
 #include "PM_ModelHandle.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 #include "PM_Shader.h"
 #include "PM_SkinningTestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
 #include "PM_TexturePackTestSupport.h"
 #include "PM_Viewport.h"
 
@@ -116,6 +118,9 @@ TEST_F(GfxAnimatedModelFrame, TheCrewCoversItsCpuSkinnedTrianglesAtTwoPoses)
         return !model.UpdateStreaming();
     }));
     ASSERT_NE(model.GetModel(), nullptr) << "the data build makes models/crew.model.w32.chunk";
+    // The crews' texture pack is not read here: its textures paint white, as in the crew module.
+    pmModelRenderStateStream_ReplaceMissingTextures(
+        pmModel_GetStreamOfType(model.GetModel(), pmModelStreamType_RenderStates), pmTextureDefaults_GetWhite());
 
     std::vector<uint8_t> frames[2];
     const float times[2] = {0.0f, 0.5f};

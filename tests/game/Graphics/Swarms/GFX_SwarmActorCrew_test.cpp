@@ -33,17 +33,21 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmTexturePacks.h"
 #include "Maths/MA_Projection.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_ModelHandle.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
+#include "PM_Texture.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_TexturePack.h"
+#include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"
 
@@ -390,6 +394,56 @@ TEST_F(CrewModule, AFailedCrewWadLeavesTheLevelWithoutCrew)
     EXPECT_TRUE(crew::IsStarted());
 }
 
+// The data's crew member names the crews' shared textures: without their pack it paints its
+// materials' plain colours (never black), with the pack read first the suit's weave and, seen from
+// behind, the leather helmet show in the same outline.
+TEST_F(CrewModule, TheMemberIsTexturedFromTheCrewsPackAndPlainColouredWithoutIt)
+{
+    DefinePilot("Pilot");
+    pmShader_SetLoadHook([](const char* name, const char* extension, size_t* size) -> char* {
+        if (char* skinning = pmTestSkinningShaderHook(name, extension, size))
+            return skinning;
+        return pmTestDataShaderHook(name, extension, size);
+    });
+    const auto drawMember = [&](const char* stem) {
+        // The shut-down crew forgets its type names.
+        const uint8_t pilot = crew::GetCrewTypeIndex("Pilot");
+        Start();
+        EXPECT_TRUE(crew::IsCrewTypeResolved(pilot));
+        const std::vector<uint8_t> frame = Frame(stem, [&] {
+            crew::BeginFrame(maVector3D(0, 0, 0));
+            crew::AddCrewMember(At(0, -0.5f, 3), 1, pilot, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0);
+            crew::RenderFrame();
+        });
+        crew::Shutdown();
+        return frame;
+    };
+    // Pixels within 8 of a colour in every channel.
+    const auto near = [](const std::vector<uint8_t>& rgba, int r, int g, int b) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += std::abs(rgba[i] - r) <= 8 && std::abs(rgba[i + 1] - g) <= 8 && std::abs(rgba[i + 2] - b) <= 8;
+        return count;
+    };
+    const std::vector<uint8_t> plain = drawMember("crew_member_plain");
+    EXPECT_GT(Lit(plain), 200) << "no black crew without the pack";
+    EXPECT_GT(near(plain, 89, 102, 64), 100) << "the flight suit's plain colour";
+
+    gfxSwarmManager_LoadSwarmTexturePack(gfxSwarmTexturePack_Crew);
+    ASSERT_TRUE(PollUntil([] {
+        fiSystem_Update();
+        return !gfxSwarmManager_IsSwarmTexturePackLoading(gfxSwarmTexturePack_Crew);
+    }));
+    ASSERT_TRUE(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).IsLoaded())
+        << "the data build makes images/crew_common.texpack.w32.chunk";
+    const std::vector<uint8_t> textured = drawMember("crew_member_textured");
+    gfxSwarmManager_ReleaseSwarmTexturePack(gfxSwarmTexturePack_Crew);
+    EXPECT_EQ(Lit(textured), Lit(plain)) << "the same outline";
+    EXPECT_GT(PixelsOff(textured, plain), 100) << "the textures show";
+    EXPECT_GT(near(textured, 98, 63, 37), 20) << "the leather helmet";
+    EXPECT_LT(near(textured, 89, 102, 64), near(plain, 89, 102, 64) / 2) << "the suit's weave";
+}
+
 // A name registered after start-up indexes past the crew types: nothing is queued, logged once.
 TEST_F(CrewModule, ANameRegisteredAfterStartUpDrawsNothingLoggedOnce)
 {
@@ -661,6 +715,9 @@ TEST_F(CrewModule, APlaneWithItsCrewDrawsAsThePlainLoopOfThePosedCrewMeshes)
         return !reference.UpdateStreaming();
     }));
     ASSERT_NE(reference.GetModel(), nullptr);
+    // Without the crews' pack its textures paint white, as in the crew module.
+    pmModelRenderStateStream_ReplaceMissingTextures(
+        pmModel_GetStreamOfType(reference.GetModel(), pmModelStreamType_RenderStates), pmTextureDefaults_GetWhite());
     ASSERT_TRUE(fiOpenWad("wads/crew/common", false) > 0);
     const uint32_t fighterIdle = set.AddAnimation("fighter_idle.rga.w32");
     fiCloseWad();

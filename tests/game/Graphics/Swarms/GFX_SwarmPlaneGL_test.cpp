@@ -1427,6 +1427,9 @@ TEST_F(GfxSwarmPlaneSceneGL, TwoPlanesWithCrewsShadowsDiscsAndDecalsDrawAsThePla
         pmAsyncModel_UpdateAll();
         return !reference.UpdateStreaming();
     }));
+    // Without the crews' pack its textures paint white, as in the crew module.
+    pmModelRenderStateStream_ReplaceMissingTextures(
+        pmModel_GetStreamOfType(reference.GetModel(), pmModelStreamType_RenderStates), pmTextureDefaults_GetWhite());
     ASSERT_GT(fiOpenWad("wads/crew/common", false), 0u);
     const uint32_t idle = set.AddAnimation("fighter_idle.rga.w32");
     fiCloseWad();

@@ -773,12 +773,12 @@ TEST_F(GfxSwarmWeaponGL, TheSwarmPacksGiveTheSoldiersTheirVariantTextures)
     ASSERT_TRUE(people.IsLoaded());
     ASSERT_TRUE(crew.IsLoaded());
     EXPECT_EQ(pmTexturePack_GetTextureCount(people.pack), 2);
-    EXPECT_EQ(pmTexturePack_GetTextureCount(crew.pack), 0);
-    for (const char* name : {"soldier_grey_D", "soldier_olive_D"})
+    EXPECT_EQ(pmTexturePack_GetTextureCount(crew.pack), 2);
+    for (const char* name : {"soldier_grey_D", "soldier_olive_D", "crew/flightsuit", "crew/head"})
     {
         pmTexture* texture = pmTexture_Load(name);
         ASSERT_NE(texture, nullptr) << name;
-        EXPECT_TRUE(pmTexture_IsGood(texture)) << name << " from the little people's pack";
+        EXPECT_TRUE(pmTexture_IsGood(texture)) << name << " from its swarm pack";
         pmTexture_Destroy(texture);
     }
     gfxSwarmManager_ReleaseSwarmTexturePacks();
