@@ -505,6 +505,7 @@ bool qlnActionTranslator::EmitDefineFunction(bool second, const uint8_t* read, c
     if (!qlnReadActionString(read, readEnd, name) || !ReadU16(read, readEnd, count))
         return Fail(shortRecord);
     std::vector<uint8_t> registers(count, 0);
+    std::vector<const char*> names(count, nullptr);
     if (second)
     {
         uint8_t registerCount = 0;
@@ -512,12 +513,9 @@ bool qlnActionTranslator::EmitDefineFunction(bool second, const uint8_t* read, c
         if (!ReadU8(read, readEnd, registerCount) || !ReadU16(read, readEnd, flags))
             return Fail(shortRecord);
     }
-    for (uint8_t& reg : registers)
-    {
-        const char* parameter = nullptr;
-        if ((second && !ReadU8(read, readEnd, reg)) || !qlnReadActionString(read, readEnd, parameter))
+    for (uint16_t i = 0; i < count; ++i)
+        if ((second && !ReadU8(read, readEnd, registers[i])) || !qlnReadActionString(read, readEnd, names[i]))
             return Fail(shortRecord);
-    }
     uint16_t bodySize = 0;
     if (!ReadU16(read, readEnd, bodySize))
         return Fail(shortRecord);
@@ -526,6 +524,10 @@ bool qlnActionTranslator::EmitDefineFunction(bool second, const uint8_t* read, c
     const uint32_t slot = out.Offset();
     if (!(out.U16(0) && out.U16(count) && (registers.empty() || out.Bytes(registers.data(), count))))
         return false;
+    // The names follow the registers: a parameter without a register is a local of that name.
+    for (const char* parameter : names)
+        if (!out.Text(parameter))
+            return false;
     m_functionEnds[m_inputOffset + bodySize].push_back(slot);
     return true;
 }

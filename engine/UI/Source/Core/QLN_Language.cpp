@@ -145,7 +145,7 @@ bool qlnRegisterListCodec::Encode(std::string_view token, std::vector<uint8_t>& 
     if (!ParseNumber(NextWord(token), 0xFFFF, count))
         return false;
     std::vector<uint8_t> elements;
-    while (token.data() != nullptr && !token.empty())
+    while (elements.size() < count && token.data() != nullptr && !token.empty())
     {
         uint32_t element = 0;
         if (!ParseNumber(NextWord(token), 0xFF, element))
@@ -154,8 +154,25 @@ bool qlnRegisterListCodec::Encode(std::string_view token, std::vector<uint8_t>& 
     }
     if (elements.size() != count)
         return false;
+    std::vector<std::string_view> names;
+    while (token.data() != nullptr && !token.empty())
+    {
+        // A name starts with no digit, so a register too many is not taken for one.
+        const std::string_view name = NextWord(token);
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+            return false;
+        names.push_back(name == "\"\"" ? std::string_view() : name);
+    }
+    if (!names.empty() && names.size() != count)
+        return false;
     AppendUInt16(bytes, uint16_t(count));
     bytes.insert(bytes.end(), elements.begin(), elements.end());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i < names.size())
+            bytes.insert(bytes.end(), names[i].begin(), names[i].end());
+        bytes.push_back(0);
+    }
     return true;
 }
 
@@ -173,6 +190,19 @@ const pdrOperandCodec* qlnRegisterListCodec::Format(const uint8_t*& cursor, cons
     text += std::to_string(count);
     for (uint32_t i = 0; i < count && cursor < end; ++i)
         text += " " + std::to_string(*cursor++);
+    std::string names;
+    bool named = false;
+    for (uint32_t i = 0; i < count && cursor < end; ++i)
+    {
+        const auto* nul = static_cast<const uint8_t*>(std::memchr(cursor, 0, size_t(end - cursor)));
+        const uint8_t* stop = nul != nullptr ? nul : end;
+        const std::string name(reinterpret_cast<const char*>(cursor), size_t(stop - cursor));
+        named = named || !name.empty();
+        names += " " + (name.empty() ? std::string("\"\"") : name);
+        cursor = nul != nullptr ? nul + 1 : end;
+    }
+    if (named)
+        text += names;
     return nullptr;
 }
 
@@ -188,6 +218,11 @@ const pdrOperandCodec* qlnRegisterListCodec::Swap(uint8_t*& cursor, const uint8_
     std::memcpy(&count, cursor, 2);
     cursor += 2;
     cursor += std::min<ptrdiff_t>(count, end - cursor);
+    for (uint32_t i = 0; i < count && cursor < end; ++i)
+    {
+        auto* nul = static_cast<uint8_t*>(std::memchr(cursor, 0, size_t(end - cursor)));
+        cursor = nul != nullptr ? nul + 1 : const_cast<uint8_t*>(end);
+    }
     return nullptr;
 }
 

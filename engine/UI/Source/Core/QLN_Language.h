@@ -74,9 +74,11 @@ private:
     pdrUInt16Codec m_bias;
 };
 
-// The register list of DEFINEFUNCTION: a 16-bit count n, then n register bytes; listed as the
-// count and the bytes in decimal. Swap walks the elements by the count as converted (the list of
-// code from a machine of the other byte order).
+// The parameter list of DEFINEFUNCTION: a 16-bit count n, n register bytes, then n parameter
+// names (texts, empty for none); listed as the count and the bytes in decimal, then the names when
+// any is given ("" for an empty one among them). A list without names assembles to n empty ones.
+// Swap walks the elements by the count as converted (the list of code from a machine of the other
+// byte order).
 class qlnRegisterListCodec : public pdrOperandCodec
 {
 public:

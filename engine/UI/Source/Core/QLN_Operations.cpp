@@ -539,6 +539,13 @@ void qlnLanguage::OperationDefineFunction(pdrCallContext& context)
         if (!context.ReadUInt8(skipped))
             return;
     }
+    // The parameters' names, one text each, after their registers.
+    for (uint32_t i = 0; i < parameters; ++i)
+    {
+        const char* skipped = nullptr;
+        if (!context.ReadText(skipped))
+            return;
+    }
     const int64_t entry = context.GetInstructionOffset();
     pdrVirtualMachine* machine = context.GetVirtualMachine();
     memGarbageCollectedPool* heap = machine != nullptr ? machine->GetHeap() : nullptr;

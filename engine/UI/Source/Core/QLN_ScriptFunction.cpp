@@ -1,5 +1,6 @@
 #include "UI/Core/QLN_ScriptFunction.h"
 
+#include <cstring>
 #include <new>
 
 #include "Memory/MEM_GCPool.h"
@@ -67,6 +68,26 @@ uint8_t qlnScriptFunction::GetRegisterByte(const pdrProgram& code, uint32_t inde
 {
     const uint64_t at = uint64_t(registerOffset) + index;
     return at < code.GetSize() ? code.GetCode()[at] : 0;
+}
+
+void qlnScriptFunction::GetParameterNames(const pdrProgram& code, const char** names, uint32_t count) const
+{
+    const uint8_t* bytes = code.GetCode();
+    uint64_t at = uint64_t(registerOffset) + parameterCount;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        names[i] = nullptr;
+        if (i >= parameterCount || at >= code.GetSize())
+            continue;
+        const void* nul = std::memchr(bytes + at, 0, size_t(code.GetSize() - at));
+        if (nul == nullptr)
+        {
+            at = code.GetSize();
+            continue;
+        }
+        names[i] = reinterpret_cast<const char*>(bytes + at);
+        at = uint64_t(static_cast<const uint8_t*>(nul) - bytes) + 1;
+    }
 }
 
 memGCHandle qlnNewScriptObject(memGarbageCollectedPool* heap)
@@ -187,14 +208,25 @@ void qlnInvokeScriptFunction(pdrCallContext& context, const pdrOperand& record, 
     // count): the frame works from a copy ("this" stays borrowed).
     const qlnScriptFunction called = *function;
     frame->SetParameter(called.thisValue, 0, 0);
+    // Parameters without a register become locals of their names once the frame has begun.
+    constexpr uint32_t kNamed = pdrCallContext::kParameterCount - 1;
+    const char* names[kNamed];
+    called.GetParameterNames(*program, names, kNamed);
+    uint32_t named = 0;
     for (uint32_t i = 0; i < uint32_t(count); ++i)
     {
         const uint8_t registerByte = called.GetRegisterByte(*program, i);
-        frame->SetParameter(context.Pop(), i + 1, registerByte != 0 ? int32_t(registerByte) - 1 : -1);
+        const pdrOperand value = context.Pop();
+        if (frame->SetParameter(value, i + 1, registerByte != 0 ? int32_t(registerByte) - 1 : -1) &&
+            registerByte == 0 && names[i] != nullptr && names[i][0] != '\0')
+            named |= 1u << i;
     }
     program->Attach(*machine);
     frame->Begin(context.PushNull(), program, nullptr, called.thisValue);
     frame->SetInstructionOffset(entry);
+    for (uint32_t i = 0; named != 0; ++i, named >>= 1)
+        if ((named & 1u) != 0)
+            frame->DefineLocal(pdrString(names[i]), *frame->GetParameter(i + 1));
 }
 
 void qlnInstallMethodInvokers()

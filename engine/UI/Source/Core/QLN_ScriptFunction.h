@@ -24,7 +24,9 @@ struct qlnScriptFunction
     uint32_t program;
     // n, the parameters declared.
     uint32_t parameterCount;
-    // Offset in the program's code of the n register bytes: 0 none, r also register r - 1.
+    // Offset in the program's code of the n register bytes: 0 none, r also register r - 1. The
+    // n parameter names follow them, one text each: a parameter without a register is bound to a
+    // local of its name (an empty name binds none).
     uint32_t registerOffset;
     // The object current at the definition, borrowed: the record does not keep it alive.
     pdrOperand thisValue;
@@ -35,6 +37,8 @@ struct qlnScriptFunction
     pdrProgram* GetProgram() const;
     // Register byte i (0 when the bytes lie outside the program's code).
     uint8_t GetRegisterByte(const pdrProgram& code, uint32_t index) const;
+    // The n parameter names in order (null for each past the code's end or without its NUL).
+    void GetParameterNames(const pdrProgram& code, const char** names, uint32_t count) const;
 };
 
 // The name of the method last called by name (CALLFUNCTION, CALLMETHOD); quoted when a script
@@ -65,7 +69,8 @@ void qlnInvokeNativeMethod(pdrCallContext& context, void* object, pdrNativeMembe
 // Pops the count and checks it against the record's parameter count ("Incorrect parameter
 // count" when it differs: the arguments are dropped and nothing is pushed); otherwise binds
 // "this" (parameter and register 0) and the arguments (parameters 1 on, and the registers their
-// bytes name) in a new frame, pushes the result slot and continues there at the entry offset.
+// bytes name, or the locals their names name where they have no register) in a new frame,
+// pushes the result slot and continues there at the entry offset.
 // A record or program that is gone, or no free frame, is reported, the arguments dropped and
 // Null pushed.
 void qlnInvokeScriptFunction(pdrCallContext& context, const pdrOperand& record, uint16_t entry);

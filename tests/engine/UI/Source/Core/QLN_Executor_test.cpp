@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace pdrBytes;
@@ -400,6 +401,151 @@ TEST_F(UIExecutor, MembersFollowTheirObjects)
     EXPECT_EQ(a.GetScriptObject()->GetProperty("v").GetInt(), 9);
     EXPECT_TRUE(g_output.empty());
     b.GetScriptObject()->SetParent(nullptr);
+}
+
+// Movie functions as the action format defines them: DefineFunction names its parameters, and
+// DefineFunction2 names those it gives no register.
+std::vector<uint8_t> Actions(std::initializer_list<std::vector<uint8_t>> records)
+{
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& record : records)
+        stream.insert(stream.end(), record.begin(), record.end());
+    return stream;
+}
+std::vector<uint8_t> ActionPushInt32(int32_t value)
+{
+    std::vector<uint8_t> data = {7, 0, 0, 0, 0};
+    std::memcpy(&data[1], &value, 4);
+    return ActionRecord(0x96, data);
+}
+std::vector<uint8_t> ActionFunction(const char* name, std::initializer_list<const char*> parameters,
+                                    const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> data(name, name + std::strlen(name) + 1);
+    data.push_back(uint8_t(parameters.size()));
+    data.push_back(0);
+    for (const char* parameter : parameters)
+        data.insert(data.end(), parameter, parameter + std::strlen(parameter) + 1);
+    data.push_back(uint8_t(body.size()));
+    data.push_back(uint8_t(body.size() >> 8));
+    return Actions({ActionRecord(0x9B, data), body});
+}
+std::vector<uint8_t> ActionFunction2(const char* name,
+                                     std::initializer_list<std::pair<uint8_t, const char*>> parameters,
+                                     const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> data(name, name + std::strlen(name) + 1);
+    data.insert(data.end(), {uint8_t(parameters.size()), 0, 8, 0, 0});
+    for (const auto& [reg, parameter] : parameters)
+    {
+        data.push_back(reg);
+        data.insert(data.end(), parameter, parameter + std::strlen(parameter) + 1);
+    }
+    data.push_back(uint8_t(body.size()));
+    data.push_back(uint8_t(body.size() >> 8));
+    return Actions({ActionRecord(0x8E, data), body});
+}
+
+// Parameters reach the function's frame by their names: any count, in the calling order, as
+// locals that shadow the clip's properties of the same name, one set per frame of a recursion;
+// a call with too few or too many arguments is reported and the run ends.
+TEST_F(UIExecutor, FunctionsReadTheirParametersByName)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kCallFunction = 0x3D, kReturn = 0x3E,
+                      kAdd = 0x47, kMultiply = 0x0C, kLess = 0x48, kNot = 0x12;
+    // The pool: 0 r, 1 f, 2 a, 3 b, 4 c, 5 score, 6 n.
+    enum : uint8_t { r, f, a, b, c, score, n };
+    qlnInstallMethodInvokers();
+    const auto get = [](uint8_t entry) { return Actions({ActionPushEntry(entry), {kGetVariable}}); };
+    const std::vector<uint8_t> ret = {kReturn};
+    const std::vector<uint8_t> callOne = Actions({ActionPushInt(1), ActionPushEntry(f), {kCallFunction}});
+    // if (n < 2) return 1; return n * f(n + -1);
+    const std::vector<uint8_t> factorial = Actions(
+        {get(n), ActionPushInt(2), {kLess}, {kNot}, ActionRecord(0x9D, {9, 0}), ActionPushInt(1), ret, get(n),
+         get(n), ActionPushInt32(-1), {kAdd}, callOne, {kMultiply}, ret});
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> function;
+        std::vector<int32_t> arguments;
+        int32_t result;  // INT32_MIN: the call is refused
+        const char* report;
+    };
+    const Case cases[] = {
+        {"no parameters", ActionFunction("f", {}, Actions({ActionPushInt(7), ret})), {}, 7, nullptr},
+        {"one parameter", ActionFunction("f", {"a"}, Actions({get(a), ret})), {5}, 5, nullptr},
+        {"two parameters in the calling order",
+         ActionFunction("f", {"a", "b"}, Actions({get(a), ActionPushInt(10), {kMultiply}, get(b), {kAdd}, ret})),
+         {1, 2}, 12, nullptr},
+        {"three parameters",
+         ActionFunction("f", {"a", "b", "c"},
+                        Actions({get(a), ActionPushInt(10), {kMultiply}, get(b), {kAdd}, ActionPushInt(10),
+                                 {kMultiply}, get(c), {kAdd}, ret})),
+         {1, 2, 3}, 123, nullptr},
+        {"a parameter shadows the clip's property and leaves it",
+         ActionFunction("f", {"score"},
+                        Actions({ActionPushEntry(score), get(score), ActionPushInt(1), {kAdd}, {kSetVariable},
+                                 get(score), ret})),
+         {10}, 11, nullptr},
+        {"recursion keeps a parameter per frame", ActionFunction("f", {"n"}, factorial), {5}, 120, nullptr},
+        // "a" has no register and is a local; "b" is in register 2 only, so its name is the clip's.
+        {"a register parameter has no local",
+         ActionFunction2("f", {{0, "a"}, {2, "b"}},
+                         Actions({get(a), ActionPushInt(10), {kMultiply}, ActionRecord(0x96, {4, 2}), {kAdd},
+                                  get(b), {kAdd}, ret})),
+         {3, 4}, 1034, nullptr},
+        {"too few arguments", ActionFunction("f", {"a", "b"}, Actions({get(a), ret})), {1}, INT32_MIN,
+         "Incorrect parameter count (1, expected 2) while attempting to execute script object method 'f'."},
+        {"too many arguments", ActionFunction("f", {"a"}, Actions({get(a), ret})), {1, 2}, INT32_MIN,
+         "Incorrect parameter count (2, expected 1) while attempting to execute script object method 'f'."},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        g_output.clear();
+        // r = f(arguments...): the last argument is pushed first, then the count and the name.
+        std::vector<uint8_t> stream = Actions({ActionPool({"r", "f", "a", "b", "c", "score", "n"}), test.function,
+                                               ActionPushEntry(r)});
+        for (size_t i = test.arguments.size(); i > 0; --i)
+            stream = Actions({stream, ActionPushInt32(test.arguments[i - 1])});
+        stream = Actions({stream, ActionPushInt(uint8_t(test.arguments.size())), ActionPushEntry(f),
+                          {kCallFunction}, {kSetVariable}});
+        std::vector<uint8_t> code;
+        ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+        pdrOperand self;
+        self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+        pdrScriptObject* clip = self.GetScriptObject();
+        ASSERT_NE(clip, nullptr);
+        clip->SetProperty("score", pdrOperand(int32_t(1)));
+        clip->SetProperty("b", pdrOperand(int32_t(1000)));
+        // The clip's new properties are named by texts of the code: it is set once for both runs.
+        qlnPindrelCommand command;
+        command.SetCode(code);
+        // Twice: the second run finds the frames and remembered locals the first left.
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE(run);
+            const uint8_t status = qlnExecutor::GetInstance()->Execute(command, self);
+            if (test.result == INT32_MIN)
+            {
+                EXPECT_EQ(status, pdrStatus_Abort);
+                EXPECT_FALSE(clip->HasProperty("r"));
+                ASSERT_EQ(g_output.size(), size_t(run + 1));
+                EXPECT_NE(g_output.back().find(test.report), std::string::npos) << g_output.back();
+                continue;
+            }
+            EXPECT_EQ(status, pdrStatus_Finished);
+            EXPECT_EQ(clip->GetProperty("r").GetType(), pdrType_Int32) << pdrDescribe(clip->GetProperty("r"));
+            EXPECT_EQ(clip->GetProperty("r").GetInt(), test.result);
+            EXPECT_EQ(clip->GetProperty("score").GetInt(), 1);
+            EXPECT_FALSE(clip->HasProperty("a"));
+            EXPECT_FALSE(clip->HasProperty("n"));
+            EXPECT_TRUE(g_output.empty()) << g_output.front();
+            clip->RemoveProperty("r");
+        }
+        EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
+    }
 }
 
 int32_t Hook(const char* text, void* object, int32_t value)

@@ -80,10 +80,20 @@ TEST(UILanguage, OperandLayouts)
         {{28, 0xFF, 0xFF}, "GOTOFRAME 65535", {28, 0xFF, 0xFF}},
         {{29, 'm', 'e', 'n', 'u', 0}, "GOTOLABEL menu", {29, 'm', 'e', 'n', 'u', 0}},
         {{29, 'a', ' ', 'b', 0}, "GOTOLABEL a b", {29, 'a', ' ', 'b', 0}},
-        {{32, 'f', 0, 12, 0, 2, 0, 1, 0}, "DEFINEFUNCTION f 12 2 1 0", {32, 'f', 0, 0, 12, 0, 2, 1, 0}},
+        // Parameters without names list their registers alone.
+        {{32, 'f', 0, 12, 0, 2, 0, 1, 0, 0, 0}, "DEFINEFUNCTION f 12 2 1 0", {32, 'f', 0, 0, 12, 0, 2, 1, 0, 0, 0}},
+        {{32, 'f', 0, 12, 0, 2, 0, 1, 0, 'a', 0, 'v', 'v', 0},
+         "DEFINEFUNCTION f 12 2 1 0 a vv",
+         {32, 'f', 0, 0, 12, 0, 2, 1, 0, 'a', 0, 'v', 'v', 0}},
+        // An empty name among given ones lists as "".
+        {{32, 'f', 0, 12, 0, 2, 0, 0, 0, 0, 'b', 0},
+         "DEFINEFUNCTION f 12 2 0 0 \"\" b",
+         {32, 'f', 0, 0, 12, 0, 2, 0, 0, 0, 'b', 0}},
         // A register list of count 0 has no elements; a function without a name lists an empty word.
         {{32, 0, 7, 0, 0, 0}, "DEFINEFUNCTION  7 0", {32, 0, 0, 7, 0, 0}},
-        {{32, 'g', 0, 9, 1, 3, 0, 0, 5, 255}, "DEFINEFUNCTION g 265 3 0 5 255", {32, 'g', 0, 1, 9, 0, 3, 0, 5, 255}},
+        {{32, 'g', 0, 9, 1, 3, 0, 0, 5, 255, 0, 0, 0},
+         "DEFINEFUNCTION g 265 3 0 5 255",
+         {32, 'g', 0, 1, 9, 0, 3, 0, 5, 255, 0, 0, 0}},
         {{34, 3, 2, 0}, "GOTOFRAMESTACKBASED PLAY 2", {34, 3, 0, 2}},
         {{34, 0}, "GOTOFRAMESTACKBASED STOP", {34, 0}},
         {{34, 1}, "GOTOFRAMESTACKBASED PLAY", {34, 1}},
@@ -121,6 +131,9 @@ TEST(UILanguage, CutOperandsAndFollowingInstructions)
         {{32, 'f'}, "DEFINEFUNCTION f  "},
         {{32, 'f', 0, 1, 0, 5, 0, 1}, "DEFINEFUNCTION f 1 5 1"},
         {{32, 'f', 0, 1, 0, 0}, "DEFINEFUNCTION f 1 "},
+        // A name cut by the end lists what is there.
+        {{32, 'f', 0, 1, 0, 1, 0, 0, 'a', 'b'}, "DEFINEFUNCTION f 1 1 0 ab"},
+        {{32, 'f', 0, 1, 0, 2, 0, 0, 0, 'a', 0}, "DEFINEFUNCTION f 1 2 0 0 a"},
         {{34, 2, 9}, "GOTOFRAMESTACKBASED STOP "},
         {{34}, "GOTOFRAMESTACKBASED "},
         {{34, 0, 19, 28, 1, 0}, "GOTOFRAMESTACKBASED STOP|PLAY|GOTOFRAME 1"},
@@ -142,6 +155,8 @@ TEST(UILanguage, RefusedText)
         "GOTOFRAMESTACKBASED",          "GOTOFRAMESTACKBASED GO",   "GOTOFRAMESTACKBASED PLAY x",
         "GOTOFRAMESTACKBASED PLAY 65536", "GOTOFRAMESTACKBASED PLAY ", "DEFINEFUNCTION f 1 2 1",
         "DEFINEFUNCTION f 1 1 256",     "DEFINEFUNCTION f 1 0 1",   "DEFINEFUNCTION f 1",
+        // Names are all given or none, and start with no digit.
+        "DEFINEFUNCTION f 1 2 0 0 a",   "DEFINEFUNCTION f 1 1 0 a b", "DEFINEFUNCTION f 1 1 0 7a",
         "GOTOFRAME 65536",              "STOP 1",
     };
     const qlnLanguage language;
