@@ -1,0 +1,2 @@
+# The font and render-control helpers of the graphics library tests.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
