@@ -113,6 +113,49 @@ void twDebug_DrawBoxedLabel(const char* text, float x, float y, uint32_t boxColo
 // ---------------------------------------------------------------------------------------------
 // twDebugInput
 
+namespace
+{
+pmWindowMessageHook s_twDebugPreviousMessageHook = nullptr;
+
+void twDebug_OnWindowMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (twDebugInput* input = twDebugInput::GetInstance())
+        input->OnWindowMessage(message, wParam, lParam);
+    if (s_twDebugPreviousMessageHook != nullptr)
+        s_twDebugPreviousMessageHook(window, message, wParam, lParam);
+}
+} // namespace
+
+twDebugInput::twDebugInput()
+{
+    if (enEnvironment_IsRetail())
+        return;
+    s_twDebugPreviousMessageHook = pmRenderControl_SetWindowMessageHook(&twDebug_OnWindowMessage);
+    m_listening = true;
+}
+
+twDebugInput::~twDebugInput()
+{
+    // Only while the hook is still the one set here: a later hook keeps its chain (ours then
+    // passes messages on without a state to feed).
+    if (m_listening)
+    {
+        const pmWindowMessageHook current = pmRenderControl_SetWindowMessageHook(s_twDebugPreviousMessageHook);
+        if (current != &twDebug_OnWindowMessage)
+            pmRenderControl_SetWindowMessageHook(current);
+    }
+}
+
+void twDebugInput::OnWindowMessage(int32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (message != pmWindowMessage_MouseMove && message != pmWindowMessage_MouseButtonDown &&
+        message != pmWindowMessage_MouseButtonUp)
+        return;
+    SetPosition(float(int16_t(uint16_t(lParam & 0xFFFF))), float(int16_t(uint16_t((lParam >> 16) & 0xFFFF))));
+    if (message != pmWindowMessage_MouseMove && wParam <= 2)
+        SetButton(int32_t(wParam), message == pmWindowMessage_MouseButtonDown);
+}
+
 void twDebugInput::SetButton(int32_t button, bool down)
 {
     if (button < 0 || button > 2)
@@ -432,6 +475,9 @@ void twDebugPageManager::Render()
             page->RenderAlways();
     if (m_shown == 0)
         return;
+    gfxHUD_Apply2DState();
+    if (m_font != nullptr)
+        pmFont_SetScaleAndRenderStates(m_font, 1.0f, -1.0f, -1.0f);
     if (m_pageOpen == 0)
         DrawMenu();
     else if (twDebugPage* page = GetCurrentPage())
@@ -551,7 +597,6 @@ bool twDebugPageManager::OnCancel(const ctlInputData& data)
 
 void twDebugPageManager::DrawMenu()
 {
-    gfxHUD_Apply2DState();
     char title[64];
     std::snprintf(title, sizeof(title), "Tarnwing, Code v%i", kBuildChange);
     twDebug_PrintText(title, 64.0f, 30.0f, 0.5f, twDebugColour_White);

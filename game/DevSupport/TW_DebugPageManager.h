@@ -33,9 +33,13 @@ public:
         uint8_t released = 0;  // went up since the last clear
     };
 
-    twDebugInput() = default;
-    ~twDebugInput() override = default;
+    // Outside retail runs it listens to the window's mouse messages.
+    twDebugInput();
+    ~twDebugInput() override;
 
+    // A window message: moves and button presses feed the state (the signed 16-bit halves of
+    // lParam are the client position).
+    void OnWindowMessage(int32_t message, uint64_t wParam, int64_t lParam);
     void SetButton(int32_t button, bool down);
     void SetPosition(float x, float y);
     // The pressed and released edges of every button back to false (down stays).
@@ -47,6 +51,7 @@ public:
 
 private:
     Button m_buttons[3];
+    bool m_listening = false;
     float m_x = 0.0f;
     float m_y = 0.0f;
 };

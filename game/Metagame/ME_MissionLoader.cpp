@@ -32,6 +32,10 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/TW_DebugPageManager.h"
+#include "Input/CTL_Devices.h"
+#include "PM_Font.h"
+#include "PM_RenderControl.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
@@ -336,6 +340,16 @@ bool MainLandMarkView(gfxLandMarkView* view)
         if (const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport))
             view->planes = pmVisibilityVolume_GetPlanes(volume);
     return true;
+}
+
+// The mouse is let go while the debug overlay is shown; hiding it takes the mouse back with the
+// cursor in the middle of the window.
+void OnDebugOverlayHidden(bool hidden)
+{
+    ctl_SetMouseAcquired(hidden);
+    if (hidden)
+        pmRenderControl_SetCursorPosition(int32_t(pmRenderControl_GetViewportWidth() / 2),
+                                          int32_t(pmRenderControl_GetViewportHeight() / 2));
 }
 
 template <class T>
@@ -1102,6 +1116,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 39:
         CreateSingleton<dsDebugMessage>();
+        // The overlay draws in a managed font: runs without the graphics' fonts have none.
+        if (pmFont_AreManagedFontsStarted())
+        {
+            CreateSingleton<twDebugInput>();
+            twDebugPageManager::SetOverlayHiddenHook(&OnDebugOverlayHidden);
+            CreateSingleton<twDebugPageManager>();
+        }
         break;
     case 43:
     {
@@ -1466,6 +1487,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiNetworkEventsListener>();
     DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();
+    DestroySingleton<twDebugPageManager>();
+    DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();
     DestroySingleton<cnCollisionManager>();

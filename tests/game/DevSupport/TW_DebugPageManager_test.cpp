@@ -301,3 +301,137 @@ TEST_F(DebugPagesTest, ScriptedKeySequences)
         c.check(*this);
     }
 }
+
+// Mouse edges: a press and release between two updates leave pressed false and released true;
+// while the overlay is hidden the edges are kept for the first update after it shows.
+TEST_F(DebugPagesTest, MouseEdgesFollowTheWindowMessages)
+{
+    Start(".");
+    twDebugInput& mouse = *twDebugInput::GetInstance();
+    mouse.OnWindowMessage(pmWindowMessage_MouseButtonDown, 0, int64_t(uint16_t(-5)) | int64_t(40) << 16);
+    EXPECT_EQ(mouse.GetX(), -5.0f);
+    EXPECT_EQ(mouse.GetY(), 40.0f);
+    mouse.OnWindowMessage(pmWindowMessage_MouseButtonUp, 0, 0);
+    EXPECT_EQ(mouse.GetButton(0).pressed, 0);
+    EXPECT_EQ(mouse.GetButton(0).released, 1);
+    EXPECT_EQ(mouse.GetButton(0).down, 0);
+    mouse.SetButton(2, true);
+    Manager().Update(0.03f);  // hidden: the edges stay
+    EXPECT_EQ(mouse.GetButton(2).pressed, 1);
+    Manager().OpenPage();
+    Manager().Update(0.03f);
+    EXPECT_EQ(mouse.GetButton(2).pressed, 0);
+    EXPECT_EQ(mouse.GetButton(2).down, 1);
+    // Anything else the window sends leaves the state alone.
+    mouse.OnWindowMessage(pmWindowMessage_KeyDown, 0x25, 0x00FF00FF);
+    EXPECT_EQ(mouse.GetX(), 0.0f);
+}
+
+// The focus follows the cursor (the later of two overlapping controls wins) and a click on the
+// focused button activates it once.
+TEST_F(DebugPagesTest, TheMouseFocusesTheLastControlUnderItAndClicksAButton)
+{
+    Start(".");
+    twDebugPage* page = new twDebugPage("Mouse", "Owner", 0);
+    twDebugControlButton* first = new twDebugControlButton("Overlapping");
+    twDebugControlButton* second = new twDebugControlButton("Overlapping");
+    twDebugControlButton* apart = new twDebugControlButton("Apart");
+    int clicks[3] = {0, 0, 0};
+    first->SetCallback(&Count, &clicks[0]);
+    second->SetCallback(&Count, &clicks[1]);
+    apart->SetCallback(&Count, &clicks[2]);
+    first->SetPosition({100.0f, 100.0f});
+    second->SetPosition({110.0f, 100.0f});
+    apart->SetPosition({300.0f, 300.0f});
+    page->AddControl(apart);
+    page->AddControl(first);
+    page->AddControl(second);
+    Manager().AddPage(page);  // owned by the manager, driven here
+    EXPECT_TRUE(apart->IsFocused());
+    float width = 0.0f;
+    float height = 0.0f;
+    twDebug_MeasureText("Overlapping", 1.0f, &width, &height);
+    ASSERT_GT(width, 20.0f);
+    ASSERT_GT(height, 0.0f);
+    twDebugInput& mouse = *twDebugInput::GetInstance();
+    page->Open();
+    mouse.SetPosition(115.0f, 100.0f + height * 0.5f);
+    page->UpdateOpenPage(0.03f);
+    EXPECT_TRUE(second->IsFocused());
+    EXPECT_FALSE(first->IsFocused());
+    EXPECT_FALSE(apart->IsFocused());
+    EXPECT_EQ(page->GetFocusedControl(), second);
+    // On the border nothing is hit; the focus stays.
+    mouse.SetPosition(110.0f, 100.0f + height * 0.5f);
+    page->UpdateOpenPage(0.03f);
+    EXPECT_EQ(page->GetFocusedControl(), first);
+    mouse.SetPosition(100.0f, 100.0f);
+    page->UpdateOpenPage(0.03f);
+    EXPECT_EQ(page->GetFocusedControl(), first);
+    // A click on the focused button activates it once; holding does not repeat.
+    mouse.SetPosition(105.0f, 100.0f + height * 0.5f);
+    mouse.SetButton(0, true);
+    page->UpdateOpenPage(0.03f);
+    mouse.ClearEdges();
+    page->UpdateOpenPage(0.03f);
+    EXPECT_EQ(clicks[0], 1);
+    EXPECT_EQ(clicks[1], 0);
+    EXPECT_EQ(clicks[2], 0);
+}
+
+// Retail runs connect no keys: the overlay never shows whatever is pressed.
+TEST_F(DebugPagesTest, RetailRunsConnectNoKeys)
+{
+    twScopedEnvironment retail({"tarnwing", "-serve", "127.0.0.1", "-forceretail"});
+    Start("t . a . t . d .");
+    Run();
+    EXPECT_FALSE(Manager().HasInputConnections());
+    EXPECT_FALSE(Manager().IsShown());
+    EXPECT_EQ(Manager().GetMenuIndex(), 0);
+}
+
+// The overlay's keys are linked on the first port's receiver in their order, at priority 0; an
+// empty page list finds no page for anything.
+TEST_F(DebugPagesTest, KeysAreLinkedAndAnEmptyListFindsNoPage)
+{
+    Start(".");
+    const twDebugInputConnections* keys = Manager().GetInputConnections();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetCount(), 5u);
+    EXPECT_EQ(keys->GetLinkedCount(), 5u);
+    EXPECT_EQ(keys->GetCapacity(), 20u);
+    twDebugPageManager::DestroyInstance();
+    twDebugPageManager& empty = *twDebugPageManager::CreateInstance();
+    EXPECT_EQ(empty.GetCurrentPage(), nullptr);
+    EXPECT_EQ(empty.GetMenuIndex(), 0);
+    empty.OpenPage();
+    empty.Update(0.03f);
+    empty.UpdateSimulation(true);
+    empty.Render();
+    EXPECT_EQ(empty.GetCurrentPage(), nullptr);
+}
+
+// Float targets: the pointer gets the unrounded value, the control shows it on the step grid;
+// a null target still shows and rounds.
+TEST_F(DebugPagesTest, FloatViaPointerWritesTheTargetAndRoundsItsOwnValue)
+{
+    Start(".");
+    float target = 0.57f;
+    twDebugControlFloatViaPointer pointed("Pointed", &target);
+    EXPECT_NEAR(pointed.GetValue(), 0.5f, 1e-5f);
+    pointed.SetValue(0.83f);
+    EXPECT_EQ(target, 0.83f);
+    EXPECT_NEAR(pointed.GetValue(), 0.8f, 1e-5f);
+    twDebugControlFloatViaPointer none("None", nullptr);
+    none.SetValue(0.26f);
+    EXPECT_NEAR(none.GetValue(), 0.2f, 1e-5f);
+    twDebugControlRadioButton radio("Off", "On", false);
+    int toggles = 0;
+    radio.SetCallback(&Count, &toggles);
+    radio.Activate();
+    EXPECT_TRUE(radio.GetState());
+    EXPECT_STREQ(radio.GetText(), "On");
+    radio.Activate();
+    EXPECT_STREQ(radio.GetText(), "Off");
+    EXPECT_EQ(toggles, 2);
+}
