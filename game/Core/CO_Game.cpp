@@ -22,6 +22,7 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
+#include "DevSupport/DS_SafeArea.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
 #include "PM_Profile.h"
@@ -357,6 +358,7 @@ bool coGame::Initialise()
     StartSoundCapture();
     // After the default viewport: the render-event markers, switched on with the game data.
     pmRenderEventMarkers::CreateInstance();
+    dsSafeArea::CreateInstance();
 
     // Behind the load screen, in the Startup pool: the game data and the front end.
     coMemoryPools::PushPool(coMemoryPoolType_Startup);
@@ -880,6 +882,9 @@ bool coGame::Update()
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();
     fwFocusStack::GetInstance()->Update();
+    // Over everything the screens drew.
+    if (dsSafeArea* safeArea = dsSafeArea::GetInstance())
+        safeArea->Render();
     fwFlowNode_DispatchSignals();
     // The screens draw between these once they exist; the frame is presented either way.
     if (m_displayStarted)
@@ -991,6 +996,7 @@ void coGame::Shutdown()
     if (m_displayStarted)
     {
         crLog_Info("coGame::Shutdown - render device\n");
+        dsSafeArea::DestroyInstance();
         pmRenderEventMarkers::DestroyInstance();
         gfxCamera_Shutdown();
         coDisplay_Shutdown();

@@ -342,6 +342,17 @@ bool MainLandMarkView(gfxLandMarkView* view)
     return true;
 }
 
+// The camera's question: a page manager exists, with the title of the page shown (null when none).
+bool DebugPagesShown(const char** shownPage)
+{
+    const twDebugPageManager* pages = twDebugPageManager::GetInstance();
+    if (pages == nullptr)
+        return false;
+    const twDebugPage* page = pages->GetCurrentPage();
+    *shownPage = pages->IsShown() && page != nullptr && page->IsOpen() ? page->GetTitle().c_str() : nullptr;
+    return true;
+}
+
 // The mouse is let go while the debug overlay is shown; hiding it takes the mouse back with the
 // cursor in the middle of the window.
 void OnDebugOverlayHidden(bool hidden)
@@ -1122,6 +1133,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<twDebugInput>();
             twDebugPageManager::SetOverlayHiddenHook(&OnDebugOverlayHidden);
             CreateSingleton<twDebugPageManager>();
+            gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
         }
         break;
     case 43:
@@ -1487,6 +1499,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiNetworkEventsListener>();
     DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();
+    gfxCamera_SetDebugPagesFunction(nullptr);
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();

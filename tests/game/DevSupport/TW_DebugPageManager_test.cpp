@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DS_TestFont.h"
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugPageManager.h"
@@ -80,15 +81,6 @@ std::string Recording(const std::string& sequence, int32_t* frames)
 const ctlInputRecording* s_recording = nullptr;
 ctlControllerImplementor* MakeReplay() { return new ctlControllerImplementor_Replay(*s_recording); }
 
-// Glyphs 32 to 126, 8 pixels wide, on a 64 x 32 texture.
-std::string TestFontMetrics()
-{
-    std::string text = "METRICS1 # magic\nfonts/test\n16 20 1\n";
-    for (int code = 32; code < 127; ++code)
-        text += std::to_string(code) + " 0 0 8 16 8 0 0\n";
-    return text;
-}
-
 std::vector<bool> s_hiddenCalls;
 void OnOverlayHidden(bool hidden) { s_hiddenCalls.push_back(hidden); }
 
@@ -109,12 +101,8 @@ public:
         meGameState_SetActiveControllerPort(-1);
         s_hiddenCalls.clear();
         twDebugPageManager::SetOverlayHiddenHook(&OnOverlayHidden);
-        pmFont_StartupManagedFonts();
-        m_files.Write("fonts/test.dds", pmTestDds(pmD3DFormat_A8R8G8B8, 64, 32, 1));
-        const std::string metrics = TestFontMetrics();
-        m_font = pmFont_LoadText(metrics.data(), metrics.size(), "test", nullptr, 0);
+        m_font = dsTest_ManageFont(m_files);
         ASSERT_NE(m_font, nullptr);
-        pmFont_ManageFont(m_font, "TNR22");
     }
     void TearDown() override
     {
