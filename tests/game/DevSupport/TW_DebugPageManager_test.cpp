@@ -7,6 +7,7 @@
 
 #include "DS_TestFont.h"
 #include "Database/DB_TypeManager.h"
+#include "DevSupport/DS_DebugMessage.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Input/CTL_Controller.h"
@@ -422,4 +423,31 @@ TEST_F(DebugPagesTest, FloatViaPointerWritesTheTargetAndRoundsItsOwnValue)
     radio.Activate();
     EXPECT_STREQ(radio.GetText(), "Off");
     EXPECT_EQ(toggles, 2);
+}
+
+// The drawn messages: nothing drawn or removed while the overlay shows (the timer still runs);
+// the list empties at the first render after the display is hidden.
+TEST_F(DebugPagesTest, MessagesWaitForTheOverlayAndEmptyOnceHidden)
+{
+    Start(".");
+    dsDebugMessage& messages = *dsDebugMessage::CreateInstance();
+    dsReportError("script", "100%% broken %s", "here");
+    messages.Update(0.2f);
+    ASSERT_EQ(messages.GetState(), dsDebugMessageState_Showing);
+    Manager().OpenPage();
+    messages.Update(5.0f);  // past the display time and the fade
+    messages.Update(0.2f);
+    EXPECT_EQ(messages.GetState(), dsDebugMessageState_Hidden);
+    messages.Render();
+    ASSERT_EQ(messages.GetMessages().size(), 1u);
+    EXPECT_STREQ(messages.GetMessages()[0].c_str(), "<script> 100% broken here\n");
+    Manager().HideOverlay();
+    messages.Render();
+    EXPECT_TRUE(messages.GetMessages().empty());
+    // A shown line is drawn and kept.
+    dsReportError("ai", "again");
+    messages.Update(0.05f);
+    messages.Render();
+    EXPECT_EQ(messages.GetMessages().size(), 1u);
+    dsDebugMessage::DestroyInstance();
 }
