@@ -294,6 +294,7 @@ void twDebugPage::DisconnectInput() { m_input->Disconnect(); }
 
 void twDebugPage::Open()
 {
+    crLog_Info("twDebugPage - \"%s\" opened\n", m_title.c_str());
     m_justOpened = 1;
     m_open = 1;
     OnActivate();
@@ -533,6 +534,8 @@ void twDebugPageManager::DisconnectInput()
 
 void twDebugPageManager::SetShown(bool shown)
 {
+    // The page sequence a run went through, the same on every device.
+    crLog_Info("twDebugPageManager - overlay %s\n", shown ? "shown" : "hidden");
     m_shown = shown ? 1 : 0;
     if (s_twDebugOverlayHiddenHook != nullptr)
         s_twDebugOverlayHiddenHook(!shown);

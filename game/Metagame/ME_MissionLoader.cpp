@@ -1135,6 +1135,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<twDebugPageManager>();
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
         }
+        else
+            crLog_Info("meMissionLoader - no managed fonts: the run has no debug overlay\n");
         break;
     case 43:
     {
