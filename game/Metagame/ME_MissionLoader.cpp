@@ -353,6 +353,13 @@ bool DebugPagesShown(const char** shownPage)
     return true;
 }
 
+// An entity finished dying: the current debug page hears of it.
+void DebugPagesEntityDied(aiEntityId entity)
+{
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->OnEntityDied(entity);
+}
+
 // The mouse is let go while the debug overlay is shown; hiding it takes the mouse back with the
 // cursor in the middle of the window.
 void OnDebugOverlayHidden(bool hidden)
@@ -1134,6 +1141,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             twDebugPageManager::SetOverlayHiddenHook(&OnDebugOverlayHidden);
             CreateSingleton<twDebugPageManager>();
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
+            aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else
             crLog_Info("meMissionLoader - no managed fonts: the run has no debug overlay\n");
@@ -1502,6 +1510,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();
     gfxCamera_SetDebugPagesFunction(nullptr);
+    aiEntity_SetDiedHook(nullptr);
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();

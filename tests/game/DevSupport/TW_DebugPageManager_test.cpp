@@ -451,3 +451,28 @@ TEST_F(DebugPagesTest, MessagesWaitForTheOverlayAndEmptyOnceHidden)
     EXPECT_EQ(messages.GetMessages().size(), 1u);
     dsDebugMessage::DestroyInstance();
 }
+
+namespace
+{
+struct tDeathPage : twDebugPage
+{
+    explicit tDeathPage(std::vector<int32_t>* seen) : twDebugPage("Deaths", "Owner", 0), m_seen(seen) {}
+    void OnEntityDied(int32_t entityId) override { m_seen->push_back(entityId); }
+    std::vector<int32_t>* m_seen;
+};
+}  // namespace
+
+// A finished death reaches the page at the menu index only, shown or not.
+TEST_F(DebugPagesTest, AnEntityDeathReachesTheCurrentPageOnly)
+{
+    Start("u .");  // hidden: the selection moves to the last page
+    std::vector<int32_t> current;
+    std::vector<int32_t> other;
+    Manager().AddPage(new tDeathPage(&other));
+    Manager().AddPage(new tDeathPage(&current));
+    Run();
+    ASSERT_EQ(Manager().GetMenuIndex(), 4);
+    Manager().OnEntityDied(7);
+    EXPECT_EQ(current, std::vector<int32_t>{7});
+    EXPECT_TRUE(other.empty());
+}
