@@ -22,6 +22,7 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
+#include "DevSupport/DS_DatabaseValidation.h"
 #include "DevSupport/DS_SafeArea.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
@@ -523,6 +524,9 @@ void coGame::LoadGameData()
     if (!coDatabase_LoadCore(coMemoryPools::GetPoolIndex(coMemoryPoolType_Startup)))
         crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
+    // Data that must not ship, checked on development set-ups (never from disc data).
+    if (!enEnvironment_IsRetail() && !enEnvironment_IsForceCD())
+        dsDatabaseValidation_Run();
     ConnectRealTimeUpdate();
     gfxCamera_LoadSettings();
     LoadGlobalShaders();
