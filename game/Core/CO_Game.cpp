@@ -22,6 +22,8 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TestFramework.h"
 #include "GFX_RenderDevice.h"
+#include "DevSupport/DS_DatabaseValidation.h"
+#include "DevSupport/DS_SafeArea.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
 #include "PM_Profile.h"
@@ -357,6 +359,7 @@ bool coGame::Initialise()
     StartSoundCapture();
     // After the default viewport: the render-event markers, switched on with the game data.
     pmRenderEventMarkers::CreateInstance();
+    dsSafeArea::CreateInstance();
 
     // Behind the load screen, in the Startup pool: the game data and the front end.
     coMemoryPools::PushPool(coMemoryPoolType_Startup);
@@ -521,6 +524,9 @@ void coGame::LoadGameData()
     if (!coDatabase_LoadCore(coMemoryPools::GetPoolIndex(coMemoryPoolType_Startup)))
         crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
+    // Data that must not ship, checked on development set-ups (never from disc data).
+    if (!enEnvironment_IsRetail() && !enEnvironment_IsForceCD())
+        dsDatabaseValidation_Run();
     ConnectRealTimeUpdate();
     gfxCamera_LoadSettings();
     LoadGlobalShaders();
@@ -880,6 +886,9 @@ bool coGame::Update()
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();
     fwFocusStack::GetInstance()->Update();
+    // Over everything the screens drew.
+    if (dsSafeArea* safeArea = dsSafeArea::GetInstance())
+        safeArea->Render();
     fwFlowNode_DispatchSignals();
     // The screens draw between these once they exist; the frame is presented either way.
     if (m_displayStarted)
@@ -991,6 +1000,7 @@ void coGame::Shutdown()
     if (m_displayStarted)
     {
         crLog_Info("coGame::Shutdown - render device\n");
+        dsSafeArea::DestroyInstance();
         pmRenderEventMarkers::DestroyInstance();
         gfxCamera_Shutdown();
         coDisplay_Shutdown();

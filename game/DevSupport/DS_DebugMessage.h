@@ -16,6 +16,8 @@ enum dsDebugMessageState : int32_t
     dsDebugMessageState_FadingOut = 3,
 };
 
+struct pmFont;
+
 class dsDebugMessage : public crSingleton<dsDebugMessage>
 {
 public:
@@ -30,6 +32,13 @@ public:
     // Removes every listed line; the display state stays as it is.
     virtual void Clear();
 
+    // Draws the listed lines while the display is not hidden, else empties the list; nothing in
+    // retail runs or while the debug page overlay is shown. Drawing lives with the developer
+    // support floor (DS_DebugMessageRender.cpp), which takes "TNR22" at the first render.
+    void Render();
+    // One line in the box of its row: (0.0159 W, 0.1 H + row x line height), scale 0.75.
+    void DrawMessage(const crString& text, float scale, int32_t row);
+
     // Lists the line unless it is listed already (then nothing is logged and the display
     // time is not extended).
     void AddMessage(const crString& text);
@@ -40,6 +49,7 @@ public:
     dsDebugMessageState GetState() const { return m_state; }
 
 private:
+    pmFont* m_font = nullptr;
     std::vector<crString> m_messages;  // oldest first
     float m_timer;
     int32_t m_alpha;

@@ -10,6 +10,8 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Cityscape/SL_CityScape.h"
 #include "Collision/CN_CollisionManager.h"
+#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/TW_DebugPageManager.h"
 #include "Collision/CN_PlaneChunkManager.h"
 #include "Cityscape/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
@@ -993,7 +995,11 @@ void meInGameCommon::RenderHud(bool paused)
     if (hud != nullptr && !skip)
         hud->Render(1);
     Step("Debug messages");
+    if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
+        messages->Render();
     Step("Debug pages");
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->Render();
 }
 
 void meInGameCommon::FlushParticleCompositor()

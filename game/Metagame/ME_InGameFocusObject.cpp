@@ -87,6 +87,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/TW_DebugPageManager.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
@@ -565,6 +566,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
     // filled in place as their pieces come.
     Step("simulation");
     Step("Debug page update");
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->UpdateSimulation(simulate);
     Step("Cloudscape update");
     evEventManager* events = evEventManager::GetInstance();
     if (events != nullptr)
@@ -758,6 +761,11 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             messages->AddMessage(crString("Particle effects job has overflowed - too many effect running"));
         slParticleModuleJobController::ClearOverflow();
     }
+    Step("Debug messages and pages update");
+    if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
+        messages->Update(step);
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->Update(step);
 }
 
 void meInGameFocusObject::SimulationStep(float timeStep)

@@ -19,6 +19,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TimeManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/TW_DebugPageManager.h"
 #include "GFX_RenderDevice.h"
 #include "Graphics/Cameras/GFX_Camera.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
@@ -306,6 +307,8 @@ void meInGameFocusObject::RestartMission(int32_t kind)
             RestartCreate<aiEKZManager>();
     }
     meMissionLoader_ArmPlacedEntities(sound);
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->OnMissionRestart();
     if (coTimeManager* time = coTimeManager::GetInstance())
     {
         for (uint32_t scale = 0; scale < coTimeScale_Count; ++scale)

@@ -32,6 +32,10 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/TW_DebugPageManager.h"
+#include "Input/CTL_Devices.h"
+#include "PM_Font.h"
+#include "PM_RenderControl.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
@@ -338,6 +342,34 @@ bool MainLandMarkView(gfxLandMarkView* view)
         if (const pmVisibilityVolume* volume = pmViewport_GetVisibilityVolume(viewport))
             view->planes = pmVisibilityVolume_GetPlanes(volume);
     return true;
+}
+
+// The camera's question: a page manager exists, with the title of the page shown (null when none).
+bool DebugPagesShown(const char** shownPage)
+{
+    const twDebugPageManager* pages = twDebugPageManager::GetInstance();
+    if (pages == nullptr)
+        return false;
+    const twDebugPage* page = pages->GetCurrentPage();
+    *shownPage = pages->IsShown() && page != nullptr && page->IsOpen() ? page->GetTitle().c_str() : nullptr;
+    return true;
+}
+
+// An entity finished dying: the current debug page hears of it.
+void DebugPagesEntityDied(aiEntityId entity)
+{
+    if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+        pages->OnEntityDied(entity);
+}
+
+// The mouse is let go while the debug overlay is shown; hiding it takes the mouse back with the
+// cursor in the middle of the window.
+void OnDebugOverlayHidden(bool hidden)
+{
+    ctl_SetMouseAcquired(hidden);
+    if (hidden)
+        pmRenderControl_SetCursorPosition(int32_t(pmRenderControl_GetViewportWidth() / 2),
+                                          int32_t(pmRenderControl_GetViewportHeight() / 2));
 }
 
 template <class T>
@@ -1109,6 +1141,17 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     case 39:
         CreateSingleton<dsDebugMessage>();
+        // The overlay draws in a managed font: runs without the graphics' fonts have none.
+        if (pmFont_AreManagedFontsStarted())
+        {
+            CreateSingleton<twDebugInput>();
+            twDebugPageManager::SetOverlayHiddenHook(&OnDebugOverlayHidden);
+            CreateSingleton<twDebugPageManager>();
+            gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
+            aiEntity_SetDiedHook(&DebugPagesEntityDied);
+        }
+        else
+            crLog_Info("meMissionLoader - no managed fonts: the run has no debug overlay\n");
         break;
     case 43:
     {
@@ -1473,6 +1516,10 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<aiNetworkEventsListener>();
     DestroySingleton<aiNetworkArbitration>();
     DestroySingleton<meStatisticsDatabase>();
+    gfxCamera_SetDebugPagesFunction(nullptr);
+    aiEntity_SetDiedHook(nullptr);
+    DestroySingleton<twDebugPageManager>();
+    DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();
     DestroySingleton<evEventManager>();
     DestroySingleton<cnCollisionManager>();

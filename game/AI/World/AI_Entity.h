@@ -26,6 +26,10 @@ struct evEvent_EntityRespawn;
 
 typedef int32_t aiEntityId;
 
+// Who hears that an entity has finished dying (the debug pages); set by the game, none by default.
+typedef void (*aiEntityDiedHook)(aiEntityId entity);
+void aiEntity_SetDiedHook(aiEntityDiedHook hook);
+
 // State flags of an entity.
 constexpr uint32_t aiEntityFlag_Invulnerable = 0x001;
 constexpr uint32_t aiEntityFlag_InvulnerableToAceKill = 0x002;

@@ -533,8 +533,17 @@ bool aiEntity::Kill(const char* deathName, const char* caller)
 // ---------------------------------------------------------------------------
 // Death and respawn
 
+namespace
+{
+aiEntityDiedHook s_aiEntityDiedHook = nullptr;
+} // namespace
+
+void aiEntity_SetDiedHook(aiEntityDiedHook hook) { s_aiEntityDiedHook = hook; }
+
 void aiEntity::OnDead(const aiEntityId& dead)
 {
+    if (s_aiEntityDiedHook != nullptr)
+        s_aiEntityDiedHook(GetId());
     evEvent_EntityDead event;
     event.entityId = dead;
     evEventManager_RaiseEvent(evEventType_EntityDead, &event);

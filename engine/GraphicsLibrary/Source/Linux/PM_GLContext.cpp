@@ -210,6 +210,13 @@ bool pmGLContext_PumpEvents(pmGLContext* context)
         else if (event.type == SDL_MOUSEMOTION)
             pmRenderControl_HandleMessage(window, pmWindowMessage_MouseMove, 0,
                                           int64_t(uint16_t(event.motion.x)) | int64_t(uint16_t(event.motion.y)) << 16);
+        else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                 event.button.button >= SDL_BUTTON_LEFT && event.button.button <= SDL_BUTTON_RIGHT)
+            pmRenderControl_HandleMessage(window,
+                                          event.type == SDL_MOUSEBUTTONDOWN ? pmWindowMessage_MouseButtonDown
+                                                                            : pmWindowMessage_MouseButtonUp,
+                                          uint64_t(event.button.button - SDL_BUTTON_LEFT),
+                                          int64_t(uint16_t(event.button.x)) | int64_t(uint16_t(event.button.y)) << 16);
         else if (reapply != 0 && event.type == reapply)
             pmRenderControl_HandleMessage(window, pmWindowMessage_ReapplyMode, 0, 0);
         else if (event.type == SDL_WINDOWEVENT)

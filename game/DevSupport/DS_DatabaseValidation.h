@@ -1,0 +1,8 @@
+#pragma once
+// Once per game start, after the game database is loaded (never from disc data): the level
+// environment records check themselves and a checked-in collision override is reported.
+
+// The four environment folders in order, then the collision settings' ForceDeathType.
+void dsDatabaseValidation_Run();
+// Every environment record of the folder checks its far clips; a missing folder is fatal.
+void dsDatabaseValidation_ValidateEnvironmentFolder(const char* path);

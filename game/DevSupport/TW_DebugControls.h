@@ -1,0 +1,255 @@
+#pragma once
+// The controls debug pages are built from: labels, buttons, two-state buttons, float sliders and
+// colour editors. A page owns its controls, drives their Update and Render while it is open and
+// activates the focused one; sliders and colour editors take keys of their own while they edit.
+
+#include <cstdint>
+#include <memory>
+
+#include "Input/SignalManager/CTL_InputData.h"
+#include "String/CR_String.h"
+
+class twDebugInputConnections;
+
+struct twDebugPoint
+{
+    float x, y;
+};
+
+class twDebugControl
+{
+public:
+    twDebugControl() = default;
+    virtual ~twDebugControl() = default;
+    twDebugControl(const twDebugControl&) = delete;
+    twDebugControl& operator=(const twDebugControl&) = delete;
+
+    virtual void Update(float dt) { (void)dt; }
+    virtual void Render() {}
+    virtual void Activate() {}
+    // The page closes while this control has the focus.
+    virtual void OnFocusLost() {}
+    virtual bool HitTest(const twDebugPoint& point) const
+    {
+        (void)point;
+        return false;
+    }
+    virtual const char* GetText() const { return nullptr; }
+    virtual void SetPosition(const twDebugPoint& point)
+    {
+        m_x = point.x;
+        m_y = point.y;
+    }
+
+    bool IsHidden() const { return m_hidden != 0; }
+    void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
+    bool IsFocused() const { return m_focused != 0; }
+    void SetFocused(bool focused) { m_focused = focused ? 1 : 0; }
+    bool IsFocusable() const { return m_focusable != 0; }
+    float GetX() const { return m_x; }
+    float GetY() const { return m_y; }
+    float GetScale() const { return m_scale; }
+    void SetScale(float scale) { m_scale = scale; }
+
+protected:
+    void SetFocusable(bool focusable) { m_focusable = focusable ? 1 : 0; }
+
+    uint8_t m_hidden = 0;
+    uint8_t m_focused = 0;
+    uint8_t m_focusable = 1;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_scale = 1.0f;
+};
+
+class twDebugControlTextLabel : public twDebugControl
+{
+public:
+    explicit twDebugControlTextLabel(const char* label);
+
+    void Render() override;
+    const char* GetText() const override { return m_label.c_str(); }
+    void SetLabel(const char* label) { m_label = label; }
+    void SetColour(uint32_t colour) { m_colour = colour; }
+    uint32_t GetColour() const { return m_colour; }
+
+protected:
+    crString m_label;
+    uint32_t m_colour = 0xFFFFFFFFu;
+};
+
+class twDebugControlButton : public twDebugControlTextLabel
+{
+public:
+    typedef void (*Callback)(void* userData);
+
+    explicit twDebugControlButton(const char* label);
+
+    // A left click on the focused button activates it.
+    void Update(float dt) override;
+    void Render() override;
+    void Activate() override;
+    // Strictly inside the box of the label's measured size.
+    bool HitTest(const twDebugPoint& point) const override;
+    void SetCallback(Callback callback, void* userData)
+    {
+        m_callback = callback;
+        m_userData = userData;
+    }
+
+protected:
+    void CallBack() const
+    {
+        if (m_callback != nullptr)
+            m_callback(m_userData);
+    }
+
+    Callback m_callback = nullptr;
+    void* m_userData = nullptr;
+};
+
+class twDebugControlRadioButton : public twDebugControlButton
+{
+public:
+    twDebugControlRadioButton(const char* offLabel, const char* onLabel, bool state);
+
+    void Activate() override;
+    bool GetState() const { return m_state != 0; }
+
+private:
+    uint8_t m_state;
+    crString m_offLabel;
+    crString m_onLabel;
+};
+
+class twDebugControlFloat : public twDebugControl
+{
+public:
+    typedef void (*Callback)(twDebugControlFloat* control, void* userData);
+
+    explicit twDebugControlFloat(const char* name);
+    ~twDebugControlFloat() override;
+
+    void Update(float dt) override;
+    void Render() override;
+    void OnFocusLost() override;
+    bool HitTest(const twDebugPoint& point) const override;
+    // Rounds down to the step grid.
+    virtual void SetValue(float value);
+
+    void SetRange(float minimum, float maximum, float step)
+    {
+        m_minimum = minimum;
+        m_maximum = maximum;
+        m_step = step;
+    }
+    void SetCallback(Callback callback, void* userData)
+    {
+        m_callback = callback;
+        m_userData = userData;
+    }
+    float GetValue() const { return m_value; }
+    void SetName(const char* name) { m_name = name; }
+    bool IsEditing() const { return m_editing != 0; }
+    bool IsDragging() const { return m_dragging != 0; }
+    const twDebugInputConnections& GetInputConnections() const { return *m_input; }
+
+private:
+    void CallBack()
+    {
+        if (m_callback != nullptr)
+            m_callback(this, m_userData);
+    }
+    float HandleCentre() const;
+    bool OnDecrease(const ctlInputData& data);
+    bool OnIncrease(const ctlInputData& data);
+    bool OnFast(const ctlInputData& data);
+    bool OnSlow(const ctlInputData& data);
+
+    std::unique_ptr<twDebugInputConnections> m_input;
+    Callback m_callback = nullptr;
+    void* m_userData = nullptr;
+    crString m_name;
+    float m_minimum = 0.0f;
+    float m_maximum = 1.0f;
+    float m_step = 0.1f;
+    float m_value = 0.0f;
+    uint8_t m_editing = 0;
+    uint8_t m_fast = 0;
+    uint8_t m_slow = 0;
+    uint8_t m_hover = 0;
+    uint8_t m_dragging = 0;
+    float m_width = 250.0f;
+    float m_height = 30.0f;
+    float m_handleMargin = 5.0f;
+};
+
+class twDebugControlFloatViaPointer : public twDebugControlFloat
+{
+public:
+    twDebugControlFloatViaPointer(const char* name, float* target);
+
+    // Writes the value unchanged through the target, then rounds it for the control.
+    void SetValue(float value) override;
+    void SetTarget(float* target);
+
+private:
+    float* m_target;
+};
+
+class twDebugControlColor : public twDebugControl
+{
+public:
+    typedef void (*Callback)(twDebugControlColor* control, void* userData);
+
+    explicit twDebugControlColor(const char* name);
+    ~twDebugControlColor() override;
+
+    void Update(float dt) override;
+    void Render() override;
+    // Starts the modal edit: the manager's and the page's keys give way to the colour's.
+    void Activate() override;
+
+    void SetColor(uint32_t colour)
+    {
+        m_colour = colour;
+        m_committed = colour;
+    }
+    uint32_t GetColor() const { return m_colour; }
+    void SetCallback(Callback callback, void* userData)
+    {
+        m_callback = callback;
+        m_userData = userData;
+    }
+    bool IsEditing() const { return m_editing != 0; }
+    int32_t GetChannel() const { return m_channel; }
+    const twDebugInputConnections& GetInputConnections() const { return *m_input; }
+
+private:
+    void CallBack()
+    {
+        if (m_callback != nullptr)
+            m_callback(this, m_userData);
+    }
+    int32_t Shift() const { return 24 - 8 * m_channel; }
+    void Step(const ctlInputData& data, int32_t sign);
+    bool OnDecrease(const ctlInputData& data);
+    bool OnIncrease(const ctlInputData& data);
+    bool OnPrevious(const ctlInputData& data);
+    bool OnNext(const ctlInputData& data);
+    bool OnCommit(const ctlInputData& data);
+    bool OnRevert(const ctlInputData& data);
+    bool OnFast(const ctlInputData& data);
+    bool OnSlow(const ctlInputData& data);
+
+    std::unique_ptr<twDebugInputConnections> m_input;
+    Callback m_callback = nullptr;
+    void* m_userData = nullptr;
+    crString m_name;
+    uint32_t m_colour = 0xFFFFFFFFu;
+    uint32_t m_committed = 0xFFFFFFFFu;
+    uint8_t m_editing = 0;
+    uint8_t m_fast = 0;
+    uint8_t m_slow = 0;
+    int32_t m_channel = 0;  // 0 red, 1 green, 2 blue, 3 alpha
+};

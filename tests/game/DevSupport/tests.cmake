@@ -1,0 +1,4 @@
+# The font and render-control helpers of the graphics library tests.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
+# The headless GL device of the systems-proxy tests.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
