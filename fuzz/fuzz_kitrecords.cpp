@@ -10,6 +10,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"
+#include "kit/Records/AccountRecords.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
 #include "kit/Records/DeletionEntry.h"
@@ -100,6 +101,8 @@ public:
     {
         RegisterPrototype(new fzSortie());
         RegisterPrototype(new fzNightSortie());
+        RegisterPrototype(new Ostrel::AccountInfoPublicData());
+        RegisterPrototype(new Ostrel::AccountInfoPrivateData());
         if (dynamic)
             RegisterPrototype(new Ostrel::DynamicData());
     }
@@ -145,6 +148,32 @@ void fzHolderRead(const uint8_t* data, size_t size, bool dynamic)
     second->Release();
     first->Release();
 }
+// An account's custom-record holder takes only its own kind: anything else, or bytes that do not
+// read whole, leave the held record as it was.
+template <class Kind>
+void fzAccountHolderRead(const uint8_t* data, size_t size)
+{
+    static fzPrototypes adapter(true);
+    Ostrel::Buffer* bytes = new Ostrel::Buffer(uint32_t(size));
+    bytes->WriteAt(data, uint32_t(size), -1);
+    Ostrel::ByteStream stream(bytes);
+    bytes->Release();
+    Ostrel::AccountInfo info;
+    Ostrel::CustomDataHolder<Kind>& holder = [&]() -> Ostrel::CustomDataHolder<Kind>& {
+        if constexpr (std::is_same_v<Kind, Ostrel::PublicData>)
+            return info.publicData;
+        else
+            return info.privateData;
+    }();
+    const Ostrel::Data* before = holder.Get();
+    const bool read = holder.Read(stream, adapter);
+    fzRecordCheck(stream.GetPosition() <= stream.GetLength());
+    fzRecordCheck(read != stream.HasError());
+    fzRecordCheck(read ? holder.Get() != nullptr && holder.Get()->IsAKindOf(Kind::TypeName) : holder.Get() == before);
+    // The getters always find a record to edit.
+    info.GetCustom(2) = "x";
+    info.GetAnswer() = "y";
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -161,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = data[0];
     ++data;
     --size;
-    switch (kind % 14)
+    switch (kind % 18)
     {
     case 0: fzRecordRead<Ostrel::ResultRange>(data, size); break;
     case 1: fzRecordRead<Ostrel::GatheringURLs>(data, size); break;
@@ -176,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 10: fzRecordRead<Ostrel::FriendData>(data, size); break;
     case 11: fzHolderRead(data, size, true); break;
     case 12: fzRecordRead<Ostrel::NotificationEvent>(data, size); break;
+    case 13: fzRecordRead<Ostrel::AccountData>(data, size); break;
+    case 14: fzRecordRead<Ostrel::BasicAccountInfo>(data, size); break;
+    case 15: fzAccountHolderRead<Ostrel::PublicData>(data, size); break;
+    case 16: fzAccountHolderRead<Ostrel::PrivateData>(data, size); break;
     default: fzHolderRead(data, size, false); break;
     }
     return 0;

@@ -14,6 +14,7 @@
 
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
+#include "kit/Core/DateTime.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
@@ -47,6 +48,8 @@ inline void Write(ByteStream& stream, const Buffer& bytes) { stream.ByteStream::
 // A 16-bit count, then the bytes; a longer content is logged, sets the flag and writes nothing.
 inline void Write(ByteStream& stream, const qBuffer& bytes) { stream.WriteQBuffer(bytes); }
 inline void Write(ByteStream& stream, const Result& result) { stream.WriteResult(result); }
+// A date goes as its packed 64-bit value.
+inline void Write(ByteStream& stream, const DateTime& date) { stream.Write(date.GetValue()); }
 
 inline void Read(ByteStream& stream, uint8_t& value) { stream.Read(value); }
 inline void Read(ByteStream& stream, int8_t& value) { stream.Read(value); }
@@ -59,6 +62,13 @@ inline void Read(ByteStream& stream, int64_t& value) { stream.Read(value); }
 inline void Read(ByteStream& stream, bool& value) { stream.ReadBool(value); }
 void Read(ByteStream& stream, float& value);
 inline void Read(ByteStream& stream, String& text) { stream.ReadString(text); }
+// A date cut short keeps the bytes that did arrive in its low bytes, like the other values.
+inline void Read(ByteStream& stream, DateTime& date)
+{
+    uint64_t value = date.GetValue();
+    stream.Read(value);
+    date = DateTime(value);
+}
 inline void Read(ByteStream& stream, StationURL& url) { ReadStationURL(stream, url); }
 // Replaces the bytes; a count beyond the bytes left sets the flag and leaves them empty.
 void Read(ByteStream& stream, Buffer& bytes);
@@ -77,6 +87,8 @@ constexpr uint32_t SmallestSize()
         return 2;
     else if constexpr (std::is_same_v<T, Buffer> || std::is_same_v<T, Result>)
         return 4;
+    else if constexpr (std::is_same_v<T, DateTime>)
+        return 8;
     else
         return 1;
 }

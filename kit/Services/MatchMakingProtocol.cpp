@@ -3,77 +3,31 @@
 #include <tuple>
 #include <utility>
 
-#include "kit/Records/RecordFields.h"
+#include "kit/Records/ProtocolValues.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 
 namespace Ostrel
 {
+template <>
+struct ProtocolValue<GatheringHolder>
+{
+    static void Put(Message& request, const GatheringHolder& holder) { WriteGatheringHolder(request, holder); }
+    static bool Take(Message& response, GatheringHolder& holder)
+    {
+        return ReadGatheringHolder(response, holder) && !response.HasError();
+    }
+};
+
+template <>
+struct ProtocolValue<GatheringList>
+{
+    static bool Take(Message& response, GatheringList& gatherings) { return ReadGatherings(response, gatherings); }
+};
+
 namespace
 {
-// One in value in its wire form.
-template <class T>
-void Put(Message& request, const T& value)
-{
-    RecordField::Write(request, value);
-}
-
-void Put(Message& request, const GatheringHolder& holder)
-{
-    WriteGatheringHolder(request, holder);
-}
-
-// One out value read into a local.
-template <class T>
-bool Take(Message& response, T& value)
-{
-    RecordField::Read(response, value);
-    return !response.HasError();
-}
-
-bool Take(Message& response, GatheringHolder& holder)
-{
-    return ReadGatheringHolder(response, holder) && !response.HasError();
-}
-
-bool Take(Message& response, GatheringList& gatherings)
-{
-    return ReadGatherings(response, gatherings);
-}
-
-template <class T>
-void Hand(ProtocolCallContext* context, uint32_t index, T& value)
-{
-    if (context != nullptr)
-        if (T* address = static_cast<T*>(context->GetOutValue(index)))
-            *address = std::move(value);
-}
-
-// Every out value of the method read before any reaches its address.
-template <class... Outs>
-bool ReadOuts(Message& response, ProtocolCallContext* context)
-{
-    std::tuple<Outs...> values;
-    const bool read = std::apply([&response](auto&... value) { return (Take(response, value) && ...); }, values);
-    if (!read)
-        return false;
-    uint32_t index = 0;
-    std::apply([context, &index](auto&... value) { (Hand(context, index++, value), ...); }, values);
-    return true;
-}
-
-// A request: the header, the in values in order, the out addresses in order, then the send.
-template <class... In>
-bool Request(ClientProtocol& protocol, ProtocolCallContext* context, uint32_t method, std::initializer_list<void*> outs,
-             const In&... in)
-{
-    Message request;
-    if (!protocol.BeginRequest(request, context, method))
-        return false;
-    (Put(request, in), ...);
-    for (void* out : outs)
-        context->AddOutValue(out);
-    return protocol.SendRequest(context, request);
-}
+using ProtocolValues::ReadOuts;
+using ProtocolValues::Request;
 
 // The gathering a proxy is to send must write: a holder with a gathering and a current adapter.
 bool CanSend(const GatheringHolder& holder)

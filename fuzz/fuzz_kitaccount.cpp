@@ -1,0 +1,68 @@
+// Replies of the account-management protocol 25: the first byte picks the method of a reply, the
+// rest is read as the reply's out values, once with no addresses and once into an account's own
+// records. Reads stay within the bytes and never throw; a reply that does not read whole leaves
+// the account as it was, and the account's holders keep only their own kind of record.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/EventLog.h"
+#include "kit/Core/Message.h"
+#include "kit/Services/AccountManagementProtocol.h"
+
+namespace
+{
+Ostrel::Message* fzAccountReply(const uint8_t* data, size_t size)
+{
+    // A reply's body as the broker hands it on: the length field, then the values.
+    const uint32_t count = uint32_t(size - 1);
+    Ostrel::Buffer* bytes = new Ostrel::Buffer(count + 4);
+    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    bytes->WriteAt(header, 4, -1);
+    bytes->WriteAt(data + 1, count, -1);
+    Ostrel::Message* reply = new Ostrel::Message(bytes);
+    bytes->Release();
+    return reply;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 8192)
+        return 0;
+    static bool made = [] {
+        Ostrel::EventLog::SetLevel(7);
+        Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPublicData());
+        Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPrivateData());
+        return true;
+    }();
+    (void)made;
+    static Ostrel::AccountManagementProtocolClient client;
+    const uint16_t method = uint16_t(data[0] % 32);
+
+    Ostrel::Message* reply = fzAccountReply(data, size);
+    client.ReadResponse(*reply, method, nullptr);
+    if (reply->GetPosition() > reply->GetLength())
+        abort();
+    delete reply;
+
+    // Into an account's records: all or nothing, and only the right kinds held.
+    Ostrel::AccountInfo info;
+    info.SetRealName("held");
+    Ostrel::ProtocolCallContext context;
+    context.AddOutValue(&info.accountData);
+    context.AddOutValue(&info.publicData);
+    context.AddOutValue(&info.privateData);
+    reply = fzAccountReply(data, size);
+    const bool read = client.ReadResponse(*reply, 22, &context);
+    if (reply->GetPosition() > reply->GetLength())
+        abort();
+    delete reply;
+    if (!info.publicData.Get()->IsAKindOf("PublicData") || !info.privateData.Get()->IsAKindOf("PrivateData"))
+        abort();
+    if (!read && !(info.GetRealName() == "held"))
+        abort();
+    return 0;
+}
