@@ -214,12 +214,39 @@ float gfxSpeedometer::NeedleDegrees(float metresPerSecond, float jitter) const
     return minimum + (360.0f - 2.0f * minimum) * gfxHUD_RangeRatio(v, low, high) - 180.0f + jitter;
 }
 
+namespace
+{
+int32_t ReadoutValue(float value)
+{
+    return std::isfinite(value) && value > 0.0f ? int32_t(std::min(value + 0.5f, 1.0e6f)) : 0;
+}
+} // namespace
+
+std::string gfxSpeedometer::SpeedText(float metresPerSecond, int32_t unit)
+{
+    const float kmh = metresPerSecond * 3.6f;
+    char text[32];
+    std::snprintf(text, sizeof(text), unit == 1 ? "%d mph" : "%d km/h",
+                  ReadoutValue(unit == 1 ? kmh / 1.609344f : kmh));
+    return text;
+}
+
+std::string gfxSpeedometer::HeightText(float metres, int32_t unit)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), unit == 1 ? "%d ft" : "%d m", ReadoutValue(unit == 1 ? metres * 3.28084f : metres));
+    return text;
+}
+
 void gfxSpeedometer::Update(float)
 {
     const gfxHUDPlayerView& view = gfxHUD_GetPlayerView();
     std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
     const float drawn = jitter(m_random);
     m_angle = NeedleDegrees(view.hasPlayer ? view.speed : 0.0f, drawn) * 0.017453292f;
+    const bool reads = view.hasPlayer && !view.deadOrDying;
+    m_lines[0] = reads ? SpeedText(view.speed, view.distanceUnit) : std::string();
+    m_lines[1] = reads ? HeightText(view.heightAboveGround, view.distanceUnit) : std::string();
 }
 
 void gfxSpeedometer::Render()
@@ -251,6 +278,16 @@ void gfxSpeedometer::Render()
         corners[i] = maVector2D((px + x) / screen.x, (py + y) / screen.y);
     }
     InstrumentCorners(corners, image, GetColor(0));
+    // Speed and height as text right of the needle's pivot, the speed above.
+    if (m_font == nullptr)
+        m_font = gfxHUD_FindFont("Calibri");
+    const float textX = position.x + 1.1f * h / screen.x;
+    const float lineHeight = 0.07f;
+    for (int32_t line = 0; line < 2; ++line)
+        if (!m_lines[line].empty())
+            gfxHUD_DrawText(m_font, m_lines[line].c_str(), GetColor(0), textX,
+                            position.y - 0.6f * h / screen.y + lineHeight * float(line), 0.3f, 1.0f, 0, -1, 0);
+    gfxHUD_Apply2DState();
 }
 
 // ---------------------------------------------------------------------------

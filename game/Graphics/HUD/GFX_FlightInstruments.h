@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Graphics/HUD/GFX_HUDElement.h"
+
+struct pmFont;
 
 // Unguarded ratios take their range's end: (value - low) / (high - low), 1 when the range is
 // empty; never NaN.
@@ -91,8 +94,18 @@ public:
     float NeedleDegrees(float metresPerSecond, float jitter) const;
     float GetAngle() const { return m_angle; }
 
+    // The read-outs beside the needle: air speed (metres per second) as "<n> mph" in feet's unit
+    // (1), else "<n> km/h"; height above the ground (metres) as "<n> ft" or "<n> m". Negative or
+    // non-finite values read 0.
+    static std::string SpeedText(float metresPerSecond, int32_t unit);
+    static std::string HeightText(float metres, int32_t unit);
+    // The read-out line the last update made (0 speed, 1 height; empty without a live player).
+    const std::string& GetLine(int32_t line) const { return m_lines[line == 0 ? 0 : 1]; }
+
 private:
     float m_angle = 0.0f;
+    std::string m_lines[2];
+    pmFont* m_font = nullptr;
     // The needle's own jitter (never the simulation's generator).
     std::minstd_rand m_random{12345u};
 };

@@ -2,7 +2,8 @@
 // compared with the reference pictures in "reference/" beside this file: every frame within the
 // per-pixel tolerance almost everywhere and above the PSNR floor; frame 60 drawn without the HUD's
 // screen pass (crosshair, markers, messages) fails the same comparison, and so does frame 420 (the
-// basin's lake below the player) drawn without the water pass or without the ground's textures.
+// basin's lake below the player) drawn without the water pass or without the ground's textures;
+// the speed and height read-outs show as text where frame 60 puts them.
 // The references are made
 // anew, never in CI, by
 //     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoDogfightFrames
@@ -118,13 +119,38 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
                 count += region.matches(frame60 + 3 * (y * width + x)) ? 1 : 0;
         EXPECT_LE(count, region.most) << region.what;
     }
-    stbi_image_free(frame60);
 
     // The 60th frame again without the HUD's screen pass: a missing draw the comparison sees.
     const std::string bare = directory.Path() + "/nohud";
     std::filesystem::create_directories(bare);
     const twGameRun noHud = FramesRun("60", bare, " -skipHudPass", "nohud.txt");
     ASSERT_TRUE(twRunEndedAsAsked(noHud, 0));
+
+    // The speed and height read-outs right of the needle: white glyph strokes over the ground in
+    // each line's box, which the frame without the HUD pass lacks.
+    stbi_uc* bareFrame = stbi_load((bare + "/screenshot000.png").c_str(), &width, &height, &stored, 3);
+    ASSERT_NE(bareFrame, nullptr);
+    const struct
+    {
+        const char* what;
+        int x0, y0, x1, y1;
+    } readouts[] = {{"speed read-out", 105, 255, 175, 276}, {"height read-out", 105, 279, 175, 300}};
+    for (const auto& box : readouts)
+    {
+        int with = 0, without = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x)
+            {
+                const stbi_uc* p = frame60 + 3 * (y * width + x);
+                const stbi_uc* q = bareFrame + 3 * (y * width + x);
+                with += p[0] > 225 && p[1] > 225 && p[2] > 225 ? 1 : 0;
+                without += q[0] > 225 && q[1] > 225 && q[2] > 225 ? 1 : 0;
+            }
+        std::printf("%s: %d white pixels, %d without the HUD pass\n", box.what, with, without);
+        EXPECT_GE(with - without, 15) << box.what;
+    }
+    stbi_image_free(bareFrame);
+    stbi_image_free(frame60);
     const twImageComparison comparison =
         twCompareFileWithReference(bare + "/screenshot000.png", Reference(kFrames[0]), kTolerance);
     std::printf("frame 60 without the HUD pass: %s\n", Describe(comparison).c_str());

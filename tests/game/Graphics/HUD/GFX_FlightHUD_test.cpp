@@ -1,8 +1,9 @@
 // The flight elements of the HUD over a player view set by hand: the secondary weapon's icon
-// table and digits, the weapon temperature's threshold, the speedometer's angle, the altitude
+// table and digits, the weapon temperature's threshold, the speedometer's angle and read-outs, the altitude
 // warning's states with its sound and rumbles, the health bar's bands and fades, the target
 // read-out, the ace meter's segments and prompt, and the two direction-pad menus.
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,6 +214,50 @@ TEST_F(FlightHUD, SpeedometerAngle)
     EXPECT_EQ(std::string(speedometer->GetFloatLabel(2).c_str()), "Minimum speed displayed (mph)");
     EXPECT_EQ(std::string(speedometer->GetFloatLabel(5).c_str()), "Undefined property");
     EXPECT_FLOAT_EQ(speedometer->GetFloatMax(4), 179.0f);
+}
+
+TEST(SpeedometerReadouts, SpeedAndHeightReadInTheViewsUnit)
+{
+    struct Case
+    {
+        float value;
+        int32_t unit;
+        const char* speed;
+        const char* height;
+    };
+    const Case cases[] = {
+        {100.0f, 0, "360 km/h", "100 m"},
+        {100.0f, 1, "224 mph", "328 ft"},
+        {0.2f, 0, "1 km/h", "0 m"},
+        // Below ground, negative or broken values read 0, never a garbage number.
+        {-5.0f, 0, "0 km/h", "0 m"},
+        {std::numeric_limits<float>::quiet_NaN(), 1, "0 mph", "0 ft"},
+        {std::numeric_limits<float>::infinity(), 0, "0 km/h", "0 m"},
+        // Absurd values stay bounded.
+        {1.0e12f, 0, "1000000 km/h", "1000000 m"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(gfxSpeedometer::SpeedText(c.value, c.unit), c.speed) << c.value;
+        EXPECT_EQ(gfxSpeedometer::HeightText(c.value, c.unit), c.height) << c.value;
+    }
+}
+
+TEST_F(FlightHUD, SpeedometerReadsOutOnlyForALivePlayer)
+{
+    auto* speedometer = Make<gfxSpeedometer>("Speedometer", {50.0f, 50.0f, 100.0f, 300.0f, 30.0f});
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view.hasPlayer = true;
+    view.speed = 100.0f;
+    view.heightAboveGround = 250.0f;
+    view.distanceUnit = 1;
+    speedometer->Update(0.03f);
+    EXPECT_EQ(speedometer->GetLine(0), "224 mph");
+    EXPECT_EQ(speedometer->GetLine(1), "820 ft");
+    view.deadOrDying = true;
+    speedometer->Update(0.03f);
+    EXPECT_EQ(speedometer->GetLine(0), "");
+    EXPECT_EQ(speedometer->GetLine(1), "");
 }
 
 // ---------------------------------------------------------------------------
