@@ -151,6 +151,9 @@ void ProtocolRequestBroker::UnregisterProtocol(Protocol* protocol)
         return;
     }
     m_protocols.erase(found);
+    // An unregistered protocol may outlive the broker: it keeps no link back here.
+    if (protocol->GetBroker() == this)
+        protocol->SetBroker(nullptr);
 }
 
 void ProtocolRequestBroker::ForgetProtocol(Protocol* protocol)
