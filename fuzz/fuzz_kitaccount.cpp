@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sanitizer/lsan_interface.h>
+
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
@@ -34,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool made = [] {
         Ostrel::EventLog::SetLevel(7);
-        Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPublicData());
-        Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPrivateData());
+        // A kind already known keeps its prototype: the refused one is the caller's to delete.
+        for (Ostrel::Data* prototype : {static_cast<Ostrel::Data*>(new Ostrel::AccountInfoPublicData()),
+                                        static_cast<Ostrel::Data*>(new Ostrel::AccountInfoPrivateData())})
+            if (!Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(prototype))
+                delete prototype;
+            else
+                __lsan_ignore_object(prototype);  // lives as long as the process, like the adapter
         return true;
     }();
     (void)made;

@@ -32,18 +32,18 @@ void JobBackEndServicesTerminate::StepInitLogoutIfRequired()
     ScopedCS hold(Core::GetCoreLock());
     Credentials* credentials = m_services->GetCredentials();
     if (credentials == nullptr)
-        return Complete(CallContext::CallSuccess, Result(Result::Success));
+        return Finish(CallContext::CallSuccess, Result(Result::Success));
     if (!m_services->LogoutInner(&m_logout, credentials))
-        return Complete(CallContext::CallFailure, Result(0x8001000D));
+        return Finish(CallContext::CallFailure, Result(0x8001000D));
     WaitFor(m_logout, Step::Of(&TerminateJob::StepLogoutComplete, "JobBackEndServicesTerminate::StepLogoutComplete"));
 }
 
 void JobBackEndServicesTerminate::StepLogoutComplete()
 {
-    Complete(m_logout.GetState(), m_logout.GetResult());
+    Finish(m_logout.GetState(), m_logout.GetResult());
 }
 
-void JobBackEndServicesTerminate::Complete(uint32_t state, const Result& result)
+void JobBackEndServicesTerminate::Finish(uint32_t state, const Result& result)
 {
     m_services->m_terminateCaller = nullptr;
     CompleteCaller(state, result, true);

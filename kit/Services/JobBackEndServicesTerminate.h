@@ -23,7 +23,7 @@ private:
     void StepWaitOnPendingJobs();
     void StepInitLogoutIfRequired();
     void StepLogoutComplete();
-    void Complete(uint32_t state, const Result& result);
+    void Finish(uint32_t state, const Result& result);
 
     CallContext m_logout;
     uint32_t m_polls = 0;

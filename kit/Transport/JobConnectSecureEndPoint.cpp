@@ -151,7 +151,7 @@ void JobConnectSecureEndPoint::Execute()
     }
 }
 
-void JobConnectSecureEndPoint::Complete(const Result& result)
+void JobConnectSecureEndPoint::Finish(const Result& result)
 {
     m_result = result;
     m_step = StCompleted;
@@ -198,7 +198,7 @@ void JobConnectSecureEndPoint::RunStep()
             m_connectionData.push_back(ConnectionData{String(direct.CStr()), m_targetConnection});
         }
         if (m_targetConnection == 0 && m_targetPrincipal == 0)
-            return Complete(Result(NoAddress, "JobConnectSecureEndPoint", __LINE__));
+            return Finish(Result(NoAddress, "JobConnectSecureEndPoint", __LINE__));
         m_step = StCheckConnectionData;
         return;
     }
@@ -219,7 +219,7 @@ void JobConnectSecureEndPoint::RunStep()
                                                            &m_ticket))
             {
                 SetRunning();
-                return Complete(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
+                return Finish(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
             }
         }
         if (m_connectionData.empty() && m_connectionDataCall.GetState() == CallContext::Available)
@@ -235,7 +235,7 @@ void JobConnectSecureEndPoint::RunStep()
                                                           &m_connectionData))
             {
                 SetRunning();
-                return Complete(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
+                return Finish(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
             }
         }
         if (m_ticketCall.GetState() == CallContext::CallInProgress ||
@@ -251,15 +251,15 @@ void JobConnectSecureEndPoint::RunStep()
             m_step = StPerformConnect;
             return;
         }
-        return Complete(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
+        return Finish(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
     }
     case StPerformConnect:
     {
         if (m_connectionData.empty())
-            return Complete(Result(NoAddress, "JobConnectSecureEndPoint", __LINE__));
+            return Finish(Result(NoAddress, "JobConnectSecureEndPoint", __LINE__));
         BitStream request;
         if (!KerberosAuthentication::BuildConnectionRequest(request, m_client, *m_ticket, &m_checkValue))
-            return Complete(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
+            return Finish(Result(CallRefused, "JobConnectSecureEndPoint", __LINE__));
         if (m_request != nullptr)
         {
             m_request->Wipe();
@@ -292,11 +292,11 @@ void JobConnectSecureEndPoint::RunStep()
     case StProcessConnectResult:
     {
         if (!m_result.IsSuccess())
-            return Complete(m_result);
+            return Finish(m_result);
         if (m_connectCall.GetState() != CallContext::CallSuccess || m_endPoint == nullptr)
         {
             GiveBackEndPoint();
-            return Complete(Result(ConnectFailed, "JobConnectSecureEndPoint", __LINE__));
+            return Finish(Result(ConnectFailed, "JobConnectSecureEndPoint", __LINE__));
         }
         m_endPoint->SetPrincipalID(m_targetPrincipal);
         bool answered = false;
@@ -314,9 +314,9 @@ void JobConnectSecureEndPoint::RunStep()
                 m_endPoint = nullptr;
             closing->Release();
             GiveBackEndPoint();
-            return Complete(Result(WrongAnswer, "JobConnectSecureEndPoint", __LINE__));
+            return Finish(Result(WrongAnswer, "JobConnectSecureEndPoint", __LINE__));
         }
-        return Complete(Result(Result::Success));
+        return Finish(Result(Result::Success));
     }
     case StCompleted:
         CompleteNow();

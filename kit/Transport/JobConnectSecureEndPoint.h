@@ -77,7 +77,7 @@ public:
 private:
     static void OnCallCompleted(CallContext* context, uintptr_t serial);
     void RunStep();
-    void Complete(const Result& result);
+    void Finish(const Result& result);
     void GiveBackEndPoint();
 
     uint32_t m_serial;
