@@ -13,6 +13,7 @@
 #include "AI/Decisions/AI_Action.h"
 #include "AI/Decisions/AI_ManoeuvreActions.h"
 #include "AI/Decisions/AI_SteeringActions.h"
+#include "bench_flightrow.h"
 
 namespace
 {
@@ -30,14 +31,8 @@ struct Fleet
     Fleet(int32_t count, Kind kind)
         : physics(size_t(count)), controls(size_t(count)), ground(size_t(count)), queues(size_t(count)), m_kind(kind)
     {
-        row = {};
-        row.MinAirSpeed = 50.0f;
-        row.MaxAirSpeed = 150.0f;
-        row.DiveAcceleration = 9.0f;
-        row.PitchAcceleration = row.RollAcceleration = row.YawAcceleration = 2.0f;
-        row.PitchDeceleration = row.RollDeceleration = row.YawDeceleration = 3.0f;
-        row.MaxPitchRate = 1.0f;
-        row.MaxRollRate = 2.0f;
+        // The benches' shared test aircraft.
+        row = benchFlightRow();
         for (int32_t i = 0; i < count; ++i)
         {
             aiFlightPhysics& p = physics[size_t(i)];
