@@ -1654,7 +1654,8 @@ crString CachedFileOf(const crString& movie)
 
 void meInGameFocusObject::CacheScreens(int32_t poolType)
 {
-    const coMemoryPoolScope pool(poolType);
+    // The requests are made in the given pool, which is given back at the end.
+    coMemoryPools::PushPool(poolType);
     const meGameState* state = meGameState::GetInstance();
     if (fwMetaValues* values = fwMetaValues::GetInstance();
         values != nullptr && state != nullptr && (state->IsDeveloperStart() || !state->GetRunUI()))
@@ -1670,6 +1671,7 @@ void meInGameFocusObject::CacheScreens(int32_t poolType)
         meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
     m_screensLoading = true;
+    coMemoryPools::PopPool(poolType);
 }
 
 void meInGameFocusObject::ReleaseScreenFiles()
