@@ -1,0 +1,95 @@
+#pragma once
+// The job behind every account operation that carries a password. It derives the password's key
+// on the kit scheduler (the scheme's principal-free form), then makes the protocol call with the
+// key's lower-case hex text in place of the password, and completes the caller's context with the
+// call's outcome (or the derivation's failure). It finds the caller by its call id at every step:
+// a caller that dropped or cancelled its context ends the job quietly at its next step, and no call
+// is sent once the caller is gone. The password copy, the key and the key text are wiped as soon as
+// they are no longer needed and when the job goes; none of them reaches the job's description.
+
+#include <cstdint>
+
+#include "kit/Calls/CallContext.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Plugins/Key.h"
+#include "kit/Records/AccountRecords.h"
+#include "kit/Services/JobCallerSteps.h"
+
+namespace Ostrel
+{
+class AccountManagementCommand;
+class AccountManagementProtocolClient;
+
+class JobManageAccount : public JobCallerSteps
+{
+public:
+    enum Operation : uint32_t
+    {
+        CreateAccount,
+        CreateAccountWithCustomData,
+        ChangePassword,
+        UpdateAccount,
+        ChangePasswordByGuest,
+        CustomCreateAccount,
+        // The command's own call (LookupOrCreateAccount).
+        Command
+    };
+    // A call that could not start, or a derivation that did not.
+    static constexpr uint32_t CallNotStarted = 0x8001000D;
+
+    struct Arguments
+    {
+        Operation operation = CreateAccount;
+        String name;
+        const char* password = "";
+        uint32_t flags = 0;
+        String email;
+        // Taken over (may be null).
+        Data* publicData = nullptr;
+        Data* privateData = nullptr;
+        Data* customData = nullptr;
+        AccountManagementCommand* command = nullptr;
+        uint32_t* principalId = nullptr;
+        Result* result = nullptr;
+        bool* done = nullptr;
+    };
+
+    JobManageAccount(uint32_t callId, AccountManagementProtocolClient* protocol, Arguments& arguments);
+    ~JobManageAccount() override;
+    // The operation's name only: nothing that holds a password, a key or an answer.
+    String GetDescription() const override;
+    Operation GetOperation() const { return m_operation; }
+    // False once the password copy has been wiped (after the derivation, or when the job ended).
+    bool HoldsPassword() const;
+
+    static const char* OperationName(Operation operation);
+
+private:
+    void PasswordInitialHash();
+    void PasswordInitialHashCompletion();
+    void CallOperation();
+    void CompleteJob();
+    // Empties the holders, cancels the derivation's context, deletes the command.
+    void ReleaseResources();
+    // The caller gone: release and end.
+    bool EndedWithoutCaller();
+    void FailCaller(uint32_t code);
+
+    AccountManagementProtocolClient* m_protocol;
+    String m_name;
+    Buffer m_password;
+    uint32_t m_flags;
+    String m_email;
+    Operation m_operation;
+    DataHolder m_publicData;
+    DataHolder m_privateData;
+    DataHolder m_customData;
+    uint32_t* m_principalId;
+    Key m_key;
+    Result* m_result;
+    bool* m_done;
+    CallContext m_hash;
+    ProtocolCallContext m_call;
+    AccountManagementCommand* m_command;
+};
+}  // namespace Ostrel
