@@ -453,6 +453,27 @@ bool AccountManagementClient::GuestLoginChangePasswordByGuest(ProtocolCallContex
     return StartGuestJob(context, arguments, nullptr, nullptr, nullptr);
 }
 
+bool AccountManagementClient::GuestLoginCreateAccountWithCustomData(ProtocolCallContext* context,
+                                                                    const ConnectionInfo& settings, const String& name,
+                                                                    const char* password, uint32_t flags,
+                                                                    const String& email, const DataHolder* publicData,
+                                                                    const DataHolder* privateData)
+{
+    const String& guestPassword = settings.GetGuestPassword();
+    return GuestLoginCreateAccountWithCustomData(context, guestPassword.IsNull() ? "" : guestPassword.CStr(),
+                                                 settings.GetHost(), settings.GetPort(), name, password, flags, email,
+                                                 publicData, privateData);
+}
+
+bool AccountManagementClient::GuestLoginChangePasswordByGuest(ProtocolCallContext* context,
+                                                              const ConnectionInfo& settings, const String& name,
+                                                              const String& email, const char* password)
+{
+    const String& guestPassword = settings.GetGuestPassword();
+    return GuestLoginChangePasswordByGuest(context, guestPassword.IsNull() ? "" : guestPassword.CStr(),
+                                           settings.GetHost(), settings.GetPort(), name, email, password);
+}
+
 bool AccountInfoCalls::Retrieve(AccountInfo& info, ProtocolCallContext* context, AccountManagementClient* client)
 {
     return client != nullptr && client->GetAccountInfo(context, &info.accountData, &info.publicData, &info.privateData);

@@ -12,6 +12,7 @@
 
 #include "kit/Services/AccountManagementProtocol.h"
 #include "kit/Services/JobManageAccount.h"
+#include "kit/Services/SandboxConnectionInfo.h"
 #include "kit/Services/ServiceClient.h"
 
 namespace Ostrel
@@ -135,6 +136,14 @@ public:
     static bool GuestLoginChangePasswordByGuest(ProtocolCallContext* context, const char* guestPassword,
                                                 const String& loginHost, uint16_t loginPort, const String& name,
                                                 const String& email, const char* password);
+
+    // The same with the host, port and guest password of the connection settings.
+    static bool GuestLoginCreateAccountWithCustomData(ProtocolCallContext* context, const ConnectionInfo& settings,
+                                                      const String& name, const char* password, uint32_t flags,
+                                                      const String& email, const DataHolder* publicData,
+                                                      const DataHolder* privateData);
+    static bool GuestLoginChangePasswordByGuest(ProtocolCallContext* context, const ConnectionInfo& settings,
+                                                const String& name, const String& email, const char* password);
 
     // A copy of a record through its own wire form (null for null); the copy's bytes are wiped.
     static Data* CloneRecord(const Data* record);

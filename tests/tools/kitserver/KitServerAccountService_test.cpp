@@ -100,8 +100,10 @@ protected:
         secret->answer = kAnswer;
         DataHolder privateData(secret);
         ProtocolCallContext create;
-        EXPECT_TRUE(AccountManagementClient::GuestLoginCreateAccountWithCustomData(
-            &create, guestPassword, "127.0.0.1", port, name, kPassword, 32, kEmail, &publicData, &privateData));
+        // The guest password comes with the connection settings, as the account pages take it.
+        const ConnectionInfo settings("127.0.0.1", port, "access key", guestPassword);
+        EXPECT_TRUE(AccountManagementClient::GuestLoginCreateAccountWithCustomData(&create, settings, name, kPassword, 32,
+                                                                                   kEmail, &publicData, &privateData));
         return Await(create);
     }
     Outcome LogIn(Convene& services, uint16_t port, const char* name, const char* password, Credentials** credentials)
@@ -143,7 +145,8 @@ TEST_F(KitServerAccountService, AnAccountMadeAsGuestLogsInAndOutlivesARestart)
         // A reset without a right answer in the same guest session changes nothing.
         ProtocolCallContext reset;
         ASSERT_TRUE(AccountManagementClient::GuestLoginChangePasswordByGuest(
-            &reset, kGuestPassword, "127.0.0.1", server.GetPort(), "Galland", kEmail, "stolen"));
+            &reset, ConnectionInfo("127.0.0.1", server.GetPort(), "access key", kGuestPassword), "Galland", kEmail,
+            "stolen"));
         const Outcome resetOutcome = Await(reset);
         EXPECT_EQ(resetOutcome.state, uint32_t(CallContext::CallFailure));
         EXPECT_EQ(resetOutcome.code, 0x80010006u);
