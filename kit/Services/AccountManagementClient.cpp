@@ -48,18 +48,6 @@ bool* FailureFlag(ProtocolCallContext* context, bool* done)
     return done;
 }
 
-// A given holder must hold a record; its clone goes to the job (null for an absent holder).
-bool CloneHeld(const DataHolder* holder, Data*& out)
-{
-    out = nullptr;
-    if (holder == nullptr)
-        return true;
-    if (holder->IsEmpty())
-        return false;
-    out = AccountManagementClient::CloneRecord(holder->Get());
-    return out != nullptr;
-}
-
 Scheduler* KitScheduler()
 {
     Core* core = Core::GetInstance();
@@ -241,30 +229,22 @@ bool AccountManagementClient::StartManageAccount(ProtocolCallContext* context, J
                                                  const DataHolder* publicData, const DataHolder* privateData,
                                                  const DataHolder* customData)
 {
-    AccountManagementProtocolClient* protocol = &m_protocol;
     ScopedCS hold(Core::GetCoreLock());
-    if (arguments.password == nullptr || context == nullptr || context->GetState() == CallContext::CallInProgress)
-        return false;
-    if (!CloneHeld(publicData, arguments.publicData) || !CloneHeld(privateData, arguments.privateData) ||
-        !CloneHeld(customData, arguments.customData))
+    AccountManagementCommand* command = arguments.command;
+    if (arguments.password == nullptr || context == nullptr || context->GetState() == CallContext::CallInProgress ||
+        !arguments.CloneRecords(publicData, privateData, customData))
     {
-        delete arguments.publicData;
-        delete arguments.privateData;
-        delete arguments.customData;
-        delete arguments.command;
+        delete command;
         return false;
     }
-    Data* owned[] = {arguments.publicData, arguments.privateData, arguments.customData};
-    AccountManagementCommand* command = arguments.command;
     JobManageAccount* made = nullptr;
     const bool started = StartJob(context, [&](uint32_t callId) -> Job* {
-        made = new ("JobManageAccount", 0) JobManageAccount(callId, protocol, arguments);
+        made = new ("JobManageAccount", 0) JobManageAccount(callId, &m_protocol, arguments);
         return made;
     });
     if (!started)
     {
-        for (Data* record : owned)
-            delete record;
+        arguments.DeleteRecords();
         delete command;
         return false;
     }
@@ -276,15 +256,33 @@ bool AccountManagementClient::StartManageAccount(ProtocolCallContext* context, J
     return true;
 }
 
-bool AccountManagementClient::CreateAccount(ProtocolCallContext* context, Result* result, const String& name,
-                                            const char* password, uint32_t flags, const String& email)
+namespace
 {
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::CreateAccount;
+// The arguments every account job takes, into the job's own kind.
+template <class Arguments, class Operation>
+Arguments OperationArguments(Operation operation, const String& name, const char* password, uint32_t flags,
+                             const String& email)
+{
+    Arguments arguments;
+    arguments.operation = operation;
     arguments.name = name;
     arguments.password = password;
     arguments.flags = flags;
     arguments.email = email;
+    return arguments;
+}
+
+JobManageAccount::Arguments ManageArguments(JobManageAccount::Operation operation, const String& name,
+                                            const char* password, uint32_t flags, const String& email)
+{
+    return OperationArguments<JobManageAccount::Arguments>(operation, name, password, flags, email);
+}
+}  // namespace
+
+bool AccountManagementClient::CreateAccount(ProtocolCallContext* context, Result* result, const String& name,
+                                            const char* password, uint32_t flags, const String& email)
+{
+    JobManageAccount::Arguments arguments = ManageArguments(JobManageAccount::CreateAccount, name, password, flags, email);
     arguments.result = result;
     return StartManageAccount(context, arguments, nullptr, nullptr, nullptr);
 }
@@ -293,12 +291,8 @@ bool AccountManagementClient::CreateAccountWithCustomData(ProtocolCallContext* c
                                                           const char* password, uint32_t flags, const String& email,
                                                           const DataHolder* publicData, const DataHolder* privateData)
 {
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::CreateAccountWithCustomData;
-    arguments.name = name;
-    arguments.password = password;
-    arguments.flags = flags;
-    arguments.email = email;
+    JobManageAccount::Arguments arguments =
+        ManageArguments(JobManageAccount::CreateAccountWithCustomData, name, password, flags, email);
     return StartManageAccount(context, arguments, publicData, privateData, nullptr);
 }
 
@@ -306,12 +300,8 @@ bool AccountManagementClient::CustomCreateAccount(ProtocolCallContext* context, 
                                                   const char* password, uint32_t flags, const String& email,
                                                   const DataHolder* customData, uint32_t* principalId)
 {
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::CustomCreateAccount;
-    arguments.name = name;
-    arguments.password = password;
-    arguments.flags = flags;
-    arguments.email = email;
+    JobManageAccount::Arguments arguments =
+        ManageArguments(JobManageAccount::CustomCreateAccount, name, password, flags, email);
     arguments.principalId = principalId;
     return StartManageAccount(context, arguments, nullptr, nullptr, customData);
 }
@@ -321,34 +311,27 @@ bool AccountManagementClient::LookupOrCreateAccount(ProtocolCallContext* context
                                                     const DataHolder* customData, uint32_t* principalId)
 {
     ScopedCS hold(Core::GetCoreLock());
-    Data* custom = nullptr;
-    if (password == nullptr || !CloneHeld(customData, custom))
+    AccountOperationArguments custom;
+    if (password == nullptr || !custom.CloneRecords(nullptr, nullptr, customData))
         return false;
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::Command;
-    arguments.password = password;
+    JobManageAccount::Arguments arguments = ManageArguments(JobManageAccount::Command, String(), password, 0, String());
     arguments.command = new ("LookupOrCreateAccountCommand", 0)
-        LookupOrCreateAccountCommand(&m_protocol, name, email, flags, custom, principalId);
+        LookupOrCreateAccountCommand(&m_protocol, name, email, flags, custom.customData, principalId);
     return StartManageAccount(context, arguments, nullptr, nullptr, nullptr);
 }
 
 bool AccountManagementClient::ChangePasswordByGuest(ProtocolCallContext* context, const String& name,
                                                     const String& email, const char* password)
 {
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::ChangePasswordByGuest;
-    arguments.name = name;
-    arguments.email = email;
-    arguments.password = password;
+    JobManageAccount::Arguments arguments =
+        ManageArguments(JobManageAccount::ChangePasswordByGuest, name, password, 0, email);
     return StartManageAccount(context, arguments, nullptr, nullptr, nullptr);
 }
 
 bool AccountManagementClient::ChangePassword(ProtocolCallContext* context, bool* done, const char* password)
 {
     ScopedCS hold(Core::GetCoreLock());
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::ChangePassword;
-    arguments.password = password;
+    JobManageAccount::Arguments arguments = ManageArguments(JobManageAccount::ChangePassword, String(), password, 0, String());
     arguments.done = done;
     // Recorded before the context starts (a context in progress keeps its own).
     FailureFlag(context, done);
@@ -358,10 +341,7 @@ bool AccountManagementClient::ChangePassword(ProtocolCallContext* context, bool*
 bool AccountManagementClient::UpdateAccount(ProtocolCallContext* context, const char* password, const String& email,
                                             const DataHolder* publicData, const DataHolder* privateData)
 {
-    JobManageAccount::Arguments arguments;
-    arguments.operation = JobManageAccount::UpdateAccount;
-    arguments.password = password;
-    arguments.email = email;
+    JobManageAccount::Arguments arguments = ManageArguments(JobManageAccount::UpdateAccount, String(), password, 0, email);
     return StartManageAccount(context, arguments, publicData, privateData, nullptr);
 }
 
@@ -375,23 +355,13 @@ bool StartGuestJob(ProtocolCallContext* context, JobCreateAccount::Arguments& ar
     ScopedCS instance(GetInstanceLock());
     ScopedCS hold(Core::GetCoreLock());
     if (arguments.guestPassword == nullptr || arguments.password == nullptr || context == nullptr ||
-        context->GetState() == CallContext::CallInProgress)
+        context->GetState() == CallContext::CallInProgress || !arguments.CloneRecords(publicData, privateData, customData))
         return false;
-    if (!CloneHeld(publicData, arguments.publicData) || !CloneHeld(privateData, arguments.privateData) ||
-        !CloneHeld(customData, arguments.customData))
-    {
-        delete arguments.publicData;
-        delete arguments.privateData;
-        delete arguments.customData;
-        return false;
-    }
-    Data* owned[] = {arguments.publicData, arguments.privateData, arguments.customData};
     const bool started = StartJob(context, [&](uint32_t callId) -> Job* {
         return new ("JobCreateAccount", 0) JobCreateAccount(callId, arguments);
     });
     if (!started)
-        for (Data* record : owned)
-            delete record;
+        arguments.DeleteRecords();
     return started;
 }
 
@@ -399,15 +369,11 @@ JobCreateAccount::Arguments GuestArguments(JobCreateAccount::Operation operation
                                            const String& loginHost, uint16_t loginPort, const String& name,
                                            const char* password, uint32_t flags, const String& email)
 {
-    JobCreateAccount::Arguments arguments;
-    arguments.operation = operation;
+    JobCreateAccount::Arguments arguments =
+        OperationArguments<JobCreateAccount::Arguments>(operation, name, password, flags, email);
     arguments.guestPassword = guestPassword;
     arguments.loginHost = loginHost;
     arguments.loginPort = loginPort;
-    arguments.name = name;
-    arguments.password = password;
-    arguments.flags = flags;
-    arguments.email = email;
     return arguments;
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Services/JobCallerSteps.h"
+#include "kit/Services/JobManageAccount.h"
 
 namespace Ostrel
 {
@@ -31,21 +32,12 @@ public:
     };
     static constexpr const char* GuestName = "guest";
 
-    struct Arguments
+    struct Arguments : AccountOperationArguments
     {
         Operation operation = CreateAccount;
         const char* guestPassword = "";
         String loginHost;
         uint16_t loginPort = 0;
-        String name;
-        const char* password = "";
-        uint32_t flags = 0;
-        String email;
-        // Taken over (may be null).
-        Data* publicData = nullptr;
-        Data* privateData = nullptr;
-        Data* customData = nullptr;
-        uint32_t* principalId = nullptr;
     };
 
     JobCreateAccount(uint32_t callId, Arguments& arguments);

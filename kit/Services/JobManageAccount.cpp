@@ -22,6 +22,35 @@ public:
 };
 }  // namespace
 
+bool AccountOperationArguments::CloneRecords(const DataHolder* publicHolder, const DataHolder* privateHolder,
+                                             const DataHolder* customHolder)
+{
+    Data** targets[] = {&publicData, &privateData, &customData};
+    const DataHolder* holders[] = {publicHolder, privateHolder, customHolder};
+    for (int i = 0; i < 3; ++i)
+    {
+        *targets[i] = nullptr;
+        if (holders[i] == nullptr)
+            continue;
+        *targets[i] = holders[i]->IsEmpty() ? nullptr : AccountManagementClient::CloneRecord(holders[i]->Get());
+        if (*targets[i] == nullptr)
+        {
+            DeleteRecords();
+            return false;
+        }
+    }
+    return true;
+}
+
+void AccountOperationArguments::DeleteRecords()
+{
+    for (Data** record : {&publicData, &privateData, &customData})
+    {
+        delete *record;
+        *record = nullptr;
+    }
+}
+
 JobManageAccount::JobManageAccount(uint32_t callId, AccountManagementProtocolClient* protocol, Arguments& arguments)
     : JobCallerSteps("JobManageAccount", callId),
       m_protocol(protocol),

@@ -20,6 +20,25 @@ namespace Ostrel
 class AccountManagementCommand;
 class AccountManagementProtocolClient;
 
+// What an account operation's job is given: the texts and the password are copied by the job, the
+// records (clones of the caller's) taken over.
+struct AccountOperationArguments
+{
+    String name;
+    const char* password = "";
+    uint32_t flags = 0;
+    String email;
+    Data* publicData = nullptr;
+    Data* privateData = nullptr;
+    Data* customData = nullptr;
+    uint32_t* principalId = nullptr;
+
+    // Clones of the held records (none for an absent holder); false, nothing kept, when a given
+    // holder is empty or a clone cannot be made.
+    bool CloneRecords(const DataHolder* publicHolder, const DataHolder* privateHolder, const DataHolder* customHolder);
+    void DeleteRecords();
+};
+
 class JobManageAccount : public JobCallerSteps
 {
 public:
@@ -37,19 +56,11 @@ public:
     // A call that could not start, or a derivation that did not.
     static constexpr uint32_t CallNotStarted = 0x8001000D;
 
-    struct Arguments
+    struct Arguments : AccountOperationArguments
     {
         Operation operation = CreateAccount;
-        String name;
-        const char* password = "";
-        uint32_t flags = 0;
-        String email;
         // Taken over (may be null).
-        Data* publicData = nullptr;
-        Data* privateData = nullptr;
-        Data* customData = nullptr;
         AccountManagementCommand* command = nullptr;
-        uint32_t* principalId = nullptr;
         Result* result = nullptr;
         bool* done = nullptr;
     };
