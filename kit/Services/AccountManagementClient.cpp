@@ -28,7 +28,13 @@ AccountManagementCommand::~AccountManagementCommand()
 bool LookupOrCreateAccountCommand::Execute(ProtocolCallContext* context)
 {
     return m_protocol->CallLookupOrCreateAccount(context, m_name, keyText, m_flags, m_email, m_customData,
-                                                 m_principalId);
+                                                 m_principalId != nullptr ? &m_principalValue : nullptr);
+}
+
+void LookupOrCreateAccountCommand::Deliver()
+{
+    if (m_principalId != nullptr)
+        *m_principalId = m_principalValue;
 }
 
 namespace

@@ -28,6 +28,8 @@ public:
     AccountManagementCommand& operator=(const AccountManagementCommand&) = delete;
     // True when the call was started.
     virtual bool Execute(ProtocolCallContext* context) = 0;
+    // Hands the call's out values to the caller's addresses (only while the caller is there).
+    virtual void Deliver() {}
 
     String password;
     String keyText;
@@ -44,6 +46,7 @@ public:
     {
     }
     bool Execute(ProtocolCallContext* context) override;
+    void Deliver() override;
 
 private:
     AccountManagementProtocolClient* m_protocol;
@@ -52,6 +55,8 @@ private:
     uint32_t m_flags;
     DataHolder m_customData;
     uint32_t* m_principalId;
+    // The reply writes here; the caller's address gets it on delivery.
+    uint32_t m_principalValue = 0;
 };
 
 class AccountManagementClient : public ServiceClient

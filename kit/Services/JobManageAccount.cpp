@@ -175,16 +175,16 @@ void JobManageAccount::CallOperation()
         switch (m_operation)
         {
         case CreateAccount:
-            m_call.SetFailureResultAddress(m_result);
-            started = m_protocol->CallCreateAccount(&m_call, m_name, key.text, m_flags, m_email, m_result);
+            m_call.SetFailureResultAddress(&m_resultValue);
+            started = m_protocol->CallCreateAccount(&m_call, m_name, key.text, m_flags, m_email, &m_resultValue);
             break;
         case CreateAccountWithCustomData:
             started = m_protocol->CallCreateAccountWithCustomData(&m_call, m_name, key.text, m_flags, m_email,
                                                                   m_publicData, m_privateData);
             break;
         case ChangePassword:
-            m_call.SetFailureFlagAddress(m_done);
-            started = m_protocol->CallChangePassword(&m_call, key.text, m_done);
+            m_call.SetFailureFlagAddress(&m_doneValue);
+            started = m_protocol->CallChangePassword(&m_call, key.text, &m_doneValue);
             break;
         case UpdateAccount:
             started = m_protocol->CallUpdateAccount(&m_call, key.text, m_email, m_publicData, m_privateData);
@@ -194,7 +194,7 @@ void JobManageAccount::CallOperation()
             break;
         case CustomCreateAccount:
             started = m_protocol->CallCustomCreateAccount(&m_call, m_name, key.text, m_flags, m_email, m_customData,
-                                                          m_principalId);
+                                                          &m_principalValue);
             break;
         case Command:
             started = m_command != nullptr && m_command->Execute(&m_call);
@@ -213,8 +213,22 @@ void JobManageAccount::CompleteJob()
 {
     if (EndedWithoutCaller())
         return;
-    // A failed derivation reports its own failure; otherwise the call's outcome.
-    const CallContext& outcome = m_hash.GetState() == CallContext::CallSuccess ? static_cast<CallContext&>(m_call) : m_hash;
+    // A failed derivation reports its own failure; otherwise the call's outcome, its out values
+    // (or the failure's code and flag) handed over first.
+    const bool derived = m_hash.GetState() == CallContext::CallSuccess;
+    if (derived && m_call.IsFinished())
+    {
+        const bool answered = m_call.GetState() == CallContext::CallSuccess;
+        if (m_operation == CreateAccount && m_result != nullptr && (answered || m_call.GetState() == CallContext::CallFailure))
+            *m_result = m_resultValue;
+        if (m_operation == ChangePassword && m_done != nullptr)
+            *m_done = answered && m_doneValue;
+        if (m_operation == CustomCreateAccount && m_principalId != nullptr && answered)
+            *m_principalId = m_principalValue;
+        if (m_operation == Command && m_command != nullptr && answered)
+            m_command->Deliver();
+    }
+    const CallContext& outcome = derived ? static_cast<CallContext&>(m_call) : m_hash;
     CompleteCaller(outcome.GetState(), outcome.GetResult(), true);
 }
 }  // namespace Ostrel

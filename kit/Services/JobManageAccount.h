@@ -6,6 +6,8 @@
 // a caller that dropped or cancelled its context ends the job quietly at its next step, and no call
 // is sent once the caller is gone. The password copy, the key and the key text are wiped as soon as
 // they are no longer needed and when the job goes; none of them reaches the job's description.
+// The reply's out values land in the job's own fields and reach the caller's addresses only when
+// the job completes a caller that is still there (a caller gone meanwhile is never written to).
 
 #include <cstdint>
 
@@ -99,6 +101,10 @@ private:
     Key m_key;
     Result* m_result;
     bool* m_done;
+    // Where the reply writes (the caller's addresses get them at the end).
+    Result m_resultValue;
+    bool m_doneValue = false;
+    uint32_t m_principalValue = 0;
     CallContext m_hash;
     ProtocolCallContext m_call;
     AccountManagementCommand* m_command;

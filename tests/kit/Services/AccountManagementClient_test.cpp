@@ -218,6 +218,36 @@ TEST_F(KitAccountClient, ACallerThatDropsItsContextGetsNoCallSent)
         core.core->GetScheduler()->Dispatch(5, 0);
     EXPECT_TRUE(secure.sent.empty());
     EXPECT_EQ(client.GetLastJob()->GetSteps().size(), 1u);
+
+    // A caller gone while its call is out is never written to, whatever the reply brings.
+    bool done = false;
+    uint32_t principal = 7;
+    DataHolder custom(new AccountInfoPublicData());
+    uint32_t callId = 0;
+    {
+        ProtocolCallContext change;
+        ASSERT_TRUE(client.ChangePassword(&change, nullptr, "pw"));
+        ASSERT_TRUE(PumpUntil([&] { return secure.sent.size() == 1; }));
+    }
+    {
+        ProtocolCallContext change;
+        ASSERT_TRUE(client.ChangePassword(&change, &done, "pw"));
+        ASSERT_TRUE(PumpUntil([&] { return secure.sent.size() == 2; }));
+        callId = LastCallId();
+        // Gone without waiting: the flag must keep its value.
+        change.SetState(CallContext::CallCancelled);
+    }
+    Reply(callId, 4, {1});
+    ProtocolCallContext lookup;
+    ASSERT_TRUE(client.LookupOrCreateAccount(&lookup, "pilot", "pw", 0, "", &custom, &principal));
+    ASSERT_TRUE(PumpUntil([&] { return secure.sent.size() == 3; }));
+    const uint32_t lookupId = LastCallId();
+    lookup.SetState(CallContext::CallCancelled);
+    Reply(lookupId, 27, U32(99));
+    for (int turn = 0; turn < 20; ++turn)
+        core.core->GetScheduler()->Dispatch(5, 0);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(principal, 7u);
 }
 
 TEST_F(KitAccountClient, ABusyContextIsRefusedAndARefusedChangeLeavesItsFlagFalse)
