@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "KV_AccountStore.h"
@@ -22,6 +23,8 @@
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/BackEndServices.h"
+#include "kit/Services/JobCreateAccount.h"
+#include "kit/Core/Scheduler.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/Socket.h"
 
@@ -206,5 +209,65 @@ TEST_F(KitServerAccountService, AnAccountMadeAsGuestLogsInAndOutlivesARestart)
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find(secret), std::string::npos) << "in the kit log: " << line;
     }
+}
+// The guest job's steps in order, its guest logged out at the end (its back-end object holds no
+// credentials), and the caller's outcome.
+struct GuestRun
+{
+    std::vector<std::string> steps;
+    bool loggedOut = false;
+    Outcome outcome;
+};
+
+GuestRun RunGuestJob(const char* guestPassword, uint16_t port, const char* name)
+{
+    GuestRun run;
+    ProtocolCallContext caller;
+    if (!caller.Start())
+        return run;
+    JobCreateAccount::Arguments arguments;
+    arguments.operation = JobCreateAccount::CreateAccount;
+    arguments.guestPassword = guestPassword;
+    arguments.loginHost = "127.0.0.1";
+    arguments.loginPort = port;
+    arguments.name = name;
+    arguments.password = kPassword;
+    arguments.email = kEmail;
+    JobCreateAccount* job = new JobCreateAccount(caller.GetCallId(), arguments);
+    job->AddRef();
+    EXPECT_TRUE(Core::GetInstance()->GetScheduler()->Queue(job));
+    run.outcome = Await(caller);
+    EXPECT_TRUE(job->WaitForCompletion(10000));
+    for (const char* step : job->GetSteps())
+        run.steps.push_back(step);
+    run.loggedOut = job->GetServices()->GetCredentials() == nullptr;
+    job->Release();
+    return run;
+}
+
+TEST_F(KitServerAccountService, TheGuestJobLogsInCreatesAndLogsOutInThatOrder)
+{
+    twKitServer::KitServer server({"--accounts", FixtureAccounts(), "--data", m_folder});
+    ASSERT_TRUE(server.IsReady());
+    const std::vector<std::string> whole = {
+        "JobCreateAccount::LoginGuest",    "JobCreateAccount::ProcessLoginGuestResult",
+        "JobCreateAccount::CreateAccount", "JobCreateAccount::ProcessCreateAccountResult",
+        "JobCreateAccount::LogoutGuest",   "JobCreateAccount::ProcessLogoutGuestResult"};
+    const GuestRun made = RunGuestJob(kGuestPassword, server.GetPort(), "Rall");
+    EXPECT_EQ(made.outcome.state, uint32_t(CallContext::CallSuccess)) << std::hex << made.outcome.code;
+    EXPECT_EQ(made.steps, whole);
+    EXPECT_TRUE(made.loggedOut);
+    // The creation answered a failure: still logged out, the caller fails with it.
+    const GuestRun taken = RunGuestJob(kGuestPassword, server.GetPort(), "Rall");
+    EXPECT_EQ(taken.outcome.state, uint32_t(CallContext::CallFailure));
+    EXPECT_EQ(taken.outcome.code, 0x80030066u);
+    EXPECT_EQ(taken.steps, whole);
+    EXPECT_TRUE(taken.loggedOut);
+    // A refused guest login: no operation and no logout of its own.
+    const GuestRun refused = RunGuestJob("wrong", server.GetPort(), "Hahn");
+    EXPECT_EQ(refused.outcome.state, uint32_t(CallContext::CallFailure));
+    EXPECT_EQ(refused.steps, (std::vector<std::string>{"JobCreateAccount::LoginGuest",
+                                                       "JobCreateAccount::ProcessLoginGuestResult"}));
+    EXPECT_TRUE(refused.loggedOut);
 }
 }  // namespace kitAccountServiceTest
