@@ -17,6 +17,7 @@
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Plugins/KeyDerivation.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Transport/Credentials.h"
@@ -284,6 +285,49 @@ TEST_F(KitAccountClient, ABusyContextIsRefusedAndARefusedChangeLeavesItsFlagFals
     ASSERT_TRUE(PumpUntil([&] { return unsent.IsFinished(); }));
     EXPECT_EQ(unsent.GetState(), CallContext::CallFailure);
     EXPECT_EQ(unsent.GetResult().GetReturnCode(), 0x8001000Du);
+}
+
+// A scheme whose principal-free derivation does not start, or starts and fails with a code.
+class FailingDerivation : public KeyDerivation
+{
+public:
+    explicit FailingDerivation(uint32_t code) : m_code(code) {}
+    bool DeriveKeyAsync(CallContext*, uint32_t, const char*, Key*) override { return false; }
+    Key& DeriveKey(Key& out, uint32_t, const char*) override { return out; }
+    bool DeriveInitialHashAsync(CallContext* context, const char*, Key*) override
+    {
+        if (m_code == 0 || !context->Start())
+            return false;
+        context->SetFailure(Result(m_code));
+        return true;
+    }
+    Key& DeriveInitialHash(Key& out, const char*) override { return out; }
+    bool DeriveKeyFromInitialHashAsync(CallContext*, uint32_t, const Key&, Key*) override { return false; }
+    Key& DeriveKeyFromInitialHash(Key& out, uint32_t, const Key&) override { return out; }
+
+private:
+    uint32_t m_code;
+};
+
+TEST_F(KitAccountClient, AFailedDerivationFailsTheCallerWithNothingSent)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 0x8001000D}, {0x80010007, 0x80010007}};
+    for (const auto& [code, expected] : cases)
+    {
+        SCOPED_TRACE(code);
+        FailingDerivation scheme(code);
+        KerberosEncryption::SetKeyDerivation(&scheme);
+        ProtocolCallContext caller;
+        bool done = true;
+        const bool started = client.ChangePassword(&caller, &done, "pw");
+        const bool finished = started && PumpUntil([&] { return caller.IsFinished(); });
+        KerberosEncryption::SetKeyDerivation(nullptr);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(caller.GetState(), CallContext::CallFailure);
+        EXPECT_EQ(caller.GetResult().GetReturnCode(), expected);
+        EXPECT_FALSE(done);
+    }
+    EXPECT_TRUE(secure.sent.empty());
 }
 
 TEST_F(KitAccountClient, SubmitSendsTheKeyTheMailAndBothRecordsButNotTheName)
