@@ -58,7 +58,22 @@ public:
     void Configure(const Settings& settings) { m_settings = settings; }
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);
+    // The same, naming the principal of the ticket (the connection then acts for it).
+    static bool ValidateConnectFor(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer, uint32_t* principal);
     uint32_t GetAcceptedConnects() const { return m_accepted; }
+
+    // The account service's view of the accounts (KV_AccountManagement.h).
+    // 0 for an unknown name; "" for an unknown principal.
+    uint32_t FindPrincipal(const std::string& name) const;
+    std::string NameOf(uint32_t principal) const;
+    // The principal a new account gets when no store gives one.
+    uint32_t NextPrincipal() const;
+    // Adds the account, or gives a known principal its new key (the key of its initial hash).
+    void PutAccount(uint32_t principal, const std::string& name, const Ostrel::Key& initialHash);
+    // Whether the principal's key is the key of the initial hash.
+    bool KeyMatches(uint32_t principal, const Ostrel::Key& initialHash) const;
+    // Every principal and name, in principal order.
+    std::vector<std::pair<uint32_t, std::string>> ListAccounts() const;
 
 protected:
     void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;
