@@ -98,11 +98,14 @@ bool coMemoryPools_HasLeaked();
 // During a test run non-empty pools are errors rather than fatal.
 void coMemoryPools_SetTestRun(bool testRun);
 
-// Pushes a kind for the caller, who pops it with coMemoryPools::PopPool.
+// Holds a kind pushed for the rest of a block: pushed at construction, popped at destruction.
 class coMemoryPoolScope
 {
 public:
     explicit coMemoryPoolScope(int32_t kind) : m_kind(kind) { coMemoryPools::PushPool(kind); }
+    ~coMemoryPoolScope() { coMemoryPools::PopPool(m_kind); }
+    coMemoryPoolScope(const coMemoryPoolScope&) = delete;
+    coMemoryPoolScope& operator=(const coMemoryPoolScope&) = delete;
     int32_t GetKind() const { return m_kind; }
 
 private:

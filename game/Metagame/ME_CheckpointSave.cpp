@@ -379,7 +379,6 @@ bool meCheckpoint::Restore()
         if (!aiScriptManager_RestoreCheckpoint(*mission, GetBlock(meCheckpointBlock_Mission),
                                                m_blockSize[meCheckpointBlock_Mission], script, scriptLength))
             crLog_Error("meCheckpoint::Restore() - the scripts refused their state\n");
-        coMemoryPools::PopPool(pool.GetKind());
     }
 
     if (enEnvironment_HasOption("traceStateHash"))

@@ -1700,8 +1700,7 @@ crString CachedFileOf(const crString& movie)
 
 void meInGameFocusObject::CacheScreens(int32_t poolType)
 {
-    // The requests are made in the given pool, which is given back at the end.
-    coMemoryPools::PushPool(poolType);
+    const coMemoryPoolScope pool(poolType);
     const meGameState* state = meGameState::GetInstance();
     if (fwMetaValues* values = fwMetaValues::GetInstance();
         values != nullptr && state != nullptr && (state->IsDeveloperStart() || !state->GetRunUI()))
@@ -1717,7 +1716,6 @@ void meInGameFocusObject::CacheScreens(int32_t poolType)
         meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
     m_screensLoading = true;
-    coMemoryPools::PopPool(poolType);
 }
 
 void meInGameFocusObject::ReleaseScreenFiles()
@@ -1765,7 +1763,6 @@ bool meInGameFocusObject::CreateScreens()
             {
                 const coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);
                 m_planeSelect = std::make_unique<meInGamePlaneSelect>();
-                coMemoryPools::PopPool(pool.GetKind());
             }
             meMissionFile_Release(kPlaneSelectFile);
         }

@@ -118,7 +118,6 @@ meInGameQuillane::meInGameQuillane(const crString& movieName) : m_movieName(movi
         const coMemoryPoolScope pool(coMemoryPoolType_InGameFrontEnd);
         // The mission's file cache holds the movie: it is read at once.
         movie = muloQuillaneSystem_NullWhenEmpty(muloQuillaneSystem_LoadMovie(movieName.c_str(), false, false));
-        coMemoryPools::PopPool(pool.GetKind());
     }
     Create(movie);
 }
@@ -226,7 +225,6 @@ void meInGameQuillane::SetActive(bool active)
     {
         const coMemoryPoolScope pool(coMemoryPoolType_GlobalMetagame);
         values->SetMetaValue("feIgnoreSound", "false");
-        coMemoryPools::PopPool(pool.GetKind());
     }
 }
 

@@ -150,7 +150,6 @@ void mePauseScreen::Create()
         mePauseScreen_SetMetaValue("feRemoveRestartOptions", state != nullptr && state->IsNetworkGame() ? "1" : "0");
         mePauseScreen_SetMetaValue("igPauseScreenReady", "0");
         mePauseScreen_SetMetaValue("feUnlockCheatsMenuRetailOnly", enEnvironment_IsRetail() ? "true" : "false");
-        coMemoryPools::PopPool(pool.GetKind());
     }
 }
 
@@ -274,7 +273,6 @@ void mePauseScreen::FillOptions()
     // A fresh cursor for every record.
     for (uint32_t option = 0; option < mePauseScreenOption_Count && option < table->GetRecordCount(); ++option)
         table->GetRecordAt(option).SetInt("CurrentSetting", settings[option]);
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void mePauseScreen::FillObjectives()
@@ -303,10 +301,7 @@ void mePauseScreen::FillObjectives()
 
     fwTable* table = mePauseScreen_CreateObjectivesTable();
     if (table == nullptr)
-    {
-        coMemoryPools::PopPool(pool.GetKind());
         return;
-    }
     const auto append = [table](const aiPlayerObjective* objective) {
         fwRecordItem record = table->AddRecord();
         record.SetFieldFromString("ObjectiveDesc", coLocalisedStrings_GetString(objective->description.c_str()).c_str());
@@ -322,7 +317,6 @@ void mePauseScreen::FillObjectives()
     for (const aiPlayerObjective* objective : m_activeObjectives)
         if (objective->priority == PlayerObjectivePriority_Secondary)
             append(objective);
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void mePauseScreen::SetObjectiveStatuses()
@@ -345,7 +339,6 @@ void mePauseScreen::SetObjectiveStatuses()
         const int32_t objectiveState = objective->GetState();
         record.SetFieldFromString("Status", objectiveState >= 0 && objectiveState <= 3 ? kStatus[objectiveState] : "");
     }
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void mePauseScreen_QuitFailedMission()

@@ -44,7 +44,6 @@ void SetMetaValue(const char* name, const char* value)
         return;
     const coMemoryPoolScope scope(coMemoryPoolType_GlobalMetagame);
     values->SetMetaValue(name, value);
-    coMemoryPools::PopPool(scope.GetKind());
 }
 // The local player's statistics, which a completed mission's record in the profile receives.
 const meStatisticsRecord* LocalPlayerStatistics()
@@ -235,7 +234,6 @@ void aiMission::Complete(int32_t grantRewards)
         mePlayerProfile* profile = profiles->GetProfile();
         profile->SetMissionCompleted(mission.c_str(), LocalPlayerStatistics(), profile->GetDifficulty(),
                                      grantRewards);
-        coMemoryPools::PopPool(scope.GetKind());
     }
     if (state != nullptr)
         state->SetMissionEndState(aiMissionEndState_Completed);

@@ -355,7 +355,6 @@ void aiScriptManager::CompileMasterScripts()
         }
         record.scriptId = luaCompiledScript::kFromFile;
     }
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void aiScriptManager::FreeMasterScripts()
@@ -611,7 +610,6 @@ bool aiScriptManager_CreateEnvironment()
         // enough memory" instead of spilling into the fallback pool.
         if (const size_t poolSize = luaPool >= 0 ? mem_GetPoolSize(luaPool) : 0; poolSize > 0)
             environment->GetEngine()->SetMemoryLimit(poolSize / 4 * 3);
-        coMemoryPools::PopPool(pool.GetKind());
     }
     aiScriptFunctions_InstallBinder();
     aiScriptManager::CompileMasterScripts();
@@ -628,7 +626,6 @@ void aiScriptManager_StartMission(const aiMissionSpec* spec)
     mission->Initialise(spec);
     environment->BindAllFunctions();
     mission->GetScriptManager().StartScripts();
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void aiScriptManager_DestroyEnvironment()

@@ -14,7 +14,6 @@ std::deque<aiDeathCutscene>& aiDeathCutscene_List()
     static std::deque<aiDeathCutscene>& list = []() -> std::deque<aiDeathCutscene>& {
         const coMemoryPoolScope pool(coMemoryPoolType_Global);
         static std::deque<aiDeathCutscene> made;
-        coMemoryPools::PopPool(pool.GetKind());
         return made;
     }();
     return list;
@@ -40,7 +39,6 @@ const aiDeathCutscene* aiDeathCutscene_Add(const char* name)
     std::deque<aiDeathCutscene>& list = aiDeathCutscene_List();
     const coMemoryPoolScope pool(coMemoryPoolType_Global);
     list.push_back(aiDeathCutscene{name != nullptr ? name : ""});
-    coMemoryPools::PopPool(pool.GetKind());
     return &list.back();
 }
 

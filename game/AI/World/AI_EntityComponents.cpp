@@ -56,7 +56,6 @@ int32_t aiComponentDataClass_Register(const char* name)
         return id;
     const coMemoryPoolScope pool(coMemoryPoolType_Global);
     ComponentDataClasses().emplace_back(name);
-    coMemoryPools::PopPool(pool.GetKind());
     return int32_t(ComponentDataClasses().size() - 1);
 }
 
@@ -80,7 +79,6 @@ void aiComponentDataClass_RegisterAll()
     {
         const coMemoryPoolScope pool(coMemoryPoolType_Global);
         ComponentDataClasses().reserve(std::size(k_names));
-        coMemoryPools::PopPool(pool.GetKind());
     }
     for (const char* name : k_names)
         aiComponentDataClass_Register(name);

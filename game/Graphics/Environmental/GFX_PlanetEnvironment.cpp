@@ -678,7 +678,7 @@ bool gfxPlanetEnvironment::StartWaterBodies()
             crLog_Error("IO Error streaming waterbodies.wad");
         else
         {
-            coMemoryPoolScope pool(coMemoryPoolType_SwarmsOthers);
+            const coMemoryPoolScope pool(coMemoryPoolType_SwarmsOthers);
             const int32_t previousXmlPool = utlXml_TemporaryPool;
             utlXml_TemporaryPool = mem_GetCurrentPool();
             const std::string file = std::string(name.c_str()) + "_exportedwaterbodies.xml";
@@ -702,7 +702,7 @@ bool gfxPlanetEnvironment::StartWaterBodies()
     if (document != nullptr)
     {
         {
-            coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+            const coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
             m_levelWater.LoadDocument(document);
         }
         document->Destroy();

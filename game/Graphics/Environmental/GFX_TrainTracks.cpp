@@ -213,7 +213,6 @@ void gfxTrainTracks::Build()
         s.lines[i] = gfxTrainTrackLine{&network->RailSegments[size_t(i)], true, 0, nullptr, nullptr};
         GttBuildLine(&s.lines[i]);
     }
-    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void gfxTrainTracks::Release()

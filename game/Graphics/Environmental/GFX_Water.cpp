@@ -380,7 +380,7 @@ void RefreshLakeDepths()
 {
     if (Ground() == nullptr)
         return;
-    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+    const coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     for (WaterMesh& mesh : s_water.meshes)
     {
         if (!mesh.depthsPending)
@@ -444,7 +444,7 @@ void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxS
     gfxOcean::Init(32, 64, createOcean, oceanSettings);
     if (HasDevice())
     {
-        coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+        const coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
         for (int32_t i = 0; i < kSymCount; ++i)
             s_water.symbols[i] = pmShaderSymbols_GetId(k_symbolNames[i]);
         s_water.normalMap = pmTexture_CreateNamed("water_normalmap");
@@ -483,7 +483,7 @@ void Startup(bool createOcean, const gfxOceanSettings* oceanSettings, const gfxS
 
 void Shutdown()
 {
-    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+    const coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     s_water.started = false;
     DropMeshes();
     for (pmShader*& shader : s_water.shaders)
@@ -786,7 +786,7 @@ void SetCullingEnabled(bool enabled) { s_water.culling = enabled; }
 
 void SetLevelWater(const gfxLevelWater* water)
 {
-    coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
+    const coMemoryPoolScope pool(coMemoryPoolType_WaterBodies);
     DropMeshes();
     s_water.surfaceCount = water != nullptr ? water->GetSurfaceCount() : 0;
     s_water.surfaceHeightSum = water != nullptr ? water->GetSurfaceHeightSum() : 0.0f;

@@ -257,10 +257,17 @@ TEST_F(GamePoolsTest, PushAndPopMakeAKindCurrentAndAMismatchedPopChangesNothing)
     coMemoryPools::PopPool(coMemoryPoolType_Startup);
     EXPECT_EQ(mem_GetCurrentPool(), before);
 
-    // A scope pushes; the caller pops the kind it remembers.
-    const coMemoryPoolScope scope(coMemoryPoolType_GlobalFrontEnd);
-    EXPECT_EQ(pools->GetCurrentPoolType(), coMemoryPoolType_GlobalFrontEnd);
-    coMemoryPools::PopPool(scope.GetKind());
+    // A scope pushes for its block and pops at its end, an early return's too.
+    const auto scoped = [&](bool early) {
+        const coMemoryPoolScope scope(coMemoryPoolType_GlobalFrontEnd);
+        EXPECT_EQ(pools->GetCurrentPoolType(), coMemoryPoolType_GlobalFrontEnd);
+        if (early)
+            return;
+        EXPECT_EQ(scope.GetKind(), coMemoryPoolType_GlobalFrontEnd);
+    };
+    scoped(true);
+    EXPECT_EQ(mem_GetCurrentPool(), before);
+    scoped(false);
     EXPECT_EQ(mem_GetCurrentPool(), before);
 }
 
