@@ -357,7 +357,7 @@ void dpNetwork::RenderAlways()
 {
     if (enEnvironment_IsRetail())
         return;
-    const std::vector<Line> lines = BuildLines(m_clock);
+    const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);
     if (lines.empty())
         return;
     const float height = float(pmRenderControl_GetViewportHeight());

@@ -50,6 +50,13 @@ public:
     // the compact view's 10 seconds.
     std::vector<Line> BuildLines(double now, ngPeerList* peers = nullptr, const RudpHost* host = nullptr);
 
+    // Where RenderAlways reads the peers from in place of the network system (tests, benches).
+    void SetSources(ngPeerList* peers, const RudpHost* host)
+    {
+        m_peers = peers;
+        m_host = host;
+    }
+
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
     bool IsForceCollisionOn() const { return m_forceCollision; }
@@ -75,7 +82,8 @@ private:
     // The transport's running counters at the last sample, and this frame's growth.
     std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived;
     uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0;
-    uint32_t m_lastLost = 0, m_lastPacketsTotal = 0;
+    ngPeerList* m_peers = nullptr;
+    const RudpHost* m_host = nullptr;
 };
 
 // The text of a disconnect reason ("" for 0).
