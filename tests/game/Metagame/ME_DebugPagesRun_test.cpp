@@ -1,11 +1,12 @@
 // The debug overlay in a real development run ("-serve <host> -forcecd": not retail, the data read
 // as a retail run reads it): data/recordings/debug_pages.txt shows the menu, opens the network
 // page and hides the overlay over the demo on the headless GL device; the frames it takes hold the
-// pixels of debug_pages_probes.txt beside it. A retail run replaying the same keys shows nothing,
-// and the overlay leaves the demo's state hash as it was.
+// pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
+// a retail run replaying the same keys shows nothing and ends on the same state hash.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,7 +60,7 @@ std::vector<tProbe> ReadProbes()
 }
 
 // Positions of the lines in order; npos for the first one missing.
-std::string FirstMissingInOrder(const std::string& log, const std::vector<std::string>& lines)
+std::string PageLinesMissingInOrder(const std::string& log, const std::vector<std::string>& lines)
 {
     size_t at = 0;
     for (const std::string& line : lines)
@@ -82,10 +83,11 @@ const std::vector<std::string> kPageSequence = {
 TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
 {
     twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
     const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
                                      "-screenshotframe 60,90,120 -screenshotexit -screenshotdir shots", "gl.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
-    EXPECT_EQ(FirstMissingInOrder(run.log, kPageSequence), "");
+    EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
     EXPECT_EQ(run.log.find("overlay shown", run.log.find("overlay hidden")), std::string::npos);
     const std::vector<tProbe> probes = ReadProbes();
     ASSERT_GT(probes.size(), 8u);
@@ -110,17 +112,20 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
     }
 }
 
-// The same keys in a retail run reach no overlay (it has no keys), and a development run that uses
-// the overlay plays the demo to its usual end and state hash on the null device.
-TEST(DebugPagesRun, RetailRunsShowNothingAndTheOverlayLeavesTheStateHash)
+// On the null device the same keys go through the same page sequence. Ctrl (half of the toggle)
+// is also the player's secondary fire, so the keys change the flight: the development run with
+// the overlay ends its 300 frames on the state hash of a retail run of the same keys, which has no
+// overlay at all.
+TEST(DebugPagesRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
 {
     twScopedTempDir directory;
-    const twGameRun retail = OverlayRun("headless", "", "-screenshotframe 90 -screenshotexit -screenshotdir shots",
-                                        "retail.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(retail, 0));
+    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 300", "null.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 300));
+    EXPECT_EQ(PageLinesMissingInOrder(development.log, kPageSequence), "");
+    const twGameRun retail = OverlayRun("null", "", "-frames 300", "retail.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 300));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
-    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "", "null.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(development, 0));
-    EXPECT_NE(development.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(development.log), "c538f4fe75f1e416");
+    const std::string hash = twStateHash(development.log);
+    EXPECT_FALSE(hash.empty());
+    EXPECT_EQ(hash, twStateHash(retail.log));
 }
