@@ -218,9 +218,8 @@ void dpNetwork::DoAction(Action action)
 void dpNetwork::UpdateAlways(float dt) { m_clock += double(dt); }
 
 // This frame's growth of the transport's counters over the connected peers.
-void dpNetwork::Sample(const RudpHost* host, ngPeerList* peers)
+void dpNetwork::Sample(const RudpHost* host)
 {
-    (void)peers;
     m_frameBytes = m_framePackets = m_frameReceived = 0;
     if (host == nullptr)
         return;
@@ -251,7 +250,7 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
         peers = dpNet_Peers();
     if (host == nullptr)
         host = dpNet_Host();
-    Sample(host, peers);
+    Sample(host);
     if (const dsNetworkProfiler* profiler = dsNetworkProfiler::GetInstance())
         if (profiler->GetState() == dsNetworkProfilerState_Starting ||
             profiler->GetState() == dsNetworkProfilerState_Recording)

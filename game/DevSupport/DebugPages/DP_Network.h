@@ -68,7 +68,7 @@ public:
 private:
     static void OnButton(void* action);
     static void OnSendLimit(twDebugControlFloat* control, void* which);
-    void Sample(const RudpHost* host, ngPeerList* peers);
+    void Sample(const RudpHost* host);
 
     bool m_hud = false;
     bool m_playerTimeGraph = false;
