@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -298,4 +300,48 @@ bool dsNetworkProfiler_Trigger()
     profiler->StartRecording(kTriggerFrames);
     mem_PopPool();
     return true;
+}
+
+DB_REGISTER_CLASS(dsNetworkDBListener, dbNamedObject)
+{
+    DB_METHOD(TriggerProfile);
+}
+
+dsNetworkDBListener::dsNetworkDBListener()
+{
+    if (GetInstance() != nullptr)
+        crSingleton_ReportCreatedTwice();
+    else
+        SetInstance(this);
+}
+
+dsNetworkDBListener::~dsNetworkDBListener()
+{
+    if (GetInstance() == this)
+        SetInstance(nullptr);
+}
+
+bool dsNetworkDBListener::TriggerProfile() { return dsNetworkProfiler_Trigger(); }
+
+dsNetworkDBListener* dsNetworkDBListener::CreateInRoot()
+{
+    dbNamedObject* object = GetStaticObjectType()->CreateInstance("net_debugger", nullptr, nullptr);
+    dsNetworkDBListener* listener = dynamic_cast<dsNetworkDBListener*>(object);
+    if (listener == nullptr)
+        return nullptr;
+    if (dbObjectManager* objects = dbObjectManager::GetInstance())
+        if (dbFolder* root = objects->GetRootFolder())
+            root->AddObject(listener, true);
+    return listener;
+}
+
+void dsNetworkDBListener::DestroyInRoot()
+{
+    dsNetworkDBListener* listener = GetInstance();
+    if (listener == nullptr)
+        return;
+    if (dbObjectManager* objects = dbObjectManager::GetInstance())
+        if (dbFolder* root = objects->GetRootFolder(); root != nullptr && root->ContainsObject(listener))
+            root->RemoveObject(listener);
+    GetStaticObjectType()->DestroyInstance(listener, false);
 }

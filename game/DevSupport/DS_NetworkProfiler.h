@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Database/DB_NamedObject.h"
+#include "Database/DB_Registration.h"
 #include "Utility/CR_Singleton.h"
 
 enum dsNetworkProfilerState : int32_t
@@ -84,3 +86,20 @@ void dsNetworkProfiler_ResetPeerCounters();
 // main pool still has the room, else the on-screen "Can't trigger network profiling; ..." and no
 // recording. A recording or finished profile starts again from frame 0. True when recording.
 bool dsNetworkProfiler_Trigger();
+
+// The database object "net_debugger" the network page puts in the database's root folder, so the
+// live database link of a development run can call its "TriggerProfile" (the page's trigger).
+class dsNetworkDBListener : public dbNamedObject, public crSingleton<dsNetworkDBListener>
+{
+    DB_DECLARE_CLASS(dsNetworkDBListener);
+
+    // A second one while the first lives is the singleton error.
+    dsNetworkDBListener();
+    ~dsNetworkDBListener() override;
+
+    bool TriggerProfile();
+
+    // Made through its database type, named and added to the root folder; and the reverse.
+    static dsNetworkDBListener* CreateInRoot();
+    static void DestroyInRoot();
+};

@@ -121,6 +121,7 @@ dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "N
         return;
     if (dsNetworkProfiler::GetInstance() == nullptr)
         dsNetworkProfiler::CreateInstance();
+    dsNetworkDBListener::CreateInRoot();
     static const struct
     {
         const char* label;
@@ -172,7 +173,10 @@ dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "N
 dpNetwork::~dpNetwork()
 {
     if (m_networkGame)
+    {
+        dsNetworkDBListener::DestroyInRoot();
         dsNetworkProfiler::DestroyInstance();
+    }
     if (s_dpNetworkCurrent == this)
         s_dpNetworkCurrent = nullptr;
 }

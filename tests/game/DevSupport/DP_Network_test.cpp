@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "DS_TestFont.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
@@ -27,6 +30,8 @@ public:
         pmFont* font = dsTest_ManageFont(m_files);
         ASSERT_NE(font, nullptr);
         pmFont_ManageFont(pmFont_AddReference(font), "Calibri");  // a network game's overlay font
+        dbTypeManager::Instance()->ResolveAll();
+        dbObjectManager::Instance();
         meGameState::CreateInstance()->RunNetwork = true;
         twDebugInput::CreateInstance();
         twDebugPageManager::CreateInstance();
@@ -179,6 +184,20 @@ TEST_F(NetworkPageTest, TriggerWhileRecordingRestarts)
     Button("Trigger 30 second profile")->Activate();
     EXPECT_EQ(profiler->GetState(), dsNetworkProfilerState_Starting);
     EXPECT_EQ(profiler->GetFrameIndex(), 0u);
+    // The same trigger through the database object the live link calls.
+    profiler->Step();
+    profiler->Step();
+    ASSERT_EQ(profiler->GetFrameIndex(), 1u);
+    dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
+    ASSERT_NE(root->FindObject("net_debugger"), nullptr);
+    dbObjectManager::Instance()->CallMethod("net_debugger.TriggerProfile()");
+    EXPECT_EQ(profiler->GetState(), dsNetworkProfilerState_Starting);
+    EXPECT_EQ(profiler->GetFrameIndex(), 0u);
+    // The page takes the object out of the database with itself.
+    twDebugPageManager::DestroyInstance();
+    EXPECT_EQ(root->FindObject("net_debugger"), nullptr);
+    EXPECT_EQ(dsNetworkDBListener::GetInstance(), nullptr);
+    twDebugPageManager::CreateInstance();
 }
 
 // The "networkHUD" option turns the heads-up text on from the start; outside a network game the
