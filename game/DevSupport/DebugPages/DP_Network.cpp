@@ -8,6 +8,7 @@
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
+#include "Graphics/HUD/GFX_HUDDraw.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_ObjectManager.h"
 #include "Network/NG_PeerList.h"
@@ -363,6 +364,7 @@ void dpNetwork::RenderAlways()
     const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);
     if (lines.empty())
         return;
+    gfxHUD_Apply2DState();
     const float height = float(pmRenderControl_GetViewportHeight());
     const bool compact = m_displayMode == 0;
     const float scale = compact ? 0.65f : 0.38f;
