@@ -24,6 +24,7 @@
 #include "GFX_RenderDevice.h"
 #include "DevSupport/DS_DatabaseValidation.h"
 #include "DevSupport/DS_SafeArea.h"
+#include "DevSupport/TW_DevSupportSystems.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Font.h"
 #include "PM_Profile.h"
@@ -313,6 +314,8 @@ bool coGame::Initialise()
     if (!enEnvironment_IsRetail())
         coFatalErrorHandler_Install(1);
     fwSystemManager::CreateInstance();
+    twDevSupportSystems_Register(fwSystemManager::GetInstance());
+    m_devSupportSystems = twDevSupportSystems_AcquireForRun(fwSystemManager::GetInstance());
     // The serialiser's tables of paths and extensions (shaders and other assets are found through them).
     sfFileManager_InitFilenameArchive(100, 50);
     m_fileManagersStarted = true;
@@ -1033,6 +1036,8 @@ void coGame::Shutdown()
     m_createdConstants = false;
     if (m_initialised)
     {
+        delete m_devSupportSystems;
+        m_devSupportSystems = nullptr;
         fwSystemManager::DestroyInstance();
         crLog_Info("coGame::Shutdown - system manager and graphics settings\n");
     }

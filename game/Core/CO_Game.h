@@ -10,6 +10,8 @@
 #include "Core/CO_GameQuit.h"
 #include "String/CR_String.h"
 
+class fwSystemObject;
+
 class aiMission;
 class fwFlowNode;
 class fwRootGameNode;
@@ -181,4 +183,5 @@ private:
     void* m_bootSplashHeader = nullptr;
     void* m_bootSplashData = nullptr;
     bool m_graphicsTablesStarted = false;
+    fwSystemObject* m_devSupportSystems = nullptr;  // the developer support systems' handles
 };

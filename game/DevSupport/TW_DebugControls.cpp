@@ -50,6 +50,24 @@ twDebugControlTextLabel::twDebugControlTextLabel(const char* label) : m_label(la
 
 void twDebugControlTextLabel::Render() { twDebug_PrintText(m_label.c_str(), m_x, m_y, m_scale, m_colour); }
 
+twDebugControl_maVector3D::twDebugControl_maVector3D(const char* label, const maVector3D* vector)
+    : twDebugControlTextLabel(label), m_vector(vector)
+{
+}
+
+void twDebugControl_maVector3D::Render()
+{
+    if (m_vector == nullptr)
+        return;
+    twDebugControlTextLabel::Render();
+    float width = 0.0f;
+    twDebug_MeasureText(m_label.c_str(), 1.0f, &width, nullptr);
+    char text[128];
+    std::snprintf(text, sizeof(text), "< %.2f , %.2f , %.2f >", double(m_vector->x), double(m_vector->y),
+                  double(m_vector->z));
+    twDebug_PrintText(text, m_x + width + 5.0f, m_y, 1.0f, twDebugColour_White);
+}
+
 twDebugControlButton::twDebugControlButton(const char* label) : twDebugControlTextLabel(label)
 {
     m_colour = 0xFF00FFFFu;
@@ -86,6 +104,125 @@ void twDebugControlRadioButton::Activate()
     m_state = m_state != 0 ? 0 : 1;
     m_label = m_state != 0 ? m_onLabel : m_offLabel;
     CallBack();
+}
+
+namespace
+{
+crString twDebug_FieldLabel(const fwRecordItem& record, uint32_t field, const char* format)
+{
+    const fwDataDefinition* definition = record.GetDataDefinition();
+    const char* name = definition != nullptr && field < definition->GetFieldCount()
+                           ? definition->GetField(field).m_name.c_str()
+                           : "";
+    char text[256];
+    std::snprintf(text, sizeof(text), format, name);
+    return crString(text);
+}
+} // namespace
+
+twDebugControlBooleanAsIntegerRecord::twDebugControlBooleanAsIntegerRecord(const fwRecordItem& record, uint32_t field)
+    : twDebugControlRadioButton(twDebug_FieldLabel(record, field, "%s : false").c_str(),
+                                twDebug_FieldLabel(record, field, "%s : true").c_str(), record.GetInt(field) != 0),
+      m_record(record), m_field(field)
+{
+}
+
+void twDebugControlBooleanAsIntegerRecord::Activate()
+{
+    twDebugControlRadioButton::Activate();
+    m_record.SetInt(m_field, m_state != 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Position (the HUD editor's modal move)
+
+twDebugControlPosition::twDebugControlPosition(const char* label)
+    : twDebugControlTextLabel(label), m_input(new twDebugInputConnections(this, 32))
+{
+    SetFocusable(true);
+}
+
+twDebugControlPosition::~twDebugControlPosition() { m_input->Disconnect(); }
+
+void twDebugControlPosition::Activate()
+{
+    if (m_moving != 0)
+        return;
+    if (twDebugPageManager* manager = twDebugPageManager::GetInstance())
+    {
+        manager->DisconnectInput();
+        manager->HideOverlay();
+    }
+    typedef twDebugControlPosition C;
+    m_input->Connect("Up", ctlInputMethodOf<C, &C::OnUp>);
+    m_input->Connect("Down", ctlInputMethodOf<C, &C::OnDown>);
+    m_input->Connect("Left", ctlInputMethodOf<C, &C::OnLeft>);
+    m_input->Connect("Right", ctlInputMethodOf<C, &C::OnRight>);
+    m_input->Connect("Activate", ctlInputMethodOf<C, &C::OnFinish>);
+    m_input->Connect("Cancel", ctlInputMethodOf<C, &C::OnFinish>);
+    m_input->Connect("SlewCamera_FastMove", ctlInputMethodOf<C, &C::OnFast>);
+    m_input->Connect("SlewCamera_SlowMove", ctlInputMethodOf<C, &C::OnSlow>);
+    m_moving = 1;
+}
+
+void twDebugControlPosition::Move(const ctlInputData& data, int32_t dx, int32_t dy)
+{
+    if ((data.IsPressed() || data.IsDown()) && m_callback != nullptr)
+        m_callback(this, dx, dy, m_slow != 0 ? 0 : (m_fast != 0 ? 2 : 1), m_userData);
+}
+
+void twDebugControlPosition::Finish()
+{
+    m_input->Disconnect();
+    m_moving = 0;
+    if (twDebugPageManager* manager = twDebugPageManager::GetInstance())
+    {
+        manager->OpenPage();
+        manager->ConnectInput();
+    }
+}
+
+bool twDebugControlPosition::OnUp(const ctlInputData& data)
+{
+    Move(data, 0, -1);
+    return true;
+}
+
+bool twDebugControlPosition::OnDown(const ctlInputData& data)
+{
+    Move(data, 0, 1);
+    return true;
+}
+
+bool twDebugControlPosition::OnLeft(const ctlInputData& data)
+{
+    Move(data, -1, 0);
+    return true;
+}
+
+bool twDebugControlPosition::OnRight(const ctlInputData& data)
+{
+    Move(data, 1, 0);
+    return true;
+}
+
+bool twDebugControlPosition::OnFinish(const ctlInputData& data)
+{
+    if (data.IsPressed())
+        Finish();
+    return true;
+}
+
+bool twDebugControlPosition::OnFast(const ctlInputData& data)
+{
+    m_fast = data.IsDown() ? 1 : 0;
+    return false;
+}
+
+bool twDebugControlPosition::OnSlow(const ctlInputData& data)
+{
+    m_slow = data.IsDown() ? 1 : 0;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +358,23 @@ void twDebugControlFloat::Render()
     twDebug_OutlineRect(cx - 3.0f, m_y + 2.0f, 6.0f, h - 4.0f, kOutline);
     std::snprintf(text, sizeof(text), "<< %s = %0.3f >>", m_name.c_str(), double(m_value));
     DrawEditTitle(text, m_x, m_y, m_width, m_scale * 0.6f);
+}
+
+twDebugControlFloatRecord::twDebugControlFloatRecord(const char* name, const fwRecordItem& record, uint32_t field)
+    : twDebugControlFloat(name), m_record(record), m_field(field)
+{
+    twDebugControlFloat::SetValue(m_record.GetFloat(m_field));
+}
+
+twDebugControlFloatRecord::twDebugControlFloatRecord(const fwRecordItem& record, uint32_t field)
+    : twDebugControlFloatRecord(twDebug_FieldLabel(record, field, "%s").c_str(), record, field)
+{
+}
+
+void twDebugControlFloatRecord::SetValue(float value)
+{
+    m_record.SetFloat(m_field, value);
+    twDebugControlFloat::SetValue(value);
 }
 
 twDebugControlFloatViaPointer::twDebugControlFloatViaPointer(const char* name, float* target)

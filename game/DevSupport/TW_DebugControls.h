@@ -1,12 +1,15 @@
 #pragma once
-// The controls debug pages are built from: labels, buttons, two-state buttons, float sliders and
-// colour editors. A page owns its controls, drives their Update and Render while it is open and
+// The controls debug pages are built from: labels, watched vectors, buttons, two-state buttons
+// (free or bound to an integer record field), float sliders (free, bound to a float record field
+// or to a float), colour editors and the HUD editor's position control. A page owns its controls, drives their Update and Render while it is open and
 // activates the focused one; sliders and colour editors take keys of their own while they edit.
 
 #include <cstdint>
 #include <memory>
 
+#include "Database/FW_Table.h"
 #include "Input/SignalManager/CTL_InputData.h"
+#include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
 class twDebugInputConnections;
@@ -78,6 +81,19 @@ protected:
     uint32_t m_colour = 0xFFFFFFFFu;
 };
 
+// The label, then the watched vector's components (nothing while no vector is set).
+class twDebugControl_maVector3D : public twDebugControlTextLabel
+{
+public:
+    twDebugControl_maVector3D(const char* label, const maVector3D* vector);
+
+    void Render() override;
+    void SetVector(const maVector3D* vector) { m_vector = vector; }
+
+private:
+    const maVector3D* m_vector;
+};
+
 class twDebugControlButton : public twDebugControlTextLabel
 {
 public:
@@ -117,9 +133,65 @@ public:
     bool GetState() const { return m_state != 0; }
 
 private:
+protected:
     uint8_t m_state;
     crString m_offLabel;
     crString m_onLabel;
+};
+
+// A two-state button over an integer field of a record: "<field> : false" / "<field> : true",
+// writing 1 or 0 on every toggle (a stale record is the cursor's fatal error).
+class twDebugControlBooleanAsIntegerRecord : public twDebugControlRadioButton
+{
+public:
+    twDebugControlBooleanAsIntegerRecord(const fwRecordItem& record, uint32_t field);
+
+    void Activate() override;
+
+private:
+    fwRecordItem m_record;
+    uint32_t m_field;
+};
+
+// The HUD editor's modal move: Activate hides the overlay and takes Up, Down, Left, Right,
+// Activate, Cancel and the speed modifiers; Activate or Cancel gives them back and reopens the
+// overlay on the current page. The movement itself is the owner's (a move hook).
+class twDebugControlPosition : public twDebugControlTextLabel
+{
+public:
+    // dx, dy in -1..1 for a direction key, speed from the modifiers (0 slow, 1, 2 fast).
+    typedef void (*MoveCallback)(twDebugControlPosition* control, int32_t dx, int32_t dy, int32_t speed,
+                                 void* userData);
+
+    explicit twDebugControlPosition(const char* label);
+    ~twDebugControlPosition() override;
+
+    void Activate() override;
+    void SetMoveCallback(MoveCallback callback, void* userData)
+    {
+        m_callback = callback;
+        m_userData = userData;
+    }
+    bool IsMoving() const { return m_moving != 0; }
+    const twDebugInputConnections& GetInputConnections() const { return *m_input; }
+
+private:
+    void Move(const ctlInputData& data, int32_t dx, int32_t dy);
+    void Finish();
+    bool OnUp(const ctlInputData& data);
+    bool OnDown(const ctlInputData& data);
+    bool OnLeft(const ctlInputData& data);
+    bool OnRight(const ctlInputData& data);
+    bool OnFinish(const ctlInputData& data);
+    bool OnFast(const ctlInputData& data);
+    bool OnSlow(const ctlInputData& data);
+
+    std::unique_ptr<twDebugInputConnections> m_input;
+    MoveCallback m_callback = nullptr;
+    void* m_userData = nullptr;
+    uint8_t m_moving = 0;
+    uint8_t m_fast = 0;
+    uint8_t m_slow = 0;
 };
 
 class twDebugControlFloat : public twDebugControl
@@ -182,6 +254,22 @@ private:
     float m_width = 250.0f;
     float m_height = 30.0f;
     float m_handleMargin = 5.0f;
+};
+
+// A slider over a float field of a record: the record keeps the unrounded value, the control
+// shows it rounded down to the step.
+class twDebugControlFloatRecord : public twDebugControlFloat
+{
+public:
+    twDebugControlFloatRecord(const char* name, const fwRecordItem& record, uint32_t field);
+    // Named after the field.
+    twDebugControlFloatRecord(const fwRecordItem& record, uint32_t field);
+
+    void SetValue(float value) override;
+
+private:
+    fwRecordItem m_record;
+    uint32_t m_field;
 };
 
 class twDebugControlFloatViaPointer : public twDebugControlFloat

@@ -91,6 +91,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
@@ -633,6 +634,8 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         if (ngSystem* network = ngSystem::GetInstance())
         {
             network->Update();
+            if (dsNetworkProfiler* profiler = dsNetworkProfiler::GetInstance())
+                profiler->Step();
             if (events != nullptr)
                 events->DispatchEvents();
             aiNetwork_TakeDeferredPlayerEntries();

@@ -32,6 +32,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Input/CTL_Devices.h"
 #include "PM_Font.h"
@@ -1147,6 +1148,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             CreateSingleton<twDebugInput>();
             twDebugPageManager::SetOverlayHiddenHook(&OnDebugOverlayHidden);
             CreateSingleton<twDebugPageManager>();
+            // The pages that exist, in the menu's order.
+            if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
+            {
+                const meGameState* state = meGameState::GetInstance();
+                pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+            }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }

@@ -159,8 +159,15 @@ public:
 
     void SetSender(Sender sender) { m_sender = std::move(sender); }
 
+    // The send limits the network debug page tunes: the most bytes a send step writes, the
+    // priority an object must pass to be sent, and a minimum bytes per send kept for the tuning
+    // (the send step has no minimum of its own yet).
     uint32_t GetBudget() const { return m_budget; }
+    void SetBudget(uint32_t bytes) { m_budget = bytes; }
     float GetThreshold() const { return m_threshold; }
+    void SetThreshold(float priority) { m_threshold = priority; }
+    uint32_t GetMinimumBytes() const { return m_minimumBytes; }
+    void SetMinimumBytes(uint32_t bytes) { m_minimumBytes = bytes; }
     uint32_t GetBytesSent() const { return m_bytesSent; }
     float GetLastScore() const { return m_lastScore; }
     uint32_t GetMostBytesSent() const { return m_mostBytesSent; }
@@ -183,6 +190,7 @@ private:
 
     uint32_t m_budget = DefaultBudget;
     float m_threshold = DefaultThreshold;
+    uint32_t m_minimumBytes = 0;
     uint32_t m_bytesSent = 0;
     float m_lastScore = 0.0f;
     uint32_t m_mostBytesSent = 0;

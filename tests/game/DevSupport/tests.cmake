@@ -2,3 +2,5 @@
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)
 # The headless GL device of the systems-proxy tests.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
+# The profile registry is filled from several threads.
+set(TW_TEST_LABELS threads)

@@ -1,0 +1,176 @@
+#include "DevSupport/TW_DebugDrawing.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "DevSupport/TW_DebugPageManager.h"
+#include "PM_FontLayout.h"
+
+namespace
+{
+twDebugWorldToScreen s_twDebugWorldToScreen = nullptr;
+
+pmFont* twDebug_ManagerFont()
+{
+    const twDebugPageManager* manager = twDebugPageManager::GetInstance();
+    return manager != nullptr ? manager->GetFont() : nullptr;
+}
+
+void twDebug_PrintFormattedAt(const maVector2D& point, uint32_t colour, const char* format, va_list arguments)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    twDebug_PrintText(text, point.x, point.y, 0.5f, colour);
+}
+} // namespace
+
+twDebugTextCursor::twDebugTextCursor(float x, float y, float scale, uint32_t colour)
+    : twDebugTextCursor(twDebug_ManagerFont(), x, y, scale, colour)
+{
+}
+
+twDebugTextCursor::twDebugTextCursor(pmFont* font, float x, float y, float scale, uint32_t colour)
+    : m_font(font), m_colour(colour), m_x(x), m_y(y), m_lineStep(0.0f), m_scale(scale)
+{
+    if (m_font == nullptr)
+        return;
+    m_lineStep = (pmFont_GetLineHeight(m_font) + 3.0f) * scale;
+    pmFont_SetScaleAndRenderStates(m_font, scale, -1.0f, -1.0f);
+}
+
+void twDebugTextCursor::Print(const char* format, ...)
+{
+    if (m_font != nullptr)
+    {
+        char text[1024];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        const uint32_t kept = pmFont_GetColorTableEntry(m_font, 0);
+        pmFont_PrintAt(m_font, text, m_x, m_y, m_colour);
+        pmFont_SetColorTableEntry(m_font, 0, kept);
+    }
+    m_y += m_lineStep;
+}
+
+void twDebugPage_PrintAt(const maVector2D& point, uint32_t colour, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    twDebug_PrintFormattedAt(point, colour, format, arguments);
+    va_end(arguments);
+}
+
+void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset, uint32_t colour, const char* format,
+                              ...)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (s_twDebugWorldToScreen == nullptr || !s_twDebugWorldToScreen(point, &x, &y))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    twDebug_PrintFormattedAt(maVector2D(x + offset.x, y + offset.y), colour, format, arguments);
+    va_end(arguments);
+}
+
+void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function) { s_twDebugWorldToScreen = function; }
+
+// ---------------------------------------------------------------------------------------------
+// Pop-up list
+
+twDebugPopupList::twDebugPopupList(float width) : m_width(width) {}
+
+int32_t twDebugPopupList::AddItem(const Item& item)
+{
+    m_labels.emplace_back(item.label != nullptr ? item.label : "");
+    m_alternates.emplace_back(item.alternate != nullptr ? item.alternate : "");
+    m_callbacks.push_back(item.callback);
+    m_toggled.push_back(false);
+    m_inert.push_back(item.inert);
+    return int32_t(m_labels.size()) - 1;
+}
+
+int32_t twDebugPopupList::FindItem(const char* label) const
+{
+    for (size_t i = 0; i < m_labels.size(); ++i)
+        if (std::strcmp(m_labels[i].c_str(), label) == 0)
+            return int32_t(i);
+    return -1;
+}
+
+void twDebugPopupList::Open(const maVector2D& point)
+{
+    m_x = point.x;
+    m_y = point.y;
+    m_open = 1;
+    m_closeRequested = 0;
+}
+
+void twDebugPopupList::Update()
+{
+    if (m_open == 0)
+        return;
+    if (m_handled == 0)
+        HandleMouse();
+    m_handled = 0;
+    if (m_closeRequested != 0)
+    {
+        m_open = 0;
+        m_closeRequested = 0;
+    }
+}
+
+bool twDebugPopupList::HandleMouse()
+{
+    m_hoveredRow = -1;
+    m_handled = 1;
+    const twDebugInput* input = twDebugInput::GetInstance();
+    if (input == nullptr)
+        return false;
+    const float cx = input->GetX();
+    const float cy = input->GetY();
+    if (!(cx > m_x && cx < m_x + m_width))
+        return false;
+    bool clicked = false;
+    for (size_t i = 0; i + size_t(m_scrollOffset) < m_labels.size(); ++i)
+    {
+        const float top = m_y + kRowHeight * float(i);
+        if (!(cy > top && cy < top + kRowHeight))
+            continue;
+        m_hoveredRow = int32_t(i);
+        const size_t item = i + size_t(m_scrollOffset);
+        if (input->GetButton(0).pressed == 0 || m_inert[item])
+            continue;
+        m_lastClickedRow = int32_t(i);
+        m_clicked = 1;
+        clicked = true;
+        if (m_callbacks[item] != nullptr)
+        {
+            const bool alternate = m_toggled[item] && !m_alternates[item].empty();
+            m_callbacks[item](alternate ? m_alternates[item].c_str() : m_labels[item].c_str());
+        }
+        m_toggled[item] = !m_toggled[item];
+    }
+    return clicked;
+}
+
+void twDebugPopupList::Render() const
+{
+    if (m_open == 0)
+        return;
+    const size_t n = m_labels.size();
+    twDebug_FillRect(m_x, m_y, m_width, kRowHeight * float(n), 0x999999FFu);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float top = m_y + kRowHeight * float(i);
+        if (int32_t(i) == m_hoveredRow && !m_inert[i])
+            twDebug_FillRect(m_x, top, m_width, kRowHeight, 0x404050FFu);
+        if (i > 0)
+            twDebug_DrawLine(m_x, top, m_x + m_width, top, twDebugColour_Black);
+        twDebug_PrintText(m_labels[i].c_str(), m_x + 3.0f, top + 12.8f, 0.6f, twDebugColour_White);
+    }
+    twDebug_OutlineRect(m_x, m_y, m_width, kRowHeight * float(n), twDebugColour_Black);
+}

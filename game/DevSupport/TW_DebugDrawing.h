@@ -1,0 +1,98 @@
+#pragma once
+// Text helpers of the debug pages in the page manager's font and a small pop-up list of named
+// items that call back when clicked. Pixels of the current viewport, colours 0xRRGGBBAA.
+
+#include <cstdint>
+#include <vector>
+
+#include "Maths/MA_Vector.h"
+#include "String/CR_String.h"
+
+struct pmFont;
+
+// Prints lines one below the other: each Print moves down by (line height + 3) x scale.
+class twDebugTextCursor
+{
+public:
+    twDebugTextCursor(float x, float y, float scale, uint32_t colour);
+    twDebugTextCursor(pmFont* font, float x, float y, float scale, uint32_t colour);
+
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    float GetX() const { return m_x; }
+    float GetY() const { return m_y; }
+    float GetLineStep() const { return m_lineStep; }
+    void SetColour(uint32_t colour) { m_colour = colour; }
+
+private:
+    pmFont* m_font;
+    uint32_t m_colour;
+    float m_x;
+    float m_y;
+    float m_lineStep;
+    float m_scale;
+};
+
+// The manager's font at scale 0.5 at the point.
+void twDebugPage_PrintAt(const maVector2D& point, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The world point projected to the screen plus the offset; nothing for a point behind the camera.
+void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset, uint32_t colour, const char* format,
+                              ...) __attribute__((format(printf, 4, 5)));
+
+// The projection PrintAtWorld uses: viewport pixels of a world point, false behind the camera.
+// The game's camera registers it; without one nothing is printed.
+typedef bool (*twDebugWorldToScreen)(const maVector3D& point, float* x, float* y);
+void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function);
+
+class twDebugPopupList
+{
+public:
+    typedef void (*Callback)(const char* text);
+
+    struct Item
+    {
+        const char* label;
+        Callback callback;
+        const char* alternate;  // shown to the callback while toggled; may be null
+        bool inert;             // drawn, never clicked
+    };
+
+    static constexpr float kRowHeight = 16.0f;
+
+    explicit twDebugPopupList(float width);
+
+    int32_t AddItem(const Item& item);
+    int32_t FindItem(const char* label) const;
+    void Open(const maVector2D& point);
+    void Close() { m_closeRequested = 1; }
+    void Update();
+    void Render() const;
+    // The mouse over the rows: hover, and a click's callback; true when an item was clicked.
+    bool HandleMouse();
+
+    bool IsOpen() const { return m_open != 0; }
+    int32_t GetHoveredRow() const { return m_hoveredRow; }
+    int32_t GetLastClickedRow() const { return m_lastClickedRow; }
+    bool WasClicked() const { return m_clicked != 0; }
+    bool IsToggled(int32_t index) const { return m_toggled[size_t(index)]; }
+    size_t GetItemCount() const { return m_labels.size(); }
+
+private:
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    uint8_t m_closeRequested = 0;
+    uint8_t m_open = 0;
+    uint8_t m_handled = 0;
+    int32_t m_scrollOffset = 0;
+    int32_t m_highlightedRow = -1;
+    float m_width;
+    uint8_t m_clicked = 0;
+    int32_t m_lastClickedRow = -1;
+    int32_t m_hoveredRow = -1;
+    std::vector<crString> m_labels;
+    std::vector<crString> m_alternates;
+    std::vector<Callback> m_callbacks;
+    std::vector<bool> m_toggled;
+    std::vector<bool> m_inert;
+};

@@ -1,0 +1,131 @@
+// The debug overlay in a real development run ("-serve <host> -forcecd": not retail, the data read
+// as a retail run reads it): data/recordings/debug_pages.txt shows the menu, opens the network
+// page and hides the overlay over the demo on the headless GL device; the frames it takes hold the
+// pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
+// a retail run replaying the same keys shows nothing and ends on the same state hash.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../AI/AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
+
+namespace
+{
+std::string SourceDir()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return source != nullptr ? source : ".";
+}
+
+twGameRun OverlayRun(const std::string& device, const std::string& mode, const std::string& extra,
+                     const std::string& logName, int seconds)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " + mode +
+                            " -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -inputReplay " + SourceDir() +
+                            "/data/recordings/debug_pages.txt " + extra,
+                        logName);
+}
+
+struct tProbe
+{
+    int shot, x, y, rgb[3], tolerance;
+    std::string what;
+};
+
+std::vector<tProbe> ReadProbes()
+{
+    std::vector<tProbe> probes;
+    std::ifstream file(SourceDir() + "/data/recordings/debug_pages_probes.txt");
+    for (std::string line; std::getline(file, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        tProbe probe;
+        fields >> probe.shot >> probe.x >> probe.y >> probe.rgb[0] >> probe.rgb[1] >> probe.rgb[2] >> probe.tolerance;
+        std::getline(fields, probe.what);
+        if (fields.fail() && !fields.eof())
+            ADD_FAILURE() << "unreadable probe: " << line;
+        probes.push_back(probe);
+    }
+    return probes;
+}
+
+// Positions of the lines in order; npos for the first one missing.
+std::string PageLinesMissingInOrder(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = log.find(line, at);
+        if (at == std::string::npos)
+            return line;
+        at += line.size();
+    }
+    return "";
+}
+
+const std::vector<std::string> kPageSequence = {
+    "twDebugPageManager - overlay shown",
+    "twDebugPage - \"Network Debugger\" opened",
+    "twDebugPageManager - overlay hidden",
+};
+} // namespace
+
+TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
+                                     "-screenshotframe 60,90,120 -screenshotexit -screenshotdir shots", "gl.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
+    EXPECT_EQ(run.log.find("overlay shown", run.log.find("overlay hidden")), std::string::npos);
+    const std::vector<tProbe> probes = ReadProbes();
+    ASSERT_GT(probes.size(), 8u);
+    for (int shot = 0; shot < 3; ++shot)
+    {
+        const std::string path = "shots/screenshot00" + std::to_string(shot) + ".png";
+        int width = 0, height = 0, stored = 0;
+        stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &stored, 3);
+        ASSERT_NE(pixels, nullptr) << path;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 360);
+        for (const tProbe& probe : probes)
+        {
+            if (probe.shot != shot || probe.x >= width || probe.y >= height)
+                continue;
+            const stbi_uc* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), probe.rgb[c], probe.tolerance)
+                    << "shot " << shot << " (" << probe.x << ", " << probe.y << ")" << probe.what << " channel " << c;
+        }
+        stbi_image_free(pixels);
+    }
+}
+
+// On the null device the same keys go through the same page sequence. Ctrl (half of the toggle)
+// is also the player's secondary fire, so the keys change the flight: the development run with
+// the overlay ends its 300 frames on the state hash of a retail run of the same keys, which has no
+// overlay at all.
+TEST(DebugPagesRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
+{
+    twScopedTempDir directory;
+    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 300", "null.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 300));
+    EXPECT_EQ(PageLinesMissingInOrder(development.log, kPageSequence), "");
+    const twGameRun retail = OverlayRun("null", "", "-frames 300", "retail.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 300));
+    EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
+    const std::string hash = twStateHash(development.log);
+    EXPECT_FALSE(hash.empty());
+    EXPECT_EQ(hash, twStateHash(retail.log));
+}
