@@ -27,6 +27,7 @@
 #include "Metagame/ME_StatisticsEventListener.h"
 #include "Metagame/ME_StatisticsRecords.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -563,6 +564,48 @@ TEST_F(meStatisticsRulesTest, ANetworkMissionWithoutAConfigurationRegistersEvery
     EXPECT_EQ(collector->GetPlayerStatistic(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(collector->GetPlayerStatistic(1, meStatistic_Deaths), 1.0f);
     meGameState::GetInstance()->SetNetworkGame(false);
+    aiNetwork_ClearPlayers();
+}
+
+// The table the machines of a network game compare at the end: players by slot, other entities
+// by id, teams, each non-zero stored value once in that order; logged at the unload only in a
+// network game.
+TEST_F(meStatisticsRulesTest, TheStatisticsTableListsEveryNonZeroValueInAFixedOrder)
+{
+    twNetworkSlots slots;
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetNetworkGame(true);
+    slots.Set(0, 0);
+    slots.Set(1, 1);
+    meStatistics_BeginMission(*collector, nullptr);
+    EXPECT_EQ(meStatistics_FormatTable(*collector), "");
+
+    Die(1, 0);
+    collector->AddToStatistic(2, meStatistic_PointsAwarded, 25.0f);
+    collector->AddToStatistic(2, meStatistic_PrimaryObjectives, 0.5f);
+    collector->AddToTeamStatistic(2, meTeamStatistic_SurvivorRoundsWon, 1.0f);
+    const std::string table = meStatistics_FormatTable(*collector);
+    // The kill: the killer's kills, kills of players and fighters, points (1 without a
+    // configuration), resource points, its run of kills; the victim's death; the teams' shares.
+    EXPECT_EQ(table, " s0.0=1 s0.5=1 s0.6=1 s0.10=1 s0.12=1 s0.56=1 s1.2=1 e2.10=25 e2.54=0.5 t1.0=1 t1.4=1 t1.5=1 "
+                     "t1.9=1 t2.1=1 t2.11=1");
+    // A value changed back to zero leaves the table.
+    collector->AddToStatistic(2, meStatistic_PrimaryObjectives, -0.5f);
+    EXPECT_EQ(meStatistics_FormatTable(*collector).find("e2.54"), std::string::npos);
+
+    {
+        twLogCapture log;
+        meStatistics_UnloadMission(*collector);
+        EXPECT_NE(log.Text().find("Statistics table - s0.0=1"), std::string::npos) << log.Text();
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+    {
+        twLogCapture log;
+        meStatistics_UnloadMission(*collector);
+        EXPECT_EQ(log.Text().find("Statistics table"), std::string::npos) << log.Text();
+    }
     aiNetwork_ClearPlayers();
 }
 
