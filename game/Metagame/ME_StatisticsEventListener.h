@@ -47,6 +47,12 @@ void meStatistics_UnloadMission(meStatisticsCollector& collector);
 // other entities', " t<team>.<id>=<value>" for the teams'. The machines of a game compare it at
 // the end (it is logged then as "Statistics table -" in a network game).
 std::string meStatistics_FormatTable(const meStatisticsCollector& collector);
+// At the end of a network game outside the local network: for each statistics slot, in order,
+// whose network player exists and is active, the leaderboard row (kills, deaths, assists, time
+// flying, by the match's plane pack) and the performance value (by game mode, the kill limit
+// and the round count) go to the leaderboard manager with the player's two 32-bit online ids;
+// nothing without a manager.
+void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector);
 // A player's aircraft begins dying in a network game with ace mode: an ace loses its flag (its
 // team may have an ace again) and its victim list empties.
 void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team);
