@@ -251,6 +251,12 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
         << LogTail(late.output);
     // The first joiner sees the late one enter its game.
     EXPECT_NE(joiner.output.find("Peer node 2 entered game via connection"), std::string::npos) << LogTail(joiner.output);
+    // The late joiner's statistics, its own scripts' changes and the host's catch-up, agree with
+    // the two that played from the start.
+    const std::string hostTable = SharedStatistics(StatisticsTable(host.output));
+    EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
+    EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
+    EXPECT_EQ(SharedStatistics(StatisticsTable(late.output)), hostTable) << LogTail(late.output);
     for (const Machine* machine : {&host, &joiner, &late})
     {
         EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
