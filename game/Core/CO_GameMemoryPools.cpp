@@ -329,8 +329,15 @@ void coMemoryPools_ValidatePools()
 
 // ---------------------------------------------------------------------------
 
-coMemoryPools::coMemoryPools() : m_globalSettings("Global"), m_commonSettings("Common"), m_gameSettings("Game")
+coMemoryPools::coMemoryPools()
+    : m_globalSettings(*coMemoryPoolSettings_GetStatic(0)), m_commonSettings(*coMemoryPoolSettings_GetStatic(1)),
+      m_gameSettings(*coMemoryPoolSettings_GetStatic(2))
 {
+    // A set made after another starts from the start-up values again.
+    coMemoryPoolSettings_ResetStatics();
+    m_globalSettings.SetName("Global");
+    m_commonSettings.SetName("Common");
+    m_gameSettings.SetName("Game");
     m_frontEndStack.reserve(coMemoryPoolType_Count);
     m_inGameStack.reserve(coMemoryPoolType_Count);
     m_trackedPoolsPossible = memRoot::GetDebugPool() != nullptr;
@@ -379,6 +386,7 @@ coMemoryPools::~coMemoryPools()
         mem_StopTrace();
     for (const coMemoryPoolSettings*& settings : s_settings)
         settings = nullptr;
+    coMemoryPoolSettings_ResetStatics();
 }
 
 memPool* coMemoryPools::GetPool(int32_t kind) const

@@ -79,9 +79,10 @@ private:
     std::vector<int32_t> m_inGameStack;
     bool m_tracing = false;
 
-    coMemoryPoolSettings m_globalSettings;
-    coMemoryPoolSettings m_commonSettings;
-    coMemoryPoolSettings m_gameSettings;
+    // The start-up records the set-up fills (coMemoryPoolSettings_GetStatic 0, 1, 2).
+    coMemoryPoolSettings& m_globalSettings;
+    coMemoryPoolSettings& m_commonSettings;
+    coMemoryPoolSettings& m_gameSettings;
 };
 
 // The settings of a kind: the last mission folder (of the null-terminated list) that has a record

@@ -1,6 +1,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 
 #include <cmath>
+#include <new>
 
 #include "Database/DB_Registration.h"
 #include "FileIO/FI_FileSystem.h"
@@ -91,6 +92,39 @@ DB_REGISTER_CLASS(coMemoryPoolSettings, dbNamedObject)
     DB_ATTRIBUTE(MainCanFallback);
     DB_ATTRIBUTE(VramCanFallback);
     DB_ATTRIBUTE(MaxSubPools);
+}
+
+namespace
+{
+coMemoryPoolSettings s_globalSettings;
+coMemoryPoolSettings s_commonSettings;
+coMemoryPoolSettings s_gameSettings;
+} // namespace
+
+coMemoryPoolSettings* coMemoryPoolSettings_GetStatic(int32_t index)
+{
+    switch (index)
+    {
+    case 0:
+        return &s_globalSettings;
+    case 1:
+        return &s_commonSettings;
+    case 2:
+        return &s_gameSettings;
+    default:
+        return nullptr;
+    }
+}
+
+void coMemoryPoolSettings_ResetStatics()
+{
+    for (coMemoryPoolSettings* settings : {&s_globalSettings, &s_commonSettings, &s_gameSettings})
+    {
+        if (settings->GetFolder() != nullptr)
+            continue;
+        settings->~coMemoryPoolSettings();
+        ::new (static_cast<void*>(settings)) coMemoryPoolSettings();
+    }
 }
 
 DB_REGISTER_CLASS(coInGamePoolConfiguration, dbNamedObject)

@@ -80,6 +80,14 @@ public:
     uint32_t MaxSubPools = 0;
 };
 
+// The three settings records built at start-up, before any pool exists: 0 becomes the settings of
+// "Global", 1 those of "Common" and 2 those of "Game" when the pool set-up fills them. Until then
+// (and again once the pool set has gone) they read type "Global", sizes 0.0 and both fallbacks
+// true. Null for any other index.
+coMemoryPoolSettings* coMemoryPoolSettings_GetStatic(int32_t index);
+// Gives the three back their start-up values (and their names' storage back to its pool).
+void coMemoryPoolSettings_ResetStatics();
+
 // The kinds of the front end (bottom of the Game pool) and of a mission (its top).
 class coInGamePoolConfiguration : public dbNamedObject
 {

@@ -5,6 +5,7 @@
 // player's leaderboard row and is headed by text 300 + n.
 
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t feLeaderboards_Count = 4;
 constexpr int32_t feLeaderboards_ColumnCount = 32;
@@ -13,3 +14,13 @@ constexpr int32_t feLeaderboards_ColumnCount = 32;
 void muloLeaderboard_DefineLeaderboards();
 // Takes every leaderboard out of the manager, last first, and deletes it: the manager ends empty.
 void muloLeaderboard_ReleaseLeaderboards();
+
+// A player's leaderboard row: Kills, Deaths, Assists and time flying in whole minutes (rounded
+// up), then for each of the seven plane classes and packs ("all_rookie_class" ..
+// "all_rocket_pack2") the same four when the match's pack is that one (any case), else zeros.
+std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float assists, float secondsFlying,
+                                            const char* planePack);
+// The performance value by game mode: modes 0 and 1 kills / target (0 for a target below 1);
+// modes 2 and 3 1 - deaths / rounds (0 without rounds); any other mode 0.
+float muloLeaderboard_PerformanceValue(int32_t gameMode, float kills, float deaths, int32_t dogfightTarget,
+                                       int32_t roundCount);

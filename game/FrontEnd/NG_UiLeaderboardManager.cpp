@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Tracing/CR_Log.h"
+
 bool ngUiLeaderboard::AddColumn(int32_t columnId, int32_t statisticIndex, bool hidden)
 {
     if (m_columnCount >= kMaxColumns)
@@ -43,4 +45,25 @@ ngUiLeaderboard* ngUiLeaderboardManager::FindLeaderboard(int32_t id) const
         if (leaderboard->GetID() == id)
             return leaderboard;
     return nullptr;
+}
+
+void ngUiLeaderboardManager::WriteStats(uint32_t onlineIdLow, uint32_t onlineIdHigh, float performance,
+                                        const std::vector<float>& first, const std::vector<float>& values)
+{
+    if (m_rows.size() >= kMaxQueuedRows)
+    {
+        if (!m_warnedFull)
+            crLog_Warning("ngUiLeaderboardManager - more than %d rows queued, the oldest are dropped\n",
+                          int(kMaxQueuedRows));
+        m_warnedFull = true;
+        m_rows.pop_front();
+    }
+    constexpr size_t kMaxValues = size_t(ngUiLeaderboard::kMaxColumns);
+    ngUiLeaderboardRow row;
+    row.onlineIdLow = onlineIdLow;
+    row.onlineIdHigh = onlineIdHigh;
+    row.performance = performance;
+    row.first.assign(first.begin(), first.begin() + std::ptrdiff_t(std::min(first.size(), kMaxValues)));
+    row.values.assign(values.begin(), values.begin() + std::ptrdiff_t(std::min(values.size(), kMaxValues)));
+    m_rows.push_back(std::move(row));
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Least form of the network UI's leaderboards: a leaderboard record (its id, its name's text id
 // and up to 64 columns) and the singleton that holds the registered ones in order. The manager
-// keeps pointers only: whoever registers a leaderboard deletes it. Nothing reaches the online
-// services yet (no data is fetched or written).
+// keeps pointers only: whoever registers a leaderboard deletes it. The rows written at a game's
+// end are queued here (bounded); nothing reaches the online services yet (no data is fetched or
+// sent).
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "Utility/CR_Singleton.h"
@@ -41,9 +43,27 @@ private:
     Column m_columns[kMaxColumns];
 };
 
+// One player's leaderboard row as written at a game's end.
+struct ngUiLeaderboardRow
+{
+    uint32_t onlineIdLow = 0;
+    uint32_t onlineIdHigh = 0;
+    float performance = 0.0f;
+    std::vector<float> first;
+    std::vector<float> values;
+};
+
 class ngUiLeaderboardManager : public crSingleton<ngUiLeaderboardManager>
 {
 public:
+    // Rows kept until sent; past this the oldest goes (with one warning per manager).
+    static constexpr size_t kMaxQueuedRows = 64;
+
+    // Queues a row (the values as given, at most 64 of each list).
+    void WriteStats(uint32_t onlineIdLow, uint32_t onlineIdHigh, float performance, const std::vector<float>& first,
+                    const std::vector<float>& values);
+    const std::deque<ngUiLeaderboardRow>& GetQueuedRows() const { return m_rows; }
+
     ngUiLeaderboard* AddLeaderboard(ngUiLeaderboard* leaderboard);
     // The first entry equal to it leaves the list (later ones move down); not deleted.
     void RemoveLeaderboard(const ngUiLeaderboard* leaderboard);
@@ -54,4 +74,6 @@ public:
 
 private:
     std::vector<ngUiLeaderboard*> m_leaderboards;
+    std::deque<ngUiLeaderboardRow> m_rows;
+    bool m_warnedFull = false;
 };

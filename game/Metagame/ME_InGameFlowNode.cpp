@@ -25,6 +25,7 @@
 #include "Metagame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/ME_InGameFocusObject.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
 #include "UI/Core/QLN_Hook.h"
@@ -383,6 +384,10 @@ int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int
     }
     else if (text == crString("quit"))
     {
+        // A network game outside the local network writes its players' leaderboard rows.
+        if (state != nullptr && aiNetwork_IsNetworkGame() && !state->NetworkLANMode)
+            if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
+                muloLeaderboard_SubmitGameResults(*statistics);
         if (state != nullptr)
             state->SetEndOfMissionCode(2);
     }

@@ -4,6 +4,7 @@
 // game that is not ranked loses its values. The listener attaches them to the game events.
 
 #include <cstdint>
+#include <string>
 
 #include "Utility/CR_Singleton.h"
 
@@ -41,6 +42,17 @@ void meStatistics_BeginMission(meStatisticsCollector& collector, const meStatist
 void meStatistics_EndMission(meStatisticsCollector& collector);
 // The mission unloads: the player-left rule detached and the mission's tally logged.
 void meStatistics_UnloadMission(meStatisticsCollector& collector);
+// Every non-zero stored value as one line, in a fixed order every machine of a network game
+// shares: " s<slot>.<id>=<value>" for the players' records, " e<entity>.<id>=<value>" for the
+// other entities', " t<team>.<id>=<value>" for the teams'. The machines of a game compare it at
+// the end (it is logged then as "Statistics table -" in a network game).
+std::string meStatistics_FormatTable(const meStatisticsCollector& collector);
+// At the end of a network game outside the local network: for each statistics slot, in order,
+// whose network player exists and is active, the leaderboard row (kills, deaths, assists, time
+// flying, by the match's plane pack) and the performance value (by game mode, the kill limit
+// and the round count) go to the leaderboard manager with the player's two 32-bit online ids;
+// nothing without a manager.
+void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector);
 // A player's aircraft begins dying in a network game with ace mode: an ace loses its flag (its
 // team may have an ace again) and its victim list empties.
 void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team);

@@ -10,11 +10,15 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "FrontEnd/FE_Leaderboards.h"
+#include "FrontEnd/NG_UiLeaderboardManager.h"
 #include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/ME_StatisticsEventListener.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_Trace.h"
@@ -304,4 +308,29 @@ bool meStatisticsCollector::AreAllPlayersStatisticsSynced() const
             return false;
     }
     return true;
+}
+
+void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector)
+{
+    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::GetInstance();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (manager == nullptr || players == nullptr)
+        return;
+    const std::string pack = aiNetworkGame_GetPlanePack();
+    const int32_t mode = aiNetwork_GetGameMode();
+    const int32_t target = aiNetworkGame_GetKillLimit();
+    const int32_t rounds = aiNetworkGame_GetRoundCount();
+    for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
+    {
+        const ngPlayer* player = players->GetPlayer(slot);
+        if (player == nullptr || !player->m_active)
+            continue;
+        const float kills = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Kills);
+        const float deaths = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Deaths);
+        const float assists = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Assists);
+        const float flying = collector.GetPlayerStatistic(int32_t(slot), meStatistic_FlightTime);
+        manager->WriteStats(uint32_t(player->m_uniqueId & 0xFFFFFFFFu), uint32_t(player->m_uniqueId >> 32),
+                            muloLeaderboard_PerformanceValue(mode, kills, deaths, target, rounds), {0.0f},
+                            muloLeaderboard_BuildRow(kills, deaths, assists, flying, pack.c_str()));
+    }
 }

@@ -1,5 +1,7 @@
 #include "Metagame/ME_StatisticsEventListener.h"
 
+#include <cstdio>
+
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -458,6 +460,33 @@ void meStatistics_UnloadMission(meStatisticsCollector& collector)
         if (collector.FindPlayerRecordByOwner(int32_t(id)) == nullptr)
             if (const meStatisticsRecord* record = collector.FindRecord(int32_t(id)))
                 report("entity", int32_t(id), *record);
+    if (aiNetwork_IsNetworkGame())
+        crLog_Info("Statistics table -%s\n", meStatistics_FormatTable(collector).c_str());
+}
+
+std::string meStatistics_FormatTable(const meStatisticsCollector& collector)
+{
+    std::string table;
+    auto add = [&table](char kind, int32_t index, int32_t id, float value) {
+        if (value == 0.0f)
+            return;
+        char entry[64];
+        std::snprintf(entry, sizeof(entry), " %c%d.%d=%g", kind, int(index), int(id), double(value));
+        table += entry;
+    };
+    for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
+        if (const mePlayerStatisticsRecord* player = collector.GetPlayerRecord(int32_t(slot)))
+            for (int32_t id = 0; id < meStatistic_StoredCount; ++id)
+                add('s', int32_t(slot), id, player->statistics.Get(id));
+    for (uint32_t entity = 0; entity < collector.GetEntityRecordCount(); ++entity)
+        if (collector.FindPlayerRecordByOwner(int32_t(entity)) == nullptr)
+            if (const meStatisticsRecord* record = collector.FindRecord(int32_t(entity)))
+                for (int32_t id = 0; id < meStatistic_StoredCount; ++id)
+                    add('e', int32_t(entity), id, record->Get(id));
+    for (int32_t team = 0; team < meStatistics_TeamCount; ++team)
+        for (int32_t id = 0; id < meTeamStatistic_Count; ++id)
+            add('t', team, id, collector.GetTeamStatistic(team, id));
+    return table;
 }
 
 void meStatistics_OnEntityCreated(meStatisticsCollector& collector, int32_t entityId)

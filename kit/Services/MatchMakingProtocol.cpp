@@ -163,6 +163,150 @@ bool MatchMakingProtocolClient::CallUpdateSessionHost(ProtocolCallContext* conte
     return Request(*this, context, MatchMakingProtocol::UpdateSessionHost, {}, gatheringId);
 }
 
+bool MatchMakingProtocolClient::CallMethod3(ProtocolCallContext* context, const PrincipalList& ids, bool* done)
+{
+    return Request(*this, context, 3, {done}, ids);
+}
+
+bool MatchMakingProtocolClient::CallMethod4(ProtocolCallContext* context, const GatheringHolder& gathering,
+                                            bool* done)
+{
+    if (!CanSend(gathering))
+        return false;
+    return Request(*this, context, 4, {done}, gathering);
+}
+
+bool MatchMakingProtocolClient::CallMethod6(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                            bool* done)
+{
+    return Request(*this, context, 6, {done}, gatheringId, text);
+}
+
+bool MatchMakingProtocolClient::CallMethod8(ProtocolCallContext* context, uint32_t gatheringId,
+                                            const PrincipalList& players, const String& text, bool* done)
+{
+    return Request(*this, context, 8, {done}, gatheringId, players, text);
+}
+
+bool MatchMakingProtocolClient::CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationList* invitations)
+{
+    return Request(*this, context, 9, {invitations}, value);
+}
+
+bool MatchMakingProtocolClient::CallMethod10(ProtocolCallContext* context, InvitationList* invitations)
+{
+    return Request(*this, context, 10, {invitations});
+}
+
+bool MatchMakingProtocolClient::CallMethod14(ProtocolCallContext* context, uint32_t gatheringId,
+                                             const PrincipalList& players, const String& text, bool* done)
+{
+    return Request(*this, context, 14, {done}, gatheringId, players, text);
+}
+
+bool MatchMakingProtocolClient::CallMethod16(ProtocolCallContext* context, uint32_t gatheringId, StationURLList* urls)
+{
+    return Request(*this, context, 16, {urls}, gatheringId);
+}
+
+bool MatchMakingProtocolClient::CallMethod17(ProtocolCallContext* context, const String& pattern,
+                                             const ResultRange& range, GatheringList* found)
+{
+    return Request(*this, context, 17, {found}, pattern, range);
+}
+
+bool MatchMakingProtocolClient::CallMethod20(ProtocolCallContext* context, const PrincipalList& ids,
+                                             GatheringList* found)
+{
+    return Request(*this, context, 20, {found}, ids);
+}
+
+bool MatchMakingProtocolClient::CallMethod22(ProtocolCallContext* context, uint32_t value, const ResultRange& range,
+                                             GatheringList* found)
+{
+    return Request(*this, context, 22, {found}, value, range);
+}
+
+bool MatchMakingProtocolClient::CallMethod23(ProtocolCallContext* context, const PrincipalList& ids,
+                                             GatheringList* found)
+{
+    return Request(*this, context, 23, {found}, ids);
+}
+
+bool MatchMakingProtocolClient::CallMethod24(ProtocolCallContext* context, const ResultRange& range,
+                                             GatheringList* found)
+{
+    return Request(*this, context, 24, {found}, range);
+}
+
+bool MatchMakingProtocolClient::CallMethod25(ProtocolCallContext* context, const String& text,
+                                             const ResultRange& range, GatheringList* found)
+{
+    return Request(*this, context, 25, {found}, text, range);
+}
+
+bool MatchMakingProtocolClient::CallMethod26(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                             bool* done)
+{
+    return Request(*this, context, 26, {done}, gatheringId, text);
+}
+
+bool MatchMakingProtocolClient::CallMethod27(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                             bool* done)
+{
+    return Request(*this, context, 27, {done}, gatheringId, text);
+}
+
+bool MatchMakingProtocolClient::CallMethod28(ProtocolCallContext* context, uint32_t gatheringId, bool* done,
+                                             String* text)
+{
+    return Request(*this, context, 28, {done, text}, gatheringId);
+}
+
+bool MatchMakingProtocolClient::CallMethod29(ProtocolCallContext* context, uint32_t gatheringId, bool* done,
+                                             uint32_t* value)
+{
+    return Request(*this, context, 29, {done, value}, gatheringId);
+}
+
+bool MatchMakingProtocolClient::CallMethod30(ProtocolCallContext* context, uint32_t gatheringId, uint32_t value,
+                                             bool* done)
+{
+    return Request(*this, context, 30, {done}, gatheringId, value);
+}
+
+bool MatchMakingProtocolClient::CallMethod31(ProtocolCallContext* context, uint32_t gatheringId,
+                                             const GatheringStatsList& rows, bool* done)
+{
+    return Request(*this, context, 31, {done}, gatheringId, rows);
+}
+
+bool MatchMakingProtocolClient::CallMethod33(ProtocolCallContext* context, uint32_t gatheringId, bool* done)
+{
+    return Request(*this, context, 33, {done}, gatheringId);
+}
+
+bool MatchMakingProtocolClient::CallMethod34(ProtocolCallContext* context, uint32_t value, const ResultRange& range,
+                                             bool* done, DeletionEntryList* entries)
+{
+    return Request(*this, context, 34, {done, entries}, value, range);
+}
+
+bool MatchMakingProtocolClient::CallMethod35(ProtocolCallContext* context, const PrincipalList& ids, bool* done)
+{
+    return Request(*this, context, 35, {done}, ids);
+}
+
+bool MatchMakingProtocolClient::CallMethod38(ProtocolCallContext* context, uint32_t gatheringId, const String& url)
+{
+    return Request(*this, context, 38, {}, gatheringId, url);
+}
+
+bool MatchMakingProtocolClient::CallMethod41(ProtocolCallContext* context, uint32_t gatheringId, StationURLList* urls)
+{
+    return Request(*this, context, 41, {urls}, gatheringId);
+}
+
 bool MatchMakingProtocolClient::ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context)
 {
     switch (methodId)
@@ -215,6 +359,23 @@ bool MatchMakingProtocolExtClient::CallGetGatheringURLs(ProtocolCallContext* con
                                                         GatheringURLsList* urls)
 {
     return Request(*this, context, MatchMakingProtocol::GetGatheringURLs, {urls}, gatheringIds);
+}
+
+bool MatchMakingProtocolExtClient::CallMethod1(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                               bool* done)
+{
+    return Request(*this, context, 1, {done}, gatheringId, text);
+}
+
+bool MatchMakingProtocolExtClient::CallMethod5(ProtocolCallContext* context, uint32_t gatheringId, const String& text,
+                                               String* answer)
+{
+    return Request(*this, context, 5, {answer}, gatheringId, text);
+}
+
+bool MatchMakingProtocolExtClient::CallMethod6(ProtocolCallContext* context, const PrincipalList& ids, uint32_t value)
+{
+    return Request(*this, context, 6, {}, ids, value);
 }
 
 bool MatchMakingProtocolExtClient::ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context)

@@ -102,6 +102,38 @@ public:
     bool CallRegisterURLs(ProtocolCallContext* context, uint32_t gatheringId, const StationURLList& urls);
     bool CallUpdateSessionHost(ProtocolCallContext* context, uint32_t gatheringId);
 
+    // Methods this program has no use of, by their ids (protocol 21).
+    bool CallMethod3(ProtocolCallContext* context, const PrincipalList& ids, bool* done);
+    bool CallMethod4(ProtocolCallContext* context, const GatheringHolder& gathering, bool* done);
+    bool CallMethod6(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallMethod8(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
+                     const String& text, bool* done);
+    bool CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationList* invitations);
+    bool CallMethod10(ProtocolCallContext* context, InvitationList* invitations);
+    bool CallMethod14(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
+                      const String& text, bool* done);
+    bool CallMethod16(ProtocolCallContext* context, uint32_t gatheringId, StationURLList* urls);
+    bool CallMethod17(ProtocolCallContext* context, const String& pattern, const ResultRange& range,
+                      GatheringList* found);
+    bool CallMethod20(ProtocolCallContext* context, const PrincipalList& ids, GatheringList* found);
+    bool CallMethod22(ProtocolCallContext* context, uint32_t value, const ResultRange& range, GatheringList* found);
+    bool CallMethod23(ProtocolCallContext* context, const PrincipalList& ids, GatheringList* found);
+    bool CallMethod24(ProtocolCallContext* context, const ResultRange& range, GatheringList* found);
+    bool CallMethod25(ProtocolCallContext* context, const String& text, const ResultRange& range,
+                      GatheringList* found);
+    bool CallMethod26(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallMethod27(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallMethod28(ProtocolCallContext* context, uint32_t gatheringId, bool* done, String* text);
+    bool CallMethod29(ProtocolCallContext* context, uint32_t gatheringId, bool* done, uint32_t* value);
+    bool CallMethod30(ProtocolCallContext* context, uint32_t gatheringId, uint32_t value, bool* done);
+    bool CallMethod31(ProtocolCallContext* context, uint32_t gatheringId, const GatheringStatsList& rows, bool* done);
+    bool CallMethod33(ProtocolCallContext* context, uint32_t gatheringId, bool* done);
+    bool CallMethod34(ProtocolCallContext* context, uint32_t value, const ResultRange& range, bool* done,
+                      DeletionEntryList* entries);
+    bool CallMethod35(ProtocolCallContext* context, const PrincipalList& ids, bool* done);
+    bool CallMethod38(ProtocolCallContext* context, uint32_t gatheringId, const String& url);
+    bool CallMethod41(ProtocolCallContext* context, uint32_t gatheringId, StationURLList* urls);
+
     bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
 };
 
@@ -114,6 +146,11 @@ public:
     bool CallGetDetailedParticipants(ProtocolCallContext* context, uint32_t gatheringId, bool flag,
                                      ParticipantDetailsList* players);
     bool CallGetGatheringURLs(ProtocolCallContext* context, const PrincipalList& gatheringIds, GatheringURLsList* urls);
+
+    // Methods this program has no use of, by their ids (protocol 50).
+    bool CallMethod1(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
+    bool CallMethod5(ProtocolCallContext* context, uint32_t gatheringId, const String& text, String* answer);
+    bool CallMethod6(ProtocolCallContext* context, const PrincipalList& ids, uint32_t value);
 
     bool ReadResponse(Message& response, uint16_t methodId, ProtocolCallContext* context) override;
 };

@@ -80,6 +80,18 @@ void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event
     m_notifier.CallProcessNotificationEvent(&m_pushes.back(), event);
 }
 
+void KvMatchMaking::PushToParticipants(const Entry& entry, uint32_t except, uint32_t type, uint32_t first,
+                                       uint32_t second)
+{
+    Ostrel::NotificationEvent event;
+    event.m_type = type;
+    event.m_firstParameter = first;
+    event.m_secondParameter = second;
+    for (uint32_t player : entry.participants)
+        if (player != except)
+            Push(player, event);
+}
+
 void KvMatchMaking::Prune()
 {
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
@@ -267,6 +279,12 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
                 players.erase(at);
             else
                 done = false;
+            // The other participants hear of it: joined (900, subtype 2) or left (subtype 0),
+            // with the player and the gathering.
+            if (done)
+                PushToParticipants(*entry, Caller(),
+                                   Ostrel::NotificationEvent::ParticipantChange * 1000 + (method == M::Participate ? 2 : 0),
+                                   Caller(), id);
         }
         Answer(body, method);
         Put(body, done);
@@ -338,6 +356,10 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
                     done = true;
                     break;
                 }
+            // Every participant but the old owner hears of the new one (category 4).
+            if (done)
+                PushToParticipants(*entry, Caller(), Ostrel::NotificationEvent::OwnershipChanged * 1000, id,
+                                   entry->gathering->m_ownerValue);
         }
         Answer(body, method);
         Put(body, done);

@@ -3,6 +3,8 @@
 // gathering lives while its owner's connection does: gatherings of a connection that is no longer
 // connected leave the store before the next request is served. Description searches take the
 // pattern as a plain substring (the regular-expression form too), patterns bounded in length.
+// Players hear on protocol 14 of the invitations sent to them and of their gatherings' changes:
+// a participant joining or leaving, a new owner.
 
 #include <cstdint>
 #include <list>
@@ -59,6 +61,8 @@ private:
     // Notes the caller's connection under its id; the invitations go to the ids' connections.
     void NoteCaller();
     void Push(uint32_t player, const Ostrel::NotificationEvent& event);
+    // An event of the gathering to each of its participants but one (the player who caused it).
+    void PushToParticipants(const Entry& entry, uint32_t except, uint32_t type, uint32_t first, uint32_t second);
     bool Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     bool Dispatch50(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     Entry* Find(uint32_t id);

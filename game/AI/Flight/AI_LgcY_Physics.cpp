@@ -7,6 +7,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Memory/MEM_PoolSTLAllocator.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -81,12 +82,27 @@ dbObjectType* LgcyDeprecatedPhysics::GetStaticObjectType()
 
 namespace
 {
-std::vector<lgcyFlightModelData>& List()
+typedef std::vector<lgcyFlightModelData, memPoolSTLAllocator<lgcyFlightModelData>> lgcyFlightModelList;
+
+// Made with the start-up registrations above, empty and without storage: its blocks come from the
+// pool current then, not from whichever pool is current when the entity manager fills it.
+lgcyFlightModelList s_list;
+
+lgcyFlightModelList& List()
 {
-    static std::vector<lgcyFlightModelData> s_list;
     return s_list;
 }
 } // namespace
+
+int32_t lgcyFlightModelData_GetListPool()
+{
+    return s_list.get_allocator().GetPool();
+}
+
+size_t lgcyFlightModelData_GetListCapacity()
+{
+    return s_list.capacity();
+}
 
 void lgcyFlightModelData_CopyFromProxy(const lgcyFlightModelDataProxy& record, const lgcyFlightModelDataProxy* fallback,
                                        const char* name, lgcyFlightModelData& entry)
@@ -118,13 +134,13 @@ void lgcyFlightModelData_CopyToProxy(const lgcyFlightModelData& entry, const lgc
 
 void lgcyFlightModelData_ClearList()
 {
-    // The list's storage comes from the mission's pool: give it back, not only the entries.
-    std::vector<lgcyFlightModelData>().swap(List());
+    // Give the storage back, not only the entries (the empty list keeps the start-up pool).
+    lgcyFlightModelList(List().get_allocator()).swap(List());
 }
 
 void lgcyFlightModelData_BuildList(bool networkGame)
 {
-    std::vector<lgcyFlightModelData>& list = List();
+    lgcyFlightModelList& list = List();
     list.clear();
     const dbObjectManager* objects = dbObjectManager::GetInstance();
     const dbFolder* root = objects != nullptr ? objects->GetRootFolder() : nullptr;
@@ -149,7 +165,7 @@ void lgcyFlightModelData_BuildList(bool networkGame)
 
 const lgcyFlightModelData* lgcyFlightModelData_Get(int32_t index)
 {
-    const std::vector<lgcyFlightModelData>& list = List();
+    const lgcyFlightModelList& list = List();
     if (index < 0 || size_t(index) >= list.size())
     {
         crLog_Fatal("GetFlightModelData() index out of bounds");
@@ -160,7 +176,7 @@ const lgcyFlightModelData* lgcyFlightModelData_Get(int32_t index)
 
 int32_t lgcyFlightModelData_FindIndex(const char* name)
 {
-    const std::vector<lgcyFlightModelData>& list = List();
+    const lgcyFlightModelList& list = List();
     for (size_t i = 0; i < list.size(); ++i)
         if (name != nullptr && crCStr_EqualNoCase(list[i].name, name))
             return int32_t(i);
@@ -204,7 +220,7 @@ void lgcyFlightState_Initialise(lgcyFlightState& state, int32_t dataIndex, bool 
     state.m_mode = alternateMode ? 7 : 6;
     // An empty list (no plane properties loaded) leaves the direction unscaled rather than
     // failing the player's set-up.
-    const std::vector<lgcyFlightModelData>& list = List();
+    const lgcyFlightModelList& list = List();
     const lgcyFlightModelData* data =
         dataIndex >= 0 && size_t(dataIndex) < list.size() ? &list[size_t(dataIndex)] : nullptr;
     const float scale = state.m_mode != 0 && data != nullptr ? data->InitialVelocityMag : 1.0f;

@@ -4,6 +4,7 @@
 // plane type, rebuilt for every mission), the lookups by name and index, the editor write-back
 // and the legacy state the player's physics record keeps.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Database/DB_NamedObject.h"
@@ -143,6 +144,10 @@ void lgcyFlightModelData_CopyToProxy(const lgcyFlightModelData& entry, const lgc
 void lgcyFlightModelData_BuildList(bool networkGame);
 // Empties the list and frees its storage (done when the mission ends).
 void lgcyFlightModelData_ClearList();
+// The pool the list's storage comes from (the pool current at program start) and the storage it
+// holds (none until it is first built, and none again once cleared).
+int32_t lgcyFlightModelData_GetListPool();
+size_t lgcyFlightModelData_GetListCapacity();
 // Null (FATAL log "GetFlightModelData() index out of bounds") outside the list.
 const lgcyFlightModelData* lgcyFlightModelData_Get(int32_t index);
 // First entry whose name equals the given one ignoring case; 0 with a warning when none.

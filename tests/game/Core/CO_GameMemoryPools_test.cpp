@@ -187,6 +187,57 @@ TEST_F(GamePoolsTest, LoadingMakesCommonItsChildrenAndGameSizedForTheLargestConf
     EXPECT_THAT(text, Not(HasSubstr("exceeded the size")));
 }
 
+// The three start-up records read their start-up values until the set-up fills them, and again
+// once the pool set has gone (a second set-up must not inherit the first one's sizes).
+TEST_F(GamePoolsTest, TheStartupRecordsAreFilledByTheSetUpOnly)
+{
+    auto expectStartupValues = [](const char* when) {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const coMemoryPoolSettings* settings = coMemoryPoolSettings_GetStatic(i);
+            ASSERT_NE(settings, nullptr) << when << " " << i;
+            EXPECT_STREQ(settings->GetName(), "") << when << " " << i;
+            EXPECT_EQ(settings->Type, coMemoryPoolType_Global) << when << " " << i;
+            for (float size : {settings->MainWin32, settings->MainPS3, settings->MainXbox, settings->VramWin32,
+                               settings->VramPS3, settings->VramXbox})
+                EXPECT_EQ(size, 0.0f) << when << " " << i;
+            EXPECT_EQ(settings->ExtraMainBytes, 0) << when << " " << i;
+            EXPECT_EQ(settings->Tracked, 0u) << when << " " << i;
+            EXPECT_EQ(settings->MaxSubPools, 0u) << when << " " << i;
+            EXPECT_TRUE(settings->MainCanFallback) << when << " " << i;
+            EXPECT_TRUE(settings->VramCanFallback) << when << " " << i;
+        }
+    };
+    EXPECT_EQ(coMemoryPoolSettings_GetStatic(-1), nullptr);
+    EXPECT_EQ(coMemoryPoolSettings_GetStatic(3), nullptr);
+    expectStartupValues("before the set-up");
+
+    AddStandardData();
+    for (int round = 0; round < 2; ++round)
+    {
+        Load();
+        struct Case
+        {
+            int32_t index;
+            coMemoryPoolType kind;
+            const char* name;
+        };
+        for (const Case& c : {Case{0, coMemoryPoolType_Global, "Global"}, Case{1, coMemoryPoolType_Common, "Common"},
+                              Case{2, coMemoryPoolType_Game, "Game"}})
+        {
+            const coMemoryPoolSettings* settings = coMemoryPoolSettings_GetStatic(c.index);
+            EXPECT_EQ(coMemoryPools_GetSettings(c.kind, nullptr), settings) << c.name;
+            EXPECT_STREQ(settings->GetName(), c.name);
+            EXPECT_EQ(settings->Type, c.kind) << c.name;
+        }
+        EXPECT_GT(coMemoryPoolSettings_GetStatic(0)->MainWin32, 0.0f);
+        EXPECT_GE(coMemoryPoolSettings_GetStatic(1)->MainWin32, 1.5f);  // the sum of "common"
+        EXPECT_GT(coMemoryPoolSettings_GetStatic(2)->MaxSubPools, 0u);
+        coMemoryPools::DestroyInstance();
+        expectStartupValues(round == 0 ? "after the first set" : "after the second set");
+    }
+}
+
 TEST_F(GamePoolsTest, StackSwitchesKeepTheSharedPoolsAndReplaceTheRest)
 {
     AddStandardData();

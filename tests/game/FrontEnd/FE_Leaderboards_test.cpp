@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FrontEnd/FE_Leaderboards.h"
 #include "FrontEnd/NG_UiLeaderboardManager.h"
 
@@ -67,4 +69,72 @@ TEST(feLeaderboards, TheFourAreDefinedAndReleased)
     EXPECT_EQ(manager->GetLeaderboardCount(), 0);
     ngUiLeaderboardManager::DestroyInstance();
 }
-} // namespace
+
+// A player's row: the four totals (time flying in whole minutes, rounded up), then the block of
+// the match's plane class or pack (any case) holding the same four, zeros elsewhere.
+TEST(feLeaderboards, ARowHoldsTheTotalsAndTheBlockOfTheMatchsPack)
+{
+    struct Case
+    {
+        const char* pack;
+        float seconds;
+        int block;  // -1: no block
+        float minutes;
+    };
+    for (const Case& c : {Case{"all_rookie_class", 150.0f, 0, 3.0f}, Case{"ALL_Speed_Pack", 60.0f, 4, 1.0f},
+                          Case{"all_rocket_pack2", 0.5f, 6, 1.0f}, Case{"all_tank_pack", 120.0f, -1, 2.0f},
+                          Case{nullptr, 0.0f, -1, 0.0f}})
+    {
+        SCOPED_TRACE(c.pack != nullptr ? c.pack : "(none)");
+        const std::vector<float> row = muloLeaderboard_BuildRow(5.0f, 2.0f, 1.0f, c.seconds, c.pack);
+        ASSERT_EQ(row.size(), size_t(feLeaderboards_ColumnCount));
+        const std::vector<float> totals = {5.0f, 2.0f, 1.0f, c.minutes};
+        EXPECT_EQ(std::vector<float>(row.begin(), row.begin() + 4), totals);
+        for (int block = 0; block < 7; ++block)
+        {
+            const std::vector<float> values(row.begin() + 4 + 4 * block, row.begin() + 8 + 4 * block);
+            EXPECT_EQ(values, block == c.block ? totals : std::vector<float>(4, 0.0f)) << block;
+        }
+    }
+}
+
+TEST(feLeaderboards, ThePerformanceValueFollowsTheGameMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        float kills, deaths;
+        int32_t target, rounds;
+        float value;
+    };
+    for (const Case& c : {Case{0, 3.0f, 1.0f, 6, 5, 0.5f}, Case{1, 4.0f, 0.0f, 4, 0, 1.0f},
+                          Case{0, 3.0f, 1.0f, 0, 5, 0.0f}, Case{1, 3.0f, 1.0f, -1, 5, 0.0f},
+                          Case{2, 9.0f, 1.0f, 6, 4, 0.75f}, Case{3, 0.0f, 4.0f, 6, 4, 0.0f},
+                          Case{2, 1.0f, 1.0f, 6, 0, 0.0f}, Case{4, 9.0f, 1.0f, 6, 4, 0.0f},
+                          Case{6, 9.0f, 1.0f, 6, 4, 0.0f}})
+        EXPECT_FLOAT_EQ(muloLeaderboard_PerformanceValue(c.mode, c.kills, c.deaths, c.target, c.rounds), c.value)
+            << "mode " << c.mode << " target " << c.target << " rounds " << c.rounds;
+}
+
+// Rows queue in order; a flood keeps the newest 64 and no list grows past 64 values.
+TEST(ngUiLeaderboardManager, QueuesRowsBoundedInCountAndSize)
+{
+    ngUiLeaderboardManager manager;
+    manager.WriteStats(7, 1, 0.5f, {0.0f}, std::vector<float>(32, 2.0f));
+    ASSERT_EQ(manager.GetQueuedRows().size(), 1u);
+    const ngUiLeaderboardRow& row = manager.GetQueuedRows().front();
+    EXPECT_EQ(row.onlineIdLow, 7u);
+    EXPECT_EQ(row.onlineIdHigh, 1u);
+    EXPECT_EQ(row.performance, 0.5f);
+    EXPECT_EQ(row.first, std::vector<float>{0.0f});
+    EXPECT_EQ(row.values.size(), 32u);
+
+    manager.WriteStats(8, 0, 0.0f, {}, std::vector<float>(1000, 1.0f));
+    EXPECT_EQ(manager.GetQueuedRows().back().values.size(), size_t(ngUiLeaderboard::kMaxColumns));
+    for (uint32_t i = 0; i < 100; ++i)
+        manager.WriteStats(100 + i, 0, 0.0f, {}, {});
+    ASSERT_EQ(manager.GetQueuedRows().size(), ngUiLeaderboardManager::kMaxQueuedRows);
+    EXPECT_EQ(manager.GetQueuedRows().front().onlineIdLow, 100u + 100u - uint32_t(ngUiLeaderboardManager::kMaxQueuedRows));
+    EXPECT_EQ(manager.GetQueuedRows().back().onlineIdLow, 199u);
+}
+}  // namespace

@@ -19,7 +19,9 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "FrontEnd/NG_UiLeaderboardManager.h"
 #include "Metagame/ME_GameState.h"
+#include "Network/NG_PlayerManager.h"
 #include "Metagame/ME_PlayerProfileManager.h"
 #include "Metagame/ME_RewardManager.h"
 #include "Metagame/ME_StatisticsCollector.h"
@@ -27,6 +29,7 @@
 #include "Metagame/ME_StatisticsEventListener.h"
 #include "Metagame/ME_StatisticsRecords.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
@@ -562,6 +565,92 @@ TEST_F(meStatisticsRulesTest, ANetworkMissionWithoutAConfigurationRegistersEvery
     meStatistics_OnEntityDying(*collector, dying);
     EXPECT_EQ(collector->GetPlayerStatistic(0, meStatistic_Kills), 1.0f);
     EXPECT_EQ(collector->GetPlayerStatistic(1, meStatistic_Deaths), 1.0f);
+    meGameState::GetInstance()->SetNetworkGame(false);
+    aiNetwork_ClearPlayers();
+}
+
+// The table the machines of a network game compare at the end: players by slot, other entities
+// by id, teams, each non-zero stored value once in that order; logged at the unload only in a
+// network game.
+TEST_F(meStatisticsRulesTest, TheStatisticsTableListsEveryNonZeroValueInAFixedOrder)
+{
+    twNetworkSlots slots;
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_ComplexAIAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetNetworkGame(true);
+    slots.Set(0, 0);
+    slots.Set(1, 1);
+    meStatistics_BeginMission(*collector, nullptr);
+    EXPECT_EQ(meStatistics_FormatTable(*collector), "");
+
+    Die(1, 0);
+    collector->AddToStatistic(2, meStatistic_PointsAwarded, 25.0f);
+    collector->AddToStatistic(2, meStatistic_PrimaryObjectives, 0.5f);
+    collector->AddToTeamStatistic(2, meTeamStatistic_SurvivorRoundsWon, 1.0f);
+    const std::string table = meStatistics_FormatTable(*collector);
+    // The kill: the killer's kills, kills of players and fighters, points (1 without a
+    // configuration), resource points, its run of kills; the victim's death; the teams' shares.
+    EXPECT_EQ(table, " s0.0=1 s0.5=1 s0.6=1 s0.10=1 s0.12=1 s0.56=1 s1.2=1 e2.10=25 e2.54=0.5 t1.0=1 t1.4=1 t1.5=1 "
+                     "t1.9=1 t2.1=1 t2.11=1");
+    // A value changed back to zero leaves the table.
+    collector->AddToStatistic(2, meStatistic_PrimaryObjectives, -0.5f);
+    EXPECT_EQ(meStatistics_FormatTable(*collector).find("e2.54"), std::string::npos);
+
+    {
+        twLogCapture log;
+        meStatistics_UnloadMission(*collector);
+        EXPECT_NE(log.Text().find("Statistics table - s0.0=1"), std::string::npos) << log.Text();
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+    {
+        twLogCapture log;
+        meStatistics_UnloadMission(*collector);
+        EXPECT_EQ(log.Text().find("Statistics table"), std::string::npos) << log.Text();
+    }
+    aiNetwork_ClearPlayers();
+}
+
+// The game's end hands the leaderboard manager one row per active network player, in slot
+// order, with the player's online id in two halves; an inactive player is skipped, and nothing
+// is written without a manager.
+TEST_F(meStatisticsRulesTest, TheGamesEndWritesARowPerActivePlayer)
+{
+    twNetworkSlots slots;
+    Make({{aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Allies},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis},
+          {aiEntityType_PlayerAircraft, aiUnitType_Fighter, aiTeam_Axis}});
+    meGameState::GetInstance()->SetNetworkGame(true);
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        slots.Set(int32_t(slot), slot);
+    meStatistics_BeginMission(*collector, nullptr);
+    Die(1, 0);
+    collector->AddToStatistic(0, meStatistic_FlightTime, 150.0f);
+    collector->AddToStatistic(2, meStatistic_FlightTime, 61.0f);
+
+    ngPlayerManager* players = ngPlayerManager::CreateInstance();
+    players->AddPlayer(0, 0x0000000500000007ull, 0, "first");
+    players->AddPlayer(-1, 0x22ull, 1, "second");
+    players->AddPlayer(-1, 0x0000000100000033ull, 2, "third");
+    players->GetPlayer(1)->m_active = false;
+
+    muloLeaderboard_SubmitGameResults(*collector);  // no manager: nothing, no failure
+    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::CreateInstance();
+    muloLeaderboard_SubmitGameResults(*collector);
+    const auto& rows = manager->GetQueuedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].onlineIdLow, 7u);
+    EXPECT_EQ(rows[0].onlineIdHigh, 5u);
+    EXPECT_EQ(rows[1].onlineIdLow, 0x33u);
+    EXPECT_EQ(rows[1].onlineIdHigh, 1u);
+    EXPECT_EQ(rows[0].first, std::vector<float>{0.0f});
+    ASSERT_EQ(rows[0].values.size(), 32u);
+    EXPECT_EQ(std::vector<float>(rows[0].values.begin(), rows[0].values.begin() + 4),
+              std::vector<float>({1.0f, 0.0f, 0.0f, 3.0f}));
+    EXPECT_EQ(std::vector<float>(rows[1].values.begin(), rows[1].values.begin() + 4),
+              std::vector<float>({0.0f, 0.0f, 0.0f, 2.0f}));
+    ngUiLeaderboardManager::DestroyInstance();
+    ngPlayerManager::DestroyInstance();
     meGameState::GetInstance()->SetNetworkGame(false);
     aiNetwork_ClearPlayers();
 }

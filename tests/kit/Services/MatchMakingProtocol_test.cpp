@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../Calls/CallsTestSupport.h"
 #include "kit/Calls/CallContext.h"
 #include "kit/Calls/CallContextRegister.h"
@@ -194,5 +196,112 @@ TEST_F(KitMatchMakingProtocol, HostileRepliesFailTheirCallAndKeepTheValues)
     Deliver(Reply(participants.GetCallId(), 13, Join({U32(5), U32(11)})));
     EXPECT_EQ(participants.GetState(), CallContext::CallFailure);
     EXPECT_EQ(players, PrincipalList({1}));
+}
+
+// The methods this program has no use of: each request writes its method id and its in values in
+// wire order (a mix-up of order or width shows here), and their replies reach their out values.
+TEST_F(KitMatchMakingProtocol, TheUnusedMethodsWriteTheirValuesInWireOrder)
+{
+    const PrincipalList ids = {7, 8};
+    const Bytes idList = Join({U32(2), U32(7), U32(8)});
+    const ResultRange range(3, 9);
+    const Bytes rangeBytes = Join({U32(3), U32(9)});
+    struct Case
+    {
+        uint8_t key;  // 0x95 protocol 21, 0xB2 protocol 50
+        uint32_t method;
+        std::function<bool(ProtocolCallContext*)> send;
+        Bytes values;
+    };
+    const Case cases[] = {
+        {0x95, 3, [&](ProtocolCallContext* c) { return client.CallMethod3(c, ids, nullptr); }, idList},
+        {0x95, 6, [&](ProtocolCallContext* c) { return client.CallMethod6(c, 5, "hi", nullptr); },
+         Join({U32(5), KitString("hi")})},
+        {0x95, 8, [&](ProtocolCallContext* c) { return client.CallMethod8(c, 5, ids, "x", nullptr); },
+         Join({U32(5), idList, KitString("x")})},
+        {0x95, 9, [&](ProtocolCallContext* c) { return client.CallMethod9(c, 12, nullptr); }, U32(12)},
+        {0x95, 10, [&](ProtocolCallContext* c) { return client.CallMethod10(c, nullptr); }, {}},
+        {0x95, 14, [&](ProtocolCallContext* c) { return client.CallMethod14(c, 5, ids, "", nullptr); },
+         Join({U32(5), idList, KitString("")})},
+        {0x95, 16, [&](ProtocolCallContext* c) { return client.CallMethod16(c, 5, nullptr); }, U32(5)},
+        {0x95, 17, [&](ProtocolCallContext* c) { return client.CallMethod17(c, "dog", range, nullptr); },
+         Join({KitString("dog"), rangeBytes})},
+        {0x95, 20, [&](ProtocolCallContext* c) { return client.CallMethod20(c, ids, nullptr); }, idList},
+        {0x95, 22, [&](ProtocolCallContext* c) { return client.CallMethod22(c, 4, range, nullptr); },
+         Join({U32(4), rangeBytes})},
+        {0x95, 23, [&](ProtocolCallContext* c) { return client.CallMethod23(c, ids, nullptr); }, idList},
+        {0x95, 24, [&](ProtocolCallContext* c) { return client.CallMethod24(c, range, nullptr); }, rangeBytes},
+        {0x95, 25, [&](ProtocolCallContext* c) { return client.CallMethod25(c, "a", range, nullptr); },
+         Join({KitString("a"), rangeBytes})},
+        {0x95, 26, [&](ProtocolCallContext* c) { return client.CallMethod26(c, 5, "b", nullptr); },
+         Join({U32(5), KitString("b")})},
+        {0x95, 27, [&](ProtocolCallContext* c) { return client.CallMethod27(c, 5, "c", nullptr); },
+         Join({U32(5), KitString("c")})},
+        {0x95, 28, [&](ProtocolCallContext* c) { return client.CallMethod28(c, 5, nullptr, nullptr); }, U32(5)},
+        {0x95, 29, [&](ProtocolCallContext* c) { return client.CallMethod29(c, 5, nullptr, nullptr); }, U32(5)},
+        {0x95, 30, [&](ProtocolCallContext* c) { return client.CallMethod30(c, 5, 6, nullptr); },
+         Join({U32(5), U32(6)})},
+        {0x95, 31, [&](ProtocolCallContext* c) { return client.CallMethod31(c, 5, GatheringStatsList(), nullptr); },
+         Join({U32(5), U32(0)})},
+        {0x95, 33, [&](ProtocolCallContext* c) { return client.CallMethod33(c, 5, nullptr); }, U32(5)},
+        {0x95, 34, [&](ProtocolCallContext* c) { return client.CallMethod34(c, 4, range, nullptr, nullptr); },
+         Join({U32(4), rangeBytes})},
+        {0x95, 35, [&](ProtocolCallContext* c) { return client.CallMethod35(c, ids, nullptr); }, idList},
+        {0x95, 38, [&](ProtocolCallContext* c) { return client.CallMethod38(c, 5, "prudp:/address=1.2.3.4"); },
+         Join({U32(5), KitString("prudp:/address=1.2.3.4")})},
+        {0x95, 41, [&](ProtocolCallContext* c) { return client.CallMethod41(c, 5, nullptr); }, U32(5)},
+        {0xB2, 1, [&](ProtocolCallContext* c) { return ext.CallMethod1(c, 5, "d", nullptr); },
+         Join({U32(5), KitString("d")})},
+        {0xB2, 5, [&](ProtocolCallContext* c) { return ext.CallMethod5(c, 5, "e", nullptr); },
+         Join({U32(5), KitString("e")})},
+        {0xB2, 6, [&](ProtocolCallContext* c) { return ext.CallMethod6(c, ids, 9); }, Join({idList, U32(9)})},
+    };
+    for (const Case& c : cases)
+    {
+        ProtocolCallContext call;
+        ASSERT_TRUE(c.send(&call)) << c.method;
+        EXPECT_EQ(Payload(endPoint.sent.back()), Join({{c.key}, U32(call.GetCallId()), U32(c.method), c.values}))
+            << int(c.key) << " method " << c.method;
+    }
+
+    // A gathering to send needs a holder with one.
+    const size_t sent = endPoint.sent.size();
+    ProtocolCallContext empty;
+    EXPECT_FALSE(client.CallMethod4(&empty, GatheringHolder(), nullptr));
+    EXPECT_EQ(endPoint.sent.size(), sent);
+
+    // Replies of two values, and one with none.
+    ProtocolCallContext text;
+    bool done = false;
+    String answer;
+    ASSERT_TRUE(client.CallMethod28(&text, 5, &done, &answer));
+    Deliver(Reply(text.GetCallId(), 28, Join({{1}, KitString("ready")})));
+    EXPECT_EQ(text.GetState(), CallContext::CallSuccess);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(answer, "ready");
+
+    ProtocolCallContext number;
+    uint32_t value = 0;
+    ASSERT_TRUE(client.CallMethod29(&number, 5, nullptr, &value));
+    Deliver(Reply(number.GetCallId(), 29, Join({{1}, U32(0x01020304)})));
+    EXPECT_EQ(value, 0x01020304u);
+
+    ProtocolCallContext deletions;
+    DeletionEntryList entries;
+    ASSERT_TRUE(client.CallMethod34(&deletions, 4, range, nullptr, &entries));
+    Deliver(Reply(deletions.GetCallId(), 34, Join({{1}, U32(1), U32(1), U32(2), U32(3)})));
+    EXPECT_EQ(deletions.GetState(), CallContext::CallSuccess);
+    EXPECT_EQ(entries.size(), 1u);
+    // A list past its bytes leaves the caller's list as it was.
+    ProtocolCallContext cut;
+    ASSERT_TRUE(client.CallMethod34(&cut, 4, range, nullptr, &entries));
+    Deliver(Reply(cut.GetCallId(), 34, Join({{1}, U32(2), U32(1), U32(2), U32(3)})));
+    EXPECT_EQ(cut.GetState(), CallContext::CallFailure);
+    EXPECT_EQ(entries.size(), 1u);
+
+    ProtocolCallContext none;
+    ASSERT_TRUE(ext.CallMethod6(&none, ids, 9));
+    Deliver(Reply(none.GetCallId(), 6, {}, 50));
+    EXPECT_EQ(none.GetState(), CallContext::CallSuccess);
 }
 }  // namespace

@@ -350,3 +350,136 @@ TEST_F(KitServerMatchMaking, AJoinedPlayerTakesTheGatheringOverFromItsHost)
     }
 }
 }  // namespace
+
+namespace
+{
+// Keeps every event that reaches it.
+class HeardEvents : public NotificationEventHandler
+{
+public:
+    void ProcessNotificationEvent(const NotificationEvent& event) override { received.push_back(event); }
+    std::vector<NotificationEvent> received;
+};
+
+// The id the server knows a station's player by, read from a gathering of its own.
+uint32_t PlayerIdOf(MatchStation& station, const char* description)
+{
+    GameSession* own = new GameSession();
+    own->SetDescription(description);
+    ProtocolCallContext call;
+    uint32_t id = 0;
+    EXPECT_TRUE(station.client.CallRegisterGathering(&call, GatheringHolder(own), &id));
+    EXPECT_TRUE(call.Wait(10000) && call.GetState() == CallContext::CallSuccess);
+    ProtocolCallContext find;
+    GatheringHolder held;
+    EXPECT_TRUE(station.client.CallFindGatheringById(&find, id, nullptr, &held));
+    EXPECT_TRUE(find.Wait(10000) && find.GetState() == CallContext::CallSuccess);
+    return held.IsEmpty() ? 0 : held->m_ownerValue;
+}
+}  // namespace
+
+// A gathering's changes reach its other participants only: a player joining (900, subtype 2) and
+// leaving (subtype 0) with the player and the gathering, a new owner (category 4) with the
+// gathering and the owner; none makes a UI notification, and a player outside hears nothing.
+TEST_F(KitServerMatchMaking, GatheringEventsArePushedToTheOtherParticipantsOnly)
+{
+    twKitServer::KitServer server;
+    ASSERT_TRUE(server.IsReady());
+    MatchStation host(server);
+    MatchStation guest(server);
+    MatchStation bystander(server);
+    ASSERT_TRUE(host.connected && guest.connected && bystander.connected);
+    MatchStation* stations[3] = {&host, &guest, &bystander};
+    struct Listener
+    {
+        NotificationEventManager server;
+        CVNotificationManager ui;
+        HeardEvents events;
+    } heard[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        heard[i].server.SetTrustedEndPoints(stations[i]->endPoint, nullptr);
+        ASSERT_TRUE(stations[i]->manager->GetBroker()->RegisterProtocol(&heard[i].server));
+        ASSERT_TRUE(heard[i].server.RegisterHandler(&heard[i].ui));
+        heard[i].ui.AddHandler(&heard[i].events);
+    }
+    const uint32_t hostId = PlayerIdOf(host, "host's own");
+    const uint32_t guestId = PlayerIdOf(guest, "guest's own");
+    ASSERT_NE(hostId, 0u);
+    ASSERT_NE(guestId, 0u);
+    ASSERT_NE(hostId, guestId);
+
+    GameSession* session = new GameSession();
+    session->SetDescription("night raid");
+    const uint32_t id = Register(host, session);
+    ASSERT_NE(id, 0u);
+
+    // Waits (bounded in count and time, each pass pumping every station's calls) until the
+    // listener has heard the count of events.
+    auto waitFor = [&](int listener, size_t count) {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            for (MatchStation* station : stations)
+                Find(*station, "night raid");
+            ScopedCS hold(Core::GetCoreLock());
+            if (heard[listener].events.received.size() >= count)
+                return true;
+            Platform::Sleep(50);
+        }
+        return false;
+    };
+    struct Expected
+    {
+        uint32_t type, first, second;
+    };
+    auto expectLast = [&](int listener, const Expected& expected) {
+        ScopedCS hold(Core::GetCoreLock());
+        ASSERT_FALSE(heard[listener].events.received.empty());
+        const NotificationEvent& event = heard[listener].events.received.back();
+        EXPECT_EQ(event.m_type, expected.type);
+        EXPECT_EQ(event.m_firstParameter, expected.first);
+        EXPECT_EQ(event.m_secondParameter, expected.second);
+    };
+
+    ProtocolCallContext join;
+    bool joined = false;
+    ASSERT_TRUE(guest.client.CallParticipate(&join, id, "", &joined));
+    ASSERT_TRUE(Done(join));
+    ASSERT_TRUE(joined);
+    ASSERT_TRUE(waitFor(0, 1));
+    expectLast(0, {900002u, guestId, id});
+
+    ProtocolCallContext migrate;
+    bool migrated = false;
+    ASSERT_TRUE(host.client.CallMigrateOwnership(&migrate, id, PrincipalList{guestId}, &migrated));
+    ASSERT_TRUE(Done(migrate));
+    ASSERT_TRUE(migrated);
+    ASSERT_TRUE(waitFor(1, 1));
+    expectLast(1, {4000u, id, guestId});
+
+    ProtocolCallContext leave;
+    bool left = false;
+    ASSERT_TRUE(guest.client.CallCancelParticipation(&leave, id, "", &left));
+    ASSERT_TRUE(Done(leave));
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(waitFor(0, 2));
+    expectLast(0, {900000u, guestId, id});
+
+    // A few more passes for anything sent late; then the counts are exact.
+    for (int pass = 0; pass < 5; ++pass)
+    {
+        for (MatchStation* station : stations)
+            Find(*station, "night raid");
+        Platform::Sleep(20);
+    }
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        EXPECT_EQ(heard[0].events.received.size(), 2u);
+        EXPECT_EQ(heard[1].events.received.size(), 1u);
+        EXPECT_TRUE(heard[2].events.received.empty());
+        for (const Listener& listener : heard)
+            EXPECT_FALSE(listener.ui.HasNotifications());
+    }
+    for (int i = 0; i < 3; ++i)
+        stations[i]->manager->GetBroker()->UnregisterProtocol(&heard[i].server);
+}

@@ -14,6 +14,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_TreeFixture.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Memory/MEM_Memory.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;
@@ -97,6 +98,38 @@ TEST_F(lgcyFlightModelDataTest, TheListIsRebuiltNotAppended)
     lgcyFlightModelData_BuildList(false);
     EXPECT_EQ(lgcyFlightModelData_Count(), 0);
     EXPECT_EQ(lgcyFlightModelData_First(), nullptr);
+}
+
+// The list is made at start-up without storage; filling it while another pool is current (the
+// mission's) still takes the start-up pool, and clearing it gives every byte back.
+TEST_F(lgcyFlightModelDataTest, TheListsStorageComesFromTheStartupPool)
+{
+    EXPECT_EQ(lgcyFlightModelData_GetListCapacity(), 0u);
+    const int32_t startupPool = lgcyFlightModelData_GetListPool();
+    AddPlane("Spitfire", 2000.0f);
+    AddPlane("Hurricane", 3000.0f);
+
+    alignas(64) static char s_region[256 * 1024];
+    const int32_t missionPool = mem_CreateDlmallocPool("lgcyListTest", s_region, sizeof(s_region), 0);
+    ASSERT_GE(missionPool, 0);
+    ASSERT_NE(missionPool, startupPool);
+    int32_t missionBlocks = 0; // blocks of the mission's pool not freed again
+    mem_SetPoolHooks(
+        missionPool, [](void*, size_t, void* count, uint32_t) { ++*static_cast<int32_t*>(count); },
+        [](void*, void* count, uint32_t) { --*static_cast<int32_t*>(count); }, &missionBlocks, 0);
+    mem_PushPool(missionPool);
+    lgcyFlightModelData_BuildList(false);
+    mem_PopPool();
+    ASSERT_EQ(lgcyFlightModelData_Count(), 2);
+    EXPECT_GE(lgcyFlightModelData_GetListCapacity(), 2u);
+    EXPECT_EQ(lgcyFlightModelData_GetListPool(), startupPool);
+    EXPECT_NE(mem_FindPoolOfAddress(lgcyFlightModelData_First()), missionPool);
+    EXPECT_EQ(missionBlocks, 0);
+
+    lgcyFlightModelData_ClearList();
+    EXPECT_EQ(lgcyFlightModelData_GetListCapacity(), 0u);
+    EXPECT_EQ(lgcyFlightModelData_GetListPool(), startupPool);
+    mem_DestroyPool(missionPool);
 }
 
 TEST_F(lgcyFlightModelDataTest, UnknownNamesTakeTheFirstEntryWithAWarning)

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,37 @@ std::string FirstMissingInOrder(const std::string& text, const std::vector<std::
         at = found + line.size();
     }
     return "";
+}
+
+// The last statistics table a machine logged ("Statistics table -" up to the line's end), or
+// "missing".
+std::string StatisticsTable(const std::string& output)
+{
+    const std::string marker = "Statistics table -";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos)
+        return "missing";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+}
+
+// A table without the values a machine measures for its own aircraft until the game's end
+// (statistics 25 to 30 and 52).
+std::string SharedStatistics(const std::string& table)
+{
+    std::string shared;
+    size_t at = 0;
+    while (at < table.size())
+    {
+        const size_t next = std::min(table.find(' ', at + 1), table.size());
+        const std::string entry = table.substr(at, next - at);
+        const size_t dot = entry.find('.');
+        const int id = dot == std::string::npos ? -1 : std::atoi(entry.c_str() + dot + 1);
+        if (!((id >= 25 && id <= 30) || id == 52))
+            shared += entry;
+        at = next;
+    }
+    return shared;
 }
 
 struct Machine
@@ -153,6 +185,14 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
             EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
             EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
         }
+        // The mission's scripts changed the AI fighters' statistics on each machine; what either
+        // received from the other (the catch-up, host values, deltas) leaves the tables equal.
+        // The values each machine measures for its own aircraft (rounds, firing and flight
+        // times) are exchanged by the game's end, which the frame limit comes before.
+        const std::string hostTable = SharedStatistics(StatisticsTable(host.output));
+        EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
+        EXPECT_NE(hostTable.find(".54=1"), std::string::npos) << LogTail(host.output);
+        EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
         // One join and one start: the waiting keys were taken once each.
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
@@ -211,6 +251,12 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
         << LogTail(late.output);
     // The first joiner sees the late one enter its game.
     EXPECT_NE(joiner.output.find("Peer node 2 entered game via connection"), std::string::npos) << LogTail(joiner.output);
+    // The late joiner's statistics, its own scripts' changes and the host's catch-up, agree with
+    // the two that played from the start.
+    const std::string hostTable = SharedStatistics(StatisticsTable(host.output));
+    EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
+    EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
+    EXPECT_EQ(SharedStatistics(StatisticsTable(late.output)), hostTable) << LogTail(late.output);
     for (const Machine* machine : {&host, &joiner, &late})
     {
         EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
