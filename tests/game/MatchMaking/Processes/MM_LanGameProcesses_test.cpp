@@ -1,8 +1,10 @@
 // Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
 // would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
-// host creates a LAN match on the multiplayer menu (Enter) and starts it from the lobby (Enter,
-// which waits for another player); the joiner browses the LAN games (Down) and joins the first
-// found (Right, which waits for one). Both then play the network mission until their frame limit.
+// host selects "create match" and creates the game under its signed-in name (Enter on the
+// multiplayer menu) and starts it from the lobby (Enter, which waits for another player); the
+// joiner browses the LAN games (Down) and joins the focused game found (Right, which waits for
+// one). The network UI's local-network flow moves the pages. Both then play the network mission
+// until their frame limit.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@
 namespace
 {
 constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
-// The host: create (Enter on the menu), then start (Enter on the lobby).
+// The host: create (Enter on the menu: "create match", then create), then start (Enter on the lobby).
 const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
                                "60 68 1\n62 68 0\n100 68 1\n102 68 0\nend 100000\n";
 // The joiner: browse (Down), then join the first game found (Right).
@@ -128,8 +130,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
         EXPECT_EQ(FirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
-                                                    "mmLanMatch - creating the LAN game \"network_dogfight\"",
-                                                    "ngUiManager - page [WaitingForPlayers] refused StartGame",
+                                                    "mmLanMatch - creating the LAN game \"Pilot\"",
+                                                    "mmFlowPage - page [WaitingForPlayers] refused StartGame",
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
@@ -139,9 +141,9 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                   "")
             << LogTail(host.output);
         EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
-                                                      "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
-                                                      "mmLanMatch - joining \"network_dogfight\"",
-                                                      "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatches]",
+                                                      "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                      "mmLanMatch - joining \"Pilot\"",
+                                                      "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
                                                       "OnReceiveInitialControlData called", end, "meNetworkFlowNode - network front end down",
@@ -197,8 +199,8 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
               "")
         << LogTail(host.output);
     EXPECT_EQ(FirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
-                                                "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
-                                                "mmLanMatch - joining \"network_dogfight\"",
+                                                "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [WaitingForPlayers]",
