@@ -884,8 +884,11 @@ void meNetworkFlowNode::HandleNetworkExit()
 
 void meNetworkFlowNode::RunUpdateFrame()
 {
+    // The network UI moves its pages in its update: without the update object, a frame of it.
     if (m_updateFocus != nullptr)
         m_updateFocus->Update();
+    else if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->Update();
 }
 
 void meNetworkFlowNode::CheckShutdownTime()

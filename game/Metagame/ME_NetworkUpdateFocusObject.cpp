@@ -50,6 +50,7 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     (void)online;
     ngUiManager* ui = ngUiManager::CreateInstance();
     ui->CreateFlow(false, kLanPath);
+    crLog_Info("meNetworkUpdateFocusObject - network UI up on the local-network flow (%s)\n", kLanPath);
     m_node->CreateFlowPages();
     m_frameTimer = meNetworkFlowNode::Now();
 }
