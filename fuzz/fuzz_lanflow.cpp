@@ -29,10 +29,12 @@ void FillPage(ngUiLanPageData& page, const uint8_t* data, size_t size)
     page.Table.Header = {{"Name", 10}, {"Players", 4}, {"Voice", 3}};
     const size_t rows = size > 0 ? data[0] % 6 : 2;
     for (size_t i = 0; i < rows; ++i)
+    {
         ngUiTableItem row;
         row.ID = uint32_t(i + 1);
         row.Values.assign(size > i + 1 ? data[i + 1] % 5 : 3, crString("x"));
         page.Table.Rows.push_back(row);
+    }
 }
 
 void ReadEverything(ngUiLanFlow& flow)

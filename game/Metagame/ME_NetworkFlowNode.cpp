@@ -656,7 +656,8 @@ void meNetworkFlowNode::CreateFlowPages()
         m_pages[size_t(i)] = page;
         if (page != nullptr)
             if (ngUiManager* ui = ngUiManager::GetInstance())
-                ui->AddPage(page, crString());
+                // The page's own table (the games found, the players waiting) is named after it.
+                ui->AddPage(page, crString(page->GetPageName()));
     }
     mmLanMatch::Listen();
     coMemoryPools::PopPool(coMemoryPoolType_Network);
