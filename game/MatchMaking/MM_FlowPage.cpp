@@ -165,8 +165,9 @@ bool mmFlowPage_Lobby::OnAction(int32_t action)
     if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return true;
     // A start asked alone waits for another player, who then has a second to take the details.
+    // The start itself goes with the action (MM_LanMatch's execute hook).
     const bool ready = m_fullSince >= 0.0 && mmFlowPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    m_startPending = !(ready && mmLanMatch::StartGame());
+    m_startPending = !(ready && mmLanMatch::CanStartGame());
     return !m_startPending;
 }
 

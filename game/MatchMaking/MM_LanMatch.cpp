@@ -169,6 +169,9 @@ void OnActionExecuted(int32_t action, int32_t flowPage, int32_t focus)
     }
     else if (flowPage == ngUiPageID_FoundGame && action == ngUiActionID_Join)
         s_ask = Ask_Join;
+    // The host's start, however it was asked (the lobby movie, a script).
+    else if (flowPage == ngUiPageID_WaitingForPlayers && action == ngUiActionID_StartGame && s_ask == Ask_Create)
+        StartGame();
 }
 
 int32_t CountPlayers()
@@ -181,12 +184,18 @@ int32_t CountPlayers()
     return count;
 }
 
+bool CanStartGame()
+{
+    const ngLobby* lobby = GetLobby();
+    const ngSystem* system = ngSystem::GetInstance();
+    return lobby != nullptr && system != nullptr && system->IsHost() && lobby->GetCurrentState() == ngLobbyState_InLobby &&
+           CountPlayers() >= 2;
+}
+
 bool StartGame()
 {
     ngLobby* lobby = GetLobby();
-    const ngSystem* system = ngSystem::GetInstance();
-    if (lobby == nullptr || system == nullptr || !system->IsHost() ||
-        lobby->GetCurrentState() != ngLobbyState_InLobby || CountPlayers() < 2)
+    if (!CanStartGame())
         return false;
     ngPrintf("mmLanMatch - starting the game with %d players\n", int(CountPlayers()));
     lobby->StartGame();

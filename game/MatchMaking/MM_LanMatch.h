@@ -39,6 +39,7 @@ void OnActionExecuted(int32_t action, int32_t flowPage, int32_t focus);
 void Listen();
 void StopListening();
 // The host's start: false until another player is in the lobby.
+bool CanStartGame();
 bool StartGame();
 // Active players in the lobby (this machine's own included).
 int32_t CountPlayers();
