@@ -64,12 +64,11 @@ ngUiLanFlow::~ngUiLanFlow()
 
 ngUiLanPageData& ngUiLanFlow::GetPageData(int32_t pageId)
 {
-    // Ids outside the table (none of the flow's pages) share one empty page.
-    static ngUiLanPageData s_none;
+    // Ids outside the table (none of the flow's pages) share one empty page, emptied each time.
     if (pageId < ngUiPageID_First || pageId >= ngUiPageID_First + ngUiPageID_Count)
     {
-        s_none = ngUiLanPageData();
-        return s_none;
+        m_none = ngUiLanPageData();
+        return m_none;
     }
     ngUiLanPageData*& data = m_pageData[pageId - ngUiPageID_First];
     if (data == nullptr)

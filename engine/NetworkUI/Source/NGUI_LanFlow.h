@@ -145,6 +145,7 @@ private:
     bool m_listenersAdded = false;
     ngLobby* m_listenedLobby = nullptr;
     ngUiLanPageData* m_pageData[ngUiPageID_Count] = {};
+    ngUiLanPageData m_none;
     ngLobby_GameDetails m_selectedGame;
     int32_t m_searchCountdown = 0;
     std::string m_folder;

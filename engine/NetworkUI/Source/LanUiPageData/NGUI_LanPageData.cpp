@@ -305,8 +305,8 @@ void ngUiLanPageDataWaitingForPlayers::RefreshPageData()
 
 ngUiLanPageData* ngUiLanPageData_Create(int32_t pageId, const ngUiLanPageData* record)
 {
-    static const ngUiLanPageData s_empty;
-    const ngUiLanPageData& from = record != nullptr ? *record : s_empty;
+    const ngUiLanPageData empty;
+    const ngUiLanPageData& from = record != nullptr ? *record : empty;
     switch (pageId)
     {
     case ngUiPageID_CreateMatch:
