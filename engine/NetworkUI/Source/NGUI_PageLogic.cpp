@@ -1,12 +1,17 @@
 #include "NetworkUI/NGUI_PageLogic.h"
 
+#include <cstring>
+#include <string>
+
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
+#include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
+#include "Utility/EN_Environment.h"
 
 ngLobby* ngUiPageLogic_CurrentLobby()
 {
@@ -73,6 +78,72 @@ public:
     {
         if (code == k_eventResolution)
             ResolveTopError();
+    }
+};
+
+// The login page: the stored accounts counted (loaded when none are), and the first one's name
+// and password put into fields 1000 and 1001. With none stored at all, the development accounts
+// of the options "-ngdevaccounts NAME,NAME,..." (at most eight) and "-ngdevpassword PASSWORD" are
+// stored and saved; without both options nothing is. Neither the names nor the password is logged.
+class ngUiPageLogic_Login : public ngUiPageLogic
+{
+public:
+    static constexpr int32_t kMaxDevelopmentAccounts = 8;
+
+    void OnPageEntering(ngUiPage*) override
+    {
+        ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+        if (accounts == nullptr)
+            return;
+        // The store is read and written only where it has its folder.
+        const bool stored = !accounts->GetStoredAccountDatabasePath().empty();
+        accounts->CountStoredAccounts();
+        if (accounts->GetAccountCount() == 0 && stored)
+        {
+            accounts->LoadAccounts();
+            accounts->CountStoredAccounts();
+        }
+        if (accounts->GetAccountCount() == 0 && AddDevelopmentAccounts(*accounts))
+        {
+            if (stored)
+                accounts->SaveAccounts();
+            accounts->CountStoredAccounts();
+        }
+        const ngUserAccount* first = accounts->GetAccountCount() != 0 ? accounts->GetAccount(0) : nullptr;
+        ngUiManager* manager = ngUiManager::GetInstance();
+        if (first == nullptr || manager == nullptr)
+            return;
+        manager->SetFieldValueString(k_fieldUserName, first->GetUserName());
+        manager->SetFieldValueString(k_fieldPassword, first->GetPassword());
+    }
+
+private:
+    static constexpr int32_t k_fieldUserName = 1000;
+    static constexpr int32_t k_fieldPassword = 1001;
+
+    static bool AddDevelopmentAccounts(ngUserAccountManager& accounts)
+    {
+        const enEnvironment* environment = enEnvironment_GetInstance();
+        const char* names = environment != nullptr ? environment->GetOptionValue("ngdevaccounts") : nullptr;
+        const char* password = environment != nullptr ? environment->GetOptionValue("ngdevpassword") : nullptr;
+        if (names == nullptr || password == nullptr || *names == '\0' || *password == '\0')
+            return false;
+        bool added = false;
+        int32_t count = 0;
+        for (const char* at = names; *at != '\0' && count < kMaxDevelopmentAccounts;)
+        {
+            const char* end = std::strchr(at, ',');
+            const std::string name = end != nullptr ? std::string(at, size_t(end - at)) : std::string(at);
+            if (!name.empty() && accounts.AddAccount(name.c_str(), password, uint64_t(count + 1)))
+            {
+                added = true;
+                ++count;
+            }
+            if (end == nullptr)
+                break;
+            at = end + 1;
+        }
+        return added;
     }
 };
 
@@ -216,6 +287,7 @@ ngUiPageLogic* Make(int32_t)
 
 void ngUiPageLogic_RegisterFactories(ngUiPageLogicFactoryManager& factories)
 {
+    factories.RegisterFactory(ngUiPageID_Login, &Make<ngUiPageLogic_Login>);
     factories.RegisterFactory(ngUiPageID_ConnectionError, &Make<ngUiPageLogic_ConnectionError>);
     factories.RegisterFactory(ngUiPageID_BrowseMatches, &Make<ngUiPageLogic_Plain>);
     factories.RegisterFactory(ngUiPageID_JoiningGame, &Make<ngUiPageLogic_JoiningGame>);

@@ -19,7 +19,9 @@
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_Page.h"
+#include "TW_TestSupport.h"
 
 namespace
 {
@@ -265,4 +267,57 @@ TEST_F(NetworkedPageData, JoiningAndLobbyPagesFollowTheLobby)
     }
     m_system->SetHost(false);
     m_manager->UnhookExecuteAction(ngUiManager::ActionHook(&Recorder::Hook));
+}
+
+// The login page fills its fields from the first stored account; with none stored, the
+// development accounts of the options are stored first (both options needed, at most eight).
+TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOnly)
+{
+    std::unique_ptr<ngUserAccountManager> own;
+    if (ngUserAccountManager::GetInstance() == nullptr)
+        own = std::make_unique<ngUserAccountManager>();
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    ASSERT_NE(accounts, nullptr);
+    ASSERT_TRUE(accounts->GetStoredAccountDatabasePath().empty()) << "no store is read or written here";
+    m_manager->CreateFlow(false, "/global/ui/network/lan");
+    auto* flow = static_cast<ngUiLanFlow*>(m_manager->GetFlow());
+    flow->ExecuteAction(ngUiActionID_PlayOnline);
+    flow->ExecuteAction(ngUiActionID_Select);
+    ASSERT_EQ(flow->GetCurrentPageId(), ngUiPageID_Login);
+    ngUiLanPageData& login = flow->GetPageData(ngUiPageID_Login);
+    login.FieldItems.push_back({1000, ngUiFieldType_String, "name", "", {}});
+    login.FieldItems.push_back({1001, ngUiFieldType_Password, "password", "", {}});
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        uint8_t stored;
+        const char* name;
+        const char* password;
+    };
+    const Case cases[] = {
+        {{"test"}, 0, "", ""},
+        {{"test", "-ngdevaccounts", "Dev1,Dev2"}, 0, "", ""},
+        {{"test", "-ngdevpassword", "shared"}, 0, "", ""},
+        {{"test", "-ngdevaccounts", "Dev1,Dev2,,Dev3", "-ngdevpassword", "shared"}, 3, "Dev1", "shared"},
+        {{"test", "-ngdevaccounts", "A,B,C,D,E,F,G,H,I,J", "-ngdevpassword", "pw"}, 8, "A", "pw"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.size());
+        for (int32_t i = 0; i < ngUserAccountManager::MaxAccounts; ++i)
+            if (ngUserAccount* account = accounts->GetAccount(i))
+                account->Reset();
+        accounts->CountStoredAccounts();
+        login.FieldItems[0].Value = crString();
+        login.FieldItems[1].Value = crString();
+        twScopedEnvironment environment(c.arguments);
+        ngUiPage page(ngUiPageID_Login);
+        page.Enter(nullptr);
+        EXPECT_EQ(accounts->GetAccountCount(), c.stored);
+        EXPECT_STREQ(m_manager->GetFieldValue(1000).c_str(), c.name);
+        EXPECT_STREQ(m_manager->GetFieldValue(1001).c_str(), c.password);
+    }
+    for (int32_t i = 0; i < ngUserAccountManager::MaxAccounts; ++i)
+        if (ngUserAccount* account = accounts->GetAccount(i))
+            account->Reset();
 }
