@@ -36,12 +36,12 @@ struct World
         auto& flow = *static_cast<ngUiLanFlow*>(manager.GetFlow());
         ngUiLanPageData& page = flow.GetPageData(ngUiPageID_PlayOnline);
         for (int c = 0; c < k_columns; ++c)
-            page.Table.Header.push_back({"Property" + std::to_string(c), 8});
+            page.Table.Header.push_back({crString(("Property" + std::to_string(c)).c_str()), 8});
         for (int r = 0; r < k_rows; ++r)
         {
             ngUiTableRow row{uint32_t(700000 + r), {}};
             for (int c = 0; c < k_columns; ++c)
-                row.Values.push_back("value" + std::to_string(r * k_columns + c));
+                row.Values.push_back(crString(("value" + std::to_string(r * k_columns + c)).c_str()));
             page.Table.Rows.push_back(row);
         }
         manager.ExecuteAction(ngUiActionID_PlayOnline);

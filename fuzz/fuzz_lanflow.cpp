@@ -20,16 +20,21 @@ namespace
 void FillPage(ngUiLanPageData& page, const uint8_t* data, size_t size)
 {
     page.MenuItems = {{5003, "Quick"}, {5004, "Browse"}, {5005, "Create"}, {5008, "Logout"}};
-    page.ActionItems = {{2, "Back", 1}, {4, "Cancel", 1}};
-    page.FieldItems = {{1012, 0, "Name", "Pilot", {}},
-                       {1013, 1, "Public", "4", {}},
-                       {1014, 1, "Private", "0", {}},
-                       {1020, 2, "Map", "Coast", {{1, "Coast"}, {2, "Hills"}}},
-                       {1021, 3, "Voice", "true", {}}};
+    page.ActionItems = {{2, 1, "Back"}, {4, 1, "Cancel"}};
+    page.FieldItems = {{1012, ngUiFieldType_String, "Name", "Pilot", {}},
+                       {1013, ngUiFieldType_Integer, "Public", "4", {}},
+                       {1014, ngUiFieldType_Integer, "Private", "0", {}},
+                       {1020, ngUiFieldType_Enumeration, "Map", "Coast", {{1, "Coast"}, {2, "Hills"}}},
+                       {1021, ngUiFieldType_Boolean, "Voice", "true", {}}};
     page.Table.Header = {{"Name", 10}, {"Players", 4}, {"Voice", 3}};
     const size_t rows = size > 0 ? data[0] % 6 : 2;
     for (size_t i = 0; i < rows; ++i)
-        page.Table.Rows.push_back({uint32_t(i + 1), std::vector<std::string>(size > i + 1 ? data[i + 1] % 5 : 3, "x")});
+    {
+        ngUiTableItem row;
+        row.ID = uint32_t(i + 1);
+        row.Values.assign(size > i + 1 ? data[i + 1] % 5 : 3, crString("x"));
+        page.Table.Rows.push_back(row);
+    }
 }
 
 void ReadEverything(ngUiLanFlow& flow)

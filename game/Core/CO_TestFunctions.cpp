@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -18,6 +19,10 @@
 #include "Network/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_RudpInterface.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_PageID.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_Table.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "RUDP_Startup.h"
 #include "Tracing/CR_Log.h"
@@ -355,9 +360,67 @@ int SetTestingPlanes(lua_State* state)
     return 0;
 }
 
+// The network UI's page, 4039 (outside its pages) without a network UI.
 int GetCurrentPage(lua_State* state)
 {
-    luaScript_PushNumber(state, 4039);
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    luaScript_PushNumber(state, ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageID_External));
+    return 1;
+}
+
+int NetworkUIExecuteAction(lua_State* state)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    const int32_t action = int32_t(luaScript_CheckInteger(state, 1));
+    luaScript_PushBoolean(state, ui != nullptr && ui->ExecuteAction(action));
+    return 1;
+}
+
+int NetworkUISetFocus(lua_State* state)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    const int32_t element = int32_t(luaScript_CheckInteger(state, 1));
+    luaScript_PushBoolean(state, ui != nullptr && ui->FocusOnElement(element));
+    return 1;
+}
+
+int NetworkUISetFieldValueString(lua_State* state)
+{
+    const int32_t field = int32_t(luaScript_CheckInteger(state, 1));
+    const char* text = luaScript_CheckString(state, 2);
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SetFieldValueString(field, crString(text != nullptr ? text : ""));
+    return 0;
+}
+
+int NetworkUISetFieldValueInt(lua_State* state)
+{
+    const int32_t field = int32_t(luaScript_CheckInteger(state, 1));
+    const int32_t value = int32_t(luaScript_CheckInteger(state, 2));
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SetFieldValueInt(field, value);
+    return 0;
+}
+
+// Focuses the row of the games found whose description is the text: false without the table or
+// such a row.
+int NetworkUISelectGame(lua_State* state)
+{
+    const char* description = luaScript_CheckString(state, 1);
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    fwTable* table = database != nullptr ? database->FindTable("BrowseMatchesResult") : nullptr;
+    ngUiManager* ui = ngUiManager::GetInstance();
+    bool selected = false;
+    for (uint32_t i = 0; table != nullptr && ui != nullptr && description != nullptr && i < table->GetRecordCount(); ++i)
+    {
+        const fwRecordItem record = table->GetConstRecordAt(i);
+        if (std::strcmp(record.GetText("Description"), description) == 0)
+        {
+            selected = ui->FocusOnElement(std::atoi(record.GetText("ID")));
+            break;
+        }
+    }
+    luaScript_PushBoolean(state, selected);
     return 1;
 }
 
@@ -492,13 +555,13 @@ const ScriptFunction kFunctions[] = {
     {"SetTestingPlanes", Checked<1, SetTestingPlanes>},
     {"StartMemoryLogging", Checked<0, NoEffect>},
     {"LogMemoryPools", Checked<1, NoEffect>},
-    {"NetworkUI_ExecuteAction", Checked<1, ReturnFalse>},
+    {"NetworkUI_ExecuteAction", Checked<1, NetworkUIExecuteAction>},
     {"NetworkUI_StartGame", Checked<0, ReturnFalse>},
-    {"NetworkUI_SetFocus", Checked<1, ReturnFalse>},
+    {"NetworkUI_SetFocus", Checked<1, NetworkUISetFocus>},
     {"NetworkUI_GetCurrentPage", Checked<0, GetCurrentPage>},
     {"NetworkUI_SetLoginDetails", Checked<2, ReturnFalse>},
-    {"NetworkUI_SetFieldValueString", Checked<2, NoEffect>},
-    {"NetworkUI_SetFieldValueInt", Checked<2, NoEffect>},
+    {"NetworkUI_SetFieldValueString", Checked<2, NetworkUISetFieldValueString>},
+    {"NetworkUI_SetFieldValueInt", Checked<2, NetworkUISetFieldValueInt>},
     {"Network_GetLastError", Checked<0, GetLastError>},
     {"Network_ResolveErrors", Checked<2, ResolveNetworkErrors>},
     {"Network_AreErrorsActive", Checked<0, AreNetworkErrorsActive>},
@@ -507,7 +570,7 @@ const ScriptFunction kFunctions[] = {
     {"Network_GetActiveConnectionCount", Checked<0, GetActiveConnectionCount>},
     {"NetworkUI_HasEnteredGameFlow", Checked<0, HasEnteredGameFlow>},
     {"NetworkUI_IsBusy", Checked<0, IsBusy>},
-    {"NetworkUI_SelectGame", Checked<1, ReturnFalse>},
+    {"NetworkUI_SelectGame", Checked<1, NetworkUISelectGame>},
     {"NetworkUI_SetTimeLimit", Checked<1, ReturnFalse>},
     {"NetworkUI_SetKillLimit", Checked<1, ReturnFalse>},
     {"NetworkUI_LobbySwapTeams", Checked<0, NoEffect>},

@@ -4,6 +4,10 @@
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Metagame/ME_GameState.h"
 #include "Network/NG_Lobby.h"
+#include "Network/NG_Trace.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 #include "Utility/CR_Time.h"
 
 void mmFlowPage_ErrorExit::OnNetworkError(int32_t severity)
@@ -16,6 +20,9 @@ void mmFlowPage_ErrorExit::OnNetworkError(int32_t severity)
 
 namespace
 {
+constexpr const char* k_actionFunction = "ExecuteUIAction";
+bool s_published = false;
+
 ngUiManager* mmFlowPage_Ui()
 {
     return ngUiManager::GetInstance();
@@ -38,58 +45,116 @@ double mmFlowPage_Seconds()
 {
     return double(crTime_GetSeconds());
 }
-} // namespace
 
-bool mmFlowPage_MultiplayerMenu::OnAction(int32_t action)
+// The movies' "ExecuteUIAction(action[, element])": 1 when the current page took the action.
+bool mmFlowPage_ExecuteUIAction(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    if (action == ngUiAction_CreateMatch)
-        return mmLanMatch::CreateGame();
-    if (action == ngUiAction_BrowseMatches)
-        return mmLanMatch::BrowseGames();
+    pdrVirtualMachine* machine = context.GetVirtualMachine();
+    const uint32_t count = arguments.GetCount();
+    if (count != 1 && count != 2)
+    {
+        if (machine != nullptr)
+            machine->Assert(false, "ExecuteUIAction expects 1 or 2 parameters, received %d\n", int32_t(count));
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!arguments.Get(i).IsInteger())
+        {
+            if (machine != nullptr)
+                machine->Assert(false, "ExecuteUIAction expects whole numbers, received %s\n", arguments.Get(i).GetTypeName());
+            return false;
+        }
+    ngUiManager* ui = mmFlowPage_Ui();
+    if (ui != nullptr && count == 2)
+        ui->FocusOnElement(arguments.Get(1).GetInt());
+    const bool taken = ui != nullptr && mmFlowPage_ExecuteAction(arguments.Get(0).GetInt());
+    context.SetReturnValue(pdrOperand(int32_t(taken ? 1 : 0)));
     return true;
 }
 
-void mmFlowPage_BrowseGames::OnEnter(int32_t)
+pdrNativeMethod s_executeUIAction(nullptr, nullptr, &mmFlowPage_ExecuteUIAction);
+} // namespace
+
+const char* mmFlowPage_PageName(int32_t id)
+{
+    const char* name = ngUiPageID_GetName(id);
+    return name != nullptr ? name : "None";
+}
+
+const char* mmFlowPage_ActionName(int32_t action)
+{
+    const char* name = ngUiActionID_GetName(action);
+    return name != nullptr ? name : "Unknown";
+}
+
+int32_t mmFlowPage_FlowPageId()
+{
+    const ngUiManager* ui = mmFlowPage_Ui();
+    ngUiAbstractFlow* flow = ui != nullptr ? ui->GetFlow() : nullptr;
+    return flow != nullptr ? flow->GetCurrentPageId() : int32_t(ngUiPageID_None);
+}
+
+bool mmFlowPage_ExecuteAction(int32_t action)
+{
+    ngUiManager* ui = mmFlowPage_Ui();
+    if (ui == nullptr)
+        return false;
+    // The page the flow is on (the manager follows it at its next update).
+    ngUiPage* current = ui->GetCurrentPage();
+    auto* page = dynamic_cast<mmFlowPage*>(current);
+    if (page != nullptr && page->GetPageId() == mmFlowPage_FlowPageId() && !page->OnAction(action))
+    {
+        ngPrintf("mmFlowPage - page [%s] refused %s\n", page->GetPageName(), mmFlowPage_ActionName(action));
+        return false;
+    }
+    return ui->ExecuteAction(action);
+}
+
+void mmFlowPage_PublishScriptFunctions()
+{
+    qlnAddGlobalMethod(k_actionFunction, pdrOperand(&s_executeUIAction));
+    s_published = true;
+}
+
+void mmFlowPage_WithdrawScriptFunctions()
+{
+    if (s_published)
+        qlnRemoveGlobalMethod(k_actionFunction);
+    s_published = false;
+}
+
+bool mmFlowPage_AreScriptFunctionsPublished()
+{
+    return s_published;
+}
+
+void mmFlowPage_BrowseGames::OnEnter(ngUiPage*)
 {
     m_joinPending = false;
 }
 
 bool mmFlowPage_BrowseGames::OnAction(int32_t action)
 {
-    if (action == ngUiAction_Back)
+    if (action != ngUiActionID_Join)
     {
         m_joinPending = false;
-        if (ngLobby* lobby = mmLanMatch::GetLobby(); lobby != nullptr && mmLanMatch::GetAsk() == mmLanMatch::Ask_Browse)
-            lobby->StopBrowsing();
         return true;
     }
-    if (action != ngUiAction_Select || mmLanMatch::GetAsk() != mmLanMatch::Ask_Browse)
-        return true;
-    m_joinPending = !mmLanMatch::JoinFirstFoundGame();
+    const ngLobby* lobby = mmLanMatch::GetLobby();
+    const ngUiManager* ui = mmFlowPage_Ui();
+    m_joinPending = lobby == nullptr || lobby->GetFoundGameCount() == 0 || ui == nullptr || ui->GetCurrentFocus() < 1;
     return !m_joinPending;
 }
 
-void mmFlowPage_BrowseGames::Update()
+void mmFlowPage_BrowseGames::OnUpdate()
 {
     const ngLobby* lobby = mmLanMatch::GetLobby();
-    if (m_joinPending && lobby != nullptr && lobby->GetFoundGameCount() > 0)
-        if (ngUiManager* ui = mmFlowPage_Ui())
-            ui->ExecuteAction(ngUiAction_Select);
+    const ngUiManager* ui = mmFlowPage_Ui();
+    if (m_joinPending && lobby != nullptr && lobby->GetFoundGameCount() > 0 && ui != nullptr && ui->GetCurrentFocus() >= 1)
+        mmFlowPage_ExecuteAction(ngUiActionID_Join);
 }
 
-void mmFlowPage_JoiningGame::Update()
-{
-    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Join)
-        return;
-    ngUiManager* ui = mmFlowPage_Ui();
-    const int32_t state = mmFlowPage_LobbyState();
-    if (ui != nullptr && state == ngLobbyState_InLobby)
-        ui->ExecuteAction(ngUiAction_Next);
-    else if (ui != nullptr && mmFlowPage_LobbyFellBack())
-        ui->ExecuteAction(ngUiAction_Cancel);
-}
-
-void mmFlowPage_Lobby::OnEnter(int32_t)
+void mmFlowPage_Lobby::OnEnter(ngUiPage*)
 {
     m_startPending = false;
     m_fullSince = -1.0;
@@ -97,30 +162,22 @@ void mmFlowPage_Lobby::OnEnter(int32_t)
 
 bool mmFlowPage_Lobby::OnAction(int32_t action)
 {
-    if (action != ngUiAction_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
+    if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return true;
     // A start asked alone waits for another player, who then has a second to take the details.
+    // The start itself goes with the action (MM_LanMatch's execute hook).
     const bool ready = m_fullSince >= 0.0 && mmFlowPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    m_startPending = !(ready && mmLanMatch::StartGame());
+    m_startPending = !(ready && mmLanMatch::CanStartGame());
     return !m_startPending;
 }
 
-void mmFlowPage_Lobby::Update()
+void mmFlowPage_Lobby::OnUpdate()
 {
-    ngUiManager* ui = mmFlowPage_Ui();
-    const mmLanMatch::Ask ask = mmLanMatch::GetAsk();
-    if (ui == nullptr || (ask != mmLanMatch::Ask_Create && ask != mmLanMatch::Ask_Join))
+    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return;
     if (mmFlowPage_LobbyFellBack())
     {
-        ui->ExecuteAction(ngUiAction_Cancel);
-        return;
-    }
-    if (ask == mmLanMatch::Ask_Join)
-    {
-        const int32_t state = mmFlowPage_LobbyState();
-        if (state == ngLobbyState_GameStarting || state == ngLobbyState_GamePlaying)
-            ui->ExecuteAction(ngUiAction_Next);
+        mmFlowPage_ExecuteAction(ngUiActionID_Cancel);
         return;
     }
     if (mmLanMatch::CountPlayers() < 2)
@@ -128,15 +185,15 @@ void mmFlowPage_Lobby::Update()
     else if (m_fullSince < 0.0)
         m_fullSince = mmFlowPage_Seconds();
     if (m_startPending && m_fullSince >= 0.0 && mmFlowPage_Seconds() - m_fullSince >= kStartDelaySeconds)
-        ui->ExecuteAction(ngUiAction_StartGame);
+        mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
 }
 
-void mmFlowPage_Playing::OnEnter(int32_t)
+void mmFlowPage_Playing::OnEnter(ngUiPage*)
 {
     m_started = false;
 }
 
-void mmFlowPage_Playing::Update()
+void mmFlowPage_Playing::OnUpdate()
 {
     const mmLanMatch::Ask ask = mmLanMatch::GetAsk();
     ngLobby* lobby = mmLanMatch::GetLobby();

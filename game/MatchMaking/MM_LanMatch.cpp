@@ -12,12 +12,19 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
+#include "NetworkUI/NGUI_ActionID.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_PageID.h"
 #include "RUDP_Socket.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
 namespace
 {
+// The multiplayer menu's quick match and browse items, the create page's name field.
+constexpr int32_t k_itemQuickMatch = 5003;
+constexpr int32_t k_itemBrowse = 5004;
+constexpr int32_t k_fieldGameName = 1012;
 mmLanMatch::Ask s_ask = mmLanMatch::Ask_None;
 // The network missions a match can play, in the order of the lobby's "IDS_map".
 constexpr const char* k_missions[] = {"network_dogfight", "network_conquest"};
@@ -99,49 +106,72 @@ bool ConfigureDiscovery()
     return true;
 }
 
-bool CreateGame()
+namespace
+{
+void OnExecuted(ngUiExecutedAction* executed)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (executed != nullptr && ui != nullptr)
+        OnActionExecuted(executed->action, executed->pageId, ui->GetCurrentFocus());
+}
+} // namespace
+
+void Listen()
+{
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+    {
+        ui->UnhookExecuteAction(ngUiManager::ActionHook(&OnExecuted));
+        ui->HookExecuteAction(ngUiManager::ActionHook(&OnExecuted));
+    }
+}
+
+void StopListening()
+{
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->UnhookExecuteAction(ngUiManager::ActionHook(&OnExecuted));
+}
+
+void OnActionExecuted(int32_t action, int32_t flowPage, int32_t focus)
 {
     ngLobby* lobby = GetLobby();
     if (lobby == nullptr)
-        return false;
-    ConfigureDiscovery();
-    PrepareLobby(*lobby);
-    ngLobby_GameDetails details;
-    details.SetName(GetFirstMission());
-    details.m_publicSlots = uint8_t(ngPlayerManager::MaxPlayers);
-    if (!lobby->CreateGame(details))
-        return false;
-    s_ask = Ask_Create;
-    ngPrintf("mmLanMatch - creating the LAN game \"%s\"\n", details.GetName());
-    return true;
-}
-
-bool BrowseGames()
-{
-    ngLobby* lobby = GetLobby();
-    if (lobby == nullptr)
-        return false;
-    ConfigureDiscovery();
-    PrepareLobby(*lobby);
-    lobby->BrowseGames();
-    s_ask = Ask_Browse;
-    ngPrintf("mmLanMatch - browsing the LAN games\n");
-    return true;
-}
-
-bool JoinFirstFoundGame()
-{
-    ngLobby* lobby = GetLobby();
-    const ngLobby_GameDetails* found =
-        lobby != nullptr && lobby->GetFoundGameCount() > 0 ? lobby->GetFoundGame(0) : nullptr;
-    if (found == nullptr)
-        return false;
-    ngLobby_GameDetails details;
-    details.CopyFrom(*found);
-    ngPrintf("mmLanMatch - joining \"%s\" at port %u\n", details.GetName(), unsigned(details.m_hostPort));
-    lobby->JoinGame(details);
-    s_ask = Ask_Join;
-    return true;
+        return;
+    const bool browse = (flowPage == ngUiPageID_Multiplayer && action == ngUiActionID_Select &&
+                         (focus == k_itemQuickMatch || focus == k_itemBrowse)) ||
+                        (flowPage == ngUiPageID_BrowseMatchesResult && action == ngUiActionID_Refresh) ||
+                        (flowPage == ngUiPageID_FoundGame && action == ngUiActionID_SearchAgain);
+    if (browse)
+    {
+        // The discovery aimed and the lobby readied before the flow browses.
+        ConfigureDiscovery();
+        PrepareLobby(*lobby);
+        s_ask = Ask_Browse;
+        ngPrintf("mmLanMatch - browsing the LAN games\n");
+    }
+    else if (flowPage == ngUiPageID_CreateMatch && action == ngUiActionID_Create)
+    {
+        ConfigureDiscovery();
+        PrepareLobby(*lobby);
+        s_ask = Ask_Create;
+        const ngUiManager* ui = ngUiManager::GetInstance();
+        ngUiAbstractFlow* flow = ui != nullptr ? ui->GetFlow() : nullptr;
+        const int32_t field = flow != nullptr ? flow->GetFieldIndex(k_fieldGameName) : -1;
+        ngPrintf("mmLanMatch - creating the LAN game \"%s\"\n", field >= 0 ? flow->GetFieldValue(field).c_str() : "");
+    }
+    else if (flowPage == ngUiPageID_BrowseMatchesResult && action == ngUiActionID_Join)
+    {
+        const ngLobby_GameDetails* found =
+            focus >= 1 && focus <= lobby->GetFoundGameCount() ? lobby->GetFoundGame(focus - 1) : nullptr;
+        if (found == nullptr)
+            return;
+        ngPrintf("mmLanMatch - joining \"%s\" at port %u\n", found->GetName(), unsigned(found->m_hostPort));
+        s_ask = Ask_Join;
+    }
+    else if (flowPage == ngUiPageID_FoundGame && action == ngUiActionID_Join)
+        s_ask = Ask_Join;
+    // The host's start, however it was asked (the lobby movie, a script).
+    else if (flowPage == ngUiPageID_WaitingForPlayers && action == ngUiActionID_StartGame && s_ask == Ask_Create)
+        StartGame();
 }
 
 int32_t CountPlayers()
@@ -154,12 +184,18 @@ int32_t CountPlayers()
     return count;
 }
 
+bool CanStartGame()
+{
+    const ngLobby* lobby = GetLobby();
+    const ngSystem* system = ngSystem::GetInstance();
+    return lobby != nullptr && system != nullptr && system->IsHost() && lobby->GetCurrentState() == ngLobbyState_InLobby &&
+           CountPlayers() >= 2;
+}
+
 bool StartGame()
 {
     ngLobby* lobby = GetLobby();
-    const ngSystem* system = ngSystem::GetInstance();
-    if (lobby == nullptr || system == nullptr || !system->IsHost() ||
-        lobby->GetCurrentState() != ngLobbyState_InLobby || CountPlayers() < 2)
+    if (!CanStartGame())
         return false;
     ngPrintf("mmLanMatch - starting the game with %d players\n", int(CountPlayers()));
     lobby->StartGame();

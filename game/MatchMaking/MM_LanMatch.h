@@ -1,7 +1,7 @@
 #pragma once
-// What the multiplayer pages do with the LAN lobby, least form: the host creates a game and
-// starts it once another player is in; a joiner browses, joins the first game found and follows
-// the host's start. Each page acts only on what this machine asked for (a page reached another
+// What the multiplayer pages do with the LAN lobby, least form: the network UI's flow creates,
+// browses and joins; this notes what this machine asked, readies the lobby and aims the
+// discovery, and starts the host's game once another player is in. Each page acts only on what this machine asked for (a page reached another
 // way leaves the lobby alone). "-landiscovery ADDRESS:PORT" aims the discovery at one address:
 // requests to PORT there, answers to PORT + 1 (tests on one machine; the broadcast otherwise).
 
@@ -31,12 +31,15 @@ Ask GetAsk();
 ngLobby* GetLobby();
 // Discovery aimed as "-landiscovery" says; false (and the broadcast kept) when it is malformed.
 bool ConfigureDiscovery();
-// The lobby's game named after the mission list's first map, for up to 16 players.
-bool CreateGame();
-bool BrowseGames();
-// Joins the first game found: false while none is.
-bool JoinFirstFoundGame();
+// What an action about to run on the flow's page asks of the lobby (the network UI's execute
+// hook): browsing readies the lobby and aims the discovery first, a create and a join are noted.
+// The flow itself then talks to the lobby.
+void OnActionExecuted(int32_t action, int32_t flowPage, int32_t focus);
+// OnActionExecuted as the network UI manager's execute hook, once.
+void Listen();
+void StopListening();
 // The host's start: false until another player is in the lobby.
+bool CanStartGame();
 bool StartGame();
 // Active players in the lobby (this machine's own included).
 int32_t CountPlayers();

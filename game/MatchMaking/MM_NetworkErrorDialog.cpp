@@ -7,7 +7,7 @@ void mmNetworkErrorDialog::OnErrorRaised(ngError& error)
     ++m_raised;
     m_lastError = error.GetId();
     const ngUiManager* ui = ngUiManager::GetInstance();
-    ngUiPage* page = ui != nullptr ? ui->FindPage(ngUiManager::GetPageName(ui->GetCurrentPageId())) : nullptr;
+    ngUiPage* page = ui != nullptr ? ui->GetCurrentPage() : nullptr;
     if (auto* flowPage = dynamic_cast<mmFlowPage*>(page))
         flowPage->OnNetworkError(kSeverity);
 }

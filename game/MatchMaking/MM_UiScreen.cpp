@@ -2,12 +2,12 @@
 
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "MatchMaking/MM_FlowPage.h"
 #include "Tracing/CR_Log.h"
 
 bool mmUiScreen::ShowsPage(int32_t pageId) const
 {
-    const char* name = ngUiManager::GetPageName(pageId);
+    const char* name = mmFlowPage_PageName(pageId);
     for (int32_t i = 0; i < Pages.GetSize(); ++i)
         if (Pages[size_t(i)] == name)
             return true;
@@ -23,7 +23,7 @@ muloQuillaneFocusObject* mmUiScreen::CreateFocusObject(fwFlowNode* owner) const
 void mmUiScreen::Enter(int32_t previousPage) const
 {
     enteredFrom = previousPage;
-    crLog_Info("mmUiScreen - %s entered from [%s]\n", Movie.c_str(), ngUiManager::GetPageName(previousPage));
+    crLog_Info("mmUiScreen - %s entered from [%s]\n", Movie.c_str(), mmFlowPage_PageName(previousPage));
 }
 
 void mmUiScreen::Leave(int32_t nextPage) const

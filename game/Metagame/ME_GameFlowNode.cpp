@@ -14,7 +14,7 @@
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_VideoFocusObject.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "MatchMaking/MM_FlowPage.h"
 #include "Input/CTL_Devices.h"
 #include "Localisation/CR_Localisation.h"
 #include "Memory/MEM_PoolTable.h"
@@ -303,17 +303,17 @@ void meGameFlowNode::ExitGame(const crString& argument)
         if (m_networkQuit)
         {
             if (ui != nullptr)
-                ui->ExecuteAction(ngUiAction_QuitGame);
+                ui->ExecuteAction(ngUiActionID_QuitGame);
             m_networkQuit = false;
         }
         else if (aiNetwork_GetGameMode() != 6 || aiNetwork_GetSettings().conquestWarStage == -1)
         {
             if (ui != nullptr)
-                ui->ExecuteAction(ngUiAction_GameOver);
+                ui->ExecuteAction(ngUiActionID_GameOver);
         }
         else if (ui != nullptr)
         {
-            ui->SendToCurrentPage(ngUiValue_Ok);
+            ui->SendPageEvent(ngUiActionID_Ok);
         }
         return;
     }

@@ -34,7 +34,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/NG_UiLeaderboardManager.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "MatchMaking/MM_FlowPage.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/ME_GameState.h"
 #include "Metagame/ME_InGameFlowNode.h"
@@ -129,8 +129,8 @@ bool meNetworkFlowNode_IsOperationInProgress(pdrArgumentList& arguments, pdrCall
 {
     if (!meNetworkFlowNode_NoArguments(arguments, context))
         return false;
-    const ngUiManager* ui = ngUiManager::GetInstance();
-    context.SetReturnValue(pdrOperand(int32_t(ui != nullptr && ui->IsOperationInProgress() ? 1 : 0)));
+    ngUiManager* ui = ngUiManager::GetInstance();
+    context.SetReturnValue(pdrOperand(int32_t(ui != nullptr && ui->IsBusy() ? 1 : 0)));
     return true;
 }
 
@@ -180,7 +180,15 @@ void meNetworkModeFlowNode::OnStart()
 {
     m_owner->StartNetworkUI();
     if (ngUiManager* ui = ngUiManager::GetInstance())
-        ui->ExecuteAction(ngUiAction_PlayOnline);
+    {
+        ui->ExecuteAction(ngUiActionID_PlayOnline);
+        // With the local-network flow the signed-in players go straight on to the multiplayer menu.
+        if (!ui->IsOnline())
+        {
+            ui->ExecuteAction(ngUiActionID_Select);
+            ui->ExecuteAction(ngUiActionID_Login);
+        }
+    }
     if (m_lan && m_owner->IsLeavingOnLANStart())
     {
         m_owner->OnReceiveSignal(crString("ExitNetworkFrontEnd"), crString());
@@ -241,21 +249,21 @@ ngErrorManager* meNetworkFlowNode_Errors()
 const char* meNetworkFlowNode_CurrentPageName()
 {
     const ngUiManager* ui = ngUiManager::GetInstance();
-    return ngUiManager::GetPageName(ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None));
+    return mmFlowPage_PageName(ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageID_None));
 }
 
 int32_t meNetworkFlowNode_CurrentPage()
 {
     const ngUiManager* ui = ngUiManager::GetInstance();
-    return ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None);
+    return ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageID_None);
 }
 
 // The pages that need the network controller.
 bool meNetworkFlowNode_NeedsController(int32_t page, bool uiActive)
 {
-    if (page == ngUiPageId_WaitingForPlayers || page == ngUiPageId_Playing)
+    if (page == ngUiPageID_WaitingForPlayers || page == ngUiPageID_Playing)
         return true;
-    return !uiActive && (page == ngUiPageId_ConnectionError || page == ngUiPageId_Error);
+    return !uiActive && (page == ngUiPageID_ConnectionError || page == ngUiPageID_Error);
 }
 
 void meNetworkFlowNode_SetMeta(const char* name, const char* value)
@@ -460,7 +468,7 @@ void meNetworkFlowNode::OnStop()
         ngUiLeaderboardManager::DestroyInstance();
     m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageId_None);
+        m_currentScreen->Leave(ngUiPageID_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
     // The queue's storage came from the network pool, which does not outlive the front end.
@@ -595,7 +603,7 @@ void meNetworkFlowNode::StartNetworkUI()
     muloQuillaneSystem_Start(1);
     muloQuillaneSystem_UncacheAllScreens();
     muloQuillaneSystem_CacheScreen("frontend/mp_lobby.qla");
-    if (meNetworkFlowNode_CurrentPage() == ngUiPageId_Playing || m_saveProfile)
+    if (meNetworkFlowNode_CurrentPage() == ngUiPageID_Playing || m_saveProfile)
     {
         if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
             profiles->SaveProfile(1);
@@ -619,10 +627,10 @@ void meNetworkFlowNode::CreateFlowPages()
 {
     coMemoryPools::PushPool(coMemoryPoolType_Network);
     mmLanMatch::Reset();
-    m_pages.assign(ngUiPageId_Count, nullptr);
-    for (int32_t i = 0; i < ngUiPageId_Count; ++i)
+    m_pages.assign(ngUiPageID_Count, nullptr);
+    for (int32_t i = 0; i < ngUiPageID_Count; ++i)
     {
-        const int32_t id = ngUiPageId_First + i;
+        const int32_t id = ngUiPageID_First + i;
         mmFlowPage* page = nullptr;
         switch (id)
         {
@@ -633,7 +641,7 @@ void meNetworkFlowNode::CreateFlowPages()
         case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
-        case 4009: page = new mmFlowPage_BrowseGames(id); break;
+        case 4010: page = new mmFlowPage_BrowseGames(id); break;
         case 4021: page = new mmFlowPage_DeletingGame(id); break;
         case 4022: page = new mmFlowPage_Lobby(id); break;
         case 4024: page = new mmFlowPage_Playing(id, this); break;
@@ -648,8 +656,10 @@ void meNetworkFlowNode::CreateFlowPages()
         m_pages[size_t(i)] = page;
         if (page != nullptr)
             if (ngUiManager* ui = ngUiManager::GetInstance())
-                ui->RegisterPage(page->GetName(), page);
+                // The page's own table (the games found, the players waiting) is named after it.
+                ui->AddPage(page, crString(page->GetPageName()));
     }
+    mmLanMatch::Listen();
     coMemoryPools::PopPool(coMemoryPoolType_Network);
 }
 
@@ -695,7 +705,7 @@ bool meNetworkFlowNode::HandlePageChange(int32_t previous, int32_t page)
 {
     (void)previous;
     UpdateNetworkController(page);
-    const bool home = page == ngUiPageId_PlayOnline || page == ngUiPageId_Multiplayer || page == ngUiPageId_External;
+    const bool home = page == ngUiPageID_PlayOnline || page == ngUiPageID_Multiplayer || page == ngUiPageID_External;
     if (home && m_exitPending && !m_uiActive)
     {
         fwFlowNode::PostSignal(this, crString("quit"), crString());
@@ -704,7 +714,7 @@ bool meNetworkFlowNode::HandlePageChange(int32_t previous, int32_t page)
         m_saveProfile = true;
         return false;
     }
-    if (page == ngUiPageId_External)
+    if (page == ngUiPageID_External)
     {
         if (!m_rebooting && !m_exiting)
         {
@@ -716,7 +726,7 @@ bool meNetworkFlowNode::HandlePageChange(int32_t previous, int32_t page)
     }
     if (m_rebooting || m_shutdownRunning || m_exiting)
         return true;
-    const int32_t index = page - ngUiPageId_First;
+    const int32_t index = page - ngUiPageID_First;
     mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
     if (m_currentScreen != nullptr && FindScreenForPage(page) == m_currentScreen)
     {
@@ -724,7 +734,7 @@ bool meNetworkFlowNode::HandlePageChange(int32_t previous, int32_t page)
     }
     else
     {
-        ngPrintf("Queue page %s\n", ngUiManager::GetPageName(page));
+        ngPrintf("Queue page %s\n", mmFlowPage_PageName(page));
         m_pageQueue.push_back(page);
         fwFlowNode::PostSignal(this, crString("PerformQueuedPageTransitions"), crString());
     }
@@ -743,18 +753,18 @@ void meNetworkFlowNode::PerformQueuedPageTransitions()
     while (!m_pageQueue.empty())
     {
         const int32_t id = m_pageQueue.front();
-        const int32_t previous = m_currentPage != nullptr ? m_currentPage->GetPageId() : int32_t(ngUiPageId_None);
+        const int32_t previous = m_currentPage != nullptr ? m_currentPage->GetPageId() : int32_t(ngUiPageID_None);
         const mmUiScreen* wanted = FindScreenForPage(id);
-        const int32_t index = id - ngUiPageId_First;
+        const int32_t index = id - ngUiPageID_First;
         mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
-        const bool errorPage = id == ngUiPageId_Error || id == ngUiPageId_ConnectionError;
+        const bool errorPage = id == ngUiPageID_Error || id == ngUiPageID_ConnectionError;
         if (errorPage)
         {
             if (m_uiActive && m_currentScreen == nullptr)
             {
                 crLog_Info("Front End active, no current screen, give them the multiplayer main menu screen "
-                           "(ngUiPageId_Multiplayer)...\n");
-                m_currentScreen = FindScreenForPage(ngUiPageId_Multiplayer);
+                           "(ngUiPageID_Multiplayer)...\n");
+                m_currentScreen = FindScreenForPage(ngUiPageID_Multiplayer);
             }
             wanted = m_currentScreen;
         }
@@ -788,8 +798,7 @@ void meNetworkFlowNode::RemoveScreenFocusObject()
 {
     if (m_screenFocus == nullptr)
         return;
-    if (ngUiManager* ui = ngUiManager::GetInstance())
-        ui->WithdrawScriptFunctions();
+    mmFlowPage_WithdrawScriptFunctions();
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->Remove(m_screenFocus, true);
     mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
@@ -812,16 +821,15 @@ void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32
         profiles->SetDrawIndicator(false);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_screenFocus, true);
-    if (ngUiManager* ui = ngUiManager::GetInstance())
-        ui->PublishScriptFunctions();
+    mmFlowPage_PublishScriptFunctions();
     screen->Enter(enteredFrom);
 }
 
 void meNetworkFlowNode::ShowScreen(const mmUiScreen* screen)
 {
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageId_PlayOnline);
-    ReplaceScreenFocusObject(screen, ngUiPageId_None);
+        m_currentScreen->Leave(ngUiPageID_PlayOnline);
+    ReplaceScreenFocusObject(screen, ngUiPageID_None);
 }
 
 void meNetworkFlowNode::ReleaseScreens()
@@ -829,9 +837,10 @@ void meNetworkFlowNode::ReleaseScreens()
     // A screen shown while the network UI was down has its focus object still.
     RemoveScreenFocusObject();
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageId_None);
+        m_currentScreen->Leave(ngUiPageID_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
+    mmLanMatch::StopListening();
     for (mmFlowPage* page : m_pages)
         delete page;
     m_pages.clear();
@@ -847,7 +856,7 @@ void meNetworkFlowNode::HandleNetworkExit()
     const int32_t code = state != nullptr ? state->networkExitCode : 6;
     const bool online = meNetworkFlowNode_Online();
     const crString none;
-    if (page == ngUiPageId_ConnectionError || page == ngUiPageId_Error)
+    if (page == ngUiPageID_ConnectionError || page == ngUiPageID_Error)
     {
         if (code == 2 && !online)
             OnReceiveSignal(crString("ExitNetworkGame"), none);
@@ -859,7 +868,7 @@ void meNetworkFlowNode::HandleNetworkExit()
             ShutdownOnline();
         }
     }
-    else if (page == ngUiPageId_Playing)
+    else if (page == ngUiPageID_Playing)
     {
         if (code == 3 && online)
         {
@@ -876,8 +885,11 @@ void meNetworkFlowNode::HandleNetworkExit()
 
 void meNetworkFlowNode::RunUpdateFrame()
 {
+    // The network UI moves its pages in its update: without the update object, a frame of it.
     if (m_updateFocus != nullptr)
         m_updateFocus->Update();
+    else if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->Update();
 }
 
 void meNetworkFlowNode::CheckShutdownTime()
@@ -901,8 +913,8 @@ int32_t meNetworkFlowNode::ExitPage(int32_t page, int32_t action)
         if (ui->GetCurrentPageId() == page && Now() - m_shutdownStart > kShutdownLimitSeconds)
             break;
     }
-    ngPrintf("Exited page [%s] to page [%s] ( action was [%s] )\n", ngUiManager::GetPageName(page),
-             ngUiManager::GetPageName(ui->GetCurrentPageId()), ngUiManager::GetActionName(action));
+    ngPrintf("Exited page [%s] to page [%s] ( action was [%s] )\n", mmFlowPage_PageName(page),
+             mmFlowPage_PageName(ui->GetCurrentPageId()), mmFlowPage_ActionName(action));
     return ui->GetCurrentPageId();
 }
 
@@ -912,13 +924,13 @@ void meNetworkFlowNode::ClearPageErrors(bool okOnly)
     if (ui == nullptr)
         return;
     for (int32_t page = ui->GetCurrentPageId();
-         (page == ngUiPageId_Error || page == ngUiPageId_ConnectionError) && !fwFlowNode_IsQuitting();
+         (page == ngUiPageID_Error || page == ngUiPageID_ConnectionError) && !fwFlowNode_IsQuitting();
          page = ui->GetCurrentPageId())
     {
         // The first action the page takes; the least UI takes each, so Ok leads.
-        ui->ExecuteAction(ngUiAction_Ok);
+        ui->ExecuteAction(ngUiActionID_Ok);
         if (!okOnly && ui->GetCurrentPageId() == page)
-            ui->ExecuteAction(ngUiAction_Back);
+            ui->ExecuteAction(ngUiActionID_Back);
         RunUpdateFrame();
         CheckShutdownTime();
         if (ui->GetCurrentPageId() == page && Now() - m_shutdownStart > kShutdownLimitSeconds)
@@ -934,12 +946,12 @@ void meNetworkFlowNode::ShutdownOnline()
     meNetworkFlowNode_LeaveLobby();
     ClearPageErrors(false);
     static constexpr int32_t kFirstWalk[][2] = {
-        {4026, ngUiAction_Back},   {4023, ngUiAction_Cancel}, {4030, ngUiAction_Back}, {4029, ngUiAction_Back},
-        {4031, ngUiAction_Back},   {4008, ngUiAction_Back},   {4027, ngUiAction_Cancel}, {4010, ngUiAction_Back},
-        {4009, ngUiAction_Back},   {4041, ngUiAction_Back},   {4028, ngUiAction_Back}, {4026, ngUiAction_Back},
-        {4008, ngUiAction_Back},   {4020, ngUiAction_Error},  {4025, ngUiAction_Quit}, {4019, ngUiAction_Ok},
-        {4022, ngUiAction_Cancel}, {4021, ngUiAction_Ok},     {4024, ngUiAction_QuitGame}, {4043, ngUiAction_Ok},
-        {4034, ngUiAction_Back},   {4035, ngUiAction_Back},   {4036, ngUiAction_Back}, {4037, ngUiAction_Back},
+        {4026, ngUiActionID_Back},   {4023, ngUiActionID_Cancel}, {4030, ngUiActionID_Back}, {4029, ngUiActionID_Back},
+        {4031, ngUiActionID_Back},   {4008, ngUiActionID_Back},   {4027, ngUiActionID_Cancel}, {4010, ngUiActionID_Back},
+        {4009, ngUiActionID_Back},   {4041, ngUiActionID_Back},   {4028, ngUiActionID_Back}, {4026, ngUiActionID_Back},
+        {4008, ngUiActionID_Back},   {4020, ngUiActionID_Error},  {4025, ngUiActionID_Quit}, {4019, ngUiActionID_Ok},
+        {4022, ngUiActionID_Cancel}, {4021, ngUiActionID_Ok},     {4024, ngUiActionID_QuitGame}, {4043, ngUiActionID_Ok},
+        {4034, ngUiActionID_Back},   {4035, ngUiActionID_Back},   {4036, ngUiActionID_Back}, {4037, ngUiActionID_Back},
     };
     for (const auto& step : kFirstWalk)
     {
@@ -949,29 +961,29 @@ void meNetworkFlowNode::ShutdownOnline()
             ClearPageErrors(false);
     }
     ngUiManager* ui = ngUiManager::GetInstance();
-    if (ui != nullptr && ui->GetCurrentPageId() == ngUiPageId_Multiplayer)
+    if (ui != nullptr && ui->GetCurrentPageId() == ngUiPageID_Multiplayer)
     {
         ui->FocusOnElement(5008);
-        while (ui->GetCurrentPageId() == ngUiPageId_Multiplayer && !fwFlowNode_IsQuitting())
+        while (ui->GetCurrentPageId() == ngUiPageID_Multiplayer && !fwFlowNode_IsQuitting())
         {
-            ui->ExecuteAction(ngUiAction_Select);
+            ui->ExecuteAction(ngUiActionID_Select);
             RunUpdateFrame();
             CheckShutdownTime();
-            if (ui->GetCurrentPageId() == ngUiPageId_Multiplayer && Now() - m_shutdownStart > kShutdownLimitSeconds)
+            if (ui->GetCurrentPageId() == ngUiPageID_Multiplayer && Now() - m_shutdownStart > kShutdownLimitSeconds)
                 break;
         }
     }
     static constexpr int32_t kSecondWalk[][2] = {
-        {4013, ngUiAction_Cancel}, {4012, ngUiAction_Cancel}, {4011, ngUiAction_Back},
-        {4018, ngUiAction_Back},   {4014, ngUiAction_Back},   {4017, ngUiAction_Back},
-        {4016, ngUiAction_Back},   {4002, ngUiAction_Back},   {4000, ngUiAction_ExitOnline},
+        {4013, ngUiActionID_Cancel}, {4012, ngUiActionID_Cancel}, {4011, ngUiActionID_Back},
+        {4018, ngUiActionID_Back},   {4014, ngUiActionID_Back},   {4017, ngUiActionID_Back},
+        {4016, ngUiActionID_Back},   {4002, ngUiActionID_Back},   {4000, ngUiActionID_ExitOnline},
     };
     for (const auto& step : kSecondWalk)
         ExitPage(step[0], step[1]);
-    if (meNetworkFlowNode_CurrentPage() == ngUiPageId_ConnectionError)
+    if (meNetworkFlowNode_CurrentPage() == ngUiPageID_ConnectionError)
         ClearPageErrors(true);
-    ExitPage(ngUiPageId_PlayOnline, ngUiAction_ExitOnline);
-    if (meNetworkFlowNode_CurrentPage() != ngUiPageId_External && !fwFlowNode_IsQuitting())
+    ExitPage(ngUiPageID_PlayOnline, ngUiActionID_ExitOnline);
+    if (meNetworkFlowNode_CurrentPage() != ngUiPageID_External && !fwFlowNode_IsQuitting())
         crLog_Fatal("Embrin finished on the wrong page [%s] instead of external/login", meNetworkFlowNode_CurrentPageName());
     if (!fwFlowNode_IsQuitting())
     {

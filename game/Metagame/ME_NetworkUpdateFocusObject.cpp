@@ -8,7 +8,7 @@
 #include "Core/CO_TimeManager.h"
 #include "FrontEnd/FE_Leaderboards.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "MatchMaking/MM_FlowPage.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_UiScreen.h"
@@ -32,7 +32,7 @@ bool meNetworkUpdate_OnlineConnected()
 meNetworkUpdateFocusObject* meNetworkUpdateFocusObject::s_instance = nullptr;
 
 meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
-    : meFocusObject(node, crString("NetworkUpdateFocusObject")), m_node(node), m_lastSeenPage(ngUiPageId_None),
+    : meFocusObject(node, crString("NetworkUpdateFocusObject")), m_node(node), m_lastSeenPage(ngUiPageID_None),
       m_frameTimer(meNetworkFlowNode::Now())
 {
     if (s_instance != nullptr)
@@ -44,8 +44,13 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     // LAN path.
     muloLeaderboard_DefineLeaderboards();
     const bool online = meNetworkUpdate_OnlineConnected();
+    // The online flow is not built: the multiplayer menus run the local-network flow. The pool
+    // configurations remake the pools, so the manager takes the caller's pool (the network pool
+    // this object pushes around its updates) rather than an index kept across them.
+    (void)online;
     ngUiManager* ui = ngUiManager::CreateInstance();
-    ui->Start(online, kLanPath);
+    ui->CreateFlow(false, kLanPath);
+    crLog_Info("meNetworkUpdateFocusObject - network UI up on the local-network flow (%s)\n", kLanPath);
     m_node->CreateFlowPages();
     m_frameTimer = meNetworkFlowNode::Now();
 }
@@ -79,7 +84,7 @@ void meNetworkUpdateFocusObject::Update()
         ui->Update();
     if (mmNetworkErrorDialog* dialog = m_node->GetErrorDialog())
         dialog->Update();
-    const int32_t current = ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageId_None);
+    const int32_t current = ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageID_None);
     if (const mmUiScreen* screen = m_node->GetCurrentScreen())
         screen->Advance(meFocusObject::GetFrameBudget());
     if (current != m_lastSeenPage && m_node->HandlePageChange(m_lastSeenPage, current))

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_System.h"
 #include "Network/NG_UserAccounts.h"
@@ -51,6 +54,7 @@ ngUiLanFlow::ngUiLanFlow(const char* folder)
 
 ngUiLanFlow::~ngUiLanFlow()
 {
+    RemoveLobbyListeners();
     for (ngUiLanPageData*& data : m_pageData)
     {
         delete data;
@@ -60,23 +64,82 @@ ngUiLanFlow::~ngUiLanFlow()
 
 ngUiLanPageData& ngUiLanFlow::GetPageData(int32_t pageId)
 {
-    // Ids outside the table (none of the flow's pages) share one empty page.
-    static ngUiLanPageData s_none;
+    // Ids outside the table (none of the flow's pages) share one empty page, emptied each time.
     if (pageId < ngUiPageID_First || pageId >= ngUiPageID_First + ngUiPageID_Count)
     {
-        s_none = ngUiLanPageData();
-        return s_none;
+        m_none = ngUiLanPageData();
+        return m_none;
     }
     ngUiLanPageData*& data = m_pageData[pageId - ngUiPageID_First];
     if (data == nullptr)
-        data = new ngUiLanPageData;
+        data = ngUiLanPageData_Create(pageId, FindPageRecord(pageId));
     return *data;
+}
+
+const ngUiLanPageData* ngUiLanFlow::FindPageRecord(int32_t pageId) const
+{
+    const char* name = ngUiPageID_GetName(pageId);
+    const dbObjectManager* objects = dbObjectManager::GetInstance();
+    if (name == nullptr || objects == nullptr)
+        return nullptr;
+    const dbFolder* folder = objects->FindObject(m_folder.c_str());
+    const dbNamedObject* object = folder != nullptr ? folder->FindObjectByPath(name) : nullptr;
+    const dbObjectType* type = ngUiLanPageData::GetStaticObjectType();
+    // Only a page-data record (or one of its kinds) is copied; anything else of the name is not.
+    if (object == nullptr || type == nullptr || object->GetObjectType() == nullptr ||
+        !object->GetObjectType()->IsA(type))
+        return nullptr;
+    return static_cast<const ngUiLanPageData*>(object);
 }
 
 ngLobby* ngUiLanFlow::Lobby()
 {
     const ngSystem* system = ngSystem::GetInstance();
     return system != nullptr ? system->GetActiveLobby() : nullptr;
+}
+
+void ngUiLanFlow::AddLobbyListeners()
+{
+    ngLobby* lobby = Lobby();
+    if (lobby == nullptr || m_listenersAdded)
+        return;
+    m_listenedLobby = lobby;
+    const auto players = ngLobbyPlayerManagement::Listener::FromMember<ngUiLanFlow, &ngUiLanFlow::OnLobbyPlayer>(this);
+    lobby->GetPlayerManagement().AddPlayerUpdatedListener(players);
+    lobby->GetPlayerManagement().AddPlayerJoinedListener(players);
+    lobby->GetPlayerManagement().AddPlayerLeftListener(players);
+    lobby->m_foundGames = crDelegate<uint8_t>::FromMember<ngUiLanFlow, &ngUiLanFlow::OnLobbyGamesFound>(this);
+    m_listenersAdded = true;
+}
+
+void ngUiLanFlow::RemoveLobbyListeners()
+{
+    // The lobby listened to, never another made since: a flow outlives no lobby it listens to.
+    ngLobby* lobby = Lobby();
+    if (!m_listenersAdded || lobby == nullptr || lobby != m_listenedLobby)
+    {
+        m_listenersAdded = false;
+        m_listenedLobby = nullptr;
+        return;
+    }
+    const auto players = ngLobbyPlayerManagement::Listener::FromMember<ngUiLanFlow, &ngUiLanFlow::OnLobbyPlayer>(this);
+    lobby->GetPlayerManagement().RemovePlayerUpdatedListener(players);
+    lobby->GetPlayerManagement().RemovePlayerJoinedListener(players);
+    lobby->GetPlayerManagement().RemovePlayerLeftListener(players);
+    if (lobby->m_foundGames == crDelegate<uint8_t>::FromMember<ngUiLanFlow, &ngUiLanFlow::OnLobbyGamesFound>(this))
+        lobby->m_foundGames.Clear();
+    m_listenersAdded = false;
+    m_listenedLobby = nullptr;
+}
+
+void ngUiLanFlow::OnLobbyGamesFound(uint8_t* count)
+{
+    OnGamesFound(count != nullptr ? *count : 0);
+}
+
+void ngUiLanFlow::OnLobbyPlayer(uint8_t*)
+{
+    OnPlayersChanged();
 }
 
 void ngUiLanFlow::StartBrowsing()
@@ -231,7 +294,7 @@ void ngUiLanFlow::SetFieldValueString(int32_t id, const crString& value)
 
 crString ngUiLanFlow::GetTableRowValue(int32_t row, int32_t column)
 {
-    const std::vector<std::string>& values = Page().Table.Rows[size_t(row)].Values;
+    const dbVector<crString>& values = Page().Table.Rows[size_t(row)].Values;
     if (column < 0 || size_t(column) >= values.size())
         return crString();
     return crString(values[size_t(column)].c_str());
@@ -292,11 +355,11 @@ void ngUiLanFlow::CreateGame()
     ngLobby_GameDetails details;
     details.CopyFrom(lobby->GetGameDetails());
     const ngUiLanPageData& page = Page();
-    auto fieldText = [&](int32_t id) -> std::string {
+    auto fieldText = [&](int32_t id) -> crString {
         for (const ngUiFieldItem& field : page.FieldItems)
             if (int32_t(field.ID) == id)
                 return field.Value;
-        return manager != nullptr ? std::string(manager->GetFieldValue(id).c_str()) : std::string();
+        return manager != nullptr ? manager->GetFieldValue(id) : crString();
     };
     details.SetName(fieldText(k_fieldGameName).c_str());
     details.m_publicSlots = uint8_t(std::atoi(fieldText(k_fieldPublicSlots).c_str()));
@@ -353,10 +416,10 @@ bool ngUiLanFlow::HandleExternal(void* owner, int32_t signal)
     {
     case Signal_Entry:
         flow.EnterPage(ngUiPageID_External);
-        flow.m_listenersAdded = false;
+        flow.RemoveLobbyListeners();
         return true;
     case ngUiActionID_PlayOnline:
-        flow.m_listenersAdded = true;
+        flow.AddLobbyListeners();
         flow.FlowTransition(flow.m_lanSystemLink);
         return true;
     default:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Network/NG_LobbyPlayerManagement.h"
 #include "Network/NG_Properties.h"
 #include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
 #include "NetworkUI/NGUI_AbstractFlow.h"
@@ -118,7 +119,15 @@ private:
     void TransitionSavingPrevious(HsmNamespace::State& target);
     void EnterPage(int32_t pageId) { m_pageId = pageId; }
     ngUiLanPageData& Page() { return GetPageData(m_pageId); }
+    // The game data's record of the page in the flow's folder, null when it has none.
+    const ngUiLanPageData* FindPageRecord(int32_t pageId) const;
     static ngLobby* Lobby();
+    // The lobby's games-found callback and its player lists, between leaving External and
+    // entering it again.
+    void AddLobbyListeners();
+    void RemoveLobbyListeners();
+    void OnLobbyGamesFound(uint8_t* count);
+    void OnLobbyPlayer(uint8_t* player);
     void StartBrowsing();
     void StopBrowsing();
     void ResetSelectedGame() { m_selectedGame.Reset(); }
@@ -134,7 +143,9 @@ private:
     bool m_pageUpdated = false;
     bool m_pageChanged = false;
     bool m_listenersAdded = false;
+    ngLobby* m_listenedLobby = nullptr;
     ngUiLanPageData* m_pageData[ngUiPageID_Count] = {};
+    ngUiLanPageData m_none;
     ngLobby_GameDetails m_selectedGame;
     int32_t m_searchCountdown = 0;
     std::string m_folder;

@@ -5,6 +5,8 @@
 #include "Memory/MEM_PoolTable.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Page.h"
+#include "NetworkUI/NGUI_PageLogic.h"
+#include "NetworkUI/NGUI_ScriptMethods.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -35,6 +37,9 @@ private:
 
 namespace
 {
+// The script functions are made by their file's static initialisation: this reference keeps the
+// file in every program that has the manager.
+[[gnu::used]] const ngUiScriptMethod* (*const k_keepScriptMethods)(uint32_t&) = &ngUiScriptMethods_Get;
 constexpr uint32_t k_reservedPages = 44;
 constexpr uint32_t k_reservedHooks = 5;
 constexpr uint32_t k_reservedEnumerationTables = 20;
@@ -50,7 +55,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
     // The page logics are made with the pages, which come after the manager.
     if (ngUiPageLogicFactoryManager::GetInstance() == nullptr)
     {
-        ngUiPageLogicFactoryManager::CreateInstance();
+        ngUiPageLogic_RegisterFactories(*ngUiPageLogicFactoryManager::CreateInstance());
         m_ownsFactories = true;
     }
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
@@ -113,6 +118,12 @@ ngUiPage* ngUiManager::GetCurrentEntryPage() const
     if (m_currentPageIndex < 0 || size_t(m_currentPageIndex) >= m_pages.size())
         return nullptr;
     return m_pages[size_t(m_currentPageIndex)].page;
+}
+
+ngUiPage* ngUiManager::GetCurrentPage() const
+{
+    ngUiPage* page = GetCurrentEntryPage();
+    return page != nullptr && page->GetPageId() == m_currentPageId ? page : nullptr;
 }
 
 void ngUiManager::Update()

@@ -61,6 +61,8 @@ public:
 
     // No pool, no lock.
     int32_t GetCurrentPageId() const { return m_currentPageId; }
+    // The added page of the current id; null when none has it.
+    ngUiPage* GetCurrentPage() const;
     bool IsOutsideFlow() const;
     bool IsBusy();
     bool ExecuteAction(int32_t action);

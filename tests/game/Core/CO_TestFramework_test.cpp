@@ -21,6 +21,9 @@
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Network/NG_RudpInterface.h"
+#include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
+#include "NetworkUI/NGUI_LanFlow.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "RUDP_Startup.h"
 #include "StandardGame/CS_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
@@ -249,6 +252,39 @@ TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)
     const std::string report = RunScript("ingame.lua", script);
     coTimeManager::DestroyInstance();
     EXPECT_NE(report.find("PASS:</b> in game<br>"), std::string::npos) << report;
+}
+
+// The network UI's functions reach the manager: an action moves the flow, a focus and a field go
+// to the flow's current page (an element it lacks is refused), a game is selected only from the
+// games-found table; the page the scripts read is the manager's.
+TEST_F(coTestFrameworkTest, NetworkUIFunctionsDriveTheManager)
+{
+    ngUiManager* ui = ngUiManager::CreateInstance();
+    ui->CreateFlow(false, "/global/ui/network/lan");
+    auto* flow = static_cast<ngUiLanFlow*>(ui->GetFlow());
+    flow->GetPageData(ngUiPageID_PlayOnline).FieldItems.push_back({1012, ngUiFieldType_String, "name", "", {}});
+    flow->GetPageData(ngUiPageID_PlayOnline).FieldItems.push_back({1013, ngUiFieldType_Integer, "slots", "0", {}});
+    const std::string report = RunScript(
+        "networkui.lua", "if NetworkUI_ExecuteAction(23) then TestPassed('executed') end\n"
+                         "if NetworkUI_GetCurrentPage() == 4039 then TestPassed('the manager follows at its update') end\n"
+                         "if NetworkUI_SetFocus(1013) then TestPassed('focused') end\n"
+                         "if not NetworkUI_SetFocus(5999) then TestPassed('no such element') end\n"
+                         "NetworkUI_SetFieldValueString(1012, 'Pilot')\n"
+                         "NetworkUI_SetFieldValueInt(1013, 12)\n"
+                         "if not NetworkUI_SelectGame('Pilot') then TestPassed('no games found') end\n");
+    for (const char* line : {"PASS:</b> executed<br>", "PASS:</b> the manager follows at its update<br>",
+                             "PASS:</b> focused<br>", "PASS:</b> no such element<br>", "PASS:</b> no games found<br>"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    EXPECT_EQ(flow->GetCurrentPageId(), ngUiPageID_PlayOnline);
+    EXPECT_EQ(flow->GetCurrentFocus(), 1013);
+    EXPECT_STREQ(ui->GetFieldValue(1012).c_str(), "Pilot");
+    EXPECT_EQ(ui->GetFieldValueInt(1013), 12);
+    ngUiManager::DestroyInstance();
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    const std::string after = RunScript("after.lua", "if NetworkUI_GetCurrentPage() == 4039 then TestPassed('gone') end\n"
+                                                     "if not NetworkUI_ExecuteAction(23) then TestPassed('no manager') end\n");
+    EXPECT_NE(after.find("PASS:</b> gone<br>"), std::string::npos) << after;
+    EXPECT_NE(after.find("PASS:</b> no manager<br>"), std::string::npos) << after;
 }
 
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)

@@ -17,8 +17,8 @@
 #include "Database/DB_XmlTypeFile.h"
 #include "FE_ScriptMachine.h"
 #include "FileIO/FI_TestSupport.h"
-#include "FrontEnd/NG_UiScriptMethods.h"
-#include "FrontEnd/NG_UiTypes.h"
+#include "NetworkUI/NGUI_ScriptMethods.h"
+#include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
 #include "TW_TestSupport.h"
 
 namespace

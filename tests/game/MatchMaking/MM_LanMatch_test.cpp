@@ -1,6 +1,6 @@
-// The multiplayer pages' LAN lobby actions on one machine: the discovery's aiming option, what a
-// page does with an action it did not ask the lobby for, and the host's create and its start that
-// waits for another player.
+// The multiplayer pages' LAN lobby actions on one machine, through the network UI's local-network
+// flow: the discovery's aiming option, a join asked before a game is found, and the host's create
+// and its start that waits for another player.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "FrontEnd/NG_UiManager.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
@@ -17,6 +16,7 @@
 #include "Network/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/NG_UserAccounts.h"
+#include "NetworkUI/NGUI_LanFlow.h"
 #include "TW_ProcessTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -44,18 +44,27 @@ protected:
         m_system->SetActiveLobby(m_system->GetLanLobby());
         m_lan = static_cast<ngLanLobby*>(m_system->GetLanLobby());
         m_ui = ngUiManager::CreateInstance();
-        m_ui->Start(false, "/global/ui/network/lan");
-        m_pages.push_back(std::make_unique<mmFlowPage_MultiplayerMenu>(ngUiPageId_Multiplayer));
-        m_pages.push_back(std::make_unique<mmFlowPage_BrowseGames>(ngUiPageId_BrowseMatches));
-        m_pages.push_back(std::make_unique<mmFlowPage_JoiningGame>(ngUiPageId_JoiningGame));
-        m_pages.push_back(std::make_unique<mmFlowPage_Lobby>(ngUiPageId_WaitingForPlayers));
-        m_pages.push_back(std::make_unique<mmFlowPage_Playing>(ngUiPageId_Playing, &m_host));
+        m_ui->CreateFlow(false, "/global/ui/network/lan");
+        m_pages.push_back(std::make_unique<mmFlowPage_MultiplayerMenu>(ngUiPageID_Multiplayer));
+        m_pages.push_back(std::make_unique<mmFlowPage_BrowseGames>(ngUiPageID_BrowseMatchesResult));
+        m_pages.push_back(std::make_unique<mmFlowPage_Lobby>(ngUiPageID_WaitingForPlayers));
+        m_pages.push_back(std::make_unique<mmFlowPage_JoiningGame>(ngUiPageID_JoiningGame));
+        m_pages.push_back(std::make_unique<mmFlowPage_Playing>(ngUiPageID_Playing, &m_host));
         for (const auto& page : m_pages)
-            m_ui->RegisterPage(page->GetName(), page.get());
+            m_ui->AddPage(page.get(), crString());
         mmLanMatch::Reset();
+        mmLanMatch::Listen();
+        // The pages' records as the game data gives them (no database here).
+        auto* flow = static_cast<ngUiLanFlow*>(m_ui->GetFlow());
+        flow->GetPageData(ngUiPageID_Multiplayer).MenuItems = {{5003, "q"}, {5004, "b"}, {5005, "c"}, {5008, "l"}};
+        ngUiLanPageData& create = flow->GetPageData(ngUiPageID_CreateMatch);
+        create.FieldItems.push_back({1012, ngUiFieldType_String, "name", "", {}});
+        create.FieldItems.push_back({1013, ngUiFieldType_Integer, "public", "16", {}});
+        create.FieldItems.push_back({1014, ngUiFieldType_Integer, "private", "0", {}});
     }
     void TearDown() override
     {
+        mmLanMatch::StopListening();
         mmLanMatch::Release();
         m_ui->Shutdown();
         ngUiManager::DestroyInstance();
@@ -73,6 +82,15 @@ protected:
         user->m_id = 7;
         user->m_state = ngUserAccount::State_Chosen;
         ngUserAccountManager::GetInstance()->CompleteSignIn();
+    }
+    // Into the multiplayer menu as the network front end's start takes the flow there.
+    void EnterMenu()
+    {
+        m_ui->ExecuteAction(ngUiActionID_PlayOnline);
+        m_ui->ExecuteAction(ngUiActionID_Select);
+        m_ui->ExecuteAction(ngUiActionID_Login);
+        Frames(1);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
     }
     void Frames(int count)
     {
@@ -122,50 +140,63 @@ TEST_F(MatchMakingLanMatch, TheDiscoveryOptionIsReadOrRefusedWhole)
     }
 }
 
-// Pages reached without this machine's ask leave the lobby alone: the browser's Select, the
-// lobby's StartGame and the waiting pages' updates follow the page graph only.
+// Pages act only on what this machine asked: Join on the games found before any is found is
+// refused and stays pending (nothing joined, the page stays), and the playing page reached
+// without an ask starts nothing.
 TEST_F(MatchMakingLanMatch, PagesActOnlyOnWhatThisMachineAsked)
 {
-    m_ui->SetCurrentPage(ngUiPageId_BrowseMatches);
-    EXPECT_TRUE(m_ui->ExecuteAction(ngUiAction_Select));
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_JoiningGame);
+    EnterMenu();
+    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
+    m_ui->FocusOnElement(5004);
+    EXPECT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+    Frames(1);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
+    EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Browse);
+    EXPECT_FALSE(mmFlowPage_ExecuteAction(ngUiActionID_Join)) << "no game found yet";
+    auto* browse = static_cast<mmFlowPage_BrowseGames*>(m_pages[1].get());
+    EXPECT_TRUE(browse->IsJoinPending());
     Frames(3);
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_JoiningGame);
-    m_ui->SetCurrentPage(ngUiPageId_WaitingForPlayers);
-    Frames(3);
-    EXPECT_TRUE(m_ui->ExecuteAction(ngUiAction_StartGame));
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_Playing);
-    Frames(3);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
+    EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Browse);
+    // Back leaves the pending join behind.
+    EXPECT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Back));
+    EXPECT_FALSE(browse->IsJoinPending());
+    Frames(1);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
     EXPECT_EQ(m_host.starts, 0);
-    EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_None);
-    EXPECT_EQ(m_lan->GetCurrentState(), ngLobbyState_Uninitialised);
 }
 
-// The host creates its game from the menu and reaches the lobby; a start asked alone is refused
-// and stays pending (the lobby keeps waiting, nothing starts); Back on the browser stops a browse.
+// The host creates its game from the menu (the create page's name, slots) and reaches the lobby;
+// a start asked alone is refused and stays pending (the lobby keeps waiting, nothing starts); the
+// lobby cancelled under the page sends the host back to the menu.
 TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForAnotherPlayer)
 {
     ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
     SignIn();
     twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    m_ui->SetCurrentPage(ngUiPageId_Multiplayer);
-    EXPECT_TRUE(m_ui->ExecuteAction(ngUiAction_CreateMatch));
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_WaitingForPlayers);
+    EnterMenu();
+    m_ui->FocusOnElement(5005);
+    EXPECT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+    EXPECT_EQ(mmFlowPage_FlowPageId(), ngUiPageID_CreateMatch);
+    EXPECT_EQ(std::string(m_ui->GetFieldValue(1012).c_str()), "Host") << "the game's name starts as the signed-in name";
+    EXPECT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
     EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Create);
     Frames(5);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
     ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
+    EXPECT_STREQ(m_lan->GetGameDetails().GetName(), "Host");
+    EXPECT_EQ(m_lan->GetGameDetails().m_publicSlots, 16);
     EXPECT_EQ(mmLanMatch::CountPlayers(), 1);
-    EXPECT_FALSE(m_ui->ExecuteAction(ngUiAction_StartGame));
-    auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[3].get());
+    EXPECT_FALSE(mmFlowPage_ExecuteAction(ngUiActionID_StartGame));
+    auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
     EXPECT_TRUE(lobby->IsStartPending());
     Frames(5);
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_WaitingForPlayers);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
     EXPECT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
     EXPECT_FALSE(mmLanMatch::StartGame());
     EXPECT_EQ(m_host.starts, 0);
-    // The lobby cancelled under the page: back to the menu.
     m_lan->CancelLobby();
-    for (int i = 0; i < 50 && m_ui->GetCurrentPageId() == ngUiPageId_WaitingForPlayers; ++i)
+    for (int i = 0; i < 50 && m_ui->GetCurrentPageId() == ngUiPageID_WaitingForPlayers; ++i)
         Frames(1);
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageId_Multiplayer);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
 }

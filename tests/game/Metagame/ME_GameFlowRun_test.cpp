@@ -2128,18 +2128,17 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         std::string command;
         const char* end;
         const char* lobby;
-        const char* ui;
     };
     const Case cases[] = {
         {"frame limit", lan + twTimeoutPrefix(120) + game + "network.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
-         "coGame::Run - stopped after 200 frame(s) by the frame limit", "LAN lobby", "LAN"},
+         "coGame::Run - stopped after 200 frame(s) by the frame limit", "LAN lobby"},
         {"quit message",
          "(" + lan + game + "network.txt > run.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'network front end up' run.txt && "
                       "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
-         "by the quit message", "LAN lobby", "LAN"},
+         "by the quit message", "LAN lobby"},
         {"online server", "XDG_CONFIG_HOME=" + here + "/online TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game +
                               "create.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
-         "coGame::Run - stopped after 200 frame(s) by the frame limit", "online lobby", "online"},
+         "coGame::Run - stopped after 200 frame(s) by the frame limit", "online lobby"},
     };
     for (const Case& c : cases)
     {
@@ -2149,12 +2148,13 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         const std::string output = twReadFile("run.txt");
         ASSERT_EQ(twReadFile("status.txt"), "0\n") << Tail(output);
         ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
-        // The network UI comes up on External, plays online to the multiplayer menu, whose screen
-        // shows its movie.
-        EXPECT_EQ(FirstMissingInOrder(output, {std::string("ngUiManager - started (") + c.ui + ", /global/ui/network/lan)",
+        // The network UI comes up on External (the local-network flow, whichever lobby: the online
+        // flow is not built), plays online to the multiplayer menu, whose screen shows its movie.
+        EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkUpdateFocusObject - network UI up on the local-network flow "
+                                               "(/global/ui/network/lan)",
                                                "meNetworkFlowNode - network front end up (online, host port ",
                                                std::string(", ") + c.lobby + ")",
-                                               "ngUiManager::ExecuteAction - 23",
+                                               "Executed action 23, with result 1",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
                   "")

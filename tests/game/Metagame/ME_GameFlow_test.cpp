@@ -25,7 +25,9 @@
 #include "FrontEnd/FE_QuillaneSystem.h"
 #include "FrontEnd/FE_RewardViewerScreen.h"
 #include "FrontEnd/FE_StatisticsBehaviour.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "NGUI_TestFlow.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_Page.h"
 #include "FileIO/FI_TestSupport.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -628,6 +630,16 @@ TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
     meGameState* state = meGameState::CreateInstance();
     state->SetNetworkGame(true);
     ngUiManager* ui = ngUiManager::CreateInstance();
+    // A flow that records the actions, and a page that records the events it is handed.
+    auto* flow = new ngTestFlow;
+    ui->AdoptFlow(flow, false);
+    struct EventPage : ngUiPage
+    {
+        EventPage() : ngUiPage(ngUiPageID_External) {}
+        void OnEvent(int32_t code) override { events.push_back(code); }
+        std::vector<int32_t> events;
+    } page;
+    ui->AddPage(&page, crString());
     aiNetworkGameSettings& settings = aiNetwork_GetSettings();
     const aiNetworkGameSettings saved = settings;
     {
@@ -646,36 +658,35 @@ TEST_F(FlowFixture, ExitGameInANetworkGameTellsTheNetworkUIHowTheGameEnded)
         };
         const Step steps[] = {
             {"quit", 0, -1, {}, {}},
-            {"ExitGame", 0, -1, {ngUiAction_QuitGame}, {}},
-            {"ExitGame", 0, -1, {ngUiAction_QuitGame, ngUiAction_GameOver}, {}},
-            {"ExitGame", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver}, {ngUiValue_Ok}},
-            {"ExitGame", 6, -1, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
-            {"QUIT", 6, 2, {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver}, {ngUiValue_Ok}},
+            {"ExitGame", 0, -1, {ngUiActionID_QuitGame}, {}},
+            {"ExitGame", 0, -1, {ngUiActionID_QuitGame, ngUiActionID_GameOver}, {}},
+            {"ExitGame", 6, 2, {ngUiActionID_QuitGame, ngUiActionID_GameOver}, {ngUiActionID_Ok}},
+            {"ExitGame", 6, -1, {ngUiActionID_QuitGame, ngUiActionID_GameOver, ngUiActionID_GameOver}, {ngUiActionID_Ok}},
+            {"QUIT", 6, 2, {ngUiActionID_QuitGame, ngUiActionID_GameOver, ngUiActionID_GameOver}, {ngUiActionID_Ok}},
             {"ExitGame", 6, 2,
-             {ngUiAction_QuitGame, ngUiAction_GameOver, ngUiAction_GameOver, ngUiAction_QuitGame},
-             {ngUiValue_Ok}},
+             {ngUiActionID_QuitGame, ngUiActionID_GameOver, ngUiActionID_GameOver, ngUiActionID_QuitGame},
+             {ngUiActionID_Ok}},
         };
         for (const Step& step : steps)
         {
             SCOPED_TRACE(std::string(step.signal) + " " + std::to_string(step.gameMode));
             settings.gameMode = step.gameMode;
             settings.conquestWarStage = step.warStage;
-            const size_t playOnlineBefore = std::count(ui->GetExecutedActions().begin(),
-                                                       ui->GetExecutedActions().end(), ngUiAction_PlayOnline);
+            const size_t playOnlineBefore = std::count(flow->executed.begin(), flow->executed.end(), ngUiActionID_PlayOnline);
             fwFlowNode::PostSignal(&root, crString(step.signal), crString("DebriefScreen"));
             Frame();
             Frame();
             std::vector<int32_t> ended;
-            const size_t playOnline = std::count(ui->GetExecutedActions().begin(), ui->GetExecutedActions().end(),
-                                                 ngUiAction_PlayOnline);
-            for (const int32_t action : ui->GetExecutedActions())
-                if (action != ngUiAction_PlayOnline)
+            const size_t playOnline = std::count(flow->executed.begin(), flow->executed.end(), ngUiActionID_PlayOnline);
+            // The start's way from the page of the play online choice to the menu is not the end.
+            for (const int32_t action : flow->executed)
+                if (action != ngUiActionID_PlayOnline && action != ngUiActionID_Select && action != ngUiActionID_Login)
                     ended.push_back(action);
             EXPECT_EQ(ended, step.actions);
             EXPECT_EQ(playOnline - playOnlineBefore, std::string(step.signal) == "ExitGame" ? 1u : 0u);
             EXPECT_STREQ(root.GetNetworkNode()->GetActiveChildName().c_str(),
                          &step == &steps[0] ? "" : "NetworkLAN");
-            EXPECT_EQ(ui->GetPageValues(), step.values);
+            EXPECT_EQ(page.events, step.values);
             EXPECT_EQ(root.IsNetworkQuitRequested(), std::string(step.signal) != "ExitGame");
         }
         root.Stop();
@@ -748,7 +759,9 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             ngUiManager* ui = ngUiManager::GetInstance();
             ASSERT_NE(ui, nullptr);
             ASSERT_NE(network->GetUpdateFocusObject(), nullptr);
-            EXPECT_EQ(ui->GetExecutedActions().back(), ngUiAction_PlayOnline);
+            ASSERT_NE(ui->GetFlow(), nullptr);
+            EXPECT_EQ(ui->GetFlow()->GetCurrentPageId(), ngUiPageID_Multiplayer)
+                << "played online and signed in: the local-network flow's menu";
             const ngSystem* system = ngSystem::GetInstance();
             ASSERT_NE(system, nullptr);
             EXPECT_TRUE(system->IsStarted());
@@ -776,9 +789,11 @@ TEST_F(FlowFixture, TheNetworkFrontEndRunsTheNetworkSystemWhileItIsUp)
             }
             EXPECT_EQ(CallGlobal("IsDisconnectionComplete", 0).second.GetInt(), 1);
             EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 0);
-            ui->SetOperationInProgress(true);
+            // A flow with an operation under way (the reboot below makes the manager again).
+            auto* busy = new ngTestFlow;
+            busy->busy = true;
+            ui->AdoptFlow(busy, false);
             EXPECT_EQ(CallGlobal("IsOperationInProgress", 0).second.GetInt(), 1);
-            ui->SetOperationInProgress(false);
             EXPECT_TRUE(CallGlobal("NetworkCancelLobby", 0).first);
             EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("mpQuittingGame"), "true");
 

@@ -16,7 +16,9 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/FE_QuillaneFocusObject.h"
 #include "FrontEnd/FE_QuillaneSystem.h"
-#include "FrontEnd/NG_UiManager.h"
+#include "NGUI_TestFlow.h"
+#include "NetworkUI/NGUI_LanFlow.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "MatchMaking/MM_FlowPage.h"
@@ -56,6 +58,40 @@ std::vector<uint32_t> s_sleeps;
 // The flow framework, a game state, the network UI and the three screens of the data's kind:
 // "MultiplayerMenu" (Multiplayer, CreateMatch), "Lobby" (WaitingForPlayers, and Multiplayer
 // again, which the first screen takes; JoiningGame), "WaitScreen" (Playing).
+// A flow the tests move: the page is set or follows a small graph of (page, action) edges; the
+// focused element is kept.
+class GraphFlow : public ngTestFlow
+{
+public:
+    struct Edge
+    {
+        int32_t page, action, to;
+    };
+    // The way back out of the pages the cases start on, to External.
+    std::vector<Edge> edges = {{4040, ngUiActionID_Ok, 4005},         {4004, ngUiActionID_Ok, 4005},
+                               {4005, ngUiActionID_Select, 4000},     {4000, ngUiActionID_ExitOnline, 4039},
+                               {4022, ngUiActionID_Cancel, 4005},     {4024, ngUiActionID_QuitGame, 4005},
+                               {4020, ngUiActionID_Error, 4040}};
+    int32_t focus = 0;
+    bool ExecuteAction(int32_t action) override
+    {
+        executed.push_back(action);
+        for (const Edge& edge : edges)
+            if (edge.page == pageId && edge.action == action)
+            {
+                pageId = edge.to;
+                break;
+            }
+        return true;
+    }
+    bool FocusOnElement(int32_t id) override
+    {
+        focus = id;
+        return true;
+    }
+    int32_t GetCurrentFocus() override { return focus; }
+};
+
 class NetworkFlowTest : public ::testing::Test
 {
 protected:
@@ -84,7 +120,7 @@ protected:
         m_parent = std::make_unique<ParentNode>();
         m_network = new meNetworkFlowNode();
         m_parent->AddChild(m_network, crString("NetworkFrontEnd"), true);
-        ngUiManager::CreateInstance()->Start(false, meNetworkUpdateFocusObject::kLanPath);
+        ngUiManager::CreateInstance()->AdoptFlow(new GraphFlow, false);
         m_network->CreateFlowPages();
         s_now = 100.0;
         s_sleeps.clear();
@@ -140,6 +176,13 @@ protected:
         return nullptr;
     }
     static ngUiManager& Ui() { return *ngUiManager::GetInstance(); }
+    static GraphFlow& Flow() { return *static_cast<GraphFlow*>(Ui().GetFlow()); }
+    // The flow shows the page and the manager follows it.
+    static void SetPage(int32_t page)
+    {
+        Flow().pageId = page;
+        Ui().Update();
+    }
     // The network trace's lines since the last call.
     std::vector<std::string> NetLines()
     {
@@ -165,7 +208,7 @@ protected:
     bool ChangeTo(int32_t page)
     {
         const int32_t previous = Ui().GetCurrentPageId();
-        Ui().SetCurrentPage(page);
+        SetPage(page);
         return m_network->HandlePageChange(previous, page);
     }
 
@@ -195,18 +238,20 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
         }
         ASSERT_NE(page, nullptr) << id;
         EXPECT_EQ(page->GetPageId(), id);
-        EXPECT_EQ(Ui().FindPage(ngUiManager::GetPageName(id)), page) << id;
+        SetPage(id);
+        EXPECT_EQ(Ui().GetCurrentPage(), page) << id;
     }
     const auto is = [&](int32_t id, auto* type) {
         return dynamic_cast<decltype(type)>(pages[size_t(id - 4000)]) != nullptr;
     };
     EXPECT_TRUE(is(4000, static_cast<mmFlowPage_PlayOnline*>(nullptr)));
     EXPECT_TRUE(is(4002, static_cast<mmFlowPage_Login*>(nullptr)));
-    for (int32_t id : {4003, 4012, 4019, 4020, 4023, 4027})
+    for (int32_t id : {4003, 4012, 4019, 4023, 4027})
         EXPECT_TRUE(is(id, static_cast<mmFlowPage_Wait*>(nullptr))) << id;
     EXPECT_TRUE(is(4004, static_cast<mmFlowPage_ConnectionError*>(nullptr)));
     EXPECT_TRUE(is(4005, static_cast<mmFlowPage_MultiplayerMenu*>(nullptr)));
-    EXPECT_TRUE(is(4009, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
+    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
+    EXPECT_TRUE(is(4020, static_cast<mmFlowPage_JoiningGame*>(nullptr)));
     EXPECT_TRUE(is(4022, static_cast<mmFlowPage_Lobby*>(nullptr)));
     EXPECT_TRUE(is(4024, static_cast<mmFlowPage_Playing*>(nullptr)));
     EXPECT_TRUE(is(4026, static_cast<mmFlowPage_QuickMatch*>(nullptr)));
@@ -214,9 +259,9 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
         EXPECT_TRUE(is(id, static_cast<mmFlowPage_Leaderboard*>(nullptr))) << id;
     EXPECT_TRUE(is(4040, static_cast<mmFlowPage_Error*>(nullptr)));
     EXPECT_FALSE(is(4001, static_cast<mmFlowPage_Wait*>(nullptr)));
-    EXPECT_STREQ(ngUiManager::GetPageName(4024), "Playing");
-    EXPECT_STREQ(ngUiManager::GetPageName(4044), "None");
-    EXPECT_STREQ(ngUiManager::GetPageName(3999), "None");
+    EXPECT_STREQ(mmFlowPage_PageName(4024), "Playing");
+    EXPECT_STREQ(mmFlowPage_PageName(4044), "None");
+    EXPECT_STREQ(mmFlowPage_PageName(3999), "None");
 }
 
 TEST_F(NetworkFlowTest, ScreensAreFoundInFolderOrder)
@@ -249,8 +294,7 @@ TEST_F(NetworkFlowTest, PageChangesAreQueuedAndShownInOrder)
     ASSERT_NE(m_network->GetCurrentFlowPage(), nullptr);
     EXPECT_EQ(m_network->GetCurrentFlowPage()->GetPageId(), 4022);
     ASSERT_NE(m_network->GetScreenFocusObject(), nullptr);
-    EXPECT_EQ(Ui().GetPublicationCount(), 2u);
-    EXPECT_EQ(Ui().GetWithdrawalCount(), 1u);
+    EXPECT_TRUE(mmFlowPage_AreScriptFunctionsPublished()) << "with the screen shown";
     fwFlowNode_DispatchSignals();
 
     // The lobby screen shows JoiningGame too: only the flow page changes.
@@ -297,7 +341,7 @@ TEST_F(NetworkFlowTest, HomePagesAndExternal)
     {
         SCOPED_TRACE(home);
         meGameState::GetInstance()->networkExitCode = 4;
-        Ui().SetCurrentPage(4040);
+        SetPage(4040);
         m_network->HandleNetworkExit();
         ASSERT_TRUE(m_network->IsExitPending());
         m_parent->received.clear();
@@ -387,7 +431,7 @@ TEST_F(NetworkFlowTest, NetworkExitsByPageAndCode)
         m_network->StartNetworkUI();
         m_network->StopNetworkUI();
         meGameState::GetInstance()->networkExitCode = c.code;
-        Ui().SetCurrentPage(c.page);
+        SetPage(c.page);
         m_parent->received.clear();
         NetLines();
         m_network->HandleNetworkExit();
@@ -400,7 +444,7 @@ TEST_F(NetworkFlowTest, NetworkExitsByPageAndCode)
         EXPECT_EQ(signals, c.signals);
         const std::vector<std::string> lines = NetLines();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), std::string("HandleExitEmbrin on page [") + ngUiManager::GetPageName(c.page) + "]");
+        EXPECT_EQ(lines.front(), std::string("HandleExitEmbrin on page [") + mmFlowPage_PageName(c.page) + "]");
         EXPECT_EQ(lines.back().rfind("ShutdownEmbrin completed after", 0) == 0, c.shutdown);
     }
 }
@@ -408,17 +452,16 @@ TEST_F(NetworkFlowTest, NetworkExitsByPageAndCode)
 // The shutdown leaves each page of its walk with its action, in order, and ends on External.
 TEST_F(NetworkFlowTest, TheOnlineShutdownWalksBackToExternal)
 {
-    Ui().ClearTransitions();
-    Ui().AddTransition(4020, ngUiAction_Error, 4025);
-    Ui().AddTransition(4025, ngUiAction_Quit, 4005);
-    Ui().AddTransition(4005, ngUiAction_Select, 4000);
-    Ui().AddTransition(4000, ngUiAction_ExitOnline, 4039);
-    Ui().SetCurrentPage(4020);
+    Flow().edges = {{4020, ngUiActionID_Error, 4025},
+                    {4025, ngUiActionID_Quit, 4005},
+                    {4005, ngUiActionID_Select, 4000},
+                    {4000, ngUiActionID_ExitOnline, 4039}};
+    SetPage(4020);
     NetLines();
     s_now = 200.0;
     m_network->ShutdownOnline();
     EXPECT_EQ(Ui().GetCurrentPageId(), 4039);
-    EXPECT_EQ(Ui().GetFocusedElement(), 5008);
+    EXPECT_EQ(Ui().GetCurrentFocus(), 5008);
     const std::vector<std::string> expected = {
         "Shutting down embrin on page [JoiningGame]",
         "Exited page [JoiningGame] to page [GameDebriefing] ( action was [Error] )",
@@ -444,13 +487,13 @@ protected:
 TEST_F(NetworkFlowDeathTest, TheShutdownsFatalEnds)
 {
     // A page no action leaves: the five-minute limit.
-    Ui().ClearTransitions();
-    Ui().SetCurrentPage(4026);
+    Flow().edges.clear();
+    SetPage(4026);
     meNetworkFlowNode::SetClock([] { return s_now += 10.0; });
     EXPECT_DEATH(m_network->ShutdownOnline(), "ShutdownEmbrin has been stuck for 5 minutes");
     meNetworkFlowNode::SetClock([] { return s_now; });
     // A page outside the walk: not External at the end.
-    Ui().SetCurrentPage(4001);
+    SetPage(4001);
     EXPECT_DEATH(m_network->ShutdownOnline(),
                  "Embrin finished on the wrong page \\[ConfigureNetwork\\] instead of external/login");
 }
@@ -476,21 +519,23 @@ TEST_F(NetworkFlowTest, TheUpdateObjectsFrame)
     m_network->ReleaseScreens();
     meNetworkUpdateFocusObject update(m_network);
     ASSERT_NE(ngUiManager::GetInstance(), nullptr);
-    EXPECT_EQ(Ui().GetPath(), "/global/ui/network/lan");
+    EXPECT_NE(dynamic_cast<ngUiLanFlow*>(Ui().GetFlow()), nullptr) << "the local-network flow";
     EXPECT_EQ(m_network->GetPages().size(), 44u);
     EXPECT_EQ(update.GetLastSeenPage(), 4044);
     EXPECT_EQ(Ui().GetCurrentPageId(), 4039);
+    // The tests move the pages themselves from here.
+    Ui().AdoptFlow(new GraphFlow, false);
 
     // External: seen (the front end is left).
     update.Update();
     EXPECT_EQ(update.GetLastSeenPage(), 4039);
     // With an exit pending and the UI down, Multiplayer is refused and offered again.
     meGameState::GetInstance()->networkExitCode = 4;
-    Ui().SetCurrentPage(4040);
+    SetPage(4040);
     update.Update();
     EXPECT_TRUE(m_network->IsExitPending());
     EXPECT_EQ(meGameState::GetInstance()->networkExitCode, 6);
-    Ui().SetCurrentPage(4005);
+    SetPage(4005);
     update.Update();
     EXPECT_EQ(update.GetLastSeenPage(), 4040);
     update.Update();
@@ -500,7 +545,7 @@ TEST_F(NetworkFlowTest, TheUpdateObjectsFrame)
     // The network UI up: an exit code is reset without any handling.
     m_network->StartNetworkUI();
     meGameState::GetInstance()->networkExitCode = 3;
-    Ui().SetCurrentPage(4040);
+    SetPage(4040);
     NetLines();
     update.Update();
     EXPECT_EQ(meGameState::GetInstance()->networkExitCode, 6);

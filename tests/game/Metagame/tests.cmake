@@ -24,3 +24,5 @@ set(TW_TEST_TIMEOUT 600)
 if(TW_TEST_SHARDS GREATER 0)
   math(EXPR TW_TEST_PROGRAM_SHARDS "${TW_TEST_SHARDS} * 3")
 endif()
+# The recording flow of the network UI tests stands in for the multiplayer menus' flow.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/NetworkUI/Source)

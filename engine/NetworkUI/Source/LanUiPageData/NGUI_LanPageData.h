@@ -1,76 +1,133 @@
 #pragma once
 // What one page of the local-network flow shows: menu items, actions, fields, a table and the
-// focused element. Made from the page's record of the game data, or empty.
+// focused element. The records are database types: the game data defines a page's starting
+// content as a named object of "/global/ui/network/lan" named after the page; the flow works on a
+// copy (or an empty page when the data has none).
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "Database/DB_NamedObject.h"
+#include "Database/DB_Vector.h"
+#include "NetworkUI/NGUI_ActionID.h"
+#include "String/CR_String.h"
 
 struct ngUiMenuItem
 {
     uint32_t ID = 0;
-    std::string Label;
+    crString Label;
 };
 
 struct ngUiActionItem
 {
     uint32_t ID = 0;
-    std::string Label;
-    int32_t InputID = 0;
+    uint32_t InputID = 0;
+    crString Label;
 };
 
 struct ngUiFieldEnumeration
 {
     int32_t EnumID = 0;
-    std::string EnumValue;
+    crString EnumValue;
 };
 
 struct ngUiFieldItem
 {
     uint32_t ID = 0;
-    int32_t Type = 0;
-    std::string Label;
-    std::string Value;
-    std::vector<ngUiFieldEnumeration> Enumerations;
+    ngUiFieldType Type = ngUiFieldType_String;
+    crString Label;
+    crString Value;
+    dbVector<ngUiFieldEnumeration> Enumerations;
 
     // By the field's type: integers as "%i" text, enumerations by EnumID, booleans as
     // "true"/"false"; texts and other types keep their value.
     void SetValueInt(int32_t value);
     int32_t GetValueInt() const;
-    void SetValueText(const std::string& text);
+    void SetValueText(const char* text);
 };
 
 struct ngUiTableColumn
 {
-    std::string Label;
-    int32_t Width = 0;
+    crString Label;
+    uint32_t Width = 0;
 };
 
-struct ngUiTableRow
+// One row of a page's table.
+struct ngUiTableItem
 {
     uint32_t ID = 0;
-    std::vector<std::string> Values;
+    dbVector<crString> Values;
 };
+using ngUiTableRow = ngUiTableItem;
 
 struct ngUiTable
 {
-    std::vector<ngUiTableColumn> Header;
-    std::vector<ngUiTableRow> Rows;
+    dbVector<ngUiTableColumn> Header;
+    dbVector<ngUiTableItem> Rows;
 };
 
-class ngUiLanPageData
+class ngUiLanPageData : public dbNamedObject
 {
 public:
-    virtual ~ngUiLanPageData() = default;
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ngUiLanPageData() = default;
+    // The record's items and focus; the copy has an empty name and belongs to no folder.
+    explicit ngUiLanPageData(const ngUiLanPageData& record);
+    ngUiLanPageData& operator=(const ngUiLanPageData& record);
+    ~ngUiLanPageData() override = default;
+
     // Rebuilds what the page shows from the lobby (the kinds of page that have such content).
     virtual void RefreshPageData() {}
 
     // First match by id; null when none.
     ngUiFieldItem* FindField(uint32_t id);
 
-    std::vector<ngUiMenuItem> MenuItems;
-    std::vector<ngUiActionItem> ActionItems;
-    std::vector<ngUiFieldItem> FieldItems;
+    dbVector<ngUiMenuItem> MenuItems;
+    dbVector<ngUiActionItem> ActionItems;
+    dbVector<ngUiFieldItem> FieldItems;
     ngUiTable Table;
     uint32_t FocusID = 0;
 };
+
+// The pages whose content comes from the network: the create page (4008), the games found
+// (4010) and the players waiting (4022). Each is its own database type over the page data.
+class ngUiLanPageDataCreateMatch : public ngUiLanPageData
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ngUiLanPageDataCreateMatch() = default;
+    explicit ngUiLanPageDataCreateMatch(const ngUiLanPageData& record) : ngUiLanPageData(record) {}
+};
+
+class ngUiLanPageDataBrowseMatchesResult : public ngUiLanPageData
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    // At most this many found games are shown.
+    static constexpr uint32_t kMaxRows = 30;
+    ngUiLanPageDataBrowseMatchesResult() { AddColumns(); }
+    explicit ngUiLanPageDataBrowseMatchesResult(const ngUiLanPageData& record) : ngUiLanPageData(record) { AddColumns(); }
+    // One row per found game (ids from 1): its property texts, name, players, and three fixed
+    // cells; the focus stays on a row, clamped into the rows.
+    void RefreshPageData() override;
+
+private:
+    // The local game's property names, then the five fixed columns.
+    void AddColumns();
+};
+
+class ngUiLanPageDataWaitingForPlayers : public ngUiLanPageData
+{
+public:
+    static dbObjectType* GetStaticObjectType();
+    dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
+    ngUiLanPageDataWaitingForPlayers() = default;
+    explicit ngUiLanPageDataWaitingForPlayers(const ngUiLanPageData& record) : ngUiLanPageData(record) {}
+    // One row per active player in index order, the player's name in its first cell.
+    void RefreshPageData() override;
+};
+
+// The page data of the kind the page id takes, a copy of the record when one is given.
+ngUiLanPageData* ngUiLanPageData_Create(int32_t pageId, const ngUiLanPageData* record);

@@ -57,7 +57,7 @@ TEST(ngUiLanFlow, PlayOnlineIsUpdatedForOneUpdate)
     Started s;
     s.flow.ExecuteAction(ngUiActionID_PlayOnline);
     EXPECT_EQ(s.flow.GetCurrentPageId(), ngUiPageID_PlayOnline);
-    EXPECT_TRUE(s.flow.AreLobbyListenersAdded());
+    EXPECT_FALSE(s.flow.AreLobbyListenersAdded()) << "no lobby to listen to";
     s.flow.Update();
     EXPECT_TRUE(s.flow.IsPageUpdated());
     s.flow.Update();
@@ -260,7 +260,7 @@ TEST(ngUiFieldItem, ValuesByType)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.type << " " << c.text);
-        ngUiFieldItem field{1, c.type, "", c.start, {{7, "Small"}, {9, "Large"}}};
+        ngUiFieldItem field{1, ngUiFieldType(c.type), "", c.start, {{7, "Small"}, {9, "Large"}}};
         field.SetValueText(c.text);
         EXPECT_EQ(field.Value, c.afterText);
         EXPECT_EQ(field.GetValueInt(), c.intValue);

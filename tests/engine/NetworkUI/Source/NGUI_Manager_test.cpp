@@ -514,15 +514,15 @@ TEST_F(ngUiManagerTablesTest, ActionsSitInTheRowsTheirInputsName)
     };
     const Case cases[] = {
         // A on input 3, B on no input: placed (blank, B, A), then the blank goes to the end.
-        {"input 3 and 0", {{ngUiActionID_Back, "A", 3}, {ngUiActionID_Cancel, "B", 0}}, {"5", "3", ""}},
-        {"already in place", {{ngUiActionID_Back, "A", 1}, {ngUiActionID_Cancel, "B", 2}}, {"3", "5"}},
-        {"swapped", {{ngUiActionID_Back, "A", 2}, {ngUiActionID_Cancel, "B", 1}}, {"5", "3"}},
+        {"input 3 and 0", {{ngUiActionID_Back, 3, "A"}, {ngUiActionID_Cancel, 0, "B"}}, {"5", "3", ""}},
+        {"already in place", {{ngUiActionID_Back, 1, "A"}, {ngUiActionID_Cancel, 2, "B"}}, {"3", "5"}},
+        {"swapped", {{ngUiActionID_Back, 2, "A"}, {ngUiActionID_Cancel, 1, "B"}}, {"5", "3"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ngUiLanPageData content;
-        content.ActionItems = c.actions;
+        content.ActionItems.assign(c.actions.begin(), c.actions.end());
         fwDatabaseSet::GetInstance()->GetGameDatabase().RemoveTable("NetworkUI_Actions");
         Manager().CreateFlow(false, "/global/ui/network/lan");
         EnterPlayOnline(content);

@@ -1,8 +1,10 @@
 // Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
 // would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
-// host creates a LAN match on the multiplayer menu (Enter) and starts it from the lobby (Enter,
-// which waits for another player); the joiner browses the LAN games (Down) and joins the first
-// found (Right, which waits for one). Both then play the network mission until their frame limit.
+// host selects "create match" and creates the game under its signed-in name (Enter on the
+// multiplayer menu) and starts it from the lobby (Enter, which waits for another player); the
+// joiner browses the LAN games (Down) and joins the focused game found (Right, which waits for
+// one). The network UI's local-network flow moves the pages. Both then play the network mission
+// until their frame limit.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@
 namespace
 {
 constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
-// The host: create (Enter on the menu), then start (Enter on the lobby).
+// The host: create (Enter on the menu: "create match", then create), then start (Enter on the lobby).
 const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
                                "60 68 1\n62 68 0\n100 68 1\n102 68 0\nend 100000\n";
 // The joiner: browse (Down), then join the first game found (Right).
@@ -160,8 +162,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
         EXPECT_EQ(FirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
-                                                    "mmLanMatch - creating the LAN game \"network_dogfight\"",
-                                                    "ngUiManager - page [WaitingForPlayers] refused StartGame",
+                                                    "mmLanMatch - creating the LAN game \"Pilot\"",
+                                                    "mmFlowPage - page [WaitingForPlayers] refused StartGame",
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
@@ -171,9 +173,9 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                   "")
             << LogTail(host.output);
         EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
-                                                      "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
-                                                      "mmLanMatch - joining \"network_dogfight\"",
-                                                      "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatches]",
+                                                      "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                      "mmLanMatch - joining \"Pilot\"",
+                                                      "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
                                                       "OnReceiveInitialControlData called", end, "meNetworkFlowNode - network front end down",
@@ -237,8 +239,8 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
               "")
         << LogTail(host.output);
     EXPECT_EQ(FirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
-                                                "DISCOVERY: Found a new session #1 hosted by 7f000001 (network_dogfight)",
-                                                "mmLanMatch - joining \"network_dogfight\"",
+                                                "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [WaitingForPlayers]",
@@ -275,4 +277,59 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     }
     EXPECT_EQ(twCountOf(late.output, "mmLanMatch - joining"), 1);
     EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
+}
+
+namespace
+{
+// One machine running an autotest script of the data in its own folder (as MachineCommand).
+std::string AutotestCommand(const std::string& role, const std::string& script, uint16_t discovery)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const std::string folder = here + "/" + role;
+    std::filesystem::create_directories(folder);
+    return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
+           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -trace -autotest " + script +
+           " -disablesound -renderAllFrames -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -dataroot " +
+           twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+}
+} // namespace
+
+// The network UI's autotest scripts on two machines: the host creates a game through the pages'
+// fields and starts it once the joiner, which found it by quick match, is in; both reports name
+// their pass and neither a failure of the scripts' own.
+TEST(MatchMakingLanGame, TheNetworkUIAutotestsHostAndJoinThroughThePages)
+{
+    twScopedTempDir directory;
+    const uint16_t discovery = FreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    const std::string command = "(" + AutotestCommand("host", "networkui_host", discovery) + " & " +
+                                AutotestCommand("joiner", "networkui_join", discovery) + " & wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+    const std::string hostReport = twReadFile("host/TestReport_w32.html");
+    const std::string joinerReport = twReadFile("joiner/TestReport_w32.html");
+    EXPECT_NE(hostReport.find("The host created the LAN game and started it with a second player"), std::string::npos)
+        << hostReport.substr(hostReport.size() > 3000 ? hostReport.size() - 3000 : 0) << LogTail(host.output);
+    EXPECT_NE(joinerReport.find("The joiner found the LAN game by quick match, joined it and followed the start"),
+              std::string::npos)
+        << joinerReport.substr(joinerReport.size() > 3000 ? joinerReport.size() - 3000 : 0) << LogTail(joiner.output);
+    // The scripts' own failures all name the page they stopped on.
+    EXPECT_EQ(hostReport.find("(on page "), std::string::npos);
+    EXPECT_EQ(joinerReport.find("(on page "), std::string::npos);
+    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"AutoHost\"",
+                                                "mmLanMatch - starting the game with 2 players"}),
+              "")
+        << LogTail(host.output);
+    EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
+                                                  "DISCOVERY: Found a new session #1 hosted by 7f000001 (AutoHost)",
+                                                  "Executed action 39, with result 1", "Executed action 13, with result 1"}),
+              "")
+        << LogTail(joiner.output);
+    // (A run that ends as its mission loads checks the pools before the network front end goes
+    // down: one block of the network pool is reported then; the keyed runs above check the pools.)
+    for (const Machine* machine : {&host, &joiner})
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
 }

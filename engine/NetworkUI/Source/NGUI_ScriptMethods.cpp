@@ -1,4 +1,4 @@
-#include "FrontEnd/NG_UiScriptMethods.h"
+#include "NetworkUI/NGUI_ScriptMethods.h"
 
 #include <iterator>
 
