@@ -36,36 +36,6 @@ bool CanSend(const GatheringHolder& holder)
 }
 }  // namespace
 
-bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings)
-{
-    stream.Write(uint32_t(gatherings.size()));
-    for (const GatheringHolder& holder : gatherings)
-        if (!WriteGatheringHolder(stream, holder))
-            return false;
-    return !stream.HasError();
-}
-
-bool ReadGatherings(ByteStream& stream, GatheringList& gatherings)
-{
-    gatherings.clear();
-    uint32_t count = 0;
-    // A holder takes at least its name's length and its outer count.
-    if (!stream.ReadCount(count, 6))
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        GatheringHolder holder;
-        if (!ReadGatheringHolder(stream, holder) || stream.HasError())
-        {
-            gatherings.clear();
-            return false;
-        }
-        if (!holder.IsEmpty())
-            gatherings.push_back(std::move(holder));
-    }
-    return true;
-}
-
 bool MatchMakingProtocolClient::CallRegisterGathering(ProtocolCallContext* context, const GatheringHolder& gathering,
                                                       uint32_t* gatheringId)
 {
@@ -173,7 +143,7 @@ bool MatchMakingProtocolClient::ReadResponse(Message& response, uint16_t methodI
     case 31: case 33: case 35: case 36:
         return ReadOuts<bool>(response, context);
     case 9: case 10:
-        return ReadOuts<InvitationList>(response, context);
+        return ReadOuts<InvitationRecordList>(response, context);
     case 13:
         return ReadOuts<PrincipalList>(response, context);
     case 15:
