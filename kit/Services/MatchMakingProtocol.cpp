@@ -3,27 +3,10 @@
 #include <tuple>
 #include <utility>
 
-#include "kit/Records/ProtocolValues.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/GatheringValues.h"
 
 namespace Ostrel
 {
-template <>
-struct ProtocolValue<GatheringHolder>
-{
-    static void Put(Message& request, const GatheringHolder& holder) { WriteGatheringHolder(request, holder); }
-    static bool Take(Message& response, GatheringHolder& holder)
-    {
-        return ReadGatheringHolder(response, holder) && !response.HasError();
-    }
-};
-
-template <>
-struct ProtocolValue<GatheringList>
-{
-    static bool Take(Message& response, GatheringList& gatherings) { return ReadGatherings(response, gatherings); }
-};
-
 namespace
 {
 using ProtocolValues::ReadOuts;
