@@ -1,11 +1,13 @@
-// The test server's request readers: the first byte picks the protocol (matchmaking 21 or its
-// extension 50), the rest is one request (method id, then the in values). Every request, whole or
+// The test server's request readers: the first byte picks the protocol (matchmaking 21, its
+// extension 50, friends 20, competitions 26 or the game protocol 60), the rest is one request (method id, then the in values). Every request, whole or
 // not, is answered or refused without reading past its bytes; the store stays consistent across
 // requests (gatherings registered by one input are searched by the next).
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
+#include "KV_Friends.h"
 #include "KV_MatchMaking.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
@@ -42,7 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes->Release();
     Ostrel::Message body;
     bool respond = false;
-    ((data[0] & 1) != 0 ? extension : matchMaking).DispatchMethod(request, body, respond);
+    // Friends, competitions and the game protocol over friendships in memory, two players known.
+    static kitServer::KvFriendships friendships;
+    static bool opened = [] {
+        friendships.principalOf = [](const Ostrel::String& name) { return name == "Rex" ? 1001u : 0u; };
+        friendships.nameOf = [](uint32_t principal) { return Ostrel::String(principal == 1001 ? "Rex" : ""); };
+        std::string why;
+        return friendships.Open("", &why);
+    }();
+    (void)opened;
+    static kitServer::KvFriends friends(20, friendships);
+    static kitServer::KvFriends competitions(26, friendships);
+    static kitServer::KvFriends game(60, friendships);
+    Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
+    servers[data[0] % 5]->DispatchMethod(request, body, respond);
     if (request.GetPosition() > request.GetLength())
         abort();
     return 0;

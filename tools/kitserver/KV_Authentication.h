@@ -59,6 +59,18 @@ public:
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);
     uint32_t GetAcceptedConnects() const { return m_accepted; }
+    // The principal id of a name (0: none) and the name of a principal (empty: none).
+    uint32_t PrincipalOf(const Ostrel::String& name)
+    {
+        uint32_t id = 0;
+        return AnswerPrincipalId(name, id) ? id : 0;
+    }
+    Ostrel::String NameOf(uint32_t principal)
+    {
+        Ostrel::String name;
+        AnswerPrincipalName(principal, name);
+        return name;
+    }
 
 protected:
     void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;

@@ -42,6 +42,7 @@
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/SecureConnectionProtocol.h"
+#include "KV_Friends.h"
 #include "KV_MatchMaking.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Calls/DynamicData.h"
@@ -412,6 +413,15 @@ int main(int argc, char** argv)
     kitServer::KvMatchMaking matchMaking(21);
     kitServer::KvMatchMaking matchMakingExt(50);
     matchMakingExt.ShareStoreOf(&matchMaking);
+    // Friends, competitions and the game protocol, for logged-in players (on the secure server).
+    kitServer::KvFriendships friendships;
+    friendships.principalOf = [&authentication](const Ostrel::String& name) { return authentication.PrincipalOf(name); };
+    friendships.nameOf = [&authentication](uint32_t principal) { return authentication.NameOf(principal); };
+    if (status == 0 && !friendships.Open(options.data, &why))
+        status = kvFail(why);
+    kitServer::KvFriends friendsService(20, friendships);
+    kitServer::KvFriends competitionService(26, friendships);
+    kitServer::KvFriends gameService(60, friendships);
     kvConnectionData connectionData;
     kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);
@@ -462,6 +472,11 @@ int main(int argc, char** argv)
                                  std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
             connectionData.secureUrl = settings.secureUrl;
             secure->GetBroker()->RegisterProtocol(&connectionData);
+            for (Ostrel::ServerProtocol* service : {static_cast<Ostrel::ServerProtocol*>(&friendsService),
+                                                     static_cast<Ostrel::ServerProtocol*>(&competitionService),
+                                                     static_cast<Ostrel::ServerProtocol*>(&gameService)})
+                secure->GetBroker()->RegisterProtocol(service);
+            secure->GetBroker()->RegisterProtocol(friendships.GetNotifier());
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
@@ -551,6 +566,7 @@ int main(int argc, char** argv)
     }
     delete natEcho;
     matchMaking.Clear();
+    friendships.Clear();
     if (special != nullptr)
         special->Stop();
     delete special;

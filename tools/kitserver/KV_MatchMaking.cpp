@@ -1,4 +1,5 @@
 #include "KV_MatchMaking.h"
+#include "KV_Values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,19 +18,6 @@ namespace kitServer
 {
 namespace
 {
-template <class T>
-bool Take(Ostrel::Message& request, T& value)
-{
-    Ostrel::RecordField::Read(request, value);
-    return !request.HasError();
-}
-
-template <class T>
-void Put(Ostrel::Message& body, const T& value)
-{
-    Ostrel::RecordField::Write(body, value);
-}
-
 Ostrel::ParticipantDetailsList Details(const std::vector<uint32_t>& participants)
 {
     Ostrel::ParticipantDetailsList players;
@@ -40,11 +28,6 @@ Ostrel::ParticipantDetailsList Details(const std::vector<uint32_t>& participants
         players.push_back(details);
     }
     return players;
-}
-
-void Answer(Ostrel::Message& body, uint32_t method)
-{
-    body.Write(uint32_t(method + Ostrel::Protocol::ResponseBit));
 }
 }  // namespace
 
