@@ -45,6 +45,9 @@ bool ConnectionManager::AcceptConnection(ConnectionOrientedStream* stream, const
         return false;
     if (!FilterConnectionData(stream, url, data, endPoint))
         return false;
+    if (m_callback != nullptr && m_principalCallback != nullptr)
+        if (const uint32_t principal = m_principalCallback(m_callbackContext))
+            endPoint->SetPrincipalID(principal);
     if (endPoint->GetEventHandler() == nullptr)
         endPoint->SetEventHandler(m_streamManager);
     return true;

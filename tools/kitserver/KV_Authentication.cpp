@@ -237,9 +237,11 @@ bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, O
     uint32_t connection = 0;
     Ostrel::Ticket* ticket = nullptr;
     std::lock_guard<std::mutex> hold(self->m_lock);
+    self->m_lastSource = 0;
     if (!Ostrel::KerberosAuthentication::ValidateConnectionRequest(in, out, self->m_secure, &connection, &ticket))
         return false;
     const std::string tag = kvTicketTag(ticket->GetData());
+    const uint32_t source = ticket->GetSourcePrincipalId();
     ticket->Release();
     const auto issued = self->m_issued.find(tag);
     const bool fresh = issued != self->m_issued.end() &&
@@ -257,6 +259,16 @@ bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, O
         return false;
     }
     ++self->m_accepted;
+    self->m_lastSource = source;
     return true;
+}
+
+uint32_t KvAuthentication::AcceptedPrincipal(void* context)
+{
+    KvAuthentication* self = static_cast<KvAuthentication*>(context);
+    std::lock_guard<std::mutex> hold(self->m_lock);
+    const uint32_t source = self->m_lastSource;
+    self->m_lastSource = 0;
+    return source;
 }
 }  // namespace kitServer

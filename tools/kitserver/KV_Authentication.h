@@ -58,6 +58,8 @@ public:
     void Configure(const Settings& settings) { m_settings = settings; }
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);
+    // The player the connect just validated proved to be (0: none), taken once.
+    static uint32_t AcceptedPrincipal(void* context);
     uint32_t GetAcceptedConnects() const { return m_accepted; }
     // The principal id of a name (0: none) and the name of a principal (empty: none).
     uint32_t PrincipalOf(const Ostrel::String& name)
@@ -104,5 +106,6 @@ private:
     std::set<std::string> m_seenConnects;
     std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_logins;
     uint32_t m_accepted = 0;
+    uint32_t m_lastSource = 0;
 };
 }  // namespace kitServer

@@ -460,6 +460,8 @@ int main(int argc, char** argv)
             });
         secure->GetConnectionManager()->SetConnectionDataCallback(&kitServer::KvAuthentication::ValidateConnect,
                                                                   &authentication);
+        // The secure server knows each connection's player from the ticket it showed.
+        secure->GetConnectionManager()->SetAcceptedPrincipalCallback(&kitServer::KvAuthentication::AcceptedPrincipal);
         secure->GetStream()->SetSealKeys(streamKeys);
         const uint16_t securePort = options.port == 0 ? 0 : uint16_t(options.port + 1);
         const uint32_t flags = Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts;
