@@ -32,6 +32,9 @@ CVLobbyBinding::~CVLobbyBinding()
     AnyDataAdapter* adapter = AnyDataAdapter::GetInstance();
     adapter->UnregisterPrototype(AccountInfoPrivateData::TypeName);
     adapter->UnregisterPrototype(AccountInfoPublicData::TypeName);
+    // The player logs out while the game context it tells still lives (the members go after this
+    // body, the game context first).
+    m_player.LogoutAndWait();
 }
 
 CVLobbyBinding* CVLobbyBinding::GetInstance()

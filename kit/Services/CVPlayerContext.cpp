@@ -16,6 +16,11 @@ namespace Ostrel
 {
 CVPlayerContext::~CVPlayerContext()
 {
+    LogoutAndWait();
+}
+
+void CVPlayerContext::LogoutAndWait()
+{
     CallContext* context = new CallContext();
     if (Logout(context))
         context->Wait(-1);

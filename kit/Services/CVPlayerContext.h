@@ -57,6 +57,8 @@ public:
     // False, nothing started, when not logged in; otherwise the current game dropped, the clients
     // destroyed, the back-end logout started and the context logged out.
     bool Logout(CallContext* context);
+    // Logout with a context of its own and a wait for it without a time limit; the clients gone.
+    void LogoutAndWait();
 
     Convene& GetBackEndServices() { return m_services; }
     Credentials* GetCredentials() const { return m_credentials; }

@@ -223,8 +223,11 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
         }
     }
 
+    // The logout drops the current game without telling the service.
+    binding.GetGameContext()->SetCurrentGameId(31);
     CallContext logout;
     ASSERT_TRUE(player.Logout(&logout));
+    EXPECT_FALSE(binding.GetGameContext()->HasCurrentGame());
     EXPECT_EQ(Finish(logout), CallContext::CallSuccess);
     EXPECT_FALSE(player.IsLoggedIn());
     EXPECT_EQ(player.GetPrincipalId(), 0u);
@@ -237,6 +240,25 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
     EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &rows));
     CallContext again;
     EXPECT_FALSE(player.Logout(&again));
+}
+
+TEST_F(KitServerFriends, ABindingDestroyedLoggedInLogsOutFirst)
+{
+    twKitServer::KitServer server({"--accounts", AccountsFixture(), "--access-key", kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    {
+        CVLobbyBinding binding(Settings(server.GetPort()));
+        ASSERT_EQ(LogIn(*binding.GetPlayerContext(), "wingleader", "Spitfire-Mk1a"), CallContext::CallSuccess);
+        binding.GetGameContext()->SetCurrentGameId(31);
+        DetailedFriendList friends;
+        ProtocolCallContext call;
+        ASSERT_TRUE(binding.GetPlayerContext()->GetGameProtocolClient()->CallGetFriendsDetails(&call, &friends));
+        EXPECT_EQ(Finish(call), CallContext::CallSuccess);
+    }
+    EXPECT_EQ(CVLobbyBinding::GetInstance(), nullptr);
+    // The same account logs in again at once: the first session ended cleanly.
+    CVLobbyBinding again(Settings(server.GetPort()));
+    EXPECT_EQ(LogIn(*again.GetPlayerContext(), "wingleader", "Spitfire-Mk1a"), CallContext::CallSuccess);
 }
 
 TEST_F(KitServerFriends, ARefusedLoginLeavesNoClients)
