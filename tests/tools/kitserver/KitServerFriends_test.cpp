@@ -15,10 +15,12 @@
 #include <functional>
 #include <string>
 
+#include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_ChildProcess.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/EventLog.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CompetitionClient.h"
 #include "kit/Services/FriendsClient.h"
@@ -246,6 +248,9 @@ TEST_F(KitServerFriends, ABindingDestroyedLoggedInLogsOutFirst)
 {
     twKitServer::KitServer server({"--accounts", AccountsFixture(), "--access-key", kAccessKey});
     ASSERT_TRUE(server.IsReady());
+    // At the most verbose level, no line holds the password or the access key.
+    kitTransportTest::LockedLogCapture log;
+    EventLog::SetLevel(EventLog::Debug);
     {
         CVLobbyBinding binding(Settings(server.GetPort()));
         ASSERT_EQ(LogIn(*binding.GetPlayerContext(), "wingleader", "Spitfire-Mk1a"), CallContext::CallSuccess);
@@ -254,8 +259,19 @@ TEST_F(KitServerFriends, ABindingDestroyedLoggedInLogsOutFirst)
         ProtocolCallContext call;
         ASSERT_TRUE(binding.GetPlayerContext()->GetGameProtocolClient()->CallGetFriendsDetails(&call, &friends));
         EXPECT_EQ(Finish(call), CallContext::CallSuccess);
+        // Settings with a key too long for the kit: refused with a message naming neither.
+        binding.SetConnectionSettings(SandboxConnectionInfo::SandboxConnectionInfo_AllFrom(
+            "127.0.0.1", server.GetPort(), std::string(128, 'k').c_str(), "Spitfire-Mk1a"));
+        EXPECT_STREQ(AccessKey::Get().CStr(), kAccessKey);
     }
     EXPECT_EQ(CVLobbyBinding::GetInstance(), nullptr);
+    EXPECT_TRUE(log.Contains("access key is refused"));
+    for (const std::string& line : log.Lines())
+    {
+        EXPECT_EQ(line.find("Spitfire-Mk1a"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kAccessKey), std::string::npos) << line;
+        EXPECT_EQ(line.find("kkkkkkkk"), std::string::npos) << line;
+    }
     // The same account logs in again at once: the first session ended cleanly.
     CVLobbyBinding again(Settings(server.GetPort()));
     EXPECT_EQ(LogIn(*again.GetPlayerContext(), "wingleader", "Spitfire-Mk1a"), CallContext::CallSuccess);
