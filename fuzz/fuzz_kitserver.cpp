@@ -1,5 +1,7 @@
-// The test server's request readers: the first byte picks the protocol (matchmaking 21, its
-// extension 50, friends 20, competitions 26 or the game protocol 60), the rest is one request (method id, then the in values). Every request, whole or
+// The test server's request readers: the first byte picks the protocol (bit 1: the account
+// service 25, for the guest when bit 2 is set, else for a user; otherwise bit 0 and the bits from 3
+// up pick one of matchmaking 21, its extension 50, friends 20, competitions 26 or the game
+// protocol 60), the rest is one request (method id, then the in values). Every request, whole or
 // not, is answered or refused without reading past its bytes; the store stays consistent across
 // requests (gatherings registered by one input are searched by the next).
 
@@ -7,11 +9,17 @@
 #include <cstdlib>
 #include <string>
 
+#include <sodium.h>
+
+#include "KV_AccountManagement.h"
+#include "KV_Authentication.h"
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
+#include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Records/AccountRecords.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,20 +52,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes->Release();
     Ostrel::Message body;
     bool respond = false;
-    // Friends, competitions and the game protocol over friendships in memory, two players known.
-    static kitServer::KvFriendships friendships;
-    static bool opened = [] {
-        friendships.principalOf = [](const Ostrel::String& name) { return name == "Rex" ? 1001u : 0u; };
-        friendships.nameOf = [](uint32_t principal) { return Ostrel::String(principal == 1001 ? "Rex" : ""); };
-        std::string why;
-        return friendships.Open("", &why);
-    }();
-    (void)opened;
-    static kitServer::KvFriends friends(20, friendships);
-    static kitServer::KvFriends competitions(26, friendships);
-    static kitServer::KvFriends game(60, friendships);
-    Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
-    servers[data[0] % 5]->DispatchMethod(request, body, respond);
+    if ((data[0] & 2) != 0)
+    {
+        // Accounts in memory: the guest and one user; the answers' hash at its cheapest.
+        static kitServer::KvAuthentication accounts;
+        static kitServer::KvAccountManagement service(accounts, nullptr);
+        static const uint32_t user = [] {
+            Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPublicData());
+            Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPrivateData());
+            kitServer::KvAccountManagement::Settings settings;
+            settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;
+            settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
+            std::string why;
+            if (!service.Start(settings, &why))
+                abort();
+            Ostrel::Key initial;
+            Ostrel::KerberosEncryption::DeriveInitialHash(initial, "fuzz");
+            const uint32_t principal = accounts.NextPrincipal();
+            accounts.PutAccount(principal, "pilot", initial);
+            return principal;
+        }();
+        static int session = 0;
+        service.Serve((data[0] & 4) != 0 ? service.GetGuestPrincipal() : user, &session, request, body, respond);
+    }
+    else
+    {
+        // Friends, competitions and the game protocol over friendships in memory, two players known.
+        static kitServer::KvFriendships friendships;
+        static bool opened = [] {
+            friendships.principalOf = [](const Ostrel::String& name) { return name == "Rex" ? 1001u : 0u; };
+            friendships.nameOf = [](uint32_t principal) { return Ostrel::String(principal == 1001 ? "Rex" : ""); };
+            std::string why;
+            return friendships.Open("", &why);
+        }();
+        (void)opened;
+        static kitServer::KvFriends friends(20, friendships);
+        static kitServer::KvFriends competitions(26, friendships);
+        static kitServer::KvFriends game(60, friendships);
+        Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
+        servers[((data[0] >> 3) * 2 + (data[0] & 1)) % 5]->DispatchMethod(request, body, respond);
+    }
     if (request.GetPosition() > request.GetLength())
         abort();
     return 0;

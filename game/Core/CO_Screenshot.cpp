@@ -6,7 +6,9 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_GameQuit.h"
+#include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
+#include "SF_FilenameArchive.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -20,6 +22,50 @@ double s_every = 0.0;
 double s_next = 0.0;
 bool s_endTaken = false;
 std::vector<std::string> s_timedShots;
+uint32_t s_tiledFrame = 0;      // "tiledscreenshotframe" (0 = none)
+bool s_tiledTaken = false;      // the option's shot has been asked for
+bool s_tiledRequested = false;  // the next drawn frame takes the tiled shot
+int32_t s_tiledSlot = -1;       // the path slot of the screenshot folder (-1: the working folder)
+std::string s_tiledSlotPath;
+
+// The print-screen key's virtual key.
+constexpr uint64_t kSnapshotKey = 0x2C;
+pmWindowMessageHook s_previousHook = nullptr;
+bool s_hookInstalled = false;
+
+void OnWindowMessage(void* window, int32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (message == pmWindowMessage_KeyDown && wParam == kSnapshotKey)
+        coScreenshot_RequestTiled();
+    if (s_previousHook != nullptr)
+        s_previousHook(window, message, wParam, lParam);
+}
+
+// Every shot the options asked for is taken.
+bool AllTaken()
+{
+    return s_nextFrame == s_frames.size() && (s_tiledFrame == 0 || s_tiledTaken);
+}
+
+// Reads "tiledscreenshotframe": a whole number of at least 1; false after a warning.
+bool ReadTiledFrame(const enEnvironment* environment)
+{
+    if (!environment->HasOption("tiledscreenshotframe"))
+        return true;
+    const char* text = environment->GetOptionValue("tiledscreenshotframe");
+    char* end = nullptr;
+    const unsigned long value = text != nullptr ? std::strtoul(text, &end, 10) : 0;
+    if (text == nullptr || text[0] < '0' || text[0] > '9' || *end != '\0' || value == 0 || value > 0xFFFFFFFFul)
+    {
+        crLog_Warning("coScreenshot - -tiledscreenshotframe needs a whole number of at least 1, not \"%s\"\n",
+                      text != nullptr ? text : "");
+        return false;
+    }
+    s_tiledFrame = uint32_t(value);
+    // The first frame has no frame before it to ask from.
+    s_tiledRequested = s_tiledFrame == 1;
+    return true;
+}
 
 constexpr uint32_t kSheetColumns = 6;
 constexpr uint32_t kSheetThumbWidth = 160;
@@ -72,6 +118,14 @@ bool coScreenshot_Configure()
     s_next = 0.0;
     s_endTaken = false;
     std::vector<std::string>().swap(s_timedShots);
+    s_tiledFrame = 0;
+    s_tiledTaken = false;
+    s_tiledRequested = false;
+    if (!s_hookInstalled)
+    {
+        s_previousHook = pmRenderControl_SetWindowMessageHook(&OnWindowMessage);
+        s_hookInstalled = true;
+    }
     const enEnvironment* environment = enEnvironment_GetInstance();
     if (environment == nullptr)
         return true;
@@ -80,7 +134,7 @@ bool coScreenshot_Configure()
     s_exit = environment->HasOption("screenshotexit");
     if (directory != nullptr)
         s_directory = directory;
-    if (!ReadInterval(environment))
+    if (!ReadInterval(environment) || !ReadTiledFrame(environment))
         return false;
     if (frame == nullptr)
     {
@@ -113,13 +167,24 @@ bool coScreenshot_Configure()
 
 void coScreenshot_OnPresented(uint32_t presentedFrames)
 {
-    if (s_nextFrame >= s_frames.size() || presentedFrames != s_frames[s_nextFrame])
-        return;
-    ++s_nextFrame;
-    char path[1100] = "";
-    if (pmScreenshot_Write(s_directory.c_str(), path, sizeof(path)))
-        crLog_Info("coScreenshot - frame %u written to \"%s\"\n", presentedFrames, path);
-    if (s_exit && s_nextFrame == s_frames.size())
+    bool taken = false;
+    if (s_tiledFrame != 0 && presentedFrames == s_tiledFrame)
+    {
+        s_tiledTaken = true;
+        taken = true;
+    }
+    // The frame after this one draws the tiled shot.
+    if (s_tiledFrame != 0 && presentedFrames + 1 == s_tiledFrame)
+        s_tiledRequested = true;
+    if (s_nextFrame < s_frames.size() && presentedFrames == s_frames[s_nextFrame])
+    {
+        ++s_nextFrame;
+        taken = true;
+        char path[1100] = "";
+        if (pmScreenshot_Write(s_directory.c_str(), path, sizeof(path)))
+            crLog_Info("coScreenshot - frame %u written to \"%s\"\n", presentedFrames, path);
+    }
+    if (taken && s_exit && AllTaken())
     {
         crLog_Info("coScreenshot - quitting after the screenshot frame\n");
         coGame_RequestQuit(0);
@@ -133,7 +198,37 @@ uint32_t coScreenshot_GetFrame()
 
 bool coScreenshot_IsTaken()
 {
-    return !s_frames.empty() && s_nextFrame == s_frames.size();
+    return (!s_frames.empty() || s_tiledFrame != 0) && AllTaken();
+}
+
+void coScreenshot_RequestTiled()
+{
+    s_tiledRequested = true;
+}
+
+bool coScreenshot_TakeTiledRequest()
+{
+    const bool requested = s_tiledRequested;
+    s_tiledRequested = false;
+    return requested;
+}
+
+int32_t coScreenshot_GetDirectorySlot()
+{
+    if (s_directory.empty())
+        return -1;
+    if (s_tiledSlot >= 0 && s_tiledSlotPath == s_directory)
+        return s_tiledSlot;
+    if (s_tiledSlot >= 0)
+        sfFileManager_ReleasePath(s_tiledSlot);
+    const std::string folder = s_directory.back() == '/' ? s_directory : s_directory + "/";
+    const int32_t free = sfFileManager_FindFreePathSlot();
+    s_tiledSlot = free >= 0 ? sfFileManager_AddPath(free, folder.c_str()) : -1;
+    s_tiledSlotPath = s_tiledSlot >= 0 ? s_directory : std::string();
+    if (s_tiledSlot < 0)
+        crLog_Warning("coScreenshot - no path slot for \"%s\": the tiled screenshot goes to the working folder\n",
+                      folder.c_str());
+    return s_tiledSlot;
 }
 
 void coScreenshot_OnGameTime(double seconds, bool missionEnded)

@@ -7,6 +7,9 @@
 // mission's end; at shut-down those pictures, and the screens' shots written meanwhile
 // ("screenshotscreens"), are put on "contactsheet.png" in the same folder (160 pixels wide, six a
 // row; a sheet of screens alone 320 wide, four a row).
+// "tiledscreenshotframe" N, or the print-screen key, has the N-th (the next) drawn mission frame
+// also taken as the tiled high-resolution screenshot (four times the window's size each way, a
+// TGA file "screenshot%03d.tga" in "screenshotdir"); "screenshotexit" waits for it too.
 // Screenshots only read the back buffer: the simulation is the same with or without them.
 
 #include <cstdint>
@@ -21,6 +24,12 @@ void coScreenshot_OnPresented(uint32_t presentedFrames);
 // The last frame to capture (0 = none) and whether every capture was made.
 uint32_t coScreenshot_GetFrame();
 bool coScreenshot_IsTaken();
+// Asks the next drawn mission frame for the tiled screenshot (the print-screen key's handler).
+void coScreenshot_RequestTiled();
+// True once per request: the frame being drawn takes the tiled screenshot.
+bool coScreenshot_TakeTiledRequest();
+// The path slot of "screenshotdir" (made on first use), -1 for the working folder.
+int32_t coScreenshot_GetDirectorySlot();
 // Called after each presented frame of a running mission with its game time and whether the
 // mission has ended (completed or failed).
 void coScreenshot_OnGameTime(double seconds, bool missionEnded);

@@ -17,6 +17,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "SL_Scene.h"
 #include "Graphics/Swarms/GFX_SwarmWeapons.h"
 #include "Maths/MA_Projection.h"
 #include "Metagame/ME_FrontEndRecords.h"
@@ -335,6 +336,10 @@ void muloCommonPlaneScreen::CreatePlaneServices()
             ->AcquireShadowTargets();
         m_ownsShadows = true;
     }
+    // The scene renderer the view's draws go through.
+    m_scene = std::make_unique<slScene>(0u, 2);
+    m_scene->InitPhase(0, 256, slSortMode_NearToFar);
+    m_scene->InitPhase(1, 512, slSortMode_FarToNear);
     m_ready = true;
 }
 
@@ -352,6 +357,7 @@ void muloCommonPlaneScreen_CacheTerrain()
 
 void muloCommonPlaneScreen::DestroyPlaneServices()
 {
+    m_scene.reset();
     if (m_ready && m_ownsShadows)
     {
         gfxSwarmPlaneShadowManager::GetInstance()->ReleaseShadowTargets();
@@ -709,6 +715,12 @@ void muloCommonPlaneScreen::Update(float dt)
         UpdateEngineSounds(dt);
 }
 
+void muloCommonPlaneScreen::DrawPlaneEntry(void*, int32_t)
+{
+    if (s_model != nullptr && s_model->draw != nullptr)
+        s_model->draw();
+}
+
 void muloCommonPlaneScreen::Render()
 {
     pmViewport* main = pmViewportStack_GetTop();
@@ -778,7 +790,19 @@ void muloCommonPlaneScreen::Render()
             gfxSwarmPlane_ResetSelfShadow();
             pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
         }
-        s_model->draw();
+        // The plane through the scene's phases, keyed by the view's centre ahead of the camera.
+        if (m_scene != nullptr)
+        {
+            m_scene->SetView(m_camera, projection, 0.0f);
+            m_scene->ClearPhases();
+            const maVector3D ahead =
+                maVector3D_Add(maMatrix4x4_GetAxis(m_camera, 3), maVector3D_Scaled(maMatrix4x4_GetAxis(m_camera, 2), 10.0f));
+            m_scene->GetPhase(0)->PushPoint(&DrawPlaneEntry, nullptr, 0, ahead);
+            for (int32_t phase = 0; phase < m_scene->GetPhaseCount(); ++phase)
+                m_scene->RenderPhase(phase);
+        }
+        else
+            s_model->draw();
     }
     pmMatrixStack_PopMatrix();
     pmViewport_EndRender(m_viewport);

@@ -29,6 +29,7 @@
 #include "String/CR_String.h"
 
 class feSelectablePlane;
+class slScene;
 struct pmTexture;
 struct pmViewport;
 namespace SNV
@@ -148,6 +149,9 @@ public:
     void CreateAAViewport(int32_t mode, int32_t width, int32_t height);
     void ReleaseAAViewport();
     pmViewport* GetViewport() const { return m_viewport; }
+    // The view's scene renderer (made with the services): phase 0 the opaque draws near to far,
+    // phase 1 the blended ones far to near; null before the services are ready.
+    const slScene* GetScene() const { return m_scene.get(); }
     // The view's camera: at the origin looking down the axis the planes fly in along.
     const maMatrix4x4& GetCameraMatrix() const { return m_camera; }
     bool OwnsGameCamera() const { return m_ownsCamera; }
@@ -203,6 +207,8 @@ private:
     void TakeCamera();
     void GiveCameraBack();
     void UpdateCamera(float dt);
+    // The scene's entry of the plane: the model's draw.
+    static void DrawPlaneEntry(void* user, int32_t argument);
 
     crString m_requested;
     crString m_loaded;
@@ -218,6 +224,7 @@ private:
     bool m_ownsWeaponSystem = false;
     bool m_ownsEnvironment = false;
     bool m_ownsShadows = false;
+    std::unique_ptr<slScene> m_scene;
     bool m_drawBackground = true;
     pmTexture* m_backgroundTexture = nullptr;
     pmViewport* m_viewport = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AI/Sequences/AI_AceKillZone.h"
+#include "SL_Screenshot.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
 #include "AI/World/AI_Entity.h"
@@ -661,6 +662,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
 void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)
 {
     IgcScope scope("DoOffscreenRender");
+    const bool capture = slScreenshot_IsCapturing() != 0;
     {
         IgcPrepareScope prepare;
         // A new particle frame: the other vertex-data buffer, no render entries yet.
@@ -674,9 +676,13 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         // The view the ship and weapon draws (and the planes' attached weapons) are tested against,
         // the water's mirrored ships first.
         gfxSwarmShips_BeginFrame(IgcMainViewport());
-        ProcessShadowJobResults();
+        // A tile of the tiled screenshot draws the frame again: its shadow map and its
+        // simulation step are the frame's own, made and kicked once.
+        if (!capture)
+            ProcessShadowJobResults();
     }
-    GenerateShadows();
+    if (!capture)
+        GenerateShadows();
     // The water's visibility test and mirrored view, before the main pass.
     if (gfxWater::IsStarted())
     {
@@ -688,6 +694,7 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             environment->RenderOceanOffscreen(IgcMainViewport());
     }
     // The next simulation frame runs while the scene is drawn.
+    if (!capture)
     {
         IgcScope kick("KickSimulation");
         KickSimulation(timeStep);

@@ -42,6 +42,10 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Core/CO_Screenshot.h"
+#include "FileIO/FI_FileSystem.h"
+#include "Memory/MEM_PoolTable.h"
+#include "SL_Screenshot.h"
 #include "Core/CO_TestFramework.h"
 #include "Core/CO_TimeManager.h"
 #include "GFX_RenderDevice.h"
@@ -1045,6 +1049,48 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     // The results over the mission's frame; a skipping screen draws its blank frame in the update.
     if (m_resultsScreen != nullptr && !m_resultsScreen->IsSkipping())
         m_resultsScreen->Render();
+    if (coScreenshot_TakeTiledRequest())
+        TakeTiledScreenshot();
+}
+
+void meInGameFocusObject::DrawScreenshotTile(pmViewport* viewport, void* user)
+{
+    auto* self = static_cast<meInGameFocusObject*>(user);
+    // The frame's own passes end the main viewport the capture began; it is begun again (without
+    // a clear) for the capture to end.
+    self->meInGameCommon::RenderFrame(self->m_paused, 0.0f);
+    if (pmViewportStack_GetTop() != viewport)
+        pmViewport_BeginRender(viewport, 0, 1.0f, 0);
+}
+
+void meInGameFocusObject::TakeTiledScreenshot()
+{
+    pmViewport* main = MainViewport();
+    if (main == nullptr)
+    {
+        crLog_Warning("meInGameFocusObject - no main viewport: no tiled screenshot\n");
+        return;
+    }
+    // The capture begins the viewport itself: the frame's is ended first.
+    const bool begun = pmViewportStack_GetTop() == main;
+    if (begun)
+        pmViewport_EndRender(main);
+    // The free name is found by opening the folder's shots, which the mission's file block
+    // (no reads while it plays) would refuse: the block is lifted for the capture.
+    const char* block = fiGetCurrentBlock();
+    if (block != nullptr)
+        fiEndBlock();
+    {
+        // The picture (sixteen times the window's) lives only while it is written: from the
+        // root pool, not from the mission's.
+        memRootPoolScope root;
+        if (slScreenshot_Take(coScreenshot_GetDirectorySlot(), main, &DrawScreenshotTile, this) == 0)
+            crLog_Error("meInGameFocusObject - the tiled screenshot was not written\n");
+    }
+    if (block != nullptr)
+        fiBeginBlock(block);
+    if (begun)
+        pmViewport_BeginRender(main, 0, 1.0f, 0);
 }
 
 void meInGameFocusObject::ActOnEndOfMission()
@@ -1654,7 +1700,8 @@ crString CachedFileOf(const crString& movie)
 
 void meInGameFocusObject::CacheScreens(int32_t poolType)
 {
-    const coMemoryPoolScope pool(poolType);
+    // The requests are made in the given pool, which is given back at the end.
+    coMemoryPools::PushPool(poolType);
     const meGameState* state = meGameState::GetInstance();
     if (fwMetaValues* values = fwMetaValues::GetInstance();
         values != nullptr && state != nullptr && (state->IsDeveloperStart() || !state->GetRunUI()))
@@ -1670,6 +1717,7 @@ void meInGameFocusObject::CacheScreens(int32_t poolType)
         meMissionFile_Request(CachedFileOf(WinLoseMovie()).c_str());
     m_screensCached = true;
     m_screensLoading = true;
+    coMemoryPools::PopPool(poolType);
 }
 
 void meInGameFocusObject::ReleaseScreenFiles()

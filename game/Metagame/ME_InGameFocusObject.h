@@ -11,6 +11,7 @@
 #include "Utility/CR_Singleton.h"
 
 class JobBatch;
+struct pmViewport;
 template <class Owner, uint32_t Capacity>
 class meInputBindings;
 struct ctlInputData;
@@ -165,6 +166,10 @@ public:
     static void SetPacingHooks(ClockFunction clock, SleepFunction sleep, void* user);
 
 private:
+    // The tiled high-resolution screenshot of the frame just drawn: the mission's frame drawn
+    // again for each of its sixteen shifted tiles.
+    void TakeTiledScreenshot();
+    static void DrawScreenshotTile(pmViewport* viewport, void* user);
     // The signals' own work; OnReceiveSignal then hands the pause to the time manager.
     void HandleSignal(const char* signal, const char* argument);
     bool OnMatrixModeToggle(const ctlInputData& input);

@@ -31,6 +31,9 @@ public:
     uint16_t GetPort() const { return m_port; }
     const String& GetFirstCredential() const { return m_firstCredential; }
     const String& GetSecondCredential() const { return m_secondCredential; }
+    // The password the guest logs in with (the account pages' creation and reset): the second
+    // credential, a setting like the others (the game's "SecondCredential").
+    const String& GetGuestPassword() const { return m_secondCredential; }
 
 private:
     String m_host;

@@ -38,6 +38,12 @@ void ConnectionManager::SetConnectionDataCallback(ConnectionDataCallback callbac
     m_callbackContext = context;
 }
 
+void ConnectionManager::SetPrincipalConnectionCheck(PrincipalConnectionCheck check, void* context)
+{
+    m_principalCheck = check;
+    m_callbackContext = context;
+}
+
 bool ConnectionManager::AcceptConnection(ConnectionOrientedStream* stream, const StationURL& url, Buffer* data, EndPoint* endPoint)
 {
     ScopedCS hold(Core::GetCoreLock());
@@ -45,20 +51,23 @@ bool ConnectionManager::AcceptConnection(ConnectionOrientedStream* stream, const
         return false;
     if (!FilterConnectionData(stream, url, data, endPoint))
         return false;
-    if (m_callback != nullptr && m_principalCallback != nullptr)
-        if (const uint32_t principal = m_principalCallback(m_callbackContext))
-            endPoint->SetPrincipalID(principal);
     if (endPoint->GetEventHandler() == nullptr)
         endPoint->SetEventHandler(m_streamManager);
     return true;
 }
 
-bool ConnectionManager::FilterConnectionData(ConnectionOrientedStream*, const StationURL&, Buffer* data, EndPoint*)
+bool ConnectionManager::FilterConnectionData(ConnectionOrientedStream*, const StationURL&, Buffer* data,
+                                             EndPoint* endPoint)
 {
-    if (m_callback == nullptr)
+    if (m_callback == nullptr && m_principalCheck == nullptr)
         return true;
     Buffer* answer = new Buffer(AnswerSize);
-    const bool accepted = m_callback(m_callbackContext, data, answer);
+    uint32_t principal = 0;
+    const bool accepted = m_principalCheck != nullptr ? m_principalCheck(m_callbackContext, data, answer, &principal)
+                                                      : m_callback(m_callbackContext, data, answer);
+    // The connection acts for the principal its check vouched for.
+    if (accepted && principal != 0 && endPoint != nullptr)
+        endPoint->SetPrincipalID(principal);
     if (accepted && data != nullptr)
         data->Assign(*answer);
     answer->Release();

@@ -23,9 +23,10 @@ public:
     // (context, connection data, answer of at most AnswerSize bytes) -> accept.
     typedef bool (*ConnectionDataCallback)(void* context, Buffer* connectionData, Buffer* answer);
     static constexpr uint32_t AnswerSize = 1024;
-    // (context) -> the principal the connection data just accepted proved (0: none); the
-    // accepting end point takes it as its peer's principal.
-    typedef uint32_t (*AcceptedPrincipalCallback)(void* context);
+    // The same check that also names the principal the connection acts for (0: none); an accepted
+    // end point takes it as its principal id.
+    typedef bool (*PrincipalConnectionCheck)(void* context, Buffer* connectionData, Buffer* answer,
+                                             uint32_t* principal);
     // Milliseconds a Disconnect waits for the peer's acknowledgement.
     static constexpr int32_t DisconnectTimeout = 5000;
 
@@ -37,8 +38,8 @@ public:
 
     void AddStream(ConnectionOrientedStream* stream, uint32_t flag);
     void SetConnectionDataCallback(ConnectionDataCallback callback, void* context);
-    // Asked right after the connection data was accepted, with the same context.
-    void SetAcceptedPrincipalCallback(AcceptedPrincipalCallback callback) { m_principalCallback = callback; }
+    // In place of the connection-data callback.
+    void SetPrincipalConnectionCheck(PrincipalConnectionCheck check, void* context);
     EndPoint* CreateEndPoint(const StationURL& url);
     // Tries the URLs in order, each with the end point's own connect, until one connects; the call
     // context completes when that is decided. The end point (one use held) goes to *out.
@@ -64,7 +65,7 @@ public:
 
 private:
     ConnectionDataCallback m_callback = nullptr;
-    AcceptedPrincipalCallback m_principalCallback = nullptr;
+    PrincipalConnectionCheck m_principalCheck = nullptr;
     void* m_callbackContext = nullptr;
     bool m_acceptIncoming = false;
     EndPointEventHandler* m_streamManager;

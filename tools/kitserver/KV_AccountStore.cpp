@@ -205,6 +205,29 @@ bool KvAccountStore::Store(const char* table, uint32_t principal, const std::str
     return true;
 }
 
+bool KvAccountStore::ReplaceKey(uint32_t principal, const Ostrel::Key& initialHash, std::string* why)
+{
+    if (m_db == nullptr)
+        return *why = "the account store is not open", false;
+    Ostrel::Key key;
+    Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(key, principal, initialHash);
+    std::vector<uint8_t> nonce;
+    std::vector<uint8_t> sealed;
+    const bool ok = key.GetLength() != 0 && Seal(key, nonce, sealed);
+    key.Clear();
+    if (!ok)
+        return *why = "cannot seal a key", false;
+    kvStatement update(m_db, "UPDATE accounts SET nonce = ?, sealed = ? WHERE principal = ?");
+    if (!update.IsValid())
+        return *why = "account store: cannot prepare an update", false;
+    sqlite3_bind_blob(update.Get(), 1, nonce.data(), int(nonce.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(update.Get(), 2, sealed.data(), int(sealed.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update.Get(), 3, principal);
+    if (sqlite3_step(update.Get()) != SQLITE_DONE || sqlite3_changes(m_db) != 1)
+        return *why = "account store: the update failed", false;
+    return true;
+}
+
 uint32_t KvAccountStore::AddAccount(const std::string& name, const Ostrel::Key& initialHash, std::string* why)
 {
     if (m_db == nullptr)

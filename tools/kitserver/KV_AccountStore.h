@@ -41,6 +41,10 @@ public:
     // An account of the name with the key of its initial hash, unless the name is known already
     // (then nothing changes); its principal id, 0 with a reason on failure.
     uint32_t AddAccount(const std::string& name, const Ostrel::Key& initialHash, std::string* why);
+    // The account's new key, of the new initial hash; false with a reason.
+    bool ReplaceKey(uint32_t principal, const Ostrel::Key& initialHash, std::string* why);
+    // The open database (null when closed), for tables of the services that keep account data.
+    sqlite3* GetDatabase() const { return m_db; }
     // Every account, keys opened; false with a reason (a sealed key that does not open).
     bool LoadAccounts(std::vector<Account>& out, std::string* why);
     // A server principal's key: the stored one, or 16 random bytes stored on first use.

@@ -1,5 +1,8 @@
 #include "KV_Authentication.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +101,59 @@ bool KvAuthentication::LoadAccounts(const std::string& path, std::string* why, K
         m_accounts[entry.principal] = account;
     }
     return m_secure.GetEncryption().SetKey(m_secureKey) || (*why = "the secure server's key is refused", false);
+}
+
+uint32_t KvAuthentication::FindPrincipal(const std::string& name) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_byName.find(name);
+    return found != m_byName.end() ? found->second : 0;
+}
+
+std::string KvAuthentication::NameOf(uint32_t principal) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_accounts.find(principal);
+    return found != m_accounts.end() ? found->second.name : std::string();
+}
+
+uint32_t KvAuthentication::NextPrincipal() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_accounts.empty() ? kFirstUserPrincipal : std::max(kFirstUserPrincipal, m_accounts.rbegin()->first + 1);
+}
+
+void KvAuthentication::PutAccount(uint32_t principal, const std::string& name, const Ostrel::Key& initialHash)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    Account& account = m_accounts[principal];
+    account.name = name;
+    account.key.Clear();
+    Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(account.key, principal, initialHash);
+    m_byName[name] = principal;
+}
+
+bool KvAuthentication::KeyMatches(uint32_t principal, const Ostrel::Key& initialHash) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_accounts.find(principal);
+    if (found == m_accounts.end())
+        return false;
+    Ostrel::Key key;
+    Ostrel::KerberosEncryption::DeriveKeyFromInitialHash(key, principal, initialHash);
+    const bool same = key.GetLength() != 0 && key.GetLength() == found->second.key.GetLength() &&
+                      sodium_memcmp(key.GetContent(), found->second.key.GetContent(), key.GetLength()) == 0;
+    key.Clear();
+    return same;
+}
+
+std::vector<std::pair<uint32_t, std::string>> KvAuthentication::ListAccounts() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<std::pair<uint32_t, std::string>> out;
+    for (const auto& [principal, account] : m_accounts)
+        out.emplace_back(principal, account.name);
+    return out;
 }
 
 const Ostrel::Key* KvAuthentication::FindKey(uint32_t principal) const
@@ -228,6 +284,12 @@ bool KvAuthentication::AnswerPrincipalName(uint32_t principalId, Ostrel::String&
 
 bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer)
 {
+    return ValidateConnectFor(context, request, answer, nullptr);
+}
+
+bool KvAuthentication::ValidateConnectFor(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer,
+                                          uint32_t* principal)
+{
     KvAuthentication* self = static_cast<KvAuthentication*>(context);
     if (request == nullptr || answer == nullptr)
         return false;
@@ -237,7 +299,6 @@ bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, O
     uint32_t connection = 0;
     Ostrel::Ticket* ticket = nullptr;
     std::lock_guard<std::mutex> hold(self->m_lock);
-    self->m_lastSource = 0;
     if (!Ostrel::KerberosAuthentication::ValidateConnectionRequest(in, out, self->m_secure, &connection, &ticket))
         return false;
     const std::string tag = kvTicketTag(ticket->GetData());
@@ -259,16 +320,8 @@ bool KvAuthentication::ValidateConnect(void* context, Ostrel::Buffer* request, O
         return false;
     }
     ++self->m_accepted;
-    self->m_lastSource = source;
+    if (principal != nullptr)
+        *principal = source;
     return true;
-}
-
-uint32_t KvAuthentication::AcceptedPrincipal(void* context)
-{
-    KvAuthentication* self = static_cast<KvAuthentication*>(context);
-    std::lock_guard<std::mutex> hold(self->m_lock);
-    const uint32_t source = self->m_lastSource;
-    self->m_lastSource = 0;
-    return source;
 }
 }  // namespace kitServer

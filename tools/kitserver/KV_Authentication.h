@@ -58,21 +58,22 @@ public:
     void Configure(const Settings& settings) { m_settings = settings; }
     // The secure server's connection-data callback (context: this).
     static bool ValidateConnect(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer);
-    // The player the connect just validated proved to be (0: none), taken once.
-    static uint32_t AcceptedPrincipal(void* context);
+    // The same, naming the principal of the ticket (the connection then acts for it).
+    static bool ValidateConnectFor(void* context, Ostrel::Buffer* request, Ostrel::Buffer* answer, uint32_t* principal);
     uint32_t GetAcceptedConnects() const { return m_accepted; }
-    // The principal id of a name (0: none) and the name of a principal (empty: none).
-    uint32_t PrincipalOf(const Ostrel::String& name)
-    {
-        uint32_t id = 0;
-        return AnswerPrincipalId(name, id) ? id : 0;
-    }
-    Ostrel::String NameOf(uint32_t principal)
-    {
-        Ostrel::String name;
-        AnswerPrincipalName(principal, name);
-        return name;
-    }
+
+    // The account service's view of the accounts (KV_AccountManagement.h).
+    // 0 for an unknown name; "" for an unknown principal.
+    uint32_t FindPrincipal(const std::string& name) const;
+    std::string NameOf(uint32_t principal) const;
+    // The principal a new account gets when no store gives one.
+    uint32_t NextPrincipal() const;
+    // Adds the account, or gives a known principal its new key (the key of its initial hash).
+    void PutAccount(uint32_t principal, const std::string& name, const Ostrel::Key& initialHash);
+    // Whether the principal's key is the key of the initial hash.
+    bool KeyMatches(uint32_t principal, const Ostrel::Key& initialHash) const;
+    // Every principal and name, in principal order.
+    std::vector<std::pair<uint32_t, std::string>> ListAccounts() const;
 
 protected:
     void AnswerLogin(const Ostrel::String& userName, LoginAnswer& answer) override;
@@ -106,6 +107,5 @@ private:
     std::set<std::string> m_seenConnects;
     std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_logins;
     uint32_t m_accepted = 0;
-    uint32_t m_lastSource = 0;
 };
 }  // namespace kitServer

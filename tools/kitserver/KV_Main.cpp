@@ -18,6 +18,10 @@
 // "--secure-login NAME": that account's login answers principal 2 (the secure server itself).
 // The secure server's protocol 11 registers a client's URLs (a connection id of its own from
 // 1001, the public URL as the datagrams' source shows it) and answers its registered URLs.
+// With accounts it serves protocol 25, the account service, on the secure server too (see
+// KV_AccountManagement.h): "--guest-password TEXT" is the guest account's password (by default the
+// value the game's connection settings carry), "--answers-per-minute N" the secret answers one
+// account takes in a minute.
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -35,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "KV_AccountManagement.h"
 #include "KV_Authentication.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
@@ -47,6 +52,7 @@
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Calls/DynamicData.h"
 #include "kit/Core/AnyDataAdapter.h"
+#include "kit/Records/AccountRecords.h"
 #include "kit/Transport/InetAddress.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATEchoStream.h"
@@ -98,6 +104,7 @@ struct kvOptions
     std::string secureUrlText;
     std::vector<uint8_t> specialProtocols;
     std::string secureLogin;
+    kitServer::KvAccountManagement::Settings accountService;
 };
 
 // Protocol 11 on the secure server: the connection data of the secure server itself (principal
@@ -301,6 +308,10 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
     }
     else if (key == "secure-login" && !value.empty())
         o.secureLogin = value;
+    else if (key == "guest-password" && !value.empty())
+        o.accountService.guestPassword = value;
+    else if (key == "answers-per-minute" && kvNumber(value, 1, 100000, &n))
+        o.accountService.answersPerMinute = unsigned(n);
     else if (key == "secure-url-text" && !value.empty())
         o.secureUrlText = value;
     else if (key == "stream-key")
@@ -402,6 +413,12 @@ int main(int argc, char** argv)
     else if ((!options.accounts.empty() || !options.data.empty()) &&
              !authentication.LoadAccounts(options.accounts, &why, options.data.empty() ? nullptr : &store))
         status = kvFail(why);
+    // The account service (and its guest account) wherever accounts are served.
+    kitServer::KvAccountManagement accountService(authentication, options.data.empty() ? nullptr : &store);
+    Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPublicData());
+    Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPrivateData());
+    if (status == 0 && authentication.HasAccounts() && !accountService.Start(options.accountService, &why))
+        status = kvFail(why);
     const bool accounts = authentication.HasAccounts();
     Ostrel::EchoProtocolServer echo;
     // Matchmaking: gatherings of any kind, the unknown ones carried as dynamic gatherings.
@@ -415,8 +432,8 @@ int main(int argc, char** argv)
     matchMakingExt.ShareStoreOf(&matchMaking);
     // Friends, competitions and the game protocol, for logged-in players (on the secure server).
     kitServer::KvFriendships friendships;
-    friendships.principalOf = [&authentication](const Ostrel::String& name) { return authentication.PrincipalOf(name); };
-    friendships.nameOf = [&authentication](uint32_t principal) { return authentication.NameOf(principal); };
+    friendships.principalOf = [&authentication](const Ostrel::String& name) { return authentication.FindPrincipal(name.CStr()); };
+    friendships.nameOf = [&authentication](uint32_t principal) { return Ostrel::String(authentication.NameOf(principal).c_str()); };
     if (status == 0 && !friendships.Open(options.data, &why))
         status = kvFail(why);
     kitServer::KvFriends friendsService(20, friendships);
@@ -458,10 +475,8 @@ int main(int argc, char** argv)
             [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                 broker.SendResponse(endPoint, message);
             });
-        secure->GetConnectionManager()->SetConnectionDataCallback(&kitServer::KvAuthentication::ValidateConnect,
-                                                                  &authentication);
-        // The secure server knows each connection's player from the ticket it showed.
-        secure->GetConnectionManager()->SetAcceptedPrincipalCallback(&kitServer::KvAuthentication::AcceptedPrincipal);
+        secure->GetConnectionManager()->SetPrincipalConnectionCheck(&kitServer::KvAuthentication::ValidateConnectFor,
+                                                                    &authentication);
         secure->GetStream()->SetSealKeys(streamKeys);
         const uint16_t securePort = options.port == 0 ? 0 : uint16_t(options.port + 1);
         const uint32_t flags = Ostrel::StreamManager::AcceptIncoming | Ostrel::StreamManager::ExactPorts;
@@ -479,6 +494,7 @@ int main(int argc, char** argv)
                                                      static_cast<Ostrel::ServerProtocol*>(&gameService)})
                 secure->GetBroker()->RegisterProtocol(service);
             secure->GetBroker()->RegisterProtocol(friendships.GetNotifier());
+            secure->GetBroker()->RegisterProtocol(&accountService);
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
@@ -494,8 +510,8 @@ int main(int argc, char** argv)
                     [](Ostrel::ProtocolRequestBroker& broker, Ostrel::EndPoint* endPoint, Ostrel::Buffer* message) {
                         broker.SendResponse(endPoint, message);
                     });
-                special->GetConnectionManager()->SetConnectionDataCallback(
-                    &kitServer::KvAuthentication::ValidateConnect, &authentication);
+                special->GetConnectionManager()->SetPrincipalConnectionCheck(
+                    &kitServer::KvAuthentication::ValidateConnectFor, &authentication);
                 special->GetStream()->SetSealKeys(streamKeys);
                 const uint16_t specialPort = options.port == 0 ? 0 : uint16_t(options.port + 2);
                 if (!specialTransport->Start().IsSuccess() || !special->Start(specialPort, 1, flags))
@@ -584,6 +600,8 @@ int main(int argc, char** argv)
     Ostrel::Network::ReleaseInstance();
     gatherings.ReleaseAdapter();
     Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::DynamicData::TypeName);
+    Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::AccountInfoPublicData::TypeName);
+    Ostrel::AnyDataAdapter::GetInstance()->UnregisterPrototype(Ostrel::AccountInfoPrivateData::TypeName);
     Ostrel::Core::ReleaseInstance();
     return status;
 }

@@ -29,6 +29,7 @@ Ostrel::ParticipantDetailsList Details(const std::vector<uint32_t>& participants
     }
     return players;
 }
+
 }  // namespace
 
 KvMatchMaking::KvMatchMaking(uint8_t protocolId)

@@ -1,6 +1,6 @@
 #pragma once
-// The test server's request reading and answer writing: a value in its wire form taken from a
-// request (false once the request ran short), put into an answer, and an answer's method id.
+// The kit server's request readers and answer writers: an in value read in its wire form (false
+// once the request did not hold it whole), an out value written, and the answer's method id.
 
 #include <cstdint>
 

@@ -173,6 +173,9 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
             else if (w.size() == 6 && w[1] == "rings")
                 ok = TxNumber(w[2], &d.cell) && d.cell >= 4 && TxFloat(w[3], &d.softness) && d.softness > 0.0f &&
                      d.softness < 1.0f && TxColour(w[4], &d.colours[0]) && TxColour(w[5], &d.colours[1]);
+            else if (w.size() == 5 && w[1] == "digits")
+                ok = TxNumber(w[2], &d.cell) && d.cell >= 4 && TxColour(w[3], &d.colours[0]) &&
+                     TxColour(w[4], &d.colours[1]);
             else if (w.size() == 5 && w[1] == "arrow" &&
                      (w[2] == "left" || w[2] == "right" || w[2] == "up" || w[2] == "down"))
             {
@@ -185,7 +188,7 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
                                          "\"noise SEED CELL A B\", \"tilenoise COARSE FINE A B\", \"stops vertical|horizontal AT C AT C ...\" "
                                          "(two stops or more, rising in 0..1), \"blobs CELLS SEED SOFTNESS EDGE "
                                          "CENTRE\", \"glow SOFTNESS EDGE CENTRE\", \"arrow left|right|up|down BACKGROUND "
-                                         "ARROW\", \"disc BLADES SOFTNESS EDGE BLADE\" or \"rings CELL WIDTH BACKGROUND RING\" (cells of 4 "
+                                         "ARROW\", \"digits CELL BACKGROUND DIGIT\", \"disc BLADES SOFTNESS EDGE BLADE\" or \"rings CELL WIDTH BACKGROUND RING\" (cells of 4 "
                                          "pixels or more, the width a fraction of the radius below 1) with colours "
                                          "0xRRGGBBAA");
             d.pattern = w[1];
@@ -202,6 +205,8 @@ bool txTool_Parse(const std::string& text, txDescription* out, std::string* erro
         return TxFail(error, "blobs need a size that splits into cells of at least 4 x 4 pixels");
     if (d.pattern == "rings" && (d.width % d.cell != 0 || d.height % d.cell != 0))
         return TxFail(error, "rings need a size that splits into whole cells");
+    if (d.pattern == "digits" && d.width < d.cell)
+        return TxFail(error, "digits need a width of at least one cell");
     if ((d.depth > 1) != (d.pattern == "tilenoise"))
         return TxFail(error, "tiling noise fills a volume and a volume takes tiling noise");
     if (d.depth > 1 && (d.cube || d.levels != 1 || pmDds_IsCompressed(d.format)))
@@ -338,6 +343,55 @@ float TxArrow(const txDescription& d, uint32_t x, uint32_t y)
         return 0.0f;
     return std::fabs(across - 0.5f) <= halfWidth * (tip - along) / (tip - base) ? 1.0f : 0.0f;
 }
+
+// Whether a point of a digit cell (u, v in 0..1, v down) lies on the glyph: cells 0 to 9 hold
+// seven-segment digits, cell 10 the unlimited mark (two joined loops), later cells nothing.
+bool TxOnGlyph(uint32_t glyph, float u, float v)
+{
+    if (glyph == 10)
+    {
+        const float dy = (v - 0.5f) / 0.2f;
+        for (const float centre : {0.32f, 0.68f})
+        {
+            const float dx = (u - centre) / 0.2f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (r <= 1.0f && r >= 0.45f)
+                return true;
+        }
+        return false;
+    }
+    if (glyph > 9)
+        return false;
+    // Segments a (top), b (top right), c (bottom right), d (bottom), e (bottom left), f (top left)
+    // and g (middle) in bits 0 to 6.
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const uint8_t lit = kSegments[glyph];
+    const float left = 0.22f, right = 0.78f, top = 0.1f, bottom = 0.9f, middle = 0.5f, stroke = 0.15f;
+    const bool inX = u >= left && u <= right, inY = v >= top && v <= bottom;
+    if (!inX || !inY)
+        return false;
+    const bool atLeft = u <= left + stroke, atRight = u >= right - stroke;
+    const bool upper = v <= middle + stroke * 0.5f, lower = v >= middle - stroke * 0.5f;
+    return ((lit & 0x01) && v <= top + stroke) || ((lit & 0x08) && v >= bottom - stroke) ||
+           ((lit & 0x40) && std::fabs(v - middle) <= stroke * 0.5f) || ((lit & 0x02) && atRight && upper) ||
+           ((lit & 0x04) && atRight && lower) || ((lit & 0x10) && atLeft && lower) ||
+           ((lit & 0x20) && atLeft && upper);
+}
+
+// The share of a pixel the glyph of its cell covers (4 x 4 samples).
+float TxDigit(const txDescription& d, uint32_t x, uint32_t y)
+{
+    const uint32_t glyph = x / d.cell;
+    int covered = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+        {
+            const float u = (float(x % d.cell) + (float(i) + 0.5f) / 4.0f) / float(d.cell);
+            const float v = (float(y) + (float(j) + 0.5f) / 4.0f) / float(d.height);
+            covered += TxOnGlyph(glyph, u, v) ? 1 : 0;
+        }
+    return float(covered) / 16.0f;
+}
 }  // namespace
 
 std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
@@ -366,6 +420,8 @@ std::vector<uint8_t> txTool_Render(const txDescription& d, uint32_t face)
                 t = TxDisc(d, x, y);
             else if (d.pattern == "rings")
                 t = TxRing(d, x, y);
+            else if (d.pattern == "digits")
+                t = TxDigit(d, x, y);
             uint8_t* p = &rgba[(size_t(y) * d.width + x) * 4];
             if (d.pattern == "stops")
             {

@@ -14,6 +14,7 @@
 //   pattern blobs 4 77 1.5 0xFFFFFF00 0xFFFFFFFF   # CELLS SEED SOFTNESS EDGE CENTRE
 //   pattern glow 2 0x00000000 0xFFFFFFFF           # SOFTNESS EDGE CENTRE: one round glow
 //   pattern arrow right 0xFFFFFF00 0xFFFFFFFF      # left, right, up or down; BACKGROUND ARROW
+//   pattern digits 16 0xFFFFFF00 0xFFFFFFFF        # CELL BACKGROUND DIGIT: 0..9, then the unlimited mark
 //   pattern disc 3 2 0xFFFFFF00 0x303030A0         # BLADES SOFTNESS EDGE BLADE: a blurred propeller
 //   size 32 32 32                                  # a third number: a volume of that depth
 //   pattern tilenoise 4 8 0x000000FF 0xFFFFFFFF    # COARSE FINE A B: volumes only
@@ -27,7 +28,9 @@
 // by noise), fading from the centre colour to the edge colour as (1 - r)^SOFTNESS; every cell's
 // border is the edge colour, so the cells stay apart down the mip chain. An arrow is a triangle
 // pointing to one side: its base across 0.15 .. 0.85 of the other axis at 0.15 of the way, its
-// tip in the middle at 0.85, in the arrow colour on the background colour.
+// tip in the middle at 0.85, in the arrow colour on the background colour. Digits fill cells CELL
+// pixels wide across the image: cell n holds the seven-segment digit n (0 to 9) over the cell's
+// height, cell 10 the unlimited mark (two joined loops), the cells after it nothing.
 
 #include <cstdint>
 #include <string>
@@ -41,10 +44,10 @@ struct txDescription
     uint32_t format = 0;  // pmD3DFormat_*
     uint32_t levels = 1;  // 0 = full chain
     bool cube = false;
-    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc, rings
+    std::string pattern;  // gradient, checker, noise, stops, blobs, glow, arrow, disc, rings, digits
     std::string direction;  // arrow: left, right, up or down
     bool vertical = true;
-    uint32_t cell = 8;  // disc: the blade count; tilenoise: the coarse lattice; rings: the cell size
+    uint32_t cell = 8;  // disc: the blade count; tilenoise: the coarse lattice; rings, digits: the cell size
     uint32_t fineCell = 16;  // tilenoise: the fine lattice
     uint32_t seed = 0;
     uint32_t colours[2] = {0xFFFFFFFFu, 0x000000FFu};  // RGBA, red in the top byte

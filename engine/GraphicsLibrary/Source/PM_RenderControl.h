@@ -225,7 +225,7 @@ enum pmWindowMessage : int32_t
     pmWindowMessage_AltEnter = 4,
     pmWindowMessage_EnterSizeMove = 5,
     pmWindowMessage_ExitSizeMove = 6,
-    pmWindowMessage_KeyDown = 0x0100,    // wParam the virtual key (0x25 left, 0x27 right, 0x2E delete)
+    pmWindowMessage_KeyDown = 0x0100,    // wParam the virtual key (0x25 left, 0x27 right, 0x2E delete, 0x2C print screen)
     pmWindowMessage_Char = 0x0102,       // wParam the character (a code point)
     pmWindowMessage_MouseMove = 0x0200,  // lParam x in the low 16 bits, y in the next 16 (client pixels)
     pmWindowMessage_MouseButtonDown = 0x0201,  // wParam the button (0 left, 1 middle, 2 right); lParam as a move

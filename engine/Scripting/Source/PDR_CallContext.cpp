@@ -134,6 +134,22 @@ void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap
     slot.map = &properties;
 }
 
+void pdrCallContext::RememberAbsent(const pdrOperand& name, const pdrPropertyMap& properties)
+{
+    const char* text = PrepareSlots(name);
+    if (text == nullptr)
+        return;
+    const uint16_t index = name.GetConstantIndex();
+    AbsentSlot& slot = m_absentSlots[index % kSlotCount];
+    slot.node = nullptr;
+    slot.text = text;
+    slot.epoch = m_slotEpoch;
+    slot.mapRevision = properties.GetRevision();
+    slot.index = index;
+    slot.map = &properties;
+    slot.count = properties.GetCount();
+}
+
 void pdrCallContext::RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
 {
     const char* text = node != nullptr ? PrepareSlots(name) : nullptr;

@@ -93,22 +93,6 @@ pdrOperand pdrOperand::BorrowedCopy() const
     return copy;
 }
 
-memGarbageCollectedPool* pdrOperand::GetHeap() const
-{
-    if (!IsReference())
-        return nullptr;
-    return static_cast<memGarbageCollectedPool*>(pdrRegistry_Heaps().Find(m_data.ref.heap));
-}
-
-void* pdrOperand::GetReferencedData() const
-{
-    memGarbageCollectedPool* heap = GetHeap();
-    if (heap == nullptr)
-        return nullptr;
-    // A block without counts has been destroyed (a borrowed reference may outlive its owners).
-    return heap->LookupCounted(m_data.ref.id);
-}
-
 uint16_t pdrOperand::GetHeapRefCount() const
 {
     memGarbageCollectedPool* heap = GetHeap();
@@ -116,23 +100,6 @@ uint16_t pdrOperand::GetHeapRefCount() const
         return 0;
     const int32_t count = heap->GetRefCountById(m_data.ref.id);
     return count < 0 ? 0 : uint16_t(count);
-}
-
-void pdrOperand::AddCount() const
-{
-    if (memGarbageCollectedPool* heap = GetHeap())
-        heap->AddRefIfLive(m_data.ref.id);
-}
-
-void pdrOperand::ReleaseReference()
-{
-    // Cleared first: the block's destructor may reach this operand again.
-    const Data data = m_data;
-    m_flags = 0;
-    m_type = pdrType_Null;
-    m_data.bits = 0;
-    if (memGarbageCollectedPool* heap = static_cast<memGarbageCollectedPool*>(pdrRegistry_Heaps().Find(data.ref.heap)))
-        heap->ReleaseIfKnown(data.ref.id);
 }
 
 bool pdrOperand::GetBool() const
@@ -349,13 +316,6 @@ int32_t pdrOperand::CompareText(const pdrOperand& other) const
         return static_cast<unsigned char>(mine[0]) < static_cast<unsigned char>(theirs[0]) ? -1 : 1;
     const int result = std::strcmp(mine, theirs);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
-}
-
-pdrScriptObject* pdrOperand::GetScriptObject() const
-{
-    if (m_type != pdrType_ScriptObject)
-        return nullptr;
-    return static_cast<pdrScriptObject*>(IsReference() ? GetReferencedData() : const_cast<void*>(m_data.pointer));
 }
 
 pdrNativeMethod* pdrOperand::GetMethod() const

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Memory/MEM_GCPool.h"
+#include "Scripting/PDR_Registry.h"
+
 class memGarbageCollectedPool;
 class memGCHandle;
 class pdrScriptObject;
@@ -259,4 +262,46 @@ void pdrOperand::SetScalar(uint32_t type, T value)
     }
     else
         m_data.bits = uint8_t(value);
+}
+
+// The counts a heap value takes and gives back, inline: the script machine copies and drops such
+// values on most steps.
+inline memGarbageCollectedPool* pdrOperand::GetHeap() const
+{
+    if (!IsReference())
+        return nullptr;
+    return static_cast<memGarbageCollectedPool*>(pdrRegistry_Heaps().Find(m_data.ref.heap));
+}
+
+inline void* pdrOperand::GetReferencedData() const
+{
+    memGarbageCollectedPool* heap = GetHeap();
+    if (heap == nullptr)
+        return nullptr;
+    // A block without counts has been destroyed (a borrowed reference may outlive its owners).
+    return heap->LookupCounted(m_data.ref.id);
+}
+
+inline void pdrOperand::AddCount() const
+{
+    if (memGarbageCollectedPool* heap = GetHeap())
+        heap->AddRefIfLive(m_data.ref.id);
+}
+
+inline void pdrOperand::ReleaseReference()
+{
+    // Cleared first: the block's destructor may reach this operand again.
+    const Data data = m_data;
+    m_flags = 0;
+    m_type = pdrType_Null;
+    m_data.bits = 0;
+    if (memGarbageCollectedPool* heap = static_cast<memGarbageCollectedPool*>(pdrRegistry_Heaps().Find(data.ref.heap)))
+        heap->ReleaseIfKnown(data.ref.id);
+}
+
+inline pdrScriptObject* pdrOperand::GetScriptObject() const
+{
+    if (m_type != pdrType_ScriptObject)
+        return nullptr;
+    return static_cast<pdrScriptObject*>(IsReference() ? GetReferencedData() : const_cast<void*>(m_data.pointer));
 }

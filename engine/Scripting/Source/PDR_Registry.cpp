@@ -117,9 +117,12 @@ pdrRegistry& RegistryMakeHeaps()
 }
 }  // namespace
 
-pdrRegistry& pdrRegistry_Heaps()
+std::atomic<pdrRegistry*> g_pdrRegistryHeaps{nullptr};
+
+pdrRegistry& pdrRegistry_MakeHeaps()
 {
     static pdrRegistry& registry = RegistryMakeHeaps();
+    g_pdrRegistryHeaps.store(&registry, std::memory_order_release);
     return registry;
 }
 

@@ -10,6 +10,7 @@
 // when the slot has been taken again since. Handle 0 is never given out.
 // Used on the UI player's thread only; nothing is locked.
 
+#include <atomic>
 #include <cstdint>
 
 class pdrRegistry
@@ -60,6 +61,14 @@ private:
 };
 
 // Heaps leave this table as they are destroyed: a value that outlives its heap reads nothing.
-pdrRegistry& pdrRegistry_Heaps();
+// The script heaps' table is read for every count a heap value takes or gives back: after its
+// first use it is one load, not a call past a guard.
+extern std::atomic<pdrRegistry*> g_pdrRegistryHeaps;
+pdrRegistry& pdrRegistry_MakeHeaps();
+inline pdrRegistry& pdrRegistry_Heaps()
+{
+    pdrRegistry* registry = g_pdrRegistryHeaps.load(std::memory_order_acquire);
+    return registry != nullptr ? *registry : pdrRegistry_MakeHeaps();
+}
 pdrRegistry& pdrRegistry_Programs();
 pdrRegistry& pdrRegistry_Objects();

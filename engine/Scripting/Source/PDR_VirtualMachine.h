@@ -352,6 +352,19 @@ public:
                    : nullptr;
     }
     void RememberProperty(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node);
+    // A name the map was searched for and did not hold: answered while the map has neither lost
+    // nor gained a node since.
+    bool IsRememberedAbsent(const pdrOperand& name, const pdrPropertyMap& properties) const
+    {
+        if (!SlotsCurrent(name))
+            return false;
+        const uint16_t index = name.GetConstantIndex();
+        const AbsentSlot& slot = m_absentSlots[index % kSlotCount];
+        return slot.epoch == m_slotEpoch && slot.index == index && slot.map == &properties &&
+               slot.text == m_program->FindConstant(index) && slot.mapRevision == properties.GetRevision() &&
+               slot.count == properties.GetCount();
+    }
+    void RememberAbsent(const pdrOperand& name, const pdrPropertyMap& properties);
 
     pdrVirtualMachine* GetVirtualMachine() const { return m_machine; }
     const pdrOperand& GetThis() const { return m_this; }
@@ -390,6 +403,10 @@ private:
     struct MemberSlot : LocalSlot
     {
         const pdrPropertyMap* map = nullptr;
+    };
+    struct AbsentSlot : MemberSlot
+    {
+        uint32_t count = 0;
     };
     struct PropertySlot : MemberSlot
     {
@@ -458,6 +475,7 @@ private:
     LocalSlot m_localSlots[kSlotCount];
     MemberSlot m_memberSlots[kSlotCount];
     PropertySlot m_propertySlots[kSlotCount];
+    AbsentSlot m_absentSlots[kSlotCount];
     uint64_t m_registerStamp = 1;
     uint64_t m_registerLocalsRevision = 0;
     uint64_t m_registerConstantsRevision = 0;

@@ -67,8 +67,6 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     m_terrain = slTerrain_Load(folder.c_str());
     if (m_terrain == nullptr)
         return false;
-    const slTerrainFileRecord& terrain = m_terrain->GetRecord();
-    const slTerrainConfig* config = slTerrainConfig_Find(name);
     const char letters[2] = {'D', 'N'};
     for (int32_t c = 0; c < 2; ++c)
         m_splatGroups[c] = slTerrainTileSplatGroup::Load(folder.c_str(), letters[c]);
@@ -77,6 +75,14 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
 
     m_chunkFolder = chunkFolder;
     m_folder = folder;
+    MakeTextureCache(name);
+    return true;
+}
+
+void gfxLevelTerrain::MakeTextureCache(const char* name)
+{
+    const slTerrainFileRecord& terrain = m_terrain->GetRecord();
+    const slTerrainConfig* config = slTerrainConfig_Find(name);
     slTerrainTextureCacheSetup setup;
     setup.clipmappingOff = gfxLevelTerrain_GetTextureQuality() == 0 ? 1u : 0u;
     setup.tilesX = terrain.tilesX;
@@ -110,7 +116,6 @@ bool gfxLevelTerrain::Load(const std::string& folder, const std::string& chunkFo
     pmTexture_SetSizeShift(0);
     crLog_Info("gfxLevelTerrain: %s, %u x %u tiles of %g, texture cache made\n", name, uint32_t(terrain.tilesX),
                uint32_t(terrain.tilesY), double(terrain.tileSize));
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -291,11 +296,28 @@ void gfxLevelTerrain::Resolve()
 
 void gfxLevelTerrain::ResetForRestart()
 {
+    // A fresh load's first frames splat the clipmaps and the pre-splatted tiles from nothing, a
+    // level at a time: the cache the mission before filled goes and is made again.
+    if (m_textureCache != nullptr && m_terrain != nullptr)
+    {
+        coMemoryPools::PushPool(coMemoryPoolType_Global);
+        delete m_textureCache;
+        m_textureCache = nullptr;
+        MakeTextureCache(m_name.c_str());
+        if (m_terrain->GetRenderer() != nullptr && !enEnvironment_HasOption("skipTerrainTextures"))
+            m_terrain->SetTileTextureCallback(&LtTileTextures, m_textureCache);
+        if (m_prefilled)
+            UpdateTextures();
+        coMemoryPools::PopPool(coMemoryPoolType_Global);
+    }
     // A fresh load's first frame has no view culls: the shadow fit reads the last frame's view of
     // the tiles, which would otherwise be the mission before's.
     slTerrainRenderer* renderer = m_terrain != nullptr ? m_terrain->GetRenderer() : nullptr;
     if (renderer == nullptr)
         return;
+    // Nor the geometry the mission before streamed in: the restart's first frames would draw
+    // finer tiles and their shadows, which a fresh load's only have after a few frames.
+    renderer->ResetStreaming();
     for (uint32_t slot = 0; slot < slTerrainCull_ViewSlots; ++slot)
     {
         slTerrainCullOutput& output = renderer->MutableViewSlot(slot);

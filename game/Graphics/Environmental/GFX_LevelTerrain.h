@@ -77,6 +77,8 @@ public:
     slTerrainTextureCache* GetTextureCache() const { return m_textureCache; }
 
 private:
+    // The texture cache from the level's splat groups and configuration, empty.
+    void MakeTextureCache(const char* name);
     slTerrain* m_terrain = nullptr;
     slTerrainTileSplatGroup* m_splatGroups[2] = {};
     std::vector<uint8_t> m_diffusePacking;

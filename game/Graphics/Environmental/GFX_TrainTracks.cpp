@@ -205,7 +205,7 @@ void gfxTrainTracks::Build()
     Release();
     GttLoadModels();
     GfxTrainTracksState& s = s_gfxTrainTracks;
-    coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);
+    const coMemoryPoolScope pool(coMemoryPoolType_GeneralGame);
     s.lineCount = int32_t(network->RailSegments.size());
     s.lines = s.lineCount > 0 ? new gfxTrainTrackLine[size_t(s.lineCount)] : nullptr;
     for (int32_t i = 0; i < s.lineCount; ++i)
@@ -213,6 +213,7 @@ void gfxTrainTracks::Build()
         s.lines[i] = gfxTrainTrackLine{&network->RailSegments[size_t(i)], true, 0, nullptr, nullptr};
         GttBuildLine(&s.lines[i]);
     }
+    coMemoryPools::PopPool(pool.GetKind());
 }
 
 void gfxTrainTracks::Release()

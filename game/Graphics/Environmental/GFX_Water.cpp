@@ -40,7 +40,7 @@ struct WaterMesh
     std::vector<pmIndexBuffer*> indices; // a river's one, a lake's one a fan
     std::vector<uint32_t> fanSizes;
     uint32_t vertexCount = 0;
-    bool depthsPending = false; // a lake built before the level's ground was there
+    bool depthsPending = false; // a lake or river built before the level's ground was there
     maVector3D boundsMin;       // a lake's drawn outline
     maVector3D boundsMax;
 };
@@ -183,6 +183,10 @@ constexpr int32_t k_shoreRays = 48;
 constexpr float k_shoreStep = 10.0f;
 constexpr float k_shoreMargin = 4.0f;
 constexpr float k_shoreReach = 1.15f;
+// A river's banks over the ground: from half its half width out to where the ground stands the
+// shore margin above its surface, at most this many half widths.
+constexpr float k_bankLeast = 0.5f;
+constexpr float k_bankReach = 12.0f;
 
 DrawnLake MakeDrawnLake(const gfxWaterBody& lake)
 {
@@ -253,6 +257,61 @@ void FillLakeMesh(WaterMesh& mesh)
     mesh.depthsPending = Ground() == nullptr;
 }
 
+}  // namespace
+
+std::vector<gfxWaterVertex> gfxWater_RiverBanksOnGround(const gfxRiver& river, float (*groundHeight)(float x, float z))
+{
+    std::vector<gfxWaterVertex> drawn = river.vertices;
+    const size_t count = drawn.size() / 2;
+    if (groundHeight == nullptr || count < 4 || drawn.size() % 2 != 0)
+        return drawn;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Vertex 2i is the bank's outline point, 2i + 1 its inner row; the opposite bank's outline
+        // point is the outline's mirror (count - 1 - i).
+        const maVector3D outer = drawn[2 * i].position;
+        const maVector3D across = river.vertices[2 * (count - 1 - i)].position;
+        const float cx = 0.5f * (outer.x + across.x), cz = 0.5f * (outer.z + across.z);
+        const float dx = outer.x - cx, dz = outer.z - cz;
+        const float half = std::sqrt(dx * dx + dz * dz);
+        if (!(half > 0.0f))
+            continue;
+        const float ux = dx / half, uz = dz / half, surface = outer.y;
+        const float step = std::max(half * 0.1f, 1.0f);
+        float r = half * k_bankLeast;
+        while (r < half * k_bankReach && groundHeight(cx + r * ux, cz + r * uz) < surface + k_shoreMargin)
+            r += step;
+        r = std::min(r, half * k_bankReach);
+        const gfxWaterVertex& inner = drawn[2 * i + 1];
+        drawn[2 * i] = gfxWaterVertex_Make(cx + r * ux, surface, cz + r * uz, drawn[2 * i].uvw[2]);
+        // The inner row keeps its share of the way out (a fifth of the half width).
+        drawn[2 * i + 1] = gfxWaterVertex_Make(cx + 0.2f * r * ux, surface, cz + 0.2f * r * uz, inner.uvw[2]);
+    }
+    return drawn;
+}
+
+namespace
+{
+float GroundHeightAt(float x, float z)
+{
+    const twPhysicsSceneManager* ground = Ground();
+    return ground != nullptr ? ground->GetTerrainHeight(maVector3D(x, 0.0f, z), nullptr) : -maFloatMax;
+}
+
+// Fills a river's buffers as drawn now: its banks on the ground once that is there.
+void FillRiverMesh(WaterMesh& mesh)
+{
+    const auto* river = static_cast<const gfxRiver*>(mesh.surface);
+    const std::vector<gfxWaterVertex> drawn =
+        gfxWater_RiverBanksOnGround(*river, Ground() != nullptr ? &GroundHeightAt : nullptr);
+    mesh.vertexCount = uint32_t(drawn.size());
+    mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(drawn.size() * sizeof(gfxWaterVertex)), drawn.data());
+    if (!river->indices.empty())
+        mesh.indices.push_back(
+            pmIndexBuffer_CreateFromData(int32_t(river->indices.size()), pmIndexType_32Bit, river->indices.data()));
+    mesh.depthsPending = Ground() == nullptr;
+}
+
 void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWaterVertex>& vertices)
 {
     if (vertices.empty())
@@ -261,15 +320,7 @@ void AddMesh(const gfxWaterSurface* surface, bool river, const std::vector<gfxWa
     mesh.surface = surface;
     mesh.river = river;
     if (river)
-    {
-        mesh.vertexCount = uint32_t(vertices.size());
-        mesh.vertices =
-            pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(gfxWaterVertex)), vertices.data());
-        const auto* r = static_cast<const gfxRiver*>(surface);
-        if (!r->indices.empty())
-            mesh.indices.push_back(
-                pmIndexBuffer_CreateFromData(int32_t(r->indices.size()), pmIndexType_32Bit, r->indices.data()));
-    }
+        FillRiverMesh(mesh);
     else
         FillLakeMesh(mesh);
     s_water.meshes.push_back(std::move(mesh));
@@ -324,7 +375,7 @@ void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
     pmVertexDecl_Set(previous);
 }
 
-// The lakes built before the ground loaded are drawn on it once it is there.
+// The lakes and rivers built before the ground loaded are drawn on it once it is there.
 void RefreshLakeDepths()
 {
     if (Ground() == nullptr)
@@ -340,7 +391,10 @@ void RefreshLakeDepths()
         mesh.indices.clear();
         mesh.fanSizes.clear();
         pmVertexBuffer_Destroy(mesh.vertices);
-        FillLakeMesh(mesh);
+        if (mesh.river)
+            FillRiverMesh(mesh);
+        else
+            FillLakeMesh(mesh);
     }
 }
 

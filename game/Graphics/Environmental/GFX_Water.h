@@ -13,6 +13,8 @@
 
 class gfxLevelWater;
 class gfxOceanSettings;
+struct gfxRiver;
+struct gfxWaterVertex;
 class gfxShinyWaterSettings;
 struct pmTexture;
 struct pmViewport;
@@ -26,6 +28,12 @@ struct gfxWaterReflectionContents
     std::function<void()> ships;
     std::function<void(pmViewport* reflectionViewport)> effects;
 };
+
+// A river's vertices as drawn over a ground (its height at x, z; null: the file's banks): each
+// bank's outline point moves along its cross line, from half the half width out to where the ground
+// stands 4 above the surface (at most 12 half widths), and its inner row with it, so that the
+// banks are the water's height line. The collision keeps the file's banks.
+std::vector<gfxWaterVertex> gfxWater_RiverBanksOnGround(const gfxRiver& river, float (*groundHeight)(float x, float z));
 
 namespace gfxWater
 {

@@ -103,7 +103,7 @@ maVector2D gfxSecondaryWeapon::GetDigitSize() const
     return maVector2D(GetFloat(2) / 100.0f * 0.5f, GetFloat(3) / 100.0f * 0.5f);
 }
 
-std::vector<gfxHUDDigit> gfxSecondaryWeapon::LayoutDigits() const
+std::vector<gfxHUDDigit> gfxSecondaryWeapon::LayoutDigits(bool markUnlimited) const
 {
     std::vector<gfxHUDDigit> digits;
     const maVector2D position = GetPosition();
@@ -111,6 +111,11 @@ std::vector<gfxHUDDigit> gfxSecondaryWeapon::LayoutDigits() const
     const float x = position.x + GetFloat(0) / 100.0f;
     const float y = position.y + GetFloat(1) / 100.0f * size.y;
     const float step = GetFloat(4) * size.x * 0.5f;
+    if (markUnlimited && m_count >= kUnlimitedAmmunition)
+    {
+        digits.push_back({10, x + step, y});
+        return digits;
+    }
     uint32_t count = uint32_t(std::max(m_count, 0));
     int32_t place = 0;
     do
@@ -148,7 +153,7 @@ void gfxSecondaryWeapon::Render()
     if (m_kind < 1 || m_kind > 8)
         return;
     const maVector2D digitSize = GetDigitSize();
-    for (const gfxHUDDigit& digit : LayoutDigits())
+    for (const gfxHUDDigit& digit : LayoutDigits(GetImage(kUnlimitedImage) != nullptr))
         if (const gfxHUDImage* image = GetImage(5 + digit.digit))
             gfxHUD_DrawImageCentred(digit.x, digit.y, digitSize.x, digitSize.y, image, kColour);
 }

@@ -37,6 +37,10 @@ class gfxSecondaryWeapon : public gfxHUDElement
 {
 public:
     static constexpr uint32_t kColour = 0xFFFFFFCCu;
+    // A group's ammunition at this mark is unlimited (machine-gun groups); image 15, where the
+    // definition has one, reads it in place of the digits.
+    static constexpr int32_t kUnlimitedAmmunition = 0x7fff;
+    static constexpr int32_t kUnlimitedImage = 15;
 
     explicit gfxSecondaryWeapon(const char* name) : gfxHUDElement(name) {}
 
@@ -51,7 +55,8 @@ public:
         m_count = count;
     }
     // The digits of the count, lowest first, placed in screen fractions (a count of 0: one "0").
-    std::vector<gfxHUDDigit> LayoutDigits() const;
+    // With markUnlimited an unlimited count is one digit 10 (image 15) in the lowest place.
+    std::vector<gfxHUDDigit> LayoutDigits(bool markUnlimited = false) const;
     // Half the digit size, screen fractions.
     maVector2D GetDigitSize() const;
 

@@ -37,6 +37,7 @@
 #include "PM_TexturePack.h"
 #include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
+#include "SL_Scene.h"
 #include "TW_TestSupport.h"
 
 namespace plane_view_gl_test
@@ -225,6 +226,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     for (int32_t frame = 0; frame < 30; ++frame)
         view.Update(1.0f / 30.0f);
     EXPECT_FALSE(view.AreServicesReady());
+    EXPECT_EQ(view.GetScene(), nullptr);
     EXPECT_FALSE(view.IsPresented());
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
     EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
@@ -249,6 +251,14 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     const uint32_t draws = muloPlaneViewModel_GetDrawCount();
     const int32_t shadowed = muloPlaneViewModel_GetShadowedDrawCount();
     const Coverage plane = Differ(Frame(view, "plane_view_spitfire"), sky);
+    // Drawn through the view's scene renderer: one entry in its opaque phase that frame.
+    const slScene* scene = view.GetScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetPhaseCount(), 2);
+    EXPECT_EQ(const_cast<slScene*>(scene)->GetPhase(0)->GetCapacity(), 256u);
+    EXPECT_EQ(const_cast<slScene*>(scene)->GetPhase(1)->GetCapacity(), 512u);
+    EXPECT_EQ(const_cast<slScene*>(scene)->GetPhase(0)->GetCount(), 1u);
+    EXPECT_EQ(const_cast<slScene*>(scene)->GetPhase(1)->GetCount(), 0u);
     // In its own shadow: the view made the shadow manager, whose buffer was drawn that frame.
     ASSERT_NE(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
     EXPECT_EQ(muloPlaneViewModel_GetShadowedDrawCount(), shadowed + 1);

@@ -112,9 +112,11 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
 // A restart draws what a fresh load draws: the old mission's trails, the camera's lag and drift,
 // the propellers' angles and the speed lines' motion all start again. The restart at frame 60
 // presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
-// is the restarted run's (61 + n)-th. The first frame's sky and clouds are the fresh one's (the
-// ground's shadows follow the terrain's streaming, whose pace depends on the machine's load), and
-// by the 12th frame the whole picture is.
+// is the restarted run's (61 + n)-th. The first frame's sky and clouds are the fresh one's, the
+// second frame whole (the terrain streams again from nothing and the shadow map starts cleared:
+// the restart had drawn the old mission's finer tiles and their shadows), and by the 12th frame
+// the whole picture is again (the frames between follow the streaming's reads, whose pace depends
+// on the machine's load).
 TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 {
     twScopedTempDir directory;
@@ -122,7 +124,7 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
     const std::string restartShots = directory.Path() + "/restarted";
     std::filesystem::create_directories(freshShots);
     std::filesystem::create_directories(restartShots);
-    const twGameRun fresh = DemoFramesRun("", "1,12", freshShots, "restart_gl_fresh.txt");
+    const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "restart_gl_fresh.txt");
     if (twHeadlessRunHadNoGL(fresh.log))
     {
         if (twGLRequired())
@@ -130,16 +132,19 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
         GTEST_SKIP() << "no headless GL context on this machine";
     }
     ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
-    const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,73", restartShots, "restart_gl_60.txt");
+    const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "restart_gl_60.txt");
     ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
     ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
 
-    // Screenshots are numbered in the order taken: 000 the first frame, 001 the 12th.
+    // Screenshots are numbered in the order taken: 000 the first frame, 001 the second, 002 the 12th.
     const std::string first[2] = {freshShots + "/screenshot000.png", restartShots + "/screenshot000.png"};
-    const std::string twelfth[2] = {freshShots + "/screenshot001.png", restartShots + "/screenshot001.png"};
+    const std::string second[2] = {freshShots + "/screenshot001.png", restartShots + "/screenshot001.png"};
+    const std::string twelfth[2] = {freshShots + "/screenshot002.png", restartShots + "/screenshot002.png"};
     constexpr int kSkyRows = 140;
     const long sky = MatchingRows(first[0], first[1], 0, kSkyRows, 2);
     EXPECT_EQ(sky, 640L * kSkyRows) << "the first frame's sky and clouds differ after the restart";
+    EXPECT_GE(MatchingRows(second[0], second[1], 0, 360, 2), 640L * 360L - 64L)
+        << "the second frame after the restart differs from the fresh load's";
     const long whole = MatchingRows(twelfth[0], twelfth[1], 0, 360, 2);
     // A few pixels of the far planes' glints may differ; the camera's drift or an old trail would
     // move tens of thousands.

@@ -15,7 +15,10 @@
 #include "Memory/MEM_Memory.h"
 #include "Memory/MEM_TestSupport.h"
 #include "Metagame/ME_GameFlowNode.h"
+#include "Metagame/ME_GameState.h"
 #include "Metagame/ME_GreenScreen.h"
+#include "Metagame/ME_InGameFocusObject.h"
+#include "Core/CO_TimeManager.h"
 #include "Metagame/ME_MetagameRecords.h"
 #include "Metagame/ME_SellScreen.h"
 #include "PM_RenderControl.h"
@@ -341,6 +344,23 @@ TEST(meFrontEndPoolNodes, EachVisitPopsThePoolItPushed)
             }
         }
     }
+    // The in-game screens' caching step requests its files in the pool it is given and gives the
+    // pool back: a mission load runs it once per load (and restart).
+    meGameState::CreateInstance();
+    coTimeManager::CreateInstance();
+    {
+        meGreenScreenFlowNode owner;
+        meInGameFocusObject game(&owner, "InGame");
+        const int32_t outside = mem_GetCurrentPool();
+        ASSERT_NE(outside, frontEnd);
+        for (int load = 0; load < 70; ++load)
+        {
+            game.CacheScreens(coMemoryPoolType_FrontEnd);
+            ASSERT_EQ(mem_GetCurrentPool(), outside) << load;
+        }
+    }
+    coTimeManager::DestroyInstance();
+    meGameState::DestroyInstance();
     fwFlowNode_DestroySignalQueue();
     coMemoryPools::DestroyInstance();
     dbObjectManager::Instance()->Clear();

@@ -95,11 +95,13 @@ TEST_F(KitServerAccounts, TheServerKeepsSealedAccountsAcrossARestart)
     ASSERT_TRUE(store.Open(m_folder, &why)) << why;
     std::vector<KvAccountStore::Account> accounts;
     ASSERT_TRUE(store.LoadAccounts(accounts, &why)) << why;
-    ASSERT_EQ(accounts.size(), 2u);
+    // The file's two and the account service's guest, made once.
+    ASSERT_EQ(accounts.size(), 3u);
     EXPECT_EQ(accounts[0].name, "wingleader");
     EXPECT_EQ(accounts[0].principal, 1000u);
     EXPECT_EQ(StoreKeyBytes(accounts[0].key), StoreKeyBytes(key));
     EXPECT_EQ(accounts[1].principal, 1001u);
+    EXPECT_EQ(accounts[2].name, "guest");
 }
 
 TEST_F(KitServerAccounts, ACommittedAccountSurvivesAKill)

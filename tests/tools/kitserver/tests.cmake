@@ -7,3 +7,6 @@ target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountSto
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_SQLITE)
 target_link_libraries(${name} PRIVATE tw_kit_services)
+# The account service's requests are served in the test's own process too (its guest rules).
+target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountManagement.cpp
+               ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Authentication.cpp)

@@ -76,6 +76,10 @@ TEST(TxTool, DescriptionsAndTheirErrors)
         // Arrows: one of four directions and two colours.
         {"size 16 16\npattern arrow diagonal 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
         {"size 16 16\npattern arrow left 0x00000000\n", "line 2: pattern"},
+        // Digits: cells of 4 pixels or more, at least one across.
+        {"size 16 16\npattern digits 3 0x00000000 0xFFFFFFFF\n", "line 2: pattern"},
+        {"size 16 16\npattern digits 8 0x00000000\n", "line 2: pattern"},
+        {"size 16 16\npattern digits 32 0x00000000 0xFFFFFFFF\n", "at least one cell"},
     };
     for (const auto& b : bad)
     {
@@ -280,6 +284,39 @@ TEST(TxTool, RingsFillTheirBandInEveryCellAndLeaveTheCentreAndCornersClear)
         for (uint32_t x = 0; x < 64; ++x)
             ASSERT_EQ(alpha(x, y), alpha(x + 64, y)) << x << "," << y;
     // The edge is anti-aliased: some pixels lie between clear and full.
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](uint8_t b) { return b > 0 && b < 255; }));
+}
+
+// Digits: each cell its own seven-segment digit (the segments sampled at their middles), cell 10
+// the unlimited mark and the cells after it clear.
+TEST(TxTool, DigitsLightTheirSegmentsCellByCell)
+{
+    const uint32_t width = 256, cell = 16, height = 16;
+    const std::vector<uint8_t> p =
+        txTool_Render(Parse("size 256 16\nformat argb\npattern digits 16 0xFFFFFF00 0xFFFFFFFF\n"), 0);
+    auto lit = [&](uint32_t glyph, float u, float v) {
+        const uint32_t x = glyph * cell + uint32_t(u * float(cell)), y = uint32_t(v * float(height));
+        return p[(size_t(y) * width + x) * 4 + 3] > 128;
+    };
+    // a top, b top right, c bottom right, d bottom, e bottom left, f top left, g middle.
+    const struct
+    {
+        float u, v;
+    } segments[7] = {{0.5f, 0.15f}, {0.72f, 0.3f}, {0.72f, 0.7f}, {0.5f, 0.85f}, {0.28f, 0.7f}, {0.28f, 0.3f}, {0.5f, 0.5f}};
+    const char* expected[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+    for (uint32_t digit = 0; digit < 10; ++digit)
+        for (int s = 0; s < 7; ++s)
+            EXPECT_EQ(lit(digit, segments[s].u, segments[s].v), std::string(expected[digit]).find(char('a' + s)) != std::string::npos)
+                << "digit " << digit << " segment " << char('a' + s);
+    // The unlimited mark: its two loops lit left and right of the middle, open at their centres.
+    EXPECT_TRUE(lit(10, 0.16f, 0.5f));
+    EXPECT_TRUE(lit(10, 0.84f, 0.5f));
+    EXPECT_FALSE(lit(10, 0.32f, 0.5f));
+    EXPECT_FALSE(lit(10, 0.68f, 0.5f));
+    for (uint32_t x = 11 * cell; x < width; ++x)
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ(p[(size_t(y) * width + x) * 4 + 3], 0) << x << "," << y;
+    // Strokes are anti-aliased at the edges that fall inside pixels.
     EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](uint8_t b) { return b > 0 && b < 255; }));
 }
 

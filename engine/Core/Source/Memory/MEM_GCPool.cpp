@@ -128,35 +128,6 @@ int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCD
     return id;
 }
 
-memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id)
-{
-    if (id < 0)
-        return nullptr;
-    const uint32_t mask = uint32_t(m_index.size() - 1);
-    for (uint32_t slot = IndexSlotOf(id);; slot = (slot + 1) & mask)
-    {
-        const IndexSlot& probe = m_index[slot];
-        if (probe.id == id)
-        {
-            Entry& entry = m_entries[size_t(probe.position)];
-            return entry.data != nullptr ? &entry : nullptr;
-        }
-        if (probe.id == -1)
-            return nullptr;
-    }
-}
-
-const memGarbageCollectedPool::Entry* memGarbageCollectedPool::FindEntry(int32_t id) const
-{
-    return const_cast<memGarbageCollectedPool*>(this)->FindEntry(id);
-}
-
-void* memGarbageCollectedPool::Lookup(int32_t id) const
-{
-    const Entry* entry = FindEntry(id);
-    return entry ? entry->data : nullptr;
-}
-
 int32_t memGarbageCollectedPool::GetRefCountById(int32_t id) const
 {
     const Entry* entry = FindEntry(id);
@@ -169,25 +140,9 @@ void memGarbageCollectedPool::AddRefById(int32_t id)
         crLog_Error("memGarbageCollectedPool::AddRefById - unknown id %d\n", id);
 }
 
-bool memGarbageCollectedPool::AddRefIfLive(int32_t id)
+void memGarbageCollectedPool::ReportTooManyReferences(int32_t id)
 {
-    Entry* entry = FindEntry(id);
-    if (entry == nullptr)
-        return false;
-    BlockHeader* header = HeaderOf(entry->data);
-    if (header->referenceCount == INT16_MAX)
-    {
-        crLog_Fatal("memGarbageCollectedPool::AddRefById - block %d has too many references\n", id);
-        return true;
-    }
-    ++header->referenceCount;
-    return true;
-}
-
-void* memGarbageCollectedPool::LookupCounted(int32_t id) const
-{
-    const Entry* entry = FindEntry(id);
-    return entry != nullptr && HeaderOf(entry->data)->referenceCount > 0 ? entry->data : nullptr;
+    crLog_Fatal("memGarbageCollectedPool::AddRefById - block %d has too many references\n", id);
 }
 
 void memGarbageCollectedPool::ReleaseById(int32_t id)
@@ -199,12 +154,6 @@ void memGarbageCollectedPool::ReleaseById(int32_t id)
         return;
     }
     Release(*entry);
-}
-
-void memGarbageCollectedPool::ReleaseIfKnown(int32_t id)
-{
-    if (Entry* entry = FindEntry(id))
-        Release(*entry);
 }
 
 void memGarbageCollectedPool::Release(Entry& entry)

@@ -51,15 +51,45 @@ public:
     int32_t Allocate(uint32_t size, bool referenced, memGCDestructor destructor);
     // Data address of the block with that id; null for an unknown id
     // (including one whose block compaction removed).
-    void* Lookup(int32_t id) const;
+    void* Lookup(int32_t id) const
+    {
+        const Entry* entry = FindEntry(id);
+        return entry ? entry->data : nullptr;
+    }
     void AddRefById(int32_t id);
     // Adds a reference when the id names a live block; false (and nothing logged) otherwise.
-    bool AddRefIfLive(int32_t id);
+    bool AddRefIfLive(int32_t id)
+    {
+        Entry* entry = FindEntry(id);
+        if (entry == nullptr)
+            return false;
+        BlockHeader* header = HeaderOf(entry->data);
+        if (header->referenceCount == INT16_MAX)
+            ReportTooManyReferences(id);
+        else
+            ++header->referenceCount;
+        return true;
+    }
     void ReleaseById(int32_t id);
     // The data of a live block with a count above 0, else null (no report).
-    void* LookupCounted(int32_t id) const;
+    void* LookupCounted(int32_t id) const
+    {
+        const Entry* entry = FindEntry(id);
+        return entry != nullptr && HeaderOf(entry->data)->referenceCount > 0 ? entry->data : nullptr;
+    }
     // Releases one reference of a known id; an unknown id is left silently.
-    void ReleaseIfKnown(int32_t id);
+    void ReleaseIfKnown(int32_t id)
+    {
+        if (Entry* entry = FindEntry(id))
+        {
+            // A count that stays above 0 needs neither the report nor the destructor.
+            BlockHeader* header = HeaderOf(entry->data);
+            if (header->referenceCount > 1)
+                --header->referenceCount;
+            else
+                Release(*entry);
+        }
+    }
     // Reference count of a block, -1 for an unknown id.
     int32_t GetRefCountById(int32_t id) const;
     void Compact();
@@ -91,9 +121,28 @@ private:
         int32_t id;
         int32_t position;
     };
-    Entry* FindEntry(int32_t id);
-    const Entry* FindEntry(int32_t id) const;
+    // The live entry of an id through the index (linear probing), or null. Inline: every count
+    // taken or given back by a script value goes through it.
+    Entry* FindEntry(int32_t id)
+    {
+        if (id < 0)
+            return nullptr;
+        const uint32_t mask = uint32_t(m_index.size() - 1);
+        for (uint32_t slot = IndexSlotOf(id);; slot = (slot + 1) & mask)
+        {
+            const IndexSlot& probe = m_index[slot];
+            if (probe.id == id)
+            {
+                Entry& entry = m_entries[size_t(probe.position)];
+                return entry.data != nullptr ? &entry : nullptr;
+            }
+            if (probe.id == -1)
+                return nullptr;
+        }
+    }
+    const Entry* FindEntry(int32_t id) const { return const_cast<memGarbageCollectedPool*>(this)->FindEntry(id); }
     void Release(Entry& entry);
+    static void ReportTooManyReferences(int32_t id);
     // Rebuilds the index of every entry at a size of at least twice the entries.
     void RebuildIndex(size_t minimumSlots);
     void InsertIndex(int32_t id, int32_t position);

@@ -251,6 +251,8 @@ public:
 private:
     void CreateResources();
     void AcquireTarget();
+    // The whole map cleared to the far depth.
+    void ClearMap();
     void ReturnTarget();
     static void OnDeviceLost(void* user);
     static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);

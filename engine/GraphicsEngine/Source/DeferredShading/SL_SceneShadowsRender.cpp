@@ -78,6 +78,20 @@ void slSceneShadow::ResetFitHistory()
     std::copy(std::begin(first.casterBounds), std::end(first.casterBounds), std::begin(f.casterBounds));
     std::copy(std::begin(first.splits), std::end(first.splits), std::begin(f.splits));
     f.frame = first.frame;
+    // The depth range the split draws narrow and the fade the frame before set.
+    f.depthRangeMin = first.depthRangeMin;
+    f.depthRangeMax = first.depthRangeMax;
+    f.fov = first.fov;
+    f.aspect = first.aspect;
+    f.nearDistance = first.nearDistance;
+    f.farDistance = first.farDistance;
+    f.left = first.left;
+    f.right = first.right;
+    f.bottom = first.bottom;
+    f.top = first.top;
+    m_Fade = 1.0f;
+    m_FadeDistance = 3.4028235e38f;
+    ClearMap();
 }
 
 slSceneShadow::~slSceneShadow()
@@ -166,6 +180,21 @@ void slSceneShadow::AcquireTarget()
         crLog_ErrorRepeated(++s_shadowAcquireFailed, "Failed to acquire shadow map render target.");
     if (m_Target != nullptr)
         pmTarget_SetColorTexture(m_Target, m_Set.textures[0], 0);
+    ClearMap();
+}
+
+void slSceneShadow::ClearMap()
+{
+    // A split not drawn yet reads as far from the light: nothing in it is shadowed (a pooled map
+    // would otherwise hold whatever was drawn into it before, a new one undefined texels).
+    if (m_Target == nullptr || m_Set.textures[0] == nullptr)
+        return;
+    const uint32_t mask = pmWriteMask_Get(0);
+    pmWriteMask_Set(0xF, 0);
+    const pmTargetClear clear = {pmClear_All, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0};
+    pmTarget_Begin(m_Target, &clear);
+    pmTarget_End(m_Target);
+    pmWriteMask_Set(mask, 0);
 }
 
 void slSceneShadow::ReturnTarget()

@@ -243,6 +243,13 @@ void slTerrainGeometryGroupArrayLoader::FreeAllBlocks(slTerrainTileGeometryGroup
     }
 }
 
+void slTerrainGeometryGroupArrayLoader::Reset(slTerrainTileGeometryGroup* group)
+{
+    FreeAllBlocks(group);
+    m_usedSlots = 0;
+    m_group = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 slTerrainGeometryLoader::slTerrainGeometryLoader() : m_buffer(slTerrainStreaming_AllocateAligned(BufferSize)) {}
 

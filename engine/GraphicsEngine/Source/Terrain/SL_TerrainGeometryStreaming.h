@@ -53,6 +53,8 @@ public:
     void WaitAll(slTerrainTileGeometryGroup* group);
     // Waits for every request, then gives every block back to the group and frees the slots.
     void FreeAllBlocks(slTerrainTileGeometryGroup* group);
+    // FreeAllBlocks, and the prefill starts again from the first slot: the loader as it was made.
+    void Reset(slTerrainTileGeometryGroup* group);
 
     uint32_t GetBlockSize() const { return m_blockSize; }
     uint32_t GetSlotCount() const { return m_slotCount; }

@@ -618,6 +618,28 @@ void slTerrainRenderer::SetUpTileShader(const slTerrainTileGeometry& geometry, u
         m_areaLights->UploadCell(int32_t(x), int32_t(y));
 }
 
+void slTerrainRenderer::ResetStreaming()
+{
+    if (!m_initialised)
+        return;
+    WaitLodGrid();
+    for (uint32_t i = 0; i < slTerrain_MaxLevels; ++i)
+        if (m_loaders[i] != nullptr)
+            m_loaders[i]->Reset(m_groups[i]);
+    m_singleLoader.Finish();
+    // The coarsest level's per-tile files are read whole when the renderer is made and stay.
+    const size_t kept = m_tileTable.empty() ? 0 : m_tileTable.size() - 1;
+    for (size_t level = 0; level < kept; ++level)
+        for (slTerrainTileGeometry*& entry : m_tileTable[level])
+        {
+            if (entry != nullptr && entry != slTerrainGeometryLoader::FailedMarker())
+                slTerrainTileGeometry::Free(entry);
+            entry = nullptr;
+        }
+    std::fill(m_grid.begin(), m_grid.end(), 0.0f);
+    slTerrainGeometry_ResetUseCounter();
+}
+
 void slTerrainRenderer::Prefill(pmViewport* viewport)
 {
     if (!m_initialised || m_hierarchy == nullptr || viewport == nullptr)

@@ -157,6 +157,10 @@ public:
     void BeginDraw(bool setStates);
     void DrawMainView();
     void Prefill(pmViewport* viewport);
+    // Every streamed geometry block and per-tile file given back, the slots, the use counter and
+    // the level-of-detail grid as a new renderer has them (a mission restart streams as a fresh
+    // load does).
+    void ResetStreaming();
     void RenderTerrainZPass(const uint16_t* keys, uint32_t count, bool setStates);
 
     // The grid value of a tile (level + morph fraction) and the whole grid.

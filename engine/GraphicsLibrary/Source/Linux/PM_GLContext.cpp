@@ -192,6 +192,9 @@ bool pmGLContext_PumpEvents(pmGLContext* context)
                                               key == SDLK_LEFT ? 0x25 : key == SDLK_RIGHT ? 0x27 : 0x2E, 0);
             else if (key == SDLK_BACKSPACE)
                 pmRenderControl_HandleMessage(window, pmWindowMessage_Char, 8, 0);
+            // The print-screen key, for the game's screenshot.
+            else if (key == SDLK_PRINTSCREEN && event.key.repeat == 0)
+                pmRenderControl_HandleMessage(window, pmWindowMessage_KeyDown, 0x2C, 0);
         }
         else if (event.type == SDL_TEXTINPUT)
         {

@@ -453,6 +453,21 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     const pdrPropertyMap* published = qlnGetGlobalMethods();
     const pdrPropertyNode* remembered =
         published != nullptr ? context.FindRememberedMember(name, *published) : nullptr;
+    pdrScriptObject* object = self.GetScriptObject();
+    // So is a method of the clip's own found by it, while no published method can have taken
+    // the name.
+    if (remembered == nullptr && published != nullptr && object != nullptr &&
+        context.IsRememberedAbsent(name, *published))
+        if (const pdrPropertyNode* own = context.FindRememberedMember(name, object->GetProperties()))
+        {
+            const pdrOperand property = own->value;
+            if (property.GetType() == pdrType_Method && property.GetMethod() != nullptr)
+            {
+                SetCurrentMethodName(name);
+                property.GetMethod()->Invoke(context, self);
+                return;
+            }
+        }
     const pdrOperand global = remembered != nullptr ? remembered->value : qlnFindGlobalMethod(name);
     if (remembered == nullptr && published != nullptr && global.GetType() == pdrType_Method &&
         std::strcmp(text, "this") != 0)
@@ -464,7 +479,6 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         global.GetMethod()->Invoke(context, self);
         return;
     }
-    pdrScriptObject* object = self.GetScriptObject();
     const pdrString key(name);
     const pdrPropertyNode* found = object != nullptr ? object->FindProperty(key) : nullptr;
     const bool known = found != nullptr;
@@ -474,6 +488,14 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         if (Check(context, property.GetType() == pdrType_Method && property.GetMethod() != nullptr,
                   "Attempted to call a function on a property which is not a function"))
         {
+            // Remembered when the published methods lack the name and the method is the clip's own.
+            const pdrPropertyMap& own = object->GetProperties();
+            if (published != nullptr && published->Find(key) == nullptr)
+                if (pdrPropertyNode* node = own.Find(key); node == found)
+                {
+                    context.RememberAbsent(name, *published);
+                    context.RememberMember(name, own, node);
+                }
             SetCurrentMethodName(name);
             property.GetMethod()->Invoke(context, self);
             return;
@@ -506,7 +528,17 @@ void qlnLanguage::OperationCallMethod(pdrCallContext& context)
     }
     else if (pdrScriptObject* target = object.GetScriptObject(); Check(context, target != nullptr, ""))
     {
-        const pdrOperand property = target->GetProperty(pdrString(name));
+        // A method of the object's own found by this constant before is read in place ("this"
+        // names the object itself, never a property).
+        const pdrPropertyMap& own = target->GetProperties();
+        const pdrPropertyNode* node = context.FindRememberedMember(name, own);
+        if (node == nullptr && name.GetType() == pdrType_Constant && std::strcmp(text, "this") != 0)
+            if (pdrPropertyNode* found = own.Find(pdrString(name)))
+            {
+                context.RememberMember(name, own, found);
+                node = found;
+            }
+        const pdrOperand property = node != nullptr ? node->value : target->GetProperty(pdrString(name));
         if (property.GetType() != pdrType_Method || property.GetMethod() == nullptr)
         {
             if (machine != nullptr)

@@ -839,6 +839,47 @@ TEST(ScriptMachine, RememberedMembersBelongToTheirMap)
     EXPECT_EQ(context.FindRememberedMember(name, object->GetProperties()), nullptr);
 }
 
+// A name remembered as absent from a map stays so only while that map neither gains nor loses a
+// node, for that map and that constant's text alone.
+TEST(ScriptMachine, RememberedAbsentNamesLastUntilTheMapGainsOrLosesANode)
+{
+    pdrTestWorld world;
+    const std::vector<uint8_t> code = Code({Op(1)});
+    pdrProgram program(code.data(), uint32_t(code.size()));
+    program.ClearConstants();
+    program.AddConstant("v");
+    pdrCallContext& context = *world.machine->GetContext(1);
+    context.Begin(nullptr, &program, nullptr, pdrOperand());
+    const pdrOperand name = pdrOperand::MakeConstant(&program, 0);
+
+    pdrScriptObject object;
+    pdrScriptObject other;
+    object.SetProperty("w", pdrOperand(int32_t(0)));
+    EXPECT_FALSE(context.IsRememberedAbsent(name, object.GetProperties()));
+    context.RememberAbsent(name, object.GetProperties());
+    EXPECT_TRUE(context.IsRememberedAbsent(name, object.GetProperties()));
+    EXPECT_FALSE(context.IsRememberedAbsent(name, other.GetProperties()));
+    // A plain text is no constant: nothing is remembered for it.
+    EXPECT_FALSE(context.IsRememberedAbsent(pdrOperand("v"), object.GetProperties()));
+
+    // An insertion keeps every node (and the revision) but may add the name.
+    object.SetProperty("v", pdrOperand(int32_t(1)));
+    EXPECT_FALSE(context.IsRememberedAbsent(name, object.GetProperties()));
+    object.RemoveProperty("v");
+    context.RememberAbsent(name, object.GetProperties());
+    EXPECT_TRUE(context.IsRememberedAbsent(name, object.GetProperties()));
+    // A removal and an insertion keep the count: the revision tells.
+    object.RemoveProperty("w");
+    object.SetProperty("v", pdrOperand(int32_t(2)));
+    EXPECT_FALSE(context.IsRememberedAbsent(name, object.GetProperties()));
+
+    object.RemoveProperty("v");
+    context.RememberAbsent(name, object.GetProperties());
+    program.ClearConstants();
+    program.AddConstant("y");
+    EXPECT_FALSE(context.IsRememberedAbsent(name, object.GetProperties()));
+}
+
 // An own property of "this" remembered by its constant name is answered for its map while that
 // map keeps its nodes and no local can have taken the name: with no locals, or locals that have
 // neither gained nor lost a node since.

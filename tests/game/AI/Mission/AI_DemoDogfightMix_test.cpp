@@ -399,6 +399,16 @@ TEST(DemoDogfightMix, TwoRunsMixTheSameBytes)
             mixes[run] = twReadFile(wav);
             logs[run] = game.log;
         }
+        // The music takes turns at the end of a track only: the patrol's three layers at the start,
+        // the combat's once the 8 s patrol nears its end (a track flapping every few frames made
+        // three streams each time).
+        for (const char* track : {"traceSoundStarts - <Patrol>", "traceSoundStarts - <Combat>"})
+        {
+            size_t starts = 0;
+            for (size_t at = logs[0].find(track); at != std::string::npos; at = logs[0].find(track, at + 1))
+                ++starts;
+            EXPECT_EQ(starts, 3u) << track;
+        }
         ASSERT_GT(mixes[0].size(), 44u + 10u * 4u * kRate);
         // Not silence.
         EXPECT_NE(mixes[0].find_first_not_of('\0', 44), std::string::npos);

@@ -202,3 +202,46 @@ TEST_F(GfxWater, TheDebugPageShowsTheReflectionHeightAndSuggestsTheSurfacesMean)
     gfxWater::SetLevelWater(nullptr);
     water.Clear();
 }
+
+// A river's banks as drawn over a ground: each bank's outline point goes out along its cross line
+// to where the ground stands 4 above the surface, from half the half width to 12 half widths, its
+// inner row at a fifth of the way; without a ground the file's banks stay. Only x moves here (the
+// river runs along z), and every vertex keeps its surface height and shore factor.
+TEST(WaterBanks, ARiversBanksLieWhereTheGroundRisesAboveItsSurface)
+{
+    gfxRiver river;
+    river.points = {{0.0f, 0.0f}, {0.0f, 50.0f}, {0.0f, 100.0f}};
+    river.widths = {20.0f, 20.0f, 20.0f};
+    river.heights = {10.0f, 10.0f, 10.0f};
+    river.Prepare();
+    ASSERT_EQ(river.vertices.size(), 12u);
+    const struct
+    {
+        const char* what;
+        float (*ground)(float x, float z);
+        float bank;
+    } cases[] = {
+        {"a trough rising past 14 at 44 out", [](float x, float) { return std::fabs(x) - 30.0f; }, 44.0f},
+        {"ground above the water", [](float, float) { return 100.0f; }, 5.0f},
+        {"ground far below", [](float, float) { return -100.0f; }, 120.0f},
+        {"no ground", nullptr, 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<gfxWaterVertex> drawn = gfxWater_RiverBanksOnGround(river, c.ground);
+        ASSERT_EQ(drawn.size(), river.vertices.size()) << c.what;
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            const float side = river.vertices[i].position.x > 0.0f ? 1.0f : -1.0f;
+            const float expected = (i % 2 == 0 ? 1.0f : 0.2f) * c.bank;
+            EXPECT_NEAR(drawn[i].position.x, side * expected, 0.01f) << c.what << ", vertex " << i;
+            EXPECT_NEAR(drawn[i].position.z, river.vertices[i].position.z, 0.01f) << c.what << ", vertex " << i;
+            EXPECT_EQ(drawn[i].position.y, 10.0f) << c.what;
+            EXPECT_EQ(drawn[i].uvw[2], river.vertices[i].uvw[2]) << c.what << ", vertex " << i;
+        }
+    }
+    // The collision keeps the file's banks.
+    ASSERT_EQ(river.shapes.size(), 2u);
+    EXPECT_TRUE(river.shapes[0]->ContainsPoint(9.0f, 25.0f));
+    EXPECT_FALSE(river.shapes[0]->ContainsPoint(11.0f, 25.0f));
+}

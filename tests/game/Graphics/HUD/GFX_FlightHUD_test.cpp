@@ -170,6 +170,18 @@ TEST_F(FlightHUD, SecondaryWeaponReadsTheViewAndLaysDigitsOut)
     ASSERT_EQ(weapon->LayoutDigits().size(), 1u);
     EXPECT_EQ(weapon->LayoutDigits()[0].digit, 0);
 
+    // An unlimited group (a cannon's): the mark in the lowest digit's place where the definition
+    // has its image, else the count's digits; counts below the mark read as digits either way.
+    weapon->SetWeapon(2, gfxSecondaryWeapon::kUnlimitedAmmunition);
+    const std::vector<gfxHUDDigit> marked = weapon->LayoutDigits(true);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].digit, 10);
+    EXPECT_FLOAT_EQ(marked[0].x, 0.1f + 3.0f * half);
+    EXPECT_EQ(weapon->LayoutDigits(false).size(), 5u);
+    weapon->SetWeapon(2, gfxSecondaryWeapon::kUnlimitedAmmunition - 1);
+    ASSERT_EQ(weapon->LayoutDigits(true).size(), 5u);
+    EXPECT_EQ(weapon->LayoutDigits(true)[0].digit, 6);
+
     view.hasSecondary = false;
     weapon->Update(0.03f);
     EXPECT_EQ(weapon->GetKind(), 0);

@@ -463,6 +463,92 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 
+// The lit (forward) variant writes the ground's view depth into the scene's second colour target,
+// where the water's refraction and the deferred passes read it: 60 (the camera's height over the
+// flat tile) wherever the tile is drawn, the clear value around it.
+TEST(SlTerrainGL, TheForwardVariantWritesTheGroundsViewDepthIntoTheSecondTarget)
+{
+    constexpr uint32_t frame = 64;
+    pmTestControl control(pmBackEnd_Headless, frame, frame);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    TerrainGLData data;
+    slTerrainTestScope scope;
+    TerrainClipmapScene scene;
+
+    // The scene's targets as the game's render buffer has them: colour, view depth, depth-stencil.
+    pmTargetParameters params = {};
+    params.width = frame;
+    params.height = frame;
+    params.colourCount = 2;
+    params.colourFormats[0] = pmTextureFormat(11);
+    params.colourFormats[1] = pmTextureFormat(18);
+    params.colourFormats[2] = pmTextureFormat_None;
+    params.colourFormats[3] = pmTextureFormat_None;
+    params.depthFormat = pmTextureFormat(21);
+    pmViewport* viewport = pmViewport_CreateOffscreen(&params);
+    ASSERT_NE(viewport, nullptr) << scope.LogText();
+    pmTarget* targets = pmViewport_GetTarget(viewport);
+    pmTexture* colour = pmTarget_CreateMatchingColorTexture("terrain_test_colour", targets, 0, 1);
+    pmTexture* viewDepth = pmTarget_CreateMatchingColorTexture("terrain_test_view_depth", targets, 1, 1);
+    pmTexture* depthStencil = pmTarget_CreateMatchingDepthStencilTexture("terrain_test_depth", targets, 1);
+    ASSERT_TRUE(colour != nullptr && viewDepth != nullptr && depthStencil != nullptr) << scope.LogText();
+    pmViewport_SetColorTargetTexture(viewport, 0, colour);
+    pmViewport_SetColorTargetTexture(viewport, 1, viewDepth);
+    pmViewport_SetDepthStencilTargetTexture(viewport, depthStencil);
+    pmViewport_SetProjection(viewport, pmViewport_GetProjectionParams(scene.viewport));
+    pmViewport_SetCameraMatrix(viewport, pmViewport_GetCameraMatrix(scene.viewport));
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    // A target reading the view depth as its first colour.
+    pmTargetParameters readParams = params;
+    readParams.colourCount = 1;
+    readParams.colourFormats[0] = pmTextureFormat(18);
+    readParams.colourFormats[1] = pmTextureFormat_None;
+    readParams.depthFormat = pmTextureFormat_None;
+
+    slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
+    using Flags = slTerrainRendererResources;
+    for (const uint32_t flags : {uint32_t(Flags::RenderFlag_Textured)})
+    {
+        pmShader* shader = resources->GetShader(flags);
+        ASSERT_NE(shader, nullptr) << flags << scope.LogText();
+        slClipmapController controller(scene.descs, 2);
+        TerrainClipmapConstants(resources, scene.tileTexture);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+        pmShader_SetCurrent(shader);
+        pmVertexDecl_Set(resources->GetPlainDecl());
+        scene.tile->Draw();
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+
+        pmTarget* read = pmTarget_Create(&readParams, nullptr);
+        ASSERT_NE(read, nullptr);
+        pmTarget_SetColorTexture(read, viewDepth, 0);
+        std::vector<float> depth(size_t(frame) * frame, -1.0f);
+        ASSERT_EQ(pmTarget_GetPixels(read, depth.data(), depth.size() * sizeof(float)), 1) << scope.LogText();
+        pmTarget_Destroy(read);
+        auto at = [&](float x, float z) {
+            const TerrainPoint p = TerrainProject(viewport, x, 0.0f, z, frame);
+            return depth[size_t(p.y) * frame + size_t(p.x)];
+        };
+        for (const float x : {10.0f, 50.0f, 90.0f})
+            for (const float z : {10.0f, 50.0f, 90.0f})
+                EXPECT_NEAR(at(x, z), 60.0f, 0.1f) << "flags " << flags << " at " << x << ", " << z;
+        // Past the tile's edge nothing is drawn: the clear value.
+        EXPECT_EQ(depth[0], 0.0f) << flags;
+        pmShader_SetCurrent(nullptr);
+    }
+    slTerrainRendererResources::Destroy(resources);
+    pmViewport_Destroy(viewport);
+    for (pmTexture* texture : {colour, viewDepth, depthStencil})
+        pmTexture_Destroy(texture);
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
+
 // Two levels of one stack with textures of different colours: level 2 covers the tile's quarter
 // x 0..50, z 25..75 and level 3 the whole tile. The ground shows level 2's colour inside its
 // region and level 3's outside it, each read from its own level's texture.

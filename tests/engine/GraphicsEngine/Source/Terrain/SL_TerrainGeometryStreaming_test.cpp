@@ -192,6 +192,37 @@ TEST_F(TerrainStreamingTest, PrefillStartsReadsAtOnceUntilEverySlotIsFilled)
     loader.FreeAllBlocks(group.get());
 }
 
+// A reset loader is the loader as made (a mission restart streams as a fresh load): the blocks
+// are given back to the group and the prefill fills from the first slot again, reading anew.
+TEST_F(TerrainStreamingTest, AResetLoaderGivesItsBlocksBackAndPrefillsFromTheFirstSlotAgain)
+{
+    std::unique_ptr<slTerrainTileGeometryGroup, void (*)(slTerrainTileGeometryGroup*)> group(
+        slTerrainTileGeometryGroup::Load(scope.Prefix().c_str(), 0), slTerrainTileGeometryGroup::Free);
+    ASSERT_NE(group, nullptr);
+    Loader loader(32768, 2, 1, scope.Prefix().c_str());
+    ASSERT_TRUE(loader.PrefillRequest(group.get(), 0, Tile(0), Tile(0)));
+    ASSERT_TRUE(loader.PrefillRequest(group.get(), 0, Tile(1), Tile(0)));
+    ASSERT_FALSE(loader.PrefillRequest(group.get(), 0, Tile(2), Tile(0)));
+    io.FinishAll();
+    loader.PollAll(group.get());
+    ASSERT_TRUE(group->IsGeometryArrayForTileLoaded({0, 0}));
+
+    loader.Reset(group.get());
+    EXPECT_FALSE(group->IsGeometryArrayForTileLoaded({0, 0}));
+    EXPECT_FALSE(group->IsGeometryArrayForTileLoaded({1, 0}));
+    EXPECT_EQ(loader.GetUsedSlots(), 0u);
+    EXPECT_EQ(loader.FindSlot(0, 0), -1);
+    // FreeAllBlocks alone would leave every slot counted as filled and refuse this prefill.
+    const size_t reads = io.reads.size();
+    EXPECT_TRUE(loader.PrefillRequest(group.get(), 0, Tile(2), Tile(0)));
+    EXPECT_EQ(io.reads.size(), reads + 1);
+    EXPECT_EQ(loader.GetUsedSlots(), 1u);
+    io.FinishAll();
+    loader.PollAll(group.get());
+    EXPECT_TRUE(group->IsGeometryArrayForTileLoaded({2, 0}));
+    loader.FreeAllBlocks(group.get());
+}
+
 // The single-file loader reads files up to its 64 KiB buffer; a bigger one is refused with the
 // warning and marked, so it is never asked for again.
 TEST_F(TerrainStreamingTest, PerTileFilesUpTo65536BytesAreReadAndBiggerOnesRefusedOnce)

@@ -5,6 +5,7 @@
 #include "../../../Scripting/Source/PDR_TestWorld.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_ScriptFunction.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Sprite.h"
 
 #include <atomic>
@@ -546,6 +547,90 @@ TEST_F(UIExecutor, FunctionsReadTheirParametersByName)
         }
         EXPECT_EQ(qlnExecutor::GetInstance()->GetMachine().GetTop(), 0u);
     }
+}
+
+bool PublishedSeven(pdrArgumentList&, pdrCallContext& context)
+{
+    context.SetReturnValue(pdrOperand(int32_t(42)));
+    return true;
+}
+
+// A call by name of the clip's own function, and of an object's own method, is remembered from
+// one run to the next; it gives way to a method published under that name later, and a property
+// that no longer holds a method is reported as before.
+TEST_F(UIExecutor, RememberedCallsGiveWayToPublishedMethodsAndReplacedProperties)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D, kCallFunction = 0x3D, kCallMethod = 0x52,
+                      kReturn = 0x3E;
+    ASSERT_NE(qlnGlobalObjects::CreateInstance(), nullptr);
+    qlnInstallMethodInvokers();
+    // The pool: 0 r, 1 f, 2 o, 3 m, 4 s.
+    enum : uint8_t { r, f, o, m, s };
+    const std::vector<uint8_t> pool = ActionPool({"r", "f", "o", "m", "s"});
+    // Run once: function f() { return 7; } and o.m = function() { return 9; } (through "m").
+    std::vector<uint8_t> define = Actions({pool, ActionFunction("f", {}, Actions({ActionPushInt(7), {kReturn}})),
+                                           ActionFunction("m", {}, Actions({ActionPushInt(9), {kReturn}})),
+                                           ActionPushEntry(o), {kGetVariable}, ActionPushEntry(m), ActionPushEntry(m),
+                                           {kGetVariable}, {0x4F}});
+    // r = f(); s = o.m();
+    std::vector<uint8_t> call = Actions({pool, ActionPushEntry(r), ActionPushInt(0), ActionPushEntry(f),
+                                         {kCallFunction}, {kSetVariable}, ActionPushEntry(s), ActionPushInt(0),
+                                         ActionPushEntry(o), {kGetVariable}, ActionPushEntry(m), {kCallMethod},
+                                         {kSetVariable}});
+    std::vector<uint8_t> defineCode;
+    std::vector<uint8_t> callCode;
+    ASSERT_TRUE(qlnTranslateActionStream(define.data(), uint32_t(define.size()), defineCode));
+    ASSERT_TRUE(qlnTranslateActionStream(call.data(), uint32_t(call.size()), callCode));
+    {
+        pdrOperand self;
+        pdrOperand object;
+        self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+        object.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+        pdrScriptObject* clip = self.GetScriptObject();
+        ASSERT_NE(clip, nullptr);
+        clip->SetProperty("o", object);
+        object.GetScriptObject()->SetProperty("k", pdrOperand(int32_t(0)));
+        qlnPindrelCommand defineCommand;
+        qlnPindrelCommand callCommand;
+        ASSERT_EQ(Run(defineCommand, defineCode, self), pdrStatus_Finished);
+        ASSERT_EQ(object.GetScriptObject()->GetProperty("m").GetType(), pdrType_Method);
+        callCommand.SetCode(callCode);
+        qlnExecutor& executor = *qlnExecutor::GetInstance();
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(executor.Execute(callCommand, self), pdrStatus_Finished);
+            EXPECT_EQ(clip->GetProperty("r").GetInt(), 7);
+            EXPECT_EQ(clip->GetProperty("s").GetInt(), 9);
+        }
+        EXPECT_TRUE(g_output.empty()) << g_output.front();
+
+        // A method published under the name takes the call.
+        pdrNativeMethod published(nullptr, nullptr, &PublishedSeven);
+        qlnAddGlobalMethod("f", pdrOperand(&published));
+        ASSERT_EQ(executor.Execute(callCommand, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("r").GetInt(), 42);
+        qlnRemoveGlobalMethod("f");
+        ASSERT_EQ(executor.Execute(callCommand, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("r").GetInt(), 7);
+
+        // The remembered nodes now hold numbers: each call is reported.
+        clip->SetProperty("f", pdrOperand(int32_t(3)));
+        executor.Execute(callCommand, self);
+        ASSERT_FALSE(g_output.empty());
+        EXPECT_NE(g_output.back().find("Attempted to call a function on a property which is not a function"),
+                  std::string::npos)
+            << g_output.back();
+        g_output.clear();
+        clip->RemoveProperty("f");
+        object.GetScriptObject()->SetProperty("m", pdrOperand(int32_t(3)));
+        executor.Execute(callCommand, self);
+        ASSERT_FALSE(g_output.empty());
+        EXPECT_NE(g_output.back().find("on a property which is NOT a method"), std::string::npos) << g_output.back();
+        clip->RemoveProperty("o");
+    }
+    m_heap->Compact();
+    qlnGlobalObjects::DestroyInstance();
 }
 
 int32_t Hook(const char* text, void* object, int32_t value)

@@ -104,7 +104,15 @@ void* slParticleHeap::Take(slParticleHeapBucket& bucket, uint64_t first, uint64_
     const uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
     uint8_t* address = reinterpret_cast<uint8_t*>(aligned);
     uint8_t* header = address - kHeaderSize;
-    std::memset(block, 0, size_t(header - block));
+    // The gap is 4 bytes at the usual 16-byte alignment: no call for it.
+    const size_t gap = size_t(header - block);
+    if (gap == 4)
+    {
+        const uint32_t zero = 0;
+        std::memcpy(block, &zero, 4);
+    }
+    else if (gap != 0)
+        std::memset(block, 0, gap);
     const uint32_t marker = kMarker;
     const uint32_t firstOffset = uint32_t(block - m_base);
     std::memcpy(header, &marker, 4);
@@ -149,13 +157,9 @@ void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
         // Fewer free blocks than the run needs: no run here.
         if (bucket.blockCount - bucket.usedBlocks < k)
             continue;
-        for (uint64_t j = bucket.NextFree(0); j + k < bucket.blockCount;)
-        {
-            const uint64_t taken = bucket.NextTaken(j + 1);
-            if (taken >= j + k)
-                return Take(bucket, j, k, uint32_t(total), alignment);
-            j = bucket.NextFree(taken + 1);
-        }
+        const uint64_t j = bucket.FirstRun(k);
+        if (j < bucket.blockCount)
+            return Take(bucket, j, k, uint32_t(total), alignment);
     }
     return nullptr;
 }

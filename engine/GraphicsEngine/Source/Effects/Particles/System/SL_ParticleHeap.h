@@ -26,9 +26,11 @@ struct slParticleHeapBucket
 
     bool IsTaken(uint64_t block) const { return (freeBits[block / 64] >> (block % 64) & 1u) == 0; }
 
-    // The first free (or taken) block at or after from; blockCount when there is none.
+    // The first free block at or after from; blockCount when there is none.
     uint64_t NextFree(uint64_t from) const;
-    uint64_t NextTaken(uint64_t from) const;
+    // The first block of the lowest run of count free blocks that does not end on the last
+    // block; blockCount when there is none.
+    uint64_t FirstRun(uint64_t count) const;
 };
 
 // Free bits are 1, so a free block is a set bit and a taken one a clear bit (below blockCount).
@@ -49,13 +51,45 @@ inline uint64_t slParticleHeapBucket::NextFree(uint64_t from) const
     return blockCount;
 }
 
-inline uint64_t slParticleHeapBucket::NextTaken(uint64_t from) const
+// A word at a time: the free run carried in from the words below, the run at the word's low
+// end that completes it, then a run inside the word (bits where count ones start), then the run
+// at its high end carried on.
+inline uint64_t slParticleHeapBucket::FirstRun(uint64_t count) const
 {
-    for (uint64_t w = from / 64; w < freeBits.size(); ++w)
+    if (count == 0 || count + 1 > blockCount)
+        return blockCount;
+    // The last block never ends a run: its bit reads as taken.
+    const uint64_t lastWord = (blockCount - 1) / 64;
+    const uint64_t lastBit = uint64_t(1) << ((blockCount - 1) % 64);
+    uint64_t run = 0;
+    for (uint64_t w = fullWords; w <= lastWord; ++w)
     {
-        const uint64_t word = ~freeBits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
-        if (word != 0)
-            return std::min(blockCount, w * 64 + uint64_t(std::countr_zero(word)));
+        uint64_t word = freeBits[w];
+        if (w == lastWord)
+            word &= ~lastBit;
+        if (word == ~uint64_t(0))
+        {
+            run += 64;
+            if (run >= count)
+                return w * 64 + 64 - run;
+            continue;
+        }
+        if (run + uint64_t(std::countr_one(word)) >= count)
+            return w * 64 - run;
+        if (count <= 64)
+        {
+            uint64_t starts = word;
+            // Each step doubles the length of the runs the bits stand for, up to count.
+            for (uint64_t length = 1; length < count;)
+            {
+                const uint64_t s = std::min(length, count - length);
+                starts &= starts >> s;
+                length += s;
+            }
+            if (starts != 0)
+                return w * 64 + uint64_t(std::countr_zero(starts));
+        }
+        run = uint64_t(std::countl_one(word));
     }
     return blockCount;
 }

@@ -1,4 +1,4 @@
-#include "kit/Services/JobBackEndServices.h"
+#include "kit/Services/JobCallerSteps.h"
 
 #include <cstring>
 
@@ -6,25 +6,30 @@
 
 namespace Ostrel
 {
-void JobBackEndServices::BeforeStep()
+void JobCallerSteps::BeforeStep()
 {
     const char* name = GetStepName();
     if (name != nullptr && name[0] != '\0' && (m_steps.empty() || strcmp(m_steps.back(), name) != 0))
         m_steps.push_back(name);
 }
 
-bool JobBackEndServices::CompleteCaller(uint32_t state, const Result& result, bool resultGiven)
+CallContext* JobCallerSteps::FindCaller() const
+{
+    CallContextRegister* calls = CallContextRegister::GetCurrent();
+    return calls != nullptr ? calls->Find(m_callId) : nullptr;
+}
+
+bool JobCallerSteps::CompleteCaller(uint32_t state, const Result& result, bool resultGiven)
 {
     CompleteNow();
-    CallContextRegister* calls = CallContextRegister::GetCurrent();
-    CallContext* caller = calls != nullptr ? calls->Find(m_callId) : nullptr;
+    CallContext* caller = FindCaller();
     if (caller == nullptr)
         return false;
     caller->SetState(state, result, resultGiven);
     return true;
 }
 
-void JobBackEndServices::WaitFor(CallContext& context, const Step& next)
+void JobCallerSteps::WaitFor(CallContext& context, const Step& next)
 {
     if (context.IsFinished())
         return SetStep(next);
