@@ -3,6 +3,7 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CompetitionClient.h"
 #include "kit/Services/EmbrinProtocolClient.h"
@@ -81,6 +82,8 @@ void CVPlayerContext::OnLoginComplete(CallContext* context, uintptr_t self)
 void CVPlayerContext::CreateClients()
 {
     DestroyClients();
+    m_accountManagement = new AccountManagementClient();
+    m_accountManagement->Bind(m_credentials);
     m_gameProtocol = new EmbrinProtocolClient();
     m_gameProtocol->SetProtocolId(EmbrinProtocol::ProtocolId);
     m_matchMaking = new MatchMakingClient();
@@ -110,6 +113,8 @@ void CVPlayerContext::DestroyClients()
     m_natTraversal = nullptr;
     delete m_friends;
     m_friends = nullptr;
+    delete m_accountManagement;
+    m_accountManagement = nullptr;
     delete m_gameProtocol;
     m_gameProtocol = nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The logged-in player's side of the online services. The player context logs in and out through
 // the back-end services and, from a successful login to the logout, owns the service clients
-// every other online operation goes through: the game protocol (shared with the matchmaking
-// client's connection), matchmaking, competitions, friends and NAT traversal. Logged out, the
+// every other online operation goes through: account management, the game protocol (shared with
+// the matchmaking client's connection), matchmaking, competitions, friends and NAT traversal. Logged out, the
 // credentials and every client are null. The name and password of a login come from the account
 // information; a guest login uses the name "guest" and the password of the binding's production
 // connection settings. The destructor logs out and waits for it.
@@ -82,7 +82,6 @@ private:
     bool m_loggedIn = false;
     AccountInfo m_account;
     EmbrinProtocolClient* m_gameProtocol = nullptr;
-    // Made by the account-management client's own code (not built yet: stays null).
     AccountManagementClient* m_accountManagement = nullptr;
     MatchMakingClient* m_matchMaking = nullptr;
     FriendsClient* m_friends = nullptr;

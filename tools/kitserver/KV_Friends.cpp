@@ -1,4 +1,5 @@
 #include "KV_Friends.h"
+#include "KV_AccountManagement.h"
 #include "KV_Values.h"
 
 #include <sqlite3.h>
@@ -493,6 +494,28 @@ bool KvFriends::Dispatch60(uint32_t method, Ostrel::Message& request, Ostrel::Me
         status.m_statusText = m_friendships.IsOnline(player) ? Ostrel::DetailedFriendInformation::OnlineStatus : "";
         Answer(body, method);
         Put(body, status);
+        return true;
+    }
+    case M::GetSecretQuestion:
+    case M::AnswerSecretQuestion:
+    {
+        Ostrel::String name;
+        Ostrel::String email;
+        Ostrel::String answer;
+        if (!Take(request, name) || !Take(request, email) ||
+            (method == M::AnswerSecretQuestion && !Take(request, answer)))
+            return false;
+        std::string question;
+        const bool done = method == M::GetSecretQuestion
+                              ? m_friendships.askQuestion && m_friendships.askQuestion(name.CStr(), email.CStr(), question)
+                              : m_friendships.answerQuestion &&
+                                    m_friendships.answerQuestion(Caller(), GetCurrentCaller(), name.CStr(),
+                                                                 email.CStr(), answer.CStr());
+        if (!done)
+            return SetOperationResult(Ostrel::Result(KvAccountManagement::NotAllowed)), true;
+        Answer(body, method);
+        if (method == M::GetSecretQuestion)
+            Put(body, Ostrel::String(question.c_str()));
         return true;
     }
     default:

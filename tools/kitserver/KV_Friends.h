@@ -1,7 +1,7 @@
 #pragma once
 // The test server's friends (protocol 20), competitions (protocol 26: every list empty, every
 // answer false) and the game protocol's statistics, friends' details and player status
-// (protocol 60, methods 6 to 11 and 17). Friendships are kept in a database ("friends.sqlite" in
+// (protocol 60, methods 6 to 11 and 17, and 13 and 14 for the password recovery). Friendships are kept in a database ("friends.sqlite" in
 // the data folder, in memory without one): a request, an acceptance, a denial or a deletion is
 // stored and pushed to the other player (category 1; the first parameter the player who acted,
 // the second 2 request, 1 acceptance, 0 denial, 3 deletion) when that player is connected, else
@@ -42,6 +42,12 @@ public:
     // The principal of a name (0: none) and the name of a principal.
     std::function<uint32_t(const Ostrel::String&)> principalOf;
     std::function<Ostrel::String(uint32_t)> nameOf;
+    // Password recovery (the account service's): the question of the account of a name and
+    // e-mail, and the answer checked for the caller on its session (false: refused).
+    std::function<bool(const std::string& name, const std::string& email, std::string& question)> askQuestion;
+    std::function<bool(uint32_t caller, const void* session, const std::string& name, const std::string& email,
+                       const std::string& answer)>
+        answerQuestion;
 
     KvFriendships() = default;
     ~KvFriendships();

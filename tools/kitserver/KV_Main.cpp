@@ -430,10 +430,23 @@ int main(int argc, char** argv)
     kitServer::KvMatchMaking matchMaking(21);
     kitServer::KvMatchMaking matchMakingExt(50);
     matchMakingExt.ShareStoreOf(&matchMaking);
+    // The same gatherings for logged-in players, who call on the secure server (known there by
+    // the principal of their ticket).
+    kitServer::KvMatchMaking secureMatchMaking(21);
+    kitServer::KvMatchMaking secureMatchMakingExt(50);
+    secureMatchMaking.ShareStoreOf(&matchMaking);
+    secureMatchMakingExt.ShareStoreOf(&matchMaking);
     // Friends, competitions and the game protocol, for logged-in players (on the secure server).
     kitServer::KvFriendships friendships;
     friendships.principalOf = [&authentication](const Ostrel::String& name) { return authentication.FindPrincipal(name.CStr()); };
     friendships.nameOf = [&authentication](uint32_t principal) { return Ostrel::String(authentication.NameOf(principal).c_str()); };
+    friendships.askQuestion = [&accountService](const std::string& name, const std::string& email, std::string& question) {
+        return accountService.AskSecretQuestion(name, email, question);
+    };
+    friendships.answerQuestion = [&accountService](uint32_t caller, const void* session, const std::string& name,
+                                                   const std::string& email, const std::string& answer) {
+        return accountService.AnswerSecretQuestion(caller, session, name, email, answer);
+    };
     if (status == 0 && !friendships.Open(options.data, &why))
         status = kvFail(why);
     kitServer::KvFriends friendsService(20, friendships);
@@ -495,6 +508,13 @@ int main(int argc, char** argv)
                 secure->GetBroker()->RegisterProtocol(service);
             secure->GetBroker()->RegisterProtocol(friendships.GetNotifier());
             secure->GetBroker()->RegisterProtocol(&accountService);
+            // The notification protocol's key there is the friends' notifier's: matchmaking's pushes
+            // go out on the same broker without a registration of their own.
+            for (kitServer::KvMatchMaking* service : {&secureMatchMaking, &secureMatchMakingExt})
+            {
+                secure->GetBroker()->RegisterProtocol(service);
+                service->GetNotifier()->SetBroker(secure->GetBroker());
+            }
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
@@ -583,7 +603,10 @@ int main(int argc, char** argv)
             usleep(20000);
     }
     delete natEcho;
-    matchMaking.Clear();
+    for (kitServer::KvMatchMaking* service : {&matchMaking, &matchMakingExt, &secureMatchMaking, &secureMatchMakingExt})
+        service->Clear();
+    for (kitServer::KvMatchMaking* service : {&secureMatchMaking, &secureMatchMakingExt})
+        service->GetNotifier()->SetBroker(nullptr);
     friendships.Clear();
     if (special != nullptr)
         special->Stop();

@@ -3,7 +3,9 @@
 // through the binding makes the service clients, a friendship asked by name is accepted by the
 // second player, both friends lists show it and the first player's friends page hears of it; a
 // statistics call of each category reaches the game protocol; the logout takes the clients; a
-// login the server refuses leaves none.
+// login the server refuses leaves none. The password recovery: a guest makes an account through
+// the player's account client, asks its question on the game protocol, a wrong answer is refused,
+// the right one lets the guest reset the password, and the account logs in with the new one.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,10 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
+#include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CompetitionClient.h"
+#include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Services/FriendsClient.h"
 #include "kit/Services/MatchMakingClient.h"
 #include "kit/Services/NATTraversalClient.h"
@@ -143,6 +147,7 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
     EXPECT_TRUE(player.IsConnected());
     EXPECT_FALSE(player.IsConnectionLost());
     EXPECT_EQ(player.GetPrincipalId(), 1000u);
+    ASSERT_NE(player.GetAccountManagementClient(), nullptr);
     ASSERT_NE(player.GetGameProtocolClient(), nullptr);
     ASSERT_NE(player.GetMatchMakingClient(), nullptr);
     ASSERT_NE(player.GetCompetitionClient(), nullptr);
@@ -169,6 +174,28 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
         EXPECT_FALSE(done) << name;
     }
     EXPECT_TRUE(WaitForFriend(player, 1001, [](const DetailedFriendInformation& f) { return f.isPending; }));
+    // The account client speaks for the logged-in player on the same secure connection.
+    AccountData own;
+    ProtocolCallContext data;
+    ASSERT_TRUE(player.GetAccountManagementClient()->GetAccountData(&data, &own));
+    ASSERT_EQ(Finish(data), CallContext::CallSuccess);
+    EXPECT_EQ(own.name, "wingleader");
+    // So does matchmaking: a gathering registered through the player is owned by its principal.
+    {
+        GatheringHolder gathering(new Gathering());
+        gathering.Get()->m_description = "Channel patrol";
+        ProtocolCallContext registered;
+        ASSERT_TRUE(player.GetMatchMakingClient()->RegisterGathering(&registered, gathering));
+        ASSERT_EQ(Finish(registered), CallContext::CallSuccess);
+        bool found = false;
+        GatheringHolder held;
+        ProtocolCallContext find;
+        ASSERT_TRUE(player.GetMatchMakingClient()->FindGatheringById(&find, &found, gathering.Get()->m_id, &held));
+        ASSERT_EQ(Finish(find), CallContext::CallSuccess);
+        ASSERT_TRUE(found);
+        ASSERT_NE(held.Get(), nullptr);
+        EXPECT_EQ(held.Get()->m_ownerValue, 1000u);
+    }
 
     const pid_t second = twStartSelf("KitServerFriends.DISABLED_SecondPlayer",
                                      {"GTEST_ALSO_RUN_DISABLED_TESTS=1",
@@ -233,6 +260,7 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
     EXPECT_EQ(Finish(logout), CallContext::CallSuccess);
     EXPECT_FALSE(player.IsLoggedIn());
     EXPECT_EQ(player.GetPrincipalId(), 0u);
+    EXPECT_EQ(player.GetAccountManagementClient(), nullptr);
     EXPECT_EQ(player.GetGameProtocolClient(), nullptr);
     EXPECT_EQ(player.GetMatchMakingClient(), nullptr);
     EXPECT_EQ(player.GetFriendsClient(), nullptr);
@@ -293,5 +321,68 @@ TEST_F(KitServerFriends, ARefusedLoginLeavesNoClients)
     EXPECT_EQ(player.GetGameProtocolClient(), nullptr);
     EXPECT_EQ(player.GetFriendsClient(), nullptr);
     EXPECT_EQ(player.GetMatchMakingClient(), nullptr);
+    EXPECT_EQ(player.GetAccountManagementClient(), nullptr);
+}
+
+TEST_F(KitServerFriends, PasswordRecoveryThroughTheGameProtocol)
+{
+    const char* const guestPassword = "r3kwmpzoqla";
+    const char* const email = "dolfo@jg26.example";
+    twKitServer::KitServer server({"--accounts", AccountsFixture(), "--access-key", kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    CVLobbyBinding binding(
+        SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", server.GetPort(), kAccessKey, guestPassword));
+    CVPlayerContext& player = *binding.GetPlayerContext();
+    CallContext guest;
+    ASSERT_TRUE(player.LoginAsGuest(&guest));
+    ASSERT_EQ(Finish(guest), CallContext::CallSuccess);
+    ASSERT_NE(player.GetAccountManagementClient(), nullptr);
+    {
+        AccountInfoPrivateData* secret = new AccountInfoPrivateData();
+        secret->secretQuestion = "Favourite smoke?";
+        secret->answer = "Havana-Cigar";
+        DataHolder privateData(secret);
+        DataHolder publicData(new AccountInfoPublicData());
+        ProtocolCallContext create;
+        ASSERT_TRUE(player.GetAccountManagementClient()->CreateAccountWithCustomData(
+            &create, "Galland", "Galland-JG26", 32, email, &publicData, &privateData));
+        ASSERT_EQ(Finish(create), CallContext::CallSuccess) << std::hex << create.GetResult().GetReturnCode();
+    }
+    EmbrinProtocolClient& game = *player.GetGameProtocolClient();
+    String question;
+    ProtocolCallContext ask;
+    ASSERT_TRUE(game.CallGetSecretQuestion(&ask, "Galland", email, &question));
+    ASSERT_EQ(Finish(ask), CallContext::CallSuccess);
+    EXPECT_EQ(question, "Favourite smoke?");
+    // A name and e-mail that do not belong together get no question.
+    ProtocolCallContext mismatched;
+    ASSERT_TRUE(game.CallGetSecretQuestion(&mismatched, "Galland", "other@mail.example", &question));
+    EXPECT_EQ(Finish(mismatched), CallContext::CallFailure);
+
+    ProtocolCallContext wrong;
+    ASSERT_TRUE(game.CallAnswerSecretQuestion(&wrong, "Galland", email, "Pipe"));
+    EXPECT_EQ(Finish(wrong), CallContext::CallFailure);
+    EXPECT_EQ(wrong.GetResult().GetReturnCode(), 0x80010006u);
+    // Refused while no right answer was given in this session.
+    ProtocolCallContext early;
+    ASSERT_TRUE(player.GetAccountManagementClient()->ChangePasswordByGuest(&early, "Galland", email, "stolen"));
+    EXPECT_EQ(Finish(early), CallContext::CallFailure);
+
+    ProtocolCallContext right;
+    ASSERT_TRUE(game.CallAnswerSecretQuestion(&right, "Galland", email, "Havana-Cigar"));
+    ASSERT_EQ(Finish(right), CallContext::CallSuccess);
+    ProtocolCallContext reset;
+    ASSERT_TRUE(player.GetAccountManagementClient()->ChangePasswordByGuest(&reset, "Galland", email, "Galland-JV44"));
+    ASSERT_EQ(Finish(reset), CallContext::CallSuccess) << std::hex << reset.GetResult().GetReturnCode();
+    CallContext logout;
+    ASSERT_TRUE(player.Logout(&logout));
+    ASSERT_EQ(Finish(logout), CallContext::CallSuccess);
+
+    EXPECT_EQ(LogIn(player, "Galland", "Galland-JG26"), CallContext::CallFailure);
+    ASSERT_EQ(LogIn(player, "Galland", "Galland-JV44"), CallContext::CallSuccess);
+    EXPECT_NE(player.GetPrincipalId(), 0u);
+    CallContext last;
+    ASSERT_TRUE(player.Logout(&last));
+    EXPECT_EQ(Finish(last), CallContext::CallSuccess);
 }
 }  // namespace kitFriendsTest
