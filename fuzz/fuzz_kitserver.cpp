@@ -1,6 +1,7 @@
 // The test server's request readers: the first byte picks the protocol (bit 1: the account
-// service 25, for the guest when bit 2 is set, else for a user; otherwise bit 0: matchmaking 21 or
-// its extension 50), the rest is one request (method id, then the in values). Every request, whole or
+// service 25, for the guest when bit 2 is set, else for a user; otherwise bit 0 and the bits from 3
+// up pick one of matchmaking 21, its extension 50, friends 20, competitions 26 or the game
+// protocol 60), the rest is one request (method id, then the in values). Every request, whole or
 // not, is answered or refused without reading past its bytes; the store stays consistent across
 // requests (gatherings registered by one input are searched by the next).
 
@@ -12,6 +13,7 @@
 
 #include "KV_AccountManagement.h"
 #include "KV_Authentication.h"
+#include "KV_Friends.h"
 #include "KV_MatchMaking.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
@@ -74,7 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         service.Serve((data[0] & 4) != 0 ? service.GetGuestPrincipal() : user, &session, request, body, respond);
     }
     else
-        ((data[0] & 1) != 0 ? extension : matchMaking).DispatchMethod(request, body, respond);
+    {
+        // Friends, competitions and the game protocol over friendships in memory, two players known.
+        static kitServer::KvFriendships friendships;
+        static bool opened = [] {
+            friendships.principalOf = [](const Ostrel::String& name) { return name == "Rex" ? 1001u : 0u; };
+            friendships.nameOf = [](uint32_t principal) { return Ostrel::String(principal == 1001 ? "Rex" : ""); };
+            std::string why;
+            return friendships.Open("", &why);
+        }();
+        (void)opened;
+        static kitServer::KvFriends friends(20, friendships);
+        static kitServer::KvFriends competitions(26, friendships);
+        static kitServer::KvFriends game(60, friendships);
+        Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
+        servers[((data[0] >> 3) * 2 + (data[0] & 1)) % 5]->DispatchMethod(request, body, respond);
+    }
     if (request.GetPosition() > request.GetLength())
         abort();
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
-// A friend: an id, a text, a byte kept as it is (not a flag), a value and a second text.
+// One entry of the friends service's lists: a player id, the player's name, a relationship byte
+// kept as it is (not a flag), a value and a text, all the service's.
 // Marshalled as its fields in declaration order (kit/Records/RecordFields.h).
 
 #include "kit/Records/RecordFields.h"
@@ -10,16 +11,16 @@ class _DDL_FriendData : public RootObject
 {
 public:
     virtual ~_DDL_FriendData() = default;
-    auto Fields() const { return std::tie(m_id, m_firstText, m_byte, m_value, m_secondText); }
-    auto Fields() { return std::tie(m_id, m_firstText, m_byte, m_value, m_secondText); }
+    auto Fields() const { return std::tie(pid, name, relationship, details, comment); }
+    auto Fields() { return std::tie(pid, name, relationship, details, comment); }
     // Every field in declaration order; the first difference decides.
     bool operator==(const _DDL_FriendData& other) const { return Fields() == other.Fields(); }
 
-    uint32_t m_id = 0;
-    String m_firstText;
-    uint8_t m_byte = 0;
-    uint32_t m_value = 0;
-    String m_secondText;
+    uint32_t pid = 0;
+    String name;
+    uint8_t relationship = 0;
+    uint32_t details = 0;
+    String comment;
 };
 
 class FriendData : public _DDL_FriendData

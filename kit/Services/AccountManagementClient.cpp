@@ -39,19 +39,12 @@ void LookupOrCreateAccountCommand::Deliver()
 
 namespace
 {
-// The caller's Result or bool becomes the context's failure result or flag.
+// The caller's Result becomes the context's failure result (the bool form is the base's).
 Result* FailureResult(ProtocolCallContext* context, Result* result)
 {
     if (context != nullptr && result != nullptr && context->GetState() != CallContext::CallInProgress)
         context->SetFailureResultAddress(result);
     return result;
-}
-
-bool* FailureFlag(ProtocolCallContext* context, bool* done)
-{
-    if (context != nullptr && done != nullptr && context->GetState() != CallContext::CallInProgress)
-        context->SetFailureFlagAddress(done);
-    return done;
 }
 
 Scheduler* KitScheduler()

@@ -138,4 +138,34 @@ bool ReadGatheringHolder(ByteStream& stream, GatheringHolder& holder)
     }
     return holder.Read(stream, *adapter);
 }
+
+bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings)
+{
+    stream.Write(uint32_t(gatherings.size()));
+    for (const GatheringHolder& holder : gatherings)
+        if (!WriteGatheringHolder(stream, holder))
+            return false;
+    return !stream.HasError();
+}
+
+bool ReadGatherings(ByteStream& stream, GatheringList& gatherings)
+{
+    gatherings.clear();
+    uint32_t count = 0;
+    // A holder takes at least its name's length and its outer count.
+    if (!stream.ReadCount(count, 6))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        GatheringHolder holder;
+        if (!ReadGatheringHolder(stream, holder) || stream.HasError())
+        {
+            gatherings.clear();
+            return false;
+        }
+        if (!holder.IsEmpty())
+            gatherings.push_back(std::move(holder));
+    }
+    return true;
+}
 }  // namespace Ostrel

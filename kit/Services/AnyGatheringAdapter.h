@@ -8,6 +8,7 @@
 // the prototypes and clears the current adapter. The lock is taken after the kit core lock.
 
 #include <cstdint>
+#include <list>
 
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/AnyObjectAdapter.h"
@@ -70,4 +71,11 @@ private:
 // when no matchmaking client holds the adapter).
 bool WriteGatheringHolder(ByteStream& stream, const GatheringHolder& holder);
 bool ReadGatheringHolder(ByteStream& stream, GatheringHolder& holder);
+
+typedef std::list<GatheringHolder, KitAllocator<GatheringHolder>> GatheringList;
+// Holders and lists of holders through the current gathering adapter: false (the stream's flag
+// set) when a holder or the list does not read whole, or no adapter is current. A holder no
+// prototype makes is left out of a list.
+bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings);
+bool ReadGatherings(ByteStream& stream, GatheringList& gatherings);
 }  // namespace Ostrel

@@ -1,69 +1,61 @@
 #pragma once
-// The game's lobby binding and the five statistics calls. Each takes the current key of the
-// binding's leaderboard context and hands the call to the statistics client of the binding's
-// player context; false, with nothing sent, without a binding, a player context or a client.
-// The contexts here are their least forms: the player context holds the statistics client, the
-// game context the id of its current game (0: none).
+// The binding to this program's online services. It holds the connection settings of the three
+// service environments (only the production entry is used), the friends and invitation lists,
+// the notification manager, the player context and the game context, built in that order and
+// destroyed in the reverse one. The production access key becomes the kit's access key (a key
+// over 127 characters is refused with a message, the previous one kept); no credential is ever
+// logged, and the password is wiped when the settings are replaced or go. The five statistics
+// calls take the current key of the binding's leaderboard context and go to the player context's
+// game protocol client; false, with nothing sent, without a binding or while logged out.
 
 #include <cstdint>
-#include <list>
 
-#include "kit/Core/MemoryManager.h"
-#include "kit/Records/GatheringStats.h"
 #include "kit/Records/ResultRange.h"
+#include "kit/Services/CVGameContext.h"
+#include "kit/Services/CVPlayerContext.h"
+#include "kit/Services/EmbrinProtocolClient.h"
+#include "kit/Services/FriendsList.h"
 #include "kit/Services/LobbyBinding.h"
+#include "kit/Services/NotificationEventManager.h"
+#include "kit/Services/SandboxConnectionInfo.h"
 
 namespace Ostrel
 {
 class ProtocolCallContext;
 
-typedef std::list<GatheringStats, KitAllocator<GatheringStats>> StatisticsOutput;
-typedef std::list<uint32_t, KitAllocator<uint32_t>> StatisticsIdList;
-
-// The client calls of the statistics protocol (methods 6, 7, 8, 9 and 17): each starts a call on
-// the context and registers the output list on it, or answers false with nothing sent.
-class StatisticsClient
-{
-public:
-    virtual ~StatisticsClient() = default;
-    virtual bool Call6(ProtocolCallContext* context, uint32_t key, StatisticsOutput* output) = 0;
-    virtual bool Call7(ProtocolCallContext* context, uint32_t key, const ResultRange& range,
-                       StatisticsOutput* output) = 0;
-    virtual bool Call8(ProtocolCallContext* context, uint32_t key, uint32_t gameId, StatisticsOutput* output) = 0;
-    virtual bool Call9(ProtocolCallContext* context, uint32_t key, const StatisticsIdList& ids,
-                       const ResultRange& range, StatisticsOutput* output) = 0;
-    virtual bool Call17(ProtocolCallContext* context, uint32_t key, const ResultRange& range,
-                        StatisticsOutput* output) = 0;
-};
-
-class CVPlayerContext : public RootObject
-{
-public:
-    StatisticsClient* GetStatisticsClient() const { return m_statistics; }
-    void SetStatisticsClient(StatisticsClient* client) { m_statistics = client; }
-
-private:
-    StatisticsClient* m_statistics = nullptr;
-};
-
-class CVGameContext : public RootObject
-{
-public:
-    uint32_t GetCurrentGameId() const { return m_currentGameId; }
-    void SetCurrentGameId(uint32_t id) { m_currentGameId = id; }
-
-private:
-    uint32_t m_currentGameId = 0;
-};
+typedef EmbrinStatsList StatisticsOutput;
+typedef EmbrinIdList StatisticsIdList;
 
 class CVLobbyBinding : public LobbyBinding
 {
 public:
+    // The failures that mean the service could not be reached.
+    static constexpr uint32_t ConnectionFailure = 0x80030001;
+    static constexpr uint32_t TransportConnectionFailure = 0x80050002;
+
+    explicit CVLobbyBinding(const SandboxConnectionInfo& settings);
+    ~CVLobbyBinding() override;
+    CVLobbyBinding(const CVLobbyBinding&) = delete;
+    CVLobbyBinding& operator=(const CVLobbyBinding&) = delete;
+
     // The registered binding when it is the game's, or null.
     static CVLobbyBinding* GetInstance();
 
-    virtual CVPlayerContext* GetPlayerContext() { return &m_player; }
-    virtual CVGameContext* GetGameContext() { return &m_game; }
+    CVPlayerContext* GetPlayerContext() override { return &m_player; }
+    CVGameContext* GetGameContext() override { return &m_game; }
+    CVNotificationManager* GetNotificationManager() override { return &m_notifications; }
+    // "Convene Error " and the result's text.
+    String GetErrorString(const Result& result) override;
+    bool IsConnectionError(const Result& result) override;
+    // Under the core lock: logged in, the secure (and special) end point of the login disconnects
+    // at once with reason 5; the player context still counts as logged in.
+    void AbortConnections() override;
+
+    // Copies the table and sets the kit's access key from its production entry again.
+    void SetConnectionSettings(const SandboxConnectionInfo& settings);
+    const SandboxConnectionInfo& GetConnectionSettings() const { return m_settings; }
+    FriendsList& GetFriendsList() { return m_friendsList; }
+    InvitationList& GetInvitationList() { return m_invitationList; }
 
     static bool StatsCall6(ProtocolCallContext* context, StatisticsOutput* output);
     static bool StatsCall7(ProtocolCallContext* context, const ResultRange& range, StatisticsOutput* output);
@@ -73,7 +65,16 @@ public:
                            StatisticsOutput* output);
     static bool StatsCall17(ProtocolCallContext* context, const ResultRange& range, StatisticsOutput* output);
 
+    // The reason an aborted connection is dropped with.
+    static constexpr uint32_t AbortReason = 5;
+
 private:
+    void ApplyAccessKey();
+
+    SandboxConnectionInfo m_settings;
+    FriendsList m_friendsList;
+    InvitationList m_invitationList;
+    CVNotificationManager m_notifications;
     CVPlayerContext m_player;
     CVGameContext m_game;
 };

@@ -53,14 +53,6 @@ Gathering* MatchMakingClient::FindPrototype(const String& typeName)
     return GetGatheringAdapter().FindPrototype(typeName);
 }
 
-bool* MatchMakingClient::Flag(ProtocolCallContext* context, bool* result)
-{
-    // A context busy with another call keeps its own flag.
-    if (context != nullptr && result != nullptr && context->GetState() != CallContext::CallInProgress)
-        context->SetFailureFlagAddress(result);
-    return result;
-}
-
 bool MatchMakingClient::RegisterGathering(ProtocolCallContext* context, GatheringHolder& gathering)
 {
     if (gathering.IsEmpty())
@@ -82,7 +74,7 @@ bool MatchMakingClient::RegisterGathering(ProtocolCallContext* context, Gatherin
 
 bool MatchMakingClient::UnregisterGathering(ProtocolCallContext* context, bool* result, uint32_t gatheringId)
 {
-    return m_protocol.CallUnregisterGathering(context, gatheringId, Flag(context, result));
+    return m_protocol.CallUnregisterGathering(context, gatheringId, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::Invite(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
@@ -90,7 +82,7 @@ bool MatchMakingClient::Invite(ProtocolCallContext* context, bool* result, uint3
 {
     if (gatheringId == 0)
         return false;
-    return m_protocol.CallInvite(context, gatheringId, players, text, Flag(context, result));
+    return m_protocol.CallInvite(context, gatheringId, players, text, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::Invite(ProtocolCallContext* context, bool* result, uint32_t gatheringId, uint32_t player,
@@ -104,7 +96,7 @@ bool MatchMakingClient::DeclineInvitation(ProtocolCallContext* context, bool* re
 {
     if (gatheringId == 0)
         return false;
-    return m_protocol.CallDeclineInvitation(context, gatheringId, text, Flag(context, result));
+    return m_protocol.CallDeclineInvitation(context, gatheringId, text, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::Participate(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
@@ -112,7 +104,7 @@ bool MatchMakingClient::Participate(ProtocolCallContext* context, bool* result, 
 {
     if (gatheringId == 0)
         return false;
-    return m_protocol.CallParticipate(context, gatheringId, text, Flag(context, result));
+    return m_protocol.CallParticipate(context, gatheringId, text, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::CancelParticipation(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
@@ -120,7 +112,7 @@ bool MatchMakingClient::CancelParticipation(ProtocolCallContext* context, bool* 
 {
     if (gatheringId == 0)
         return false;
-    return m_protocol.CallCancelParticipation(context, gatheringId, text, Flag(context, result));
+    return m_protocol.CallCancelParticipation(context, gatheringId, text, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::GetParticipants(ProtocolCallContext* context, uint32_t gatheringId, PrincipalList* players,
@@ -166,7 +158,7 @@ bool MatchMakingClient::FindByDescriptionLike(ProtocolCallContext* context, cons
 bool MatchMakingClient::FindGatheringById(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
                                           GatheringHolder* gathering)
 {
-    return m_protocol.CallFindGatheringById(context, gatheringId, Flag(context, result), gathering);
+    return m_protocol.CallFindGatheringById(context, gatheringId, FailureFlag(context, result), gathering);
 }
 
 bool MatchMakingClient::GetGatheringStatsUnchecked(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
@@ -184,7 +176,7 @@ bool MatchMakingClient::GetGatheringStats(ProtocolCallContext* context, bool* re
 {
     if (gatheringId == 0 || players.empty() || selectors.empty())
         return false;
-    return m_protocol.CallGetGatheringStats(context, gatheringId, players, selectors, Flag(context, result), rows);
+    return m_protocol.CallGetGatheringStats(context, gatheringId, players, selectors, FailureFlag(context, result), rows);
 }
 
 bool MatchMakingClient::MigrateOwnership(ProtocolCallContext* context, bool* result, uint32_t gatheringId,
@@ -192,7 +184,7 @@ bool MatchMakingClient::MigrateOwnership(ProtocolCallContext* context, bool* res
 {
     if (gatheringId == 0)
         return false;
-    return m_protocol.CallMigrateOwnership(context, gatheringId, candidates, Flag(context, result));
+    return m_protocol.CallMigrateOwnership(context, gatheringId, candidates, FailureFlag(context, result));
 }
 
 bool MatchMakingClient::RegisterURLs(ProtocolCallContext* context, uint32_t gatheringId, const StationURLList& urls)

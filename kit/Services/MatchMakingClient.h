@@ -67,9 +67,6 @@ public:
     MatchMakingProtocolExtClient& GetExtProtocol() { return m_extProtocol; }
 
 private:
-    // Records the result address as the context's failure flag.
-    static bool* Flag(ProtocolCallContext* context, bool* result);
-
     MatchMakingProtocolClient m_protocol;
     MatchMakingProtocolExtClient m_extProtocol;
 };

@@ -3,27 +3,10 @@
 #include <tuple>
 #include <utility>
 
-#include "kit/Records/ProtocolValues.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/GatheringValues.h"
 
 namespace Ostrel
 {
-template <>
-struct ProtocolValue<GatheringHolder>
-{
-    static void Put(Message& request, const GatheringHolder& holder) { WriteGatheringHolder(request, holder); }
-    static bool Take(Message& response, GatheringHolder& holder)
-    {
-        return ReadGatheringHolder(response, holder) && !response.HasError();
-    }
-};
-
-template <>
-struct ProtocolValue<GatheringList>
-{
-    static bool Take(Message& response, GatheringList& gatherings) { return ReadGatherings(response, gatherings); }
-};
-
 namespace
 {
 using ProtocolValues::ReadOuts;
@@ -35,36 +18,6 @@ bool CanSend(const GatheringHolder& holder)
     return !holder.IsEmpty() && AnyGatheringAdapter::GetCurrent() != nullptr;
 }
 }  // namespace
-
-bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings)
-{
-    stream.Write(uint32_t(gatherings.size()));
-    for (const GatheringHolder& holder : gatherings)
-        if (!WriteGatheringHolder(stream, holder))
-            return false;
-    return !stream.HasError();
-}
-
-bool ReadGatherings(ByteStream& stream, GatheringList& gatherings)
-{
-    gatherings.clear();
-    uint32_t count = 0;
-    // A holder takes at least its name's length and its outer count.
-    if (!stream.ReadCount(count, 6))
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        GatheringHolder holder;
-        if (!ReadGatheringHolder(stream, holder) || stream.HasError())
-        {
-            gatherings.clear();
-            return false;
-        }
-        if (!holder.IsEmpty())
-            gatherings.push_back(std::move(holder));
-    }
-    return true;
-}
 
 bool MatchMakingProtocolClient::CallRegisterGathering(ProtocolCallContext* context, const GatheringHolder& gathering,
                                                       uint32_t* gatheringId)
@@ -317,7 +270,7 @@ bool MatchMakingProtocolClient::ReadResponse(Message& response, uint16_t methodI
     case 31: case 33: case 35: case 36:
         return ReadOuts<bool>(response, context);
     case 9: case 10:
-        return ReadOuts<InvitationList>(response, context);
+        return ReadOuts<InvitationRecordList>(response, context);
     case 13:
         return ReadOuts<PrincipalList>(response, context);
     case 15:

@@ -19,14 +19,14 @@
 #include "kit/Records/Invitation.h"
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/ResultRange.h"
+#include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel
 {
 typedef std::list<uint32_t, KitAllocator<uint32_t>> PrincipalList;
 typedef std::list<uint8_t, KitAllocator<uint8_t>> ByteList;
-typedef std::list<GatheringHolder, KitAllocator<GatheringHolder>> GatheringList;
-typedef std::list<Invitation, KitAllocator<Invitation>> InvitationList;
+typedef std::list<Invitation, KitAllocator<Invitation>> InvitationRecordList;
 typedef std::list<ParticipantDetails, KitAllocator<ParticipantDetails>> ParticipantDetailsList;
 typedef std::list<GatheringStats, KitAllocator<GatheringStats>> GatheringStatsList;
 typedef std::list<GatheringURLs, KitAllocator<GatheringURLs>> GatheringURLsList;
@@ -64,12 +64,6 @@ struct MatchMakingProtocol
         ExtMethodCount = 6
     };
 };
-
-// Holders and lists of holders through the current gathering adapter: false (the stream's flag
-// set) when a holder or the list does not read whole, or no adapter is current. A holder no
-// prototype makes is left out of a list.
-bool WriteGatherings(ByteStream& stream, const GatheringList& gatherings);
-bool ReadGatherings(ByteStream& stream, GatheringList& gatherings);
 
 class MatchMakingProtocolClient : public ClientProtocol
 {

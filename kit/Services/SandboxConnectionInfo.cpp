@@ -2,9 +2,27 @@
 
 #include "kit/Core/EventLog.h"
 #include "kit/Core/StringStream.h"
+#include "kit/Records/AccountRecords.h"
 
 namespace Ostrel
 {
+ConnectionInfo& ConnectionInfo::operator=(const ConnectionInfo& other)
+{
+    if (this == &other)
+        return *this;
+    m_host = other.m_host;
+    m_port = other.m_port;
+    m_firstCredential = other.m_firstCredential;
+    WipeText(m_secondCredential);
+    m_secondCredential = other.m_secondCredential;
+    return *this;
+}
+
+ConnectionInfo::~ConnectionInfo()
+{
+    WipeText(m_secondCredential);
+}
+
 SandboxConnectionInfo SandboxConnectionInfo::SandboxConnectionInfo_All(const ConnectionInfo& all)
 {
     CheckCredentials(all, "all");

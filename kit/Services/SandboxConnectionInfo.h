@@ -2,7 +2,8 @@
 // The connection information of the online services' three environments (development,
 // certification, production): a host, a port and two access credentials each, given by the
 // caller's settings. Incomplete information is stored all the same, with a warning that names the
-// environment and never a credential.
+// environment and never a credential. The second credential (a password) is wiped when it is
+// replaced or the record goes.
 
 #include <cstdint>
 
@@ -19,6 +20,9 @@ public:
         : m_host(host), m_port(port), m_firstCredential(firstCredential), m_secondCredential(secondCredential)
     {
     }
+    ConnectionInfo(const ConnectionInfo& other) = default;
+    ConnectionInfo& operator=(const ConnectionInfo& other);
+    ~ConnectionInfo();
 
     // A host, a port and the first credential (the second may be empty).
     bool IsComplete() const { return !m_host.IsEmpty() && m_port != 0 && !m_firstCredential.IsEmpty(); }

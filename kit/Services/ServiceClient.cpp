@@ -217,4 +217,10 @@ void ServiceClient::RegisterLocalURLs(StationURLList& urls)
     for (StationURL& url : urls)
         url.SetStreamID(stream->GetStreamPort());
 }
+bool* ServiceClient::FailureFlag(ProtocolCallContext* context, bool* result)
+{
+    if (context != nullptr && result != nullptr && context->GetState() != CallContext::CallInProgress)
+        context->SetFailureFlagAddress(result);
+    return result;
+}
 }  // namespace Ostrel

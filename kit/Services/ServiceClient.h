@@ -15,6 +15,7 @@ namespace Ostrel
 {
 class ClientProtocol;
 class Credentials;
+class ProtocolCallContext;
 class EndPoint;
 class StreamManager;
 
@@ -89,6 +90,11 @@ public:
 
     // The network object's local URLs, each with "sid" set to the stream manager's stream port.
     void RegisterLocalURLs(StationURLList& urls);
+
+protected:
+    // Records the result address as the context's failure flag (a context busy with another call
+    // keeps its own); the address.
+    static bool* FailureFlag(ProtocolCallContext* context, bool* result);
 
 private:
     EndPoint* EndPointOf(const ClientProtocol& protocol) const;

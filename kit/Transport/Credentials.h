@@ -39,6 +39,8 @@ public:
     void SetAuthenticationEndPoint(EndPoint* endPoint) { m_authentication = endPoint; }
     void SetSecureEndPoint(EndPoint* endPoint) { m_secure = endPoint; }
     void SetSpecialEndPoint(EndPoint* endPoint) { m_special = endPoint; }
+    EndPoint* GetSecureEndPoint() const { return m_secure; }
+    EndPoint* GetSpecialEndPoint() const { return m_special; }
     void SetSpecialProtocols(const std::vector<uint8_t>& protocols);
     const std::vector<uint8_t>& GetSpecialProtocols() const { return m_specialProtocols; }
 

@@ -47,6 +47,7 @@
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/SecureConnectionProtocol.h"
+#include "KV_Friends.h"
 #include "KV_MatchMaking.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Calls/DynamicData.h"
@@ -429,6 +430,28 @@ int main(int argc, char** argv)
     kitServer::KvMatchMaking matchMaking(21);
     kitServer::KvMatchMaking matchMakingExt(50);
     matchMakingExt.ShareStoreOf(&matchMaking);
+    // The same gatherings for logged-in players, who call on the secure server (known there by
+    // the principal of their ticket).
+    kitServer::KvMatchMaking secureMatchMaking(21);
+    kitServer::KvMatchMaking secureMatchMakingExt(50);
+    secureMatchMaking.ShareStoreOf(&matchMaking);
+    secureMatchMakingExt.ShareStoreOf(&matchMaking);
+    // Friends, competitions and the game protocol, for logged-in players (on the secure server).
+    kitServer::KvFriendships friendships;
+    friendships.principalOf = [&authentication](const Ostrel::String& name) { return authentication.FindPrincipal(name.CStr()); };
+    friendships.nameOf = [&authentication](uint32_t principal) { return Ostrel::String(authentication.NameOf(principal).c_str()); };
+    friendships.askQuestion = [&accountService](const std::string& name, const std::string& email, std::string& question) {
+        return accountService.AskSecretQuestion(name, email, question);
+    };
+    friendships.answerQuestion = [&accountService](uint32_t caller, const void* session, const std::string& name,
+                                                   const std::string& email, const std::string& answer) {
+        return accountService.AnswerSecretQuestion(caller, session, name, email, answer);
+    };
+    if (status == 0 && !friendships.Open(options.data, &why))
+        status = kvFail(why);
+    kitServer::KvFriends friendsService(20, friendships);
+    kitServer::KvFriends competitionService(26, friendships);
+    kitServer::KvFriends gameService(60, friendships);
     kvConnectionData connectionData;
     kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);
@@ -479,7 +502,19 @@ int main(int argc, char** argv)
                                  std::to_string(secure->GetLocalPort()) + ";CID=1;PID=2;sid=1;stream=3;type=2";
             connectionData.secureUrl = settings.secureUrl;
             secure->GetBroker()->RegisterProtocol(&connectionData);
+            for (Ostrel::ServerProtocol* service : {static_cast<Ostrel::ServerProtocol*>(&friendsService),
+                                                     static_cast<Ostrel::ServerProtocol*>(&competitionService),
+                                                     static_cast<Ostrel::ServerProtocol*>(&gameService)})
+                secure->GetBroker()->RegisterProtocol(service);
+            secure->GetBroker()->RegisterProtocol(friendships.GetNotifier());
             secure->GetBroker()->RegisterProtocol(&accountService);
+            // The notification protocol's key there is the friends' notifier's: matchmaking's pushes
+            // go out on the same broker without a registration of their own.
+            for (kitServer::KvMatchMaking* service : {&secureMatchMaking, &secureMatchMakingExt})
+            {
+                secure->GetBroker()->RegisterProtocol(service);
+                service->GetNotifier()->SetBroker(secure->GetBroker());
+            }
             settings.ticketLifetime = options.ticketLifetime;
             settings.loginsPerMinute = options.loginsPerMinute;
             settings.loginsPerAddressPerMinute = options.loginsPerAddressPerMinute;
@@ -568,7 +603,11 @@ int main(int argc, char** argv)
             usleep(20000);
     }
     delete natEcho;
-    matchMaking.Clear();
+    for (kitServer::KvMatchMaking* service : {&matchMaking, &matchMakingExt, &secureMatchMaking, &secureMatchMakingExt})
+        service->Clear();
+    for (kitServer::KvMatchMaking* service : {&secureMatchMaking, &secureMatchMakingExt})
+        service->GetNotifier()->SetBroker(nullptr);
+    friendships.Clear();
     if (special != nullptr)
         special->Stop();
     delete special;

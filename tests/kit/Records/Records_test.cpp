@@ -71,15 +71,15 @@ TEST(RecordsTest, ByteForms)
     EXPECT_EQ(Written(status), statusBytes);
 
     FriendData friendData;
-    friendData.m_id = 2;
-    friendData.m_byte = 0x80;
+    friendData.pid = 2;
+    friendData.relationship = 0x80;
     // Texts of a new record are empty kit strings: a length of 1 and the zero.
     const Bytes friendBytes = {2, 0, 0, 0, 1, 0, 0, 0x80, 0, 0, 0, 0, 1, 0, 0};
     EXPECT_EQ(Written(friendData), friendBytes);
 
     DetailedFriendInformation information;
-    information.m_value = 1.0f;
-    information.m_flag1 = true;
+    information.rating = 1.0f;
+    information.wantsFriendship = true;
     EXPECT_EQ(Written(information),
               Bytes({0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x80, 0x3F, 1, 0, 0}));
 
@@ -94,24 +94,38 @@ TEST(RecordsTest, ByteForms)
     EXPECT_FALSE(readStatus.m_friendshipPending);
     EXPECT_EQ(readStatus.m_statusText, "up");
     EXPECT_FALSE(error);
-    EXPECT_EQ(ReadBack<FriendData>(friendBytes, error, left).m_byte, 0x80);
+    EXPECT_EQ(ReadBack<FriendData>(friendBytes, error, left).relationship, 0x80);
     EXPECT_EQ(left, 0u);
+
+    // The friend's flags read from the bytes 00 02 01: false, true, true; the presence text
+    // "Online" marks a logged-in player.
+    const Bytes detailed = {8, 0, 0, 0, 4, 0, 'R', 'e', 'x', 0, 7, 0, 'O', 'n', 'l', 'i', 'n', 'e', 0,
+                            0, 2, 1, 0, 0, 0, 0, 1, 0, 0};
+    const DetailedFriendInformation read = ReadBack<DetailedFriendInformation>(detailed, error, left);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(read.pid, 8u);
+    EXPECT_EQ(read.name, "Rex");
+    EXPECT_TRUE(read.IsOnline());
+    EXPECT_FALSE(read.isFriend);
+    EXPECT_TRUE(read.wantsFriendship);
+    EXPECT_TRUE(read.isPending);
 }
 
 TEST(RecordsTest, EqualityFieldByField)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     DetailedFriendInformation a;
-    a.m_firstText = "x";
+    a.name = "x";
     DetailedFriendInformation b = a;
     EXPECT_TRUE(a == b);
-    a.m_value = nan;
-    b.m_value = nan;  // the same bits, still unequal
+    a.rating = nan;
+    b.rating = nan;  // the same bits, still unequal
     EXPECT_FALSE(a == b);
-    a.m_value = 0.0f;
-    b.m_value = -0.0f;
+    a.rating = 0.0f;
+    b.rating = -0.0f;
     EXPECT_TRUE(a == b);
-    b.m_flag2 = true;
+    b.isPending = true;
     EXPECT_FALSE(a == b);
 
     // A null text equals an empty one.
@@ -272,11 +286,11 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(static_cast<const Invitation&>(invitation));
 
     DetailedFriendInformation information;
-    information.m_id = 8;
-    information.m_firstText = "wingman";
-    information.m_flag0 = true;
-    information.m_value = -1.5f;
-    information.m_thirdText = "online";
+    information.pid = 8;
+    information.name = "wingman";
+    information.isFriend = true;
+    information.rating = -1.5f;
+    information.playing = "online";
     ExpectRoundTrip(information);
 
     ParticipantDetails participant;
@@ -296,8 +310,8 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(entry);
 
     FriendData friendData;
-    friendData.m_byte = 0xFE;
-    friendData.m_secondText = "note";
+    friendData.relationship = 0xFE;
+    friendData.comment = "note";
     ExpectRoundTrip(friendData);
 }
 }  // namespace

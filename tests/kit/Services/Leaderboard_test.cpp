@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
+#include "kit/Calls/CallContext.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/Leaderboard.h"
@@ -132,46 +133,7 @@ TEST(LeaderboardTest, PropertyRegistry)
         << obsolete[2];
 }
 
-// Records the calls it is handed.
-class RecordingClient : public StatisticsClient
-{
-public:
-    bool Call6(ProtocolCallContext*, uint32_t key, StatisticsOutput*) override { return Note("6", key); }
-    bool Call7(ProtocolCallContext*, uint32_t key, const ResultRange& range, StatisticsOutput*) override
-    {
-        return Note("7", key, range);
-    }
-    bool Call8(ProtocolCallContext*, uint32_t key, uint32_t gameId, StatisticsOutput*) override
-    {
-        return Note("8 game " + std::to_string(gameId), key);
-    }
-    bool Call9(ProtocolCallContext*, uint32_t key, const StatisticsIdList& ids, const ResultRange& range,
-               StatisticsOutput*) override
-    {
-        std::string text = "9 ids";
-        for (uint32_t id : ids)
-            text += " " + std::to_string(id);
-        return Note(text, key, range);
-    }
-    bool Call17(ProtocolCallContext*, uint32_t key, const ResultRange& range, StatisticsOutput*) override
-    {
-        return Note("17", key, range);
-    }
-    std::vector<std::string> calls;
-
-private:
-    bool Note(const std::string& what, uint32_t key, const ResultRange* range = nullptr)
-    {
-        std::string text = what + " key " + std::to_string(key);
-        if (range != nullptr)
-            text += " range " + std::to_string(range->m_offset) + "," + std::to_string(range->m_size);
-        calls.push_back(text);
-        return true;
-    }
-    bool Note(const std::string& what, uint32_t key, const ResultRange& range) { return Note(what, key, &range); }
-};
-
-TEST(LeaderboardTest, StatisticsCallsGoThroughTheLobbyBinding)
+TEST(LeaderboardTest, StatisticsCallsNeedABindingWithALoggedInPlayer)
 {
     StatisticsOutput output;
     ResultRange range;
@@ -182,34 +144,19 @@ TEST(LeaderboardTest, StatisticsCallsGoThroughTheLobbyBinding)
     EXPECT_FALSE(CVLobbyBinding::StatsCall8(nullptr, &output));
     EXPECT_FALSE(CVLobbyBinding::StatsCall9(nullptr, {1}, range, &output));
     EXPECT_FALSE(CVLobbyBinding::StatsCall17(nullptr, range, &output));
-
-    RecordingClient client;
     {
-        CVLobbyBinding binding;
+        CVLobbyBinding binding(SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", 9103, "key", ""));
         ASSERT_EQ(LobbyBinding::GetLeaderboard(), &binding.GetOwnLeaderboard());
-        // A binding whose player context has no client yet.
-        EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &output));
-        binding.GetPlayerContext()->SetStatisticsClient(&client);
-
+        // Logged out: the player context has no game protocol client to send them on.
         LobbyBinding::GetLeaderboard()->AddEntry(42, 4037);
-        EXPECT_TRUE(CVLobbyBinding::StatsCall6(nullptr, &output));
-        EXPECT_TRUE(CVLobbyBinding::StatsCall7(nullptr, ResultRange(), &output));
-        EXPECT_TRUE(CVLobbyBinding::StatsCall8(nullptr, &output));
-        binding.GetGameContext()->SetCurrentGameId(77);
-        EXPECT_TRUE(CVLobbyBinding::StatsCall8(nullptr, &output));
-        ResultRange page;
-        page.m_offset = 40;
-        EXPECT_TRUE(CVLobbyBinding::StatsCall9(nullptr, {3, 1, 2}, page, &output));
-        EXPECT_TRUE(CVLobbyBinding::StatsCall17(nullptr, page, &output));
-        const std::vector<std::string> expected = {
-            "6 key 42",          "7 key 42 range 0,20",          "8 game 0 key 42",
-            "8 game 77 key 42", "9 ids 3 1 2 key 42 range 40,20", "17 key 42 range 40,20",
-        };
-        EXPECT_EQ(client.calls, expected);
+        ProtocolCallContext context;
+        EXPECT_FALSE(CVLobbyBinding::StatsCall6(&context, &output));
+        EXPECT_FALSE(CVLobbyBinding::StatsCall8(&context, &output));
+        EXPECT_FALSE(CVLobbyBinding::StatsCall17(&context, range, &output));
+        EXPECT_EQ(context.GetState(), CallContext::Available);
     }
     // The binding took its leaderboard with it.
     EXPECT_EQ(LobbyBinding::GetLeaderboard(), nullptr);
     EXPECT_FALSE(CVLobbyBinding::StatsCall6(nullptr, &output));
-    EXPECT_EQ(client.calls.size(), 6u);
 }
 }  // namespace
