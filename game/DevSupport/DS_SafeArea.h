@@ -21,5 +21,5 @@ public:
     virtual void Render();
 
 private:
-    uint8_t m_enabled = 1;
+    [[maybe_unused]] uint8_t m_enabled = 1;
 };

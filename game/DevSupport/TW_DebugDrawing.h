@@ -30,7 +30,7 @@ private:
     float m_x;
     float m_y;
     float m_lineStep;
-    float m_scale;
+    [[maybe_unused]] float m_scale;
 };
 
 // The manager's font at scale 0.5 at the point.
@@ -85,7 +85,7 @@ private:
     uint8_t m_open = 0;
     uint8_t m_handled = 0;
     int32_t m_scrollOffset = 0;
-    int32_t m_highlightedRow = -1;
+    [[maybe_unused]] int32_t m_highlightedRow = -1;
     float m_width;
     uint8_t m_clicked = 0;
     int32_t m_lastClickedRow = -1;

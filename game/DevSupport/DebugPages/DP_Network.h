@@ -71,7 +71,7 @@ private:
     void Sample(const RudpHost* host);
 
     bool m_hud = false;
-    bool m_playerTimeGraph = false;
+    [[maybe_unused]] bool m_playerTimeGraph = false;
     bool m_physicsDebug = false;
     bool m_forceCollision = false;
     bool m_globalsSwitch = false;
