@@ -54,6 +54,19 @@ bool CVPlayerContext::LoginAsGuest(CallContext* context)
     return StartLogin(context, GuestName, binding->GetConnectionSettings().GetProduction().GetSecondCredential());
 }
 
+bool CVPlayerContext::CreateAccount(ProtocolCallContext* context)
+{
+    if (m_accountManagement == nullptr)
+        return false;
+    // Holders found empty get their default records first.
+    m_account.Public();
+    m_account.Private();
+    const char* password = m_account.password.IsNull() ? "" : m_account.password.CStr();
+    return m_accountManagement->CreateAccountWithCustomData(context, m_account.GetName(), password, 32,
+                                                            m_account.accountData.email, &m_account.publicData,
+                                                            &m_account.privateData);
+}
+
 bool CVPlayerContext::StartLogin(CallContext* context, const String& name, const String& password)
 {
     CVLobbyBinding* binding = CVLobbyBinding::GetInstance();

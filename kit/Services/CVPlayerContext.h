@@ -54,6 +54,9 @@ public:
     // False, nothing started, without a binding or when the back-end login does not start.
     bool Login(CallContext* context);
     bool LoginAsGuest(CallContext* context);
+    // The account information's name, password, e-mail and both custom records as a new account
+    // (flags 32) through the account client; false without one (not logged in).
+    bool CreateAccount(ProtocolCallContext* context);
     // False, nothing started, when not logged in; otherwise the current game dropped, the clients
     // destroyed, the back-end logout started and the context logged out.
     bool Logout(CallContext* context);

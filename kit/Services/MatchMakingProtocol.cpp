@@ -141,12 +141,12 @@ bool MatchMakingProtocolClient::CallMethod8(ProtocolCallContext* context, uint32
     return Request(*this, context, 8, {done}, gatheringId, players, text);
 }
 
-bool MatchMakingProtocolClient::CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationList* invitations)
+bool MatchMakingProtocolClient::CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationRecordList* invitations)
 {
     return Request(*this, context, 9, {invitations}, value);
 }
 
-bool MatchMakingProtocolClient::CallMethod10(ProtocolCallContext* context, InvitationList* invitations)
+bool MatchMakingProtocolClient::CallMethod10(ProtocolCallContext* context, InvitationRecordList* invitations)
 {
     return Request(*this, context, 10, {invitations});
 }

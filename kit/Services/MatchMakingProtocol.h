@@ -102,8 +102,8 @@ public:
     bool CallMethod6(ProtocolCallContext* context, uint32_t gatheringId, const String& text, bool* done);
     bool CallMethod8(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
                      const String& text, bool* done);
-    bool CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationList* invitations);
-    bool CallMethod10(ProtocolCallContext* context, InvitationList* invitations);
+    bool CallMethod9(ProtocolCallContext* context, uint32_t value, InvitationRecordList* invitations);
+    bool CallMethod10(ProtocolCallContext* context, InvitationRecordList* invitations);
     bool CallMethod14(ProtocolCallContext* context, uint32_t gatheringId, const PrincipalList& players,
                       const String& text, bool* done);
     bool CallMethod16(ProtocolCallContext* context, uint32_t gatheringId, StationURLList* urls);

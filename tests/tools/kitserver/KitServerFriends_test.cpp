@@ -333,19 +333,22 @@ TEST_F(KitServerFriends, PasswordRecoveryThroughTheGameProtocol)
     CVLobbyBinding binding(
         SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", server.GetPort(), kAccessKey, guestPassword));
     CVPlayerContext& player = *binding.GetPlayerContext();
+    // The account the account states fill in, created through the player context.
+    AccountInfo& account = player.GetAccountInfo();
+    account.GetName() = "Galland";
+    account.GetPassword() = "Galland-JG26";
+    account.accountData.email = email;
+    account.GetSecretQuestion() = "Favourite smoke?";
+    account.GetAnswer() = "Havana-Cigar";
+    ProtocolCallContext tooEarly;
+    EXPECT_FALSE(player.CreateAccount(&tooEarly)) << "no account client before a login";
     CallContext guest;
     ASSERT_TRUE(player.LoginAsGuest(&guest));
     ASSERT_EQ(Finish(guest), CallContext::CallSuccess);
     ASSERT_NE(player.GetAccountManagementClient(), nullptr);
     {
-        AccountInfoPrivateData* secret = new AccountInfoPrivateData();
-        secret->secretQuestion = "Favourite smoke?";
-        secret->answer = "Havana-Cigar";
-        DataHolder privateData(secret);
-        DataHolder publicData(new AccountInfoPublicData());
         ProtocolCallContext create;
-        ASSERT_TRUE(player.GetAccountManagementClient()->CreateAccountWithCustomData(
-            &create, "Galland", "Galland-JG26", 32, email, &publicData, &privateData));
+        ASSERT_TRUE(player.CreateAccount(&create));
         ASSERT_EQ(Finish(create), CallContext::CallSuccess) << std::hex << create.GetResult().GetReturnCode();
     }
     EmbrinProtocolClient& game = *player.GetGameProtocolClient();
