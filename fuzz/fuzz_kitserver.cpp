@@ -58,8 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static kitServer::KvAuthentication accounts;
         static kitServer::KvAccountManagement service(accounts, nullptr);
         static const uint32_t user = [] {
-            Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPublicData());
-            Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(new Ostrel::AccountInfoPrivateData());
+            // A kind registered already refuses its second prototype, which goes; the registered
+            // ones live with the process (held here too: the adapter may let go of its list first).
+            static Ostrel::Data* prototypes[2] = {new Ostrel::AccountInfoPublicData(), new Ostrel::AccountInfoPrivateData()};
+            for (Ostrel::Data*& prototype : prototypes)
+                if (!Ostrel::AnyDataAdapter::GetInstance()->RegisterPrototype(prototype))
+                {
+                    delete prototype;
+                    prototype = nullptr;
+                }
             kitServer::KvAccountManagement::Settings settings;
             settings.hashOps = crypto_pwhash_OPSLIMIT_MIN;
             settings.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
