@@ -13,20 +13,14 @@
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
 #include "kit/Services/AccountManagementProtocol.h"
+#include "FZ_KitMessage.h"
 
 namespace
 {
+// A reply's body: the bytes after the method.
 Ostrel::Message* fzAccountReply(const uint8_t* data, size_t size)
 {
-    // A reply's body as the broker hands it on: the length field, then the values.
-    const uint32_t count = uint32_t(size - 1);
-    Ostrel::Buffer* bytes = new Ostrel::Buffer(count + 4);
-    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    bytes->WriteAt(header, 4, -1);
-    bytes->WriteAt(data + 1, count, -1);
-    Ostrel::Message* reply = new Ostrel::Message(bytes);
-    bytes->Release();
-    return reply;
+    return fzKitBody(data + 1, size - 1);
 }
 }  // namespace
 

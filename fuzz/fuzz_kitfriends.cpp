@@ -15,20 +15,14 @@
 #include "kit/Services/CompetitionProtocol.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Services/FriendsProtocol.h"
+#include "FZ_KitMessage.h"
 
 namespace
 {
+// A reply's body: the bytes after the protocol and the method.
 Ostrel::Message* fzFriendsReply(const uint8_t* data, size_t size)
 {
-    // A reply's body as the broker hands it on: the length field, then the values.
-    const uint32_t count = uint32_t(size - 2);
-    Ostrel::Buffer* bytes = new Ostrel::Buffer(count + 4);
-    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    bytes->WriteAt(header, 4, -1);
-    bytes->WriteAt(data + 2, count, -1);
-    Ostrel::Message* reply = new Ostrel::Message(bytes);
-    bytes->Release();
-    return reply;
+    return fzKitBody(data + 2, size - 2);
 }
 }  // namespace
 
@@ -38,13 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool made = [] {
         Ostrel::EventLog::SetLevel(7);
-        Ostrel::AnyGatheringAdapter& adapter = Ostrel::AnyGatheringAdapter::GetStatic();
-        adapter.AcquireAdapter();
-        adapter.RegisterPrototype(new Ostrel::Gathering());
-        adapter.RegisterPrototype(new Ostrel::DynamicGathering());
-        adapter.RegisterPrototype(new Ostrel::Competition());
-        adapter.RegisterPrototype(new Ostrel::Tournament());
-        adapter.RegisterPrototype(new Ostrel::Ranking());
+        fzKitGatheringKinds({new Ostrel::Competition(), new Ostrel::Tournament(), new Ostrel::Ranking()});
         return true;
     }();
     (void)made;

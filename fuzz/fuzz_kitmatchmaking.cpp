@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
@@ -13,6 +14,7 @@
 #include "kit/Services/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Services/NotificationEventManager.h"
+#include "FZ_KitMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,24 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool made = [] {
         Ostrel::EventLog::SetLevel(7);
-        Ostrel::AnyGatheringAdapter& adapter = Ostrel::AnyGatheringAdapter::GetStatic();
-        adapter.AcquireAdapter();
-        adapter.RegisterPrototype(new Ostrel::Gathering());
-        adapter.RegisterPrototype(new Ostrel::DynamicGathering());
-        adapter.RegisterPrototype(new Ostrel::GameSession());
+        fzKitGatheringKinds({new Ostrel::GameSession()});
         return true;
     }();
     (void)made;
     static Ostrel::MatchMakingProtocolClient client;
     static Ostrel::MatchMakingProtocolExtClient ext;
-    // A reply's body as the broker hands it on: the length field, then the values.
-    const uint32_t count = uint32_t(size - 2);
-    Ostrel::Buffer* bytes = new Ostrel::Buffer(count + 4);
-    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    bytes->WriteAt(header, 4, -1);
-    bytes->WriteAt(data + 2, count, -1);
-    Ostrel::Message reply(bytes);
-    bytes->Release();
+    // A reply's body: the bytes after the protocol and the method.
+    const std::unique_ptr<Ostrel::Message> body(fzKitBody(data + 2, size - 2));
+    Ostrel::Message& reply = *body;
     if ((data[0] & 2) != 0)
     {
         static Ostrel::NotificationEventManager notifications;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <sodium.h>
@@ -21,6 +22,7 @@
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Services/AnyGatheringAdapter.h"
+#include "FZ_KitMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,11 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool made = [] {
         Ostrel::EventLog::SetLevel(7);
-        Ostrel::AnyGatheringAdapter& adapter = Ostrel::AnyGatheringAdapter::GetStatic();
-        adapter.AcquireAdapter();
-        adapter.RegisterPrototype(new Ostrel::Gathering());
-        adapter.RegisterPrototype(new Ostrel::DynamicGathering());
-        adapter.RegisterPrototype(new Ostrel::GameSession());
+        fzKitGatheringKinds({new Ostrel::GameSession()});
         return true;
     }();
     (void)made;
@@ -43,13 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)shared;
-    const uint32_t count = uint32_t(size - 1);
-    Ostrel::Buffer* bytes = new Ostrel::Buffer(count + 4);
-    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    bytes->WriteAt(header, 4, -1);
-    bytes->WriteAt(data + 1, count, -1);
-    Ostrel::Message request(bytes);
-    bytes->Release();
+    // A request's body: the bytes after the selector.
+    const std::unique_ptr<Ostrel::Message> received(fzKitBody(data + 1, size - 1));
+    Ostrel::Message& request = *received;
     Ostrel::Message body;
     bool respond = false;
     if ((data[0] & 2) != 0)

@@ -105,18 +105,29 @@ const char* pdrCallContext::PrepareSlots(const pdrOperand& name)
     return m_program->FindConstant(name.GetConstantIndex());
 }
 
+namespace
+{
+// What every remembered slot keeps; the slot, for the fields of its own kind.
+template <typename Slot>
+Slot& PdrFillSlot(Slot& slot, pdrPropertyNode* node, const char* text, uint64_t epoch, uint64_t revision, uint16_t index)
+{
+    slot.node = node;
+    slot.text = text;
+    slot.epoch = epoch;
+    slot.mapRevision = revision;
+    slot.index = index;
+    return slot;
+}
+} // namespace
+
 void pdrCallContext::RememberLocal(const pdrOperand& name, pdrPropertyNode* local)
 {
     const char* text = local != nullptr ? PrepareSlots(name) : nullptr;
     if (text == nullptr)
         return;
     const uint16_t index = name.GetConstantIndex();
-    LocalSlot& slot = m_localSlots[index % kSlotCount];
-    slot.node = local;
-    slot.text = text;
-    slot.epoch = m_slotEpoch;
-    slot.mapRevision = m_locals.GetProperties().GetRevision();
-    slot.index = index;
+    PdrFillSlot(m_localSlots[index % kSlotCount], local, text, m_slotEpoch, m_locals.GetProperties().GetRevision(),
+                index);
 }
 
 void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap& properties, pdrPropertyNode* node)
@@ -125,13 +136,8 @@ void pdrCallContext::RememberMember(const pdrOperand& name, const pdrPropertyMap
     if (text == nullptr)
         return;
     const uint16_t index = name.GetConstantIndex();
-    MemberSlot& slot = m_memberSlots[index % kSlotCount];
-    slot.node = node;
-    slot.text = text;
-    slot.epoch = m_slotEpoch;
-    slot.mapRevision = properties.GetRevision();
-    slot.index = index;
-    slot.map = &properties;
+    PdrFillSlot(m_memberSlots[index % kSlotCount], node, text, m_slotEpoch, properties.GetRevision(), index).map =
+        &properties;
 }
 
 void pdrCallContext::RememberAbsent(const pdrOperand& name, const pdrPropertyMap& properties)
@@ -140,12 +146,7 @@ void pdrCallContext::RememberAbsent(const pdrOperand& name, const pdrPropertyMap
     if (text == nullptr)
         return;
     const uint16_t index = name.GetConstantIndex();
-    AbsentSlot& slot = m_absentSlots[index % kSlotCount];
-    slot.node = nullptr;
-    slot.text = text;
-    slot.epoch = m_slotEpoch;
-    slot.mapRevision = properties.GetRevision();
-    slot.index = index;
+    auto& slot = PdrFillSlot(m_absentSlots[index % kSlotCount], nullptr, text, m_slotEpoch, properties.GetRevision(), index);
     slot.map = &properties;
     slot.count = properties.GetCount();
 }
@@ -156,12 +157,7 @@ void pdrCallContext::RememberProperty(const pdrOperand& name, const pdrPropertyM
     if (text == nullptr)
         return;
     const uint16_t index = name.GetConstantIndex();
-    PropertySlot& slot = m_propertySlots[index % kSlotCount];
-    slot.node = node;
-    slot.text = text;
-    slot.epoch = m_slotEpoch;
-    slot.mapRevision = properties.GetRevision();
-    slot.index = index;
+    auto& slot = PdrFillSlot(m_propertySlots[index % kSlotCount], node, text, m_slotEpoch, properties.GetRevision(), index);
     slot.map = &properties;
     slot.localsRevision = m_locals.GetProperties().GetRevision();
     slot.localsCount = m_locals.GetProperties().GetCount();
