@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGlobals.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
@@ -113,6 +115,14 @@ const char* dpNetwork_PlayerStateWord(int32_t state)
 
 dpNetwork* dpNetwork::GetCurrent() { return s_dpNetworkCurrent; }
 
+bool dpNetwork::IsForceCollisionOn() const { return aiNetworkPhysics_IsTrajectoryOnly(); }
+
+bool dpNetwork::IsGlobalsSwitchOn() const
+{
+    const aiNetworkGlobals* globals = aiNetworkGlobals::GetInstance();
+    return globals != nullptr && globals->AutomatedTesting;
+}
+
 dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "Network", 0)
 {
     s_dpNetworkCurrent = this;
@@ -215,8 +225,11 @@ void dpNetwork::DoAction(Action action)
                 registrar->GetPrototype(id)->GetStatistics()->Reset();
         break;
     case Action_Display: m_displayMode = (m_displayMode + 1) % 4; break;
-    case Action_ForceCollision: m_forceCollision = !m_forceCollision; break;
-    case Action_GlobalsSwitch: m_globalsSwitch = !m_globalsSwitch; break;
+    case Action_ForceCollision: aiNetworkPhysics_SetTrajectoryOnly(!aiNetworkPhysics_IsTrajectoryOnly()); break;
+    case Action_GlobalsSwitch:
+        if (aiNetworkGlobals* globals = aiNetworkGlobals::GetInstance())
+            globals->AutomatedTesting = !globals->AutomatedTesting;
+        break;
     }
 }
 

@@ -59,8 +59,10 @@ public:
 
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
-    bool IsForceCollisionOn() const { return m_forceCollision; }
-    bool IsGlobalsSwitchOn() const { return m_globalsSwitch; }
+    // Networked play's trajectory-only switch and the network globals' "AutomatedTesting", which
+    // the two buttons toggle.
+    bool IsForceCollisionOn() const;
+    bool IsGlobalsSwitchOn() const;
     int32_t GetDisplayMode() const { return m_displayMode; }
     double GetLastAlertTime() const { return m_lastAlert; }
     static dpNetwork* GetCurrent();
@@ -73,8 +75,6 @@ private:
     bool m_hud = false;
     [[maybe_unused]] bool m_playerTimeGraph = false;
     bool m_physicsDebug = false;
-    bool m_forceCollision = false;
-    bool m_globalsSwitch = false;
     bool m_networkGame = false;
     int32_t m_displayMode = 0;
     double m_lastAlert = 0.0;  // the page's start counts as one

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "DS_TestFont.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGlobals.h"
+#include "AI/Network/AI_NetworkObjects.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -116,13 +119,35 @@ TEST_F(NetworkPageTest, ChangeDisplayCyclesFourModesAndControlsAreInRows)
     EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 3, 0}));
     Button("Toggle Network HUD")->Activate();
     Button("Toggle physics debug")->Activate();
-    Button("Force collision physics")->Activate();
-    Button("Toggle Awesomeness")->Activate();
     EXPECT_TRUE(page.IsHudOn());
     EXPECT_TRUE(page.IsPhysicsDebugOn());
-    EXPECT_TRUE(page.IsForceCollisionOn());
-    EXPECT_TRUE(page.IsGlobalsSwitchOn());
     EXPECT_EQ(dpNetwork::GetCurrent(), &page);
+}
+
+// The two switches of networked play: "Force collision physics" toggles the trajectory-only
+// switch the physics chunks' sender reads, "Toggle Awesomeness" the network globals'
+// "AutomatedTesting" (nothing to toggle without the record).
+TEST_F(NetworkPageTest, TheSwitchButtonsToggleNetworkedPlaysSwitches)
+{
+    dpNetwork& page = MakePage();
+    ASSERT_FALSE(aiNetworkPhysics_IsTrajectoryOnly());
+    Button("Force collision physics")->Activate();
+    EXPECT_TRUE(aiNetworkPhysics_IsTrajectoryOnly());
+    EXPECT_TRUE(page.IsForceCollisionOn());
+    Button("Force collision physics")->Activate();
+    EXPECT_FALSE(aiNetworkPhysics_IsTrajectoryOnly());
+
+    Button("Toggle Awesomeness")->Activate();
+    EXPECT_FALSE(page.IsGlobalsSwitchOn()) << "no globals record";
+    aiNetworkGlobals* globals = static_cast<aiNetworkGlobals*>(aiNetworkGlobals::Create(nullptr, nullptr, nullptr));
+    ASSERT_EQ(aiNetworkGlobals::GetInstance(), globals);
+    Button("Toggle Awesomeness")->Activate();
+    EXPECT_TRUE(globals->AutomatedTesting);
+    EXPECT_TRUE(aiNetwork_IsAutomatedNetworkTest());
+    Button("Toggle Awesomeness")->Activate();
+    EXPECT_FALSE(globals->AutomatedTesting);
+    aiNetworkGlobals::Destroy(globals, false);
+    EXPECT_EQ(aiNetworkGlobals::GetInstance(), nullptr);
 }
 
 // With the heads-up text off and the compact view chosen, the view shows for the first 10 seconds
