@@ -1,5 +1,6 @@
 #include "DevSupport/DebugPages/DP_Network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,16 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_EntityManager.h"
+#include "Core/CO_GameMemoryPools.h"
+#include "Graphics/Cameras/GFX_CameraSupport.h"
+#include "Memory/MEM_PoolTable.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_TimeManager.h"
+#include "PM_Font.h"
+#include "Utility/CR_Time.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
@@ -78,7 +89,54 @@ bool dpNet_Connected(const ngPeerConnection* connection)
     const RudpPeer* peer = connection->GetLink().GetTransportPeer();
     return peer != nullptr && peer->state == RUDP_PEER_STATE_CONNECTED;
 }
+
+// The name (at most 64 characters) and lobby state word of the peer node's network player; an
+// empty name and "!default!" when the node has none.
+struct dpNetPlayer
+{
+    std::string name;
+    const char* state;
+};
+
+dpNetPlayer dpNet_PlayerOf(ngPeerNodeId node)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->FindPlayerByNode(node) : nullptr;
+    if (player == nullptr)
+        return {"", dpNetwork_PlayerStateWord(-1)};
+    const ngPropertyValue* state = player->m_properties.FindValue("InGameState");
+    return {player->m_name.substr(0, 64), dpNetwork_PlayerStateWord(state != nullptr ? state->GetAsInt() : 0)};
+}
+
+uint32_t dpNet_Growth(int64_t now, int64_t before) { return now > before ? uint32_t(now - before) : 0u; }
+
+uint32_t dpNet_Kilobytes(uint32_t size, uint32_t used) { return size > used ? (size - used) / 1024u : 0u; }
 } // namespace
+
+uint32_t dpNetwork_TypeColour(uint32_t type, uint32_t typeCount)
+{
+    static const float kLevels[3] = {0.4f, 0.8f, 1.0f};
+    const float sweep = typeCount > 0 ? 9.0f * float(type) / float(typeCount) : 0.0f;
+    const uint32_t band = std::min(uint32_t(sweep), 8u);
+    const float hue = 6.0f * (sweep - std::floor(sweep));  // sixths of the wheel
+    const float saturation = kLevels[band / 3];
+    const float value = kLevels[band % 3];
+    const float chroma = value * saturation;
+    const float x = chroma * (1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f));
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    switch (std::min(int32_t(hue), 5))
+    {
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
+    }
+    const float m = value - chroma;
+    const auto channel = [m](float c) { return uint32_t(std::lround((c + m) * 255.0f)) & 0xFFu; };
+    return channel(r) << 24 | channel(g) << 16 | channel(b) << 8 | 0xFFu;
+}
 
 const char* dpNetwork_DisconnectReason(uint32_t reason)
 {
@@ -125,6 +183,12 @@ bool dpNetwork::IsGlobalsSwitchOn() const
 
 dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "Network", 0)
 {
+    const ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
+    const uint32_t typeCount = registrar != nullptr ? registrar->GetTypeCount() : 0u;
+    pmFont* font = pmFont_FindManagedFont("TNR22");
+    m_bandwidth.Init(font, 0.1f, 0.65f, 0.4f, 0.2f, typeCount + 2);
+    m_playerTime.Init(font, 0.7f, 0.5f, 0.25f, 0.25f, 8);
+    m_playerTimeRing.Init(kSamplesPerLine);
     s_dpNetworkCurrent = this;
     m_hud = hudFromGameState || enEnvironment_HasOption("networkHUD");
     m_networkGame = aiNetwork_IsNetworkGame();
@@ -133,6 +197,26 @@ dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "N
     if (dsNetworkProfiler::GetInstance() == nullptr)
         dsNetworkProfiler::CreateInstance();
     dsNetworkDBListener::CreateInRoot();
+    WatchPool(0);
+    WatchPool(coMemoryPools::GetPoolIndex(29));
+    WatchPool(coMemoryPools::GetPoolIndex(11));
+    // The bandwidth graph: the two totals, then one line per message type.
+    m_bandwidth.SetRange(1400.0f, kSamplesPerLine);
+    m_bandwidth.SetValueFormat("%1.fb");
+    const auto addLine = [this](const char* name, uint32_t colour) {
+        auto ring = std::make_unique<sgSampleRing>();
+        ring->Init(kSamplesPerLine);
+        m_bandwidth.AddLine(name, colour, ring->Bind());
+        m_lineBuffers.push_back(std::move(ring));
+        return int32_t(m_lineBuffers.size()) - 1;
+    };
+    m_outgoingLine = addLine("Total Outgoing", 0xFFFFFFFFu);
+    m_incomingLine = addLine("Total Incoming", 0xFFFFFF80u);
+    for (uint32_t type = 0; type < typeCount; ++type)
+    {
+        m_typeColours.push_back(dpNetwork_TypeColour(type, typeCount));
+        addLine(dsNetworkProfiler_TypeName(type), m_typeColours.back());
+    }
     static const struct
     {
         const char* label;
@@ -179,6 +263,10 @@ dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "N
         AddControl(control);
         ++row;
     }
+    // The player-time graph, labelled without averages.
+    m_playerTime.SetRange(1.0f, kSamplesPerLine);
+    m_playerTime.legend = 1;
+    m_playerTime.AddLine("Player Time", 0xFF00FFFFu, m_playerTimeRing.Bind());
 }
 
 dpNetwork::~dpNetwork()
@@ -190,6 +278,31 @@ dpNetwork::~dpNetwork()
     }
     if (s_dpNetworkCurrent == this)
         s_dpNetworkCurrent = nullptr;
+    m_bandwidth.Release();
+    for (std::unique_ptr<sgSampleRing>& ring : m_lineBuffers)
+        ring->Free();
+    m_playerTime.Release();
+    m_playerTimeRing.Free();
+}
+
+void dpNetwork::WatchPool(int32_t pool)
+{
+    if (pool < 0)
+        return;
+    WatchedPool watched;
+    watched.pool = uint32_t(pool);
+    m_pools.push_back(watched);
+}
+
+// The pools' committed bytes now, into their current, least and most figures.
+void dpNetwork::RefreshPools()
+{
+    for (WatchedPool& pool : m_pools)
+    {
+        pool.current = uint32_t(mem_GetTotalCommit(int32_t(pool.pool)));
+        pool.minimum = std::min(pool.minimum, pool.current);
+        pool.maximum = std::max(pool.maximum, pool.current);
+    }
 }
 
 void dpNetwork::OnButton(void* action)
@@ -233,7 +346,80 @@ void dpNetwork::DoAction(Action action)
     }
 }
 
-void dpNetwork::UpdateAlways(float dt) { m_clock += double(dt); }
+void dpNetwork::UpdateAlways(float dt)
+{
+    m_clock += double(dt);
+    m_frameTime = dt;
+    if (m_playerTimeGraph)
+    {
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+        const void* physics = player != nullptr ? aiEntity_GetPhysicsData(*player) : nullptr;
+        m_playerTimeRing.Push(physics != nullptr ? gfxCamera_LocalTimeStepAt(
+                                                       static_cast<const aiPhysics*>(physics)->m_trajectory.m_position, dt)
+                                                 : dt);
+    }
+    if (!m_networkGame)
+        return;
+    SampleGraphs(m_host != nullptr ? m_host : dpNet_Host());
+    if (m_poolsPending)
+    {
+        for (WatchedPool& pool : m_pools)
+        {
+            pool.initial = pool.minimum = pool.maximum = pool.current =
+                uint32_t(mem_GetTotalCommit(int32_t(pool.pool)));
+            pool.size = uint32_t(mem_GetPoolSize(int32_t(pool.pool)));
+            const char* name = mem_GetPoolName(int32_t(pool.pool));
+            pool.name = name != nullptr ? name : "";
+        }
+        m_poolsPending = false;
+    }
+}
+
+// Each message type's growth this frame; with the heads-up text on, the bandwidth lines: bytes
+// per type and the growth of the connected transport peers' outgoing and incoming totals.
+void dpNetwork::SampleGraphs(const RudpHost* host)
+{
+    const ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
+    const uint32_t typeCount = registrar != nullptr ? registrar->GetTypeCount() : 0u;
+    m_typeBytes.resize(typeCount, 0);
+    m_typePackets.resize(typeCount, 0);
+    m_typeRecords.resize(typeCount, 0);
+    m_frameTypeBytes.assign(typeCount, 0);
+    m_frameTypePackets.assign(typeCount, 0);
+    m_frameTypeRecords.assign(typeCount, 0);
+    for (uint32_t type = 0; type < typeCount; ++type)
+    {
+        const ngTrafficStatistics& statistics = *registrar->GetPrototype(type)->GetStatistics();
+        const int64_t bytes = dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Bytes);
+        const int64_t packets = dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Packets);
+        const int64_t records = dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Count);
+        m_frameTypeBytes[type] = dpNet_Growth(bytes, m_typeBytes[type]);
+        m_frameTypePackets[type] = dpNet_Growth(packets, m_typePackets[type]);
+        m_frameTypeRecords[type] = dpNet_Growth(records, m_typeRecords[type]);
+        m_typeBytes[type] = bytes;
+        m_typePackets[type] = packets;
+        m_typeRecords[type] = records;
+    }
+    if (!m_hud)
+        return;
+    for (uint32_t type = 0; type < typeCount && size_t(type) + 2 < m_lineBuffers.size(); ++type)
+        m_lineBuffers[type + 2]->Push(float(m_frameTypeBytes[type]));
+    uint32_t outgoing = 0, incoming = 0;
+    if (host != nullptr)
+        for (size_t i = 0; i < host->peerCount; ++i)
+            if (host->peers[i].state == RUDP_PEER_STATE_CONNECTED)
+            {
+                outgoing += host->peers[i].outgoingDataTotal;
+                incoming += host->peers[i].incomingDataTotal;
+            }
+    if (m_outgoingLine >= 0)
+        m_lineBuffers[size_t(m_outgoingLine)]->Push(float(dpNet_Growth(outgoing, m_lastOutgoing)));
+    if (m_incomingLine >= 0)
+        m_lineBuffers[size_t(m_incomingLine)]->Push(float(dpNet_Growth(incoming, m_lastIncoming)));
+    m_lastOutgoing = outgoing;
+    m_lastIncoming = incoming;
+}
 
 // This frame's growth of the transport's counters over the connected peers.
 void dpNetwork::Sample(const RudpHost* host)
@@ -322,13 +508,43 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                       connected > 0 ? int32_t(roundTrip / connected) : 0, int32_t(m_frameReceived / 10),
                                       0, 0, int32_t(m_frameReceived / 10)),
                          twDebugColour_White});
-        lines.push_back({"", twDebugColour_White});
+        // The message type with the most bytes this frame (the first of equals).
+        size_t top = m_frameTypeBytes.size();
+        for (size_t type = 0; type < m_frameTypeBytes.size(); ++type)
+            if (m_frameTypeBytes[type] > 0 && (top == m_frameTypeBytes.size() || m_frameTypeBytes[type] > m_frameTypeBytes[top]))
+                top = type;
+        if (top == m_frameTypeBytes.size())
+            lines.push_back({"", twDebugColour_White});
+        else
+        {
+            const uint32_t bytes = m_frameTypeBytes[top];
+            const uint32_t packets = std::max(m_frameTypePackets[top], 1u);
+            const uint32_t records = std::max(m_frameTypeRecords[top], 1u);
+            lines.push_back({dpNet_Format("%s: %db %dp %dc %db/c %db/p", dsNetworkProfiler_TypeName(uint32_t(top)),
+                                          int32_t(bytes), int32_t(m_frameTypePackets[top]),
+                                          int32_t(m_frameTypeRecords[top]), int32_t(bytes / records),
+                                          int32_t(bytes / packets)),
+                             GetTypeColour(uint32_t(top))});
+        }
         return lines;
     }
-    lines.push_back({dpNet_Format("net:%.2f boot:%.2f game:%.2f started:%d (%d/%d)", m_clock, m_clock, m_clock, 1,
+    lines.push_back({dpNet_Format("net:%.2f boot:%.2f game:%.2f started:%d (%d/%d)",
+                                  double(ngTimeManager::GetNetworkTime()), double(crTime_GetSeconds()),
+                                  double(aiNetwork_GetGameTime()), aiNetwork_HasGameStarted() ? 1 : 0,
                                   peers != nullptr ? peers->CountNodesInUse() : 0,
                                   peers != nullptr ? peers->CountNodesInUse() : 0),
                      kOrange});
+    if (m_displayMode == 2)
+    {
+        RefreshPools();
+        for (const WatchedPool& pool : m_pools)
+            lines.push_back({dpNet_Format("%s %dk free -- min %dk max %dk init %dk", pool.name.c_str(),
+                                          int32_t(dpNet_Kilobytes(pool.size, pool.current)),
+                                          int32_t(dpNet_Kilobytes(pool.size, pool.maximum)),
+                                          int32_t(dpNet_Kilobytes(pool.size, pool.minimum)),
+                                          int32_t(dpNet_Kilobytes(pool.size, pool.initial))),
+                             kOrange});
+    }
     if (peers == nullptr)
         return lines;
     for (int32_t i = 0; i < peers->GetNodeCount(); ++i)
@@ -340,24 +556,26 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                     : (voiceAlert || dataAlert) ? kYellow
                                     : packetAlert               ? kCyan
                                                                 : twDebugColour_White;
+            const dpNetPlayer player = dpNet_PlayerOf(node->m_id);
             lines.push_back({dpNet_Format("P%d---- (%s) Live:%dp HiW:%dp skt:%db/%dp VoIP:%db usr:%db ovr:%db (%d%%) %s",
-                                          i, "", 0, 0, int32_t(socketBytes / 10), int32_t(socketPackets / 10),
-                                          int32_t(voiceBytes / 10), int32_t(userBytes / 10),
-                                          int32_t((socketBytes - voiceBytes - userBytes) / 10), percent,
-                                          dpNetwork_PlayerStateWord(2)),
+                                          i, player.name.c_str(), 0, 0, int32_t(socketBytes / 10),
+                                          int32_t(socketPackets / 10), int32_t(voiceBytes / 10),
+                                          int32_t(userBytes / 10), int32_t((socketBytes - voiceBytes - userBytes) / 10),
+                                          percent, player.state),
                              colour});
             continue;
         }
         if (node->m_inUse && dpNet_Connected(node->m_route) && (node->m_id == 0 || m_displayMode == 3))
         {
             const RudpPeer* peer = node->m_route->GetLink().GetTransportPeer();
+            const dpNetPlayer player = dpNet_PlayerOf(node->m_id);
             lines.push_back({dpNet_Format("P%d via P%d %sRTT:%dms ~%dms i:%db o:%db Q:%dp/%dp L:%d%% LA:%d%% %s %s", i,
                                           int32_t(node->m_route->m_peerNodeId), "", int32_t(peer->roundTripTime),
                                           int32_t(peer->roundTripTimeVariance), int32_t(peer->incomingDataTotal),
                                           int32_t(peer->outgoingDataTotal),
                                           int32_t(node->m_route->GetLink().GetSentReliableCount()),
-                                          int32_t(node->m_route->GetLink().GetSentUnreliableCount()), 0, 0, "",
-                                          dpNetwork_PlayerStateWord(2)),
+                                          int32_t(node->m_route->GetLink().GetSentUnreliableCount()), 0, 0,
+                                          player.name.c_str(), player.state),
                              kOrange});
             continue;
         }
@@ -374,6 +592,8 @@ void dpNetwork::RenderAlways()
 {
     if (enEnvironment_IsRetail())
         return;
+    if (m_playerTimeGraph)
+        m_playerTime.Draw(m_frameTime);
     const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);
     if (lines.empty())
         return;
@@ -387,4 +607,7 @@ void dpNetwork::RenderAlways()
         cursor.SetColour(line.colour);
         cursor.Print("%s", line.text.c_str());
     }
+    // Modes 1-3 end with the bandwidth graph (its lines without labels).
+    if (!compact && m_hud)
+        m_bandwidth.Draw(m_frameTime);
 }

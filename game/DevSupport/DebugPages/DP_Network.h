@@ -2,13 +2,16 @@
 // "Network Debugger": buttons that switch the network heads-up text, start a 30-second network
 // profile and reset the message statistics, and sliders for the object manager's three send
 // limits; drawn whether or not the overlay is open (never in retail runs): per-peer lines, the
-// compact three-line view that an alert keeps up for 10 seconds, and the profile's progress.
+// compact three-line view that an alert keeps up for 10 seconds, the watched memory pools, the
+// bandwidth graph (one line per message type and the two totals) and the profile's progress.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "StandardGame/UI/SG_Graph.h"
 
 class ngPeerList;
 struct RudpHost;
@@ -34,6 +37,20 @@ public:
         uint32_t colour;
     };
 
+    // A memory pool whose committed bytes the page follows (free kilobytes are size minus them).
+    struct WatchedPool
+    {
+        uint32_t pool = 0;
+        uint32_t initial = 0;
+        uint32_t minimum = 0xFFFFFFFFu;
+        uint32_t maximum = 0;
+        uint32_t current = 0;
+        uint32_t size = 0;
+        std::string name;
+    };
+
+    static constexpr int32_t kSamplesPerLine = 150;
+
     // hudFromGameState: the game state's "DrawNetworkStatsOnHUD".
     explicit dpNetwork(bool hudFromGameState);
     ~dpNetwork() override;
@@ -57,6 +74,15 @@ public:
         m_host = host;
     }
 
+    const std::vector<WatchedPool>& GetWatchedPools() const { return m_pools; }
+    const sgGraph& GetBandwidthGraph() const { return m_bandwidth; }
+    const sgGraph& GetPlayerTimeGraph() const { return m_playerTime; }
+    // The samples of a bandwidth-graph line (in line order), newest first.
+    const sgSampleRing& GetLineBuffer(size_t line) const { return *m_lineBuffers[line]; }
+    int32_t GetOutgoingLine() const { return m_outgoingLine; }
+    int32_t GetIncomingLine() const { return m_incomingLine; }
+    uint32_t GetTypeColour(uint32_t type) const { return type < m_typeColours.size() ? m_typeColours[type] : 0u; }
+
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
     // Networked play's trajectory-only switch and the network globals' "AutomatedTesting", which
@@ -71,14 +97,33 @@ private:
     static void OnButton(void* action);
     static void OnSendLimit(twDebugControlFloat* control, void* which);
     void Sample(const RudpHost* host);
+    void SampleGraphs(const RudpHost* host);
+    void WatchPool(int32_t pool);
+    void RefreshPools();
 
     bool m_hud = false;
-    [[maybe_unused]] bool m_playerTimeGraph = false;
+    bool m_playerTimeGraph = false;
     bool m_physicsDebug = false;
+    sgGraph m_bandwidth;
+    std::vector<std::unique_ptr<sgSampleRing>> m_lineBuffers;
+    std::vector<uint32_t> m_typeColours;
+    int32_t m_outgoingLine = -1;
+    int32_t m_incomingLine = -1;
+    uint32_t m_lastOutgoing = 0;
+    uint32_t m_lastIncoming = 0;
+    std::vector<WatchedPool> m_pools;
+    bool m_poolsPending = true;
+    sgGraph m_playerTime;
+    sgSampleRing m_playerTimeRing;
+    // Each message type's running bytes, packets and records at the last sample, and this
+    // frame's growth.
+    std::vector<int64_t> m_typeBytes, m_typePackets, m_typeRecords;
+    std::vector<uint32_t> m_frameTypeBytes, m_frameTypePackets, m_frameTypeRecords;
     bool m_networkGame = false;
     int32_t m_displayMode = 0;
     double m_lastAlert = 0.0;  // the page's start counts as one
     double m_clock = 0.0;  // seconds of UpdateAlways
+    float m_frameTime = 0.0f;  // the last UpdateAlways step, for the graphs' per-second figures
     // The transport's running counters at the last sample, and this frame's growth.
     std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived;
     uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0;
@@ -90,3 +135,6 @@ private:
 const char* dpNetwork_DisconnectReason(uint32_t reason);
 // The player's lobby state word.
 const char* dpNetwork_PlayerStateWord(int32_t state);
+// The bandwidth line colour of message type i of n (0xRRGGBBAA): the hue sweeps the wheel nine
+// times, each sweep with its own saturation and value.
+uint32_t dpNetwork_TypeColour(uint32_t type, uint32_t typeCount);

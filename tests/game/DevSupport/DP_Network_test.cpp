@@ -14,7 +14,11 @@
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Metagame/ME_GameState.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_PeerList.h"
 #include "PM_RenderControl.h"
 #include "RUDP_Host.h"
@@ -243,4 +247,135 @@ TEST_F(NetworkPageTest, HudOptionAndOutsideANetworkGame)
     EXPECT_EQ(dsNetworkProfiler::GetInstance(), nullptr);
     EXPECT_TRUE(Texts(1.0).empty());
     local.RenderAlways();
+}
+
+// The bandwidth lines' colours: the hue sweeps the wheel nine times, each sweep with its own
+// saturation and value ({0.4, 0.8, 1.0} by sweep / 3 and sweep % 3).
+TEST(NetworkPageColours, TypeColoursSweepTheWheelNineTimes)
+{
+    const struct
+    {
+        uint32_t type, count, colour;
+    } kCases[] = {
+        {0, 9, 0x663D3DFFu},   // sweep 0 at hue 0: saturation 0.4, value 0.4
+        {4, 9, 0xCC2929FFu},   // sweep 4: 0.8 and 0.8
+        {8, 9, 0xFF0000FFu},   // sweep 8: full red
+        {1, 18, 0x3D6666FFu},  // half way round sweep 0: cyan
+        {7, 9, 0xCC0000FFu},   // sweep 7: saturation 1.0, value 0.8
+        {0, 0, 0x663D3DFFu},   // no types: the first colour
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(dpNetwork_TypeColour(c.type, c.count), c.colour) << c.type << " of " << c.count;
+}
+
+namespace
+{
+// The page over the registered message types: their statistics feed its graph and compact view.
+class NetworkPageGraphTest : public NetworkPageTest
+{
+public:
+    void SetUp() override
+    {
+        ngMarshallingRegistrar::Initialise();
+        NetworkPageTest::SetUp();
+    }
+};
+} // namespace
+
+// The bandwidth graph has the two totals and one line per message type in the type's colour; with
+// the heads-up text on, each frame pushes the transport's outgoing and incoming growth and each
+// type's bytes; the compact view's third line names the type with the most bytes this frame.
+TEST_F(NetworkPageGraphTest, FramesFeedTheBandwidthLinesAndTheTopTypeLine)
+{
+    ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
+    ASSERT_NE(registrar, nullptr);
+    const uint32_t types = registrar->GetTypeCount();
+    ASSERT_GT(types, 1u);
+    dpNetwork& page = MakePage(true);
+    const sgGraph& graph = page.GetBandwidthGraph();
+    ASSERT_EQ(graph.count, types + 2);
+    EXPECT_STREQ(graph.lines[0].name, "Total Outgoing");
+    EXPECT_EQ(graph.lines[0].colour, 0xFFFFFFFFu);
+    EXPECT_STREQ(graph.lines[1].name, "Total Incoming");
+    EXPECT_EQ(graph.lines[1].colour, 0xFFFFFF80u);
+    EXPECT_STREQ(graph.lines[2].name, dsNetworkProfiler_TypeName(0));
+    EXPECT_EQ(graph.lines[types + 1].colour, dpNetwork_TypeColour(types - 1, types));
+    EXPECT_EQ(graph.range, 1400.0f);
+    EXPECT_EQ(graph.samples, 150u);
+    EXPECT_STREQ(graph.valueFormat, "%1.fb");
+    EXPECT_EQ(page.GetPlayerTimeGraph().count, 1u);
+    EXPECT_STREQ(page.GetPlayerTimeGraph().lines[0].name, "Player Time");
+
+    page.SetSources(m_peers.get(), m_host.get());
+    page.UpdateAlways(0.033f);  // the first frame takes the counters as they stand
+    m_transportPeers[0].outgoingDataTotal += 500;
+    m_transportPeers[1].outgoingDataTotal += 200;
+    m_transportPeers[1].incomingDataTotal += 300;
+    ngTrafficStatistics& statistics = *registrar->GetPrototype(1)->GetStatistics();
+    ngTrafficStatistics_Add(statistics.Current(0), ngTraffic_Bytes, 120);
+    ngTrafficStatistics_Add(statistics.Current(0), ngTraffic_Packets, 1);
+    ngTrafficStatistics_Add(statistics.Current(0), ngTraffic_Count, 2);
+    page.UpdateAlways(0.033f);
+    EXPECT_EQ(page.GetLineBuffer(size_t(page.GetOutgoingLine())).Read(0), 700.0f);
+    EXPECT_EQ(page.GetLineBuffer(size_t(page.GetIncomingLine())).Read(0), 300.0f);
+    EXPECT_EQ(page.GetLineBuffer(3).Read(0), 120.0f);
+    EXPECT_EQ(page.GetLineBuffer(2).Read(0), 0.0f);
+    const std::vector<dpNetwork::Line> lines = page.BuildLines(1.0, m_peers.get(), m_host.get());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, std::string(dsNetworkProfiler_TypeName(1)) + ": 120b 1p 2c 60b/c 120b/p");
+    EXPECT_EQ(lines[2].colour, dpNetwork_TypeColour(1, types));
+    // A quiet frame: zeros, and an empty third line.
+    page.UpdateAlways(0.033f);
+    EXPECT_EQ(page.GetLineBuffer(3).Read(0), 0.0f);
+    EXPECT_EQ(page.GetLineBuffer(3).Read(1), 120.0f);
+    EXPECT_EQ(page.BuildLines(1.0, m_peers.get(), m_host.get())[2].text, "");
+    // "Reset data chunk metrics" zeroes the counters: no negative growth.
+    Button("Reset data chunk metrics")->Activate();
+    page.UpdateAlways(0.033f);
+    EXPECT_EQ(page.GetLineBuffer(3).Read(0), 0.0f);
+}
+
+// The watched pools (the main pool here; the game's pool kinds 29 and 11 when its pools exist)
+// take their figures at the first frame; the pool mode lists free kilobytes now, least, most and
+// initially.
+TEST_F(NetworkPageTest, ThePoolModeListsTheWatchedPools)
+{
+    dpNetwork& page = MakePage(true);
+    ASSERT_EQ(page.GetWatchedPools().size(), 1u);
+    EXPECT_EQ(page.GetWatchedPools()[0].minimum, 0xFFFFFFFFu) << "nothing taken before the first frame";
+    page.UpdateAlways(0.033f);
+    const dpNetwork::WatchedPool& pool = page.GetWatchedPools()[0];
+    EXPECT_EQ(pool.name, mem_GetPoolName(0));
+    EXPECT_EQ(pool.size, uint32_t(mem_GetPoolSize(0)));
+    EXPECT_EQ(pool.minimum, pool.initial);
+    EXPECT_EQ(pool.maximum, pool.initial);
+    while (page.GetDisplayMode() != 2)
+        page.DoAction(dpNetwork::Action_Display);
+    const std::vector<std::string> texts = Texts(1.0);
+    ASSERT_GE(texts.size(), 2u);
+    const auto free = [&](uint32_t used) { return std::to_string(pool.size > used ? (pool.size - used) / 1024 : 0); };
+    EXPECT_EQ(texts[1], pool.name + " " + free(pool.current) + "k free -- min " + free(pool.maximum) + "k max " +
+                            free(pool.minimum) + "k init " + free(pool.initial) + "k");
+    EXPECT_LE(pool.minimum, pool.current);
+    EXPECT_GE(pool.maximum, pool.current);
+    for (int32_t mode : {3, 0})
+    {
+        page.DoAction(dpNetwork::Action_Display);
+        ASSERT_EQ(page.GetDisplayMode(), mode);
+        EXPECT_FALSE(Contains(Texts(1.0), "k free -- min")) << mode;
+    }
+}
+
+// Peer lines carry the network player's name and lobby state word.
+TEST_F(NetworkPageTest, PeerLinesNameTheirPlayers)
+{
+    ngPlayerManager players;
+    players.AddPlayer(0, 1, 1, "Pilot Officer Prune");
+    dpNetwork& page = MakePage(true);
+    page.DoAction(dpNetwork::Action_Display);
+    EXPECT_TRUE(Contains(Texts(1.0), "P1---- (Pilot Officer Prune) Live:"));
+    EXPECT_TRUE(Contains(Texts(1.0), "(0%) Lobby"));
+    players.Clear();
+    EXPECT_TRUE(Contains(Texts(1.0), "P1---- () Live:"));
+    EXPECT_TRUE(Contains(Texts(1.0), "(0%) !default!"));
 }
