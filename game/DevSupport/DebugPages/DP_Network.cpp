@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
@@ -588,10 +589,33 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
     return lines;
 }
 
+std::vector<dpNetwork::EntityLabel> dpNetwork::BuildEntityLabels() const
+{
+    std::vector<EntityLabel> labels;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    if (entities == nullptr || objects == nullptr)
+        return labels;
+    const aiEntity* player = entities->GetPlayerEntity();
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr || !entity->IsActive() || entity->IsDeadOrDying() || objects->GetPhysicsObject(id) == nullptr)
+            continue;
+        if (entity != player && !aiNetwork_IsRemotelySimulated(entity))
+            continue;
+        labels.push_back({entity->GetPosition(), dpNet_Format("%i health: %.2f", id, double(entity->currentHealth))});
+    }
+    return labels;
+}
+
 void dpNetwork::RenderAlways()
 {
     if (enEnvironment_IsRetail())
         return;
+    if (m_hud)
+        for (const EntityLabel& label : BuildEntityLabels())
+            twDebugPage_PrintAtWorld(label.at, maVector2D(0.0f, 0.0f), twDebugColour_White, "%s", label.text.c_str());
     if (m_playerTimeGraph)
         m_playerTime.Draw(m_frameTime);
     const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);

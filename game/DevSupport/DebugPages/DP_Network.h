@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Maths/MA_Vector.h"
 #include "StandardGame/UI/SG_Graph.h"
 
 class ngPeerList;
@@ -51,6 +52,13 @@ public:
 
     static constexpr int32_t kSamplesPerLine = 150;
 
+    // "<id> health: <health>" at an entity's position.
+    struct EntityLabel
+    {
+        maVector3D at;
+        std::string text;
+    };
+
     // hudFromGameState: the game state's "DrawNetworkStatsOnHUD".
     explicit dpNetwork(bool hudFromGameState);
     ~dpNetwork() override;
@@ -66,6 +74,11 @@ public:
     // host given (the network system's when null); alerts raised by the frame's figures start
     // the compact view's 10 seconds.
     std::vector<Line> BuildLines(double now, ngPeerList* peers = nullptr, const RudpHost* host = nullptr);
+
+    // The labels of the heads-up text: every active entity, neither dying nor dead, that has a
+    // physics network object and is dead-reckoned here (another machine drives it) or is the
+    // player's.
+    std::vector<EntityLabel> BuildEntityLabels() const;
 
     // Where RenderAlways reads the peers from in place of the network system (tests, benches).
     void SetSources(ngPeerList* peers, const RudpHost* host)

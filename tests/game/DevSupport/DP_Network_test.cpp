@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "DS_TestFont.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/World/AI_ComponentAccess.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
 #include "Database/DB_Folder.h"
@@ -378,4 +382,57 @@ TEST_F(NetworkPageTest, PeerLinesNameTheirPlayers)
     players.Clear();
     EXPECT_TRUE(Contains(Texts(1.0), "P1---- () Live:"));
     EXPECT_TRUE(Contains(Texts(1.0), "(0%) !default!"));
+}
+
+// With the heads-up text on, the page labels the player's aircraft and the aircraft another machine
+// drives (dead-reckoned here) with their ids and health; an aircraft simulated here, a dying one
+// and a building (no physics object) get none.
+TEST_F(NetworkPageTest, EntityLabelsNameThePlayerAndTheReckonedAircraft)
+{
+    std::vector<std::unique_ptr<aiEntity>> owned;
+    aiEntityManagerMission mission;
+    const auto add = [&](aiEntityType type, float health, float x) {
+        auto entity = std::make_unique<aiEntity>();
+        entity->type = type;
+        entity->entityID = uint32_t(owned.size());
+        entity->m_placementID = int32_t(owned.size());
+        entity->currentHealth = health;
+        entity->maxHealth = 100.0f;
+        entity->SetStatus(aiPlacementStatus_Active);
+        entity->position = maVector3D(x, 500.0f, 0.0f);
+        mission.entities.push_back(entity.get());
+        ++mission.typeCounts[type];
+        owned.push_back(std::move(entity));
+    };
+    add(aiEntityType_PlayerAircraft, 80.0f, 0.0f);      // 0: the player's
+    add(aiEntityType_ComplexAIAircraft, 50.0f, 100.0f);  // 1: driven by another machine
+    add(aiEntityType_ComplexAIAircraft, 40.0f, 200.0f);  // 2: simulated here
+    add(aiEntityType_ComplexAIAircraft, 30.0f, 300.0f);  // 3: driven elsewhere, dying
+    add(aiEntityType_Building, 100.0f, 400.0f);          // 4: no physics object
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    {
+        aiEntityManager manager(mission);
+        manager.ActivateInitialEntities();
+        aiNetworkObjectManager::CreateInstance(uint32_t(owned.size()));
+        for (auto& entity : owned)
+            aiNetworkObjectManager::GetInstance()->CreateNetworkObjects(true, entity->GetId(), *entity);
+        for (int32_t id : {1, 3})
+            static_cast<aiPhysics*>(aiEntity_GetPhysicsData(*owned[size_t(id)]))->m_networkFlags |=
+                aiPhysicsNetworkFlag_Remote;
+        owned[3]->m_stateFlags |= aiEntityFlag_Dying;
+        dpNetwork& page = MakePage(true);
+        std::vector<std::string> texts;
+        for (const dpNetwork::EntityLabel& label : page.BuildEntityLabels())
+        {
+            texts.push_back(label.text);
+            if (label.text.rfind("1 ", 0) == 0)
+            {
+                EXPECT_EQ(label.at.x, 100.0f);
+            }
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"0 health: 80.00", "1 health: 50.00"}));
+        page.RenderAlways();  // prints them through the camera's projection
+        aiNetworkObjectManager::DestroyInstance();
+    }
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
 }
