@@ -533,7 +533,9 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                   double(ngTimeManager::GetNetworkTime()), double(crTime_GetSeconds()),
                                   double(aiNetwork_GetGameTime()), aiNetwork_HasGameStarted() ? 1 : 0,
                                   peers != nullptr ? peers->CountNodesInUse() : 0,
-                                  peers != nullptr ? peers->CountNodesInUse() : 0),
+                                  aiNetworkController::GetInstance() != nullptr
+                                      ? aiNetworkController::GetInstance()->CountActiveSlots()
+                                      : 0),
                      kOrange});
     if (m_displayMode == 2)
     {
