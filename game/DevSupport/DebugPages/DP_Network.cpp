@@ -18,6 +18,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TimeManager.h"
 #include "PM_Font.h"
+#include "PM_FontLayout.h"
 #include "Utility/CR_Time.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugControls.h"
@@ -499,13 +500,20 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
         const ngPeerNodeId local = peers != nullptr ? peers->GetLocalNodeId() : ngPeerNodeId(0);
         const int32_t others = peers != nullptr ? peers->CountNodesInUse() - 1 : 0;
         const int32_t transportLoss = sentTotal > 0 ? int32_t(uint64_t(lostTotal) * 100u / sentTotal) : 0;
-        lines.push_back({dpNet_Format("P%d/%d skt:%db/%dp vox:%db usr:%db big:%db/%dp "
-                                      "ovr:%db (%d%%) loss:%d%%/%d%%",
+        // The font's colour entries 1-5 mark this frame's alerts (white otherwise): 1 oversized
+        // packets, 2 socket bytes, 3 voice bytes, 4 socket packets, 5 bytes other than voice.
+        m_compactColours[1] = twDebugColour_White;  // the transport sends no oversized packets
+        m_compactColours[2] = socketAlert ? kRed : twDebugColour_White;
+        m_compactColours[3] = voiceAlert ? kYellow : twDebugColour_White;
+        m_compactColours[4] = packetAlert ? kCyan : twDebugColour_White;
+        m_compactColours[5] = dataAlert ? kYellow : twDebugColour_White;
+        lines.push_back({dpNet_Format("\\c0P%d/%d skt:\\c5%db\\c0/\\c4%dp\\c0 vox:\\c3%db\\c0 usr:%db big:\\c1%db/%dp\\c0 "
+                                      "ovr:%db \\c2(%d%%)\\c0 loss:%d%%/%d%%",
                                       int32_t(local), others, int32_t(socketBytes / 10), int32_t(socketPackets / 10),
                                       int32_t(voiceBytes / 10), int32_t(userBytes / 10), 0, 0,
                                       int32_t((socketBytes - voiceBytes - userBytes) / 10), percent, 0, transportLoss),
-                         socketAlert ? kRed : (voiceAlert || dataAlert) ? kYellow : packetAlert ? kCyan : twDebugColour_White});
-        lines.push_back({dpNet_Format("(%d) %dms in:%db/%dp vox:%db pay:%db", int32_t(connected),
+                         twDebugColour_White});
+        lines.push_back({dpNet_Format("\\c0(%d) %dms in:%db/%dp vox:%db pay:%db", int32_t(connected),
                                       connected > 0 ? int32_t(roundTrip / connected) : 0, int32_t(m_frameReceived / 10),
                                       0, 0, int32_t(m_frameReceived / 10)),
                          twDebugColour_White});
@@ -628,11 +636,19 @@ void dpNetwork::RenderAlways()
     const bool compact = m_displayMode == 0;
     const float scale = compact ? 0.65f : 0.38f;
     twDebugTextCursor cursor(2.0f, compact ? height - 3.0f * 20.0f : 40.0f, scale, kOrange);
+    const twDebugPageManager* manager = twDebugPageManager::GetInstance();
+    pmFont* font = compact && manager != nullptr ? manager->GetFont() : nullptr;
+    if (font != nullptr)
+        for (uint32_t entry = 1; entry < kCompactColours; ++entry)
+            pmFont_SetColorTableEntry(font, entry, m_compactColours[entry]);
     for (const Line& line : lines)
     {
         cursor.SetColour(line.colour);
         cursor.Print("%s", line.text.c_str());
     }
+    if (font != nullptr)
+        for (uint32_t entry = 1; entry < kCompactColours; ++entry)
+            pmFont_SetColorTableEntry(font, entry, twDebugColour_White);
     // Modes 1-3 end with the bandwidth graph (its lines without labels).
     if (!compact && m_hud)
         m_bandwidth.Draw(m_frameTime);

@@ -96,6 +96,10 @@ public:
     int32_t GetIncomingLine() const { return m_incomingLine; }
     uint32_t GetTypeColour(uint32_t type) const { return type < m_typeColours.size() ? m_typeColours[type] : 0u; }
 
+    // The font colour entries the compact view's escapes "\c1" to "\c5" select in this frame.
+    static constexpr uint32_t kCompactColours = 6;
+    uint32_t GetCompactColour(uint32_t entry) const { return entry < kCompactColours ? m_compactColours[entry] : 0u; }
+
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
     // Networked play's trajectory-only switch and the network globals' "AutomatedTesting", which
@@ -134,6 +138,8 @@ private:
     std::vector<uint32_t> m_frameTypeBytes, m_frameTypePackets, m_frameTypeRecords;
     bool m_networkGame = false;
     int32_t m_displayMode = 0;
+    uint32_t m_compactColours[kCompactColours] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                  0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     double m_lastAlert = 0.0;  // the page's start counts as one
     double m_clock = 0.0;  // seconds of UpdateAlways
     float m_frameTime = 0.0f;  // the last UpdateAlways step, for the graphs' per-second figures

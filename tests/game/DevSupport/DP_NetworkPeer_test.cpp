@@ -189,8 +189,8 @@ TEST_F(NetworkPagePeerTest, ThePageShowsASecondProcessAsItsPeer)
     EXPECT_FALSE(HasLine(modeThree, "DISCONNECTED")) << AllLines(modeThree);
     const std::vector<std::string> compact = Texts(0);
     ASSERT_EQ(compact.size(), 3u) << AllLines(compact);
-    EXPECT_EQ(compact[0].rfind("P0/1 skt:", 0), 0u) << compact[0];
-    EXPECT_EQ(compact[1].rfind("(1) ", 0), 0u) << compact[1];
+    EXPECT_EQ(compact[0].rfind("\\c0P0/1 skt:\\c5", 0), 0u) << compact[0];
+    EXPECT_EQ(compact[1].rfind("\\c0(1) ", 0), 0u) << compact[1];
 
     // The sliders against the session's object manager.
     ngObjectManager* objects = m_system->GetObjectManager();

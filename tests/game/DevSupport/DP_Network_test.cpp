@@ -24,6 +24,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_PeerList.h"
+#include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "RUDP_Host.h"
 #include "TW_TestSupport.h"
@@ -169,10 +170,28 @@ TEST_F(NetworkPageTest, AnAlertShowsTheCompactViewForTenSeconds)
     m_transportPeers[0].outgoingDataTotal += 9000;
     const std::vector<std::string> alerted = Texts(20.0);
     ASSERT_EQ(alerted.size(), 3u);
-    EXPECT_EQ(alerted[0].rfind("P1/0 skt:900b/30p", 0), 0u) << alerted[0];
+    EXPECT_EQ(alerted[0].rfind("\\c0P1/0 skt:\\c5900b\\c0/\\c430p\\c0 vox:", 0), 0u) << alerted[0];
+    // Only the packet count's entry is marked (cyan); the others stay white.
+    EXPECT_EQ(m_page->GetCompactColour(4), 0x00FFFFFFu);
+    for (uint32_t entry : {1u, 2u, 3u, 5u})
+        EXPECT_EQ(m_page->GetCompactColour(entry), 0xFFFFFFFFu) << entry;
     EXPECT_EQ(m_page->GetLastAlertTime(), 20.0);
     EXPECT_EQ(Texts(29.9).size(), 3u);  // quiet frames: the alert's 10 seconds still run
     EXPECT_TRUE(Texts(30.0).empty());
+    // 80 kB in a frame: the socket bytes' entry red, the non-voice bytes' yellow.
+    m_transportPeers[1].outgoingDataTotal += 81920;
+    ASSERT_EQ(Texts(40.0).size(), 3u);
+    EXPECT_EQ(m_page->GetCompactColour(2), 0xFF0000FFu);
+    EXPECT_EQ(m_page->GetCompactColour(5), 0xFFFF00FFu);
+    EXPECT_EQ(m_page->GetCompactColour(4), 0xFFFFFFFFu);
+    // Drawing sets the entries for the view's lines and puts them back to white.
+    m_transportPeers[1].outgoingDataTotal += 81920;
+    m_page->SetSources(m_peers.get(), m_host.get());
+    m_page->RenderAlways();
+    pmFont* font = twDebugPageManager::GetInstance()->GetFont();
+    ASSERT_NE(font, nullptr);
+    for (uint32_t entry = 1; entry < dpNetwork::kCompactColours; ++entry)
+        EXPECT_EQ(pmFont_GetColorTableEntry(font, entry), 0xFFFFFFFFu) << entry;
 }
 
 // A peer that left gracefully (reason 100) is listed only in the mode that lists every peer; one
