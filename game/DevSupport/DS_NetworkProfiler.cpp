@@ -85,6 +85,7 @@ void dsNetworkProfiler::ResetPeerCounters()
         {
             m_baseline.peerPackets.push_back(host->peers[i].packetsSent);
             m_baseline.peerBytes.push_back(host->peers[i].outgoingDataTotal);
+            m_baseline.peerVoice.push_back(host->peers[i].traffic.voiceBytesSent);
         }
     if (ngPeerList* peers = dsNet_PeerList())
         for (int32_t i = 0; i < peers->GetConnectionCount(); ++i)
@@ -168,12 +169,13 @@ void dsNetworkProfiler::Step()
             {
                 row[0] += int32_t(peer.packetsSent - m_baseline.peerPackets[i]);
                 row[1] += int32_t(peer.outgoingDataTotal - m_baseline.peerBytes[i]);
+                row[2] += int32_t(peer.traffic.voiceBytesSent - m_baseline.peerVoice[i]);
             }
             m_baseline.peerPackets[i] = peer.packetsSent;
             m_baseline.peerBytes[i] = peer.outgoingDataTotal;
+            m_baseline.peerVoice[i] = peer.traffic.voiceBytesSent;
         }
-    // Peer connections: the chunk streams' bytes. (The transport keeps no count of voice bytes
-    // sent, so Voice.Sent stays 0.)
+    // Peer connections: the chunk streams' bytes.
     if (ngPeerList* peers = dsNet_PeerList())
         for (int32_t i = 0; i < peers->GetConnectionCount() && size_t(i) < m_baseline.connectionBytes.size(); ++i)
         {

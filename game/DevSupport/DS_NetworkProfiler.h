@@ -71,7 +71,7 @@ private:
     struct tBaseline
     {
         std::vector<int64_t> typeCount, typeBytes;
-        std::vector<uint32_t> peerPackets, peerBytes;
+        std::vector<uint32_t> peerPackets, peerBytes, peerVoice;
         std::vector<uint32_t> connectionBytes;
     };
 

@@ -426,12 +426,13 @@ void dpNetwork::SampleGraphs(const RudpHost* host)
 // This frame's growth of the transport's counters over the connected peers.
 void dpNetwork::Sample(const RudpHost* host)
 {
-    m_frameBytes = m_framePackets = m_frameReceived = 0;
+    m_frameBytes = m_framePackets = m_frameReceived = m_frameVoice = 0;
     if (host == nullptr)
         return;
     m_lastSent.resize(host->peerCount, 0);
     m_lastPackets.resize(host->peerCount, 0);
     m_lastReceived.resize(host->peerCount, 0);
+    m_lastVoice.resize(host->peerCount, 0);
     for (size_t i = 0; i < host->peerCount; ++i)
     {
         const RudpPeer& peer = host->peers[i];
@@ -440,7 +441,9 @@ void dpNetwork::Sample(const RudpHost* host)
             m_frameBytes += peer.outgoingDataTotal - m_lastSent[i];
             m_framePackets += peer.packetsSent - m_lastPackets[i];
             m_frameReceived += peer.incomingDataTotal - m_lastReceived[i];
+            m_frameVoice += peer.traffic.voiceBytesSent - m_lastVoice[i];
         }
+        m_lastVoice[i] = peer.traffic.voiceBytesSent;
         m_lastSent[i] = peer.outgoingDataTotal;
         m_lastPackets[i] = peer.packetsSent;
         m_lastReceived[i] = peer.incomingDataTotal;
@@ -482,8 +485,9 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
             }
     const uint32_t socketBytes = m_frameBytes;
     const uint32_t socketPackets = m_framePackets;
-    const uint32_t voiceBytes = 0;  // the transport counts no voice bytes
-    const uint32_t userBytes = socketBytes;
+    // The voice records ride in the same datagrams: what is not voice counts as the user's.
+    const uint32_t voiceBytes = std::min(m_frameVoice, socketBytes);
+    const uint32_t userBytes = socketBytes - voiceBytes;
     const bool socketAlert = socketBytes >= kSocketLimit;
     const bool voiceAlert = voiceBytes > kVoiceLimit;
     const bool dataAlert = socketBytes - voiceBytes > kVoiceLimit;

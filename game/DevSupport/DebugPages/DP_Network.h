@@ -144,8 +144,8 @@ private:
     double m_clock = 0.0;  // seconds of UpdateAlways
     float m_frameTime = 0.0f;  // the last UpdateAlways step, for the graphs' per-second figures
     // The transport's running counters at the last sample, and this frame's growth.
-    std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived;
-    uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0;
+    std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived, m_lastVoice;
+    uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0, m_frameVoice = 0;
     ngPeerList* m_peers = nullptr;
     const RudpHost* m_host = nullptr;
 };

@@ -184,6 +184,15 @@ TEST_F(NetworkPageTest, AnAlertShowsTheCompactViewForTenSeconds)
     EXPECT_EQ(m_page->GetCompactColour(2), 0xFF0000FFu);
     EXPECT_EQ(m_page->GetCompactColour(5), 0xFFFF00FFu);
     EXPECT_EQ(m_page->GetCompactColour(4), 0xFFFFFFFFu);
+    // 48 kB of voice in 60 kB: the voice entry yellow, the rest no alert of its own.
+    m_transportPeers[0].outgoingDataTotal += 61440;
+    m_transportPeers[0].traffic.voiceBytesSent += 49152;
+    const std::vector<std::string> voice = Texts(41.0);
+    ASSERT_EQ(voice.size(), 3u);
+    EXPECT_NE(voice[0].find("vox:\\c34915b\\c0 usr:1228b"), std::string::npos) << voice[0];
+    EXPECT_EQ(m_page->GetCompactColour(3), 0xFFFF00FFu);
+    EXPECT_EQ(m_page->GetCompactColour(5), 0xFFFFFFFFu);
+    EXPECT_EQ(m_page->GetCompactColour(2), 0xFFFFFFFFu);
     // Drawing sets the entries for the view's lines and puts them back to white.
     m_transportPeers[1].outgoingDataTotal += 81920;
     m_page->SetSources(m_peers.get(), m_host.get());
