@@ -17,6 +17,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TimeManager.h"
+#include "Network/NG_TrafficStatistics.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"
 #include "Utility/CR_Time.h"
@@ -561,7 +562,10 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                              kOrange});
     }
     if (peers == nullptr)
+    {
+        AppendTypeLines(lines);
         return lines;
+    }
     for (int32_t i = 0; i < peers->GetNodeCount(); ++i)
     {
         const ngPeerNode* node = peers->GetNode(uint32_t(i));
@@ -600,7 +604,31 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                           int32_t(node->m_disconnectReason)),
                              kOrange});
     }
+    AppendTypeLines(lines);
     return lines;
+}
+
+// One line per message type with traffic in the last whole second, in the type's colour: bytes
+// per message received and sent, bytes and messages per packet, the least and most message.
+void dpNetwork::AppendTypeLines(std::vector<Line>& lines) const
+{
+    const ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
+    const uint32_t typeCount = registrar != nullptr ? registrar->GetTypeCount() : 0u;
+    for (uint32_t type = 0; type < typeCount; ++type)
+    {
+        const ngTrafficRow& second = registrar->GetPrototype(type)->GetStatistics()->Last(ngTrafficStatistics::SecondWindow);
+        const auto value = [&second](int32_t counter) { return std::max(second.m_counters[counter], 0); };
+        const int32_t sent = value(ngTraffic_Count), received = value(ngTraffic_Free0);
+        if (sent == 0 && received == 0)
+            continue;
+        const int32_t packets = std::max(value(ngTraffic_Packets), 1);
+        lines.push_back({dpNet_Format("%s: dn %db/c up %db/c %db/p %.1fc/p %db-%db", dsNetworkProfiler_TypeName(type),
+                                      value(ngTraffic_Free1) / std::max(received, 1),
+                                      value(ngTraffic_Bytes) / std::max(sent, 1), value(ngTraffic_Bytes) / packets,
+                                      double(sent) / double(packets), value(ngTraffic_MinValue),
+                                      value(ngTraffic_MaxValue)),
+                         GetTypeColour(type)});
+    }
 }
 
 std::vector<dpNetwork::EntityLabel> dpNetwork::BuildEntityLabels() const

@@ -115,6 +115,7 @@ private:
     static void OnSendLimit(twDebugControlFloat* control, void* which);
     void Sample(const RudpHost* host);
     void SampleGraphs(const RudpHost* host);
+    void AppendTypeLines(std::vector<Line>& lines) const;
     void WatchPool(int32_t pool);
     void RefreshPools();
 

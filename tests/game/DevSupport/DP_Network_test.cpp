@@ -361,6 +361,29 @@ TEST_F(NetworkPageGraphTest, FramesFeedTheBandwidthLinesAndTheTopTypeLine)
     EXPECT_EQ(page.GetLineBuffer(3).Read(0), 0.0f);
     EXPECT_EQ(page.GetLineBuffer(3).Read(1), 120.0f);
     EXPECT_EQ(page.BuildLines(1.0, m_peers.get(), m_host.get())[2].text, "");
+    // The modes that list the peers end with a line per type that had traffic in the last whole
+    // second: received and sent bytes per message, bytes and messages per packet, the least and
+    // most message.
+    ngTrafficStatistics& other = *registrar->GetPrototype(0)->GetStatistics();
+    ngTrafficStatistics_Add(other.Current(0), ngTraffic_Count, 4);
+    ngTrafficStatistics_Add(other.Current(0), ngTraffic_Bytes, 400);
+    ngTrafficStatistics_Add(other.Current(0), ngTraffic_Packets, 2);
+    ngTrafficStatistics_Min(other.Current(0), ngTraffic_MinValue, 80);
+    ngTrafficStatistics_Max(other.Current(0), ngTraffic_MaxValue, 120);
+    other.CloseWindow(0, 1.0f);
+    ngTrafficStatistics_Add(other.Current(ngTrafficStatistics::SecondWindow), ngTraffic_Free0, 2);
+    ngTrafficStatistics_Add(other.Current(ngTrafficStatistics::SecondWindow), ngTraffic_Free1, 60);
+    other.CloseWindow(ngTrafficStatistics::SecondWindow, 1.0f);
+    page.DoAction(dpNetwork::Action_Display);
+    const std::vector<dpNetwork::Line> listed = page.BuildLines(1.0, m_peers.get(), m_host.get());
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back().text,
+              std::string(dsNetworkProfiler_TypeName(0)) + ": dn 30b/c up 100b/c 200b/p 2.0c/p 80b-120b");
+    EXPECT_EQ(listed.back().colour, dpNetwork_TypeColour(0, types));
+    size_t typeLines = 0;
+    for (const dpNetwork::Line& line : listed)
+        typeLines += line.text.find(": dn ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(typeLines, 1u) << "types without traffic have no line";
     // "Reset data chunk metrics" zeroes the counters: no negative growth.
     Button("Reset data chunk metrics")->Activate();
     page.UpdateAlways(0.033f);
