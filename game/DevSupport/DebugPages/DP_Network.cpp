@@ -475,6 +475,7 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
     uint32_t roundTrip = 0;
     uint32_t sentTotal = 0;
     uint32_t lostTotal = 0;
+    uint32_t smoothedLoss = 0;  // the links' resent share of reliable sends, percent
     if (host != nullptr)
         for (size_t i = 0; i < host->peerCount; ++i)
             if (host->peers[i].state == RUDP_PEER_STATE_CONNECTED)
@@ -483,6 +484,7 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                 roundTrip += host->peers[i].roundTripTime;
                 sentTotal += host->peers[i].packetsSent;
                 lostTotal += host->peers[i].packetsLost;
+                smoothedLoss += host->peers[i].link.smoothedLoss;
             }
     const uint32_t socketBytes = m_frameBytes;
     const uint32_t socketPackets = m_framePackets;
@@ -516,7 +518,8 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                       "ovr:%db \\c2(%d%%)\\c0 loss:%d%%/%d%%",
                                       int32_t(local), others, int32_t(socketBytes / 10), int32_t(socketPackets / 10),
                                       int32_t(voiceBytes / 10), int32_t(userBytes / 10), 0, 0,
-                                      int32_t((socketBytes - voiceBytes - userBytes) / 10), percent, 0, transportLoss),
+                                      int32_t((socketBytes - voiceBytes - userBytes) / 10), percent,
+                                      connected > 0 ? int32_t(smoothedLoss / connected) : 0, transportLoss),
                          twDebugColour_White});
         lines.push_back({dpNet_Format("\\c0(%d) %dms in:%db/%dp vox:%db pay:%db", int32_t(connected),
                                       connected > 0 ? int32_t(roundTrip / connected) : 0, int32_t(m_frameReceived / 10),
@@ -593,7 +596,8 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                           int32_t(peer->roundTripTimeVariance), int32_t(peer->incomingDataTotal),
                                           int32_t(peer->outgoingDataTotal),
                                           int32_t(node->m_route->GetLink().GetSentReliableCount()),
-                                          int32_t(node->m_route->GetLink().GetSentUnreliableCount()), 0, 0,
+                                          int32_t(node->m_route->GetLink().GetSentUnreliableCount()),
+                                          int32_t(peer->link.loss[peer->link.index]), int32_t(peer->link.smoothedLoss),
                                           player.name.c_str(), player.state),
                              kOrange});
             continue;

@@ -178,6 +178,15 @@ TEST_F(NetworkPageTest, AnAlertShowsTheCompactViewForTenSeconds)
     EXPECT_EQ(m_page->GetLastAlertTime(), 20.0);
     EXPECT_EQ(Texts(29.9).size(), 3u);  // quiet frames: the alert's 10 seconds still run
     EXPECT_TRUE(Texts(30.0).empty());
+    // The loss figures: the links' smoothed resend share over the connected peers, then the
+    // transport's lost share of its sent packets.
+    m_transportPeers[0].link.smoothedLoss = 30;
+    m_transportPeers[1].link.smoothedLoss = 10;
+    m_transportPeers[1].packetsSent += 399;  // an alert again: 700 sent in all
+    m_transportPeers[1].packetsLost = 70;
+    const std::vector<std::string> lossy = Texts(35.0);
+    ASSERT_EQ(lossy.size(), 3u);
+    EXPECT_NE(lossy[0].find("\\c0 loss:20%/10%"), std::string::npos) << lossy[0];
     // 80 kB in a frame: the socket bytes' entry red, the non-voice bytes' yellow.
     m_transportPeers[1].outgoingDataTotal += 81920;
     ASSERT_EQ(Texts(40.0).size(), 3u);
