@@ -580,7 +580,8 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
                                                                 : twDebugColour_White;
             const dpNetPlayer player = dpNet_PlayerOf(node->m_id);
             lines.push_back({dpNet_Format("P%d---- (%s) Live:%dp HiW:%dp skt:%db/%dp VoIP:%db usr:%db ovr:%db (%d%%) %s",
-                                          i, player.name.c_str(), 0, 0, int32_t(socketBytes / 10),
+                                          i, player.name.c_str(), int32_t(rudp_packet_live_count()),
+                                          int32_t(rudp_packet_high_water()), int32_t(socketBytes / 10),
                                           int32_t(socketPackets / 10), int32_t(voiceBytes / 10),
                                           int32_t(userBytes / 10), int32_t((socketBytes - voiceBytes - userBytes) / 10),
                                           percent, player.state),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,14 @@ TEST_F(NetworkPagePeerTest, ThePageShowsASecondProcessAsItsPeer)
     std::vector<std::string> modeOne = Texts(1);
     EXPECT_EQ(modeOne[0].rfind("net:", 0), 0u) << AllLines(modeOne);
     EXPECT_TRUE(HasLine(modeOne, "P0---- (")) << AllLines(modeOne);
+    // The session's datagrams went through transport packets: the most alive at once is counted.
+    for (const std::string& line : modeOne)
+        if (line.rfind("P0---- (", 0) == 0)
+        {
+            const size_t mark = line.find("HiW:");
+            ASSERT_NE(mark, std::string::npos) << line;
+            EXPECT_GT(std::atoi(line.c_str() + mark + 4), 0) << line;
+        }
     EXPECT_FALSE(HasLine(modeOne, "P1 via")) << "not node 0: only in mode 3\n" << AllLines(modeOne);
     std::vector<std::string> modeThree = Texts(3);
     EXPECT_TRUE(HasLine(modeThree, "P1 via P1 RTT:")) << AllLines(modeThree);
