@@ -9,6 +9,7 @@
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_EntityManager.h"
@@ -109,6 +110,17 @@ dpNetPlayer dpNet_PlayerOf(ngPeerNodeId node)
         return {"", dpNetwork_PlayerStateWord(-1)};
     const ngPropertyValue* state = player->m_properties.FindValue("InGameState");
     return {player->m_name.substr(0, 64), dpNetwork_PlayerStateWord(state != nullptr ? state->GetAsInt() : 0)};
+}
+
+// The network physics record of the peer node's player aircraft; null without one.
+const aiNetworkPhysics* dpNet_PlayerRecordOf(ngPeerNodeId node)
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiNetworkPlayerSlot* slot =
+        controller != nullptr ? controller->GetSlot(aiNetworkController::SlotOfPeerNode(node)) : nullptr;
+    const aiEntity* entity = slot != nullptr && entities != nullptr ? entities->GetEntity(slot->playerEntity) : nullptr;
+    return entity != nullptr ? static_cast<const aiNetworkPhysics*>(aiEntity_GetNetworkPhysicsData(*entity)) : nullptr;
 }
 
 uint32_t dpNet_Growth(int64_t now, int64_t before) { return now > before ? uint32_t(now - before) : 0u; }
@@ -592,6 +604,25 @@ std::vector<dpNetwork::Line> dpNetwork::BuildLines(double now, ngPeerList* peers
         {
             const RudpPeer* peer = node->m_route->GetLink().GetTransportPeer();
             const dpNetPlayer player = dpNet_PlayerOf(node->m_id);
+            if (m_physicsDebug)
+            {
+                // The peer's player aircraft's record: base, authority, reckoned and prior times
+                // against the network clock now (0 without a record).
+                double times[4] = {};
+                if (const aiNetworkPhysics* record = dpNet_PlayerRecordOf(node->m_id))
+                {
+                    const float now = ngTimeManager::GetNetworkTime();
+                    times[0] = double(record->m_authoritative.m_baseTime - now);
+                    times[1] = double(record->m_authoritative.m_time - now);
+                    times[2] = double(record->m_target.m_time - now);
+                    times[3] = double(record->m_current.m_time - now);
+                }
+                lines.push_back({dpNet_Format("P%d via P%d LAT:%dms b %3.2f a %3.2f r %3.2f p %3.2f %s", i,
+                                              int32_t(node->m_route->m_peerNodeId), int32_t(peer->roundTripTime / 2),
+                                              times[0], times[1], times[2], times[3], player.name.c_str()),
+                                 kOrange});
+                continue;
+            }
             lines.push_back({dpNet_Format("P%d via P%d %sRTT:%dms ~%dms i:%db o:%db Q:%dp/%dp L:%d%% LA:%d%% %s %s", i,
                                           int32_t(node->m_route->m_peerNodeId), "", int32_t(peer->roundTripTime),
                                           int32_t(peer->roundTripTimeVariance), int32_t(peer->incomingDataTotal),

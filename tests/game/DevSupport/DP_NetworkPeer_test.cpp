@@ -192,6 +192,13 @@ TEST_F(NetworkPagePeerTest, ThePageShowsASecondProcessAsItsPeer)
     EXPECT_FALSE(HasLine(modeOne, "P1 via")) << "not node 0: only in mode 3\n" << AllLines(modeOne);
     std::vector<std::string> modeThree = Texts(3);
     EXPECT_TRUE(HasLine(modeThree, "P1 via P1 RTT:")) << AllLines(modeThree);
+    // With the physics debug on the peer's line gives its latency and its player aircraft's record
+    // times (none here: no aircraft).
+    m_page->DoAction(dpNetwork::Action_PhysicsDebug);
+    EXPECT_TRUE(HasLine(Texts(3), "b 0.00 a 0.00 r 0.00 p 0.00 ")) << AllLines(Texts(3));
+    EXPECT_TRUE(HasLine(Texts(3), "P1 via P1 LAT:")) << AllLines(Texts(3));
+    EXPECT_FALSE(HasLine(Texts(3), "RTT:")) << AllLines(Texts(3));
+    m_page->DoAction(dpNetwork::Action_PhysicsDebug);
     // Once the session knows the peer's player, its line names it.
     m_system->GetPlayerManager()->AddPlayer(ngPlayer::NoLocalIndex, 2, 1, "Flying Officer Kite");
     EXPECT_TRUE(HasLine(Texts(3), "% Flying Officer Kite Lobby")) << AllLines(Texts(3));
