@@ -35,15 +35,6 @@ int64_t dsNet_Value(const ngTrafficRow& row, int32_t counter)
     return value > 0 ? value : 0;
 }
 
-// Everything the type has written so far: the open stream windows, the open second and the total.
-int64_t dsNet_TypeRunning(const ngTrafficStatistics& statistics, int32_t counter)
-{
-    int64_t sum = dsNet_Value(statistics.Total(), counter) +
-                  dsNet_Value(statistics.Current(ngTrafficStatistics::SecondWindow), counter);
-    for (int32_t stream = 0; stream < ngTrafficStatistics::SecondWindow; ++stream)
-        sum += dsNet_Value(statistics.Current(stream), counter);
-    return sum;
-}
 
 RudpHost* dsNet_Host()
 {
@@ -58,16 +49,26 @@ ngPeerList* dsNet_PeerList()
     return system != nullptr ? system->GetPeerList() : nullptr;
 }
 
-const char* dsNet_TypeName(uint32_t id)
+int32_t dsNet_Clamp(int64_t value) { return value > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(value); }
+} // namespace
+
+// Everything the type has written so far: the open stream windows, the open second and the total.
+int64_t dsNetworkProfiler_TypeRunning(const ngTrafficStatistics& statistics, int32_t counter)
+{
+    int64_t sum = dsNet_Value(statistics.Total(), counter) +
+                  dsNet_Value(statistics.Current(ngTrafficStatistics::SecondWindow), counter);
+    for (int32_t stream = 0; stream < ngTrafficStatistics::SecondWindow; ++stream)
+        sum += dsNet_Value(statistics.Current(stream), counter);
+    return sum;
+}
+
+const char* dsNetworkProfiler_TypeName(uint32_t id)
 {
     const ngMarshallingRegistrar* registrar = dsNet_Registrar();
     const ngDataChunk* prototype = registrar != nullptr ? registrar->GetPrototype(id) : nullptr;
     const utlRTTI* type = prototype != nullptr ? prototype->GetType() : nullptr;
     return type != nullptr ? type->GetName() : "?";
 }
-
-int32_t dsNet_Clamp(int64_t value) { return value > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(value); }
-} // namespace
 
 void dsNetworkProfiler::ResetPeerCounters()
 {
@@ -76,14 +77,15 @@ void dsNetworkProfiler::ResetPeerCounters()
         for (uint32_t id = 0; id < m_typeCount && id < registrar->GetTypeCount(); ++id)
         {
             const ngTrafficStatistics& statistics = *registrar->GetPrototype(id)->GetStatistics();
-            m_baseline.typeCount.push_back(dsNet_TypeRunning(statistics, ngTraffic_Count));
-            m_baseline.typeBytes.push_back(dsNet_TypeRunning(statistics, ngTraffic_Bytes));
+            m_baseline.typeCount.push_back(dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Count));
+            m_baseline.typeBytes.push_back(dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Bytes));
         }
     if (const RudpHost* host = dsNet_Host())
         for (size_t i = 0; i < host->peerCount; ++i)
         {
             m_baseline.peerPackets.push_back(host->peers[i].packetsSent);
             m_baseline.peerBytes.push_back(host->peers[i].outgoingDataTotal);
+            m_baseline.peerVoice.push_back(host->peers[i].traffic.voiceBytesSent);
         }
     if (ngPeerList* peers = dsNet_PeerList())
         for (int32_t i = 0; i < peers->GetConnectionCount(); ++i)
@@ -141,8 +143,8 @@ void dsNetworkProfiler::Step()
         for (uint32_t id = 0; id < m_typeCount && id < registrar->GetTypeCount(); ++id)
         {
             const ngTrafficStatistics& statistics = *registrar->GetPrototype(id)->GetStatistics();
-            const int64_t count = dsNet_TypeRunning(statistics, ngTraffic_Count);
-            const int64_t bytes = dsNet_TypeRunning(statistics, ngTraffic_Bytes);
+            const int64_t count = dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Count);
+            const int64_t bytes = dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Bytes);
             const int64_t messages = count - m_baseline.typeCount[id];
             if (messages > 0)
             {
@@ -167,12 +169,13 @@ void dsNetworkProfiler::Step()
             {
                 row[0] += int32_t(peer.packetsSent - m_baseline.peerPackets[i]);
                 row[1] += int32_t(peer.outgoingDataTotal - m_baseline.peerBytes[i]);
+                row[2] += int32_t(peer.traffic.voiceBytesSent - m_baseline.peerVoice[i]);
             }
             m_baseline.peerPackets[i] = peer.packetsSent;
             m_baseline.peerBytes[i] = peer.outgoingDataTotal;
+            m_baseline.peerVoice[i] = peer.traffic.voiceBytesSent;
         }
-    // Peer connections: the chunk streams' bytes. (The transport keeps no count of voice bytes
-    // sent, so Voice.Sent stays 0.)
+    // Peer connections: the chunk streams' bytes.
     if (ngPeerList* peers = dsNet_PeerList())
         for (int32_t i = 0; i < peers->GetConnectionCount() && size_t(i) < m_baseline.connectionBytes.size(); ++i)
         {
@@ -195,9 +198,9 @@ void dsNetworkProfiler::Step()
             for (int32_t v = 0; v < kChannelValues; ++v)
                 m_types[id].total[v] = statistics.Total().m_counters[v];
             // The totals close once a second: what is still open counts too.
-            m_types[id].total[ngTraffic_Count] = dsNet_Clamp(dsNet_TypeRunning(statistics, ngTraffic_Count));
-            m_types[id].total[ngTraffic_Bytes] = dsNet_Clamp(dsNet_TypeRunning(statistics, ngTraffic_Bytes));
-            m_types[id].total[ngTraffic_Packets] = dsNet_Clamp(dsNet_TypeRunning(statistics, ngTraffic_Packets));
+            m_types[id].total[ngTraffic_Count] = dsNet_Clamp(dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Count));
+            m_types[id].total[ngTraffic_Bytes] = dsNet_Clamp(dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Bytes));
+            m_types[id].total[ngTraffic_Packets] = dsNet_Clamp(dsNetworkProfiler_TypeRunning(statistics, ngTraffic_Packets));
         }
     m_state = dsNetworkProfilerState_Finished;
     ngPrintf("Finished profiling, dumping data.\n");
@@ -213,7 +216,7 @@ void dsNetworkProfiler::Dump()
     for (uint32_t id = 0; id < m_typeCount; ++id)
         if (m_types[id].total[ngTraffic_Packets] > 0)
         {
-            const char* name = dsNet_TypeName(id);
+            const char* name = dsNetworkProfiler_TypeName(id);
             Print(",%s.Sent,%s.Count", name, name);
             columns.push_back(id);
         }

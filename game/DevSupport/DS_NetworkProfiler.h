@@ -22,6 +22,14 @@ enum dsNetworkProfilerState : int32_t
     dsNetworkProfilerState_Finished = 3,
 };
 
+class ngTrafficStatistics;
+
+// What a message type has counted so far of the counter (its open windows and its total): the
+// network layer never zeroes it, so a frame's figure is the growth since the last frame.
+int64_t dsNetworkProfiler_TypeRunning(const ngTrafficStatistics& statistics, int32_t counter);
+// The registered class name of the message type id ("?" without one).
+const char* dsNetworkProfiler_TypeName(uint32_t id);
+
 class dsNetworkProfiler : public crSingleton<dsNetworkProfiler>
 {
 public:
@@ -63,7 +71,7 @@ private:
     struct tBaseline
     {
         std::vector<int64_t> typeCount, typeBytes;
-        std::vector<uint32_t> peerPackets, peerBytes;
+        std::vector<uint32_t> peerPackets, peerBytes, peerVoice;
         std::vector<uint32_t> connectionBytes;
     };
 

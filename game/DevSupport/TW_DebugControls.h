@@ -208,6 +208,12 @@ public:
     bool HitTest(const twDebugPoint& point) const override;
     // Rounds down to the step grid.
     virtual void SetValue(float value);
+    // SetValue, then the change callback, as an edit gives.
+    void Change(float value)
+    {
+        SetValue(value);
+        CallBack();
+    }
 
     void SetRange(float minimum, float maximum, float step)
     {

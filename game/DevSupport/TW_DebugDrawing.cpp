@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Cameras/GFX_CameraBlender.h"
 #include "PM_FontLayout.h"
+#include "PM_RenderControl.h"
 
 namespace
 {
-twDebugWorldToScreen s_twDebugWorldToScreen = nullptr;
+twDebugWorldToScreen s_twDebugWorldToScreen = &twDebugPage_ProjectThroughCamera;
 
 pmFont* twDebug_ManagerFont()
 {
@@ -77,6 +80,21 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
 }
 
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function) { s_twDebugWorldToScreen = function; }
+
+bool twDebugPage_ProjectThroughCamera(const maVector3D& point, float* x, float* y)
+{
+    const float width = float(pmRenderControl_GetViewportWidth());
+    const float height = float(pmRenderControl_GetViewportHeight());
+    float u = 0.0f;
+    float v = 0.0f;
+    if (width <= 0.0f || height <= 0.0f ||
+        !gfxCamera_ProjectToScreen(gfxCamera_GetCameraTransform(), gfxCamera_GetFieldOfView(), width / height, point,
+                                   &u, &v))
+        return false;
+    *x = u * width;
+    *y = v * height;
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pop-up list

@@ -41,9 +41,12 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
                               ...) __attribute__((format(printf, 4, 5)));
 
 // The projection PrintAtWorld uses: viewport pixels of a world point, false behind the camera.
-// The game's camera registers it; without one nothing is printed.
+// The game camera's view by default; with none set (null) nothing is printed.
 typedef bool (*twDebugWorldToScreen)(const maVector3D& point, float* x, float* y);
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function);
+// The game camera's steady view (without the hand-held movement) at its field of view, over the
+// current viewport.
+bool twDebugPage_ProjectThroughCamera(const maVector3D& point, float* x, float* y);
 
 class twDebugPopupList
 {

@@ -186,7 +186,12 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
     const float coefficient = lod != nullptr ? lod->FullUpdateDistanceCoefficient
                                              : NetPhysicsLODManager::kDefaultFullUpdateDistanceCoefficient;
     const float limit = float(m_fullUpdateDistance) * coefficient;
-    const bool full = m_travelled > limit || m_lastSample + 1 >= aiNetworkPhysics_SampleCount || !m_initialised;
+    // State-only mode (the trajectory-only switch, for a living active entity): the state goes
+    // out on every update without a usable history; leaving it makes a full update due.
+    const bool wasStateOnly = m_stateOnly;
+    m_stateOnly = aiNetworkPhysics_IsTrajectoryOnly() && entity.IsActive() && !entity.IsDeadOrDying();
+    const bool full = m_travelled > limit || m_lastSample + 1 >= aiNetworkPhysics_SampleCount || !m_initialised ||
+                      (wasStateOnly && !m_stateOnly);
     m_initialised = true;
     if (full)
     {
@@ -194,6 +199,11 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
         m_lastSample = 0;
         m_firstSample = 0;
         std::fill(std::begin(m_nextSample), std::end(m_nextSample), 0u);
+    }
+    else
+        ++m_lastSample;
+    if (full || m_stateOnly)
+    {
         m_state.m_position = physics.m_trajectory.m_position;
         m_state.m_speed = physics.m_trajectory.m_speed;
         m_state.m_orientation = physics.m_trajectory.m_orientation;
@@ -210,8 +220,6 @@ void aiPhysicsNetworkObject::UpdateWithLocalData(aiEntity& entity, aiPhysics& ph
         if (m_hasPlayerBlock)
             aiNetworkPhysics_FillPlayerBlock(reinterpret_cast<const aiFlightPhysicsPlayer&>(physics), m_player);
     }
-    else
-        ++m_lastSample;
     // The local player's aircraft sends whether its two weapon groups fire; any other, neither.
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const bool localPlayer = entity.type == aiEntityType_PlayerAircraft && entities != nullptr &&
@@ -249,7 +257,18 @@ bool FlyingAt(const aiEntity* entity, maVector3D* now, maVector3D* ahead)
 namespace
 {
 bool s_controlsDump = false;
+uint8_t s_trajectoryOnly = 0;
 } // namespace
+
+void aiNetworkPhysics_SetTrajectoryOnly(bool on)
+{
+    s_trajectoryOnly = on ? 1 : 0;
+}
+
+bool aiNetworkPhysics_IsTrajectoryOnly()
+{
+    return s_trajectoryOnly != 0;
+}
 
 void aiNetworkPhysics_SetControlsDump(bool on)
 {

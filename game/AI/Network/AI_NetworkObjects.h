@@ -277,6 +277,10 @@ private:
 // Whether every physics chunk sent and taken dumps its controls to the network trace (off).
 void aiNetworkPhysics_SetControlsDump(bool on);
 bool aiNetworkPhysics_IsControlsDumpOn();
+// The trajectory-only switch (off): while it is on every locally controlled aircraft that is alive
+// and active sends its physics chunk in state-only mode.
+void aiNetworkPhysics_SetTrajectoryOnly(bool on);
+bool aiNetworkPhysics_IsTrajectoryOnly();
 
 // The three chunk classes, for tests and the fuzz target.
 const ngDataChunk* const* aiNetworkObjects_GetChunkClasses(uint32_t* count);

@@ -2,13 +2,17 @@
 // "Network Debugger": buttons that switch the network heads-up text, start a 30-second network
 // profile and reset the message statistics, and sliders for the object manager's three send
 // limits; drawn whether or not the overlay is open (never in retail runs): per-peer lines, the
-// compact three-line view that an alert keeps up for 10 seconds, and the profile's progress.
+// compact three-line view that an alert keeps up for 10 seconds, the watched memory pools, the
+// bandwidth graph (one line per message type and the two totals) and the profile's progress.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Maths/MA_Vector.h"
+#include "StandardGame/UI/SG_Graph.h"
 
 class ngPeerList;
 struct RudpHost;
@@ -34,6 +38,27 @@ public:
         uint32_t colour;
     };
 
+    // A memory pool whose committed bytes the page follows (free kilobytes are size minus them).
+    struct WatchedPool
+    {
+        uint32_t pool = 0;
+        uint32_t initial = 0;
+        uint32_t minimum = 0xFFFFFFFFu;
+        uint32_t maximum = 0;
+        uint32_t current = 0;
+        uint32_t size = 0;
+        std::string name;
+    };
+
+    static constexpr int32_t kSamplesPerLine = 150;
+
+    // "<id> health: <health>" at an entity's position.
+    struct EntityLabel
+    {
+        maVector3D at;
+        std::string text;
+    };
+
     // hudFromGameState: the game state's "DrawNetworkStatsOnHUD".
     explicit dpNetwork(bool hudFromGameState);
     ~dpNetwork() override;
@@ -50,6 +75,11 @@ public:
     // the compact view's 10 seconds.
     std::vector<Line> BuildLines(double now, ngPeerList* peers = nullptr, const RudpHost* host = nullptr);
 
+    // The labels of the heads-up text: every active entity, neither dying nor dead, that has a
+    // physics network object and is dead-reckoned here (another machine drives it) or is the
+    // player's.
+    std::vector<EntityLabel> BuildEntityLabels() const;
+
     // Where RenderAlways reads the peers from in place of the network system (tests, benches).
     void SetSources(ngPeerList* peers, const RudpHost* host)
     {
@@ -57,10 +87,25 @@ public:
         m_host = host;
     }
 
+    const std::vector<WatchedPool>& GetWatchedPools() const { return m_pools; }
+    const sgGraph& GetBandwidthGraph() const { return m_bandwidth; }
+    const sgGraph& GetPlayerTimeGraph() const { return m_playerTime; }
+    // The samples of a bandwidth-graph line (in line order), newest first.
+    const sgSampleRing& GetLineBuffer(size_t line) const { return *m_lineBuffers[line]; }
+    int32_t GetOutgoingLine() const { return m_outgoingLine; }
+    int32_t GetIncomingLine() const { return m_incomingLine; }
+    uint32_t GetTypeColour(uint32_t type) const { return type < m_typeColours.size() ? m_typeColours[type] : 0u; }
+
+    // The font colour entries the compact view's escapes "\c1" to "\c5" select in this frame.
+    static constexpr uint32_t kCompactColours = 6;
+    uint32_t GetCompactColour(uint32_t entry) const { return entry < kCompactColours ? m_compactColours[entry] : 0u; }
+
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
-    bool IsForceCollisionOn() const { return m_forceCollision; }
-    bool IsGlobalsSwitchOn() const { return m_globalsSwitch; }
+    // Networked play's trajectory-only switch and the network globals' "AutomatedTesting", which
+    // the two buttons toggle.
+    bool IsForceCollisionOn() const;
+    bool IsGlobalsSwitchOn() const;
     int32_t GetDisplayMode() const { return m_displayMode; }
     double GetLastAlertTime() const { return m_lastAlert; }
     static dpNetwork* GetCurrent();
@@ -69,19 +114,39 @@ private:
     static void OnButton(void* action);
     static void OnSendLimit(twDebugControlFloat* control, void* which);
     void Sample(const RudpHost* host);
+    void SampleGraphs(const RudpHost* host);
+    void AppendTypeLines(std::vector<Line>& lines) const;
+    void WatchPool(int32_t pool);
+    void RefreshPools();
 
     bool m_hud = false;
-    [[maybe_unused]] bool m_playerTimeGraph = false;
+    bool m_playerTimeGraph = false;
     bool m_physicsDebug = false;
-    bool m_forceCollision = false;
-    bool m_globalsSwitch = false;
+    sgGraph m_bandwidth;
+    std::vector<std::unique_ptr<sgSampleRing>> m_lineBuffers;
+    std::vector<uint32_t> m_typeColours;
+    int32_t m_outgoingLine = -1;
+    int32_t m_incomingLine = -1;
+    uint32_t m_lastOutgoing = 0;
+    uint32_t m_lastIncoming = 0;
+    std::vector<WatchedPool> m_pools;
+    bool m_poolsPending = true;
+    sgGraph m_playerTime;
+    sgSampleRing m_playerTimeRing;
+    // Each message type's running bytes, packets and records at the last sample, and this
+    // frame's growth.
+    std::vector<int64_t> m_typeBytes, m_typePackets, m_typeRecords;
+    std::vector<uint32_t> m_frameTypeBytes, m_frameTypePackets, m_frameTypeRecords;
     bool m_networkGame = false;
     int32_t m_displayMode = 0;
+    uint32_t m_compactColours[kCompactColours] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                  0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     double m_lastAlert = 0.0;  // the page's start counts as one
     double m_clock = 0.0;  // seconds of UpdateAlways
+    float m_frameTime = 0.0f;  // the last UpdateAlways step, for the graphs' per-second figures
     // The transport's running counters at the last sample, and this frame's growth.
-    std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived;
-    uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0;
+    std::vector<uint32_t> m_lastSent, m_lastPackets, m_lastReceived, m_lastVoice;
+    uint32_t m_frameBytes = 0, m_framePackets = 0, m_frameReceived = 0, m_frameVoice = 0;
     ngPeerList* m_peers = nullptr;
     const RudpHost* m_host = nullptr;
 };
@@ -90,3 +155,6 @@ private:
 const char* dpNetwork_DisconnectReason(uint32_t reason);
 // The player's lobby state word.
 const char* dpNetwork_PlayerStateWord(int32_t state);
+// The bandwidth line colour of message type i of n (0xRRGGBBAA): the hue sweeps the wheel nine
+// times, each sweep with its own saturation and value.
+uint32_t dpNetwork_TypeColour(uint32_t type, uint32_t typeCount);

@@ -10,6 +10,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "DevSupport/TW_DevSupportSystems.h"
+#include "Graphics/Cameras/GFX_Camera.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
@@ -301,4 +302,25 @@ TEST(DevSupportSystems, ProfileRegistryIsConsistentUnderThreads)
     profile->UnregisterEntry(999999u);  // absent: nothing happens
     EXPECT_EQ(profile->GetEntryCount(), size_t(kThreads * kEach / 2));
     twProfileSystem::DestroyInstance();
+}
+
+// The default projection is the game camera's steady view over the viewport: a point straight
+// ahead lands at the centre, one to the right and above lands right of and above it, one behind
+// the camera is not projected.
+TEST_F(DebugDrawingTest, TheDefaultProjectionIsTheGameCamerasView)
+{
+    const maMatrix4x4 kept = gfxCamera_GetCameraTransform();
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    camera.m[3][2] = -10.0f;  // at z -10, looking along +z
+    gfxCamera_SetCameraTransform(camera);
+    float x = -1.0f;
+    float y = -1.0f;
+    ASSERT_TRUE(twDebugPage_ProjectThroughCamera(maVector3D(0.0f, 0.0f, 0.0f), &x, &y));
+    EXPECT_NEAR(x, 320.0f, 1e-3f);
+    EXPECT_NEAR(y, 180.0f, 1e-3f);
+    ASSERT_TRUE(twDebugPage_ProjectThroughCamera(maVector3D(1.0f, 1.0f, 0.0f), &x, &y));
+    EXPECT_GT(x, 320.0f);
+    EXPECT_LT(y, 180.0f) << "y grows downwards";
+    EXPECT_FALSE(twDebugPage_ProjectThroughCamera(maVector3D(0.0f, 0.0f, -20.0f), &x, &y));
+    gfxCamera_SetCameraTransform(kept);
 }

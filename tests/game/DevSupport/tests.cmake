@@ -4,3 +4,7 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
 # The profile registry is filled from several threads.
 set(TW_TEST_LABELS threads)
+# The network page's peer is a second process: the mesh tests' driver (made with those tests).
+add_dependencies(${name} ng_mesh_driver)
+target_compile_definitions(${name} PRIVATE NG_MESH_DRIVER="$<TARGET_FILE:ng_mesh_driver>")
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Network/Mesh)

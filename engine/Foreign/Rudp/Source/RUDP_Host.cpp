@@ -4,6 +4,7 @@
 #include "RUDP_SecureSession.h"
 #include "Tracing/CR_Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -564,9 +565,24 @@ int HandleBandwidthLimit(RudpHost* host, RudpPeer* peer, const rudpProtocolComma
 // ---------------------------------------------------------------------------------------------
 // Packets
 
+namespace
+{
+std::atomic<uint32_t> s_rudpPacketsLive{0};
+std::atomic<uint32_t> s_rudpPacketsHighWater{0};
+} // namespace
+
+uint32_t rudp_packet_live_count() { return s_rudpPacketsLive.load(std::memory_order_relaxed); }
+
+uint32_t rudp_packet_high_water() { return s_rudpPacketsHighWater.load(std::memory_order_relaxed); }
+
 RudpPacket* rudp_packet_create(const void* data, size_t length, uint32_t flags)
 {
     RudpPacket* packet = rudp_new<RudpPacket>();
+    const uint32_t live = s_rudpPacketsLive.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (uint32_t high = s_rudpPacketsHighWater.load(std::memory_order_relaxed);
+         live > high && !s_rudpPacketsHighWater.compare_exchange_weak(high, live, std::memory_order_relaxed);)
+    {
+    }
     if (flags & RUDP_PACKET_FLAG_NO_ALLOCATE)
         packet->data = static_cast<uint8_t*>(const_cast<void*>(data));
     else
@@ -589,6 +605,7 @@ void rudp_packet_destroy(RudpPacket* packet)
     if (!(packet->flags & RUDP_PACKET_FLAG_NO_ALLOCATE))
         rudp_engine_free(packet->data);
     rudp_delete(packet);
+    s_rudpPacketsLive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int rudp_packet_resize(RudpPacket* packet, size_t length)

@@ -33,6 +33,9 @@ struct RudpPacket
 RudpPacket* rudp_packet_create(const void* data, size_t length, uint32_t flags);
 void rudp_packet_destroy(RudpPacket* packet);
 int rudp_packet_resize(RudpPacket* packet, size_t length);
+// The packets that exist now and the most that ever existed at once (every thread's).
+uint32_t rudp_packet_live_count();
+uint32_t rudp_packet_high_water();
 
 enum RudpPeerState
 {

@@ -608,3 +608,21 @@ TEST_F(RudpHostTest, TheInterceptSeesDatagramsLongerThanItsPrefixFirst)
     EXPECT_EQ(log.taken.size(), 3u);
 }
 }  // namespace rudptest
+
+// The packet counts: each packet made counts until it is destroyed; the high-water mark keeps the
+// most that lived at once.
+TEST(RudpPacketCounts, LivePacketsAndTheirHighWaterMark)
+{
+    const uint32_t before = rudp_packet_live_count();
+    RudpPacket* packets[3] = {};
+    for (RudpPacket*& packet : packets)
+        packet = rudp_packet_create("abc", 3, 0);
+    EXPECT_EQ(rudp_packet_live_count(), before + 3);
+    EXPECT_GE(rudp_packet_high_water(), before + 3);
+    for (RudpPacket* packet : packets)
+        rudp_packet_destroy(packet);
+    EXPECT_EQ(rudp_packet_live_count(), before);
+    EXPECT_GE(rudp_packet_high_water(), before + 3) << "the mark stays";
+    rudp_packet_destroy(nullptr);
+    EXPECT_EQ(rudp_packet_live_count(), before);
+}

@@ -593,6 +593,44 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsItsHistoryToEveryNodeInTheGame)
     EXPECT_FALSE(Objects().GetPhysicsObject(1)->m_initialised);
 }
 
+// The trajectory-only switch: every update of a living aircraft copies its state and sends it
+// state-only (the receiver takes the state without a history); turning it off makes the next
+// update full again.
+TEST_F(aiNetworkObjectsTest, TheTrajectoryOnlySwitchSendsTheStateOnEveryUpdate)
+{
+    Make(true);
+    aiPhysicsNetworkObject& object = *Objects().GetPhysicsObject(3);
+    object.m_initialised = false;
+    Physics(3).m_trajectory.m_speed = 0.0f;
+    Physics(3).m_trajectory.m_position = maVector3D(100.0f, 200.0f, 300.0f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    ASSERT_EQ(object.m_lastSample, 1u);
+    aiNetworkPhysics_SetTrajectoryOnly(true);
+    EXPECT_TRUE(aiNetworkPhysics_IsTrajectoryOnly());
+    for (float x : {110.0f, 120.0f})
+    {
+        Physics(3).m_trajectory.m_position = maVector3D(x, 200.0f, 300.0f);
+        Objects().UpdateEntity(Entity(3), 0.016f);
+        EXPECT_TRUE(object.m_stateOnly);
+        EXPECT_EQ(object.m_state.m_position.x, x) << "the state of every update";
+        aiPhysicsChunk received;
+        RoundTripInto<aiPhysicsChunk>(object, received);
+        EXPECT_TRUE(received.m_stateOnly);
+        EXPECT_TRUE(received.IsFull());
+        EXPECT_EQ(received.m_state.m_position.x, x);
+    }
+    aiNetworkPhysics_SetTrajectoryOnly(false);
+    Physics(3).m_trajectory.m_position = maVector3D(130.0f, 200.0f, 300.0f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    EXPECT_FALSE(object.m_stateOnly);
+    EXPECT_EQ(object.m_lastSample, 0u) << "leaving state-only mode makes a full update";
+    EXPECT_EQ(object.m_state.m_position.x, 130.0f);
+    Objects().UpdateEntity(Entity(3), 0.016f);
+    EXPECT_EQ(object.m_lastSample, 1u);
+    EXPECT_EQ(object.m_state.m_position.x, 130.0f) << "a partial update keeps the full one's state";
+}
+
 // A player aircraft's full update carries its camera frame (the replay on the other machines starts
 // from it); an AI aircraft's carries no player block.
 TEST_F(aiNetworkObjectsTest, APlayerAircraftsFullUpdateCarriesItsCameraFrame)
