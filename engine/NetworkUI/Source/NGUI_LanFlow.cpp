@@ -367,6 +367,15 @@ void ngUiLanFlow::CreateGame()
     details.m_privateSlots = uint8_t(std::atoi(fieldText(k_fieldPrivateSlots).c_str()));
     details.m_privateSlotsFilled = 0;
     details.m_inUse = 1;
+    // The game's own properties from the fields their UI mappings name.
+    if (manager != nullptr)
+        for (uint32_t i = 0; i < details.m_values.GetValueCount(); ++i)
+        {
+            ngPropertyValue* value = details.m_values.GetValue(i);
+            const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+            if (definition != nullptr && definition->GetMatchMaking() != nullptr)
+                manager->SetPropertyFromField(value);
+        }
     if (lobby->CreateGame(details))
         FlowTransition(m_waiting);
 }

@@ -215,6 +215,62 @@ crString ngUiLanPageData_ValueText(const ngPropertyValue& value)
 }
 } // namespace
 
+void ngUiLanPageDataCreateMatch::AddGamePropertyFields()
+{
+    ngLobby* lobby = ngUiLanPageData_Lobby();
+    if (lobby == nullptr)
+        return;
+    const ngPropertySet& values = lobby->GetGameDetails().m_values;
+    FieldItems.reserve(FieldItems.size() + values.GetValueCount() + 4);
+    for (uint32_t i = 0; i < values.GetValueCount(); ++i)
+    {
+        const ngPropertyValue* value = values.GetValue(i);
+        const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+        const ngPropertyMatchMaking* mapping = definition != nullptr ? definition->GetMatchMaking() : nullptr;
+        if (mapping == nullptr || FindField(uint32_t(mapping->m_uiFieldId)) != nullptr)
+            continue;
+        ngUiFieldItem field;
+        field.ID = uint32_t(mapping->m_uiFieldId);
+        field.Label = crString(definition->GetName().c_str());
+        // The default, or the game's current value when the property has none.
+        const ngPropertyValue& start = definition->GetDefault() != nullptr ? *definition->GetDefault() : *value;
+        const ngPropertyConstraint* constraint = definition->GetConstraint();
+        switch (value->GetType())
+        {
+        case ngPropertyKind_Integer:
+            if (constraint != nullptr && constraint->IsEnumeration())
+            {
+                const auto& labels = static_cast<const ngPropertyConstraint_Enumeration*>(constraint)->GetLabels();
+                field.Type = ngUiFieldType_Enumeration;
+                for (size_t k = 0; k < mapping->m_options.size(); ++k)
+                {
+                    ngUiFieldEnumeration choice;
+                    choice.EnumID = mapping->m_options[k].m_attributeValue;
+                    // A mapping with more choices than names gives the extra ones no text.
+                    if (k < labels.size())
+                        choice.EnumValue = crString(labels[k].c_str());
+                    field.Enumerations.push_back(choice);
+                }
+                const int32_t position = start.GetAsInt();
+                if (position >= 0 && size_t(position) < field.Enumerations.size())
+                    field.Value = field.Enumerations[size_t(position)].EnumValue;
+            }
+            else
+            {
+                field.Type = ngUiFieldType_Integer;
+                field.Value = crString::Printf("%d", int(start.GetAsInt()));
+            }
+            break;
+        case ngPropertyKind_String:
+            field.Value = crString(start.GetAsString().c_str());
+            break;
+        default:
+            break;
+        }
+        FieldItems.push_back(field);
+    }
+}
+
 void ngUiLanPageDataBrowseMatchesResult::AddColumns()
 {
     if (ngLobby* lobby = ngUiLanPageData_Lobby())
