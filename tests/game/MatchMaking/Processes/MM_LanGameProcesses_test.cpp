@@ -328,8 +328,11 @@ TEST(MatchMakingLanGame, TheNetworkUIAutotestsHostAndJoinThroughThePages)
                                                   "Executed action 39, with result 1", "Executed action 13, with result 1"}),
               "")
         << LogTail(joiner.output);
-    // (A run that ends as its mission loads checks the pools before the network front end goes
-    // down: one block of the network pool is reported then; the keyed runs above check the pools.)
+    // A run that ends as its mission starts takes the network front end down with its pool: the
+    // pool is empty by then.
     for (const Machine* machine : {&host, &joiner})
+    {
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
         EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+    }
 }
