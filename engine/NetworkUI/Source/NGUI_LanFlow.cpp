@@ -11,6 +11,7 @@
 #include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "Tracing/CR_Log.h"
 
 using HsmNamespace::Signal_Entry;
@@ -94,8 +95,7 @@ const ngUiLanPageData* ngUiLanFlow::FindPageRecord(int32_t pageId) const
 
 ngLobby* ngUiLanFlow::Lobby()
 {
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
+    return ngUi_ActiveLobby();
 }
 
 void ngUiLanFlow::AddLobbyListeners()

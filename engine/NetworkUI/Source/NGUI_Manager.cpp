@@ -8,6 +8,7 @@
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_LanFlow.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "NetworkUI/NGUI_PageLogic.h"
 #include "NetworkUI/NGUI_ScriptMethods.h"
@@ -80,18 +81,9 @@ ngUiManager::~ngUiManager()
     RemoveLobbyListeners();
 }
 
-namespace
-{
-ngLobby* ngUiManager_ActiveLobby()
-{
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
-}
-} // namespace
-
 void ngUiManager::AddLobbyListeners()
 {
-    ngLobby* lobby = ngUiManager_ActiveLobby();
+    ngLobby* lobby = ngUi_ActiveLobby();
     if (lobby == nullptr)
         return;
     m_listenedLobby = lobby;
@@ -105,7 +97,7 @@ void ngUiManager::AddLobbyListeners()
 void ngUiManager::RemoveLobbyListeners()
 {
     // Only from the lobby they were added to, while it is still the system's.
-    ngLobby* lobby = ngUiManager_ActiveLobby();
+    ngLobby* lobby = ngUi_ActiveLobby();
     if (lobby == nullptr || lobby != m_listenedLobby)
     {
         m_listenedLobby = nullptr;
@@ -209,7 +201,7 @@ bool ngUiManager::SetGameProperty(int32_t index, const crString& text)
         ngUiInterceptedValue intercepted{index, text};
         return CallGamePropertyInterceptor(intercepted);
     }
-    ngLobby* lobby = ngUiManager_ActiveLobby();
+    ngLobby* lobby = ngUi_ActiveLobby();
     ngPropertyValue* value = lobby != nullptr && index >= 0 ? lobby->GetGameDetails().m_values.GetValue(uint32_t(index)) : nullptr;
     if (value == nullptr)
     {

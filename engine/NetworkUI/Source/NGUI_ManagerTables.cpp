@@ -16,6 +16,7 @@
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -92,12 +93,6 @@ void SwapActionRecords(fwTable* table, uint32_t a, uint32_t b)
         second.SetFieldFromString(field, kept.c_str());
     }
 }
-ngLobby* ActiveLobby()
-{
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
-}
-
 // The localised text of the key prefix + name, or what says why there is none.
 crString DisplayName(const char* prefix, const std::string& name)
 {
@@ -108,22 +103,6 @@ crString DisplayName(const char* prefix, const std::string& name)
     if (const crString* text = strings->FindString(key.c_str()))
         return *text;
     return crString::Printf("%s: no key in table", key.c_str());
-}
-
-// The value as shown: an enumeration's name at the value (the number itself when the position
-// has no name: remote peers send values), else the value's text.
-std::string DisplayValue(const ngPropertyValue& value)
-{
-    const ngPropertyDefinition* definition = value.GetDefinition();
-    const ngPropertyConstraint* constraint = definition != nullptr ? definition->GetConstraint() : nullptr;
-    if (constraint != nullptr && constraint->IsEnumeration())
-    {
-        const auto& labels = static_cast<const ngPropertyConstraint_Enumeration*>(constraint)->GetLabels();
-        const int32_t position = value.GetAsInt();
-        if (position >= 0 && size_t(position) < labels.size())
-            return labels[size_t(position)];
-    }
-    return value.GetAsString();
 }
 
 // Records from the index on: ID, Name, DisplayName, Type, Value, DisplayValue of each value.
@@ -145,7 +124,7 @@ uint32_t FillPropertyRecords(fwTable* table, const ngPropertySet& values, int32_
         SetText(record, 2, DisplayName(prefix, name).c_str());
         SetText(record, 3, type.c_str());
         SetText(record, 4, value->GetAsString().c_str());
-        SetText(record, 5, DisplayValue(*value).c_str());
+        SetText(record, 5, ngUi_PropertyDisplayText(*value).c_str());
     }
     return written;
 }
@@ -238,7 +217,7 @@ void ngUiManager::FillPlayersTable()
         for (uint32_t j = 0; j < player->m_properties.GetValueCount() && 3 + j < fields; ++j)
         {
             const ngPropertyValue* value = player->m_properties.GetValue(j);
-            SetText(record, 3 + j, value != nullptr ? DisplayValue(*value).c_str() : "");
+            SetText(record, 3 + j, value != nullptr ? ngUi_PropertyDisplayText(*value).c_str() : "");
         }
     }
     BlankRecordsFrom(table, written);
@@ -260,7 +239,7 @@ int32_t ngUiManager::FindPlayerRow(const ngPlayer& player)
 void ngUiManager::FillGameDetailsTable()
 {
     fwTable* table = FindTable(k_fixedTables[5]);
-    ngLobby* lobby = ActiveLobby();
+    ngLobby* lobby = ngUi_ActiveLobby();
     if (table == nullptr || lobby == nullptr)
         return;
     const ngLobby_GameDetails& details = lobby->GetGameDetails();
