@@ -96,20 +96,19 @@ void ngUiManager::AddLobbyListeners()
 
 void ngUiManager::RemoveLobbyListeners()
 {
-    // Only from the lobby they were added to, while it is still the system's.
-    ngLobby* lobby = ngUi_ActiveLobby();
-    if (lobby == nullptr || lobby != m_listenedLobby)
-    {
-        m_listenedLobby = nullptr;
+    // Only from the lobby they were added to, while the system still has it (active or not).
+    const ngSystem* system = ngSystem::GetInstance();
+    ngLobby* lobby = m_listenedLobby;
+    m_listenedLobby = nullptr;
+    if (lobby == nullptr || system == nullptr ||
+        (lobby != system->GetActiveLobby() && lobby != system->GetLanLobby() && lobby != system->GetOnlineLobby()))
         return;
-    }
     ngLobbyPlayerManagement& players = lobby->GetPlayerManagement();
     players.RemovePlayerUpdatedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerUpdated>(this));
     players.RemovePlayerJoinedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerJoined>(this));
     players.RemovePlayerLeftListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerLeft>(this));
     if (lobby->m_gameDetailsChanged == crDelegate<void>::FromMember<ngUiManager, &ngUiManager::OnGameDetailsChanged>(this))
         lobby->m_gameDetailsChanged.Clear();
-    m_listenedLobby = nullptr;
 }
 
 void ngUiManager::OnPlayerUpdated(uint8_t*)

@@ -328,3 +328,22 @@ TEST_F(ngUiNetworkContentTest, EnteringTheCreatePageRefreshesThePlayersAtTheNext
     EXPECT_EQ(Column("NetworkUI_Players", 1), (Texts{"Dee"})) << "no report, no further refresh";
 }
 } // namespace
+
+namespace
+{
+// The manager listens to the lobby from its making to its end: the game-details callback is its
+// own while it lives and cleared when it goes, so the lobby never calls a manager that is gone.
+TEST_F(ngUiNetworkContentTest, TheManagerLeavesNoListenerOnTheLobbyWhenItGoes)
+{
+    StartManager();
+    EXPECT_FALSE(m_lobby->m_gameDetailsChanged.IsEmpty());
+    ngUiManager::GetInstance()->Shutdown();
+    ngUiManager::DestroyInstance();
+    EXPECT_TRUE(m_lobby->m_gameDetailsChanged.IsEmpty());
+    // The player reports go to nobody (a manager's listener left behind would be called here).
+    m_players = std::make_unique<ngPlayerManager>();
+    AddPlayer(0, "Ann", 0);
+    m_lobby->GetPlayerManagement().SendPlayerUpdate(0);
+    m_lobby->m_gameDetailsChanged(nullptr);
+}
+} // namespace
