@@ -18,7 +18,9 @@
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
 #include "Network/NG_RudpInterface.h"
+#include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Database/FW_Database.h"
@@ -402,6 +404,72 @@ int NetworkUISetFieldValueInt(lua_State* state)
     return 0;
 }
 
+// With no stored account one is made from the name and password; the first stored account takes
+// them, shows them in the login page's fields (1000, 1001) and is signed in as the first local
+// user. The password is never logged.
+int NetworkUISetLoginDetails(lua_State* state)
+{
+    const char* name = luaScript_CheckString(state, 1);
+    const char* password = luaScript_CheckString(state, 2);
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    bool signedIn = false;
+    if (accounts != nullptr && name != nullptr && password != nullptr)
+    {
+        accounts->CountStoredAccounts();
+        if (accounts->GetAccountCount() == 0)
+        {
+            accounts->AddAccount(name, password, 1);
+            accounts->CountStoredAccounts();
+        }
+        if (ngUserAccount* account = accounts->GetAccountCount() != 0 ? accounts->GetAccount(0) : nullptr)
+        {
+            account->m_userName = crString(name);
+            account->SetPassword(password);
+            if (ngUiManager* ui = ngUiManager::GetInstance())
+            {
+                ui->SetFieldValueString(1000, account->GetUserName());
+                ui->SetFieldValueString(1001, account->GetPassword());
+            }
+            signedIn = accounts->SetUserAccount(0, 0) && accounts->CompleteSignIn() && accounts->GetUser(0) != nullptr &&
+                       accounts->GetUser(0)->IsSignedIn();
+        }
+    }
+    luaScript_PushBoolean(state, signedIn);
+    return 1;
+}
+
+// Sets the match property of the name (the first game-details value so named) from the text
+// through the network UI; false without a network UI, a lobby or such a property.
+bool SetMatchProperty(const char* property, const char* text)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    const ngSystem* system = ngSystem::GetInstance();
+    ngLobby* lobby = system != nullptr ? system->GetActiveLobby() : nullptr;
+    if (ui == nullptr || ui->GetFlow() == nullptr || lobby == nullptr || text == nullptr)
+        return false;
+    const ngPropertySet& values = lobby->GetGameDetails().m_values;
+    for (uint32_t i = 0; i < values.GetValueCount(); ++i)
+    {
+        const ngPropertyValue* value = values.GetValue(i);
+        const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+        if (definition != nullptr && definition->GetName() == property)
+            return ui->SetGameProperty(int32_t(i), crString(text));
+    }
+    return false;
+}
+
+int NetworkUISetTimeLimit(lua_State* state)
+{
+    luaScript_PushBoolean(state, SetMatchProperty("IDS_time_limit", luaScript_CheckString(state, 1)));
+    return 1;
+}
+
+int NetworkUISetKillLimit(lua_State* state)
+{
+    luaScript_PushBoolean(state, SetMatchProperty("IDS_kill_limit", luaScript_CheckString(state, 1)));
+    return 1;
+}
+
 // Focuses the row of the games found whose description is the text: false without the table or
 // such a row.
 int NetworkUISelectGame(lua_State* state)
@@ -559,7 +627,7 @@ const ScriptFunction kFunctions[] = {
     {"NetworkUI_StartGame", Checked<0, ReturnFalse>},
     {"NetworkUI_SetFocus", Checked<1, NetworkUISetFocus>},
     {"NetworkUI_GetCurrentPage", Checked<0, GetCurrentPage>},
-    {"NetworkUI_SetLoginDetails", Checked<2, ReturnFalse>},
+    {"NetworkUI_SetLoginDetails", Checked<2, NetworkUISetLoginDetails>},
     {"NetworkUI_SetFieldValueString", Checked<2, NetworkUISetFieldValueString>},
     {"NetworkUI_SetFieldValueInt", Checked<2, NetworkUISetFieldValueInt>},
     {"Network_GetLastError", Checked<0, GetLastError>},
@@ -571,8 +639,8 @@ const ScriptFunction kFunctions[] = {
     {"NetworkUI_HasEnteredGameFlow", Checked<0, HasEnteredGameFlow>},
     {"NetworkUI_IsBusy", Checked<0, IsBusy>},
     {"NetworkUI_SelectGame", Checked<1, NetworkUISelectGame>},
-    {"NetworkUI_SetTimeLimit", Checked<1, ReturnFalse>},
-    {"NetworkUI_SetKillLimit", Checked<1, ReturnFalse>},
+    {"NetworkUI_SetTimeLimit", Checked<1, NetworkUISetTimeLimit>},
+    {"NetworkUI_SetKillLimit", Checked<1, NetworkUISetKillLimit>},
     {"NetworkUI_LobbySwapTeams", Checked<0, NoEffect>},
     {"GetProcessId", Checked<0, GetProcessId>},
     {"GetRandomNumberForToday", Checked<2, GetRandomNumberForToday>},

@@ -843,7 +843,8 @@ void meNetworkFlowNode::ReleaseScreens()
     mmLanMatch::StopListening();
     for (mmFlowPage* page : m_pages)
         delete page;
-    m_pages.clear();
+    // The list's storage came from the network pool, which does not outlive the front end.
+    std::vector<mmFlowPage*>().swap(m_pages);
     mmLanMatch::Release();
 }
 

@@ -11,6 +11,7 @@
 #include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "Tracing/CR_Log.h"
 
 using HsmNamespace::Signal_Entry;
@@ -94,8 +95,7 @@ const ngUiLanPageData* ngUiLanFlow::FindPageRecord(int32_t pageId) const
 
 ngLobby* ngUiLanFlow::Lobby()
 {
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
+    return ngUi_ActiveLobby();
 }
 
 void ngUiLanFlow::AddLobbyListeners()
@@ -367,6 +367,15 @@ void ngUiLanFlow::CreateGame()
     details.m_privateSlots = uint8_t(std::atoi(fieldText(k_fieldPrivateSlots).c_str()));
     details.m_privateSlotsFilled = 0;
     details.m_inUse = 1;
+    // The game's own properties from the fields their UI mappings name.
+    if (manager != nullptr)
+        for (uint32_t i = 0; i < details.m_values.GetValueCount(); ++i)
+        {
+            ngPropertyValue* value = details.m_values.GetValue(i);
+            const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+            if (definition != nullptr && definition->GetMatchMaking() != nullptr)
+                manager->SetPropertyFromField(value);
+        }
     if (lobby->CreateGame(details))
         FlowTransition(m_waiting);
 }

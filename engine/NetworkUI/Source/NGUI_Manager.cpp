@@ -3,7 +3,12 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
+#include "Network/NG_Lobby.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
 #include "NetworkUI/NGUI_LanFlow.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "NetworkUI/NGUI_PageLogic.h"
 #include "NetworkUI/NGUI_ScriptMethods.h"
@@ -58,6 +63,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
         ngUiPageLogic_RegisterFactories(*ngUiPageLogicFactoryManager::CreateInstance());
         m_ownsFactories = true;
     }
+    AddLobbyListeners();
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->AddListener(this);
     m_traceEnabled = enEnvironment_HasOption("nguitrace");
@@ -72,6 +78,138 @@ ngUiManager::~ngUiManager()
     m_flow = nullptr;
     if (m_ownsFactories)
         ngUiPageLogicFactoryManager::DestroyInstance();
+    RemoveLobbyListeners();
+}
+
+void ngUiManager::AddLobbyListeners()
+{
+    ngLobby* lobby = ngUi_ActiveLobby();
+    if (lobby == nullptr)
+        return;
+    m_listenedLobby = lobby;
+    ngLobbyPlayerManagement& players = lobby->GetPlayerManagement();
+    players.AddPlayerUpdatedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerUpdated>(this));
+    players.AddPlayerJoinedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerJoined>(this));
+    players.AddPlayerLeftListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerLeft>(this));
+    lobby->m_gameDetailsChanged = crDelegate<void>::FromMember<ngUiManager, &ngUiManager::OnGameDetailsChanged>(this);
+}
+
+void ngUiManager::RemoveLobbyListeners()
+{
+    // Only from the lobby they were added to, while the system still has it (active or not).
+    const ngSystem* system = ngSystem::GetInstance();
+    ngLobby* lobby = m_listenedLobby;
+    m_listenedLobby = nullptr;
+    if (lobby == nullptr || system == nullptr ||
+        (lobby != system->GetActiveLobby() && lobby != system->GetLanLobby() && lobby != system->GetOnlineLobby()))
+        return;
+    ngLobbyPlayerManagement& players = lobby->GetPlayerManagement();
+    players.RemovePlayerUpdatedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerUpdated>(this));
+    players.RemovePlayerJoinedListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerJoined>(this));
+    players.RemovePlayerLeftListener(ngLobbyPlayerManagement::Listener::FromMember<ngUiManager, &ngUiManager::OnPlayerLeft>(this));
+    if (lobby->m_gameDetailsChanged == crDelegate<void>::FromMember<ngUiManager, &ngUiManager::OnGameDetailsChanged>(this))
+        lobby->m_gameDetailsChanged.Clear();
+}
+
+void ngUiManager::OnPlayerUpdated(uint8_t*)
+{
+    OnPropertiesChanged();
+}
+
+void ngUiManager::OnPlayerJoined(uint8_t*)
+{
+    OnPropertiesChanged();
+}
+
+void ngUiManager::OnPlayerLeft(uint8_t*)
+{
+    Scope scope(*this, false);
+    m_playerTablesDirty = true;
+}
+
+void ngUiManager::OnPropertiesChanged()
+{
+    Scope scope(*this, false);
+    RefreshPlayerTables();
+    SignalPageUpdated();
+}
+
+void ngUiManager::OnGameDetailsChanged(void*)
+{
+    Scope scope(*this, false);
+    FillGameDetailsTable();
+    SignalPageUpdated();
+}
+
+void ngUiManager::SetSelectedPlayer(uint8_t slot)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->GetPlayer(slot) : nullptr;
+    if (player == nullptr || !player->m_active)
+        return;
+    Scope scope(*this, false);
+    m_selectedPlayer = slot;
+    RefreshPlayerTables();
+}
+
+void ngUiManager::SetPropertyFromField(ngPropertyValue* value)
+{
+    const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+    const ngPropertyMatchMaking* mapping = definition != nullptr ? definition->GetMatchMaking() : nullptr;
+    if (mapping == nullptr || m_flow == nullptr)
+        return;
+    Scope scope(*this, true);
+    const int32_t index = m_flow->GetFieldIndex(mapping->m_uiFieldId);
+    if (index < 0)
+        return;
+    switch (value->GetType())
+    {
+    case ngPropertyKind_Integer:
+    {
+        const int32_t entered = m_flow->GetFieldValueEnum(index);
+        const ngPropertyConstraint* constraint = definition->GetConstraint();
+        if (constraint == nullptr || !constraint->IsEnumeration())
+        {
+            value->SetFromInt(entered);
+            break;
+        }
+        int32_t position = -1;
+        for (size_t i = 0; i < mapping->m_options.size() && position < 0; ++i)
+            if (mapping->m_options[i].m_attributeValue == entered)
+                position = int32_t(i);
+        if (position < 0)
+        {
+            crLog_Warning("Failed to match field value to a matchmaking ui value.\n");
+            position = 0;
+        }
+        value->SetFromInt(position);
+        break;
+    }
+    case ngPropertyKind_String:
+        value->SetFromString(std::string(m_flow->GetFieldValue(index).c_str()));
+        break;
+    default:
+        break;
+    }
+}
+
+bool ngUiManager::SetGameProperty(int32_t index, const crString& text)
+{
+    if (m_hasGamePropertyInterceptor)
+    {
+        ngUiInterceptedValue intercepted{index, text};
+        return CallGamePropertyInterceptor(intercepted);
+    }
+    ngLobby* lobby = ngUi_ActiveLobby();
+    ngPropertyValue* value = lobby != nullptr && index >= 0 ? lobby->GetGameDetails().m_values.GetValue(uint32_t(index)) : nullptr;
+    if (value == nullptr)
+    {
+        crLog_Error("Game details property %i doesn't exist!\n", index);
+        return false;
+    }
+    value->SetFromString(std::string(text.c_str()));
+    OnPropertiesChanged();
+    return true;
 }
 
 void ngUiManager::AdoptFlow(ngUiAbstractFlow* flow, bool online)
@@ -97,6 +235,7 @@ void ngUiManager::CreateFlow(bool online, const char* pageDataPath)
     m_flow = flow;
     flow->Start();
     CreateFixedTables();
+    CreatePlayerTables();
 }
 
 void ngUiManager::AddPage(ngUiPage* page, const crString& tableName)
@@ -130,7 +269,15 @@ void ngUiManager::Update()
 {
     if (m_flow == nullptr)
         return;
-    Scope scope(*this, true);
+    Scope scope(*this, false);
+    if (m_playerTablesDirty)
+    {
+        m_playerTablesDirty = false;
+        RefreshPlayerTables();
+        SignalPageUpdated();
+    }
+    ngUiLockHolder lock;
+    m_flow->CreateLockObject(lock);
     m_flow->Update();
     const bool updated = m_flow->IsPageUpdated();
     const bool busy = m_flow->IsBusy();
@@ -170,6 +317,8 @@ void ngUiManager::Update()
             RefreshTables();
             UpdatePageTable(tableName, true);
             next->Enter(old);
+            if (id == ngUiPageID_CreateMatch)
+                m_playerTablesDirty = true;
         }
         else
             m_currentPageId = id;

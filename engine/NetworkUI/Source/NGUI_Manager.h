@@ -16,6 +16,9 @@
 #include "Utility/CR_Singleton.h"
 
 class fwTable;
+class ngLobby;
+class ngPlayer;
+class ngPropertyValue;
 class ngUiPage;
 
 // What the execute-action hooks are told.
@@ -84,6 +87,12 @@ public:
     crString GetFieldValue(int32_t id);
     void SetFieldValueString(int32_t id, const crString& value);
     void SetFieldValueInt(int32_t id, int32_t value);
+    // What the user entered in the field the value's property names (its UI mapping) into the
+    // value: an enumeration's position by the mapping's choice, else the number or the text.
+    void SetPropertyFromField(ngPropertyValue* value);
+    // The game details' value at the index from the text (the game-property interceptor first when
+    // set); false when the lobby has no such value.
+    bool SetGameProperty(int32_t index, const crString& text);
     int32_t GetTextListCount();
     int32_t GetTextListID(int32_t index);
     int32_t GetTableRowCount();
@@ -110,6 +119,18 @@ public:
     // refused (logged, false) and the answer left alone.
     static bool GetPlayerIndexFromID(int32_t id, int32_t& index);
     static bool GetPlayerIDFromIndex(int32_t index, int32_t& id);
+    // The slot "NetworkUI_SelectedPlayer" shows (16: none); a slot without a present player is
+    // not taken.
+    uint8_t GetSelectedPlayer() const { return m_selectedPlayer; }
+    void SetSelectedPlayer(uint8_t slot);
+
+    // The lobby's player and game-details reports (and the scripts' property writes): the player
+    // tables follow at once, or at the next Update when a player left.
+    void OnPlayerUpdated(uint8_t* player);
+    void OnPlayerJoined(uint8_t* player);
+    void OnPlayerLeft(uint8_t* player);
+    void OnPropertiesChanged();
+    void OnGameDetailsChanged(void* unused);
 
     void OnErrorRaised(ngError& error) override;
     void OnErrorResolved(ngError& error) override;
@@ -135,6 +156,16 @@ private:
     fwTable* CreatePageTable(const crString& name);
     void FillPageTable(fwTable* table);
     void UpdatePageTable(const crString& name, bool recreate);
+    // The players, the selected player's properties and the game details (only on the pages that
+    // show players: 4008, 4022, 4024, 4025).
+    void CreatePlayerTables();
+    void RefreshPlayerTables();
+    void FillSelectedPlayerTable(uint8_t slot);
+    void FillPlayersTable();
+    void FillGameDetailsTable();
+    int32_t FindPlayerRow(const ngPlayer& player);
+    void AddLobbyListeners();
+    void RemoveLobbyListeners();
     void DumpTrace();
     static void ArrangeActionsByInputID(fwTable* table);
     static void BlankRecordsFrom(fwTable* table, uint32_t index);
@@ -160,4 +191,8 @@ private:
     int32_t m_networkPool = -1;
     bool m_ownsFactories = false;
     bool m_traceEnabled = false;
+    uint8_t m_selectedPlayer = 16;
+    bool m_playerTablesDirty = false;
+    // The lobby the listeners were added to (removed only from it).
+    ngLobby* m_listenedLobby = nullptr;
 };

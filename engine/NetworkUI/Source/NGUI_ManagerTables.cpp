@@ -10,7 +10,13 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
+#include "Localisation/CR_StringTable.h"
+#include "Network/NG_Lobby.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -25,6 +31,12 @@ constexpr Column k_actionsColumns[] = {{"ID", 16}, {"Label", 256}, {"ButtonID", 
 constexpr Column k_menusColumns[] = {{"ID", 16}, {"Label", 256}, {"ElementStatus", 16}};
 constexpr Column k_textListColumns[] = {{"ID", 16}, {"Text", 256}, {"DynText", 256}, {"ElementStatus", 16}};
 constexpr Column k_enumerationColumns[] = {{"ID", 16}, {"Value", 256}};
+// The selected player's properties and the game details share one definition.
+constexpr Column k_propertyColumns[] = {{"ID", 16},    {"Name", 64},   {"DisplayName", 256},
+                                        {"Type", 16}, {"Value", 256}, {"DisplayValue", 256}};
+constexpr int32_t k_selectedPlayerPropertyIdOffset = 770000;
+constexpr int32_t k_gameDetailsPropertyIdOffset = 777000;
+constexpr uint32_t k_propertyColumnSize = 256;
 // The player tables' names: removed with the others, filled by the lobby's side.
 const char* const k_fixedTables[] = {"NetworkUI_Fields",         "NetworkUI_Actions",     "NetworkUI_Menus",
                                      "NetworkUI_TextList",       "NetworkUI_SelectedPlayer", "NetworkUI_GameDetails",
@@ -81,7 +93,166 @@ void SwapActionRecords(fwTable* table, uint32_t a, uint32_t b)
         second.SetFieldFromString(field, kept.c_str());
     }
 }
+// The localised text of the key prefix + name, or what says why there is none.
+crString DisplayName(const char* prefix, const std::string& name)
+{
+    const crString key = crString::Printf("%s%s", prefix, name.c_str());
+    const crStringTableManager* strings = crStringTableManager::GetInstance();
+    if (strings == nullptr || strings->GetFolder() == nullptr)
+        return crString::Printf("%s: string table unavailable", key.c_str());
+    if (const crString* text = strings->FindString(key.c_str()))
+        return *text;
+    return crString::Printf("%s: no key in table", key.c_str());
+}
+
+// Records from the index on: ID, Name, DisplayName, Type, Value, DisplayValue of each value.
+uint32_t FillPropertyRecords(fwTable* table, const ngPropertySet& values, int32_t idOffset, const char* prefix)
+{
+    uint32_t written = 0;
+    for (uint32_t j = 0; j < values.GetValueCount(); ++j)
+    {
+        const ngPropertyValue* value = values.GetValue(j);
+        if (value == nullptr)
+            continue;
+        const ngPropertyDefinition* definition = value->GetDefinition();
+        const std::string name = definition != nullptr ? definition->GetName() : std::string();
+        std::string type;
+        value->GetTypeName(type);
+        fwRecordItem record = Row(table, written++);
+        SetNumber(record, 0, int32_t(j) + idOffset);
+        SetText(record, 1, name.c_str());
+        SetText(record, 2, DisplayName(prefix, name).c_str());
+        SetText(record, 3, type.c_str());
+        SetText(record, 4, value->GetAsString().c_str());
+        SetText(record, 5, ngUi_PropertyDisplayText(*value).c_str());
+    }
+    return written;
+}
+
+bool ShowsPlayers(int32_t pageId)
+{
+    return pageId == ngUiPageID_CreateMatch || pageId == ngUiPageID_WaitingForPlayers || pageId == ngUiPageID_Playing ||
+           pageId == ngUiPageID_GameDebriefing;
+}
 } // namespace
+
+void ngUiManager::CreatePlayerTables()
+{
+    CreateTable(k_fixedTables[4], k_propertyColumns);
+    CreateTable(k_fixedTables[5], k_propertyColumns);
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr)
+        return;
+    database->RemoveTable(k_fixedTables[6]);
+    fwDataDefinition definition;
+    definition.AddField(crString("ID"), fwFieldType_String, 16, false, true, crString());
+    definition.AddField(crString("Name"), fwFieldType_String, 256, false, false, crString());
+    definition.AddField(crString("FocusID"), fwFieldType_String, 16, false, false, crString());
+    if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
+        for (int32_t i = 0; i < properties->GetPlayerPropertyCount(); ++i)
+            if (const ngPropertyDefinition* property = properties->GetPlayerProperty(i))
+                definition.AddField(crString(property->GetName().c_str()), fwFieldType_String, k_propertyColumnSize, false,
+                                    false, crString());
+    database->CreateTable(crString(k_fixedTables[6]), definition);
+}
+
+void ngUiManager::RefreshPlayerTables()
+{
+    if (!ShowsPlayers(m_currentPageId))
+        return;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const auto present = [players](uint32_t slot) {
+        const ngPlayer* player = players != nullptr ? players->GetPlayer(slot) : nullptr;
+        return player != nullptr && player->m_active;
+    };
+    const uint32_t slots = players != nullptr ? uint32_t(players->GetPlayerCount()) : 0u;
+    if (m_selectedPlayer == ngUiPlayerSlotCount || m_selectedPlayer >= slots || !present(m_selectedPlayer))
+    {
+        m_selectedPlayer = uint8_t(ngUiPlayerSlotCount);
+        for (uint32_t slot = 0; slot < slots && slot < uint32_t(ngUiPlayerSlotCount); ++slot)
+            if (present(slot))
+            {
+                m_selectedPlayer = uint8_t(slot);
+                break;
+            }
+    }
+    if (m_selectedPlayer != ngUiPlayerSlotCount)
+        FillSelectedPlayerTable(m_selectedPlayer);
+    FillPlayersTable();
+    FillGameDetailsTable();
+}
+
+void ngUiManager::FillSelectedPlayerTable(uint8_t slot)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->GetPlayer(slot) : nullptr;
+    fwTable* table = FindTable(k_fixedTables[4]);
+    if (player == nullptr || !player->m_active || table == nullptr)
+        return;
+    BlankRecordsFrom(table, FillPropertyRecords(table, player->m_properties, k_selectedPlayerPropertyIdOffset, "Player_"));
+}
+
+void ngUiManager::FillPlayersTable()
+{
+    fwTable* table = FindTable(k_fixedTables[6]);
+    if (table == nullptr)
+        return;
+    ngUiLockHolder lock;
+    if (m_flow != nullptr)
+        m_flow->CreateLockObject(lock);
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    uint32_t written = 0;
+    for (uint32_t slot = 0; players != nullptr && slot < players->GetPlayerCount() && slot < uint32_t(ngUiPlayerSlotCount);
+         ++slot)
+    {
+        const ngPlayer* player = players->GetPlayer(slot);
+        if (player == nullptr || !player->m_active)
+            continue;
+        fwRecordItem record = Row(table, written++);
+        SetNumber(record, 0, int32_t(slot) + ngUiPlayerIdOffset);
+        SetText(record, 1, player->m_name.c_str());
+        SetNumber(record, 2, FindPlayerRow(*player));
+        // One column per property the table was made with; a player with more values fills no more.
+        for (uint32_t j = 0; j < player->m_properties.GetValueCount() && 3 + j < fields; ++j)
+        {
+            const ngPropertyValue* value = player->m_properties.GetValue(j);
+            SetText(record, 3 + j, value != nullptr ? ngUi_PropertyDisplayText(*value).c_str() : "");
+        }
+    }
+    BlankRecordsFrom(table, written);
+}
+
+int32_t ngUiManager::FindPlayerRow(const ngPlayer& player)
+{
+    if (!player.m_active || m_flow == nullptr ||
+        (m_currentPageId != ngUiPageID_WaitingForPlayers && m_currentPageId != ngUiPageID_Playing) ||
+        m_flow->GetTableColumnCount() == 0)
+        return -1;
+    const int32_t rows = m_flow->GetTableRowCount();
+    for (int32_t r = 0; r < rows; ++r)
+        if (m_flow->GetTableRowValue(r, 0) == player.m_name.c_str())
+            return m_flow->GetTableRowID(r);
+    return -1;
+}
+
+void ngUiManager::FillGameDetailsTable()
+{
+    fwTable* table = FindTable(k_fixedTables[5]);
+    ngLobby* lobby = ngUi_ActiveLobby();
+    if (table == nullptr || lobby == nullptr)
+        return;
+    const ngLobby_GameDetails& details = lobby->GetGameDetails();
+    uint32_t written = FillPropertyRecords(table, details.m_values, k_gameDetailsPropertyIdOffset, "GameDetails_");
+    fwRecordItem record = Row(table, written);
+    SetNumber(record, 0, int32_t(details.m_values.GetValueCount()) + k_gameDetailsPropertyIdOffset);
+    SetText(record, 1, "SessionName");
+    SetText(record, 2, DisplayName("GameDetails_", "SessionName").c_str());
+    SetText(record, 3, "string");
+    SetText(record, 4, details.GetName());
+    SetText(record, 5, details.GetName());
+    BlankRecordsFrom(table, written + 1);
+}
 
 void ngUiManager::CreateFixedTables()
 {
@@ -122,6 +293,7 @@ void ngUiManager::RefreshTables()
         FillActionsTable(table);
     if (fwTable* table = FindTable("NetworkUI_TextList"))
         FillTextListTable(table);
+    RefreshPlayerTables();
 }
 
 void ngUiManager::BlankRecordsFrom(fwTable* table, uint32_t index)

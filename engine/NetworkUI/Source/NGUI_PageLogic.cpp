@@ -10,13 +10,13 @@
 #include "Network/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Utility/EN_Environment.h"
 
 ngLobby* ngUiPageLogic_CurrentLobby()
 {
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
+    return ngUi_ActiveLobby();
 }
 
 bool ngUiPageLogic_IsOnline()

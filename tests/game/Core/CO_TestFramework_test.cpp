@@ -18,6 +18,8 @@
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Network/NG_RudpInterface.h"
@@ -285,6 +287,57 @@ TEST_F(coTestFrameworkTest, NetworkUIFunctionsDriveTheManager)
                                                      "if not NetworkUI_ExecuteAction(23) then TestPassed('no manager') end\n");
     EXPECT_NE(after.find("PASS:</b> gone<br>"), std::string::npos) << after;
     EXPECT_NE(after.find("PASS:</b> no manager<br>"), std::string::npos) << after;
+}
+
+// The login details make (with none stored) and take the first stored account, show it in the
+// login page's fields and sign it in; the match limits set the lobby's game property of their name
+// through the network UI, false without the network UI or the property.
+TEST_F(coTestFrameworkTest, NetworkUILoginDetailsAndMatchLimits)
+{
+    const char* limits = "if NetworkUI_SetTimeLimit('15') then TestPassed('time set') else TestPassed('time refused') end\n"
+                         "if NetworkUI_SetKillLimit('7') then TestPassed('kills set') else TestPassed('kills refused') end\n";
+    std::string report = RunScript("limits.lua", limits);
+    EXPECT_NE(report.find("PASS:</b> time refused<br>"), std::string::npos) << "no network UI";
+    ngMarshallingRegistrar::Initialise();
+    {
+        ngSystem system;
+        const ngPropertyIntValue limitDefault(10);
+        ngPropertyManager::GetInstance()->AddGameDetailsProperty({"IDS_time_limit", ngPropertyKind_Integer, &limitDefault});
+        system.Start(16, 15);
+        ngLobby* lobby = system.GetActiveLobby();
+        ASSERT_NE(lobby, nullptr);
+        lobby->GetGameDetails().m_values.Clear();
+        ngPropertyManager::GetInstance()->CreateGameDetailsValues(lobby->GetGameDetails().m_values);
+        ngUiManager* ui = ngUiManager::CreateInstance();
+        ui->CreateFlow(false, "/global/ui/network/lan");
+        auto* flow = static_cast<ngUiLanFlow*>(ui->GetFlow());
+        flow->GetPageData(ngUiPageID_Login).FieldItems.push_back({1000, ngUiFieldType_String, "name", "", {}});
+        flow->GetPageData(ngUiPageID_Login).FieldItems.push_back({1001, ngUiFieldType_Password, "password", "", {}});
+        flow->ExecuteAction(ngUiActionID_PlayOnline);
+        flow->ExecuteAction(ngUiActionID_Select);
+        ASSERT_EQ(flow->GetCurrentPageId(), ngUiPageID_Login);
+        TearDown();
+        SetUp();
+        twLogCapture log;
+        report = RunScript("login.lua", "if NetworkUI_SetLoginDetails('Pilot', 'sesame') then TestPassed('signed in') end\n" +
+                                            std::string(limits));
+        EXPECT_NE(report.find("PASS:</b> signed in<br>"), std::string::npos) << report;
+        EXPECT_NE(report.find("PASS:</b> time set<br>"), std::string::npos) << report;
+        EXPECT_NE(report.find("PASS:</b> kills refused<br>"), std::string::npos) << "no such property";
+        EXPECT_EQ(lobby->GetGameDetails().m_values.FindValue("IDS_time_limit")->GetAsInt(), 15);
+        const ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+        ASSERT_NE(accounts, nullptr);
+        EXPECT_EQ(accounts->GetAccountCount(), 1);
+        EXPECT_STREQ(accounts->GetAccount(0)->GetUserName().c_str(), "Pilot");
+        EXPECT_TRUE(accounts->GetUser(0)->IsSignedIn());
+        EXPECT_STREQ(ui->GetFieldValue(1000).c_str(), "Pilot");
+        EXPECT_STREQ(ui->GetFieldValue(1001).c_str(), "sesame");
+        EXPECT_EQ(log.Text().find("sesame"), std::string::npos) << "the password is never logged";
+        ui->Shutdown();
+        ngUiManager::DestroyInstance();
+        system.Shutdown();
+    }
+    ngMarshallingRegistrar::Shutdown();
 }
 
 TEST_F(coTestFrameworkTest, NetworkErrorsAreSeenAndResolvedThroughTheSystemManager)

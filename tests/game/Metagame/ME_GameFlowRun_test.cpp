@@ -2181,3 +2181,70 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
     }
 }
+
+#include "TW_ReferenceImage.h"
+
+// The network front end's multiplayer menu drawn on the headless GL device, reached by the keys a
+// player presses (the developer menu's "NetworkFrontEnd": Down, Down, Enter): the page's menu
+// items are on its panel in the player's words (the labels the network UI publishes, localised),
+// and the frame matches its reference picture ("reference/lan_multiplayer_menu.png" beside this
+// file; TW_UPDATE_REFERENCE_IMAGES=1 writes it anew).
+TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\nend 100000\n";
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const std::string here = std::filesystem::current_path().string();
+    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                        "keys.txt", "-frames", "120", "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                       180);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = Tail(run.output);
+    if (run.output.find("no surfaceless EGL display") != std::string::npos ||
+        run.output.find("no OpenGL 4.5 core context") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"Executed action 23, with result 1",
+                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                               "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "coGame::Run - stopped after 120 frame(s) by the frame limit",
+                                               "meNetworkFlowNode - network front end down"}),
+              "")
+        << tail;
+    EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
+    EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+    // The panel's rows (the 1280 x 720 movie's rows at 210, 290, 370 and 450 from 380, halved).
+    ExpectFrameWords(run.output, {{"frontend/mp_mainmenu.qla", {180, 100, 470, 140}, "Quick match"},
+                                  {"frontend/mp_mainmenu.qla", {180, 140, 470, 180}, "Browse matches"},
+                                  {"frontend/mp_mainmenu.qla", {180, 180, 320, 220}, "Create match"},
+                                  {"frontend/mp_mainmenu.qla", {180, 220, 470, 260}, "Log out"}});
+    const std::string png = FirstFramePng(run.output, "frontend/mp_mainmenu.qla");
+    ASSERT_FALSE(png.empty()) << tail;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
+                                  "/tests/game/Metagame/reference/lan_multiplayer_menu.png";
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+    ASSERT_TRUE(compared.sameSize) << reference;
+    EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+}

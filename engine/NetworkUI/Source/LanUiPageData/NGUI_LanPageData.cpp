@@ -9,6 +9,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_NetworkValues.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Tracing/CR_Log.h"
 
@@ -189,35 +190,66 @@ dbObjectType* ngUiLanPageDataWaitingForPlayers::GetStaticObjectType()
     return dbClassTypeCache<ngUiLanPageDataWaitingForPlayers>::Get();
 }
 
-namespace
-{
-ngLobby* ngUiLanPageData_Lobby()
-{
-    const ngSystem* system = ngSystem::GetInstance();
-    return system != nullptr ? system->GetActiveLobby() : nullptr;
-}
 
-// A found game's value is a remote peer's: an enumeration position outside the names shows the
-// number itself.
-crString ngUiLanPageData_ValueText(const ngPropertyValue& value)
+void ngUiLanPageDataCreateMatch::AddGamePropertyFields()
 {
-    const ngPropertyDefinition* definition = value.GetDefinition();
-    const ngPropertyConstraint* constraint = definition != nullptr ? definition->GetConstraint() : nullptr;
-    if (constraint != nullptr && constraint->IsEnumeration())
+    ngLobby* lobby = ngUi_ActiveLobby();
+    if (lobby == nullptr)
+        return;
+    const ngPropertySet& values = lobby->GetGameDetails().m_values;
+    FieldItems.reserve(FieldItems.size() + values.GetValueCount() + 4);
+    for (uint32_t i = 0; i < values.GetValueCount(); ++i)
     {
-        const auto& labels = static_cast<const ngPropertyConstraint_Enumeration*>(constraint)->GetLabels();
-        const int32_t position = value.GetAsInt();
-        if (position >= 0 && size_t(position) < labels.size())
-            return crString(labels[size_t(position)].c_str());
-        return crString::Printf("%i", int(position));
+        const ngPropertyValue* value = values.GetValue(i);
+        const ngPropertyDefinition* definition = value != nullptr ? value->GetDefinition() : nullptr;
+        const ngPropertyMatchMaking* mapping = definition != nullptr ? definition->GetMatchMaking() : nullptr;
+        if (mapping == nullptr || FindField(uint32_t(mapping->m_uiFieldId)) != nullptr)
+            continue;
+        ngUiFieldItem field;
+        field.ID = uint32_t(mapping->m_uiFieldId);
+        field.Label = crString(definition->GetName().c_str());
+        // The default, or the game's current value when the property has none.
+        const ngPropertyValue& start = definition->GetDefault() != nullptr ? *definition->GetDefault() : *value;
+        const ngPropertyConstraint* constraint = definition->GetConstraint();
+        switch (value->GetType())
+        {
+        case ngPropertyKind_Integer:
+            if (constraint != nullptr && constraint->IsEnumeration())
+            {
+                const auto& labels = static_cast<const ngPropertyConstraint_Enumeration*>(constraint)->GetLabels();
+                field.Type = ngUiFieldType_Enumeration;
+                for (size_t k = 0; k < mapping->m_options.size(); ++k)
+                {
+                    ngUiFieldEnumeration choice;
+                    choice.EnumID = mapping->m_options[k].m_attributeValue;
+                    // A mapping with more choices than names gives the extra ones no text.
+                    if (k < labels.size())
+                        choice.EnumValue = crString(labels[k].c_str());
+                    field.Enumerations.push_back(choice);
+                }
+                const int32_t position = start.GetAsInt();
+                if (position >= 0 && size_t(position) < field.Enumerations.size())
+                    field.Value = field.Enumerations[size_t(position)].EnumValue;
+            }
+            else
+            {
+                field.Type = ngUiFieldType_Integer;
+                field.Value = crString::Printf("%d", int(start.GetAsInt()));
+            }
+            break;
+        case ngPropertyKind_String:
+            field.Value = crString(start.GetAsString().c_str());
+            break;
+        default:
+            break;
+        }
+        FieldItems.push_back(field);
     }
-    return crString(value.GetAsString().c_str());
 }
-} // namespace
 
 void ngUiLanPageDataBrowseMatchesResult::AddColumns()
 {
-    if (ngLobby* lobby = ngUiLanPageData_Lobby())
+    if (ngLobby* lobby = ngUi_ActiveLobby())
     {
         const ngPropertySet& values = lobby->GetGameDetails().m_values;
         for (uint32_t i = 0; i < values.GetValueCount(); ++i)
@@ -234,7 +266,7 @@ void ngUiLanPageDataBrowseMatchesResult::AddColumns()
 
 void ngUiLanPageDataBrowseMatchesResult::RefreshPageData()
 {
-    const ngLobby* lobby = ngUiLanPageData_Lobby();
+    const ngLobby* lobby = ngUi_ActiveLobby();
     const int32_t found = lobby != nullptr ? lobby->GetFoundGameCount() : 0;
     const uint32_t wanted = found <= 0 ? 0u : std::min(uint32_t(found), kMaxRows);
     while (Table.Rows.size() < wanted)
@@ -253,7 +285,7 @@ void ngUiLanPageDataBrowseMatchesResult::RefreshPageData()
         for (uint32_t k = 0; k < game->m_values.GetValueCount(); ++k)
         {
             const ngPropertyValue* value = game->m_values.GetValue(k);
-            row.Values.push_back(value != nullptr ? ngUiLanPageData_ValueText(*value) : crString());
+            row.Values.push_back(value != nullptr ? crString(ngUi_PropertyDisplayText(*value).c_str()) : crString());
         }
         row.Values.push_back(crString::Printf("%s", game->GetName()));
         row.Values.push_back(crString::Printf("%u/%u", unsigned(game->m_publicSlotsFilled + game->m_privateSlotsFilled),

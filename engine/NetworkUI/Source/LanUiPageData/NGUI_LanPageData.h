@@ -96,8 +96,17 @@ class ngUiLanPageDataCreateMatch : public ngUiLanPageData
 public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-    ngUiLanPageDataCreateMatch() = default;
-    explicit ngUiLanPageDataCreateMatch(const ngUiLanPageData& record) : ngUiLanPageData(record) {}
+    ngUiLanPageDataCreateMatch() { AddGamePropertyFields(); }
+    explicit ngUiLanPageDataCreateMatch(const ngUiLanPageData& record) : ngUiLanPageData(record)
+    {
+        AddGamePropertyFields();
+    }
+
+private:
+    // A field per game property with a UI mapping, unless the record already has the mapping's
+    // field: enumerations with the mapping's choices, integers and texts with their defaults.
+    // Built once; later visits show what the user last entered.
+    void AddGamePropertyFields();
 };
 
 class ngUiLanPageDataBrowseMatchesResult : public ngUiLanPageData

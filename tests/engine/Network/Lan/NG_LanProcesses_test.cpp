@@ -19,14 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TW_NetworkNamespaces.h"
 #include "TW_ProcessTestSupport.h"
-
-extern char** environ;
 
 namespace
 {
@@ -44,33 +44,6 @@ struct Report
         return std::find(states.begin(), states.end(), "ngLobbyState_" + state) != states.end();
     }
 };
-
-// Runs a program (no shell) with its output to the file; its exit status, -1 when it could not start.
-pid_t Spawn(std::vector<std::string> arguments, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-int RunCommand(const std::vector<std::string>& arguments, const std::string& log = "/dev/null")
-{
-    const pid_t pid = Spawn(arguments, log);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ngLanProcessesTest : public ::testing::Test
 {
@@ -99,7 +72,7 @@ protected:
         command.push_back(NG_LAN_DRIVER);
         command.insert(command.end(), {"--report", m_dir + "/" + name + ".report"});
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const pid_t pid = Spawn(command, m_dir + "/" + name + ".log");
+        const pid_t pid = twSpawn(command, m_dir + "/" + name + ".log");
         ASSERT_GT(pid, 0) << "could not start " << command[0];
         m_running.push_back(pid);
         m_names.push_back(name);
@@ -200,58 +173,32 @@ TEST_F(ngLanProcessesTest, AClientWithNoHostGivesUpAfterSevenAndAHalfSeconds)
 // ---------------------------------------------------------------------------------------------
 // Network namespaces
 
-// Machines in namespaces of their own on one bridge, 198.18.0.0/24, with no route out; removed
-// at the end. Needs CAP_NET_ADMIN; without it the tests say so and are skipped.
+// Machines in namespaces of their own on one bridge (TW_NetworkNamespaces.h), removed at the
+// end. Needs CAP_NET_ADMIN; without it the tests say so and are skipped.
 class ngLanNamespacesTest : public ngLanProcessesTest
 {
 protected:
     void SetUp() override
     {
         ngLanProcessesTest::SetUp();
-        m_tag = "twl" + std::to_string(getpid() % 100000);
-        m_bridge = m_tag + "br";
-        if (RunCommand({"ip", "netns", "add", m_bridge}) != 0)
-        {
-            m_bridge.clear();
-            GTEST_SKIP() << "network namespaces cannot be made here (CAP_NET_ADMIN and iproute2 are needed)";
-        }
-        ASSERT_EQ(Ip({"-n", m_bridge, "link", "add", "br0", "type", "bridge"}), 0);
-        ASSERT_EQ(Ip({"-n", m_bridge, "link", "set", "br0", "up"}), 0);
+        m_namespaces = std::make_unique<twNetworkNamespaces>("twl" + std::to_string(getpid() % 100000), m_dir + "/ip.log");
+        if (!m_namespaces->IsAvailable())
+            GTEST_SKIP() << twNetworkNamespaces::kUnavailable;
+        ASSERT_TRUE(m_namespaces->IsReady());
     }
     void TearDown() override
     {
         ngLanProcessesTest::TearDown();
-        for (const std::string& name : m_machines)
-            RunCommand({"ip", "netns", "del", name});
-        if (!m_bridge.empty())
-            RunCommand({"ip", "netns", "del", m_bridge});
+        m_namespaces.reset();
     }
-    int Ip(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "ip");
-        return RunCommand(arguments, m_dir + "/ip.log");
-    }
-    // A machine namespace with one veth end on the bridge at 198.18.0.<host>; the command prefix.
     std::vector<std::string> Machine(int host)
     {
-        const std::string name = m_tag + "m" + std::to_string(host);
-        const std::string inside = m_tag + "v" + std::to_string(host);
-        const std::string outside = m_tag + "b" + std::to_string(host);
-        const std::string address = "198.18.0." + std::to_string(host);
-        EXPECT_EQ(Ip({"netns", "add", name}), 0);
-        m_machines.push_back(name);
-        EXPECT_EQ(Ip({"-n", name, "link", "add", inside, "type", "veth", "peer", "name", outside, "netns", m_bridge}),
-                  0);
-        EXPECT_EQ(Ip({"-n", m_bridge, "link", "set", outside, "master", "br0", "up"}), 0);
-        EXPECT_EQ(Ip({"-n", name, "addr", "add", address + "/24", "dev", inside}), 0);
-        EXPECT_EQ(Ip({"-n", name, "link", "set", inside, "up"}), 0);
-        EXPECT_EQ(Ip({"-n", name, "link", "set", "lo", "up"}), 0);
-        return {"ip", "netns", "exec", name};
+        std::vector<std::string> prefix = m_namespaces->Machine(host);
+        EXPECT_FALSE(prefix.empty()) << "machine " << host;
+        return prefix;
     }
 
-    std::string m_tag;
-    std::string m_bridge;
-    std::vector<std::string> m_machines;
+    std::unique_ptr<twNetworkNamespaces> m_namespaces;
 };
 
 // A client finds the host by broadcast discovery and joins it; a second browsing client finds it

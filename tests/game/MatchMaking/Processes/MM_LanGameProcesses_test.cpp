@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AI_GameRunTestSupport.h"
+#include "TW_NetworkNamespaces.h"
 #include "TW_ProcessTestSupport.h"
 #include "TW_TestSupport.h"
 
@@ -281,16 +282,58 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
 
 namespace
 {
-// One machine running an autotest script of the data in its own folder (as MachineCommand).
-std::string AutotestCommand(const std::string& role, const std::string& script, uint16_t discovery)
+// One machine running an autotest script of the data in its own folder (as MachineCommand):
+// discovery aimed at 127.0.0.1 on the port given, or (port 0) by broadcast on its own ports;
+// `prefix` runs it elsewhere (inside a network namespace), `extra` adds options.
+std::string AutotestCommand(const std::string& role, const std::string& script, uint16_t discovery,
+                            const std::vector<std::string>& prefix = {}, const std::string& extra = "")
 {
     const std::string here = std::filesystem::current_path().string();
     const std::string folder = here + "/" + role;
     std::filesystem::create_directories(folder);
+    std::string inside;
+    for (const std::string& word : prefix)
+        inside += word + " ";
+    const std::string aim = discovery != 0 ? " -landiscovery 127.0.0.1:" + std::to_string(discovery) : "";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -trace -autotest " + script +
-           " -disablesound -renderAllFrames -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -dataroot " +
-           twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+           "/config TW_GFX_DEVICE=null " + inside + twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -trace -autotest " +
+           script + " -disablesound -renderAllFrames" + aim + extra + " -dataroot " + twBinaryDir() +
+           "/data > run.txt 2>&1; echo $? > status.txt)";
+}
+
+// Both autotest reports green, the scripts' own failures (which name their page) absent, the
+// host's creation and start and the joiner's find and join in its log, no pool left.
+void ExpectAutotestsHostedAndJoined(const std::string& hostAddress)
+{
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+    const std::string hostReport = twReadFile("host/TestReport_w32.html");
+    const std::string joinerReport = twReadFile("joiner/TestReport_w32.html");
+    EXPECT_NE(hostReport.find("The host created the LAN game and started it with a second player"), std::string::npos)
+        << hostReport.substr(hostReport.size() > 3000 ? hostReport.size() - 3000 : 0) << LogTail(host.output);
+    EXPECT_NE(joinerReport.find("The joiner found the LAN game by quick match, joined it and followed the start"),
+              std::string::npos)
+        << joinerReport.substr(joinerReport.size() > 3000 ? joinerReport.size() - 3000 : 0) << LogTail(joiner.output);
+    EXPECT_EQ(hostReport.find("(on page "), std::string::npos);
+    EXPECT_EQ(joinerReport.find("(on page "), std::string::npos);
+    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"AutoHost\"",
+                                                "mmLanMatch - starting the game with 2 players"}),
+              "")
+        << LogTail(host.output);
+    EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
+                                                  "DISCOVERY: Found a new session #1 hosted by " + hostAddress + " (AutoHost)",
+                                                  "Executed action 39, with result 1", "Executed action 13, with result 1"}),
+              "")
+        << LogTail(joiner.output);
+    // A run that ends as its mission starts takes the network front end down with its pool: the
+    // pool is empty by then.
+    for (const Machine* machine : {&host, &joiner})
+    {
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+    }
 }
 } // namespace
 
@@ -305,31 +348,27 @@ TEST(MatchMakingLanGame, TheNetworkUIAutotestsHostAndJoinThroughThePages)
     const std::string command = "(" + AutotestCommand("host", "networkui_host", discovery) + " & " +
                                 AutotestCommand("joiner", "networkui_join", discovery) + " & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
-    const Machine host = ReadMachine("host");
-    const Machine joiner = ReadMachine("joiner");
-    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
-    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
-    const std::string hostReport = twReadFile("host/TestReport_w32.html");
-    const std::string joinerReport = twReadFile("joiner/TestReport_w32.html");
-    EXPECT_NE(hostReport.find("The host created the LAN game and started it with a second player"), std::string::npos)
-        << hostReport.substr(hostReport.size() > 3000 ? hostReport.size() - 3000 : 0) << LogTail(host.output);
-    EXPECT_NE(joinerReport.find("The joiner found the LAN game by quick match, joined it and followed the start"),
-              std::string::npos)
-        << joinerReport.substr(joinerReport.size() > 3000 ? joinerReport.size() - 3000 : 0) << LogTail(joiner.output);
-    // The scripts' own failures all name the page they stopped on.
-    EXPECT_EQ(hostReport.find("(on page "), std::string::npos);
-    EXPECT_EQ(joinerReport.find("(on page "), std::string::npos);
-    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"AutoHost\"",
-                                                "mmLanMatch - starting the game with 2 players"}),
-              "")
-        << LogTail(host.output);
-    EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
-                                                  "DISCOVERY: Found a new session #1 hosted by 7f000001 (AutoHost)",
-                                                  "Executed action 39, with result 1", "Executed action 13, with result 1"}),
-              "")
-        << LogTail(joiner.output);
-    // (A run that ends as its mission loads checks the pools before the network front end goes
-    // down: one block of the network pool is reported then; the keyed runs above check the pools.)
-    for (const Machine* machine : {&host, &joiner})
-        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+    ExpectAutotestsHostedAndJoined("7f000001");
+}
+
+// The same scripts with each machine in a network namespace of its own on one bridge: the joiner
+// finds the host by broadcast discovery (no aimed address), each machine sending from its own
+// address ("-hostip"). Skipped, with the reason, where namespaces cannot be made.
+TEST(MatchMakingLanGame, TheNetworkUIAutotestsFindEachOtherByBroadcastInNamespaces)
+{
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    twNetworkNamespaces namespaces("twm" + std::to_string(getpid() % 100000), here + "/ip.log");
+    if (!namespaces.IsAvailable())
+        GTEST_SKIP() << twNetworkNamespaces::kUnavailable;
+    const std::vector<std::string> hostMachine = namespaces.Machine(1);
+    const std::vector<std::string> joinerMachine = namespaces.Machine(2);
+    ASSERT_TRUE(namespaces.IsReady()) << twReadFile("ip.log");
+    const std::string command =
+        "(" + AutotestCommand("host", "networkui_host", 0, hostMachine, " -hostip " + twNetworkNamespaces::Address(1)) +
+        " & " + AutotestCommand("joiner", "networkui_join", 0, joinerMachine, " -hostip " + twNetworkNamespaces::Address(2)) +
+        " & wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    // 198.18.0.1
+    ExpectAutotestsHostedAndJoined("c6120001");
 }

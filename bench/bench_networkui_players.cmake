@@ -1,0 +1,6 @@
+# The network UI floor alone, with the network layer under it.
+set(links tw_networkui benchmark::benchmark tw_core tw_rootpools)
+if(TARGET tw_newdelete)
+  list(APPEND links tw_newdelete)
+endif()
+set_property(TARGET ${name} PROPERTY LINK_LIBRARIES ${links})
