@@ -80,6 +80,8 @@ public:
     LeaderboardPropertiesList& GetPropertyInfos(LeaderboardPropertiesList& result) const;
     const LeaderboardPropertiesList* GetModeProperties(uint32_t gameMode) const;
     void SetSelection(const std::list<uint32_t, KitAllocator<uint32_t>>& ids, bool all);
+    bool IsAllSelected() const { return m_all; }
+    const std::list<uint32_t, KitAllocator<uint32_t>>& GetSelection() const { return m_selection; }
     void Trace() const;
 
 private:
