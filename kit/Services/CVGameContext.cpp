@@ -246,6 +246,7 @@ bool CVGameContext::Join(uint32_t gatheringId, ProtocolCallContext* context, boo
     if (!client->CallJoinGame(context, gatheringId, byInvitation, m_productFlag, &record.participantURLTexts,
                               &record.joinedStats, &record.joinedGame))
         return false;
+    record.pendingCall = context;
     record.pendingCallId = context->GetCallId();
     context->AddCompletionHandler(&CVGameContext::OnJoinCompleted, uintptr_t(this), false, false);
     return true;
@@ -254,8 +255,9 @@ bool CVGameContext::Join(uint32_t gatheringId, ProtocolCallContext* context, boo
 void CVGameContext::OnJoinCompleted(CallContext* context, uintptr_t self)
 {
     CVGameContext& game = *reinterpret_cast<CVGameContext*>(self);
-    if (game.m_game == nullptr || game.m_game->pendingCallId != context->GetCallId())
+    if (game.m_game == nullptr || game.m_game->pendingCall != context)
         return;
+    game.m_game->pendingCall = nullptr;
     game.m_game->pendingCallId = 0;
     if (context->GetState() == CallContext::CallSuccess)
         game.GameJoinCompletionCallbackImpl();
@@ -321,6 +323,7 @@ bool CVGameContext::CompleteCreation(ProtocolCallContext* context)
     ScopedCS core(Core::GetCoreLock());
     if (!client->CallRegisterGame(context, holder, m_productFlag, record.localURLs, gatheringId))
         return false;
+    record.pendingCall = context;
     record.pendingCallId = context->GetCallId();
     context->AddCompletionHandler(&CVGameContext::OnCreationCompleted, uintptr_t(this), false, false);
     return true;
@@ -329,8 +332,9 @@ bool CVGameContext::CompleteCreation(ProtocolCallContext* context)
 void CVGameContext::OnCreationCompleted(CallContext* context, uintptr_t self)
 {
     CVGameContext& game = *reinterpret_cast<CVGameContext*>(self);
-    if (game.m_game == nullptr || game.m_game->pendingCallId != context->GetCallId())
+    if (game.m_game == nullptr || game.m_game->pendingCall != context)
         return;
+    game.m_game->pendingCall = nullptr;
     game.m_game->pendingCallId = 0;
     if (context->GetState() != CallContext::CallSuccess)
         game.DropRecord();

@@ -173,8 +173,10 @@ private:
         ProtocolCallContext resultsCall;
         ProtocolCallContext sessionHostCall;
         StationURLList localURLs;
-        // The call whose completion may still drop this record (join or registration).
+        // The call whose completion may still drop this record (join or registration): its id
+        // while it is out, and the context only to know it again (a finished call has no id).
         uint32_t pendingCallId = 0;
+        const CallContext* pendingCall = nullptr;
     };
 
     bool CreateData(const EmbrinGame& game, uint32_t mode);
