@@ -105,8 +105,9 @@ void KvMatchMaking::Prune()
             ++it;
             continue;
         }
-        // A game passes to another participant still there.
-        if (it->second.game && PassOwnership(it->first, it->second))
+        // A game passes to another participant still there; one registered without a connection
+        // (served in-process) stays until it is left.
+        if (it->second.game && (owner == nullptr || PassOwnership(it->first, it->second)))
         {
             ++it;
             continue;
