@@ -2,11 +2,13 @@
 // ("NO NAME" without one), its status from the callback it owns, replaced and refreshed; an action
 // whose status is not 0 answers 36 without its callback, a change-state action its target, a
 // state-bound callback the member's answer; validation without a callback passes; deleting an
-// action deletes both of its callbacks once.
+// action deletes both of its callbacks once. A menu: nothing selected (0) at first, selection by
+// id, and a disabled item answering 36 without its callback.
 
 #include <gtest/gtest.h>
 
 #include "kit/ClientUI/Foundation/UIAction.h"
+#include "kit/ClientUI/Foundation/UIMenu.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UIElement.h"
 
@@ -137,5 +139,35 @@ TEST(UIActionTest, ExecuteValidateAndOwnership)
     EXPECT_EQ(bound.Execute(), 6u);
     ChangeStateCallback fixed(9);
     EXPECT_EQ(fixed.Call(), 9u);
+}
+TEST(UIMenuTest, SelectionAndDisabledItems)
+{
+    Counted counts;
+    {
+        UIMenu menu;
+        EXPECT_EQ(menu.GetSelectedId(), 0u);
+        EXPECT_EQ(menu.Select(UIMenuItemID::Login), nullptr);
+        State state;
+        menu.AddItem(new UIMenuItem(UIMenuItemID::Login, new CountedCallback(counts, 3)));
+        menu.AddItem(new UIMenuItem(UIMenuItemID::QuickMatch, new CountedCallback(counts, 8),
+                                    new UIStatusCallback<State>(&state, &State::Busy)));
+        menu.AddItem(new UIMenuItem(UIMenuItemID::Login, new CountedCallback(counts, 4)));
+        // The first item with the id.
+        ASSERT_NE(menu.Select(UIMenuItemID::Login), nullptr);
+        EXPECT_EQ(menu.GetSelected(), menu.GetItems().front());
+        EXPECT_EQ(menu.GetSelectedId(), uint32_t(UIMenuItemID::Login));
+        EXPECT_EQ(menu.GetSelected()->Execute(), 3u);
+        UIMenuItem* quick = menu.FindItem(UIMenuItemID::QuickMatch);
+        ASSERT_NE(quick, nullptr);
+        state.busy = 1;
+        EXPECT_EQ(quick->Execute(), UINoTransition);
+        EXPECT_EQ(counts.calls, 1);
+        state.busy = 0;
+        EXPECT_EQ(quick->Execute(), 8u);
+        EXPECT_EQ(menu.Select(UIMenuItemID::Logout), nullptr);
+        EXPECT_EQ(menu.GetSelectedId(), 0u);
+    }
+    // The menu deletes its items, each item its callback.
+    EXPECT_EQ(counts.deleted, 3);
 }
 }  // namespace
