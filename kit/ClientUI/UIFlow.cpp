@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/Services/Leaderboard.h"
+
 namespace Ostrel
 {
 namespace
@@ -10,6 +12,12 @@ UIFlow* s_flow = nullptr;
 UIFlow::CallInProgressQuery s_callInProgress = nullptr;
 constexpr int32_t kCustomNameTextBase = 1100;
 constexpr int32_t kCustomHelpTextBase = 6100;
+
+// The leaderboard's question, answered by the flow while there is one.
+bool FlowCallInProgress()
+{
+    return s_flow != nullptr && s_flow->IsCallInProgress();
+}
 }  // namespace
 
 bool UIEnumField::AddValue(int32_t value, int32_t textId)
@@ -26,13 +34,19 @@ bool UIEnumField::AddValue(int32_t value, int32_t textId)
 UIFlow::UIFlow()
 {
     if (!s_flow)
+    {
         s_flow = this;
+        Leaderboard::SetCallInProgressHook(&FlowCallInProgress);
+    }
 }
 
 UIFlow::~UIFlow()
 {
     if (s_flow == this)
+    {
         s_flow = nullptr;
+        Leaderboard::SetCallInProgressHook(nullptr);
+    }
 }
 
 UIFlow* UIFlow::GetInstance()

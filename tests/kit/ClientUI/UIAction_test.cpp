@@ -3,7 +3,8 @@
 // whose status is not 0 answers 36 without its callback, a change-state action its target, a
 // state-bound callback the member's answer; validation without a callback passes; deleting an
 // action deletes both of its callbacks once. A menu: nothing selected (0) at first, selection by
-// id, and a disabled item answering 36 without its callback.
+// id, and a disabled item answering 36 without its callback. The flow answers the leaderboard's
+// call-in-progress question while it lives.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "kit/ClientUI/Foundation/UIMenu.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UIElement.h"
+#include "kit/Services/Leaderboard.h"
 
 namespace
 {
@@ -169,5 +171,33 @@ TEST(UIMenuTest, SelectionAndDisabledItems)
     }
     // The menu deletes its items, each item its callback.
     EXPECT_EQ(counts.deleted, 3);
+}
+bool s_flowBusy = false;
+bool FlowBusy(const UIFlow&)
+{
+    return s_flowBusy;
+}
+
+TEST(UIFlowHooksTest, TheLeaderboardWaitsForTheFlowsCall)
+{
+    Leaderboard board;
+    board.AddEntry(3, 100);
+    board.AddEntry(5, 101);
+    UIFlow::SetCallInProgressQuery(FlowBusy);
+    {
+        UIFlow flow;
+        s_flowBusy = true;
+        board.SelectEntry(5);
+        EXPECT_EQ(board.GetCurrentKey(), 3u);
+        s_flowBusy = false;
+        board.SelectEntry(5);
+        EXPECT_EQ(board.GetCurrentKey(), 5u);
+    }
+    // Without a flow there is no call.
+    s_flowBusy = true;
+    board.SelectEntry(3);
+    EXPECT_EQ(board.GetCurrentKey(), 3u);
+    s_flowBusy = false;
+    UIFlow::SetCallInProgressQuery(nullptr);
 }
 }  // namespace
