@@ -37,6 +37,10 @@ public:
     // The message of an id in the current language (the flow's table); "NO NAME" without a flow.
     static String TextOf(uint32_t id);
 
+protected:
+    // Table rows take their ids when a page adds them.
+    void SetId(uint32_t id) { m_id = id; }
+
 private:
     int32_t m_status = 0;
     UIStatusCallbackBase* m_statusCallback = nullptr;
