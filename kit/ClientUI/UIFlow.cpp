@@ -17,10 +17,15 @@ UIFlow::CallInProgressQuery s_callInProgress = nullptr;
 constexpr int32_t kCustomNameTextBase = 1100;
 constexpr int32_t kCustomHelpTextBase = 6100;
 
-// The leaderboard's question, answered by the flow while there is one.
+// The leaderboard's and the game context's questions, answered by the flow while there is one.
 bool FlowCallInProgress()
 {
     return s_flow != nullptr && s_flow->IsCallInProgress();
+}
+
+bool FlowInState(uint32_t state)
+{
+    return s_flow != nullptr && s_flow->GetCurrentStateId() == state;
 }
 }  // namespace
 
@@ -41,6 +46,7 @@ UIFlow::UIFlow()
     {
         s_flow = this;
         Leaderboard::SetCallInProgressHook(&FlowCallInProgress);
+        CVGameContext::SetFlowStateQuery(&FlowInState);
     }
 }
 
@@ -62,6 +68,7 @@ UIFlow::~UIFlow()
     {
         s_flow = nullptr;
         Leaderboard::SetCallInProgressHook(nullptr);
+        CVGameContext::SetFlowStateQuery(nullptr);
     }
 }
 

@@ -47,6 +47,9 @@ public:
                                                                           : 0;
     }
     Leaderboard* GetLeaderboard() override { return LobbyBinding::GetLeaderboard(); }
+    bool IsFlowInState(uint32_t state) override { return flowState != nullptr && flowState(state); }
+
+    CVGameContext::FlowStateQuery flowState = nullptr;
 
 private:
     static CVPlayerContext* Player()
@@ -96,6 +99,11 @@ CVGameContext::CVGameContext() : m_services(&s_bindingServices) {}
 CVGameContext::~CVGameContext()
 {
     DropRecord();
+}
+
+void CVGameContext::SetFlowStateQuery(FlowStateQuery query)
+{
+    s_bindingServices.flowState = query;
 }
 
 void CVGameContext::SetServices(GameContextServices* services)

@@ -101,6 +101,9 @@ public:
 
     // Null restores the lobby binding's player context.
     void SetServices(GameContextServices* services);
+    // Whether the UI flow is in a state: the flow installs the answer while it lives (null: never).
+    typedef bool (*FlowStateQuery)(uint32_t state);
+    static void SetFlowStateQuery(FlowStateQuery query);
 
     bool IsActive() const override { return m_game != nullptr; }
     bool IsRanked() const override;

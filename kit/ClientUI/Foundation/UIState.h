@@ -13,6 +13,7 @@
 
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/Core/Result.h"
+#include "kit/Services/CVGameContext.h"
 
 namespace Ostrel
 {
@@ -20,7 +21,8 @@ class CallContext;
 class ProtocolCallContext;
 class UIFlow;
 
-class UIState : public RootObject
+// A state listens to the game context when it registers itself there (participants, results).
+class UIState : public RootObject, public GameContextListener
 {
 public:
     // The states the base itself moves to.
@@ -41,8 +43,9 @@ public:
     virtual bool IsGameState() const { return false; }
     virtual bool RequiresLogin() const { return true; }
     virtual void OnFriendListChanged() {}
-    virtual void OnParticipantsChanged() {}
+    void OnParticipantsChanged() override {}
     virtual void OnStatsProcessed() {}
+    void OnResultsChanged() override { OnStatsProcessed(); }
     virtual void OnOtherNotification() {}
     virtual void OnInvitationListChanged() {}
     // "Error: Operation error" and OK back to this state.

@@ -257,6 +257,41 @@ TEST_F(KitUIFlow, MenuSelectionAndFocusMemory)
     EXPECT_EQ(flow.GetCurrentPage()->GetFocus(), uint32_t(UIActionID::Next));
 }
 
+TEST_F(KitUIFlow, TheGameContextAsksTheFlowsState)
+{
+    flow.RegisterState(new TestState(CVGameContext::WaitingForPlayersState, 4022));
+    flow.SetInitialState(0);
+    flow.Start();
+    CVGameContext game;
+    ASSERT_TRUE(game.CreateGame(EmbrinGame()));
+    const auto event = [&](uint32_t type) {
+        NotificationEvent participant;
+        participant.m_type = type;
+        participant.m_firstParameter = 950;
+        participant.m_text = "Cid";
+        game.ProcessNotificationEvent(participant);
+    };
+    // Not waiting for players: a leaving participant is marked.
+    event(900002);
+    event(900001);
+    EmbrinStats row;
+    ASSERT_TRUE(game.GetParticipantStats(950, &row));
+    EXPECT_EQ(row.status, EmbrinStats::Leaving);
+    // Waiting for players: removed; a state told as a listener hears of it.
+    flow.ChangeState(CVGameContext::WaitingForPlayersState);
+    struct Listening : TestState
+    {
+        Listening() : TestState(40, 4040) {}
+        void OnParticipantsChanged() override { ++heard; }
+        int heard = 0;
+    } listening;
+    game.AddParticipantListener(&listening);
+    event(900001);
+    EXPECT_FALSE(game.GetParticipantStats(950, nullptr));
+    EXPECT_EQ(listening.heard, 1);
+    game.RemoveParticipantListener(&listening);
+}
+
 TEST(UIStateTest, FailureTextsOfGameOperations)
 {
     const struct
