@@ -79,6 +79,16 @@ public:
     public:
         explicit UIStateMenuCallback(UIState* state) : UICallback<UIState>(state, &UIState::RunSelectedMenuItem) {}
     };
+    // An action (id 2040) that runs the state's error callback.
+    class UIStateErrorAction : public UIAction
+    {
+    public:
+        static constexpr uint32_t ErrorActionId = 2040;
+        UIStateErrorAction(UIState* state, uint32_t kind)
+            : UIAction(new UIStateErrorCallback(state), ErrorActionId, kind, nullptr)
+        {
+        }
+    };
 
     // Page helpers.
     static void AddTextAndAction(UIPage& page, uint32_t textId, uint32_t actionId, uint32_t targetState);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/ClientUI/Foundation/UIActionValidationFieldsAreValid.h"
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UIElement.h"
@@ -160,6 +161,28 @@ TEST(UIPageTest, FieldsActionsRowsAndTheMenu)
     EXPECT_EQ(page.GetFlags(), 0x20u);
     page.ClearTexts();
     EXPECT_TRUE(page.GetTexts().empty());
+}
+
+TEST(UIPageTest, MandatoryFieldsOfTheCurrentPage)
+{
+    UIActionValidationFieldsAreValid fields;
+    // Without a flow or a page there is nothing to fill.
+    EXPECT_TRUE(fields.Validate());
+    UIFlow flow;
+    EXPECT_TRUE(fields.Validate());
+    UIPage* page = flow.NewPage(UIPageID::CreateAccount);
+    page->AddField(new UIField(UIFieldID::Username, UIField::StringKind, true));
+    page->AddField(new UIField(UIFieldID::Password, UIField::PasswordKind, true));
+    page->AddAction(new UIAction(new ChangeStateCallback(12), UIActionID::Create, UIAction::Forward, nullptr,
+                                 new UIActionValidationFieldsAreValid()));
+    std::list<UIField*> invalid;
+    EXPECT_FALSE(page->ValidateAction(UIActionID::Create, invalid));
+    EXPECT_EQ(invalid.size(), 2u);
+    // Validation is not part of Execute.
+    EXPECT_EQ(page->FindAction(UIActionID::Create)->Execute(), 12u);
+    page->SetFieldValue(UIFieldID::Username, "Galland");
+    page->SetFieldValue(UIFieldID::Password, "Cigar");
+    EXPECT_TRUE(fields.Validate());
 }
 
 TEST(UIPageTest, TheNotificationOnShowFollowsTheManagersQueue)
