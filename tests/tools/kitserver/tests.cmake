@@ -13,3 +13,5 @@ target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountMan
 # The game methods and the friends' protocols are served in the test's own process too.
 target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_MatchMaking.cpp
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Games.cpp ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Friends.cpp)
+# The UI flow's calls against the server.
+target_link_libraries(${name} PRIVATE tw_kit_clientui)
