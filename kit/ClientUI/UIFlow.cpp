@@ -12,7 +12,6 @@ namespace Ostrel
 {
 namespace
 {
-UIFlow* s_flow = nullptr;
 UIFlow::CallInProgressQuery s_callInProgress = nullptr;
 constexpr int32_t kCustomNameTextBase = 1100;
 constexpr int32_t kCustomHelpTextBase = 6100;
@@ -20,12 +19,14 @@ constexpr int32_t kCustomHelpTextBase = 6100;
 // The leaderboard's and the game context's questions, answered by the flow while there is one.
 bool FlowCallInProgress()
 {
-    return s_flow != nullptr && s_flow->IsCallInProgress();
+    const UIFlow* flow = UIFlow::GetInstance();
+    return flow != nullptr && flow->IsCallInProgress();
 }
 
 bool FlowInState(uint32_t state)
 {
-    return s_flow != nullptr && s_flow->GetCurrentStateId() == state;
+    const UIFlow* flow = UIFlow::GetInstance();
+    return flow != nullptr && flow->GetCurrentStateId() == state;
 }
 }  // namespace
 
@@ -40,11 +41,11 @@ bool UIEnumField::AddValue(int32_t value, int32_t textId)
     return true;
 }
 
-UIFlow::UIFlow()
+UIFlow::UIFlow() : PseudoSingleton(InstanceUIFlow)
 {
-    if (!s_flow)
+    if (IsRegistered())
     {
-        s_flow = this;
+        SetObject(this);
         Leaderboard::SetCallInProgressHook(&FlowCallInProgress);
         CVGameContext::SetFlowStateQuery(&FlowInState);
     }
@@ -64,9 +65,9 @@ UIFlow::~UIFlow()
     for (auto& [language, table] : m_languages)
         delete table;
     m_languages.clear();
-    if (s_flow == this)
+    if (IsRegistered())
     {
-        s_flow = nullptr;
+        SetObject(nullptr);
         Leaderboard::SetCallInProgressHook(nullptr);
         CVGameContext::SetFlowStateQuery(nullptr);
     }
@@ -233,7 +234,10 @@ const Localization& UIFlow::GetLocalization() const
 
 UIFlow* UIFlow::GetInstance()
 {
-    return s_flow;
+    InstanceControl* control = InstanceTable::GetInstance(InstanceUIFlow, 0);
+    if (control == nullptr || control == InstanceTable::InvalidHandle())
+        return nullptr;
+    return static_cast<UIFlow*>(control);
 }
 
 void UIFlow::SetCallInProgressQuery(CallInProgressQuery query)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/Core/EnglishLocalization.h"
+#include "kit/Core/InstanceTable.h"
 
 #include <map>
 
@@ -42,15 +43,16 @@ private:
     std::vector<std::pair<int32_t, int32_t>> m_options;  // value, text id
 };
 
-class UIFlow
+// Registered in instance slot 8 while it lives (a second flow is not registered).
+class UIFlow : public PseudoSingleton
 {
 public:
     UIFlow();
-    ~UIFlow();
+    ~UIFlow() override;
     UIFlow(const UIFlow&) = delete;
     UIFlow& operator=(const UIFlow&) = delete;
 
-    // The flow, null while there is none.
+    // The flow registered in instance slot 8, null while there is none.
     static UIFlow* GetInstance();
 
     // The state ids the flow itself knows.

@@ -94,6 +94,30 @@ protected:
     TestState* states[7] = {};
 };
 
+TEST_F(KitUIFlow, RegisteredInSlotEightWithTheEnglishTable)
+{
+    EXPECT_EQ(UIFlow::GetInstance(), &flow);
+    EXPECT_EQ(InstanceTable::GetInstance(InstanceUIFlow, 0), static_cast<InstanceControl*>(&flow));
+    EXPECT_EQ(flow.GetInitialStateId(), 42u);
+    EXPECT_EQ(flow.GetLanguage(), 0u);
+    EXPECT_EQ(flow.GetLocalization().GetMessage(UIPageID::Error), "Error");
+    // A language without a table keeps the current one.
+    flow.SetLanguage(3);
+    EXPECT_EQ(flow.GetLanguage(), 0u);
+    Localization* french = new Localization("French");
+    french->SetMessage(UIPageID::Error, "Erreur");
+    EXPECT_TRUE(flow.AddLocalization(3, french));
+    flow.SetLanguage(3);
+    EXPECT_EQ(UIElement::TextOf(UIPageID::Error), "Erreur");
+    flow.SetLanguage(0);
+    {
+        // A second flow is not registered.
+        UIFlow second;
+        EXPECT_EQ(UIFlow::GetInstance(), &flow);
+    }
+    EXPECT_EQ(UIFlow::GetInstance(), &flow);
+}
+
 TEST_F(KitUIFlow, StartStopAndTransitions)
 {
     kitTest::LogCapture log;
