@@ -3,7 +3,8 @@
 // in through the lobby binding from its page builder; the host drives the flow frame by frame with
 // Update under the kit core lock; a refused password ends on the state's error page in the error
 // state, the right one in the second state; that state's action is refused while its own call runs
-// and works once it is done.
+// and works once it is done; a dropped connection moves it to the connection-error state, a logout
+// to Play Online.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,22 @@ public:
     int refreshes = 0;
 };
 
+// A state that needs no login, under an id and page of its own.
+class PlainState : public UIState
+{
+public:
+    PlainState(uint32_t id, uint32_t page) : m_id(id), m_page(page) {}
+    uint32_t GetId() const override { return m_id; }
+    uint32_t GetPageId() const override { return m_page; }
+    const char* GetName() const override { return "PlainState"; }
+    bool RequiresLogin() const override { return false; }
+    void BuildPage() override {}
+
+private:
+    uint32_t m_id;
+    uint32_t m_page;
+};
+
 class ErrorStateForTest : public UIState
 {
 public:
@@ -148,6 +165,8 @@ TEST_F(KitServerUIFlow, ACallsOutcomeMovesTheFlowUnderTheHostsFrames)
     flow.RegisterState(loggingIn);
     flow.RegisterState(hub);
     flow.RegisterState(new ErrorStateForTest());
+    flow.RegisterState(new PlainState(UIFlow::ConnectionErrorStateId, UIPageID::ConnectionError));
+    flow.RegisterState(new PlainState(UIFlow::PlayOnlineStateId, UIPageID::PlayOnline));
 
     // A refused password: the state's error page in the error state.
     loggingIn->password = "wrong";
@@ -191,10 +210,20 @@ TEST_F(KitServerUIFlow, ACallsOutcomeMovesTheFlowUnderTheHostsFrames)
         EXPECT_EQ(hub->refreshes, 2);
     }
     ASSERT_TRUE(Frames(flow, [&] { return !flow.IsCallInProgress(); }));
+
+    // The connection goes: a state that needs the login gives way to the connection error; once
+    // logged out, to Play Online.
+    binding.AbortConnections();
+    EXPECT_TRUE(Frames(flow, [&] { return flow.GetCurrentStateId() == UIFlow::ConnectionErrorStateId; }));
+    binding.GetPlayerContext()->LogoutAndWait();
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        flow.ChangeState(Hub);
+    }
+    EXPECT_TRUE(Frames(flow, [&] { return flow.GetCurrentStateId() == UIFlow::PlayOnlineStateId; }));
     {
         ScopedCS hold(Core::GetCoreLock());
         flow.Stop();
     }
-    binding.GetPlayerContext()->LogoutAndWait();
 }
 }  // namespace kitUIFlowTest
