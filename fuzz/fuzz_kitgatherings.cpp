@@ -1,7 +1,7 @@
-// Gathering holders and lists of them as the matchmaking replies carry them: the first byte picks
-// the adapter's prototypes (with or without the dynamic gathering) and one holder or a list, the
-// rest is read. Reads stay within the bytes and never throw; a holder read whole writes bytes that
-// read back to the same bytes, its kind kept.
+// Gathering holders and lists of them as the matchmaking and game protocol replies carry them: the
+// first byte picks the adapter's prototypes (with or without the dynamic gathering; the game's own
+// kind always) and one holder or a list, the rest is read. Reads stay within the bytes and never
+// throw; a holder read whole writes bytes that read back to the same bytes, its kind kept.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"
+#include "kit/Records/EmbrinGame.h"
 #include "kit/Services/AnyGatheringAdapter.h"
 
 namespace
@@ -29,6 +30,7 @@ Ostrel::AnyGatheringAdapter& fzGatheringAdapter(bool dynamic)
         {
             adapter->RegisterPrototype(new Ostrel::Gathering());
             adapter->RegisterPrototype(new Ostrel::GameSession());
+            adapter->RegisterPrototype(new Ostrel::EmbrinGame());
         }
         withDynamic.RegisterPrototype(new Ostrel::DynamicGathering());
         return true;

@@ -1,9 +1,10 @@
 // The test server's request readers: the first byte picks the protocol (bit 1: the account
 // service 25, for the guest when bit 2 is set, else for a user; otherwise bit 0 and the bits from 3
 // up pick one of matchmaking 21, its extension 50, friends 20, competitions 26 or the game
-// protocol 60), the rest is one request (method id, then the in values). Every request, whole or
-// not, is answered or refused without reading past its bytes; the store stays consistent across
-// requests (gatherings registered by one input are searched by the next).
+// protocol 60, whose game methods go to the matchmaking store), the rest is one request (method
+// id, then the in values). Every request, whole or not, is answered or refused without reading
+// past its bytes; the store stays consistent across requests (gatherings registered by one input
+// are searched by the next).
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool made = [] {
         Ostrel::EventLog::SetLevel(7);
-        fzKitGatheringKinds({new Ostrel::GameSession()});
+        fzKitGatheringKinds({new Ostrel::GameSession(), new Ostrel::EmbrinGame()});
         return true;
     }();
     (void)made;
@@ -90,6 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static kitServer::KvFriends friends(20, friendships);
         static kitServer::KvFriends competitions(26, friendships);
         static kitServer::KvFriends game(60, friendships);
+        static bool games = [] {
+            // The game methods over the matchmaking store (one player, no connection).
+            matchMaking.SetFriendships(&friendships);
+            game.games = [](Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& in, Ostrel::Message& out) {
+                return matchMaking.ServeGame(caller, method, in, out);
+            };
+            game.participantsOf = [](uint32_t gathering) { return matchMaking.ParticipantsOf(gathering); };
+            return true;
+        }();
+        (void)games;
         Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
         servers[((data[0] >> 3) * 2 + (data[0] & 1)) % 5]->DispatchMethod(request, body, respond);
     }

@@ -34,7 +34,7 @@ bool Localization::IsComplete() const
 {
     if (m_messages.size() < MinimumCompleteSize)
         return false;
-    for (const UIElement* element = GetUIElementTable(); element->id != UIElement::LASTID; ++element)
+    for (const UIElementName* element = GetUIElementTable(); element->id != UIElementName::LASTID; ++element)
         if (GetMessage(element->id) == GetMissingText())
             return false;
     return true;

@@ -4,7 +4,7 @@ namespace Ostrel
 {
 namespace
 {
-const UIElement kElements[] = {
+const UIElementName kElements[] = {
     {UIFieldID::Username, "UIFieldID::Username"},
     {UIFieldID::Password, "UIFieldID::Password"},
     {UIFieldID::VerifyPassword, "UIFieldID::VerifyPassword"},
@@ -227,11 +227,11 @@ const UIElement kElements[] = {
     {UITableHeaderID::Score, "UITableHeaderID::Score"},
     {UITableHeaderID::Playtime, "UITableHeaderID::Playtime"},
     {UITableHeaderID::GameMode, "UITableHeaderID::GameMode"},
-    {UIElement::LASTID, "UIElement::LASTID"},
+    {UIElementName::LASTID, "UIElement::LASTID"},
 };
 }  // namespace
 
-const UIElement* GetUIElementTable()
+const UIElementName* GetUIElementTable()
 {
     return kElements;
 }

@@ -277,14 +277,15 @@ struct UITableHeaderID
         GameMode = 7015
     };
 };
-struct UIElement
+// One row of the id table: an id and its symbolic name.
+struct UIElementName
 {
-    // Ends the id table.
+    // Ends the id table (the same value as UIElement::LASTID, no element).
     static constexpr uint32_t LASTID = 0xFFFFFFFF;
     uint32_t id;
     const char* name;
 };
 
 // The id table: every named id, group by group, ended by a row whose id is LASTID.
-const UIElement* GetUIElementTable();
+const UIElementName* GetUIElementTable();
 }  // namespace Ostrel

@@ -118,7 +118,7 @@ bool CVLobbyBinding::StatsCall8(ProtocolCallContext* context, StatisticsOutput* 
     uint32_t key = 0;
     EmbrinProtocolClient* client = FindStatistics(binding, key);
     return client != nullptr &&
-           client->CallGetParticipantsStats(context, key, binding->GetGameContext()->GetCurrentGameId(), output);
+           client->CallGetParticipantsStats(context, key, binding->GetGameContext()->GetGatheringId(), output);
 }
 
 bool CVLobbyBinding::StatsCall9(ProtocolCallContext* context, const StatisticsIdList& ids, const ResultRange& range,

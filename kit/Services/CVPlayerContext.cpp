@@ -3,6 +3,7 @@
 #include "kit/Calls/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
+#include "kit/Records/EmbrinGame.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CompetitionClient.h"
@@ -102,6 +103,10 @@ void CVPlayerContext::CreateClients()
     m_matchMaking = new MatchMakingClient();
     m_matchMaking->Bind(m_credentials);
     m_matchMaking->RegisterProtocol(m_gameProtocol);
+    // The game's own gatherings travel by their kind (a prototype already there stays).
+    EmbrinGame* prototype = new EmbrinGame();
+    if (!MatchMakingClient::RegisterPrototype(prototype))
+        delete prototype;
     m_competition = new CompetitionClient(*m_matchMaking);
     m_competition->Bind(m_credentials);
     m_friends = new FriendsClient();
@@ -137,7 +142,7 @@ bool CVPlayerContext::Logout(CallContext* context)
     if (m_credentials == nullptr)
         return false;
     if (CVLobbyBinding* binding = CVLobbyBinding::GetInstance())
-        binding->GetGameContext()->DropCurrentGame();
+        binding->GetGameContext()->DeleteData();
     DestroyClients();
     m_services.Logout(context, m_credentials);
     m_credentials = nullptr;

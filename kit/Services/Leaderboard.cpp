@@ -1,6 +1,5 @@
 #include "kit/Services/Leaderboard.h"
 
-#include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Platform.h"
 
@@ -34,10 +33,19 @@ void Leaderboard::AddColumn(uint32_t first, uint32_t key, uint32_t value)
         found->second.columns.push_back(LeaderboardColumn{first, value});
 }
 
+namespace
+{
+Leaderboard::CallInProgressHook s_callInProgress = nullptr;
+}  // namespace
+
+void Leaderboard::SetCallInProgressHook(CallInProgressHook hook)
+{
+    s_callInProgress = hook;
+}
+
 void Leaderboard::SelectEntry(uint32_t key)
 {
-    const UIFlow* flow = UIFlow::GetInstance();
-    if (flow != nullptr && flow->IsCallInProgress())
+    if (s_callInProgress != nullptr && s_callInProgress())
         return;
     if (m_entries.count(key) != 0)
         m_currentKey = key;

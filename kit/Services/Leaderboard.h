@@ -63,6 +63,10 @@ public:
     void AddColumn(uint32_t key, uint32_t value) { AddColumn(0, key, value); }
     // Nothing while the UI flow's current state has a call in progress, or for an unknown key.
     void SelectEntry(uint32_t key);
+    // Whether the UI flow's current state has a call in progress: the flow installs the answer
+    // (null: no call).
+    typedef bool (*CallInProgressHook)();
+    static void SetCallInProgressHook(CallInProgressHook hook);
     // The current key's entry; null while there is none.
     const LeaderboardEntry* GetCurrentEntry() const;
     const LeaderboardEntry* FindEntry(uint32_t key) const;
@@ -80,6 +84,8 @@ public:
     LeaderboardPropertiesList& GetPropertyInfos(LeaderboardPropertiesList& result) const;
     const LeaderboardPropertiesList* GetModeProperties(uint32_t gameMode) const;
     void SetSelection(const std::list<uint32_t, KitAllocator<uint32_t>>& ids, bool all);
+    bool IsAllSelected() const { return m_all; }
+    const std::list<uint32_t, KitAllocator<uint32_t>>& GetSelection() const { return m_selection; }
     void Trace() const;
 
 private:

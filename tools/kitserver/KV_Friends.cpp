@@ -436,7 +436,9 @@ bool KvFriends::Dispatch60(uint32_t method, Ostrel::Message& request, Ostrel::Me
         uint32_t gathering = 0;
         if (!Take(request, leaderboard) || !Take(request, gathering))
             return false;
-        // No games here yet: a game's participants are nobody.
+        if (participantsOf)
+            for (uint32_t player : participantsOf(gathering))
+                add(player);
         break;
     }
     case M::GetPlayersStats:
@@ -519,7 +521,14 @@ bool KvFriends::Dispatch60(uint32_t method, Ostrel::Message& request, Ostrel::Me
         return true;
     }
     default:
-        return false;
+    {
+        const uint32_t result = games ? games(GetCurrentCaller(), method, request, body) : uint32_t(Ostrel::CallResult::UnknownMethod);
+        if (result == Ostrel::CallResult::UnknownMethod || result == Ostrel::CallResult::Unknown)
+            return false;
+        if (result != 0)
+            SetOperationResult(Ostrel::Result(result));
+        return true;
+    }
     }
     Answer(body, method);
     Put(body, rows);

@@ -107,6 +107,12 @@ class KvFriends : public Ostrel::ServerProtocol
 {
 public:
     KvFriends(uint8_t protocolId, KvFriendships& friendships);
+    // The game methods of protocol 60 (registered games and their searches) go here when set: 0
+    // once answered, else the failure to answer with.
+    std::function<uint32_t(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request, Ostrel::Message& body)>
+        games;
+    // The participants of a gathering, for its participants' statistics.
+    std::function<std::vector<uint32_t>(uint32_t gathering)> participantsOf;
     void DispatchMethod(Ostrel::Message& request, Ostrel::Message& body, bool& respond) override;
 
 private:

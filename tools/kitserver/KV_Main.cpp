@@ -427,6 +427,7 @@ int main(int argc, char** argv)
     gatherings.RegisterPrototype(new Ostrel::Gathering());
     gatherings.RegisterPrototype(new Ostrel::DynamicGathering());
     gatherings.RegisterPrototype(new Ostrel::GameSession());
+    gatherings.RegisterPrototype(new Ostrel::EmbrinGame());
     kitServer::KvMatchMaking matchMaking(21);
     kitServer::KvMatchMaking matchMakingExt(50);
     matchMakingExt.ShareStoreOf(&matchMaking);
@@ -452,6 +453,15 @@ int main(int argc, char** argv)
     kitServer::KvFriends friendsService(20, friendships);
     kitServer::KvFriends competitionService(26, friendships);
     kitServer::KvFriends gameService(60, friendships);
+    // The game protocol's games live in the secure matchmaking's store.
+    secureMatchMaking.SetFriendships(&friendships);
+    gameService.games = [&secureMatchMaking](Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request,
+                                             Ostrel::Message& body) {
+        return secureMatchMaking.ServeGame(caller, method, request, body);
+    };
+    gameService.participantsOf = [&secureMatchMaking](uint32_t gathering) {
+        return secureMatchMaking.ParticipantsOf(gathering);
+    };
     kvConnectionData connectionData;
     kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);

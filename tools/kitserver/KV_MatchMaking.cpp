@@ -81,12 +81,13 @@ void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event
 }
 
 void KvMatchMaking::PushToParticipants(const Entry& entry, uint32_t except, uint32_t type, uint32_t first,
-                                       uint32_t second)
+                                       uint32_t second, const Ostrel::String& text)
 {
     Ostrel::NotificationEvent event;
     event.m_type = type;
     event.m_firstParameter = first;
     event.m_secondParameter = second;
+    event.m_text = text;
     for (uint32_t player : entry.participants)
         if (player != except)
             Push(player, event);
@@ -100,6 +101,13 @@ void KvMatchMaking::Prune()
         Ostrel::EndPoint* owner = it->second.owner;
         // A connection the server accepted is live until the peer closes it or it faults.
         if (owner != nullptr && (owner->IsAccepted() || owner->IsConnected()))
+        {
+            ++it;
+            continue;
+        }
+        // A game passes to another participant still there; one registered without a connection
+        // (served in-process) stays until it is left.
+        if (it->second.game && (owner == nullptr || PassOwnership(it->first, it->second)))
         {
             ++it;
             continue;
@@ -371,7 +379,11 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
         if (!Take(request, id) || !Take(request, urls))
             return false;
         if (Entry* entry = Find(id))
+        {
             entry->urls = urls;
+            if (entry->game && urls.size() <= MaxURLsPerPlayer)
+                entry->urlsOf[Caller()] = urls;
+        }
         Answer(body, method);
         return true;
     }

@@ -5,6 +5,15 @@
 // pattern as a plain substring (the regular-expression form too), patterns bounded in length.
 // Players hear on protocol 14 of the invitations sent to them and of their gatherings' changes:
 // a participant joining or leaving, a new owner.
+//
+// The game protocol's games (protocol 60, served through ServeGame) are gatherings of the same
+// store with their participants' URLs and the game's attributes: registered closed, opened and
+// closed by their owner, found by browse and quick-match searches among the open games only,
+// joined (the others' URLs, the participants' statistics rows and the game), left and ended. The
+// ranked ends update the stored statistics of the game's participants (the leaderboard of the
+// game's mode) and tell every participant the results were processed (901); joining and leaving
+// are told to the others with the player's name (900), a new owner to all (4). A game whose
+// owner's connection drops passes to the first other participant still connected, or ends.
 
 #include <cstdint>
 #include <list>
@@ -16,6 +25,8 @@
 #include "kit/Calls/Protocol.h"
 #include "kit/Services/NotificationEventManager.h"
 #include "kit/Records/Gathering.h"
+#include "kit/Services/EmbrinProtocolClient.h"
+#include "kit/Records/EmbrinGame.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel
@@ -25,6 +36,8 @@ class EndPoint;
 
 namespace kitServer
 {
+class KvFriendships;
+
 class KvMatchMaking : public Ostrel::ServerProtocol
 {
 public:
@@ -43,6 +56,16 @@ public:
     // The store shared by the two protocols (protocol 50 looks into protocol 21's).
     void ShareStoreOf(KvMatchMaking* other) { m_store = other->m_store; }
 
+    // The players' names and statistics the games use.
+    void SetFriendships(KvFriendships* friendships) { m_friendships = friendships; }
+    // One game method for the caller on its end point: 0 once answered in the body, else the
+    // failure to answer with (0x80010002 for a method that is not a game's).
+    uint32_t ServeGame(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
+    // The participants of a gathering, none for an unknown one.
+    std::vector<uint32_t> ParticipantsOf(uint32_t id);
+    // Longest list of URLs a participant may register with a game.
+    static constexpr uint32_t MaxURLsPerPlayer = 8;
+
 private:
     struct Entry
     {
@@ -50,6 +73,11 @@ private:
         Ostrel::EndPoint* owner = nullptr;
         std::vector<uint32_t> participants;
         Ostrel::StationURLList urls;
+        // Games only: registered through the game protocol, open to joins and searches, ended.
+        bool game = false;
+        bool open = false;
+        bool ended = false;
+        std::map<uint32_t, Ostrel::StationURLList> urlsOf;
     };
     struct Store
     {
@@ -62,7 +90,20 @@ private:
     void NoteCaller();
     void Push(uint32_t player, const Ostrel::NotificationEvent& event);
     // An event of the gathering to each of its participants but one (the player who caused it).
-    void PushToParticipants(const Entry& entry, uint32_t except, uint32_t type, uint32_t first, uint32_t second);
+    void PushToParticipants(const Entry& entry, uint32_t except, uint32_t type, uint32_t first, uint32_t second,
+                            const Ostrel::String& text = Ostrel::String(""));
+    uint32_t DispatchGame(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
+    // The game's EmbrinGame, null for another kind.
+    static Ostrel::EmbrinGame* GameOf(Entry& entry);
+    bool Matches(Entry& entry, const Ostrel::EmbrinGameSearch& search);
+    bool IsLive(uint32_t player);
+    Ostrel::String NameOf(uint32_t player);
+    // The player leaves the game: the others hear of it; an owner's game passes on or ends.
+    void Leave(uint32_t id, uint32_t player);
+    // The first other participant still connected owns the game (told to all); false for none.
+    bool PassOwnership(uint32_t id, Entry& entry);
+    // The ranked ends: the rows of the game's participants stored, everyone told.
+    void StoreResults(uint32_t id, Entry& entry, uint32_t playTime, const Ostrel::EmbrinStatsList& rows);
     bool Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     bool Dispatch50(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     Entry* Find(uint32_t id);
@@ -79,5 +120,6 @@ private:
     uint32_t m_nextAnonymous = AnonymousIds;
     std::list<Ostrel::ProtocolCallContext> m_pushes;
     Store* m_store = &m_ownStore;
+    KvFriendships* m_friendships = nullptr;
 };
 }  // namespace kitServer

@@ -75,8 +75,8 @@ TEST(LocalizationTest, IdTableNamesEveryEnglishIdButFive)
     const EnglishLocalization table;
     std::set<uint32_t> listed;
     size_t rows = 0;
-    const Ostrel::UIElement* element = Ostrel::GetUIElementTable();
-    for (; element->id != Ostrel::UIElement::LASTID; ++element, ++rows)
+    const Ostrel::UIElementName* element = Ostrel::GetUIElementTable();
+    for (; element->id != Ostrel::UIElementName::LASTID; ++element, ++rows)
     {
         EXPECT_TRUE(listed.insert(element->id).second) << element->id;
         EXPECT_TRUE(table.HasMessage(element->id)) << element->name;
@@ -86,7 +86,7 @@ TEST(LocalizationTest, IdTableNamesEveryEnglishIdButFive)
         EXPECT_EQ(listed.count(id), 0u) << id;
 
     // The group order and the three places where it leaves ascending order.
-    const Ostrel::UIElement* table0 = Ostrel::GetUIElementTable();
+    const Ostrel::UIElementName* table0 = Ostrel::GetUIElementTable();
     EXPECT_EQ(table0[0].id, Ostrel::UIFieldID::Username);
     EXPECT_STREQ(table0[0].name, "UIFieldID::Username");
     EXPECT_EQ(table0[34].id, Ostrel::UINotificationID::GameInvite);
@@ -112,8 +112,8 @@ public:
     {
         const EnglishLocalization english;
         size_t added = 0;
-        for (const Ostrel::UIElement* element = Ostrel::GetUIElementTable();
-             element->id != Ostrel::UIElement::LASTID && added < keep; ++element, ++added)
+        for (const Ostrel::UIElementName* element = Ostrel::GetUIElementTable();
+             element->id != Ostrel::UIElementName::LASTID && added < keep; ++element, ++added)
             AddMessage(element->id, english.GetMessage(element->id));
     }
 };

@@ -168,10 +168,10 @@ TEST(RecordsTest, AssignmentCopiesAndSelfAssignmentKeepsLists)
     EXPECT_TRUE(urls == before);
 
     EmbrinGameSearch search, target;
-    search.m_texts = {"a", "b"};
-    target.m_texts = {"c", "d", "e"};
+    search.m_attributeCriteria = {"a", "b"};
+    target.m_attributeCriteria = {"c", "d", "e"};
     target = search;
-    EXPECT_EQ(target.m_texts.size(), 2u);
+    EXPECT_EQ(target.m_attributeCriteria.size(), 2u);
     EXPECT_TRUE(target == search);
 }
 
@@ -204,7 +204,7 @@ TEST(RecordsTest, CutAndOversizedListsSetTheFlagAndReserveNothing)
         searchBytes.insert(searchBytes.end(), {2, 0, 'q', 0});
         // Two texts could fit the four bytes: the one that is there is kept, no empty one after it.
         const EmbrinGameSearch search = ReadBack<EmbrinGameSearch>(searchBytes, error, left);
-        EXPECT_EQ(search.m_texts.size(), count == 2 ? 1u : 0u);
+        EXPECT_EQ(search.m_attributeCriteria.size(), count == 2 ? 1u : 0u);
         EXPECT_TRUE(error);
 
         Bytes urlBytes = {9, 0, 0, 0};
@@ -271,9 +271,9 @@ TEST(RecordsTest, EveryRecordTypeRoundTrips)
     ExpectRoundTrip(status);
 
     EmbrinGameSearch search;
-    search.m_firstText = "dogfight";
-    search.m_texts = {"channel", "", "europe"};
-    search.m_secondText = "ranked";
+    search.m_rankedCriterion = "dogfight";
+    search.m_attributeCriteria = {"channel", "", "europe"};
+    search.m_gameModeCriterion = "ranked";
     ExpectRoundTrip(search);
 
     DetailedInvitation invitation;

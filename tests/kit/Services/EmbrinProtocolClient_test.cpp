@@ -84,7 +84,7 @@ TEST_F(KitEmbrinProtocol, EveryMethodSendsItsArgumentsAndReadsItsOutValues)
     GatheringHolder sent(new Gathering());
     sent->SetID(31);
     EmbrinGameSearch search;
-    search.m_firstText = "dogfight";
+    search.m_rankedCriterion = "dogfight";
     const Bytes searchBytes = Join({KitString("dogfight"), U32(0), NoText});
     const StationURLList stations{StationURL("prudp:/address=127.0.0.1;port=1")};
     const Bytes stationBytes = Join({U32(1), KitString("prudp:/address=127.0.0.1;port=1")});

@@ -1,6 +1,6 @@
-// The leaderboard context: entries, columns and the current key (with the UI flow's call in
-// progress), the property registry with its obsolete forms, and the five statistics calls through
-// the lobby binding.
+// The leaderboard context: entries, columns and the current key (with the call-in-progress hook),
+// the property registry with its obsolete forms, and the five statistics calls through the lobby
+// binding.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include "../Core/KitTestSupport.h"
 #include "kit/Calls/CallContext.h"
-#include "kit/ClientUI/UIFlow.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/Leaderboard.h"
 
@@ -18,7 +17,7 @@ namespace
 using namespace Ostrel;
 
 bool s_callInProgress = false;
-bool CallInProgress(const UIFlow&)
+bool CallInProgress()
 {
     return s_callInProgress;
 }
@@ -53,10 +52,9 @@ TEST(LeaderboardTest, EntriesColumnsAndTheCurrentKey)
     EXPECT_EQ(Columns(board, 3), Pairs({{0, 7}, {0, 9}}));
     EXPECT_TRUE(Columns(board, 5).empty());
 
-    // Selection waits while the flow's current state has a call in progress.
-    UIFlow::SetCallInProgressQuery(CallInProgress);
+    // Selection waits while the flow's current state has a call in progress (the flow answers).
+    Leaderboard::SetCallInProgressHook(CallInProgress);
     {
-        UIFlow flow;
         s_callInProgress = true;
         board.SelectEntry(5);
         EXPECT_EQ(board.GetCurrentKey(), 3u);
@@ -67,8 +65,8 @@ TEST(LeaderboardTest, EntriesColumnsAndTheCurrentKey)
         EXPECT_EQ(board.GetCurrentKey(), 5u);
         EXPECT_EQ(board.GetCurrentEntry()->textId, 101u);
     }
-    UIFlow::SetCallInProgressQuery(nullptr);
-    // Without a flow, or without the UI states' answer, there is no call.
+    Leaderboard::SetCallInProgressHook(nullptr);
+    // Without the flow's answer there is no call.
     s_callInProgress = true;
     board.SelectEntry(3);
     EXPECT_EQ(board.GetCurrentKey(), 3u);

@@ -253,10 +253,10 @@ TEST_F(KitServerFriends, FriendshipAskedByNameAcceptedByTheOtherProcess)
     }
 
     // The logout drops the current game without telling the service.
-    binding.GetGameContext()->SetCurrentGameId(31);
+    ASSERT_TRUE(binding.GetGameContext()->CreateGame(EmbrinGame()));
     CallContext logout;
     ASSERT_TRUE(player.Logout(&logout));
-    EXPECT_FALSE(binding.GetGameContext()->HasCurrentGame());
+    EXPECT_FALSE(binding.GetGameContext()->IsActive());
     EXPECT_EQ(Finish(logout), CallContext::CallSuccess);
     EXPECT_FALSE(player.IsLoggedIn());
     EXPECT_EQ(player.GetPrincipalId(), 0u);
@@ -282,7 +282,7 @@ TEST_F(KitServerFriends, ABindingDestroyedLoggedInLogsOutFirst)
     {
         CVLobbyBinding binding(Settings(server.GetPort()));
         ASSERT_EQ(LogIn(*binding.GetPlayerContext(), "wingleader", "Spitfire-Mk1a"), CallContext::CallSuccess);
-        binding.GetGameContext()->SetCurrentGameId(31);
+        ASSERT_TRUE(binding.GetGameContext()->CreateGame(EmbrinGame()));
         DetailedFriendList friends;
         ProtocolCallContext call;
         ASSERT_TRUE(binding.GetPlayerContext()->GetGameProtocolClient()->CallGetFriendsDetails(&call, &friends));

@@ -1,0 +1,315 @@
+// The test server's game methods served in this process, request by request (two players by their
+// principals): every request cut short is refused with the store unchanged; only the game's kind
+// registers, with a bounded URL list; joins of unknown, closed and ended games; owner-only changes
+// and attribute indices; searches over open games by their criteria; ranked ends storing only the
+// participants' rows; a leaving owner passing the game on, or ending it; an unknown method.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "KV_Friends.h"
+#include "KV_MatchMaking.h"
+#include "kit/Calls/ErrorCodes.h"
+#include "kit/Core/Buffer.h"
+#include "kit/Core/Message.h"
+#include "kit/Records/EmbrinGame.h"
+#include "kit/Records/GatheringURLs.h"
+#include "kit/Records/RecordFields.h"
+#include "kit/Records/ResultRange.h"
+#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/EmbrinProtocolClient.h"
+#include "kit/Services/GatheringValues.h"
+
+namespace kitGameRequestsTest
+{
+using namespace Ostrel;
+typedef std::vector<uint8_t> Bytes;
+typedef EmbrinProtocol M;
+
+constexpr uint32_t Host = 1000;
+constexpr uint32_t Joiner = 1001;
+constexpr uint32_t NotAllowed = 0x80010006;
+
+template <class... T>
+std::function<void(Message&)> Values(const T&... values)
+{
+    return [=](Message& out) { (RecordField::Write(out, values), ...); };
+}
+
+std::function<void(Message&)> GameValues(Gathering* game, uint32_t urlCount = 1)
+{
+    return [=](Message& out) {
+        GatheringHolder holder(game);
+        WriteGatheringHolder(out, holder);
+        RecordField::Write(out, false);
+        StationURLList urls(urlCount, StationURL("udp:/address=10.0.0.1;port=9103;type=1"));
+        RecordField::Write(out, urls);
+    };
+}
+
+// Every value of a reply in order, as the client reads them.
+template <class... T>
+bool ReadOuts(Message& reply, T&... values)
+{
+    return (ProtocolValue<T>::Take(reply, values) && ...);
+}
+
+// A message over the bytes, as the broker hands a request's values to the server.
+Message* RequestOf(const Bytes& values)
+{
+    const uint32_t count = uint32_t(values.size());
+    Buffer* bytes = new Buffer(count + 4);
+    const uint8_t header[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    bytes->WriteAt(header, 4, -1);
+    if (count != 0)
+        bytes->WriteAt(values.data(), count, -1);
+    Message* request = new Message(bytes);
+    bytes->Release();
+    return request;
+}
+
+Bytes BytesOf(const std::function<void(Message&)>& values)
+{
+    Message out;
+    values(out);
+    Buffer* buffer = out.GetBuffer();
+    return Bytes(buffer->GetContent() + 4, buffer->GetContent() + buffer->GetLength());
+}
+
+class KitServerGameRequests : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        adapter.AcquireAdapter();
+        adapter.RegisterPrototype(new Gathering());
+        adapter.RegisterPrototype(new EmbrinGame());
+        friendships.nameOf = [](uint32_t player) {
+            return String(player == Host ? "wingleader" : player == Joiner ? "tailgunner" : "");
+        };
+        std::string why;
+        ASSERT_TRUE(friendships.Open("", &why)) << why;
+        games.SetFriendships(&friendships);
+    }
+    void TearDown() override
+    {
+        games.Clear();
+        friendships.Clear();
+        adapter.ReleaseAdapter();
+    }
+    // The failure (0 answered) and the answer's values after the method id.
+    uint32_t Serve(uint32_t player, uint32_t method, const Bytes& values, Bytes* answer = nullptr)
+    {
+        games.SetLoopback(player, 0);
+        std::unique_ptr<Message> request(RequestOf(values));
+        Message body;
+        const uint32_t result = games.ServeGame(nullptr, method, *request, body);
+        if (answer != nullptr)
+        {
+            Buffer* out = body.GetBuffer();
+            *answer = result == 0 ? Bytes(out->GetContent() + 8, out->GetContent() + out->GetLength()) : Bytes();
+        }
+        return result;
+    }
+    uint32_t Serve(uint32_t player, uint32_t method, const std::function<void(Message&)>& values,
+                   Bytes* answer = nullptr)
+    {
+        return Serve(player, method, BytesOf(values), answer);
+    }
+    // A ranked game of the host, open unless asked otherwise; its id.
+    uint32_t Registered(bool open = true, bool ranked = true)
+    {
+        EmbrinGame* game = new EmbrinGame();
+        game->m_ranked = ranked;
+        game->SetGameMode(2);
+        game->SetAttribCount(2);
+        game->SetAttribByID(1101, 7);
+        Bytes answer;
+        EXPECT_EQ(Serve(Host, M::RegisterGame, GameValues(game), &answer), 0u);
+        EXPECT_EQ(answer.size(), 4u);
+        const uint32_t id = answer.size() == 4 ? answer[0] | answer[1] << 8 : 0;
+        if (open)
+        {
+            EXPECT_EQ(Serve(Host, M::OpenParticipation, Values(id)), 0u);
+        }
+        return id;
+    }
+    GatheringList Browse(const EmbrinGameSearch& search, const ResultRange& range = ResultRange(0, 20))
+    {
+        Bytes answer;
+        EXPECT_EQ(Serve(Joiner, M::BrowseGames, Values(search, range), &answer), 0u);
+        std::unique_ptr<Message> reply(RequestOf(answer));
+        GatheringList found;
+        EXPECT_TRUE(ReadGatherings(*reply, found));
+        return found;
+    }
+
+    AnyGatheringAdapter& adapter = AnyGatheringAdapter::GetStatic();
+    kitServer::KvFriendships friendships;
+    kitServer::KvMatchMaking games{21};
+};
+
+TEST_F(KitServerGameRequests, RequestsCutShortAreRefusedWithNothingChanged)
+{
+    const uint32_t id = Registered();
+    EmbrinStatsList rows(1);
+    rows.front().principalId = Host;
+    const struct
+    {
+        uint32_t method;
+        Bytes whole;
+    } cases[] = {
+        {M::RegisterGame, BytesOf(GameValues(new EmbrinGame()))},
+        {M::JoinGame, BytesOf(Values(id, false, false))},
+        {M::EndRankedGame, BytesOf(Values(id, 12u, rows))},
+        {M::EndRankedGameWithValues, BytesOf(Values(id, 12u, rows, EmbrinIdList{7}))},
+        {M::EndGame, BytesOf(Values(id, 12u))},
+        {M::LeaveGame, BytesOf(Values(id, 12u))},
+        {M::GetNextGameCreator, BytesOf(Values(id))},
+        {M::CloseParticipation, BytesOf(Values(id))},
+        {M::ModifyGameAttribute, BytesOf(Values(id, 1u, 5u))},
+        {M::BrowseGames, BytesOf(Values(EmbrinGameSearch(), ResultRange(0, 20)))},
+        {M::QuickMatchSearch, BytesOf(Values(true, 3u, 50u, ResultRange(0, 20)))},
+        {M::GetGatheringURLs, BytesOf(Values(id))},
+    };
+    for (const auto& c : cases)
+        for (size_t cut = 0; cut < c.whole.size(); ++cut)
+        {
+            SCOPED_TRACE(testing::Message() << c.method << " cut at " << cut);
+            const Bytes part(c.whole.begin(), c.whole.begin() + cut);
+            EXPECT_EQ(Serve(c.method == M::JoinGame ? Joiner : Host, c.method, part), CallResult::Unknown);
+            EXPECT_EQ(games.ParticipantsOf(id), std::vector<uint32_t>({Host}));
+            EXPECT_EQ(games.ParticipantsOf(id + 1), std::vector<uint32_t>());
+        }
+    // The game is still open and unchanged.
+    EXPECT_EQ(Browse(EmbrinGameSearch()).size(), 1u);
+    EXPECT_EQ(Serve(Host, 24, Values(id)), CallResult::UnknownMethod);
+    // A list count far beyond the bytes is refused before anything is kept.
+    Bytes huge = BytesOf(Values(id, 12u));
+    huge.insert(huge.end(), {0xFF, 0xFF, 0xFF, 0x3F});
+    EXPECT_EQ(Serve(Host, M::EndRankedGame, huge), CallResult::Unknown);
+    EXPECT_EQ(Browse(EmbrinGameSearch()).size(), 1u);
+}
+
+TEST_F(KitServerGameRequests, RegistrationJoinsAndOwnership)
+{
+    // Only the game's own kind, with at most a few URLs.
+    EXPECT_EQ(Serve(Host, M::RegisterGame, GameValues(new Gathering())), NotAllowed);
+    EXPECT_EQ(Serve(Host, M::RegisterGame, GameValues(new EmbrinGame(), kitServer::KvMatchMaking::MaxURLsPerPlayer + 1)),
+              NotAllowed);
+    const uint32_t id = Registered(false);
+    ASSERT_NE(id, 0u);
+
+    // Closed: refused unless invited; unknown: refused.
+    EXPECT_EQ(Serve(Joiner, M::JoinGame, Values(id, false, false)), NotAllowed);
+    EXPECT_EQ(Serve(Joiner, M::JoinGame, Values(id + 9, true, false)), CallResult::InvalidArgument);
+    EXPECT_EQ(Serve(Joiner, M::OpenParticipation, Values(id)), NotAllowed);
+    EXPECT_EQ(Serve(Host, M::OpenParticipation, Values(id)), 0u);
+    Bytes answer;
+    ASSERT_EQ(Serve(Joiner, M::JoinGame, Values(id, false, false), &answer), 0u);
+    // The host's URL texts, both rows with their names, and the game.
+    std::unique_ptr<Message> reply(RequestOf(answer));
+    URLTextList urls;
+    EmbrinStatsList rows;
+    GatheringHolder game;
+    ASSERT_TRUE(ReadOuts(*reply, urls, rows, game));
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(StationURL(urls.front()).GetAddress(), "10.0.0.1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.back().name, "tailgunner");
+    ASSERT_TRUE(game->IsAKindOf("EmbrinGame"));
+    EXPECT_EQ(static_cast<EmbrinGame*>(game.Get())->GetGameMode(), 2u);
+    EXPECT_EQ(games.ParticipantsOf(id), std::vector<uint32_t>({Host, Joiner}));
+    // Joining again adds nobody.
+    ASSERT_EQ(Serve(Joiner, M::JoinGame, Values(id, false, false)), 0u);
+    EXPECT_EQ(games.ParticipantsOf(id).size(), 2u);
+
+    // Owner-only changes, attribute indices 1 .. count.
+    EXPECT_EQ(Serve(Joiner, M::ModifyGameAttribute, Values(id, 1u, 5u)), NotAllowed);
+    EXPECT_EQ(Serve(Host, M::ModifyGameAttribute, Values(id, 0u, 5u)), NotAllowed);
+    EXPECT_EQ(Serve(Host, M::ModifyGameAttribute, Values(id, 3u, 5u)), NotAllowed);
+    EXPECT_EQ(Serve(Host, M::ModifyGameAttribute, Values(id, 1u, 5u)), 0u);
+    EmbrinGameSearch search;
+    search.SetParamCount(1);
+    search.SetParam(1, "5");
+    EXPECT_EQ(Browse(search).size(), 1u);
+    EXPECT_EQ(Serve(Joiner, M::CloseParticipation, Values(id)), NotAllowed);
+    ASSERT_EQ(Serve(Host, M::GetNextGameCreator, Values(id), &answer), 0u);
+    EXPECT_EQ(answer, Bytes({0xE8, 0x03, 0, 0}));
+
+    // A participant leaves; then the owner, with nobody connected to pass the game to (nobody has a
+    // connection in this process): the game ends.
+    EXPECT_EQ(Serve(Joiner, M::LeaveGame, Values(id, 3u)), 0u);
+    EXPECT_EQ(games.ParticipantsOf(id), std::vector<uint32_t>({Host}));
+    EXPECT_EQ(Serve(Host, M::LeaveGame, Values(id, 3u)), 0u);
+    EXPECT_TRUE(games.ParticipantsOf(id).empty());
+    EXPECT_EQ(Serve(Host, M::EndGame, Values(id, 3u)), CallResult::InvalidArgument);
+}
+
+TEST_F(KitServerGameRequests, SearchesSeeOpenGamesByTheirCriteria)
+{
+    const uint32_t open = Registered();
+    Registered(false);
+    const uint32_t unranked = Registered(true, false);
+    EmbrinGameSearch any;
+    EXPECT_EQ(Browse(any).size(), 2u);
+    EXPECT_EQ(Browse(any, ResultRange(1, 20)).size(), 1u);
+    EXPECT_EQ(Browse(any, ResultRange(0, 1)).size(), 1u);
+    EmbrinGameSearch ranked;
+    ranked.m_rankedCriterion = "1";
+    GatheringList found = Browse(ranked);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->GetID(), open);
+    EmbrinGameSearch mode;
+    mode.m_gameModeCriterion = "3";
+    EXPECT_TRUE(Browse(mode).empty());
+    EmbrinGameSearch attribute;
+    attribute.SetParamCount(2);
+    attribute.SetParam(2, "7");
+    EXPECT_EQ(Browse(attribute).size(), 2u);
+    attribute.SetParam(2, "8");
+    EXPECT_TRUE(Browse(attribute).empty());
+
+    Bytes answer;
+    ASSERT_EQ(Serve(Joiner, M::QuickMatchSearch, Values(false, 3u, 50u, ResultRange(0, 20)), &answer), 0u);
+    std::unique_ptr<Message> reply(RequestOf(answer));
+    GatheringList quick;
+    GatheringURLsRecordList urls;
+    ASSERT_TRUE(ReadOuts(*reply, quick, urls));
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_EQ(quick.front()->GetID(), unranked);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls.front().m_gatheringId, unranked);
+
+    // An ended game is no longer found.
+    EXPECT_EQ(Serve(Host, M::EndGame, Values(unranked, 1u)), 0u);
+    EXPECT_EQ(Browse(any).size(), 1u);
+}
+
+TEST_F(KitServerGameRequests, RankedEndsStoreOnlyTheParticipantsRows)
+{
+    const uint32_t id = Registered();
+    ASSERT_EQ(Serve(Joiner, M::JoinGame, Values(id, false, false)), 0u);
+    EmbrinStatsList rows(3);
+    uint32_t player = Host;
+    for (EmbrinStats& row : rows)
+    {
+        row.principalId = player++;
+        row.SetReport(float(player), {1.0f}, {4.0f});
+    }
+    // Someone outside the game may not end it.
+    EXPECT_EQ(Serve(1002, M::EndRankedGame, Values(id, 12u, rows)), NotAllowed);
+    ASSERT_EQ(Serve(Host, M::EndRankedGameWithValues, Values(id, 12u, rows, EmbrinIdList{7})), 0u);
+    EXPECT_EQ(friendships.StatsOf(2, Host).values, rows.front().values);
+    EXPECT_EQ(friendships.StatsOf(2, Host).times, FloatList({12.0f}));
+    EXPECT_TRUE(friendships.StatsOf(2, 1002).values.empty());
+    // The ended game is closed for good.
+    EXPECT_EQ(Serve(Host, M::OpenParticipation, Values(id)), 0u);
+    EXPECT_TRUE(Browse(EmbrinGameSearch()).empty());
+    EXPECT_EQ(Serve(1002, M::JoinGame, Values(id, true, false)), CallResult::InvalidArgument);
+    ASSERT_EQ(Serve(Host, M::EndRankedGame, Values(id, 8u, rows)), 0u);
+    EXPECT_EQ(friendships.StatsOf(2, Host).times, FloatList({20.0f}));
+}
+}  // namespace kitGameRequestsTest
