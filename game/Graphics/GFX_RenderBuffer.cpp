@@ -165,7 +165,7 @@ void gfxRenderBuffer_Shutdown()
     s_rb.viewDepthSymbol = -1;
 }
 
-static gfxTargetPoolMode s_rbPoolMode = gfxTargetPoolMode_InGame;
+static gfxTargetPoolMode s_rbPoolMode = gfxTargetPoolMode_FrontEnd;
 
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
 {

@@ -30,8 +30,8 @@ void gfxRenderBuffer_ResolveFrameSymbols();
 // particle buffers, plane shadows) stays for the front end's plane views.
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height);
 
-// The list the pool is made with: the front end's or a mission's (a mission's from the start, so
-// that a run booted straight into a level has its targets).
+// The list the pool is made with: the front end's or a mission's. The front end's from the start
+// (its plane views draw before any mission); a mission's flow takes the mission's at its entry.
 enum gfxTargetPoolMode : int32_t
 {
     gfxTargetPoolMode_FrontEnd = 0,

@@ -908,8 +908,6 @@ void meInGameCommon::RenderScene(pmViewport*)
         if (environment != nullptr)
             environment->SetCrewLighting();
         gfxSwarmActorCrew::RenderFrame();
-        if (environment != nullptr)
-            environment->SetDefaultLighting();
     }
     {
         // The parts broken off the planes, under the planes' states.
@@ -921,6 +919,9 @@ void meInGameCommon::RenderScene(pmViewport*)
             chunks->Draw(gfxSwarmPlane_ChunkDrawers());
         }
     }
+    // The planes, their crews and parts each took their own lighting set.
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        environment->SetDefaultLighting();
     {
         // The receivers below read this frame's map, or take the full sun without one.
         IgcScope receivers("Scene shadow receivers");
@@ -970,6 +971,8 @@ void meInGameCommon::RenderScene(pmViewport*)
         cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
         if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
             chunks->DrawGlass(gfxSwarmPlane_ChunkDrawers());
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->SetDefaultLighting();
     }
     {
         IgcScope highlights("Plane highlight render");

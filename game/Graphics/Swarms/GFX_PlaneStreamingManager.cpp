@@ -54,6 +54,15 @@ bool IsLoadingPack(const pmTexturePack* pack)
     return pack != nullptr && !pmTexturePack_IsDone(pack) && !pmTexturePack_HasFailed(pack);
 }
 
+// One turn of the reads and the texture packs' update while waiting for them.
+void PumpReads()
+{
+    if (fiSystem_IsStarted())
+        fiSystem_Update();
+    pmTexturePack_UpdateAll();
+    std::this_thread::yield();
+}
+
 // The instances' skin requests go to the skin slots of the manager that installed the hook, by
 // the plane type of the actor.
 gfxPlaneStreamingManager* s_skinManager = nullptr;
@@ -86,12 +95,7 @@ gfxPlaneStreamingManager::~gfxPlaneStreamingManager()
     // The slots' buffers are being read into until their reads end; a texture pack is done only
     // once the pack updates have seen its read end.
     while (m_initialised && !Release())
-    {
-        if (fiSystem_IsStarted())
-            fiSystem_Update();
-        pmTexturePack_UpdateAll();
-        std::this_thread::yield();
-    }
+        PumpReads();
 }
 
 const char* gfxPlaneStreamingManager::GetPlaneName(int32_t planeType) const
@@ -571,6 +575,15 @@ int32_t gfxPlaneStreamingManager::GetModelSlotPlaneType(int32_t slot) const
 int32_t gfxPlaneStreamingManager::GetModelSlotState(int32_t slot) const
 {
     return slot >= 0 && size_t(slot) < m_models.size() ? m_models[size_t(slot)].state : gfxPlaneStreamingSlot_Free;
+}
+
+void gfxPlaneStreamingManager::FinishReads()
+{
+    if (!m_initialised)
+        return;
+    while (fiSystem_IsStarted() && !IsIdle())
+        PumpReads();
+    Update();
 }
 
 bool gfxPlaneStreamingManager::IsIdle() const

@@ -91,6 +91,9 @@ public:
     int32_t GetTextureSlotState(int32_t slot) const;
     // No slot is still streaming in.
     bool IsIdle() const;
+    // Waits for the reads under way (the load's requests) and installs them with one update, so
+    // that the level's first frame already draws them (its plane shadows come before the update).
+    void FinishReads();
     // When idle, frees the slots and records and clears the initialised flag.
     bool Release();
 

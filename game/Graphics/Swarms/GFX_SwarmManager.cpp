@@ -490,6 +490,7 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
             {
                 streaming->RequestHighTextures(index.GetPlayerPlaneActor(), 0);
                 streaming->RequestHighModel(index.GetPlayerPlaneActor());
+                streaming->FinishReads();
             }
         }
         // The vehicle, train, searchlight and ship chunks stream behind the load screen: the load

@@ -8,6 +8,7 @@
 
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
@@ -333,6 +334,8 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
         PlaneCull& cull = s_culls[item.slot];
         const gfxSwarmPlaneInstance& instance = *cull.instances[item.instance];
         gfxSwarm_SetOpaqueRenderStates();
+        gfxSwarmPlane_SetPlaneLighting(instance.playerByte != 0, gfxSwarmPlane_UsesChromePlayerLighting(int32_t(item.slot)),
+                                       std::sqrt(item.distance));
         const maMatrix4x4 scaled = gfxSwarmPlane_ScaledTransform(cull.culler->GetInputTransform(item.instance),
                                                                   cull.culler->GetInputScale(item.instance));
         pmMatrixStack_PushSetMatrix(&scaled);
@@ -343,6 +346,8 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
         if (type != nullptr && type->properties != nullptr && type->properties->PropellerPrototype != nullptr)
             cull.pool->GetRenderActor()->GetLODs()[instance.currentLod].AddPropellerDiscs(
                 instance.currentLod, scaled, instance, nullptr, type->properties->PropellerPrototype);
+        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            environment->SetDefaultLighting();
     }
     coMemoryPools::PopPool(coMemoryPoolType_SwarmsPlanes);
     return drawn;

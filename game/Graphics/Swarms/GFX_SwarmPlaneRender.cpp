@@ -11,6 +11,7 @@
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
@@ -18,6 +19,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "PM_Model.h"
@@ -127,8 +129,17 @@ void gfxSwarm_SetRenderStates()
     // The mirror of the water's reflection turns every triangle's winding.
     pmRasteriserState_Set(gfxWater::IsRenderingReflection() ? &pmRasteriserState_CullCCW : &pmRasteriserState_CullCW);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
-    if (pmShaderSymbols_IsStarted())
-        pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    // The way the sunlight travels, set for every swarm draw: the passes before it leave their own
+    // (a frame's first draw would take what the load or the mission before left).
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+    {
+        const maVector4D light = environment->GetLightDirection();
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), light.x, light.y, light.z, 0.0f);
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_lightDirection"), light.x, light.y, light.z);
+    }
 }
 }  // namespace
 
@@ -335,6 +346,25 @@ void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture)
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"), 1.0f, 1.0f);
 }
 
+void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance)
+{
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment == nullptr || !pmShaderSymbols_IsStarted())
+        return;
+    if (!player)
+        environment->SetNPCPlaneLighting(distance);
+    else if (chrome)
+        environment->SetPlayerChromePlaneLighting();
+    else
+        environment->SetPlayerPlaneLighting();
+}
+
+bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot)
+{
+    const gfxPlaneType* type = actorSlot >= 0 ? gfxSwarmPlaneRegistry_FindType(actorSlot) : nullptr;
+    return type != nullptr && type->properties != nullptr && type->properties->LightingChromePlayerPlane;
+}
+
 bool gfxSwarmPlane_DrawLevelHighlight(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
                                       int32_t level)
 {
@@ -427,6 +457,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
     bool hasModel[gfxSwarmPlaneLOD_Count];
     for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
         hasModel[l] = actor.HasLODModel(l);
+    const bool chrome = gfxSwarmPlane_UsesChromePlayerLighting(options.actorSlot);
     for (uint32_t i = 0; i < count; ++i)
     {
         gfxSwarmPlaneInstance* instance = instances[i];
@@ -471,6 +502,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         if (!options.drawBodies)
             continue;
         gfxSwarmActorCrew::QueuePlaneCrew(actor, *instance, scaled, choice.level, result->distance);
+        gfxSwarmPlane_SetPlaneLighting(instance->playerByte != 0, chrome, std::sqrt(result->distance));
         const bool shadowed = gfxSwarmPlane_BindSelfShadow(actor, int32_t(i), culler.GetInputTransform(i), scale);
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
@@ -558,15 +590,33 @@ bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPl
     });
 }
 
+namespace
+{
+// A broken-off part is lit as another plane at its distance from the camera drawing it.
+void gfxSwarmPlane_SetChunkLighting(const maMatrix4x4& transform)
+{
+    const pmViewport* viewport = pmViewportStack_GetTop();
+    if (viewport == nullptr)
+        return;
+    const maMatrix4x4& camera = pmViewport_GetCameraMatrix(viewport);
+    const float dx = transform.m[3][0] - camera.m[3][0];
+    const float dy = transform.m[3][1] - camera.m[3][1];
+    const float dz = transform.m[3][2] - camera.m[3][2];
+    gfxSwarmPlane_SetPlaneLighting(false, false, std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+}  // namespace
+
 const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers()
 {
     static const cnChunkNodeDrawers s_drawers = {
         [](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level, uint16_t node,
            const maMatrix4x4& transform) {
+            gfxSwarmPlane_SetChunkLighting(transform);
             return gfxSwarmPlane_DrawMaterial(actor, instance, level, node, transform, true);
         },
         [](gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level, uint16_t node,
            const maMatrix4x4& transform) {
+            gfxSwarmPlane_SetChunkLighting(transform);
             return gfxSwarmPlane_DrawGlassMaterial(actor, instance, level, node, transform);
         },
         &gfxSwarmPlane_DrawMaterialDepth,

@@ -71,6 +71,13 @@ void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlane
 bool gfxSwarmPlane_BindSelfShadow(const gfxSwarmActorPlane& actor, int32_t instance, const maMatrix4x4& transform,
                                   float scale);
 void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture = nullptr);
+// The level environment's lighting set for one plane's draw (nothing without the environment):
+// the player's plane takes the player set (the chrome one when its type asks for it), any other
+// the set of its distance from the camera. Every plane draw sets its own, so that what a plane
+// shows never depends on what the frame before drew last.
+void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance);
+// Whether the plane type in a registry slot asks for the chrome player lighting.
+bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot);
 // The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes
 // (flag 0x200) that are not hidden and whose highlight value is above 0.001, with the highlight
 // shader and that value as "m_highlightVisibillity"; "m_pmdiffusecolor" and both ambient colours
@@ -110,7 +117,8 @@ bool gfxSwarmPlane_DrawGlassMaterial(gfxSwarmActorPlane& actor, const gfxSwarmPl
 bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
                                      uint16_t node, const maMatrix4x4& transform);
 // The three node draws as the broken-off parts' drawers (the body with the instance's colours
-// and decals, the in-game glass, the depth).
+// and decals, the in-game glass, the depth). The body and glass take the lighting of a plane at
+// the part's distance from the camera.
 const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers();
 // Developer drawing: the node's box from level 0's bounding data and those of the nodes below
 // it, recursively, each under the node's bind transform in model space, the scale and the

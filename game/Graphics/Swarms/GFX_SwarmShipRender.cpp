@@ -259,7 +259,16 @@ int32_t gfxSwarmShips_RenderAll()
 
 int32_t gfxSwarmWeapons_RenderFrame()
 {
-    return s_hasFrameView ? gfxSwarmWeapons_DrawAll(s_frameView.frustum, -1.0f, nullptr) : 0;
+    if (!s_hasFrameView)
+        return 0;
+    // The loose weapons are lit as the player's plane, the default lighting back afterwards.
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    if (environment != nullptr)
+        environment->SetPlayerPlaneLighting();
+    const int32_t drawn = gfxSwarmWeapons_DrawAll(s_frameView.frustum, -1.0f, nullptr);
+    if (environment != nullptr)
+        environment->SetDefaultLighting();
+    return drawn;
 }
 
 int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance, pmShader* shader)

@@ -108,6 +108,8 @@ public:
         gfxAAManager::CreateInstance();
         gfxAAManager::GetInstance()->SetAAMode(mode);
         pmRenderTargetPool_SetCreationCallback(&gfxRenderBuffer_DescribeTargetPool);
+        // The mission's list, as a mission's flow takes it.
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
         m_gl = std::make_unique<gfxTestGLDevice>(width, height);
         if (!m_gl->Ready())
             return;
@@ -136,6 +138,7 @@ public:
         }
         m_gl->Destroy();
         pmRenderTargetPool_SetCreationCallback(nullptr);
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
         gfxAAManager::DestroyInstance();
         gfxFullScreenEffects_ResetAll();
     }

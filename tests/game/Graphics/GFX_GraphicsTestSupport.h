@@ -1,6 +1,8 @@
 #pragma once
-// A null-device render control at a render size with the game's render-target pool, the shader
-// symbols, the anti-aliasing manager at a mode and a started render buffer; taken down in order.
+// A null-device render control at a render size with the game's render-target pool (the
+// mission's list, as a mission's flow takes it; the front end's start-up list again afterwards),
+// the shader symbols, the anti-aliasing manager at a mode and a started render buffer; taken down
+// in order.
 
 #include <memory>
 
@@ -18,6 +20,7 @@ public:
         gfxAAManager::CreateInstance();
         gfxAAManager::GetInstance()->SetAAMode(mode);
         pmRenderTargetPool_SetCreationCallback(pool ? &gfxRenderBuffer_DescribeTargetPool : nullptr);
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
         m_control = std::make_unique<pmTestControl>(pmBackEnd_Null, width, height);
         pmShaderSymbols_Startup(1024);
         if (start)
@@ -33,6 +36,7 @@ public:
         pmShaderSymbols_Shutdown();
         m_control.reset();
         pmRenderTargetPool_SetCreationCallback(nullptr);
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
         gfxAAManager::DestroyInstance();
     }
     gfxTestFrame(const gfxTestFrame&) = delete;

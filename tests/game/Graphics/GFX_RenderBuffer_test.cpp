@@ -93,9 +93,11 @@ bool PoolHas(uint32_t width, uint32_t height, pmTextureFormat format)
 
 // The pool made again on entering and leaving a mission: the front end's list has no mission
 // targets but still serves the render buffer and a plane view's colour and depth; a target still
-// held when the pool is remade is reported.
+// held when the pool is remade is reported. The front end's list is the start-up one (its plane
+// views draw before any mission).
 TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
 {
+    ASSERT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
     gfxTestFrame frame(640, 360, 0);
     ASSERT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_InGame);
     const pmTextureFormat shadowFormat = pmTextureFormat(slSceneShadow_MapFormat);

@@ -112,9 +112,12 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
 // A restart draws what a fresh load draws: the old mission's trails, the camera's lag and drift,
 // the propellers' angles and the speed lines' motion all start again. The restart at frame 60
 // presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
-// is the restarted run's (61 + n)-th. The first frame's sky and clouds are the fresh one's, the
-// second frame whole (the terrain streams again from nothing and the shadow map starts cleared:
-// the restart had drawn the old mission's finer tiles and their shadows), and by the 12th frame
+// is the restarted run's (61 + n)-th. The first and second frames are the fresh one's whole (the
+// terrain streams again from nothing and the shadow map starts cleared: the restart had drawn the
+// old mission's finer tiles and their shadows; the planes take the sun's direction and their
+// lighting sets in every frame, where the restart's first frame had lit them by what the mission
+// before left and a fresh load's by the load's, twice as dark; a fresh load's first plane shadow
+// has the detailed model the load asked for, which a restart still holds), and by the 12th frame
 // the whole picture is again (the frames between follow the streaming's reads, whose pace depends
 // on the machine's load).
 TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
@@ -143,6 +146,8 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
     constexpr int kSkyRows = 140;
     const long sky = MatchingRows(first[0], first[1], 0, kSkyRows, 2);
     EXPECT_EQ(sky, 640L * kSkyRows) << "the first frame's sky and clouds differ after the restart";
+    EXPECT_GE(MatchingRows(first[0], first[1], 0, 360, 2), 640L * 360L - 64L)
+        << "the first frame after the restart differs from the fresh load's";
     EXPECT_GE(MatchingRows(second[0], second[1], 0, 360, 2), 640L * 360L - 64L)
         << "the second frame after the restart differs from the fresh load's";
     const long whole = MatchingRows(twelfth[0], twelfth[1], 0, 360, 2);

@@ -1566,8 +1566,10 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
                               "debrief", "rewardviewer", "autosave_message"})
         EXPECT_NE(walk.output.find(std::string("frame 11 of frontend/") + movie + ".qla written"), std::string::npos)
             << movie;
+    // (The plane view's self-shadow takes its buffers from the front end's target list, which
+    // the pool holds from start-up.)
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests",
-                              "no skin pack"})
+                              "no skin pack", "failed acquiring"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
     // Every screen finds its strings, fonts and methods (a missing one would be named).
     for (const char* missing :

@@ -166,7 +166,9 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
     };
     const Case cases[] = {
         {{"terraintextures", 1, 1, 1, 1, {{"TerrainTexturesQuality", 0}}}, 0.01},
-        {{"planemips", 1, 1, 1, 1, {{"PlaneTexturesDroppedMipMaps", 3}}}, 0.0005},
+        // The planes are lit by their own lighting set (without a plane record in the level's
+        // settings, 0.4 of the stage's ambient), which shows less of their skins' detail.
+        {{"planemips", 1, 1, 1, 1, {{"PlaneTexturesDroppedMipMaps", 3}}}, 0.0001},
     };
     for (const Case& c : cases)
     {

@@ -470,9 +470,11 @@ TEST_F(gfxSwarmManagerTest, ThePlaneStreamingManagerLivesWithTheLevelAndTakesThe
                                       streaming->GetChangeInterval(), streaming->GetSkinSlotCount()}),
                 ElementsAre(3, 2, 5, 10, 8, 4));
     EXPECT_TRUE(streaming->IsInitialised());
-    // The player's plane takes the last free model slot (its read starts).
+    // The player's plane takes the last free model slot, and the level's creation waits for its
+    // read: the first frame has it.
     EXPECT_EQ(streaming->GetModelSlotPlaneType(1), 1);
-    EXPECT_EQ(streaming->GetModelSlotState(1), gfxPlaneStreamingSlot_StreamingIn);
+    EXPECT_EQ(streaming->GetModelSlotState(1), gfxPlaneStreamingSlot_InUse);
+    EXPECT_TRUE(streaming->IsIdle());
     EXPECT_EQ(streaming->GetModelSlotPlaneType(0), -1);
     gfxSwarmManager_DestroyLevelActors();
     EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
