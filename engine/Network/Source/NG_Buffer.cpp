@@ -188,7 +188,8 @@ void ngRangeCoderOutput::Finish()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Range decoder: mirrors the encoder's low and regains a carry by setting bit 31 of the code.
+// Range decoder: keeps the code's distance above the encoder's low end (the low end itself is
+// never needed), so a carry the encoder made is simply part of the distance.
 
 bool ngRangeCoderInput::Append(const void* data, uint32_t length)
 {
@@ -204,7 +205,6 @@ void ngRangeCoderInput::Reset()
 {
     m_size = 0;
     m_readPosition = 0;
-    m_low = 0;
     m_code = 0;
     m_range = 0x80000000u;
 }
@@ -230,33 +230,45 @@ inline void ngRangeCoderInput::Normalise()
     while (m_range <= 0x800000u)
     {
         m_range <<= 8;
-        m_low = (m_low & 0x7FFFFFu) << 8;
-        m_code = (m_code & 0x7FFFFFu) << 8;
-        if (m_code < m_low)
-            m_code |= 0x80000000u;
-        m_code |= NextShiftedByte();
+        m_code = (m_code & 0x7FFFFFu) << 8 | NextShiftedByte();
     }
 }
 
 inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
 {
     Normalise();
-    if (maximum >> 8)
+    const uint32_t top = (maximum >> 8) + 1;
+    if (top > 1)
     {
-        m_range >>= 8;
-        const uint32_t lo = (m_code - m_low) / m_range;
-        m_low += m_range * lo;
-        Normalise();
-        const uint32_t r = ngRange_Divide(m_range, (maximum >> 8) + 1);
-        const uint32_t hi = (m_code - m_low) / r;
+        const uint32_t r = m_range >> 8;
+        if ((top & (top - 1)) == 0 && r > 0x8000u)
+        {
+            // The byte step leaves r << 8 after one byte of normalising, and a split of that by a
+            // power of two is r shifted: one division of the distance with that byte appended
+            // gives both digits and the same remainder as the two steps.
+            const uint32_t bits = uint32_t(std::countr_zero(top));
+            const uint32_t shift = 8 - bits;
+            const uint64_t distance = uint64_t(m_code) << 8 | NextShiftedByte();
+            const uint64_t q = (distance >> shift) / r;
+            const uint32_t divisor = r << shift;
+            m_code = uint32_t(distance - q * divisor);
+            m_range = divisor;
+            return uint32_t(q & (top - 1) & 0xFF) << 8 | uint32_t((q >> bits) & 0xFF);
+        }
         m_range = r;
-        m_low += r * hi;
+        const uint32_t lo = m_code / r;
+        m_code -= r * lo;
+        Normalise();
+        const uint32_t d = ngRange_Divide(m_range, top);
+        const uint32_t hi = m_code / d;
+        m_range = d;
+        m_code -= d * hi;
         return (hi & 0xFF) << 8 | (lo & 0xFF);
     }
-    const uint32_t r = ngRange_Divide(m_range, maximum + 1);
-    const uint32_t v = (m_code - m_low) / r;
-    m_range = r;
-    m_low += r * v;
+    const uint32_t d = ngRange_Divide(m_range, maximum + 1);
+    const uint32_t v = m_code / d;
+    m_range = d;
+    m_code -= d * v;
     return v & 0xFF;
 }
 

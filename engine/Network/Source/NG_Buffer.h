@@ -96,7 +96,7 @@ private:
     void Normalise();
     uint32_t Decode16(uint32_t maximum);
 
-    uint32_t m_low = 0;
     uint32_t m_range = 0x80000000u;
+    // The code's distance above the encoder's low end.
     uint32_t m_code = 0;
 };
