@@ -13,6 +13,7 @@
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Utility/EN_Environment.h"
 
+#include <algorithm>
 #include <cstring>
 
 pdrOperand qlnLastLoadName;
@@ -384,7 +385,70 @@ void qlnLanguage::OperationDuplicate(pdrCallContext& context)
     context.Push(value);
 }
 
-void qlnLanguage::OperationClearConstantPool(pdrCallContext& context) { context.ClearConstants(); }
+namespace
+{
+// The stretch of the code from the offset that only fills the constant table: batches of texts
+// pushed inline, their count and the add (the translator's constant pool). Its end, the stack it
+// needs and the table it leaves; false when no whole batch starts there.
+bool ScanConstantsFill(const uint8_t* code, int64_t size, int64_t at, pdrProgram::ConstantsFill& fill)
+{
+    fill.end = -1;
+    fill.depth = 0;
+    fill.texts.clear();
+    while (at >= 0 && at < size)
+    {
+        const size_t first = fill.texts.size();
+        while (at + 2 < size && code[at] == pdrOpcode_Push && code[at + 1] == pdrPush_String)
+        {
+            const void* zero = std::memchr(code + at + 2, 0, size_t(size - (at + 2)));
+            if (zero == nullptr)
+                break;
+            fill.texts.push_back(reinterpret_cast<const char*>(code + at + 2));
+            at = static_cast<const uint8_t*>(zero) - code + 1;
+        }
+        const size_t batch = fill.texts.size() - first;
+        uint32_t count = 0;
+        if (at + 7 <= size && code[at] == pdrOpcode_Push && code[at + 1] == pdrPush_Integer &&
+            code[at + 6] == qlnOpcode_AddToConstantPool)
+            std::memcpy(&count, code + at + 2, 4);
+        if (count == 0 || count != batch)
+        {
+            fill.texts.resize(first);
+            break;
+        }
+        // The batch's first text is pushed last and added first.
+        std::reverse(fill.texts.begin() + std::ptrdiff_t(first), fill.texts.end());
+        fill.depth = std::max(fill.depth, uint32_t(batch + 1));
+        at += 7;
+        fill.end = at;
+    }
+    return fill.end >= 0;
+}
+}  // namespace
+
+// A constant pool that ran before and left the table as it still is steps over its stretch: the
+// table stays as it is (so do the names remembered through it) and nothing is pushed.
+void qlnLanguage::OperationClearConstantPool(pdrCallContext& context)
+{
+    pdrProgram* program = context.GetProgram();
+    const pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (program == nullptr || program->GetCode() == nullptr || (machine != nullptr && machine->NeedsStepChecks()))
+    {
+        context.ClearConstants();
+        return;
+    }
+    const int64_t at = context.GetInstructionOffset();
+    pdrProgram::ConstantsFill& fill = program->GetConstantsFill();
+    if (fill.done && fill.start == at && fill.revision == program->GetConstantsRevision() &&
+        uint64_t(context.GetStackDepth()) + fill.depth <= context.GetStackCapacity())
+    {
+        context.SetInstructionOffset(fill.end);
+        return;
+    }
+    context.ClearConstants();
+    fill.done = false;
+    fill.start = ScanConstantsFill(program->GetCode(), int64_t(program->GetSize()), at, fill) ? at : -1;
+}
 
 void qlnLanguage::OperationAddToConstantPool(pdrCallContext& context)
 {
@@ -406,6 +470,20 @@ void qlnLanguage::OperationAddToConstantPool(pdrCallContext& context)
         }
         context.AddConstant(qlnTextOf(value));
     }
+    // The last add of a scanned stretch: it counts once the table holds what the stretch gives.
+    pdrProgram* program = context.GetProgram();
+    if (program == nullptr)
+        return;
+    pdrProgram::ConstantsFill& fill = program->GetConstantsFill();
+    if (fill.start < 0 || fill.done || context.GetInstructionOffset() != fill.end)
+        return;
+    bool same = program->GetConstantCount() == fill.texts.size();
+    for (uint32_t i = 0; same && i < fill.texts.size(); ++i)
+        same = program->FindConstant(i) == fill.texts[i];
+    fill.done = same;
+    fill.revision = program->GetConstantsRevision();
+    if (!same)
+        fill.start = -1;
 }
 
 void qlnLanguage::OperationToString(pdrCallContext& context)

@@ -359,6 +359,64 @@ TEST_F(UIExecutor, LocalsFollowThePoolsNames)
     EXPECT_TRUE(g_output.empty());
 }
 
+// A constant pool that ran before and left the table as it still is steps over its stretch: the
+// table keeps its revision. A table changed since, step checks, or anything but the pool's own
+// instructions inside the stretch run it again.
+TEST_F(UIExecutor, AConstantPoolThatRanBeforeIsSteppedOver)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D;
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& record :
+         {ActionPool({"x", "y"}), ActionPushEntry(0), ActionPushInt(5), {kSetVariable}, ActionPushEntry(1),
+          ActionPushEntry(0), {kGetVariable}, {kSetVariable}})
+        stream.insert(stream.end(), record.begin(), record.end());
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    pdrScriptObject* clip = self.GetScriptObject();
+    ASSERT_NE(clip, nullptr);
+    qlnPindrelCommand command;
+    command.SetCode(code);
+    pdrProgram& program = command.GetProgram();
+    pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
+    const auto run = [&](const char* what, bool rebuilt) {
+        SCOPED_TRACE(what);
+        clip->SetProperty("y", pdrOperand(int32_t(0)));
+        const uint64_t before = program.GetConstantsRevision();
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("x").GetInt(), 5);
+        EXPECT_EQ(clip->GetProperty("y").GetInt(), 5);
+        ASSERT_EQ(program.GetConstantCount(), 2u);
+        EXPECT_STREQ(program.FindConstant(0), "x");
+        EXPECT_STREQ(program.FindConstant(1), "y");
+        EXPECT_EQ(program.GetConstantsRevision() != before, rebuilt);
+    };
+    run("the first run", true);
+    run("the second", false);
+    run("the third", false);
+    program.ClearConstants();
+    run("after the table was cleared", true);
+    run("then again", false);
+    machine.SetStepLimit(1000);
+    run("with a step limit", true);
+    machine.SetStepLimit(0);
+    run("without it", true);
+    run("without it again", false);
+    EXPECT_TRUE(g_output.empty());
+
+    // Another instruction inside the stretch: the pool runs every time.
+    const std::vector<uint8_t> mixed = Code({{qlnOpcode_ClearConstantPool}, PushString("x"), Op(k_reach), PushUInt(1),
+                                             {qlnOpcode_AddToConstantPool}, Op(pdrOpcode_End)});
+    qlnPindrelCommand other;
+    other.SetCode(mixed);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(other, pdrOperand()), pdrStatus_Finished);
+    EXPECT_EQ(g_reached, 3u);
+    EXPECT_STREQ(other.GetProgram().FindConstant(0), "x");
+}
+
 // Members named by the pool are read and written on the object each use gives, never on the
 // object the name was found in before.
 TEST_F(UIExecutor, MembersFollowTheirObjects)
