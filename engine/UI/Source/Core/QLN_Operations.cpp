@@ -305,8 +305,32 @@ void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
         context.RememberLocal(name, local);
 }
 
+namespace
+{
+// The object below a constant member name at the depth, when it is a script object.
+pdrScriptObject* ObjectBelowName(pdrCallContext& context, uint32_t depth)
+{
+    const pdrOperand* name = context.Peek(depth);
+    pdrOperand* object = context.Peek(depth + 1);
+    if (object == nullptr || name->GetType() != pdrType_Constant || object->GetType() != pdrType_ScriptObject)
+        return nullptr;
+    return object->GetScriptObject();
+}
+}  // namespace
+
 void qlnLanguage::OperationLoadMember(pdrCallContext& context)
 {
+    // A member found in the object's own properties before takes the object's slot in place.
+    if (pdrScriptObject* target = ObjectBelowName(context, 0))
+        if (const pdrPropertyNode* remembered = context.FindRememberedMember(*context.Peek(0), target->GetProperties()))
+        {
+            qlnLastMemberName = *context.Peek(0);
+            // Copied before the object's count goes: that may end the object and its node.
+            pdrOperand value = remembered->value;
+            *context.Peek(1) = static_cast<pdrOperand&&>(value);
+            context.DropTop();
+            return;
+        }
     const pdrOperand member = context.Pop();
     qlnLastMemberName = member;
     const pdrOperand object = context.Pop();
@@ -356,6 +380,16 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
 
 void qlnLanguage::OperationSetMember(pdrCallContext& context)
 {
+    // A member found in the object's own properties before takes the value from its slot.
+    if (pdrScriptObject* target = ObjectBelowName(context, 1))
+        if (pdrPropertyNode* remembered = context.FindRememberedMember(*context.Peek(1), target->GetProperties()))
+        {
+            remembered->value = static_cast<pdrOperand&&>(*context.Peek(0));
+            context.DropTop();
+            context.DropTop();
+            context.DropTop();
+            return;
+        }
     const pdrOperand value = context.Pop();
     const pdrOperand member = context.Pop();
     const pdrOperand object = context.Pop();
