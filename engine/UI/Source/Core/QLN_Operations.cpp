@@ -37,11 +37,58 @@ bool Check(pdrCallContext& context, bool condition, const char* message)
 
 // Calls the current object's method by name with no argument or one. A current object without
 // that method is reported and nothing is called.
+// Where a timeline method's name was found last: the node, the object's own map and the map the
+// node lies in (the own map or the parent's). While neither map has lost a node (its revision)
+// or gained one (its count) and the parent is the same, the name is found at the same node, and
+// the node's value is read as it is now.
+struct TimelineMethodMemo
+{
+    const char* name = nullptr;
+    const pdrPropertyMap* own = nullptr;
+    uint64_t ownRevision = 0;
+    uint32_t ownCount = 0;
+    const pdrScriptObject* parent = nullptr;
+    const pdrPropertyMap* holder = nullptr;
+    uint64_t holderRevision = 0;
+    uint32_t holderCount = 0;
+    const pdrPropertyNode* node = nullptr;
+};
+thread_local TimelineMethodMemo s_timelineMemos[4];
+
+// The object's value of the name (as GetProperty finds it), through the memo of the name.
+pdrOperand FindTimelineMethod(const pdrScriptObject& object, const char* name)
+{
+    TimelineMethodMemo& memo = s_timelineMemos[(reinterpret_cast<uintptr_t>(name) >> 3) & 3];
+    const pdrPropertyMap& own = object.GetProperties();
+    const pdrScriptObject* parent = object.GetParent();
+    if (memo.name == name && memo.own == &own && memo.ownRevision == own.GetRevision() &&
+        memo.ownCount == own.GetCount() && memo.parent == parent && memo.holder->GetRevision() == memo.holderRevision &&
+        memo.holder->GetCount() == memo.holderCount)
+        return memo.node->value;
+    // Lookups reach the parent only once the object has a property of its own.
+    const pdrString key(name);
+    const pdrPropertyMap* holder = &own;
+    const pdrPropertyNode* node = own.IsEmpty() ? nullptr : own.Find(key);
+    if (node == nullptr && !own.IsEmpty() && parent != nullptr && !parent->GetProperties().IsEmpty())
+    {
+        holder = &parent->GetProperties();
+        node = holder->Find(key);
+    }
+    if (node == nullptr)
+    {
+        memo = TimelineMethodMemo{};
+        return object.GetProperty(name);
+    }
+    memo = TimelineMethodMemo{name, &own, own.GetRevision(), own.GetCount(), parent, holder, holder->GetRevision(),
+                              holder->GetCount(), node};
+    return node->value;
+}
+
 void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* argument)
 {
     const pdrOperand self = context.GetThis();
     pdrScriptObject* object = self.GetScriptObject();
-    const pdrOperand method = object != nullptr ? object->GetProperty(name) : pdrOperand();
+    const pdrOperand method = object != nullptr ? FindTimelineMethod(*object, name) : pdrOperand();
     if (method.GetType() != pdrType_Method)
     {
         qlnDebugError("The current object has no method '%s'.", name);
