@@ -175,7 +175,7 @@ namespace
 void SearchName(pdrCallContext& context, const pdrOperand& name);
 
 // An own property of "this" found by this constant before, while no local can have taken its name.
-const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdrOperand& name)
+__attribute__((always_inline)) inline const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdrOperand& name)
 {
     if (name.GetType() != pdrType_Constant)
         return nullptr;
@@ -183,11 +183,14 @@ const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdr
     return object != nullptr ? context.FindRememberedProperty(name, object->GetProperties()) : nullptr;
 }
 
-void LoadName(pdrCallContext& context, const pdrOperand& name)
+__attribute__((always_inline)) inline void LoadName(pdrCallContext& context, const pdrOperand& name)
 {
     qlnLastLoadName = name;
-    // A local found by this constant before (so no global object either) is read in place.
-    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+    // A local found by this constant before (so no global object either) is read in place; with
+    // no locals there is none to find.
+    const pdrPropertyNode* remembered =
+        context.GetLocals().GetProperties().IsEmpty() ? nullptr : context.FindRememberedLocal(name);
+    if (remembered != nullptr)
         context.Push(remembered->value);
     else if (const pdrPropertyNode* property = FindRememberedProperty(context, name))
         context.Push(property->value);
