@@ -185,8 +185,7 @@ void pdrVirtualMachine::PopFrame()
     if (m_top == 0)
         return;
     pdrCallContext& context = m_contexts[m_top];
-    context.Begin(nullptr, nullptr, nullptr, pdrOperand());
-    context.End();
+    context.Leave();
     // An unwound frame's locals go too, not only those of a frame whose code ended.
     context.GetLocals().Clear();
     --m_top;

@@ -140,6 +140,8 @@ public:
     void Begin(pdrOperand* returnTarget, pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue);
     // Sets the parameters and registers to Null.
     void End();
+    // As Begin without a program, target or "this", then End: a popped frame holds nothing.
+    void Leave();
 
     __attribute__((always_inline)) bool Push(const pdrOperand& operand)
     {
