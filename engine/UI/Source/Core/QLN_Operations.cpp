@@ -98,10 +98,17 @@ void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* a
     object->CallFoundMethod(result, context, name, method, argument);
 }
 
-void SetCurrentMethodName(const pdrOperand& name)
+// The text is the name's own (qlnTextOf of it), found once by the caller.
+void SetCurrentMethodName(const pdrOperand& name, const char* text)
 {
     s_currentMethodName = name;
-    qlnCurrentMethodName = qlnTextOf(s_currentMethodName);
+    qlnCurrentMethodName = text;
+}
+
+// Whether the text is that word; most texts differ at the first letter.
+bool IsWord(const char* text, const char* word)
+{
+    return text[0] == word[0] && std::strcmp(text, word) == 0;
 }
 
 // Pops the call's count and that many arguments (whatever the stack holds), then pushes Null.
@@ -310,13 +317,13 @@ __attribute__((noinline)) void SearchName(pdrCallContext& context, const pdrOper
     pdrScriptObject* object = self.GetScriptObject();
     if (object == nullptr)
     {
-        context.Push(std::strcmp(qlnTextOf(name), "this") == 0 ? self : pdrOperand());
+        context.Push(IsWord(qlnTextOf(name), "this") ? self : pdrOperand());
         return;
     }
     // An own property of "this" is remembered by its constant (not "this", which names the object,
     // nor the one global object's name).
     const pdrPropertyMap& own = object->GetProperties();
-    if (text != nullptr && std::strcmp(text, "this") != 0 && std::strcmp(text, "Selection") != 0)
+    if (text != nullptr && !IsWord(text, "this") && !IsWord(text, "Selection"))
         if (pdrPropertyNode* found = own.Find(key))
         {
             context.RememberProperty(name, own, found);
@@ -602,7 +609,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     qlnNamedScope scope("qlnLanguage::OperationCallFunction");
     const pdrOperand name = context.Pop();
     const char* text = qlnTextOf(name);
-    if (std::strcmp(text, "debugbreak") == 0)
+    if (IsWord(text, "debugbreak"))
     {
         pdrNativeCall_DropArguments(context, context.Pop().GetUInt());
         qlnDebugError("Debug break hit!");
@@ -625,19 +632,19 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
             const pdrOperand property = own->value;
             if (property.GetType() == pdrType_Method && property.GetMethod() != nullptr)
             {
-                SetCurrentMethodName(name);
+                SetCurrentMethodName(name, text);
                 property.GetMethod()->Invoke(context, self);
                 return;
             }
         }
     const pdrOperand global = remembered != nullptr ? remembered->value : qlnFindGlobalMethod(name);
     if (remembered == nullptr && published != nullptr && global.GetType() == pdrType_Method &&
-        std::strcmp(text, "this") != 0)
+        !IsWord(text, "this"))
         if (pdrPropertyNode* node = published->Find(pdrString(name)))
             context.RememberMember(name, *published, node);
     if (global.GetType() == pdrType_Method && global.GetMethod() != nullptr)
     {
-        SetCurrentMethodName(name);
+        SetCurrentMethodName(name, text);
         global.GetMethod()->Invoke(context, self);
         return;
     }
@@ -658,7 +665,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
                     context.RememberAbsent(name, *published);
                     context.RememberMember(name, own, node);
                 }
-            SetCurrentMethodName(name);
+            SetCurrentMethodName(name, text);
             property.GetMethod()->Invoke(context, self);
             return;
         }
@@ -694,7 +701,7 @@ void qlnLanguage::OperationCallMethod(pdrCallContext& context)
         // names the object itself, never a property).
         const pdrPropertyMap& own = target->GetProperties();
         const pdrPropertyNode* node = context.FindRememberedMember(name, own);
-        if (node == nullptr && name.GetType() == pdrType_Constant && std::strcmp(text, "this") != 0)
+        if (node == nullptr && name.GetType() == pdrType_Constant && !IsWord(text, "this"))
             if (pdrPropertyNode* found = own.Find(pdrString(name)))
             {
                 context.RememberMember(name, own, found);
@@ -709,7 +716,7 @@ void qlnLanguage::OperationCallMethod(pdrCallContext& context)
         }
         else
         {
-            SetCurrentMethodName(name);
+            SetCurrentMethodName(name, text);
             property.GetMethod()->Invoke(context, object);
             called = true;
         }
