@@ -90,56 +90,67 @@ void ngRangeCoderOutput::WriteByte(uint8_t byte)
     m_data[m_size++] = byte;
 }
 
-void ngRangeCoderOutput::PropagateCarry()
+void ngRangeCoderOutput::PropagateCarry(State& state)
 {
-    for (uint32_t i = m_size; i > 0; --i)
+    for (uint32_t i = state.size; i > 0; --i)
     {
-        if (m_data[i - 1] != 0xFF)
+        if (state.data[i - 1] != 0xFF)
         {
-            ++m_data[i - 1];
+            ++state.data[i - 1];
             return;
         }
-        m_data[i - 1] = 0;
+        state.data[i - 1] = 0;
     }
 }
 
-inline void ngRangeCoderOutput::Normalise()
+inline void ngRangeCoderOutput::PutByte(State& state, uint32_t byte)
 {
-    while (m_range <= 0x800000u)
+    // The room for a value's bytes is made before it is coded (WriteValue).
+    if (state.size < state.capacity) [[likely]]
     {
-        uint32_t byte = m_low >> 23;
+        state.data[state.size++] = uint8_t(byte);
+        return;
+    }
+    m_size = state.size;
+    WriteByte(uint8_t(byte));
+    state.data = m_data;
+    state.size = m_size;
+    state.capacity = m_capacity;
+}
+
+inline void ngRangeCoderOutput::Normalise(State& state)
+{
+    while (state.range <= 0x800000u)
+    {
+        uint32_t byte = state.low >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry();
+            PropagateCarry(state);
             byte -= 0x100;
         }
-        // The room for a value's bytes is made before it is coded (WriteValue).
-        if (m_size < m_capacity)
-            m_data[m_size++] = uint8_t(byte);
-        else
-            WriteByte(uint8_t(byte));
-        m_range <<= 8;
-        m_low = (m_low & 0x7FFFFFu) << 8;
+        PutByte(state, byte);
+        state.range <<= 8;
+        state.low = (state.low & 0x7FFFFFu) << 8;
     }
 }
 
-inline void ngRangeCoderOutput::Code16(uint32_t value, uint32_t maximum)
+inline void ngRangeCoderOutput::Code16(State& state, uint32_t value, uint32_t maximum)
 {
-    Normalise();
+    Normalise(state);
     if (maximum >> 8)
     {
-        m_range >>= 8;
-        m_low += m_range * (value & 0xFF);
-        Normalise();
-        const uint32_t r = ngRange_Divide(m_range, (maximum >> 8) + 1);
-        m_low += r * (value >> 8);
-        m_range = r;
+        state.range >>= 8;
+        state.low += state.range * (value & 0xFF);
+        Normalise(state);
+        const uint32_t r = ngRange_Divide(state.range, (maximum >> 8) + 1);
+        state.low += r * (value >> 8);
+        state.range = r;
     }
     else
     {
-        const uint32_t r = ngRange_Divide(m_range, maximum + 1);
-        m_low += r * value;
-        m_range = r;
+        const uint32_t r = ngRange_Divide(state.range, maximum + 1);
+        state.low += r * value;
+        state.range = r;
     }
 }
 
@@ -149,35 +160,39 @@ void ngRangeCoderOutput::WriteValue(uint32_t value, uint32_t maximum)
         value = maximum;
     if (m_capacity - m_size < k_ngRangeValueBytes && m_capacity <= (UINT32_MAX - 1) / 2)
         Grow(2 * m_capacity + k_ngRangeValueBytes);
+    State state = Load();
     if (maximum >= 0x10000)
     {
-        Normalise();
-        m_range >>= 8;
-        m_low += m_range * (value & 0xFF);
-        Normalise();
-        m_range >>= 8;
-        m_low += m_range * ((value >> 8) & 0xFF);
-        Code16(value >> 16, maximum >> 16);
+        Normalise(state);
+        state.range >>= 8;
+        state.low += state.range * (value & 0xFF);
+        Normalise(state);
+        state.range >>= 8;
+        state.low += state.range * ((value >> 8) & 0xFF);
+        Code16(state, value >> 16, maximum >> 16);
     }
     else
     {
-        Code16(value, maximum);
+        Code16(state, value, maximum);
     }
+    Store(state);
 }
 
 void ngRangeCoderOutput::Finish()
 {
-    Normalise();
-    if (m_low != 0)
+    State state = Load();
+    Normalise(state);
+    if (state.low != 0)
     {
-        uint32_t byte = (m_range + m_low - 1) >> 23;
+        uint32_t byte = (state.range + state.low - 1) >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry();
+            PropagateCarry(state);
             byte -= 0x100;
         }
-        WriteByte(uint8_t(byte));
+        PutByte(state, byte);
     }
+    Store(state);
     while (m_size % 4 != 0)
     {
         const uint32_t before = m_size;
@@ -188,7 +203,8 @@ void ngRangeCoderOutput::Finish()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Range decoder: mirrors the encoder's low and regains a carry by setting bit 31 of the code.
+// Range decoder: keeps the code's distance above the encoder's low end (the low end itself is
+// never needed), so a carry the encoder made is simply part of the distance.
 
 bool ngRangeCoderInput::Append(const void* data, uint32_t length)
 {
@@ -204,7 +220,6 @@ void ngRangeCoderInput::Reset()
 {
     m_size = 0;
     m_readPosition = 0;
-    m_low = 0;
     m_code = 0;
     m_range = 0x80000000u;
 }
@@ -230,33 +245,45 @@ inline void ngRangeCoderInput::Normalise()
     while (m_range <= 0x800000u)
     {
         m_range <<= 8;
-        m_low = (m_low & 0x7FFFFFu) << 8;
-        m_code = (m_code & 0x7FFFFFu) << 8;
-        if (m_code < m_low)
-            m_code |= 0x80000000u;
-        m_code |= NextShiftedByte();
+        m_code = (m_code & 0x7FFFFFu) << 8 | NextShiftedByte();
     }
 }
 
 inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
 {
     Normalise();
-    if (maximum >> 8)
+    const uint32_t top = (maximum >> 8) + 1;
+    if (top > 1)
     {
-        m_range >>= 8;
-        const uint32_t lo = (m_code - m_low) / m_range;
-        m_low += m_range * lo;
-        Normalise();
-        const uint32_t r = ngRange_Divide(m_range, (maximum >> 8) + 1);
-        const uint32_t hi = (m_code - m_low) / r;
+        const uint32_t r = m_range >> 8;
+        if ((top & (top - 1)) == 0 && r > 0x8000u)
+        {
+            // The byte step leaves r << 8 after one byte of normalising, and a split of that by a
+            // power of two is r shifted: one division of the distance with that byte appended
+            // gives both digits and the same remainder as the two steps.
+            const uint32_t bits = uint32_t(std::countr_zero(top));
+            const uint32_t shift = 8 - bits;
+            const uint64_t distance = uint64_t(m_code) << 8 | NextShiftedByte();
+            const uint64_t q = (distance >> shift) / r;
+            const uint32_t divisor = r << shift;
+            m_code = uint32_t(distance - q * divisor);
+            m_range = divisor;
+            return uint32_t(q & (top - 1) & 0xFF) << 8 | uint32_t((q >> bits) & 0xFF);
+        }
         m_range = r;
-        m_low += r * hi;
+        const uint32_t lo = m_code / r;
+        m_code -= r * lo;
+        Normalise();
+        const uint32_t d = ngRange_Divide(m_range, top);
+        const uint32_t hi = m_code / d;
+        m_range = d;
+        m_code -= d * hi;
         return (hi & 0xFF) << 8 | (lo & 0xFF);
     }
-    const uint32_t r = ngRange_Divide(m_range, maximum + 1);
-    const uint32_t v = (m_code - m_low) / r;
-    m_range = r;
-    m_low += r * v;
+    const uint32_t d = ngRange_Divide(m_range, maximum + 1);
+    const uint32_t v = m_code / d;
+    m_range = d;
+    m_code -= d * v;
     return v & 0xFF;
 }
 

@@ -70,10 +70,26 @@ public:
     void Finish() override;
 
 private:
+    // The coder's state in locals while a value is coded: the byte stores cannot then be taken
+    // to change it.
+    struct State
+    {
+        uint32_t low, range;
+        uint8_t* data;
+        uint32_t size, capacity;
+    };
+    State Load() const { return State{m_low, m_range, m_data, m_size, m_capacity}; }
+    void Store(const State& state)
+    {
+        m_low = state.low;
+        m_range = state.range;
+        m_size = state.size;
+    }
     void WriteByte(uint8_t byte);
-    void PropagateCarry();
-    void Normalise();
-    void Code16(uint32_t value, uint32_t maximum);
+    void PutByte(State& state, uint32_t byte);
+    static void PropagateCarry(State& state);
+    void Normalise(State& state);
+    void Code16(State& state, uint32_t value, uint32_t maximum);
 
     uint32_t m_low = 0;
     uint32_t m_range = 0x80000000u;
@@ -96,7 +112,7 @@ private:
     void Normalise();
     uint32_t Decode16(uint32_t maximum);
 
-    uint32_t m_low = 0;
     uint32_t m_range = 0x80000000u;
+    // The code's distance above the encoder's low end.
     uint32_t m_code = 0;
 };

@@ -77,6 +77,23 @@ void pdrCallContext::Begin(pdrOperand* returnTarget, pdrProgram* program, const 
     m_returnStack.clear();
 }
 
+void pdrCallContext::Leave()
+{
+    m_returnTarget = nullptr;
+    m_program = nullptr;
+    m_code = nullptr;
+    m_codeSize = 0;
+    m_hasInstruction = false;
+    m_instruction = 0;
+    UpdateSlotsLive();
+    m_this = pdrOperand();
+    m_status = 0;
+    while (m_stackTop > 0)
+        m_stack[--m_stackTop] = pdrOperand();
+    m_returnStack.clear();
+    End();
+}
+
 void pdrCallContext::End()
 {
     // Only the slots written since the last clear can hold anything.

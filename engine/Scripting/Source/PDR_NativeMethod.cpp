@@ -29,7 +29,7 @@ bool pdrArgumentList::Append(const pdrOperand& operand)
 {
     if (m_count >= kCapacity)
         return false;
-    m_slots[m_count++] = operand;
+    new (Slot(m_count++)) pdrOperand(operand);
     return true;
 }
 
@@ -37,7 +37,7 @@ bool pdrArgumentList::Append(pdrOperand&& operand)
 {
     if (m_count >= kCapacity)
         return false;
-    m_slots[m_count++] = static_cast<pdrOperand&&>(operand);
+    new (Slot(m_count++)) pdrOperand(static_cast<pdrOperand&&>(operand));
     return true;
 }
 

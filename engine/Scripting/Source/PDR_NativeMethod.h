@@ -5,6 +5,7 @@
 // addresses).
 
 #include <cstdint>
+#include <new>
 
 #include "Scripting/PDR_Operand.h"
 
@@ -17,6 +18,12 @@ public:
     static constexpr uint32_t kCapacity = 16;
 
     pdrArgumentList() : m_count(0) {}
+    // Only the slots in use hold operands: a call builds and drops those alone.
+    ~pdrArgumentList()
+    {
+        for (uint32_t i = m_count; i > 0; --i)
+            Slot(i - 1)->~pdrOperand();
+    }
     pdrArgumentList(const pdrArgumentList&) = delete;
     pdrArgumentList& operator=(const pdrArgumentList&) = delete;
 
@@ -24,11 +31,17 @@ public:
     bool Append(const pdrOperand& operand);
     bool Append(pdrOperand&& operand);
     uint32_t GetCount() const { return m_count; }
-    const pdrOperand& Get(uint32_t index) const { return index < m_count ? m_slots[index] : s_null; }
+    const pdrOperand& Get(uint32_t index) const { return index < m_count ? *Slot(index) : s_null; }
 
 private:
+    pdrOperand* Slot(uint32_t index) { return std::launder(reinterpret_cast<pdrOperand*>(m_slots) + index); }
+    const pdrOperand* Slot(uint32_t index) const
+    {
+        return std::launder(reinterpret_cast<const pdrOperand*>(m_slots) + index);
+    }
+
     static const pdrOperand s_null;
-    pdrOperand m_slots[kCapacity];
+    alignas(pdrOperand) unsigned char m_slots[kCapacity * sizeof(pdrOperand)];
     uint32_t m_count;
 };
 

@@ -78,8 +78,11 @@ void pdrOperand::SetReference(const memGCHandle& handle, uint32_t type)
     m_data.ref.id = -1;
     if (handle.IsEmpty() || handle.GetPool() == nullptr)
         return;
-    m_data.ref.heap = pdrRegistry_Heaps().Register(handle.GetPool());
-    m_data.ref.id = handle.GetId();
+    // One word store (see MakeConstant).
+    Data data;
+    data.ref.heap = pdrRegistry_Heaps().Register(handle.GetPool());
+    data.ref.id = handle.GetId();
+    m_data.bits = data.bits;
     m_flags = pdrOperandFlag_Reference;
     AddCount();
 }

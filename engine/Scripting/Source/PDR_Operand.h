@@ -61,10 +61,15 @@ public:
     static pdrOperand MakeConstant(const pdrProgram* program, uint16_t index);
     static pdrOperand MakeConstant(uint32_t programHandle, uint16_t index)
     {
+        // The fields are put together first and stored as one word: narrower stores followed by
+        // the word-wide loads of a copy stall.
+        Data data;
+        data.bits = 0;
+        data.constant.program = programHandle;
+        data.constant.index = index;
         pdrOperand operand;
         operand.m_type = pdrType_Constant;
-        operand.m_data.constant.program = programHandle;
-        operand.m_data.constant.index = index;
+        operand.m_data.bits = data.bits;
         return operand;
     }
     // An Object: a handle of pdrRegistry_Objects.

@@ -51,6 +51,22 @@ public:
     // A number no other program of this process has had.
     uint64_t GetIdentity() const { return m_identity; }
 
+    // A stretch of the code that fills the constant table from texts of the code alone, as the
+    // language found it when it last ran: from start (the offset after the clear) to end, needing
+    // depth stack slots. While the table has the revision that run left, running the stretch
+    // again would leave the table as it is.
+    struct ConstantsFill
+    {
+        int64_t start = -1;
+        int64_t end = -1;
+        uint32_t depth = 0;
+        // The revision the run left; counts only once the run left exactly these texts.
+        bool done = false;
+        uint64_t revision = 0;
+        std::vector<const char*, memPoolSTLAllocator<const char*>> texts;
+    };
+    ConstantsFill& GetConstantsFill() { return m_constantsFill; }
+
 private:
     const uint8_t* m_code;
     uint32_t m_size;
@@ -59,4 +75,5 @@ private:
     uint64_t m_constantsRevision = 0;
     std::vector<uint32_t, memPoolSTLAllocator<uint32_t>> m_breakpoints;
     std::vector<const char*, memPoolSTLAllocator<const char*>> m_constants;
+    ConstantsFill m_constantsFill;
 };

@@ -81,8 +81,11 @@ uint8_t pdrVirtualMachine::RunCode(pdrProgram* program, const uint8_t* start, co
 {
     VmProfileScope scope("pdrVirtualMachine::RunCode");
     m_runBase = m_top;
-    if (!Assert(m_top + 1 < m_frameCount, "Unable to recurse this deep, code needs to be simplified"))
+    if (m_top + 1 >= m_frameCount) [[unlikely]]
+    {
+        Assert(false, "Unable to recurse this deep, code needs to be simplified");
         return pdrStatus_Break;
+    }
     if (program != nullptr)
         program->Attach(*this);
     ++m_top;
@@ -166,10 +169,12 @@ uint8_t pdrVirtualMachine::RunLoop()
 
 pdrCallContext* pdrVirtualMachine::PushFrame()
 {
-    if (!Assert(m_top + 1 < m_frameCount,
-                "Unable to recurse this deep, script needs to be simplified. (PS You'll probably need to reset the "
-                "program after this error)."))
+    if (m_top + 1 >= m_frameCount) [[unlikely]]
+    {
+        Assert(false, "Unable to recurse this deep, script needs to be simplified. (PS You'll probably need to reset "
+                      "the program after this error).");
         return &m_contexts[m_top];
+    }
     ++m_top;
     m_baseIndices[m_top] = m_baseIndices[m_top - 1];
     return &m_contexts[m_top];
@@ -180,8 +185,7 @@ void pdrVirtualMachine::PopFrame()
     if (m_top == 0)
         return;
     pdrCallContext& context = m_contexts[m_top];
-    context.Begin(nullptr, nullptr, nullptr, pdrOperand());
-    context.End();
+    context.Leave();
     // An unwound frame's locals go too, not only those of a frame whose code ended.
     context.GetLocals().Clear();
     --m_top;

@@ -140,6 +140,8 @@ public:
     void Begin(pdrOperand* returnTarget, pdrProgram* program, const uint8_t* start, const pdrOperand& thisValue);
     // Sets the parameters and registers to Null.
     void End();
+    // As Begin without a program, target or "this", then End: a popped frame holds nothing.
+    void Leave();
 
     __attribute__((always_inline)) bool Push(const pdrOperand& operand)
     {
@@ -554,10 +556,11 @@ public:
     uint32_t GetStackSize() const { return m_stackSize; }
     uint32_t GetRegisterCount() const { return m_registerCount; }
 
-private:
-    uint8_t RunLoop();
     // Whether a step must pass the breakpoint, step-callback or step-limit checks first.
     bool NeedsStepChecks() const;
+
+private:
+    uint8_t RunLoop();
     // Runs the context's instructions while nothing needs those checks, the context runs, is the
     // top frame and its pointer lies inside its code (which the caller has checked).
     void RunPlain(pdrCallContext& context);

@@ -117,6 +117,8 @@ int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCD
     header->destructor = destructor;
     void* data = m_write + kHeaderSize;
     const int32_t id = m_nextId;
+    if (m_entries.size() == m_entries.capacity())
+        ForgetRecentEntries();
     m_entries.push_back(Entry{id, data});
     if (m_entries.size() * 2 > m_index.size())
         RebuildIndex(m_index.size() * 2);
@@ -215,6 +217,7 @@ void memGarbageCollectedPool::Compact()
         std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.data == nullptr; });
     if (removed != m_entries.end())
     {
+        ForgetRecentEntries();
         m_entries.erase(removed, m_entries.end());
         // The positions moved: the index is made again, smaller when most blocks went.
         RebuildIndex(m_index.size() > kMinimumIndexSlots * 4 && m_entries.size() * 8 < m_index.size()

@@ -123,8 +123,12 @@ private:
     };
     // The live entry of an id through the index (linear probing), or null. Inline: every count
     // taken or given back by a script value goes through it.
+    // The ids found last are answered from a small table first (one compare).
     Entry* FindEntry(int32_t id)
     {
+        RecentEntry& recent = m_recent[uint32_t(id) & (kRecentEntries - 1)];
+        if (recent.id == id) [[likely]]
+            return recent.entry->data != nullptr ? recent.entry : nullptr;
         if (id < 0)
             return nullptr;
         const uint32_t mask = uint32_t(m_index.size() - 1);
@@ -134,6 +138,8 @@ private:
             if (probe.id == id)
             {
                 Entry& entry = m_entries[size_t(probe.position)];
+                recent.id = id;
+                recent.entry = &entry;
                 return entry.data != nullptr ? &entry : nullptr;
             }
             if (probe.id == -1)
@@ -143,6 +149,12 @@ private:
     const Entry* FindEntry(int32_t id) const { return const_cast<memGarbageCollectedPool*>(this)->FindEntry(id); }
     void Release(Entry& entry);
     static void ReportTooManyReferences(int32_t id);
+    // Forgets the recent ids: the entries moved (an entry added may move them all).
+    void ForgetRecentEntries()
+    {
+        for (RecentEntry& recent : m_recent)
+            recent = RecentEntry{};
+    }
     // Rebuilds the index of every entry at a size of at least twice the entries.
     void RebuildIndex(size_t minimumSlots);
     void InsertIndex(int32_t id, int32_t position);
@@ -158,6 +170,15 @@ private:
     uint32_t m_indexShift;
     int32_t m_nextId;
     bool m_destroying;
+    // An id and its entry; an empty one names no live block (its entry has no data).
+    static inline Entry s_noEntry{-1, nullptr};
+    struct RecentEntry
+    {
+        int32_t id = INT32_MIN;
+        Entry* entry = &s_noEntry;
+    };
+    static constexpr uint32_t kRecentEntries = 8;
+    RecentEntry m_recent[kRecentEntries];
 };
 
 // A counted reference to a block of a garbage-collected pool. Copying a handle

@@ -13,6 +13,7 @@
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "Utility/EN_Environment.h"
 
+#include <algorithm>
 #include <cstring>
 
 pdrOperand qlnLastLoadName;
@@ -36,11 +37,58 @@ bool Check(pdrCallContext& context, bool condition, const char* message)
 
 // Calls the current object's method by name with no argument or one. A current object without
 // that method is reported and nothing is called.
+// Where a timeline method's name was found last: the node, the object's own map and the map the
+// node lies in (the own map or the parent's). While neither map has lost a node (its revision)
+// or gained one (its count) and the parent is the same, the name is found at the same node, and
+// the node's value is read as it is now.
+struct TimelineMethodMemo
+{
+    const char* name = nullptr;
+    const pdrPropertyMap* own = nullptr;
+    uint64_t ownRevision = 0;
+    uint32_t ownCount = 0;
+    const pdrScriptObject* parent = nullptr;
+    const pdrPropertyMap* holder = nullptr;
+    uint64_t holderRevision = 0;
+    uint32_t holderCount = 0;
+    const pdrPropertyNode* node = nullptr;
+};
+thread_local TimelineMethodMemo s_timelineMemos[4];
+
+// The object's value of the name (as GetProperty finds it), through the memo of the name.
+pdrOperand FindTimelineMethod(const pdrScriptObject& object, const char* name)
+{
+    TimelineMethodMemo& memo = s_timelineMemos[(reinterpret_cast<uintptr_t>(name) >> 3) & 3];
+    const pdrPropertyMap& own = object.GetProperties();
+    const pdrScriptObject* parent = object.GetParent();
+    if (memo.name == name && memo.own == &own && memo.ownRevision == own.GetRevision() &&
+        memo.ownCount == own.GetCount() && memo.parent == parent && memo.holder->GetRevision() == memo.holderRevision &&
+        memo.holder->GetCount() == memo.holderCount)
+        return memo.node->value;
+    // Lookups reach the parent only once the object has a property of its own.
+    const pdrString key(name);
+    const pdrPropertyMap* holder = &own;
+    const pdrPropertyNode* node = own.IsEmpty() ? nullptr : own.Find(key);
+    if (node == nullptr && !own.IsEmpty() && parent != nullptr && !parent->GetProperties().IsEmpty())
+    {
+        holder = &parent->GetProperties();
+        node = holder->Find(key);
+    }
+    if (node == nullptr)
+    {
+        memo = TimelineMethodMemo{};
+        return object.GetProperty(name);
+    }
+    memo = TimelineMethodMemo{name, &own, own.GetRevision(), own.GetCount(), parent, holder, holder->GetRevision(),
+                              holder->GetCount(), node};
+    return node->value;
+}
+
 void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* argument)
 {
     const pdrOperand self = context.GetThis();
     pdrScriptObject* object = self.GetScriptObject();
-    const pdrOperand method = object != nullptr ? object->GetProperty(name) : pdrOperand();
+    const pdrOperand method = object != nullptr ? FindTimelineMethod(*object, name) : pdrOperand();
     if (method.GetType() != pdrType_Method)
     {
         qlnDebugError("The current object has no method '%s'.", name);
@@ -50,10 +98,17 @@ void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* a
     object->CallFoundMethod(result, context, name, method, argument);
 }
 
-void SetCurrentMethodName(const pdrOperand& name)
+// The text is the name's own (qlnTextOf of it), found once by the caller.
+void SetCurrentMethodName(const pdrOperand& name, const char* text)
 {
     s_currentMethodName = name;
-    qlnCurrentMethodName = qlnTextOf(s_currentMethodName);
+    qlnCurrentMethodName = text;
+}
+
+// Whether the text is that word; most texts differ at the first letter.
+bool IsWord(const char* text, const char* word)
+{
+    return text[0] == word[0] && std::strcmp(text, word) == 0;
 }
 
 // Pops the call's count and that many arguments (whatever the stack holds), then pushes Null.
@@ -127,7 +182,7 @@ namespace
 void SearchName(pdrCallContext& context, const pdrOperand& name);
 
 // An own property of "this" found by this constant before, while no local can have taken its name.
-const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdrOperand& name)
+__attribute__((always_inline)) inline const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdrOperand& name)
 {
     if (name.GetType() != pdrType_Constant)
         return nullptr;
@@ -135,11 +190,14 @@ const pdrPropertyNode* FindRememberedProperty(pdrCallContext& context, const pdr
     return object != nullptr ? context.FindRememberedProperty(name, object->GetProperties()) : nullptr;
 }
 
-void LoadName(pdrCallContext& context, const pdrOperand& name)
+__attribute__((always_inline)) inline void LoadName(pdrCallContext& context, const pdrOperand& name)
 {
     qlnLastLoadName = name;
-    // A local found by this constant before (so no global object either) is read in place.
-    if (const pdrPropertyNode* remembered = context.FindRememberedLocal(name))
+    // A local found by this constant before (so no global object either) is read in place; with
+    // no locals there is none to find.
+    const pdrPropertyNode* remembered =
+        context.GetLocals().GetProperties().IsEmpty() ? nullptr : context.FindRememberedLocal(name);
+    if (remembered != nullptr)
         context.Push(remembered->value);
     else if (const pdrPropertyNode* property = FindRememberedProperty(context, name))
         context.Push(property->value);
@@ -259,13 +317,13 @@ __attribute__((noinline)) void SearchName(pdrCallContext& context, const pdrOper
     pdrScriptObject* object = self.GetScriptObject();
     if (object == nullptr)
     {
-        context.Push(std::strcmp(qlnTextOf(name), "this") == 0 ? self : pdrOperand());
+        context.Push(IsWord(qlnTextOf(name), "this") ? self : pdrOperand());
         return;
     }
     // An own property of "this" is remembered by its constant (not "this", which names the object,
     // nor the one global object's name).
     const pdrPropertyMap& own = object->GetProperties();
-    if (text != nullptr && std::strcmp(text, "this") != 0 && std::strcmp(text, "Selection") != 0)
+    if (text != nullptr && !IsWord(text, "this") && !IsWord(text, "Selection"))
         if (pdrPropertyNode* found = own.Find(key))
         {
             context.RememberProperty(name, own, found);
@@ -304,8 +362,32 @@ void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
         context.RememberLocal(name, local);
 }
 
+namespace
+{
+// The object below a constant member name at the depth, when it is a script object.
+pdrScriptObject* ObjectBelowName(pdrCallContext& context, uint32_t depth)
+{
+    const pdrOperand* name = context.Peek(depth);
+    pdrOperand* object = context.Peek(depth + 1);
+    if (object == nullptr || name->GetType() != pdrType_Constant || object->GetType() != pdrType_ScriptObject)
+        return nullptr;
+    return object->GetScriptObject();
+}
+}  // namespace
+
 void qlnLanguage::OperationLoadMember(pdrCallContext& context)
 {
+    // A member found in the object's own properties before takes the object's slot in place.
+    if (pdrScriptObject* target = ObjectBelowName(context, 0))
+        if (const pdrPropertyNode* remembered = context.FindRememberedMember(*context.Peek(0), target->GetProperties()))
+        {
+            qlnLastMemberName = *context.Peek(0);
+            // Copied before the object's count goes: that may end the object and its node.
+            pdrOperand value = remembered->value;
+            *context.Peek(1) = static_cast<pdrOperand&&>(value);
+            context.DropTop();
+            return;
+        }
     const pdrOperand member = context.Pop();
     qlnLastMemberName = member;
     const pdrOperand object = context.Pop();
@@ -355,6 +437,16 @@ void qlnLanguage::OperationLoadMember(pdrCallContext& context)
 
 void qlnLanguage::OperationSetMember(pdrCallContext& context)
 {
+    // A member found in the object's own properties before takes the value from its slot.
+    if (pdrScriptObject* target = ObjectBelowName(context, 1))
+        if (pdrPropertyNode* remembered = context.FindRememberedMember(*context.Peek(1), target->GetProperties()))
+        {
+            remembered->value = static_cast<pdrOperand&&>(*context.Peek(0));
+            context.DropTop();
+            context.DropTop();
+            context.DropTop();
+            return;
+        }
     const pdrOperand value = context.Pop();
     const pdrOperand member = context.Pop();
     const pdrOperand object = context.Pop();
@@ -384,7 +476,70 @@ void qlnLanguage::OperationDuplicate(pdrCallContext& context)
     context.Push(value);
 }
 
-void qlnLanguage::OperationClearConstantPool(pdrCallContext& context) { context.ClearConstants(); }
+namespace
+{
+// The stretch of the code from the offset that only fills the constant table: batches of texts
+// pushed inline, their count and the add (the translator's constant pool). Its end, the stack it
+// needs and the table it leaves; false when no whole batch starts there.
+bool ScanConstantsFill(const uint8_t* code, int64_t size, int64_t at, pdrProgram::ConstantsFill& fill)
+{
+    fill.end = -1;
+    fill.depth = 0;
+    fill.texts.clear();
+    while (at >= 0 && at < size)
+    {
+        const size_t first = fill.texts.size();
+        while (at + 2 < size && code[at] == pdrOpcode_Push && code[at + 1] == pdrPush_String)
+        {
+            const void* zero = std::memchr(code + at + 2, 0, size_t(size - (at + 2)));
+            if (zero == nullptr)
+                break;
+            fill.texts.push_back(reinterpret_cast<const char*>(code + at + 2));
+            at = static_cast<const uint8_t*>(zero) - code + 1;
+        }
+        const size_t batch = fill.texts.size() - first;
+        uint32_t count = 0;
+        if (at + 7 <= size && code[at] == pdrOpcode_Push && code[at + 1] == pdrPush_Integer &&
+            code[at + 6] == qlnOpcode_AddToConstantPool)
+            std::memcpy(&count, code + at + 2, 4);
+        if (count == 0 || count != batch)
+        {
+            fill.texts.resize(first);
+            break;
+        }
+        // The batch's first text is pushed last and added first.
+        std::reverse(fill.texts.begin() + std::ptrdiff_t(first), fill.texts.end());
+        fill.depth = std::max(fill.depth, uint32_t(batch + 1));
+        at += 7;
+        fill.end = at;
+    }
+    return fill.end >= 0;
+}
+}  // namespace
+
+// A constant pool that ran before and left the table as it still is steps over its stretch: the
+// table stays as it is (so do the names remembered through it) and nothing is pushed.
+void qlnLanguage::OperationClearConstantPool(pdrCallContext& context)
+{
+    pdrProgram* program = context.GetProgram();
+    const pdrVirtualMachine* machine = context.GetVirtualMachine();
+    if (program == nullptr || program->GetCode() == nullptr || (machine != nullptr && machine->NeedsStepChecks()))
+    {
+        context.ClearConstants();
+        return;
+    }
+    const int64_t at = context.GetInstructionOffset();
+    pdrProgram::ConstantsFill& fill = program->GetConstantsFill();
+    if (fill.done && fill.start == at && fill.revision == program->GetConstantsRevision() &&
+        uint64_t(context.GetStackDepth()) + fill.depth <= context.GetStackCapacity())
+    {
+        context.SetInstructionOffset(fill.end);
+        return;
+    }
+    context.ClearConstants();
+    fill.done = false;
+    fill.start = ScanConstantsFill(program->GetCode(), int64_t(program->GetSize()), at, fill) ? at : -1;
+}
 
 void qlnLanguage::OperationAddToConstantPool(pdrCallContext& context)
 {
@@ -406,6 +561,20 @@ void qlnLanguage::OperationAddToConstantPool(pdrCallContext& context)
         }
         context.AddConstant(qlnTextOf(value));
     }
+    // The last add of a scanned stretch: it counts once the table holds what the stretch gives.
+    pdrProgram* program = context.GetProgram();
+    if (program == nullptr)
+        return;
+    pdrProgram::ConstantsFill& fill = program->GetConstantsFill();
+    if (fill.start < 0 || fill.done || context.GetInstructionOffset() != fill.end)
+        return;
+    bool same = program->GetConstantCount() == fill.texts.size();
+    for (uint32_t i = 0; same && i < fill.texts.size(); ++i)
+        same = program->FindConstant(i) == fill.texts[i];
+    fill.done = same;
+    fill.revision = program->GetConstantsRevision();
+    if (!same)
+        fill.start = -1;
 }
 
 void qlnLanguage::OperationToString(pdrCallContext& context)
@@ -440,7 +609,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
     qlnNamedScope scope("qlnLanguage::OperationCallFunction");
     const pdrOperand name = context.Pop();
     const char* text = qlnTextOf(name);
-    if (std::strcmp(text, "debugbreak") == 0)
+    if (IsWord(text, "debugbreak"))
     {
         pdrNativeCall_DropArguments(context, context.Pop().GetUInt());
         qlnDebugError("Debug break hit!");
@@ -463,19 +632,19 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
             const pdrOperand property = own->value;
             if (property.GetType() == pdrType_Method && property.GetMethod() != nullptr)
             {
-                SetCurrentMethodName(name);
+                SetCurrentMethodName(name, text);
                 property.GetMethod()->Invoke(context, self);
                 return;
             }
         }
     const pdrOperand global = remembered != nullptr ? remembered->value : qlnFindGlobalMethod(name);
     if (remembered == nullptr && published != nullptr && global.GetType() == pdrType_Method &&
-        std::strcmp(text, "this") != 0)
+        !IsWord(text, "this"))
         if (pdrPropertyNode* node = published->Find(pdrString(name)))
             context.RememberMember(name, *published, node);
     if (global.GetType() == pdrType_Method && global.GetMethod() != nullptr)
     {
-        SetCurrentMethodName(name);
+        SetCurrentMethodName(name, text);
         global.GetMethod()->Invoke(context, self);
         return;
     }
@@ -496,7 +665,7 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
                     context.RememberAbsent(name, *published);
                     context.RememberMember(name, own, node);
                 }
-            SetCurrentMethodName(name);
+            SetCurrentMethodName(name, text);
             property.GetMethod()->Invoke(context, self);
             return;
         }
@@ -532,7 +701,7 @@ void qlnLanguage::OperationCallMethod(pdrCallContext& context)
         // names the object itself, never a property).
         const pdrPropertyMap& own = target->GetProperties();
         const pdrPropertyNode* node = context.FindRememberedMember(name, own);
-        if (node == nullptr && name.GetType() == pdrType_Constant && std::strcmp(text, "this") != 0)
+        if (node == nullptr && name.GetType() == pdrType_Constant && !IsWord(text, "this"))
             if (pdrPropertyNode* found = own.Find(pdrString(name)))
             {
                 context.RememberMember(name, own, found);
@@ -547,7 +716,7 @@ void qlnLanguage::OperationCallMethod(pdrCallContext& context)
         }
         else
         {
-            SetCurrentMethodName(name);
+            SetCurrentMethodName(name, text);
             property.GetMethod()->Invoke(context, object);
             called = true;
         }

@@ -220,7 +220,10 @@ const pdrPropertyMap* qlnGetGlobalMethods()
     return objects != nullptr ? &objects->GetGlobalObject().GetProperties() : nullptr;
 }
 
-bool qlnIsGlobalObjectName(const char* name) { return name != nullptr && std::strcmp(name, "Selection") == 0; }
+bool qlnIsGlobalObjectName(const char* name)
+{
+    return name != nullptr && name[0] == 'S' && std::strcmp(name, "Selection") == 0;
+}
 
 pdrScriptObject* qlnGetGlobalObject(const char* name, const pdrOperand& requesting)
 {

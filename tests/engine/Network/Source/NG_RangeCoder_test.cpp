@@ -233,3 +233,109 @@ TEST(ngRangeCoder, ALongMixedStreamKeepsItsBytesAndItsDamagedDecoding)
     }
     EXPECT_EQ(fnv(decoded.data(), decoded.size()), 15813328758846207090ull);
 }
+
+namespace
+{
+// The decoder one step at a time, as first written: low and code in 31-bit windows, a carry
+// regained by setting bit 31 of the code, a division for every step. The decoder's merged steps
+// must give what this gives on any bytes, damaged or not.
+class StepDecoder
+{
+public:
+    explicit StepDecoder(const std::vector<uint8_t>& bytes) : m_bytes(bytes)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_code = (m_code << 8) | NextShiftedByte();
+    }
+    uint32_t ReadValue(uint32_t maximum)
+    {
+        uint32_t value = maximum >= 0x10000 ? Decode16(0xFFFF) | Decode16(maximum >> 16) << 16 : Decode16(maximum);
+        return value > maximum ? maximum : value;
+    }
+
+private:
+    uint32_t NextShiftedByte()
+    {
+        const size_t p = m_position++;
+        const uint32_t high = (p > 0 && p <= m_bytes.size()) ? (m_bytes[p - 1] & 1u) : 0u;
+        const uint32_t low = p < m_bytes.size() ? uint32_t(m_bytes[p] >> 1) : 0u;
+        return high << 7 | low;
+    }
+    void Normalise()
+    {
+        while (m_range <= 0x800000u)
+        {
+            m_range <<= 8;
+            m_low = (m_low & 0x7FFFFFu) << 8;
+            m_code = (m_code & 0x7FFFFFu) << 8;
+            if (m_code < m_low)
+                m_code |= 0x80000000u;
+            m_code |= NextShiftedByte();
+        }
+    }
+    uint32_t Split(uint32_t parts)
+    {
+        const uint32_t r = m_range / parts;
+        const uint32_t v = (m_code - m_low) / r;
+        m_range = r;
+        m_low += r * v;
+        return v & 0xFF;
+    }
+    uint32_t Decode16(uint32_t maximum)
+    {
+        Normalise();
+        if (maximum >> 8)
+        {
+            const uint32_t lo = Split(256);
+            Normalise();
+            return Split((maximum >> 8) + 1) << 8 | lo;
+        }
+        return Split(maximum + 1);
+    }
+
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_position = 0;
+    uint32_t m_low = 0, m_range = 0x80000000u, m_code = 0;
+};
+}  // namespace
+
+// Random bytes are a damaged stream almost everywhere: every range shape, the small ranges that
+// normalise twice after a byte step, and the power-of-two splits the decoder merges.
+TEST(ngRangeCoder, DecodingAnyBytesMatchesTheStepByStepDecoder)
+{
+    std::mt19937 random(4711);
+    const uint32_t shapes[] = {0, 1, 2, 3, 16, 100, 255, 256, 511, 767, 768, 1000, 0x7FFF, 0xFFFF,
+                               0x10000, 0x1FFFF, 0x123456, 0xFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (int stream = 0; stream < 300; ++stream)
+    {
+        std::vector<uint8_t> bytes(random() % 64);
+        for (uint8_t& b : bytes)
+            b = stream % 3 == 0 ? uint8_t(random() % 2 ? 0xFF : 0) : uint8_t(random());
+        ngRangeCoderInput in;
+        ASSERT_TRUE(in.Append(bytes.data(), uint32_t(bytes.size())));
+        StepDecoder model(bytes);
+        for (int i = 0; i < 40; ++i)
+        {
+            const uint32_t maximum = shapes[random() % (sizeof(shapes) / sizeof(shapes[0]))];
+            ASSERT_EQ(in.ReadValue(maximum), model.ReadValue(maximum)) << "stream " << stream << " value " << i << " maximum " << maximum;
+        }
+    }
+    // Valid streams too, long enough to carry.
+    for (int stream = 0; stream < 20; ++stream)
+    {
+        std::vector<Value> values;
+        for (int i = 0; i < 500; ++i)
+        {
+            const uint32_t maximum = shapes[random() % (sizeof(shapes) / sizeof(shapes[0]))];
+            values.push_back({random() % 4 == 0 ? maximum : uint32_t(uint32_t(random()) % (uint64_t(maximum) + 1)), maximum});
+        }
+        const std::vector<uint8_t> bytes = Encode(values);
+        const std::vector<uint32_t> decoded = Decode(bytes, values);
+        StepDecoder model(bytes);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            ASSERT_EQ(decoded[i], values[i].value);
+            ASSERT_EQ(model.ReadValue(values[i].maximum), values[i].value);
+        }
+    }
+}

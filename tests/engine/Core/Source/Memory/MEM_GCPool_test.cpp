@@ -428,3 +428,42 @@ TEST_F(memGCPoolTest, EntriesLiveInThePoolCurrentAtConstruction)
     }
     mem_DestroyPool(entryPool);
 }
+
+// Ids found a moment ago are answered again after everything that moves entries: the entry list
+// growing past its reserve, compaction removing blocks before them, ids sharing a recent slot;
+// unknown and negative ids (the lowest included) are never answered.
+TEST_F(memGCPoolTest, RecentlyFoundIdsFollowTheirBlocks)
+{
+    memGarbageCollectedPool pool(m_buffer, sizeof(m_buffer), 2);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 40; ++i)
+    {
+        ids.push_back(pool.Allocate(8, true, nullptr));
+        ASSERT_GE(ids.back(), 0);
+        Fill(pool.Lookup(ids.back()), 8, char('a' + i % 26));
+        // Every id so far is looked up after each growth of the list.
+        for (int j = 0; j <= i; ++j)
+            ASSERT_TRUE(Holds(pool.Lookup(ids[size_t(j)]), 8, char('a' + j % 26))) << i << " " << j;
+    }
+    for (int32_t id : {-1, -2, INT32_MIN, 40, 48, INT32_MAX})
+        EXPECT_EQ(nullptr, pool.Lookup(id)) << id;
+    // The even ones go; the odd ones move down.
+    for (size_t i = 0; i < ids.size(); i += 2)
+        pool.ReleaseById(ids[i]);
+    for (size_t i = 0; i < ids.size(); i += 2)
+        EXPECT_EQ(0, pool.GetRefCountById(ids[i]));
+    pool.Compact();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (i % 2 == 0)
+            EXPECT_EQ(nullptr, pool.Lookup(ids[i])) << i;
+        else
+            EXPECT_TRUE(Holds(pool.Lookup(ids[i]), 8, char('a' + i % 26))) << i;
+    }
+    for (size_t i = 1; i < ids.size(); i += 2)
+        pool.ReleaseById(ids[i]);
+    pool.Compact();
+    for (int32_t id : ids)
+        EXPECT_EQ(nullptr, pool.Lookup(id));
+    EXPECT_EQ(0u, pool.GetUsedBytes());
+}

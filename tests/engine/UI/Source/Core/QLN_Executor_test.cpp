@@ -3,6 +3,7 @@
 #include "UI/Core/QLN_ActionTranslator.h"
 
 #include "../../../Scripting/Source/PDR_TestWorld.h"
+#include "Scripting/PDR_NativeMethod.h"
 #include "UI/Core/QLN_Debug.h"
 #include "UI/Core/QLN_ScriptFunction.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -357,6 +358,130 @@ TEST_F(UIExecutor, LocalsFollowThePoolsNames)
         EXPECT_FALSE(clip->HasProperty("x"));
     }
     EXPECT_TRUE(g_output.empty());
+}
+
+// A constant pool that ran before and left the table as it still is steps over its stretch: the
+// table keeps its revision. A table changed since, step checks, or anything but the pool's own
+// instructions inside the stretch run it again.
+TEST_F(UIExecutor, AConstantPoolThatRanBeforeIsSteppedOver)
+{
+    constexpr uint8_t kGetVariable = 0x1C, kSetVariable = 0x1D;
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& record :
+         {ActionPool({"x", "y"}), ActionPushEntry(0), ActionPushInt(5), {kSetVariable}, ActionPushEntry(1),
+          ActionPushEntry(0), {kGetVariable}, {kSetVariable}})
+        stream.insert(stream.end(), record.begin(), record.end());
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stream.data(), uint32_t(stream.size()), code));
+
+    pdrOperand self;
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    pdrScriptObject* clip = self.GetScriptObject();
+    ASSERT_NE(clip, nullptr);
+    qlnPindrelCommand command;
+    command.SetCode(code);
+    pdrProgram& program = command.GetProgram();
+    pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
+    const auto run = [&](const char* what, bool rebuilt) {
+        SCOPED_TRACE(what);
+        clip->SetProperty("y", pdrOperand(int32_t(0)));
+        const uint64_t before = program.GetConstantsRevision();
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
+        EXPECT_EQ(clip->GetProperty("x").GetInt(), 5);
+        EXPECT_EQ(clip->GetProperty("y").GetInt(), 5);
+        ASSERT_EQ(program.GetConstantCount(), 2u);
+        EXPECT_STREQ(program.FindConstant(0), "x");
+        EXPECT_STREQ(program.FindConstant(1), "y");
+        EXPECT_EQ(program.GetConstantsRevision() != before, rebuilt);
+    };
+    run("the first run", true);
+    run("the second", false);
+    run("the third", false);
+    program.ClearConstants();
+    run("after the table was cleared", true);
+    run("then again", false);
+    machine.SetStepLimit(1000);
+    run("with a step limit", true);
+    machine.SetStepLimit(0);
+    run("without it", true);
+    run("without it again", false);
+    EXPECT_TRUE(g_output.empty());
+
+    // Another instruction inside the stretch: the pool runs every time.
+    const std::vector<uint8_t> mixed = Code({{qlnOpcode_ClearConstantPool}, PushString("x"), Op(k_reach), PushUInt(1),
+                                             {qlnOpcode_AddToConstantPool}, Op(pdrOpcode_End)});
+    qlnPindrelCommand other;
+    other.SetCode(mixed);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(other, pdrOperand()), pdrStatus_Finished);
+    EXPECT_EQ(g_reached, 3u);
+    EXPECT_STREQ(other.GetProgram().FindConstant(0), "x");
+}
+
+namespace
+{
+int g_stopsA = 0;
+int g_stopsB = 0;
+bool StopA(pdrArgumentList&, pdrCallContext&)
+{
+    ++g_stopsA;
+    return true;
+}
+bool StopB(pdrArgumentList&, pdrCallContext&)
+{
+    ++g_stopsB;
+    return true;
+}
+}  // namespace
+
+// A timeline call finds the current object's method where it found it before and reads it as it
+// is now: a method replaced in place, an own method added or removed and another parent are each
+// seen by the next call.
+TEST_F(UIExecutor, TimelineCallsSeeTheMethodAsItIsNow)
+{
+    pdrNativeMethod stopA{nullptr, nullptr, &StopA};
+    pdrNativeMethod stopB{nullptr, nullptr, &StopB};
+    g_stopsA = g_stopsB = 0;
+    pdrOperand first, second, self;
+    first.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    second.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    self.SetReference(qlnNewScriptObject(m_heap.get()), pdrType_ScriptObject);
+    ASSERT_NE(first.GetScriptObject(), nullptr);
+    ASSERT_NE(second.GetScriptObject(), nullptr);
+    pdrScriptObject* clip = self.GetScriptObject();
+    ASSERT_NE(clip, nullptr);
+    first.GetScriptObject()->SetProperty("stop", pdrOperand(&stopA));
+    second.GetScriptObject()->SetProperty("stop", pdrOperand(&stopB));
+    clip->SetProperty("x", pdrOperand(int32_t(1)));
+    clip->SetParent(first.GetScriptObject());
+    const uint8_t stop[] = {0x07};
+    std::vector<uint8_t> code;
+    ASSERT_TRUE(qlnTranslateActionStream(stop, sizeof(stop), code));
+    qlnPindrelCommand command;
+    command.SetCode(code);
+    const auto run = [&](const char* what, int a, int b) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
+        EXPECT_EQ(g_stopsA, a);
+        EXPECT_EQ(g_stopsB, b);
+    };
+    run("the parent's method", 1, 0);
+    run("again", 2, 0);
+    first.GetScriptObject()->SetProperty("stop", pdrOperand(&stopB));
+    run("replaced in place", 2, 1);
+    clip->SetProperty("stop", pdrOperand(&stopA));
+    run("an own method", 3, 1);
+    run("the own one again", 4, 1);
+    clip->RemoveProperty("stop");
+    run("the own one removed", 4, 2);
+    first.GetScriptObject()->SetProperty("stop", pdrOperand(&stopA));
+    clip->SetParent(second.GetScriptObject());
+    run("another parent", 4, 3);
+    clip->SetParent(nullptr);
+    ASSERT_EQ(qlnExecutor::GetInstance()->Execute(command, self), pdrStatus_Finished);
+    EXPECT_EQ(g_stopsA + g_stopsB, 7);
+    ASSERT_EQ(g_output.size(), 1u);
+    EXPECT_NE(g_output[0].find("no method 'stop'"), std::string::npos) << g_output[0];
 }
 
 // Members named by the pool are read and written on the object each use gives, never on the
