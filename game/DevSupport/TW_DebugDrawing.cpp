@@ -78,6 +78,26 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
 
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function) { s_twDebugWorldToScreen = function; }
 
+std::string twDebug_Format(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+bool twDebugPage_WorldToScreen(const maVector3D& point, float* x, float* y)
+{
+    return s_twDebugWorldToScreen != nullptr && s_twDebugWorldToScreen(point, x, y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pop-up list
 

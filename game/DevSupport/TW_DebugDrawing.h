@@ -3,6 +3,7 @@
 // items that call back when clicked. Pixels of the current viewport, colours 0xRRGGBBAA.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Maths/MA_Vector.h"
@@ -33,6 +34,9 @@ private:
     [[maybe_unused]] float m_scale;
 };
 
+// printf into a string of any length (a page's text lines).
+std::string twDebug_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The manager's font at scale 0.5 at the point.
 void twDebugPage_PrintAt(const maVector2D& point, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -44,6 +48,8 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
 // The game's camera registers it; without one nothing is printed.
 typedef bool (*twDebugWorldToScreen)(const maVector3D& point, float* x, float* y);
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function);
+// The registered projection; false without one.
+bool twDebugPage_WorldToScreen(const maVector3D& point, float* x, float* y);
 
 class twDebugPopupList
 {

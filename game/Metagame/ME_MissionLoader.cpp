@@ -32,6 +32,9 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/DebugPages/DP_AIEntity.h"
+#include "DevSupport/TW_DebugDrawing.h"
+#include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Input/CTL_Devices.h"
@@ -353,6 +356,17 @@ bool DebugPagesShown(const char** shownPage)
         return false;
     const twDebugPage* page = pages->GetCurrentPage();
     *shownPage = pages->IsShown() && page != nullptr && page->IsOpen() ? page->GetTitle().c_str() : nullptr;
+    return true;
+}
+
+// The debug pages' world labels and markers: pixels of the main view.
+bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
+{
+    maVector2D pixels;
+    if (!utlScreenSpace_WorldToPixels(point, &pixels))
+        return false;
+    *x = pixels.x;
+    *y = pixels.y;
     return true;
 }
 
@@ -1152,9 +1166,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
             {
                 const meGameState* state = meGameState::GetInstance();
+                pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
+            twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else
@@ -1525,6 +1541,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<meStatisticsDatabase>();
     gfxCamera_SetDebugPagesFunction(nullptr);
     aiEntity_SetDiedHook(nullptr);
+    twDebugPage_SetWorldToScreen(nullptr);
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();

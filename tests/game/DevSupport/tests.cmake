@@ -4,3 +4,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
 # The profile registry is filled from several threads.
 set(TW_TEST_LABELS threads)
+# The entity inspector's tests run over the AI tests' mission of plain entities.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
