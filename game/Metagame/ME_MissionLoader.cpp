@@ -33,6 +33,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
+#include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
@@ -1168,6 +1169,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 const meGameState* state = meGameState::GetInstance();
                 pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+                pages->AddPage(new dpAIPlanePhysicsTweaker());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);

@@ -119,7 +119,8 @@ dpAIEntity::dpAIEntity() : twDebugPage("AI Entity", "Tarnwing", 0), m_deathList(
     for (int32_t i = 0; i < Button_Count; ++i)
     {
         twDebugControlButton* button = new twDebugControlButton(kButtonLabels[i]);
-        button->SetCallback(&OnButton, this);
+        m_buttonBindings[i] = {this, Button(i)};
+        button->SetCallback(&OnButton, &m_buttonBindings[i]);
         m_buttons.push_back(button);
         AddControl(button);
     }
@@ -295,13 +296,8 @@ void dpAIEntity::PressButton(Button button)
 
 void dpAIEntity::OnButton(void* data)
 {
-    dpAIEntity* page = static_cast<dpAIEntity*>(data);
-    for (int32_t i = 0; i < Button_Count; ++i)
-        if (page->m_buttons[size_t(i)]->IsFocused())
-        {
-            page->PressButton(Button(i));
-            return;
-        }
+    const ButtonBinding* binding = static_cast<const ButtonBinding*>(data);
+    binding->page->PressButton(binding->button);
 }
 
 void dpAIEntity::OnSlider(twDebugControlFloat* control, void* data)

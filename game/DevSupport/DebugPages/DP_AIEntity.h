@@ -145,6 +145,12 @@ private:
     bool m_dragging = false;
     bool m_rectangleFinished = false;
     float m_rectangleEndX = 0.0f, m_rectangleEndY = 0.0f;
+    struct ButtonBinding
+    {
+        dpAIEntity* page;
+        Button button;
+    };
+    ButtonBinding m_buttonBindings[Button_Count] = {};
     std::vector<twDebugControlButton*> m_buttons;  // owned by the page's control list
     std::vector<twDebugControlFloat*> m_sliders;   // owned by the page's control list
     std::vector<aiEntityDebugToggles*> m_toggles;   // owned

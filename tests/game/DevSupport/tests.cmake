@@ -6,3 +6,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsprox
 set(TW_TEST_LABELS threads)
 # The entity inspector's tests run over the AI tests' mission of plain entities.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
+# The database tree fixture of the core tests (the physics tweaker's plane records).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
