@@ -32,6 +32,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/DebugPages/DP_AIAvoidance.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/TW_DebugDrawing.h"
@@ -1169,6 +1170,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 const meGameState* state = meGameState::GetInstance();
                 pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+                pages->AddPage(new dpAIAvoidance());
+                pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
