@@ -35,6 +35,7 @@
 #include "DevSupport/DebugPages/DP_AIAvoidance.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
+#include "DevSupport/DebugPages/DP_CameraPages.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
@@ -1172,7 +1173,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
+                pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
+                pages->AddPage(new dpCamTweaker());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
