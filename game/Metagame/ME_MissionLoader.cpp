@@ -36,6 +36,7 @@
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
+#include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
@@ -1173,6 +1174,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
+                pages->AddPage(new dpFullScreenEffects());
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpCamTweaker());
