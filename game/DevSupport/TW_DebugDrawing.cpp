@@ -78,6 +78,13 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
 
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function) { s_twDebugWorldToScreen = function; }
 
+float twDebug_LineStep(float scale, float gap)
+{
+    const twDebugPageManager* manager = twDebugPageManager::GetInstance();
+    const pmFont* font = manager != nullptr ? manager->GetFont() : nullptr;
+    return (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * scale + gap;
+}
+
 std::string twDebug_Format(const char* format, ...)
 {
     va_list arguments;

@@ -37,6 +37,9 @@ private:
 // printf into a string of any length (a page's text lines).
 std::string twDebug_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The manager's font's line height times the scale plus the gap (16 pixels high without a font).
+float twDebug_LineStep(float scale, float gap);
+
 // The manager's font at scale 0.5 at the point.
 void twDebugPage_PrintAt(const maVector2D& point, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

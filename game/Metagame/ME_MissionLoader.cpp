@@ -37,6 +37,7 @@
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
+#include "DevSupport/DebugPages/DP_Water.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
@@ -1175,6 +1176,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
+                pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpCamTweaker());

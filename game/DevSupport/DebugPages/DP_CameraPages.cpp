@@ -12,7 +12,6 @@
 #include "Graphics/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
 #include "Metagame/ME_GameState.h"
-#include "PM_FontLayout.h"
 #include "SL_Camera.h"
 
 namespace
@@ -311,8 +310,7 @@ std::vector<std::string> dpCameraInfo::BuildCameraLines()
 void dpCameraInfo::Render()
 {
     twDebugPage::Render();
-    const pmFont* font = twDebugPageManager::GetInstance() != nullptr ? twDebugPageManager::GetInstance()->GetFont() : nullptr;
-    const float step = (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * 0.7f + 2.5f;
+    const float step = twDebug_LineStep(0.7f, 2.5f);
     float y = step + 128.0f;
     const std::vector<std::string> camera = BuildCameraLines();
     for (size_t i = 0; i < camera.size(); ++i)
