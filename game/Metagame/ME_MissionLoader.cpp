@@ -37,6 +37,7 @@
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
+#include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "UTL_ScreenSpace.h"
@@ -1176,10 +1177,14 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
+                pages->AddPage(new dpToggleAA());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
+                pages->AddPage(new dpShowObjectiveMarkers());
+                pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
+                pages->AddPage(new dpRender());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
