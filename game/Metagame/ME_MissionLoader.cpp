@@ -36,6 +36,8 @@
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
+#include "DevSupport/DebugPages/DP_Difficulty.h"
+#include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -374,6 +376,13 @@ bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
     *x = pixels.x;
     *y = pixels.y;
     return true;
+}
+
+// The difficulty page chose a difficulty: its settings become the game's.
+void DebugPagesSelectDifficulty()
+{
+    if (meGameState* state = meGameState::GetInstance())
+        state->SelectDifficulty();
 }
 
 // An entity finished dying: the current debug page hears of it.
@@ -1185,9 +1194,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpDifficulty());
+                pages->AddPage(new dpFileSystem());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
+            dpDifficulty::SetSelectHook(&DebugPagesSelectDifficulty);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else
@@ -1559,6 +1571,7 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     gfxCamera_SetDebugPagesFunction(nullptr);
     aiEntity_SetDiedHook(nullptr);
     twDebugPage_SetWorldToScreen(nullptr);
+    dpDifficulty::SetSelectHook(nullptr);
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();
