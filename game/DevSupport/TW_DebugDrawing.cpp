@@ -1,5 +1,6 @@
 #include "DevSupport/TW_DebugDrawing.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,18 @@ void twDebugPage_PrintAtWorld(const maVector3D& point, const maVector2D& offset,
 }
 
 void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function) { s_twDebugWorldToScreen = function; }
+
+maVector4D twDebugColour_ToFloats(uint32_t colour)
+{
+    return maVector4D(float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
+                      float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f);
+}
+
+uint32_t twDebugColour_FromFloats(const maVector4D& colour)
+{
+    auto byte = [](float channel) { return uint32_t(std::clamp(channel, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
+    return (byte(colour.x) << 24) | (byte(colour.y) << 16) | (byte(colour.z) << 8) | byte(colour.w);
+}
 
 float twDebug_LineStep(float scale, float gap)
 {

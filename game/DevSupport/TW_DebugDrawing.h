@@ -37,6 +37,11 @@ private:
 // printf into a string of any length (a page's text lines).
 std::string twDebug_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A colour control's value (0xRRGGBBAA) as four floats of byte / 255, and back (each float
+// clamped to 0..1, x 255 truncated).
+maVector4D twDebugColour_ToFloats(uint32_t colour);
+uint32_t twDebugColour_FromFloats(const maVector4D& colour);
+
 // The manager's font's line height times the scale plus the gap (16 pixels high without a font).
 float twDebug_LineStep(float scale, float gap);
 

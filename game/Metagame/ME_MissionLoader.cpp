@@ -37,6 +37,7 @@
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
 #include "DevSupport/DebugPages/DP_Difficulty.h"
+#include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
@@ -1187,6 +1188,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
                 pages->AddPage(new dpToggleAA());
+                pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());

@@ -23,23 +23,11 @@ twDebugControlFloat* dpWater_Slider(const char* label, float minimum, float maxi
 }
 }  // namespace
 
-maVector4D dpWater_ColourToFloats(uint32_t colour)
-{
-    return maVector4D(float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
-                      float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f);
-}
-
-uint32_t dpWater_FloatsToColour(const maVector4D& colour)
-{
-    auto byte = [](float channel) { return uint32_t(std::clamp(channel, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
-    return (byte(colour.x) << 24) | (byte(colour.y) << 16) | (byte(colour.z) << 8) | byte(colour.w);
-}
-
 dpWater::dpWater() : twDebugPage("Water", "Tarnwing", twDebugPage::kInputFlag)
 {
     const gfxOceanSettings* settings = dpWater_Settings();
     m_colour = new twDebugControlColor("Ocean Water Color");
-    m_colour->SetColor(dpWater_FloatsToColour(gfxOcean::GetWaterColour()));
+    m_colour->SetColor(twDebugColour_FromFloats(gfxOcean::GetWaterColour()));
     m_colour->SetPosition({64.0f, 50.0f});
     m_colour->SetCallback([](twDebugControlColor* control, void* page) {
         static_cast<dpWater*>(page)->SetOceanColour(control->GetColor());
@@ -59,7 +47,7 @@ dpWater::dpWater() : twDebugPage("Water", "Tarnwing", twDebugPage::kInputFlag)
 
 void dpWater::SetOceanColour(uint32_t colour)
 {
-    const maVector4D floats = dpWater_ColourToFloats(colour);
+    const maVector4D floats = twDebugColour_ToFloats(colour);
     gfxOcean::SetWaterColour(floats.x, floats.y, floats.z, floats.w);
 }
 

@@ -13,11 +13,6 @@
 class twDebugControlColor;
 class twDebugControlFloat;
 
-// A colour control's value (0xRRGGBBAA) as four floats of byte / 255, and back (float x 255
-// truncated).
-maVector4D dpWater_ColourToFloats(uint32_t colour);
-uint32_t dpWater_FloatsToColour(const maVector4D& colour);
-
 class dpWater : public twDebugPage
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "DevSupport/DebugPages/DP_Water.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "DevSupport/TW_DebugDrawing.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_Water.h"
@@ -70,8 +71,8 @@ TEST_F(WaterPageTest, ColoursAndLines)
     EXPECT_EQ(colour.z, 0.0f);
     EXPECT_EQ(colour.w, 1.0f);
     EXPECT_EQ(gfxWater::GetWaterColour()[0], 1.0f);
-    EXPECT_EQ(dpWater_FloatsToColour(maVector4D(0.5f, 0.25f, 1.0f, 1.0f)), 0x7F3FFFFFu);
-    EXPECT_EQ(dpWater_FloatsToColour(dpWater_ColourToFloats(0x12345678u)), 0x12345678u);
+    EXPECT_EQ(twDebugColour_FromFloats(maVector4D(0.5f, 0.25f, 1.0f, 1.0f)), 0x7F3FFFFFu);
+    EXPECT_EQ(twDebugColour_FromFloats(twDebugColour_ToFloats(0x12345678u)), 0x12345678u);
     // No sampled water height: only the reflection height line.
     EXPECT_EQ(dpWater::BuildLines(), std::vector<std::string>{"Water reflection height: 3.000000"});
 }
