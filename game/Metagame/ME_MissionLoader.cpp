@@ -36,6 +36,7 @@
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
+#include "DevSupport/DebugPages/DP_ColorAndDecals.h"
 #include "DevSupport/DebugPages/DP_Difficulty.h"
 #include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
@@ -1196,6 +1197,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());
             }
