@@ -1,6 +1,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,38 @@ float twDebug_LineStep(float scale, float gap)
     const twDebugPageManager* manager = twDebugPageManager::GetInstance();
     const pmFont* font = manager != nullptr ? manager->GetFont() : nullptr;
     return (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * scale + gap;
+}
+
+void twDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour)
+{
+    auto corner = [&](int32_t i) {
+        return maVector3D((i & 1) != 0 ? maximum.x : minimum.x, (i & 2) != 0 ? maximum.y : minimum.y,
+                          (i & 4) != 0 ? maximum.z : minimum.z);
+    };
+    for (int32_t i = 0; i < 8; ++i)
+        for (int32_t bit : {1, 2, 4})
+            if ((i & bit) == 0)
+                Add(corner(i), corner(i | bit), colour, colour);
+}
+
+void twDebugLineBatch::AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour)
+{
+    for (int32_t i = 0; i < segments; ++i)
+    {
+        const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
+        Add(maVector3D(centre.x + radius * std::cos(a0), centre.y, centre.z + radius * std::sin(a0)),
+            maVector3D(centre.x + radius * std::cos(a1), centre.y, centre.z + radius * std::sin(a1)), colour, colour);
+    }
+}
+
+void twDebugLineBatch::Draw() const
+{
+    for (const Line& line : lines)
+    {
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        if (twDebugPage_WorldToScreen(line.from, &x0, &y0) && twDebugPage_WorldToScreen(line.to, &x1, &y1))
+            twDebug_DrawLine(x0, y0, x1, y1, line.toColour);
+    }
 }
 
 std::string twDebug_Format(const char* format, ...)

@@ -59,6 +59,29 @@ void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function);
 // The registered projection; false without one.
 bool twDebugPage_WorldToScreen(const maVector3D& point, float* x, float* y);
 
+// The world lines of one overlay of a frame, drawn projected on the screen.
+struct twDebugLineBatch
+{
+    struct Line
+    {
+        maVector3D from, to;
+        uint32_t fromColour, toColour;
+    };
+    std::vector<Line> lines;
+
+    void Add(const maVector3D& from, const maVector3D& to, uint32_t fromColour, uint32_t toColour)
+    {
+        lines.push_back({from, to, fromColour, toColour});
+    }
+    // The 12 edges of the box.
+    void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
+    // A circle of the segments around the centre in the plane of the world x and z axes.
+    void AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
+    // Each line projected through the pages' projection (lines with an end behind the camera are
+    // left out).
+    void Draw() const;
+};
+
 class twDebugPopupList
 {
 public:

@@ -36,9 +36,11 @@
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraPages.h"
+#include "DevSupport/DebugPages/DP_CloudVsEntity.h"
 #include "DevSupport/DebugPages/DP_ColorAndDecals.h"
 #include "DevSupport/DebugPages/DP_Difficulty.h"
 #include "DevSupport/DebugPages/DP_Environment.h"
+#include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
@@ -1197,7 +1199,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
+                pages->AddPage(new dpCloudVsEntity());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());
             }

@@ -36,28 +36,6 @@ maVector3D dpMidpoint(const maVector3D& a, const maVector3D& b)
 }
 }  // namespace
 
-void dpDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour)
-{
-    auto corner = [&](int32_t i) {
-        return maVector3D((i & 1) != 0 ? maximum.x : minimum.x, (i & 2) != 0 ? maximum.y : minimum.y,
-                          (i & 4) != 0 ? maximum.z : minimum.z);
-    };
-    for (int32_t i = 0; i < 8; ++i)
-        for (int32_t bit : {1, 2, 4})
-            if ((i & bit) == 0)
-                Add(corner(i), corner(i | bit), colour, colour);
-}
-
-void dpDebugLineBatch::Draw() const
-{
-    for (const Line& line : lines)
-    {
-        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-        if (twDebugPage_WorldToScreen(line.from, &x0, &y0) && twDebugPage_WorldToScreen(line.to, &x1, &y1))
-            twDebug_DrawLine(x0, y0, x1, y1, line.toColour);
-    }
-}
-
 dpAIAvoidance::dpAIAvoidance() : twDebugPage("AI Avoidance Info", "Tarnwing", twDebugPage::kInputFlag)
 {
     m_boxes = new twDebugControlRadioButton("Show bounding boxes", "Hide bounding boxes", false);
@@ -80,7 +58,7 @@ void dpAIAvoidance::RenderAlways()
     {
         if (m_candidateBatch == nullptr)
         {
-            m_candidateBatch = std::make_unique<dpDebugLineBatch>();
+            m_candidateBatch = std::make_unique<twDebugLineBatch>();
             m_candidateBatch->lines.reserve(size_t(8 * manager->GetEntityCount()));
         }
         m_candidateBatch->lines.clear();
@@ -122,7 +100,7 @@ void dpAIAvoidance::RenderAlways()
     {
         if (m_boxBatch == nullptr)
         {
-            m_boxBatch = std::make_unique<dpDebugLineBatch>();
+            m_boxBatch = std::make_unique<twDebugLineBatch>();
             m_boxBatch->lines.reserve(size_t(48 * manager->GetEntityCount()));
         }
         m_boxBatch->lines.clear();

@@ -10,31 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Maths/MA_Vector.h"
 
 class aiEntity;
 class twDebugControlButton;
 class twDebugControlRadioButton;
-
-// The world lines of one overlay of a frame, drawn projected on the screen.
-struct dpDebugLineBatch
-{
-    struct Line
-    {
-        maVector3D from, to;
-        uint32_t fromColour, toColour;
-    };
-    std::vector<Line> lines;
-
-    void Add(const maVector3D& from, const maVector3D& to, uint32_t fromColour, uint32_t toColour)
-    {
-        lines.push_back({from, to, fromColour, toColour});
-    }
-    // The 12 edges of the box.
-    void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
-    void Draw() const;
-};
 
 class dpAIAvoidance : public twDebugPage
 {
@@ -47,8 +29,8 @@ public:
 
     twDebugControlRadioButton* GetBoxSwitch() const { return m_boxes; }
     twDebugControlRadioButton* GetCandidateSwitch() const { return m_candidates; }
-    const dpDebugLineBatch* GetBoxBatch() const { return m_boxBatch.get(); }
-    const dpDebugLineBatch* GetCandidateBatch() const { return m_candidateBatch.get(); }
+    const twDebugLineBatch* GetBoxBatch() const { return m_boxBatch.get(); }
+    const twDebugLineBatch* GetCandidateBatch() const { return m_candidateBatch.get(); }
     // The steering lengths printed this frame, in candidate order.
     const std::vector<std::string>& GetLabels() const { return m_labels; }
     float GetTimeStep() const { return m_timeStep; }
@@ -56,8 +38,8 @@ public:
 private:
     twDebugControlRadioButton* m_boxes;
     twDebugControlRadioButton* m_candidates;
-    std::unique_ptr<dpDebugLineBatch> m_boxBatch;
-    std::unique_ptr<dpDebugLineBatch> m_candidateBatch;
+    std::unique_ptr<twDebugLineBatch> m_boxBatch;
+    std::unique_ptr<twDebugLineBatch> m_candidateBatch;
     std::vector<std::string> m_labels;
     float m_timeStep = 1.0f / 30.0f;
 };

@@ -113,7 +113,7 @@ TEST_F(BehaviourPagesTest, AvoidanceSwitchesBatchesAndEmptySlots)
     page->RenderAlways();
     ASSERT_EQ(page->GetCandidateBatch()->lines.size(), 2u);
     EXPECT_EQ(page->GetLabels().size(), 1u);
-    const dpDebugLineBatch::Line& toNeighbour = page->GetCandidateBatch()->lines[0];
+    const twDebugLineBatch::Line& toNeighbour = page->GetCandidateBatch()->lines[0];
     EXPECT_FLOAT_EQ(toNeighbour.to.z, 60.0f + 0.5f * 10.0f);  // predicted over the page's time step
     EXPECT_EQ(toNeighbour.toColour, 0x000000FFu);
 
