@@ -41,6 +41,7 @@
 #include "DevSupport/DebugPages/DP_Difficulty.h"
 #include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FireZones.h"
+#include "DevSupport/DebugPages/DP_GroundMesh.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
@@ -1194,6 +1195,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
+                pages->AddPage(new dpGroundMesh());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());

@@ -18,9 +18,9 @@
 
 namespace
 {
-constexpr uint32_t kBlack = 0x000000FFu;
-constexpr uint32_t kGreen = 0x00FF00FFu;
-constexpr uint32_t kBlue = 0x0000FFFFu;
+constexpr uint32_t kAvoidBlack = 0x000000FFu;
+constexpr uint32_t kAvoidGreen = 0x00FF00FFu;
+constexpr uint32_t kAvoidBlue = 0x0000FFFFu;
 constexpr uint32_t kDogfightOrange = 0xFF8000FFu;
 
 template <class T>
@@ -84,10 +84,10 @@ void dpAIAvoidance::RenderAlways()
                 single.neighbours[0] = neighbour;
                 maVector3D steer = aiFlightPhysics_AvoidancePush(physics->m_trajectory, single, m_timeStep);
                 steer = maVector3D(steer.x * m_timeStep, steer.y * m_timeStep, steer.z * m_timeStep);
-                m_candidateBatch->Add(own, predicted, twDebugColour_White, kBlack);
+                m_candidateBatch->Add(own, predicted, twDebugColour_White, kAvoidBlack);
                 const maVector3D middle = dpMidpoint(own, predicted);
                 m_candidateBatch->Add(middle, maVector3D(middle.x + steer.x, middle.y + steer.y, middle.z + steer.z),
-                                      twDebugColour_White, kGreen);
+                                      twDebugColour_White, kAvoidGreen);
                 const std::string label =
                     twDebug_Format("%.02f", std::sqrt(steer.x * steer.x + steer.y * steer.y + steer.z * steer.z));
                 m_labels.push_back(label);
@@ -110,7 +110,7 @@ void dpAIAvoidance::RenderAlways()
             if (entity == nullptr || entity->GetCollisionModel() == nullptr)
                 continue;
             const maAlignedBox box = entity->GetCollisionModel()->GetModelBounds();
-            m_boxBatch->AddBox(box.min, box.max, entity->IsActive() ? kGreen : kBlue);
+            m_boxBatch->AddBox(box.min, box.max, entity->IsActive() ? kAvoidGreen : kAvoidBlue);
         }
         m_boxBatch->Draw();
     }

@@ -41,7 +41,7 @@ const char* const kSlotNames[] = {"Still",
                                   "Spectator"};
 constexpr int32_t kSlotCount = int32_t(sizeof(kSlotNames) / sizeof(kSlotNames[0]));
 constexpr int32_t kFollowSlot = 2;
-constexpr uint32_t kGrey = 0xC0C0C0FFu;
+constexpr uint32_t kSlotIdleColour = 0xC0C0C0FFu;
 
 enum Group
 {
@@ -278,7 +278,7 @@ std::vector<dpCameraInfo::SlotLine> dpCameraInfo::BuildSlotLines()
             bar = manipulator != nullptr && manipulator->IsBlending()
                       ? (manipulator->GetBlendTargetWeight() > manipulator->GetBlendStartWeight() ? 0x00FF00FFu : 0xFF0000FFu)
                       : 0x0000FFFFu;
-        lines.push_back({twDebug_Format("%.2f   %s", weight, kSlotNames[slot]), weight > 0.0f ? twDebugColour_White : kGrey,
+        lines.push_back({twDebug_Format("%.2f   %s", weight, kSlotNames[slot]), weight > 0.0f ? twDebugColour_White : kSlotIdleColour,
                          weight, bar});
     }
     return lines;

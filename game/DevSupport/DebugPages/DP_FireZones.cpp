@@ -9,15 +9,15 @@
 
 namespace
 {
-constexpr uint32_t kGrey = 0x808080FFu;
-constexpr uint32_t kFront = 0xFF4000FFu;
+constexpr uint32_t kZoneOuterColour = 0x808080FFu;
+constexpr uint32_t kZoneFrontColour = 0xFF4000FFu;
 }  // namespace
 
 void dpFireZones::AddZoneCircles(twDebugLineBatch& batch, const maVector3D& centre, float maxRadius, float progress)
 {
-    batch.AddHorizontalCircle(centre, maxRadius, 24, kGrey);
+    batch.AddHorizontalCircle(centre, maxRadius, 24, kZoneOuterColour);
     if (progress > 0.0f)
-        batch.AddHorizontalCircle(centre, maxRadius * progress, 24, kFront);
+        batch.AddHorizontalCircle(centre, maxRadius * progress, 24, kZoneFrontColour);
 }
 
 dpFireZones::dpFireZones() : twDebugPage("Fire Zone Info", "Tarnwing", twDebugPage::kInputFlag)
