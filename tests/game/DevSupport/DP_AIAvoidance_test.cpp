@@ -14,6 +14,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/DebugPages/DP_AIAvoidance.h"
+#include "DevSupport/DebugPages/DP_Dogfight.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "PM_RenderControl.h"

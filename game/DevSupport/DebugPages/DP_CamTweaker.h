@@ -1,8 +1,6 @@
 #pragma once
-// The camera pages: "Follow Camera Tweaker" edits the follow camera's two attribute sets live
-// (bound by pointer; the set edited switches) and saves the camera database folder;
-// "Camera Information" shows the main camera, the follow camera's near-ground blend and the weight
-// of every camera-blender slot, with sliders for the default field of view and the slew speed.
+// "Follow Camera Tweaker": edits the follow camera's two attribute sets live (bound by pointer;
+// the set edited switches) and saves the camera database folder.
 
 #include <cstdint>
 #include <string>
@@ -13,11 +11,7 @@
 class gfxFollowPlaneCameraManipulatorDB;
 class twDebugControl;
 class twDebugControlButton;
-class twDebugControlFloat;
 class twDebugControlFloatViaPointer;
-
-// The blender slot's name ("Still" .. "Spectator"; "" out of range).
-const char* dpCamera_SlotName(int32_t slot);
 
 class dpCamTweaker : public twDebugPage
 {
@@ -56,35 +50,4 @@ private:
     std::vector<twDebugControl*> m_newStyle, m_classic, m_general, m_all;
     std::vector<twDebugControlFloatViaPointer*> m_sliders;
     bool m_editingNormal = true;
-};
-
-class dpCameraInfo : public twDebugPage
-{
-public:
-    dpCameraInfo();
-
-    void Render() override;
-    void Update(float dt) override { (void)dt; }
-    void OnActivate() override { ConnectInput(); }
-    void OnDeactivate() override { DisconnectInput(); }
-
-    struct SlotLine
-    {
-        std::string text;
-        uint32_t colour;
-        float weight;
-        uint32_t barColour;  // 0: no bar
-    };
-    // One line per blender slot: "%.2f   %s", white above weight 0 (with a bar: green blending
-    // in, red blending out, blue steady), grey and no bar at 0.
-    static std::vector<SlotLine> BuildSlotLines();
-    // The camera lines above the slots.
-    static std::vector<std::string> BuildCameraLines();
-
-    twDebugControlFloat* GetFieldOfViewSlider() const { return m_fov; }
-    twDebugControlFloat* GetSlewSlider() const { return m_slew; }
-
-private:
-    twDebugControlFloat* m_fov;
-    twDebugControlFloat* m_slew;
 };
