@@ -36,6 +36,7 @@
 #include "DevSupport/DebugPages/DP_Dogfight.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
+#include "DevSupport/DebugPages/DP_BombCamTweaker.h"
 #include "DevSupport/DebugPages/DP_CamTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraInfo.h"
 #include "DevSupport/DebugPages/DP_CloudVsEntity.h"
@@ -1198,6 +1199,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpGroundMesh());
+                pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());
