@@ -120,6 +120,13 @@ twDebugControlFloat* dpBombCamTweaker::FindSlider(const char* label) const
 void dpBombCamTweaker::OnActivate()
 {
     ConnectInput();
+    // The mission makes its HUD after the pages: an element missing at construction is looked
+    // for again, and the sliders take its values.
+    if (m_element == nullptr)
+        if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
+            if ((m_element = hud->FindElement("BombIndicator")) != nullptr)
+                for (size_t i = 0; i < m_bindings.size(); ++i)
+                    m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
     if (gfxCamera_GetBlender() != nullptr)
         gfxCamera_BlendToManipulator(kBombSlot, 0.0f, 6);
     gfxHUDManager_SetGroupVisible(kSightGroup, true);

@@ -22,7 +22,8 @@ public:
     static constexpr int32_t kSightGroup = 5;
 
     // The element is the HUD's "BombIndicator" when the page is built (none: its controls edit
-    // nothing); the attributes are the bomb camera's (null: the camera's).
+    // nothing until an opening finds one); the attributes are the bomb camera's (null: the
+    // camera's).
     explicit dpBombCamTweaker(gfxBombingCameraAttributes* attributes = nullptr);
 
     void Update(float dt) override { (void)dt; }

@@ -46,4 +46,13 @@ TEST(BombCamTweakerPage, SlidersEditTheCameraAndTheSight)
     EditBomb(bare.FindSlider("Transition Time"), 1.0f);
     bare.Open();
     bare.Close();
+    // A HUD made after the page: the opening finds its element.
+    gfxHUDManager* later = gfxHUDManager::CreateInstance(1);
+    gfxHUDElement* found = later->AddElement("BombIndicator");
+    found->SetFloat(9, 2.0f);
+    bare.Open();
+    EXPECT_EQ(bare.GetElement(), found);
+    EXPECT_FLOAT_EQ(bare.FindSlider("Transition Time")->GetValue(), 2.0f);
+    bare.Close();
+    gfxHUDManager::DestroyInstance();
 }
