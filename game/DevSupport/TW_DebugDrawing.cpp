@@ -1,5 +1,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,77 @@ bool twDebugPage_ProjectThroughCamera(const maVector3D& point, float* x, float* 
     *x = u * width;
     *y = v * height;
     return true;
+}
+
+maVector4D twDebugColour_ToFloats(uint32_t colour)
+{
+    return maVector4D(float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
+                      float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f);
+}
+
+uint32_t twDebugColour_FromFloats(const maVector4D& colour)
+{
+    auto byte = [](float channel) { return uint32_t(std::clamp(channel, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
+    return (byte(colour.x) << 24) | (byte(colour.y) << 16) | (byte(colour.z) << 8) | byte(colour.w);
+}
+
+float twDebug_LineStep(float scale, float gap)
+{
+    const twDebugPageManager* manager = twDebugPageManager::GetInstance();
+    const pmFont* font = manager != nullptr ? manager->GetFont() : nullptr;
+    return (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * scale + gap;
+}
+
+void twDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour)
+{
+    auto corner = [&](int32_t i) {
+        return maVector3D((i & 1) != 0 ? maximum.x : minimum.x, (i & 2) != 0 ? maximum.y : minimum.y,
+                          (i & 4) != 0 ? maximum.z : minimum.z);
+    };
+    for (int32_t i = 0; i < 8; ++i)
+        for (int32_t bit : {1, 2, 4})
+            if ((i & bit) == 0)
+                Add(corner(i), corner(i | bit), colour, colour);
+}
+
+void twDebugLineBatch::AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour)
+{
+    for (int32_t i = 0; i < segments; ++i)
+    {
+        const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
+        Add(maVector3D(centre.x + radius * std::cos(a0), centre.y, centre.z + radius * std::sin(a0)),
+            maVector3D(centre.x + radius * std::cos(a1), centre.y, centre.z + radius * std::sin(a1)), colour, colour);
+    }
+}
+
+void twDebugLineBatch::Draw() const
+{
+    for (const Line& line : lines)
+    {
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        if (twDebugPage_WorldToScreen(line.from, &x0, &y0) && twDebugPage_WorldToScreen(line.to, &x1, &y1))
+            twDebug_DrawLine(x0, y0, x1, y1, line.toColour);
+    }
+}
+
+std::string twDebug_Format(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+bool twDebugPage_WorldToScreen(const maVector3D& point, float* x, float* y)
+{
+    return s_twDebugWorldToScreen != nullptr && s_twDebugWorldToScreen(point, x, y);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // items that call back when clicked. Pixels of the current viewport, colours 0xRRGGBBAA.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Maths/MA_Vector.h"
@@ -33,6 +34,17 @@ private:
     [[maybe_unused]] float m_scale;
 };
 
+// printf into a string of any length (a page's text lines).
+std::string twDebug_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A colour control's value (0xRRGGBBAA) as four floats of byte / 255, and back (each float
+// clamped to 0..1, x 255 truncated).
+maVector4D twDebugColour_ToFloats(uint32_t colour);
+uint32_t twDebugColour_FromFloats(const maVector4D& colour);
+
+// The manager's font's line height times the scale plus the gap (16 pixels high without a font).
+float twDebug_LineStep(float scale, float gap);
+
 // The manager's font at scale 0.5 at the point.
 void twDebugPage_PrintAt(const maVector2D& point, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -47,6 +59,31 @@ void twDebugPage_SetWorldToScreen(twDebugWorldToScreen function);
 // The game camera's steady view (without the hand-held movement) at its field of view, over the
 // current viewport.
 bool twDebugPage_ProjectThroughCamera(const maVector3D& point, float* x, float* y);
+// The registered projection; false without one.
+bool twDebugPage_WorldToScreen(const maVector3D& point, float* x, float* y);
+
+// The world lines of one overlay of a frame, drawn projected on the screen.
+struct twDebugLineBatch
+{
+    struct Line
+    {
+        maVector3D from, to;
+        uint32_t fromColour, toColour;
+    };
+    std::vector<Line> lines;
+
+    void Add(const maVector3D& from, const maVector3D& to, uint32_t fromColour, uint32_t toColour)
+    {
+        lines.push_back({from, to, fromColour, toColour});
+    }
+    // The 12 edges of the box.
+    void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
+    // A circle of the segments around the centre in the plane of the world x and z axes.
+    void AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
+    // Each line projected through the pages' projection (lines with an end behind the camera are
+    // left out).
+    void Draw() const;
+};
 
 class twDebugPopupList
 {

@@ -11,6 +11,7 @@
 #include "Graphics/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/GFX_RenderSwitches.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LandMarks.h"
@@ -395,6 +396,8 @@ void gfxRender_TerrainOffscreen()
 
 void gfxRender_Terrain()
 {
+    if (!gfxRender_GetSwitches().terrain)
+        return;
     gfxEnvironment* environment = RbEnvironment();
     if (environment == nullptr || !environment->terrainEnabled)
         return;
@@ -433,8 +436,10 @@ gfxWaterReflectionContents gfxRender_WaterReflectionContents()
 
 int32_t gfxRender_OtherSwarms(bool shipsOnly)
 {
-    const int32_t vehicles =
-        shipsOnly ? 0 : gfxSwarmVehicles_RenderAll() + gfxSwarmSpotlights_RenderAll() + gfxSwarmInfantry_RenderAll();
+    const gfxRenderSwitches& switches = gfxRender_GetSwitches();
+    const int32_t vehicles = shipsOnly ? 0
+                                       : (switches.vehicles ? gfxSwarmVehicles_RenderAll() : 0) + gfxSwarmSpotlights_RenderAll() +
+                                             (switches.infantry ? gfxSwarmInfantry_RenderAll() : 0);
     return vehicles + gfxSwarmShips_RenderAll();
 }
 
@@ -471,6 +476,8 @@ void gfxRender_WaterEnd()
 
 void gfxRender_SkyDome()
 {
+    if (!gfxRender_GetSwitches().sky)
+        return;
     if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
         planet->RenderSky();
     if (gfxEnvironment* environment = RbEnvironment())
@@ -487,6 +494,8 @@ void gfxRender_SunOcclusion()
 
 bool gfxRender_HasCityScape()
 {
+    if (!gfxRender_GetSwitches().cityscape)
+        return false;
     const gfxEnvironment* environment = RbEnvironment();
     if (environment == nullptr || !environment->cityScapeEnabled)
         return false;

@@ -33,6 +33,7 @@
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/GFX_RenderSwitches.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
@@ -881,6 +882,7 @@ void meInGameCommon::RenderScene(pmViewport*)
 {
     IgcScope scope("RenderScene");
     pmViewport* main = IgcMainViewport();
+    const gfxRenderSwitches& switches = gfxRender_GetSwitches();
     if (gfxRenderBuffer_GetViewport() != nullptr && main != nullptr)
     {
         gfxRenderBuffer_AcquireRenderTargets();
@@ -902,7 +904,9 @@ void meInGameCommon::RenderScene(pmViewport*)
         shadow->SetUpReceivers(m_shadowsActive);
     {
         IgcScope planes("Planes render");
-        gfxSwarmPlanes_RenderInstancesOpaque(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+        if (switches.planes)
+            gfxSwarmPlanes_RenderInstancesOpaque(switches.planeBodies && gfxRenderBuffer_GetViewport() != nullptr &&
+                                                 main != nullptr);
         IgcScope crews("Plane crews render");
         gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
         if (environment != nullptr)
@@ -939,7 +943,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope landmarks("EDGE-Landmarks");
-        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance())
+        if (gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance(); buildings != nullptr && switches.landmarks)
             buildings->Draw(1, IgcLandmarkPassSetUp(*buildings));
     }
     if (gfxRender_HasCityScape())
@@ -953,7 +957,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         IgcScope swarms("Other swarms render");
         gfxRender_OtherSwarms(false);
-        gfxSwarmWeapons_RenderFrame();
+        if (switches.weapons)
+            gfxSwarmWeapons_RenderFrame();
     }
     if (gfxWater::IsStarted())
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -967,7 +972,9 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope glass("Plane glass render");
-        gfxSwarmPlanes_RenderInstancesGlass(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
+        if (switches.planes)
+            gfxSwarmPlanes_RenderInstancesGlass(switches.planeBodies && gfxRenderBuffer_GetViewport() != nullptr &&
+                                                main != nullptr);
         cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
         if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
             chunks->DrawGlass(gfxSwarmPlane_ChunkDrawers());

@@ -32,6 +32,25 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/DebugPages/DP_AIAvoidance.h"
+#include "DevSupport/DebugPages/DP_Dogfight.h"
+#include "DevSupport/DebugPages/DP_AIEntity.h"
+#include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
+#include "DevSupport/DebugPages/DP_BombCamTweaker.h"
+#include "DevSupport/DebugPages/DP_CamTweaker.h"
+#include "DevSupport/DebugPages/DP_CameraInfo.h"
+#include "DevSupport/DebugPages/DP_CloudVsEntity.h"
+#include "DevSupport/DebugPages/DP_ColorAndDecals.h"
+#include "DevSupport/DebugPages/DP_Difficulty.h"
+#include "DevSupport/DebugPages/DP_Environment.h"
+#include "DevSupport/DebugPages/DP_FireZones.h"
+#include "DevSupport/DebugPages/DP_GroundMesh.h"
+#include "DevSupport/DebugPages/DP_FileSystem.h"
+#include "DevSupport/DebugPages/DP_FullScreenEffects.h"
+#include "DevSupport/DebugPages/DP_Render.h"
+#include "DevSupport/DebugPages/DP_Water.h"
+#include "DevSupport/TW_DebugDrawing.h"
+#include "UTL_ScreenSpace.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Input/CTL_Devices.h"
@@ -354,6 +373,24 @@ bool DebugPagesShown(const char** shownPage)
     const twDebugPage* page = pages->GetCurrentPage();
     *shownPage = pages->IsShown() && page != nullptr && page->IsOpen() ? page->GetTitle().c_str() : nullptr;
     return true;
+}
+
+// The debug pages' world labels and markers: pixels of the main view.
+bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
+{
+    maVector2D pixels;
+    if (!utlScreenSpace_WorldToPixels(point, &pixels))
+        return false;
+    *x = pixels.x;
+    *y = pixels.y;
+    return true;
+}
+
+// The difficulty page chose a difficulty: its settings become the game's.
+void DebugPagesSelectDifficulty()
+{
+    if (meGameState* state = meGameState::GetInstance())
+        state->SelectDifficulty();
 }
 
 // An entity finished dying: the current debug page hears of it.
@@ -1152,9 +1189,31 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
             {
                 const meGameState* state = meGameState::GetInstance();
+                pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+                pages->AddPage(new dpAIAvoidance());
+                pages->AddPage(new dpDogfight());
+                pages->AddPage(new dpFullScreenEffects());
+                pages->AddPage(new dpToggleAA());
+                pages->AddPage(new dpEnvironment());
+                pages->AddPage(new dpWater());
+                pages->AddPage(new dpCameraInfo());
+                pages->AddPage(new dpGroundMesh());
+                pages->AddPage(new dpBombCamTweaker());
+                pages->AddPage(new dpAIPlanePhysicsTweaker());
+                pages->AddPage(new dpShowObjectiveMarkers());
+                pages->AddPage(new dpToggleHUD());
+                pages->AddPage(new dpCamTweaker());
+                pages->AddPage(new dpRender());
+                pages->AddPage(new dpFireZones());
+                pages->AddPage(new dpColorAndDecals());
+                pages->AddPage(new dpCloudVsEntity());
+                pages->AddPage(new dpDifficulty());
+                pages->AddPage(new dpFileSystem());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
+            twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
+            dpDifficulty::SetSelectHook(&DebugPagesSelectDifficulty);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else
@@ -1525,6 +1584,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<meStatisticsDatabase>();
     gfxCamera_SetDebugPagesFunction(nullptr);
     aiEntity_SetDiedHook(nullptr);
+    twDebugPage_SetWorldToScreen(&twDebugPage_ProjectThroughCamera);
+    dpDifficulty::SetSelectHook(nullptr);
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();

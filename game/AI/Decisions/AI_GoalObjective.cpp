@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/Flight/AI_FlightModel.h"
+#include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
@@ -95,6 +96,7 @@ void aiGoalObjective_Init(aiGoalObjective& objective, const aiFlightPhysics& phy
     aiTakeoffGate_Init(objective.takeoffGate, physics, row);
     aiGoal_EvasiveAction_Init(objective.evasion);
     objective.goalId = goalId;
+    aiGoalNames_Set(int32_t(physics.m_common.m_entityId), aiGoalNames_GetGoalName(goalId));
     objective.stayNearActive = 0;
     objective.orderByte = orderByte;
     const int32_t unitType = row.UnitType;

@@ -76,6 +76,7 @@ public:
     void SetEntity(int32_t entityId) { m_entity = entityId; }
     int32_t GetEntity() const { return m_entity; }
     void SetAttributes(const gfxBombingCameraAttributes* attributes) { m_attributes = attributes; }
+    const gfxBombingCameraAttributes* GetAttributes() const { return m_attributes; }
 
 private:
     int32_t m_entity = -1;

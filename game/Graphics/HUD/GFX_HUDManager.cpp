@@ -333,7 +333,7 @@ void gfxHUDManager::UpdatePaused(float frameTime)
 
 void gfxHUDManager::Render(int32_t pass)
 {
-    if (!m_active)
+    if (!m_active || !m_showHUD)
         return;
     m_currentPass = pass;
     if (pass == 2)

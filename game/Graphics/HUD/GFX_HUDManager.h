@@ -92,6 +92,9 @@ public:
     gfxHUDElement* GetElementByIndex(uint32_t index) const { return m_elements[index]; }
 
     void SetActive(bool active) { m_active = active; }
+    // The developer's switch of the whole HUD (on at start): off draws nothing.
+    void SetShowHUD(bool show) { m_showHUD = show; }
+    bool IsShowHUD() const { return m_showHUD; }
     bool IsActive() const { return m_active; }
     // Groups 0 and 30 are fixed.
     void SetGroupVisible(int32_t group, bool visible);
@@ -146,6 +149,7 @@ private:
 
     std::vector<gfxHUDElement*> m_elements;
     bool m_active = true;
+    bool m_showHUD = true;
     uint32_t m_groupMask = 1;
     int32_t m_currentPass = 3;
     int32_t m_layoutMode = 1;

@@ -771,6 +771,8 @@ void gfxObjectiveMarkers::Render()
 {
     m_drawn.clear();
     m_labels.clear();
+    if (m_hideMarkers)
+        return;
     if (s_markerWorld.aceKillIdle != nullptr && !s_markerWorld.aceKillIdle())
         return;
     if (s_markerWorld.findEntity == nullptr)

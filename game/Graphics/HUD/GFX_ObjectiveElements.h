@@ -180,6 +180,10 @@ public:
 
     explicit gfxObjectiveMarkers(const char* name);
 
+    // The developer's switch: while set no marker is drawn.
+    void SetHideMarkers(bool hide) { m_hideMarkers = hide; }
+    bool IsHidingMarkers() const { return m_hideMarkers; }
+
     void Reset() override;
     void Update(float frameTime) override;
     void Render() override;
@@ -268,6 +272,7 @@ public:
     static uint32_t WithAlpha(uint32_t colour, float alpha);
 
 private:
+    bool m_hideMarkers = false;
     void RebuildSquads();
     // Every eighth frame of a slot, its player's line of sight gives the visibility goal.
     void UpdateNetworkVisibility();

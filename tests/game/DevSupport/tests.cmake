@@ -8,3 +8,7 @@ set(TW_TEST_LABELS threads)
 add_dependencies(${name} ng_mesh_driver)
 target_compile_definitions(${name} PRIVATE NG_MESH_DRIVER="$<TARGET_FILE:ng_mesh_driver>")
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Network/Mesh)
+# The entity inspector's tests run over the AI tests' mission of plain entities.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
+# The database tree fixture of the core tests (the physics tweaker's plane records).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)

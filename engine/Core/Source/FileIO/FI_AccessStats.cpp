@@ -243,6 +243,18 @@ void fiAccessStats_GetOtherThreadTotals(fiAccessOtherTotals* out)
     syMutex_Unlock(s_stats->m_lock);
 }
 
+void fiAccessStats_Reset()
+{
+    if (s_stats == nullptr)
+        return;
+    syMutex_Lock(s_stats->m_lock);
+    std::memset(&s_stats->m_totals, 0, sizeof(s_stats->m_totals));
+    std::memset(&s_stats->m_other, 0, sizeof(s_stats->m_other));
+    s_stats->m_ringBegin = 0;
+    s_stats->m_ringCount = 0;
+    syMutex_Unlock(s_stats->m_lock);
+}
+
 int32_t fiAccessStats_DrainRecent(fiAccessRecent* out, int32_t* count)
 {
     int32_t copied = 0;

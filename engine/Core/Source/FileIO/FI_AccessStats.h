@@ -66,5 +66,7 @@ void fiAccessStats_Retired(uint32_t id);
 
 void fiAccessStats_GetTotals(fiAccessTotals* out);
 void fiAccessStats_GetOtherThreadTotals(fiAccessOtherTotals* out);
+// Zeroes both totals and drops the summaries not yet drained (every reader of them sees it).
+void fiAccessStats_Reset();
 // Copies retired-request summaries oldest first, at most *count; *count receives the number copied.
 int32_t fiAccessStats_DrainRecent(fiAccessRecent* out, int32_t* count);

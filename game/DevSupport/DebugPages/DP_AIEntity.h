@@ -1,0 +1,160 @@
+#pragma once
+// "AI Entity": an inspector of one entity of the running mission. The selection comes from the
+// "Select Entity" slider, a click on the entity in the 3-D view or, on opening, the entity nearest
+// the camera. It shows the entity's identity, health, damage, position, speed and flags, draws
+// axes and control-surface settings of chosen entities, kills the entity, its squad or every
+// aircraft and vehicle in a dragged rectangle, and shows the goal names the AI publishes.
+// Kills act only in development runs and only on entities of the running mission.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DevSupport/TW_DebugDrawing.h"
+#include "DevSupport/TW_DebugPageManager.h"
+
+class aiEntity;
+class twDebugControlButton;
+class twDebugControlFloat;
+
+// The goal names of one entity slot: the texts are the AI's constant strings.
+struct aiEntityGoalNames
+{
+    int32_t count = 0;
+    const char* names[4] = {};
+};
+
+// The per-entity drawing switches, made the first time a switch is used on the entity.
+struct aiEntityDebugToggles
+{
+    int32_t entityId = -1;
+    bool drawControlSurfaces = false;
+    bool drawTrainDebugInfo = false;
+    bool drawEntityAxis = false;
+    bool drawWeaponFirePoints = false;
+    bool drawCollisionModel = false;
+};
+
+// Whether a debug ace kill of a part of the kind kills the whole entity: not for a turret; for an
+// engine only when every other engine part is destroyed (damage state 1).
+bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
+
+class dpAIEntity : public twDebugPage
+{
+public:
+    enum Button : int32_t
+    {
+        Button_ControlSurfaces = 0,
+        Button_TrainDebug = 1,
+        Button_Axis = 2,
+        Button_CollisionModel = 3,
+        Button_FirePoints = 4,
+        Button_OrbitCamera = 5,
+        Button_FollowCamera = 6,
+        Button_Count = 7
+    };
+    enum Slider : int32_t
+    {
+        Slider_Select = 0,
+        Slider_ForceLOD = 1,
+        Slider_Health = 2,
+        Slider_BombDoor = 3,
+        Slider_Gear = 4,
+        Slider_Count = 5
+    };
+
+    // One row of the context menu: "ID: %d", "Kill", "Kill Squad" or a part's name.
+    struct MenuRow
+    {
+        std::string label;
+        int32_t part = -1;  // the hit location's index in the collision model, -1 for the fixed rows
+    };
+
+    dpAIEntity();
+    ~dpAIEntity() override;
+
+    void Render() override;
+    void RenderAlways() override;
+    void Update(float dt) override;
+    void UpdateAlways(float dt) override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnMissionRestart() override;
+    void OnEntityDied(int32_t entityId) override;
+
+    void SelectEntity(int32_t id);
+    // The active entity nearest the main camera (ties to the later one); nothing when none.
+    void SelectNearestEntity();
+    void SelectNearestEntity(const maVector3D& camera);
+    void PressButton(Button button);
+
+    // Goal names published by the AI (no effect without a page, for a null text or a slot
+    // beyond the table).
+    static void SetEntityGoalName(int32_t slot, const char* text);
+    static void PushEntityGoalName(int32_t slot, const char* text);
+    static dpAIEntity* GetInstance();
+
+    // "<none>", the first name, then "%s[%s]" of each further name and the text so far.
+    std::string DescribeGoal(int32_t slot) const;
+    // The text lines of the selected entity (none without one).
+    std::vector<std::string> BuildLines() const;
+    // The context menu's rows for the entity (none for an id that names no entity).
+    std::vector<MenuRow> BuildMenuRows(int32_t entityId) const;
+    // Acts on a row of the entity's menu as a click would; false when the row does nothing.
+    bool ChooseMenuRow(int32_t entityId, int32_t row);
+    // Kills every aircraft and vehicle within 600 units of the camera whose projection lies in
+    // the rectangle (edges included) when its diagonal is longer than 10 pixels; the count killed.
+    int32_t KillInRectangle(float x0, float y0, float x1, float y1);
+    int32_t KillInRectangle(float x0, float y0, float x1, float y1, const maVector3D& camera);
+    // Kills the entity with the named death sequence (the death-sequence list's choice).
+    bool KillWithDeathSequence(const char* deathName);
+
+    int32_t GetSelectedEntity() const { return m_selected; }
+    int32_t GetHoveredEntity() const { return m_hovered; }
+    bool IsMenuOpen() const { return m_menuOpen; }
+    int32_t GetMenuEntity() const { return m_menuEntity; }
+    size_t GetGoalTableSize() const { return m_goalNames.size(); }
+    const aiEntityDebugToggles* FindToggles(int32_t entityId) const;
+    twDebugControlButton* GetButton(Button button) const { return m_buttons[size_t(button)]; }
+    twDebugControlFloat* GetSlider(Slider slider) const { return m_sliders[size_t(slider)]; }
+    const twDebugPopupList& GetDeathSequenceList() const { return m_deathList; }
+    const std::vector<std::string>& GetDeathSequenceNames() const { return m_deathNames; }
+
+private:
+    static void OnButton(void* data);
+    static void OnSlider(twDebugControlFloat* control, void* data);
+    static void OnDeathSequence(const char* text);
+    aiEntityDebugToggles& Toggles(int32_t entityId);
+    // The entity of the running mission behind the id; null for -1, an id beyond the table or
+    // an empty slot.
+    static aiEntity* Entity(int32_t id);
+    static bool MayKill();
+    void PickEntityUnderMouse();
+    void DrawMenu();
+    void ResolveMenuClick(float x, float y);
+    void LayOut();
+
+    int32_t m_selected = -1;
+    int32_t m_hovered = -1;
+    std::vector<aiEntityGoalNames> m_goalNames;
+    bool m_menuOpen = false;
+    bool m_menuOffsetCaptured = false;
+    float m_anchorX = 0.0f, m_anchorY = 0.0f;  // also the drag start
+    float m_menuOffsetX = 0.0f, m_menuOffsetY = 0.0f;
+    int32_t m_menuEntity = -1;
+    bool m_dragging = false;
+    bool m_rectangleFinished = false;
+    float m_rectangleEndX = 0.0f, m_rectangleEndY = 0.0f;
+    struct ButtonBinding
+    {
+        dpAIEntity* page;
+        Button button;
+    };
+    ButtonBinding m_buttonBindings[Button_Count] = {};
+    std::vector<twDebugControlButton*> m_buttons;  // owned by the page's control list
+    std::vector<twDebugControlFloat*> m_sliders;   // owned by the page's control list
+    std::vector<aiEntityDebugToggles*> m_toggles;   // owned
+    twDebugPopupList m_deathList;
+    std::vector<std::string> m_deathNames;
+    int32_t m_sliderEntityCount = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The frame's draw switches (a debug page flips them): each part of the scene is drawn while its
+// switch is on; all start on. The terrain's normal-map overdraw is the terrain renderer's own
+// switch (slTerrainNormalMapOverdraw, off at start). Main thread only.
+
+struct gfxRenderSwitches
+{
+    bool planes = true;
+    bool planeShadows = true;
+    bool terrain = true;
+    bool cityscape = true;
+    bool planeBodies = true;
+    bool landmarks = true;
+    bool vehicles = true;
+    bool flakGuns = true;
+    bool weapons = true;
+    bool infantry = true;
+    bool sky = true;
+    // A request to log the render-target pool's use (cleared by whoever answers it).
+    bool printRenderTargets = false;
+};
+
+gfxRenderSwitches& gfxRender_GetSwitches();
