@@ -247,7 +247,13 @@ bool twDebugControlFloat::HitTest(const twDebugPoint& point) const
     return twDebug_Inside(point, m_x, m_y, m_x + m_width, m_y + m_height * m_scale);
 }
 
-void twDebugControlFloat::SetValue(float value) { m_value = m_step * std::floor(value / m_step); }
+void twDebugControlFloat::SetValue(float value)
+{
+    // Down to the step, but a value on the step (0.25 / 0.001 is 249.99998 in floats) keeps its step.
+    const double steps = double(value) / double(m_step);
+    const double nearest = std::round(steps);
+    m_value = float(double(m_step) * (std::fabs(steps - nearest) < 1e-4 ? nearest : std::floor(steps)));
+}
 
 void twDebugControlFloat::Update(float)
 {

@@ -45,8 +45,8 @@ TEST_F(EnvironmentPageTest, RefreshReadsAllButTheKeptFive)
 {
     dpEnvironment page;
     EXPECT_EQ(page.GetControls().size(), 38u);
-    // Sliders round down to their step (0.25 / 0.001 in floats may give one step less).
-    EXPECT_NEAR(Slider(page, "Fog Density")->GetValue(), 0.25f, 0.0011f);
+    // Sliders round down to their step; a value on a step keeps it.
+    EXPECT_FLOAT_EQ(Slider(page, "Fog Density")->GetValue(), 0.25f);
     EXPECT_EQ(Slider(page, "Far Clip")->GetValue(), 9000.0f);
     EXPECT_NEAR(Slider(page, "Sun Horizontal")->GetValue(), 90.0f, 1e-3f);
     EXPECT_EQ(static_cast<twDebugControlColor*>(page.Find("Fog Color"))->GetColor(), 0xFF0000FFu);
@@ -56,7 +56,7 @@ TEST_F(EnvironmentPageTest, RefreshReadsAllButTheKeptFive)
     m_stage.FogSettings.FogDensity = 0.5f;
     m_stage.SunSettings.specularPower = 80.0f;
     page.Find("Refresh")->Activate();
-    EXPECT_NEAR(Slider(page, "Fog Density")->GetValue(), 0.5f, 0.0011f);
+    EXPECT_FLOAT_EQ(Slider(page, "Fog Density")->GetValue(), 0.5f);
     EXPECT_EQ(Slider(page, "Sun Shininess")->GetValue(), 0.0f);
     EXPECT_EQ(page.Find("No Such Control"), nullptr);
 }
