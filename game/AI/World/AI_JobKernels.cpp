@@ -7,7 +7,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_QueryCondtions.h"
 #include "Containers/UTL_AABBTree.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "Tracing/CR_Log.h"

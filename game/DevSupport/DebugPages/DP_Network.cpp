@@ -8,7 +8,7 @@
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_ObjectManager.h"
 #include "Network/NG_PeerList.h"

@@ -11,7 +11,7 @@
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Network/NG_PeerList.h"
 #include "PM_RenderControl.h"
 #include "RUDP_Host.h"

@@ -24,7 +24,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
