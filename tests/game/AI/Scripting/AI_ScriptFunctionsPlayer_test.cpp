@@ -122,7 +122,7 @@ TEST_F(PlayerScriptFunctions, EveryRowKeepsTheBindingRules)
     };
     EXPECT_EQ(std::size(rows), aiScriptFunctions_GetPlayerFamily().size());
     ExpectBindingRules(aiScriptFamily_Player, rows, std::size(rows));
-    // The camera reads of the same Part stay with the cutscene functions, registered once.
+    // The camera reads stay with the cutscene family, registered once.
     for (const char* name : {"GetCameraPosition", "GetCameraForward", "GetCameraUp", "DetatchCameraFromRoll"})
     {
         ASSERT_NE(aiScriptFunctions_Find(name), nullptr) << name;
