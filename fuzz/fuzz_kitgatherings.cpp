@@ -10,7 +10,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace
 {

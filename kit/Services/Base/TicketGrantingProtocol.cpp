@@ -1,6 +1,6 @@
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/Message.h"
 

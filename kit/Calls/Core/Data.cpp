@@ -1,4 +1,4 @@
-#include "kit/Calls/Data.h"
+#include "kit/Calls/Core/Data.h"
 
 namespace Ostrel
 {

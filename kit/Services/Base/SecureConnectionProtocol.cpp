@@ -1,6 +1,6 @@
-#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Message.h"
 
 namespace Ostrel

@@ -2,7 +2,7 @@
 // A record of a type the program has no class for: it carries the type name it was read under
 // and keeps its marshalled fields as bytes, which it writes back unchanged.
 
-#include "kit/Calls/Data.h"
+#include "kit/Calls/Core/Data.h"
 #include "kit/Core/Buffer.h"
 
 namespace Ostrel

@@ -1,6 +1,6 @@
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/Job.h"

@@ -1,4 +1,4 @@
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 
 #include "kit/Core/Message.h"
 

@@ -1,4 +1,4 @@
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 
 namespace Ostrel
 {

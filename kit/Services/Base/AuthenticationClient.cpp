@@ -1,9 +1,9 @@
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Time.h"
 #include "kit/Records/AnyObjectHolder.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/Credentials.h"
 

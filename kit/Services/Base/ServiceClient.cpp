@@ -1,4 +1,4 @@
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Core.h"
