@@ -13,7 +13,7 @@
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugPageManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Network/NG_PeerList.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"

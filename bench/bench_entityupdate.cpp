@@ -9,7 +9,7 @@
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace

@@ -14,8 +14,8 @@
 #include "bench_screenframe.h"
 
 #include "FileIO/FI_FileSystem.h"
-#include "FrontEnd/FE_QuillaneFocusObject.h"
-#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GFX_RenderDevice.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Input/CTL_Devices.h"

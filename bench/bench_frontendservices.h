@@ -2,7 +2,7 @@
 // The front end's file services for a screen benchmark whose movie is in memory at once (read from
 // the data build's movies folder): every request is cached at once, the clock stands still and the
 // caller is the main thread.
-#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 
 namespace benchFrontEnd
 {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "GFX_RenderDevice.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"

@@ -5,7 +5,7 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Core/CO_TimeManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Sound/SO_SoundHooks.h"
 #include "bench_pilot.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

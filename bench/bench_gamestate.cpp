@@ -6,7 +6,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -17,13 +17,13 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
-#include "FrontEnd/FE_OptionsScreen.h"
+#include "FrontEnd/System/FE_OptionsScreen.h"
 #include "Input/SignalManager/CTL_InputConfig.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace

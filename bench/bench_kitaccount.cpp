@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "bench_ratios.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Scheduler.h"

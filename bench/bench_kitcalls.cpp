@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_ratios.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"

@@ -23,10 +23,10 @@
 
 #include "TW_KitServer.h"
 #include "bench_ratios.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/ConnectionManager.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"

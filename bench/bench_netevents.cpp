@@ -11,7 +11,7 @@
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "FZ_NetworkMatch.h"
 #include "FZ_PeerMesh.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Network/NG_PeerList.h"
 #include "Tracing/CR_Log.h"
 

@@ -5,8 +5,8 @@
 //     the same boxes;
 //   water heights through the water grid against a scan of every water shape.
 // Compare items per second of the benchmarks of one group.
-#include "Collision/CN_CollisionManager.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Collision/Simulation/CN_CollisionManager.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Job/JOB_Batch.h"
 #include "PHY_Scene.h"
 #include "Tracing/CR_Log.h"

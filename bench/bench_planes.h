@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "PM_Viewport.h"
 #include "SW_Plane.h"

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "FileIO/FI_AtomicFile.h"
-#include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "UTL_Serializer.h"
 
 namespace

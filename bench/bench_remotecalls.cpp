@@ -16,7 +16,7 @@
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -10,10 +10,10 @@
 
 #include "Database/FW_Database.h"
 #include "Database/FW_RecordSet.h"
-#include "FrontEnd/FE_StatisticsBehaviour.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "FrontEnd/Screens/FE_StatisticsBehaviour.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
 
 namespace
 {

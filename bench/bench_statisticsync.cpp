@@ -13,8 +13,8 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "FZ_NetworkMatch.h"
 #include "FZ_PeerMesh.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_PeerList.h"
 #include "Tracing/CR_Log.h"
 

@@ -12,7 +12,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace

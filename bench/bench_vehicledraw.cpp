@@ -16,7 +16,7 @@
 
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"

@@ -8,7 +8,7 @@
 
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Message.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 // A new message of the bytes behind their 32-bit length field; the caller deletes it.
 inline Ostrel::Message* fzKitBody(const uint8_t* bytes, size_t count)

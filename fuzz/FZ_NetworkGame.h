@@ -5,7 +5,7 @@
 
 #include "AI/Events/EV_EventQueue.h"
 #include "FZ_PeerMesh.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 inline fzPeerMesh& fzNetworkGame_Mesh(void (*more)() = nullptr)

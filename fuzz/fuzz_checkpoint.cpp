@@ -1,7 +1,7 @@
 // Reads each input as a checkpoint file ("checkpoint.bcpdata") into one image. A damaged file is
 // refused and leaves no checkpoint; a file that reads writes back exactly its own bytes.
 
-#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/Simulation/ME_Checkpoint.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdint>

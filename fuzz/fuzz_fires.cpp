@@ -1,6 +1,6 @@
 // Feeds each input to the fire pool's checkpoint reader over a pool holding a few fires: a refused
 // image must leave the pool exactly as it was, an accepted one must save back to the same bytes.
-#include "Graphics/Effects/GFX_Fires.h"
+#include "Graphics/Simulation/Effects/GFX_Fires.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // a HUD holding those three elements. A refused record leaves elements that still write; a record
 // that reads writes back bytes that a fresh HUD reads whole and writes back the same again.
 
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

@@ -8,7 +8,7 @@
 
 #include <sanitizer/lsan_interface.h>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"

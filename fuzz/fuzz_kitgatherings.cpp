@@ -11,7 +11,7 @@
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Records/EmbrinGame.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace
 {

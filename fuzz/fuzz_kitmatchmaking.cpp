@@ -11,7 +11,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Services/NotificationEventManager.h"
 #include "FZ_KitMessage.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/EventLog.h"

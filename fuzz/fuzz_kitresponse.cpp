@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "FZ_KitEndPoint.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/MutexPrimitive.h"
-#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "kit/Core/Message.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Records/AccountRecords.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "FZ_KitMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

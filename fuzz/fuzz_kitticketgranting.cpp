@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Records/AnyObjectHolder.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 #include "FZ_NetworkMatch.h"
 #include "FZ_NetworkGame.h"
 #include "FZ_PeerMesh.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_ChunkStream.h"
 #include "Tracing/CR_Log.h"
 

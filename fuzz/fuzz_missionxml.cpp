@@ -11,7 +11,7 @@
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_MemoryFile.h"
-#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdarg>

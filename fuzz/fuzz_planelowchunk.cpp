@@ -3,9 +3,9 @@
 // group, deployment and highlight operation runs over every node and group the tables name. The
 // plane actor installs the same bytes, loading the coarse levels' models in place.
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLowChunk.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLowChunk.h"
 #include "PM_Model.h"
 #include "Tracing/CR_Log.h"
 

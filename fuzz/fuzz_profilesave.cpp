@@ -2,7 +2,7 @@
 // fresh profile. Counts and lengths past the input must be refused without reading past it; a
 // profile that reads writes back bytes that read to the same bytes again.
 
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

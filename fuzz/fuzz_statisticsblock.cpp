@@ -2,7 +2,7 @@
 // their records. A refused block leaves a collector that still saves, resets and frees; a block
 // that reads writes back a block that reads the same and writes back the same bytes again.
 
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

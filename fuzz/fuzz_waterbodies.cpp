@@ -1,7 +1,7 @@
 // Feeds each input to the level water file's reader; what it keeps is checked against its own
 // rules (16-bit indices inside their lake, 4 vertices and 18 indices a river point and segment,
 // one collision quad a segment) and freed.
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Collision/CN_WaterCollisionShape.h"
 #include "Tracing/CR_Log.h"
 

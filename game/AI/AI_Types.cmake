@@ -12,16 +12,16 @@ set(TW_AITYPES_SOURCES
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/World/AI_EntityTypes.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_PathObject.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorIndex.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Swarms/GFX_SwarmActorIndex.cpp
   # The plane packs the index takes planes from.
-  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_PlanePack.cpp
+  ${CMAKE_SOURCE_DIR}/game/Metagame/Simulation/ME_PlanePack.cpp
 )
 # The campaign's records of the global database: missions, upgrades, mission plane packs,
 # network missions, the conquest war and the sell screens.
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_MetagameRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/Simulation/ME_MetagameRecords.cpp)
 # The game state's stored record "GameState" and the statistics configuration records.
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_GameStateRecord.cpp
-  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_StatisticsRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_GameStateRecord.cpp
+  ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_StatisticsRecords.cpp)
 # The collision records (settings, prototypes, hit-location templates, chunk specs) that the
 # global database holds.
 list(APPEND TW_AITYPES_SOURCES
@@ -38,8 +38,8 @@ list(APPEND TW_AITYPES_SOURCES
 # record they name.
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_WeaponLoadOut.cpp
-  ${CMAKE_SOURCE_DIR}/game/Sound/SO_WeaponType.cpp
-  ${CMAKE_SOURCE_DIR}/game/Sound/SO_PlaneType.cpp
+  ${CMAKE_SOURCE_DIR}/game/Sound/Records/SO_WeaponType.cpp
+  ${CMAKE_SOURCE_DIR}/game/Sound/Records/SO_PlaneType.cpp
 )
 # The authored action sequences of the aircrafts' logic properties (grades, actions, sequences).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_MissionActionSequence.cpp)
@@ -50,11 +50,11 @@ list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_PhysicsProperties.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Flight/AI_LgcY_Physics.cpp
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerControlData.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorPlaneProperties.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorShipProperties.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorVehicleProperties.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmPropellerPrototype.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorCrewDefinition.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Swarms/GFX_SwarmActorShipProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Collision/Swarms/GFX_SwarmActorCrewDefinition.cpp
 )
 # The pilot logic properties with their attack-pattern and evasion-reaction records, and the
 # global pursuit constants.
@@ -72,9 +72,9 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Network/AI_NetPhysics
 # Containment fields (mission placements).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Mission/AI_ContainmentField.cpp)
 # The swarm scale factors of "global/swarms/swarmScaleFactorList".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmScaleFactorList.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/Swarms/GFX_SwarmScaleFactorList.cpp)
 # The infantry actor types' records of "global/swarms/LittlePersons".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Swarms/GFX_SwarmActorLittlePersonProperties.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/Swarms/GFX_SwarmActorLittlePersonProperties.cpp)
 # The chase camera's speed and field-of-view record "global/camera/SpeedFOVCorrelation".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_SpeedFOVCorrelation.cpp)
 # Formation geometry and its one formation-name parser (the squad placements use it), and the
@@ -89,9 +89,9 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/WeaponSystem/WS_TurretPr
 # records and the difficulty records with their speed-matching parameters.
 list(APPEND TW_AITYPES_SOURCES
   ${CMAKE_SOURCE_DIR}/game/AI/Player/AI_PlayerSupportRecords.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraShake.cpp
-  ${CMAKE_SOURCE_DIR}/game/Graphics/Cameras/GFX_CameraRecords.cpp
-  ${CMAKE_SOURCE_DIR}/game/Metagame/ME_Difficulty.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Cameras/GFX_CameraShake.cpp
+  ${CMAKE_SOURCE_DIR}/game/Graphics/Simulation/Cameras/GFX_CameraRecords.cpp
+  ${CMAKE_SOURCE_DIR}/game/Metagame/Simulation/ME_Difficulty.cpp
 )
 # The fire zones' settings record "global/effects/FireZoneParameters" and the ships' spotlight
 # values.
@@ -116,24 +116,24 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/G
 # The city records of "global/cityscape" (memory, structures, health, LOD distances).
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_CityScapeSettings.cpp)
 # The landmark records of "global/swarms/landmarks" (LOD limits, reflection and LOD0-disable lists).
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Environmental/GFX_LandMarkSettings.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/Environmental/GFX_LandMarkSettings.cpp)
 # The trail manager object and its attributes in "global/effects".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_TrailRecords.cpp)
 # The proximity effects' parameters and the speed lines' properties in "global/effects".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Effects/GFX_EffectRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/Effects/GFX_EffectRecords.cpp)
 # The loading screens' records of "global/ui/LoadScreens".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_LoadScreenRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_LoadScreenRecords.cpp)
 # The matchmaking screens of "global/ui/network/screens".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/MatchMaking/MM_UiScreenRecord.cpp)
 # The front end's plane and font records of "global/metagame" and "global/ui/startupfonts".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_FrontEndRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_FrontEndRecords.cpp)
 # The front-end manager, the database object a tool reloads front-end screens through.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/FrontEnd/FE_FrontEndManager.cpp)
 # The cheat codes of "global/cheats" and "global/cheats_win32" and the press unlocks.
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_CheatRecords.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_CheatRecords.cpp)
 # The reward manager's criteria record.
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/ME_RewardRecord.cpp)
 # The HUD's element definitions, image registry and key list of "global/hud" and "global/training".
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/HUD/GFX_HUDTypes.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/HUD/GFX_HUDTypes.cpp)
 # The front end's video records of the global database: subtitle players and video queues.
-list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/FrontEnd/FE_VideoTypes.cpp)
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/FrontEnd/Screens/FE_VideoTypes.cpp)

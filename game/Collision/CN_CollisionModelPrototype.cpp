@@ -3,7 +3,7 @@
 // (fields, registration, construction) lives with the other collision records.
 #include "Collision/CN_CollisionModelPrototype.h"
 
-#include "AI/Sequences/AI_DeathCutscenes.h"
+#include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"

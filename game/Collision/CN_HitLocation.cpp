@@ -6,7 +6,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Database/FW_Table.h"
 #include "AI/Events/EV_DamageEvents.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "PHY_Actor.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"

@@ -1,6 +1,6 @@
 #include "Collision/CN_PlaneChunkSpec.h"
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Tracing/CR_Log.h"
 
 namespace

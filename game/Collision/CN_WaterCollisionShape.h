@@ -3,7 +3,7 @@
 // water grid reads them as the shape's rectangle), polygon, surface height and inward edge
 // normals, with the point, segment and physics-shape tests of the water queries.
 
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Vector.h"
 
 #include <vector>

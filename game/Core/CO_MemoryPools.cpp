@@ -63,3 +63,6 @@ void coDestroyRootPools(memRoot* root)
         mem_UnmapSystemMemory(memory, coMemoryPools_DebugPoolSize);
     }
 }
+
+// Handed to the memory core, which makes the root pools on the first allocation.
+MEM_ROOT_POOL_FUNCTIONS(coCreateRootPools, coDestroyRootPools);

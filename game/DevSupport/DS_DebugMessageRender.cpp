@@ -1,4 +1,4 @@
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 
 #include "DevSupport/TW_DebugPageManager.h"
 #include "PM_FontLayout.h"

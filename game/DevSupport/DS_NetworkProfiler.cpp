@@ -6,7 +6,7 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PeerList.h"

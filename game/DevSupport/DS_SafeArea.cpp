@@ -1,8 +1,8 @@
 #include "DevSupport/DS_SafeArea.h"
 
 #include "DevSupport/TW_DebugPageManager.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_Draw.h"
 
 void dsSafeArea::Render()

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "DevSupport/TW_DebugPageManager.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraBlender.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraBlender.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 

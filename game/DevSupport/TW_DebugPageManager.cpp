@@ -5,7 +5,7 @@
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"

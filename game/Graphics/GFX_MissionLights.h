@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
 #include "Utility/CR_Singleton.h"
 

@@ -9,7 +9,7 @@
 #include "Input/RMB_Rumbler.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
-#include "Metagame/ME_ControllerPort.h"
+#include "Metagame/Input/ME_ControllerPort.h"
 #include "PM_RenderControl.h"
 #include "StandardGame/SG_PortSignalManagers.h"
 #include "Tracing/CR_Log.h"

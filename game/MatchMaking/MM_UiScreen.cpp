@@ -1,7 +1,7 @@
 #include "MatchMaking/MM_UiScreen.h"
 
-#include "FrontEnd/FE_QuillaneFocusObject.h"
-#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "Tracing/CR_Log.h"
 

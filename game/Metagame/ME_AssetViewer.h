@@ -17,7 +17,7 @@
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_AssetViewerPaths.h"
 #include "Metagame/ME_FocusObject.h"
-#include "Metagame/ME_InGameCommon.h"
+#include "Metagame/InGame/ME_InGameCommon.h"
 #include "Metagame/ME_InputBindings.h"
 
 class meAssetViewerFocusObject;

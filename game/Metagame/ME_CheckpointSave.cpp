@@ -1,6 +1,6 @@
 // Saving the running mission into the checkpoint image and restoring it: on the metagame floor,
 // since both reach every part of the mission (the HUD, the statistics, the mission's restart).
-#include "Metagame/ME_Checkpoint.h"
+#include "Metagame/Simulation/ME_Checkpoint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,16 +17,16 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

@@ -1,11 +1,11 @@
 // The checkpoint manager's update and restart: they save and restore the whole mission, so they
 // sit on the metagame floor.
-#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
 
 #include <memory>
 
 #include "Core/CO_TestFramework.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Metagame/ME_MissionFile.h"
+#include "Metagame/State/ME_MissionFile.h"
 #include "PM_TexturePackChunk.h"
 #include "Utility/CR_Singleton.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNodeTypes.h"
 
 struct pmTexture;

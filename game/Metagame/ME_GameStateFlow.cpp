@@ -1,19 +1,19 @@
 // The game state's members that read the mission specification, the network game, the player
 // profiles and the in-game flow: they sit on the metagame floor above the simulation, which
 // reads the rest of the game state (ME_GameState.cpp) from below.
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsDatabase.h"
-#include "Metagame/ME_StatisticsEventListener.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
+#include "Metagame/Simulation/ME_StatisticsEventListener.h"
 
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Metagame/ME_InGameFlowNode.h"
-#include "Metagame/ME_InGameFocusObject.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/InGame/ME_InGameFlowNode.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
 #include "Debugging/CR_Debug.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include <string>
 #include "Utility/CR_CStr.h"
 

@@ -11,7 +11,7 @@
 
 #include "FileIO/FI_AtomicFile.h"
 #include "FileIO/FI_UserFolders.h"
-#include "FrontEnd/FE_OptionsScreen.h"
+#include "FrontEnd/System/FE_OptionsScreen.h"
 #include "Metagame/ME_SettingsFile.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Singleton.h"

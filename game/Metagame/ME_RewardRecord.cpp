@@ -1,8 +1,8 @@
-#include "Metagame/ME_RewardRecord.h"
+#include "Metagame/State/ME_RewardRecord.h"
 
 #include "AI/Mission/AI_Enumerations.h"
 #include "Database/DB_Registration.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 dbObjectType* meRewardRecord::GetStaticObjectType()

@@ -4,8 +4,8 @@
 // volume, telling the screen when it starts and ends; the screen reads its playing position to
 // time the subtitles. Main thread only.
 
-#include "FrontEnd/FE_MissionBriefing.h"
-#include "FrontEnd/FE_VideoFocusObject.h"
+#include "FrontEnd/Screens/FE_MissionBriefing.h"
+#include "FrontEnd/Screens/FE_VideoFocusObject.h"
 
 // The hooks the briefing screen is given at start-up (soSound_RegisterHooks).
 const muloBriefingDialogueHooks* soBriefingDialogue_GetHooks();

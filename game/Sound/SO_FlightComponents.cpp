@@ -10,7 +10,7 @@
 #include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/World/AI_Entity.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "SL_Camera.h"
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Effect.h"
@@ -20,7 +20,7 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_LevelManagers.h"
-#include "Sound/SO_PlaneType.h"
+#include "Sound/Records/SO_PlaneType.h"
 #include "Sound/SO_SoundManager.h"
 #include "Tracing/CR_Log.h"
 

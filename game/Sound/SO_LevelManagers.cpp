@@ -12,7 +12,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Database/DB_ObjectManager.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "SL_Camera.h"
@@ -23,7 +23,7 @@
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SO_AudioTrace.h"
-#include "Sound/SO_GameSettings.h"
+#include "Sound/Records/SO_GameSettings.h"
 #include "Sound/SO_SoundManager.h"
 #include "Tracing/CR_Log.h"
 

@@ -4,7 +4,7 @@
 
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "Database/DB_ObjectManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"

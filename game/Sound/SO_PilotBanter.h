@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "Sound/SO_PilotBanterTypes.h"
+#include "Sound/Records/SO_PilotBanterTypes.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"
 

@@ -9,7 +9,7 @@
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_SoundManager.h"
-#include "Sound/SO_WeaponType.h"
+#include "Sound/Records/SO_WeaponType.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
-#include "FrontEnd/FE_CommonPlaneScreen.h"
+#include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/World/AI_Entity.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
-#include "Metagame/ME_Checkpoint.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
+#include "Metagame/Simulation/ME_Checkpoint.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Sound/SNV_Sound.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Sound/SO_EntityEffects.h"
-#include "Sound/SO_WeaponType.h"
+#include "Sound/Records/SO_WeaponType.h"
 
 class aiTurretLoadout;
 class wsMachineGunWeapon;

@@ -4,8 +4,8 @@
 
 #include "AI/World/AI_Entity.h"
 #include "AI/Combat/AI_TorpedoConditions.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_LauncherWeapon.h"

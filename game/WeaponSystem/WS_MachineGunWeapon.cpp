@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Job/JOB_Types.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include "WeaponSystem/WS_WeaponKernels.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

@@ -12,7 +12,7 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_ProjectilePool.h"

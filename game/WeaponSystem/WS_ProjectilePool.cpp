@@ -11,12 +11,12 @@
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_Team.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "Collision/CN_CollisionManager.h"
+#include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Debugging/CR_Debug.h"
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"
-#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
 #include "Job/JOB_Batch.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
@@ -30,7 +30,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Events/AI_SoundHooks.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "AI/World/AI_EntityComponents.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Squads/AI_QueryManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_TurretGroups.h"
 #include "WeaponSystem/WS_TurretProperties.h"

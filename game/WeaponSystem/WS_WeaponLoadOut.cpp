@@ -2,7 +2,7 @@
 
 #include "Database/DB_Registration.h"
 #include "Debugging/CR_Debug.h"
-#include "Sound/SO_WeaponType.h"
+#include "Sound/Records/SO_WeaponType.h"
 
 DB_REGISTER_ENUM(wsWeaponType, "Unknown", "MachineGun", "Cannon", "Rocket", "Bomb", "Torpedo", "Flak", "Flare",
                  "BattleCannon", "Jazz");

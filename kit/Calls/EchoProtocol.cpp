@@ -1,6 +1,6 @@
 #include "kit/Calls/EchoProtocol.h"
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Transport/EndPoint.h"
 
 namespace Ostrel

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "kit/Calls/CallContextRegister.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/CallContextRegister.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/SystemComponent.h"
 

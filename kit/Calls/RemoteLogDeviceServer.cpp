@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Log.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 

@@ -1,6 +1,6 @@
 #include "kit/Core/AnyDataAdapter.h"
 
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/StringStream.h"

@@ -6,7 +6,7 @@
 
 #include <list>
 
-#include "kit/Calls/Data.h"
+#include "kit/Calls/Core/Data.h"
 #include "kit/Core/AnyObjectAdapter.h"
 #include "kit/Core/String.h"
 

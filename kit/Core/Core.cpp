@@ -1,6 +1,6 @@
 #include "kit/Core/Core.h"
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Core/SystemComponents.h"

@@ -1,6 +1,6 @@
 #include "kit/Core/Job.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/ObjectThreadRoot.h"
 #include "kit/Core/Scheduler.h"

@@ -1,7 +1,7 @@
 #include "kit/Plugins/JobDeriveKey.h"
 
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Plugins/ChecksumAlgorithm.h"
 #include "kit/Plugins/Key.h"
 

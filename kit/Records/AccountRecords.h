@@ -4,7 +4,7 @@
 // the two local records the account pages edit (AccountInfo, PasswordRecoveryInfo). The typed
 // password never travels; it is wiped whenever it is replaced or released.
 
-#include "kit/Calls/Data.h"
+#include "kit/Calls/Core/Data.h"
 #include "kit/Core/DateTime.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"

@@ -6,7 +6,7 @@
 // read). Copying a competition copies every held gathering.
 
 #include "kit/Records/Gathering.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace Ostrel
 {

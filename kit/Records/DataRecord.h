@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "kit/Calls/Data.h"
+#include "kit/Calls/Core/Data.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/RecordFields.h"
 

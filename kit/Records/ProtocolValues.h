@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/RecordFields.h"

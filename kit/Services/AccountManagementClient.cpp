@@ -1,6 +1,6 @@
 #include "kit/Services/AccountManagementClient.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/InstanceTable.h"
 #include "kit/Core/Message.h"

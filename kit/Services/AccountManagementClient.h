@@ -13,7 +13,7 @@
 #include "kit/Services/AccountManagementProtocol.h"
 #include "kit/Services/JobManageAccount.h"
 #include "kit/Services/SandboxConnectionInfo.h"
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 
 namespace Ostrel
 {

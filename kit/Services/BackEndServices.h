@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"

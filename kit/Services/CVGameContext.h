@@ -16,7 +16,7 @@
 #include <list>
 #include <map>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Records/EmbrinStats.h"

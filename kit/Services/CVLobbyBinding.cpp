@@ -1,6 +1,6 @@
 #include "kit/Services/CVLobbyBinding.h"
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"

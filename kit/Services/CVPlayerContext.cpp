@@ -1,6 +1,6 @@
 #include "kit/Services/CVPlayerContext.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Records/EmbrinGame.h"

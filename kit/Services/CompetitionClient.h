@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "kit/Services/CompetitionProtocol.h"
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 
 namespace Ostrel
 {

@@ -4,7 +4,7 @@
 // failing the reply.
 
 #include "kit/Records/ProtocolValues.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace Ostrel
 {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Transport/ConnectionManager.h"

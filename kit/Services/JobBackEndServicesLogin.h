@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/String.h"
 #include "kit/Core/Time.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/JobBackEndServices.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/JobBackEndServices.h"
 
 namespace Ostrel

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 
 namespace Ostrel
 {

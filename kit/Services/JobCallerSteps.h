@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Job.h"
 #include "kit/Core/MemoryManager.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Services/JobCallerSteps.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Records/AccountRecords.h"

@@ -1,6 +1,6 @@
 #include "kit/Services/MatchMakingClient.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Platform.h"

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 
 namespace Ostrel
 {

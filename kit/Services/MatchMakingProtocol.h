@@ -19,7 +19,7 @@
 #include "kit/Records/Invitation.h"
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/ResultRange.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 #include "kit/Transport/ConnectivityTester.h"
 #include "kit/Transport/NATTraversalEngine.h"
 #include "kit/Transport/NATTraversalProtocol.h"

@@ -1,6 +1,6 @@
 #include "kit/Services/NotificationEventManager.h"
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Message.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kit/Services/SecureConnectionProtocol.h"
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
+#include "kit/Services/Base/ServiceClient.h"
 
 namespace Ostrel
 {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Job.h"

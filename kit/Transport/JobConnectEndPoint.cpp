@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/Scheduler.h"
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Transport/ConnectionManager.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/EndPoint.h"

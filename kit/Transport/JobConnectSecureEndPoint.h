@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Job.h"
 #include "kit/Core/Result.h"
 #include "kit/Core/Time.h"
-#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
 #include "kit/Transport/StationURL.h"
 
 namespace Ostrel

@@ -4,7 +4,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Linux/PlatformLinux.h"
 #include "kit/Plugins/KerberosEncryption.h"
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/Ticket.h"
 

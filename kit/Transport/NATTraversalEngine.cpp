@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/ClientUI/ConnectivityCandidateSet.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/Core.h"

@@ -1,7 +1,7 @@
 #include "kit/Transport/NATTraversalProtocol.h"
 
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Message.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 

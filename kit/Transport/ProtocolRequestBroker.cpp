@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "kit/Calls/CallContextRegister.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/CallContextRegister.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/BitStream.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "kit/Core/Result.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
 #include "kit/Transport/ConnectionOrientedStream.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/StationURL.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Job.h"
@@ -14,8 +14,8 @@
 #include "kit/Core/Time.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/Ticket.h"
 
 namespace Ostrel

@@ -1,6 +1,6 @@
 #include "kit/Transport/TransportAdapter.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Transport/InterfaceTable.h"

@@ -9,7 +9,7 @@
 #include "KV_AccountStore.h"
 #include "KV_Authentication.h"
 #include "KV_Values.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Message.h"
 #include "kit/Plugins/KerberosEncryption.h"

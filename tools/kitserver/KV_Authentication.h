@@ -16,8 +16,8 @@
 
 #include "KV_AccountStore.h"
 #include "kit/Plugins/Key.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 
 namespace kitServer
 {

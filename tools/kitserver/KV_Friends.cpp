@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Message.h"
 #include "kit/Core/MutexPrimitive.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/String.h"
 #include "kit/Records/EmbrinStats.h"

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/DetailedInvitation.h"
 #include "kit/Records/GatheringURLs.h"
 #include "kit/Records/ResultRange.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Transport/EndPoint.h"
 
 namespace kitServer

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/RecordFields.h"
 #include "kit/Records/ResultRange.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Transport/EndPoint.h"
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Services/NotificationEventManager.h"
 #include "kit/Records/Gathering.h"

@@ -14,7 +14,7 @@
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"
 

@@ -7,7 +7,7 @@
 #include "AI/World/AI_EntityComponents.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_WeaponLaunch.h"

@@ -13,7 +13,7 @@
 #include "AI/Combat/AI_TorpedoConditions.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_Mission.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Maths/MA_Random.h"
 #include "Maths/MA_Scalar.h"
 #include "Tracing/CR_Log.h"

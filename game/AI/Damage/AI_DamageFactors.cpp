@@ -4,7 +4,7 @@
 
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 
 namespace
 {

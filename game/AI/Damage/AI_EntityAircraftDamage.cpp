@@ -4,8 +4,8 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Utility/UTL_Random.h"
 
 // ---------------------------------------------------------------------------

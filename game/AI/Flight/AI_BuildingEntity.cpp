@@ -9,7 +9,7 @@
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/World/AI_ModelInstances.h"
 #include "Cityscape/SL_CityScape.h"
-#include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 #include "WeaponSystem/WS_WeaponGroup.h"

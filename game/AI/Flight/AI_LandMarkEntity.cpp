@@ -1,6 +1,6 @@
 #include "AI/Flight/AI_LandMarkEntity.h"
 
-#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarks.h"
 
 aiLandMarkEntity::aiLandMarkEntity()
 {

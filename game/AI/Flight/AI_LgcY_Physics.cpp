@@ -6,7 +6,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Memory/MEM_PoolSTLAllocator.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"

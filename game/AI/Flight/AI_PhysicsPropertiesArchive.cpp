@@ -11,9 +11,9 @@
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Memory/MEM_PoolTable.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 

@@ -14,7 +14,7 @@
 #include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Maths/MA_Quaternion.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 

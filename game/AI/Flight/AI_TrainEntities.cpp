@@ -8,7 +8,7 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Flight/AI_RailFollower.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntitySettings.h"
-#include "Graphics/Effects/GFX_LevelEffectIds.h"
-#include "Graphics/Effects/GFX_ProximityEffect.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Scene/Effects/GFX_ProximityEffect.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"

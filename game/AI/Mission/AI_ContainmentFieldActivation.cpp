@@ -6,8 +6,8 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectType.h"
-#include "Metagame/ME_GameState.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Tracing/CR_Log.h"
 
 namespace

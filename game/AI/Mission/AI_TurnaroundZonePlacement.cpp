@@ -11,9 +11,9 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Maths/MA_Geometry.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 

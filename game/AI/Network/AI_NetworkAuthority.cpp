@@ -18,8 +18,8 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
 

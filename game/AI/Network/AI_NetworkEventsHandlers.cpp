@@ -10,7 +10,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_Recycler.h"
 #include "Maths/MA_Vector.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_PeerList.h"
 #include "Network/NG_PeerRouteGraph.h"
 #include "Network/NG_Trace.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 
 namespace
 {

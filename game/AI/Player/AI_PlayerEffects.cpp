@@ -14,11 +14,11 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
-#include "Graphics/Cameras/GFX_CameraShake.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraShake.h"
 #include "Input/RMB_RumbleEffect.h"
 #include "Input/RMB_Rumbler.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 

@@ -17,10 +17,10 @@
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Player/AI_PlayerInput.h"
 #include "Collision/CN_CollisionModel.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Maths/MA_Matrix.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 
 namespace
 {

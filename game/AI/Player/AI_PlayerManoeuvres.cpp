@@ -9,7 +9,7 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Player/AI_PlayerInput.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Maths/MA_Scalar.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 

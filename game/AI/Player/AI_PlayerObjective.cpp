@@ -11,9 +11,9 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 
 namespace

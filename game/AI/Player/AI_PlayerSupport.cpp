@@ -7,8 +7,8 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Player/AI_SpeedMatching.h"
 #include "AI/Wingmen/AI_Wingmen.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 

@@ -13,9 +13,9 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Mission/AI_Team.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Metagame/State/ME_GameState.h"
 #include "UTL_Serializer.h"
 
 namespace

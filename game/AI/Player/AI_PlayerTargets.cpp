@@ -6,7 +6,7 @@
 #include "AI/Network/AI_NetworkQueries.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 
 namespace
 {

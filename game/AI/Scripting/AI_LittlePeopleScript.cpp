@@ -9,8 +9,8 @@
 #include "AI/Squads/AI_LittlePeopleManager.h"
 #include "AI/Damage/AI_Parachute.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Utility/UTL_Random.h"
 

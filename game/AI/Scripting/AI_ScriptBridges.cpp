@@ -14,7 +14,7 @@
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Events/EV_EventTypes.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Tracing/CR_Log.h"
 

@@ -15,9 +15,9 @@
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Scripting/AI_ScriptManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
-#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"
 

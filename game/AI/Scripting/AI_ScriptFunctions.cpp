@@ -12,7 +12,7 @@ extern "C" {
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Utility/CR_CStr.h"
 

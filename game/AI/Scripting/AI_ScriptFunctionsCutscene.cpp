@@ -6,8 +6,8 @@
 #include "AI/Sequences/AI_CutsceneRTUHelper.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
 
 #include <cstring>
 #include <string>

@@ -21,16 +21,16 @@
 #include "AI/Events/EV_EventTypes.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
-#include "Collision/CN_PlaneChunkManager.h"
+#include "Collision/Simulation/CN_PlaneChunkManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Database/DB_Folder.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -14,14 +14,14 @@
 #include "AI/Mission/AI_Team.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_LocalisedStrings.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_MultiplayerTimer.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
-#include "Graphics/HUD/GFX_ResourceMeter.h"
-#include "Metagame/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/Scene/HUD/GFX_ResourceMeter.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "AI/SkyDefences/AI_FlakBattery.h"
 #include "AI/SkyDefences/AI_FlakZone.h"
 #include "AI/Scripting/AI_ScriptManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
 

@@ -23,8 +23,8 @@
 #include "AI/Mission/AI_Waypoint.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "Debugging/CR_Debug.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Metagame/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 
 extern "C" {

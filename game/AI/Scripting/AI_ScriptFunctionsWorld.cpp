@@ -12,11 +12,11 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Scripting/AI_ScriptFunctions.h"
 #include "Core/CO_TimeManager.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraModifiers.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraModifiers.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Environmental/GFX_WorldAppearance.h"
 #include "Particles/GFX_EffectScript.h"
 
 namespace

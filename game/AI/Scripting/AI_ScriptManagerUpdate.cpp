@@ -9,7 +9,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Debugging/CR_Debug.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"

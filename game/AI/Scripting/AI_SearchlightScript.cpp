@@ -14,8 +14,8 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_NamedObject.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 

@@ -4,8 +4,8 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_Entity.h"
 #include "Database/DB_Registration.h"
-#include "Graphics/Cameras/GFX_CutsceneCamera.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
+#include "Metagame/State/ME_GameState.h"
 
 DB_REGISTER_CLASS(aiCutsceneRTUHelper, dbNamedObject)
 {

@@ -19,8 +19,8 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
 

@@ -13,9 +13,9 @@
 #include "AI/Mission/AI_Team.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "Core/CO_TimeManager.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "Graphics/Effects/GFX_Fires.h"
-#include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Simulation/Effects/GFX_Fires.h"
+#include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInstancePool.h"
 #include "Maths/MA_Scalar.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 

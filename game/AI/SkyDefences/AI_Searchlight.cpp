@@ -14,7 +14,7 @@
 #include "AI/Squads/AI_QueryRecords.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Utility/UTL_Random.h"
 
 namespace

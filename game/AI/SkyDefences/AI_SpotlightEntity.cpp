@@ -5,7 +5,7 @@
 #include "AI/World/AI_EntityComponents.h"
 #include "AI/World/AI_EntityModify.h"
 #include "AI/World/AI_ModelInstances.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 
 static_assert(sizeof(aiSpotlight) <= aiComponentSize_aiSpotlight);
 static_assert(offsetof(aiSpotlight, currentYaw) == 8 && offsetof(aiSpotlight, currentPitch) == 12,

@@ -9,7 +9,7 @@
 #include "AI/Squads/AI_LittlePeopleOrders.h"
 #include "AI/Mission/AI_Waypoint.h"
 #include "Effects/SL_Effects.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Scalar.h"
 #include "AI/World/AI_SoundEffectHandler.h"

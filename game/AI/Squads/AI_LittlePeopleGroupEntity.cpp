@@ -6,7 +6,7 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_EntityManager.h"
 #include "SL_Effects.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_ProjectileEffects.h"

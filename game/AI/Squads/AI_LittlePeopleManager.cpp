@@ -8,11 +8,11 @@
 #include "AI/Mission/AI_MissionManagers.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "Containers/UTL_AABBTree.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Geometry.h"
 #include "Tracing/CR_Log.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Scripting/AI_RemoteCalls.h"
 #include "Core/CO_TimeManager.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Maths/MA_Curve.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "AI/Decisions/AI_Priorities.h"
 #include "AI/Decisions/AI_PriorityRecord.h"
 #include "AI/Squads/AI_SquadManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Debugging/CR_Debug.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_Serializer.h"

@@ -10,7 +10,7 @@
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "Collision/CN_CollisionModel.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Tracing/CR_Log.h"
 
 namespace

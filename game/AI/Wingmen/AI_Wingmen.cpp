@@ -13,9 +13,9 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "Collision/CN_CollisionModel.h"
-#include "Graphics/HUD/GFX_DPadMenus.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/HUD/GFX_DPadMenus.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Clouds/SL_Clouds.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 

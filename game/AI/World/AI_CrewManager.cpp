@@ -11,9 +11,9 @@
 #include "AI/Flight/AI_PlaneSpeedLimits.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -26,8 +26,8 @@
 #include "AI/Flight/AI_VehicleEntity.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "Database/DB_Registration.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Metagame/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace

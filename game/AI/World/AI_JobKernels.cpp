@@ -7,28 +7,29 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_QueryCondtions.h"
 #include "Containers/UTL_AABBTree.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/Invoke/IV_Invoke.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
-// Stand-ins of the later subsystems' routines: they only count.
-constexpr int32_t kStandInCount = 8;
-std::atomic<uint64_t> s_standInCalls[kStandInCount];
+// The routines in use until the game installs its own (and whenever a table is taken back): each
+// counts its calls and does nothing else, so a kernel run without the game's routines is seen.
+constexpr int32_t kDefaultRoutineCount = 8;
+std::atomic<uint64_t> s_defaultCalls[kDefaultRoutineCount];
 
 template <int32_t Routine> void CountEntity(const aiKernelEntityCall&)
 {
-    s_standInCalls[Routine].fetch_add(1, std::memory_order_relaxed);
+    s_defaultCalls[Routine].fetch_add(1, std::memory_order_relaxed);
 }
 void CountTurret(aiTurretHead*, void*, const uint32_t*)
 {
-    s_standInCalls[5].fetch_add(1, std::memory_order_relaxed);
+    s_defaultCalls[5].fetch_add(1, std::memory_order_relaxed);
 }
 void CountAvoidancePair(const uint32_t*, uint16_t, aiAvoidanceData*)
 {
-    s_standInCalls[6].fetch_add(1, std::memory_order_relaxed);
+    s_defaultCalls[6].fetch_add(1, std::memory_order_relaxed);
 }
 int32_t NoCollisionEntity(const void*)
 {
@@ -36,17 +37,17 @@ int32_t NoCollisionEntity(const void*)
 }
 void CountCollisionUpdate(void*, const void*, float)
 {
-    s_standInCalls[7].fetch_add(1, std::memory_order_relaxed);
+    s_defaultCalls[7].fetch_add(1, std::memory_order_relaxed);
 }
 
-const aiKernelRoutines k_standIns = {
+const aiKernelRoutines k_defaults = {
     {CountEntity<0>, CountEntity<1>, CountEntity<2>, CountEntity<3>, CountEntity<4>},
     CountTurret,
     CountAvoidancePair,
     NoCollisionEntity,
     CountCollisionUpdate,
 };
-std::atomic<const aiKernelRoutines*> s_routines{&k_standIns};
+std::atomic<const aiKernelRoutines*> s_routines{&k_defaults};
 
 const uint32_t* Constants(const JobKernelArgs* args)
 {
@@ -200,7 +201,7 @@ const aiKernelRoutines& aiJobKernels_GetRoutines()
 
 void aiJobKernels_SetRoutines(const aiKernelRoutines* routines)
 {
-    s_routines.store(routines != nullptr ? routines : &k_standIns, std::memory_order_release);
+    s_routines.store(routines != nullptr ? routines : &k_defaults, std::memory_order_release);
 }
 
 void aiJobKernels_InstallEntityRoutine(int32_t job, aiKernelEntityRoutine routine)
@@ -213,14 +214,14 @@ void aiJobKernels_InstallEntityRoutine(int32_t job, aiKernelEntityRoutine routin
     aiJobKernels_SetRoutines(&installed);
 }
 
-uint64_t aiJobKernels_GetStandInCalls(int32_t routine)
+uint64_t aiJobKernels_GetDefaultCalls(int32_t routine)
 {
-    return routine >= 0 && routine < kStandInCount ? s_standInCalls[routine].load() : 0;
+    return routine >= 0 && routine < kDefaultRoutineCount ? s_defaultCalls[routine].load() : 0;
 }
 
-void aiJobKernels_ResetStandInCalls()
+void aiJobKernels_ResetDefaultCalls()
 {
-    for (std::atomic<uint64_t>& calls : s_standInCalls)
+    for (std::atomic<uint64_t>& calls : s_defaultCalls)
         calls.store(0);
 }
 

@@ -140,16 +140,16 @@ struct aiKernelRoutines
     aiCollisionModelEntity collisionModelEntity;
     aiCollisionModelUpdate collisionModelUpdate;
 };
-// The table in use (never null); null restores the stand-ins.
+// The table in use (never null); null restores the defaults, which only count their calls.
 const aiKernelRoutines& aiJobKernels_GetRoutines();
 void aiJobKernels_SetRoutines(const aiKernelRoutines* routines);
 // Installs one entity routine over the table in use (main thread, no jobs running); the table
 // it makes lives as long as the process.
 void aiJobKernels_InstallEntityRoutine(int32_t job, aiKernelEntityRoutine routine);
-// Calls the stand-ins received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
+// Calls the default routines received, by routine (entity kinds 0-4, turret 5, avoidance pair 6,
 // collision-model update 7).
-uint64_t aiJobKernels_GetStandInCalls(int32_t routine);
-void aiJobKernels_ResetStandInCalls();
+uint64_t aiJobKernels_GetDefaultCalls(int32_t routine);
+void aiJobKernels_ResetDefaultCalls();
 
 // ---------------------------------------------------------------------------
 // Entity generators: seed of an entity's Mersenne Twister for a frame ((id + 1) x frame; with

@@ -5,7 +5,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 
 namespace
 {

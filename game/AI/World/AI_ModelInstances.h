@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInstancePool.h"
 
 class aiEntity;
 

@@ -13,8 +13,8 @@
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Metagame/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 

@@ -8,7 +8,7 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugSave.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -12,11 +12,11 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugSave.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/Cameras/GFX_CinematicCameras.h"
-#include "Graphics/HUD/GFX_HUDElement.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_CinematicCameras.h"
+#include "Graphics/Scene/HUD/GFX_HUDElement.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugSave.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraBlender.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraBlender.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_FollowPlaneCamera.h"
+#include "Metagame/State/ME_GameState.h"
 #include "SL_Camera.h"
 
 namespace

@@ -4,10 +4,10 @@
 
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraBlender.h"
-#include "Graphics/Cameras/GFX_FollowPlaneCamera.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraBlender.h"
+#include "Graphics/Simulation/Cameras/GFX_FollowPlaneCamera.h"
+#include "Metagame/State/ME_GameState.h"
 #include "SL_Camera.h"
 
 namespace

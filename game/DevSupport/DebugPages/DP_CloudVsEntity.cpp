@@ -5,7 +5,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
 #include "SL_Camera.h"
 

@@ -4,7 +4,7 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 
 namespace
 {

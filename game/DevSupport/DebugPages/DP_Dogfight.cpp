@@ -10,7 +10,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
 

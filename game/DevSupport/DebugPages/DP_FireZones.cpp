@@ -5,7 +5,7 @@
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

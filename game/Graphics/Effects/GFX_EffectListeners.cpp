@@ -2,7 +2,7 @@
 
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Graphics/Effects/GFX_EffectsHandlerPool.h"
+#include "Graphics/Simulation/Effects/GFX_EffectsHandlerPool.h"
 #include "Maths/MA_Vector.h"
 #include "SL_Effects.h"
 #include "Utility/CR_Singleton.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarks.h"
 
 struct utlRandom;
 class aiFireZone;

@@ -7,7 +7,7 @@
 #include "GFX_DebugShapes.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "PM_RenderState.h"

@@ -5,7 +5,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Effects/GFX_GameEmitters.h"
-#include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleEmitterInstance.h"
 #include "WeaponSystem/WS_ProjectilePool.h"

@@ -12,7 +12,7 @@
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Matrix.h"
 #include "Utility/CR_Singleton.h"
-#include "Graphics/Effects/GFX_TrailRecord.h"
+#include "Graphics/Scene/Effects/GFX_TrailRecord.h"
 
 struct pmShader;
 struct pmTexture;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Graphics/Environmental/GFX_LandMarks.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarks.h"
 
 constexpr int32_t gfxCityScapeFireLights_MaxLights = 64;
 

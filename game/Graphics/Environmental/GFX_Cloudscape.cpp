@@ -16,7 +16,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_TexturePack.h"

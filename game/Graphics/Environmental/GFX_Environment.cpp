@@ -6,7 +6,7 @@
 
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
-#include "Graphics/Environmental/GFX_WorldAppearance.h"
+#include "Graphics/Scene/Environmental/GFX_WorldAppearance.h"
 #include "PM_Texture.h"
 
 namespace

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraSupport.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraSupport.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Maths/MA_Geometry.h"

@@ -3,4 +3,4 @@
 // buildings.
 
 #include "GFX_Cloudscape.h"
-#include "GFX_LandMarks.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarks.h"

@@ -7,7 +7,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Clouds/SL_CloudGenerationProperties.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_DDS.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"

@@ -10,7 +10,7 @@
 #include "Cityscape/SL_CityScapeCullRecords.h"
 #include "DeferredShading/SL_DeferredLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "PM_TexturePackChunk.h"

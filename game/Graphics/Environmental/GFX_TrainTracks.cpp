@@ -9,7 +9,7 @@
 #include "AI/Mission/AI_RoadAndRailMap.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_GameMemoryPools.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Maths/MA_Curve.h"
 #include "Maths/MA_VectorBend.h"
 #include "Maths/MA_Geometry.h"

@@ -7,7 +7,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Collision/CN_WaterCollisionShape.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Draw.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Maths/MA_Geometry.h"

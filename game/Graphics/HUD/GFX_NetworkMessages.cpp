@@ -1,12 +1,12 @@
 // The network messages that read the simulation: join, quit and kill lines.
-#include "Graphics/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
+#include "Graphics/Scene/HUD/GFX_NetworkMessageLogConfig.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include <strings.h>
 
 #include "Database/DB_Folder.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Database/DB_ObjectManager.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"

@@ -4,7 +4,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Utility/CR_CStr.h"
 
 DB_REGISTER_CLASS(gfxPlaneModelEffectPoints, dbNamedObject)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorCrewDefinition.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 

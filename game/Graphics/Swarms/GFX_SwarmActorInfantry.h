@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 
 class gfxSwarmActorLittlePersonProperties;
 class gfxSwarmInfantryStore;

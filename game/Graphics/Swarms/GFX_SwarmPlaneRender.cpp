@@ -1,7 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
-#include "Collision/CN_PlaneChunkManager.h"
+#include "Collision/Simulation/CN_PlaneChunkManager.h"
 
 #include "DeferredShading/SL_SceneShadows.h"
 
@@ -10,16 +10,16 @@
 
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"
-#include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
-#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Scene/Swarms/GFX_PlaneStreamingManager.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "PM_Model.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Maths/MA_Projection.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
 
 struct pmShader;
 

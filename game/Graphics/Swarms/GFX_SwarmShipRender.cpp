@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
-#include "Graphics/Swarms/GFX_AttachedWeapons.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
-#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
-#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
-#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelNodeStreams.h"

@@ -1,7 +1,7 @@
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
-#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "PM_Model.h"
 #include "PM_ShaderSymbols.h"

@@ -1,6 +1,6 @@
 #include "kit/ClientUI/Foundation/UIState.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"

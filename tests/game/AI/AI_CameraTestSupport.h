@@ -5,9 +5,9 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 
 // Puts modes of those names (default values) into "global/camera/handycammodes".
 inline dbFolder* twAddHandyCamModes(std::initializer_list<const char*> names)

@@ -16,9 +16,9 @@
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 #include "TW_TestSupport.h"
 #include "Utility/EN_Environment.h"
 

@@ -11,8 +11,8 @@
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_MissionManagers.h"
-#include "Metagame/ME_CheckpointManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
+#include "Metagame/State/ME_GameState.h"
 
 struct EntitySpec
 {

@@ -3,8 +3,8 @@
 // weapon record and its swarm actor, registered for as long as the object lives.
 
 #include "AI/Mission/AI_EntityPlacement.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInstancePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
 

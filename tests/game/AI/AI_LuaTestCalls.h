@@ -12,7 +12,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 
 // Runs the text as a chunk named "test"; a failure leaves its message in error.

@@ -17,7 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "AI/Scripting/AI_ScriptFunctions.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "AI_LuaTestCalls.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 

@@ -2,7 +2,7 @@
 // The developer slew camera switched on or off the way the camera system does it (its
 // activation keeps the camera system's slew flag).
 
-#include "Graphics/Cameras/GFX_PlayerCameras.h"
+#include "Graphics/Simulation/Cameras/GFX_PlayerCameras.h"
 
 inline void SetSlewCameraActive(bool on)
 {

@@ -1,8 +1,8 @@
-#include "Collision/CN_CollisionManager.h"
+#include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "CN_CollisionTestSupport.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 
 #include "PHY_Actor.h"
 #include "PHY_Shape.h"

@@ -1,6 +1,6 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 
-#include "AI/Sequences/AI_DeathCutscenes.h"
+#include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
 #include "CN_CollisionTestSupport.h"
 #include "TW_CrashDirectory.h"
 #include "TW_TestSupport.h"

@@ -1,10 +1,10 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 
 #include "AI/Mission/AI_PlacementCounts.h"
-#include "Collision/CN_CollisionManager.h"
+#include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "CN_CollisionTestSupport.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Quaternion.h"
 #include "Metagame/ME_LevelTransform.h"
 #include "PHY_Actor.h"

@@ -1,4 +1,4 @@
-#include "Core/CO_GameMain.h"
+#include "Core/Main/CO_GameMain.h"
 #include "Core/CO_LocalisedStrings.h"
 #include "Localisation/CR_StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "Core/CO_GameMain.h"
+#include "Core/Main/CO_GameMain.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

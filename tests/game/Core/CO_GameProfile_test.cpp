@@ -1,5 +1,5 @@
-#include "Core/CO_Game.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Core/Main/CO_Game.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

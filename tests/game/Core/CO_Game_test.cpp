@@ -1,4 +1,4 @@
-#include "Core/CO_Game.h"
+#include "Core/Main/CO_Game.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

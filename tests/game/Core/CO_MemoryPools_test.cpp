@@ -27,6 +27,15 @@ TEST(coMemoryPools, TheRootPoolsAreTheGamesConfiguration)
     EXPECT_GE(mem_GetTotalCommit(debug->GetIndex()), coMemoryPools_TrackingTableSize);
 }
 
+TEST(coMemoryPools, TheMemoryCoreFindsTheGamesRootPoolFunctions)
+{
+    // One record in the program, and it is the game's.
+    const memRootPoolFunctions* functions = memRoot_GetPoolFunctions();
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(functions->create, &coCreateRootPools);
+    EXPECT_EQ(functions->destroy, &coDestroyRootPools);
+}
+
 TEST(coMemoryPools, EveryBlockOfPoolZeroIsTracked)
 {
     memTestRealPools realPools;

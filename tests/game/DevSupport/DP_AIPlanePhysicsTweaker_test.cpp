@@ -15,7 +15,7 @@
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugSave.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 

@@ -4,9 +4,9 @@
 
 #include "DevSupport/DebugPages/DP_BombCamTweaker.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/HUD/GFX_HUDElement.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Scene/HUD/GFX_HUDElement.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 
 namespace
 {

@@ -15,8 +15,8 @@
 #include "DevSupport/DebugPages/DP_CameraInfo.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugSave.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 

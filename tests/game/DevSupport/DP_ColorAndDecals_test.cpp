@@ -12,8 +12,8 @@
 #include "DevSupport/DebugPages/DP_ColorAndDecals.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 
 namespace
 {

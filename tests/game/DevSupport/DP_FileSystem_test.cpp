@@ -11,8 +11,8 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "FileIO/FI_AccessStats.h"
 #include "FileIO/FI_FileSystem.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Utility/CR_Time.h"
 
 namespace

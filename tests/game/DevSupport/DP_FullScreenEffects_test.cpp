@@ -7,7 +7,7 @@
 
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "NG_MeshTestSupport.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"

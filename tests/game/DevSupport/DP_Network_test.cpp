@@ -19,7 +19,7 @@
 #include "DevSupport/DebugPages/DP_Network.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Memory/MEM_PoolTable.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TrafficStatistics.h"

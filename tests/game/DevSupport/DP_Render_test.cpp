@@ -8,8 +8,8 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/GFX_RenderSwitches.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/Utilities/UTL_ErrorReport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Tracing/CR_Log.h"

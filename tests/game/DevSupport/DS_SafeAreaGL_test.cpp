@@ -9,7 +9,7 @@
 #include "DevSupport/DS_SafeArea.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "GFX_TestDevice.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 

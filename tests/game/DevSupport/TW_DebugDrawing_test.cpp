@@ -10,7 +10,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "DevSupport/TW_DevSupportSystems.h"
-#include "Graphics/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"

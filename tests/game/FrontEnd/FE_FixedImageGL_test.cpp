@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FrontEnd/FE_FixedImageScreen.h"
+#include "FrontEnd/Screens/FE_FixedImageScreen.h"
 #include "GFX_TestDevice.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"

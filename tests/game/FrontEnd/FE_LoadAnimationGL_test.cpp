@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FrontEnd/FE_QuillaneSystem.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GFX_TestDevice.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"

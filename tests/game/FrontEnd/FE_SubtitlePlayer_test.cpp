@@ -1,6 +1,6 @@
 // The subtitle player read from the database, on the null device with the data's "TNR22" font:
 // which captions draw when, their bands, the clock, Reset, and the band strip's vertices.
-#include "FrontEnd/FE_SubtitlePlayer.h"
+#include "FrontEnd/Screens/FE_SubtitlePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Localisation/CR_StringTable.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"

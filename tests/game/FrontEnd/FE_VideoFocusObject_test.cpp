@@ -2,7 +2,7 @@
 // database: visits in turn, the node entering itself again until the queue's last item, the
 // defaults of an item, missions that must be completed, "autotest", and the end of a screen whose
 // video failed to open.
-#include "FrontEnd/FE_VideoFocusObject.h"
+#include "FrontEnd/Screens/FE_VideoFocusObject.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_MetaValues.h"
-#include "FrontEnd/FE_QuillaneSystem.h"
-#include "FrontEnd/FE_SubtitlePlayer.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "FrontEnd/Screens/FE_SubtitlePlayer.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/SignalManager/CTL_InputConfig.h"
@@ -33,8 +33,8 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "PM_TestSupport.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "StandardGame/Video/VDP_Video.h"

@@ -20,7 +20,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_AAManager.h"

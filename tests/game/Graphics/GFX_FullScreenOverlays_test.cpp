@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
-#include "Graphics/HUD/GFX_Crosshair.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_Crosshair.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "GFX_GraphicsTestSupport.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "PM_Viewport.h"
 #include "TW_TestSupport.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "GFX_ChainFrameGL.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AI/Mission/AI_NetworkGame.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Core/CO_InputMappingStartup.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -18,7 +18,7 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_ControllerPort.h"
+#include "Metagame/Input/ME_ControllerPort.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 

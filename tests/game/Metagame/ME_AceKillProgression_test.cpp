@@ -5,9 +5,9 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_TreeFixture.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 
 namespace
 {

@@ -17,11 +17,11 @@
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_Vector.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Metagame/ME_CheatRecords.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_FrontEndRecords.h"
-#include "Metagame/ME_MetagameRecords.h"
-#include "Metagame/ME_PlanePack.h"
+#include "Metagame/State/ME_CheatRecords.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_FrontEndRecords.h"
+#include "Metagame/Simulation/ME_MetagameRecords.h"
+#include "Metagame/Simulation/ME_PlanePack.h"
 
 namespace
 {

@@ -15,9 +15,9 @@
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "Database/DB_TreeFixture.h"
 #include "Core/CO_TestFramework.h"
-#include "Metagame/ME_Checkpoint.h"
-#include "Metagame/ME_CheckpointManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/Simulation/ME_Checkpoint.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
+#include "Metagame/State/ME_GameState.h"
 #include "TW_TestSupport.h"
 
 namespace

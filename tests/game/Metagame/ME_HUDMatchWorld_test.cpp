@@ -16,9 +16,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/Scene/HUD/GFX_MultiplayerTimer.h"
 #include "Metagame/ME_HUDSources.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 
 namespace hud_match_world_test
 {

@@ -1,7 +1,7 @@
 // The in-game frame's named steps: the world step and the render frame run their steps in the
 // fixed order, and the render frame kicks the next simulation batch once, inside the scene pass
 // after the shadow results and before the scene is drawn.
-#include "Metagame/ME_InGameCommon.h"
+#include "Metagame/InGame/ME_InGameCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Job/JOB_Batch.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Metagame/ME_GraphicsSettings.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 
 namespace

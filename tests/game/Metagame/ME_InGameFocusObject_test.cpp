@@ -1,7 +1,7 @@
 // The in-game focus object's frame: fixed steps paced against a test clock, the catch-up frame,
 // pause and continue, the screen-state refusals and the end-of-mission signals.
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Core/CO_TimeManager.h"
 #include "FileIO/FI_TestSupport.h"
-#include "Metagame/ME_PauseScreen.h"
-#include "Metagame/ME_ResultsScreen.h"
+#include "Metagame/InGame/ME_PauseScreen.h"
+#include "Metagame/InGame/ME_ResultsScreen.h"
 #include "UI/Core/QLN_Hook.h"
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Recording.h"
@@ -24,17 +24,17 @@
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
 #include "GameFlow/FW_FlowNode.h"
-#include "Metagame/ME_CheckpointManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "SL_EmitterTestSupport.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"

@@ -14,8 +14,8 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_InGameQuillane.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/InGame/ME_InGameQuillane.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "GameFlow/FW_FlowNode.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 
 class meInGameScreenTest : public ::testing::Test
 {

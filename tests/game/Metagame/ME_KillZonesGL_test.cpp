@@ -11,7 +11,7 @@
 #include "AI/Sequences/AI_AceKillZone.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Metagame/ME_InGameCommon.h"
+#include "Metagame/InGame/ME_InGameCommon.h"
 #include "PM_RenderControl.h"
 #include "PM_TestSupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Metagame/ME_InGameFlowLoadingScreen.h"
+#include "Metagame/InGame/ME_InGameFlowLoadingScreen.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_RenderControl.h"

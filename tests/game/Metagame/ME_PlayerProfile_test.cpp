@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Input/SignalManager/CTL_InputConfig.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_RewardManager.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_RewardManager.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 

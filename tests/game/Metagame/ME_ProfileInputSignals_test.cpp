@@ -6,7 +6,7 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "UTL_Serializer.h"
 
 namespace

@@ -18,10 +18,10 @@
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "ME_InGameScreenTestSupport.h"
-#include "Metagame/ME_ResultsScreen.h"
+#include "Metagame/InGame/ME_ResultsScreen.h"
 
 namespace
 {

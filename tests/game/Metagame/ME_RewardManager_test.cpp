@@ -11,10 +11,10 @@
 
 #include "AI/Mission/AI_Enumerations.h"
 #include "Database/DB_TreeFixture.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_RewardManager.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_RewardManager.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace

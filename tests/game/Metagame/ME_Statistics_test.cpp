@@ -10,10 +10,10 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_TreeFixture.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
-#include "Metagame/ME_StatisticsDatabase.h"
-#include "Metagame/ME_StatisticsRecords.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
+#include "Metagame/State/ME_StatisticsRecords.h"
 #include "UTL_Serializer.h"
 
 namespace

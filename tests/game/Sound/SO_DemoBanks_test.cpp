@@ -11,7 +11,7 @@
 
 #include "AI/Events/EV_EventTypes.h"
 #include "Core/CO_LocalisedStrings.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_SpeechManager.h"

@@ -14,8 +14,8 @@
 #include "Sound/SO_EntityEffects.h"
 #include "Sound/SO_FlightComponents.h"
 #include "Sound/SO_WeaponComponents.h"
-#include "Sound/SO_PlaneType.h"
-#include "Sound/SO_ShipType.h"
+#include "Sound/Records/SO_PlaneType.h"
+#include "Sound/Records/SO_ShipType.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 

@@ -8,7 +8,7 @@
 
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_FlightComponents.h"
-#include "Sound/SO_PlaneType.h"
+#include "Sound/Records/SO_PlaneType.h"
 #include "Sound/SO_SoundManager.h"
 
 TEST(soFlight, DiveFactorAndClimbValueFollowPitchAndSpeed)

@@ -12,10 +12,10 @@
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_TypeManager.h"
 #include "Sound/SNV_SoundProperties.h"
-#include "Sound/SO_GameSettings.h"
-#include "Sound/SO_PlaneType.h"
-#include "Sound/SO_ShipType.h"
-#include "Sound/SO_WeaponType.h"
+#include "Sound/Records/SO_GameSettings.h"
+#include "Sound/Records/SO_PlaneType.h"
+#include "Sound/Records/SO_ShipType.h"
+#include "Sound/Records/SO_WeaponType.h"
 #include "TW_TestSupport.h"
 
 namespace

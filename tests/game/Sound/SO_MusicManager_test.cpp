@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Metagame/ME_Checkpoint.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/Simulation/ME_Checkpoint.h"
+#include "Metagame/State/ME_GameState.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicDebugView.h"
 #include "Sound/SO_MusicManager.h"

@@ -8,8 +8,8 @@
 
 #include "FileIO/FI_MemoryFile.h"
 #include "SO_ModuleTestSupport.h"
-#include "Sound/SO_PlaneType.h"
-#include "Sound/SO_ShipType.h"
+#include "Sound/Records/SO_PlaneType.h"
+#include "Sound/Records/SO_ShipType.h"
 #include "Sound/SO_SoundManager.h"
 
 namespace

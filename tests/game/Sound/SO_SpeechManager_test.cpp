@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Core/CO_LocalisedStrings.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Localisation/CR_StringTable.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_MusicManager.h"
 #include "Sound/SO_SpeechManager.h"

@@ -8,7 +8,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Sound/SO_FrontendSoundManager.h"
-#include "Sound/SO_GameSettings.h"
+#include "Sound/Records/SO_GameSettings.h"
 #include "Sound/SO_SoundManager.h"
 
 class soTestSoundManager

@@ -11,7 +11,7 @@
 #include "AI/Events/EV_EventTypes.h"
 #include "AI/World/AI_CrewManager.h"
 #include "AI/World/AI_Entity.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneCrew.h"
 #include "SO_ModuleTestSupport.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_WeaponComponents.h"

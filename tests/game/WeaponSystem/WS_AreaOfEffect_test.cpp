@@ -7,7 +7,7 @@
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 
 TEST(wsRecentExplosionList, NearAndRecentBurstsShowOneEffect)
 {

@@ -12,7 +12,7 @@
 #include "WeaponSystem/WS_LauncherWeapon.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponKernels.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Maths/MA_Quaternion.h"
 #include "Utility/UTL_Random.h"
 #include "WS_WeaponTestSupport.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "WeaponSystem/WS_MachineGunWeapon.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 

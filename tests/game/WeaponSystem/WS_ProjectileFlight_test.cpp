@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "AI/World/AI_EntityMessages.h"
-#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
 #include "SL_Effects.h"
 #include "TW_TestSupport.h"
 

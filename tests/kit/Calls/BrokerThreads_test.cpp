@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"

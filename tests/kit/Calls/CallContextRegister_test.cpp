@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/EventLog.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/Job.h"

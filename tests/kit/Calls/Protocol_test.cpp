@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Core.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UIElement.h"

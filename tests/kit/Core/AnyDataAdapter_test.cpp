@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "KitTestSupport.h"
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/Message.h"

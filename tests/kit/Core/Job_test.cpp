@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/EventHandler.h"
 #include "kit/Core/Job.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/ErrorSignal.h"
 #include "kit/Core/Job.h"
 #include "kit/Core/Scheduler.h"

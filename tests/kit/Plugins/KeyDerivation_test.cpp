@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PluginTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Linux/PlatformLinux.h"
 #include "kit/Core/Scheduler.h"

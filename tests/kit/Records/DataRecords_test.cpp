@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/DynamicData.h"
+#include "kit/Calls/Core/DynamicData.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
 

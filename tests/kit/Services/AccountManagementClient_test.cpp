@@ -12,7 +12,7 @@
 
 #include "../Calls/CallsTestSupport.h"
 #include "../Transport/StreamTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Core/Scheduler.h"

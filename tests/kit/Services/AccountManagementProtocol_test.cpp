@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "../Calls/CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
 #include "kit/Services/AccountManagementProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"

@@ -7,7 +7,7 @@
 #include "../Core/KitTestSupport.h"
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/Message.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 
 #include "../Calls/CallsTestSupport.h"
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Time.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace kitAuthenticationClientTest

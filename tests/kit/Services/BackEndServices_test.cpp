@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/JobBackEndServices.h"
 #include "kit/Transport/Socket.h"

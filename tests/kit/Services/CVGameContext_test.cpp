@@ -11,7 +11,7 @@
 
 #include "../Calls/CallsTestSupport.h"
 #include "../Transport/StreamTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Message.h"
 #include "kit/Services/CVGameContext.h"
 #include "kit/Services/Leaderboard.h"

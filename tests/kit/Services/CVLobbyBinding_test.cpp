@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"

@@ -8,7 +8,7 @@
 
 #include "../Calls/CallsTestSupport.h"
 #include "../Transport/StreamTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Records/Competition.h"
 #include "kit/Services/CompetitionClient.h"
 #include "kit/Services/MatchMakingClient.h"

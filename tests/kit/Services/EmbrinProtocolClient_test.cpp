@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "../Calls/CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Transport/ProtocolRequestBroker.h"

@@ -9,7 +9,7 @@
 
 #include "../Calls/CallsTestSupport.h"
 #include "../Transport/StreamTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/FriendsClient.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"

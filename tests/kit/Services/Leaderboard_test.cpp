@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/Leaderboard.h"
 

@@ -7,7 +7,7 @@
 
 #include "../Core/KitTestSupport.h"
 #include "kit/ClientUI/ConnectivityCandidateSet.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/LobbyNetworkHelpers.h"
 #include "kit/Transport/ConnectivityTester.h"
 #include "kit/Transport/NATTransportAdapter.h"

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "../Calls/CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
-#include "kit/Calls/CallContextRegister.h"
+#include "kit/Calls/Core/CallContext.h"
+#include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../Calls/CallsTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Services/NotificationEventManager.h"
 #include "kit/Transport/Credentials.h"

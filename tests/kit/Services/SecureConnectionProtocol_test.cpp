@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/AnyDataAdapter.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/DataRecord.h"
 #include "kit/Services/SecureConnectionClient.h"
-#include "kit/Services/SecureConnectionProtocol.h"
+#include "kit/Services/Base/SecureConnectionProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "../Transport/StreamTestSupport.h"
 #include "kit/Calls/Protocol.h"
-#include "kit/Services/ServiceClient.h"
+#include "kit/Services/Base/ServiceClient.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/ProtocolRequestBroker.h"

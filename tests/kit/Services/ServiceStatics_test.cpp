@@ -8,7 +8,7 @@
 
 #include "kit/Core/ByteStream.h"
 #include "kit/Core/Message.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/ConveneProductInfo.h"
 #include "kit/Services/UIStateResult.h"
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

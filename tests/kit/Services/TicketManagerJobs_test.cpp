@@ -9,15 +9,15 @@
 #include <string>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
-#include "kit/Services/AuthenticationClient.h"
-#include "kit/Services/TicketGrantingProtocol.h"
+#include "kit/Services/Base/AuthenticationClient.h"
+#include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/Ticket.h"
 #include "kit/Transport/TicketManager.h"

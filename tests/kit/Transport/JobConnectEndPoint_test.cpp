@@ -4,7 +4,7 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/ConnectionManager.h"
 #include "kit/Transport/JobConnectEndPoint.h"

@@ -11,7 +11,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Transport/Credentials.h"
 #include "kit/Transport/KerberosAuthentication.h"
 #include "kit/Transport/Ticket.h"

@@ -5,7 +5,7 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/ConnectivityCandidateSet.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/NATTransportAdapter.h"

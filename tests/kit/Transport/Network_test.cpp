@@ -4,7 +4,7 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/ObjectThreadRoot.h"
 #include "kit/Plugins/ZLibCompression.h"
 #include "kit/Transport/NATTransportAdapter.h"

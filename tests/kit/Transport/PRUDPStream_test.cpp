@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/EndPoint.h"
 #include "kit/Transport/NATTraversalEngine.h"

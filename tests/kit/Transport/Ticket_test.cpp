@@ -9,7 +9,7 @@
 #include "kit/Core/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
-#include "kit/Services/AuthenticationClient.h"
+#include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Transport/Ticket.h"
 #include "kit/Transport/TicketManager.h"
 

@@ -16,7 +16,7 @@
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "KV_AccountStore.h"
 #include "TW_KitServer.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/EventLog.h"
 #include "kit/Plugins/KerberosEncryption.h"

@@ -11,14 +11,14 @@
 
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
-#include "kit/Calls/ErrorCodes.h"
+#include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Buffer.h"
 #include "kit/Core/Message.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Records/GatheringURLs.h"
 #include "kit/Records/RecordFields.h"
 #include "kit/Records/ResultRange.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Services/GatheringValues.h"
 

@@ -19,7 +19,7 @@
 
 #include "TW_ChildProcess.h"
 #include "TW_KitServer.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
 #include "kit/Services/CVLobbyBinding.h"

@@ -7,10 +7,10 @@
 
 #include "../../kit/Core/KitTestSupport.h"
 #include "TW_KitServer.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Platform.h"
-#include "kit/Services/AnyGatheringAdapter.h"
+#include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Services/NotificationEventManager.h"
 #include "kit/Transport/EndPoint.h"

@@ -20,7 +20,7 @@
 
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_KitServer.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Scheduler.h"
 #include "kit/Transport/NATTransportAdapter.h"

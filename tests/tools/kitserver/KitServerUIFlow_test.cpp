@@ -16,7 +16,7 @@
 #include <string>
 
 #include "TW_KitServer.h"
-#include "kit/Calls/CallContext.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"

@@ -15,6 +15,17 @@
 std::atomic<int32_t> g_memRootState{0};
 memTrackingState g_memTracking = {};
 
+// The bounds of the root-pool section (the linker makes them when an object fills it).
+extern "C" const memRootPoolFunctions __start_tw_rootpools[] __attribute__((weak, visibility("hidden")));
+extern "C" const memRootPoolFunctions __stop_tw_rootpools[] __attribute__((weak, visibility("hidden")));
+
+const memRootPoolFunctions* memRoot_GetPoolFunctions()
+{
+    const memRootPoolFunctions* first = __start_tw_rootpools;
+    const memRootPoolFunctions* end = __stop_tw_rootpools;
+    return first != nullptr && first != end ? first : nullptr;
+}
+
 namespace
 {
 memRoot s_root;  // constant-initialised: valid before any constructor runs
@@ -88,7 +99,8 @@ void CreateRootMemoryPools()
     mem_InitCore();
     mem_InitTls();
     crTime_Init();
-    coCreateRootPools(&s_root);
+    if (const memRootPoolFunctions* functions = memRoot_GetPoolFunctions())
+        functions->create(&s_root);
     if (s_root.mainPool == nullptr || s_root.mainPool->GetBase() == nullptr || s_root.mainPool->GetIndex() != 0)
         crLog_Fatal("CreateRootMemoryPools has constructed pool 0 with NULL allocatedSpace. Pool 0 must be passed "
                     "valid memory.");
@@ -103,7 +115,8 @@ void DestroyRootMemoryPools()
     if (g_memRootState.load(std::memory_order_acquire) != 2)
         return;
     memHeap_DestroyNodePool();
-    coDestroyRootPools(&s_root);
+    if (const memRootPoolFunctions* functions = memRoot_GetPoolFunctions())
+        functions->destroy(&s_root);
     mem_FreeTls();
     mem_CloseCore();
 }

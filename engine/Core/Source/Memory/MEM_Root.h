@@ -24,10 +24,20 @@ struct memRoot
     static void* GetTrackingTable();
 };
 
-// The game's root-pool functions, linked into every program as objects (they run
-// before any hook could be registered).
-void coCreateRootPools(memRoot* root);
-void coDestroyRootPools(memRoot* root);
+// The program's root-pool functions. They run before any hook could be registered, so the
+// program hands them over as data: one record in the linker section "tw_rootpools"
+// (MEM_ROOT_POOL_FUNCTIONS, in an object every program links), which the memory core finds by
+// the section's bounds. Without a record no root pool is made, and CreateRootMemoryPools reports it.
+struct memRootPoolFunctions
+{
+    void (*create)(memRoot* root);
+    void (*destroy)(memRoot* root);
+};
+#define MEM_ROOT_POOL_FUNCTIONS(create, destroy)                                                    \
+    __attribute__((used, section("tw_rootpools"))) constinit const memRootPoolFunctions            \
+        g_memRootPoolFunctions_##create = {&create, &destroy}
+// The record in use, null when the program links none.
+const memRootPoolFunctions* memRoot_GetPoolFunctions();
 
 // Sets up the memory core and the root pools once; later calls return at once.
 void CreateRootMemoryPools();

@@ -5,7 +5,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI_MissionTestSupport.h"
-#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "AI/World/AI_EntityList.h"
 #include "AI/Damage/AI_PlaneDamageSettings.h"
 #include "AI_EntityManagerTestSupport.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "TW_TestSupport.h"
 
 namespace

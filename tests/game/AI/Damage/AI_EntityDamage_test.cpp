@@ -16,8 +16,8 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/TW_PhysicsSceneManager.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "Metagame/State/ME_GameState.h"
 
 // ---------------------------------------------------------------------------
 // Explosion damage

@@ -12,7 +12,7 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_FightingLinesTestSupport.h"
 #include "Job/JOB_TestSupport.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/VerennaProxy/VN_PipePool.h"
 

@@ -13,7 +13,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_TreeFixture.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Memory/MEM_Memory.h"
 #include "TW_TestSupport.h"
 

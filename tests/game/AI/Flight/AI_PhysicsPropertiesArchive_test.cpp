@@ -19,7 +19,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"

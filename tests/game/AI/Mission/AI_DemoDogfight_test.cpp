@@ -14,7 +14,7 @@
 #include "AI/Mission/AI_Timer.h"
 #include "AI_MissionTestSupport.h"
 #include "Core/CO_TimeManager.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "TW_TestSupport.h"
 

@@ -16,7 +16,7 @@
 #include "PK_Packer.h"
 #include "UTL_Adler32.h"
 #include "UTL_Serializer.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -17,7 +17,7 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI_FlakGunTestSupport.h"
 #include "AI_MissionTestSupport.h"
-#include "Graphics/Effects/GFX_PreloadedEffects.h"
+#include "Graphics/Scene/Effects/GFX_PreloadedEffects.h"
 #include "Maths/MA_Curve.h"
 
 using ::testing::HasSubstr;

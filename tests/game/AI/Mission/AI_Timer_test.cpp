@@ -10,7 +10,7 @@
 #include "AI/Mission/AI_Timer.h"
 #include "AI_ScriptedObjectTestSupport.h"
 #include "Core/CO_TimeManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "AI/Mission/AI_Waypoint.h"
 #include "AI_RouteTestSupport.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "Memory/MEM_PoolTable.h"
 #include "String/CR_Endian.h"
 #include "TW_TestSupport.h"

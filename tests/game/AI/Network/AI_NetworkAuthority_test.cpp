@@ -9,7 +9,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Network/AI_NetworkArbitration.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
 #include "AI_NetworkFixture.h"
 
 namespace

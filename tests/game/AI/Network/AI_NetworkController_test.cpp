@@ -29,7 +29,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_TestSupport.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_Lobby.h"
 #include "Network/NG_System.h"
 

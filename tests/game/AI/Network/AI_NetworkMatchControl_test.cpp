@@ -13,8 +13,8 @@
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI_NetworkFixture.h"
-#include "Metagame/ME_StatisticsCollector.h"
-#include "Metagame/ME_StatisticsDatabase.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
 
 namespace
 {

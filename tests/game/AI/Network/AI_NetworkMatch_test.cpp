@@ -11,7 +11,7 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI_NetworkFixture.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "TW_MatchLobby.h"
 
 namespace

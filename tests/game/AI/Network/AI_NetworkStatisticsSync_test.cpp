@@ -10,7 +10,7 @@
 
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI_NetworkFixture.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 
 namespace
 {

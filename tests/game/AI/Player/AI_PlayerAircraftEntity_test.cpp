@@ -14,11 +14,11 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Core/CO_TimeManager.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "UTL_Serializer.h"
 #include "Utility/UTL_Random.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 
 namespace
 {

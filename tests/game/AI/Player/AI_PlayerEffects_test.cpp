@@ -8,10 +8,10 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/Cameras/GFX_CameraShake.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraShake.h"
 #include "Input/RMB_RumbleEffect.h"
 #include "Input/RMB_Rumbler.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include "TW_TestSupport.h"
 
 namespace

@@ -13,10 +13,10 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "Database/DB_Folder.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Localisation/CR_StringTable.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AI/Mission/AI_Anchor.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_PlayerCameras.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_PlayerCameras.h"
 #include "AI/World/AI_EntitySettings.h"
 #include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/Player/AI_PlayerInput.h"

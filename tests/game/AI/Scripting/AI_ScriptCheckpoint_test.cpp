@@ -13,7 +13,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
-#include "Metagame/ME_CheckpointManager.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
 #include "UTL_Serializer.h"
 
 namespace

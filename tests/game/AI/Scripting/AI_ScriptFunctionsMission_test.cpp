@@ -25,13 +25,13 @@ extern "C" {
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_LuaTestCalls.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
-#include "Metagame/ME_CheckpointManager.h"
-#include "Metagame/ME_PlayerProfileManager.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/Simulation/ME_CheckpointManager.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "TW_TestSupport.h"
-#include "Metagame/ME_Difficulty.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 
 // A mission of four entities (0 the player's aircraft, 1 an AI aircraft, 2 a building, 3 a
 // vehicle; placement ids 100 + index) with the profile, statistics, network variables, event

@@ -19,12 +19,12 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI_ScriptFunctionsTestSupport.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CutsceneCamera.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "AI_CameraTestSupport.h"
-#include "Graphics/Cameras/GFX_CameraModifiers.h"
-#include "Graphics/Cameras/GFX_HandyCam.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraModifiers.h"
+#include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 
 namespace
 {
@@ -122,7 +122,7 @@ TEST_F(PlayerScriptFunctions, EveryRowKeepsTheBindingRules)
     };
     EXPECT_EQ(std::size(rows), aiScriptFunctions_GetPlayerFamily().size());
     ExpectBindingRules(aiScriptFamily_Player, rows, std::size(rows));
-    // The camera reads of the same Part stay with the cutscene functions, registered once.
+    // The camera reads stay with the cutscene family, registered once.
     for (const char* name : {"GetCameraPosition", "GetCameraForward", "GetCameraUp", "DetatchCameraFromRoll"})
     {
         ASSERT_NE(aiScriptFunctions_Find(name), nullptr) << name;

@@ -27,7 +27,7 @@
 #include "Input/RMB_Rumbler.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
-#include "Metagame/ME_ControllerPort.h"
+#include "Metagame/Input/ME_ControllerPort.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SO_AudioTrace.h"
 #include "Sound/SO_EntityEffects.h"

@@ -12,7 +12,7 @@
 #include "AI_LuaTestCalls.h"
 #include "AI_TurretTestWorld.h"
 #include "Collision/CN_CollisionModelPrototype.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

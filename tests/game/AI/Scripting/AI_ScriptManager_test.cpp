@@ -18,7 +18,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "FileIO/FI_TestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "SC_ScriptCheck.h"

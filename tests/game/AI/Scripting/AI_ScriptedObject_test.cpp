@@ -15,7 +15,7 @@
 #include "AI_MissionTestSupport.h"
 #include "AI_ScriptedObjectTestSupport.h"
 #include "AI_TestSupport.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AI/Sequences/AI_AceKillZoneManager.h"
-#include "AI/Sequences/AI_DeathCutscenes.h"
+#include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
 
 TEST(aiAceKillZoneManagerTest, TargetTypesAreEnabledOneByOneAndNoneNever)
 {

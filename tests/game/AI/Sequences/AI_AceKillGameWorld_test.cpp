@@ -4,11 +4,11 @@
 
 #include "AI/Sequences/AI_AceKillWorld.h"
 #include "Core/CO_TimeManager.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "AI_CameraTestSupport.h"
-#include "Metagame/ME_GameState.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 
 // The game's world passes the mode's requests on to the camera, full-screen effect, time and
 // statistics services (stand-ins that keep what they were asked).

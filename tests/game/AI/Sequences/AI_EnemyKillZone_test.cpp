@@ -25,8 +25,8 @@
 #include "Database/DB_Registration.h"
 #include "Database/DB_TypeManager.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "TW_TestSupport.h"
 #include "UTL_ScreenSpace.h"
 

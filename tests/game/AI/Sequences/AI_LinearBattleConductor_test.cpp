@@ -15,7 +15,7 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "AI_ScriptTestSupport.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
-#include "Metagame/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 
 TEST(aiLinearBattleConductor, FitnessIsThePlannedLossesMinusTheLossesSoFar)
 {

@@ -7,8 +7,8 @@
 
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "AI/Mission/AI_PlacementRecords.h"
-#include "Graphics/Effects/GFX_Fires.h"
-#include "Graphics/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Simulation/Effects/GFX_Fires.h"
+#include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 
 namespace
 {

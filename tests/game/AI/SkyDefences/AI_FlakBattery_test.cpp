@@ -12,8 +12,8 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Squads/AI_QueryManager.h"
 #include "AI/Events/EV_EventTypes.h"
-#include "DevSupport/DS_DebugMessage.h"
-#include "Metagame/ME_GameState.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Utility/EN_Environment.h"
 
 namespace

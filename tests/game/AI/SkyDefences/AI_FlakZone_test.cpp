@@ -9,8 +9,8 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "Database/DB_MethodType.h"
 #include "Database/DB_ObjectType.h"
-#include "Graphics/Effects/GFX_PreloadedEffects.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/Effects/GFX_PreloadedEffects.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "TW_TestSupport.h"
 

@@ -11,9 +11,9 @@
 #include "AI/SkyDefences/AI_SearchlightJobs.h"
 #include "AI/SkyDefences/AI_SpotlightEntity.h"
 #include "Core/CO_TimeManager.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Job/JOB_TestSupport.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "AI/Squads/AI_QueryManager.h"
 #include "AI/Squads/AI_QueryRecords.h"
 #include "AI/SkyDefences/AI_Searchlight.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Utility/UTL_Random.h"
 
 namespace

@@ -18,8 +18,8 @@
 #include "AI/Squads/AI_LittlePerson.h"
 #include "AI/Damage/AI_Parachute.h"
 #include "AI_EntityLifeCycleTestSupport.h"
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Utility/UTL_Random.h"
 

@@ -8,7 +8,7 @@
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Wingmen/AI_Wingmen.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "TW_TestSupport.h"
 

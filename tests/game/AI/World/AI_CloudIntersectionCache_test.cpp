@@ -19,7 +19,7 @@
 #include "Clouds/SL_Clouds.h"
 #include "Clouds/SL_Cloud.h"
 #include "Clouds/SL_CloudsPopulation.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "TW_TestSupport.h"
 
 namespace

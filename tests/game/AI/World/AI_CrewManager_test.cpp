@@ -7,7 +7,7 @@
 
 #include "AI/World/AI_CrewManager.h"
 #include "AI/World/AI_Entity.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneCrew.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneCrew.h"
 #include "TW_TestSupport.h"
 
 namespace

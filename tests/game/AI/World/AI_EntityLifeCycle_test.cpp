@@ -11,11 +11,11 @@
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
-#include "Graphics/Environmental/GFX_LandMarks.h"
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
-#include "Metagame/ME_Difficulty.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarks.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
+#include "Metagame/State/ME_GameState.h"
 #include "UTL_Serializer.h"
 
 namespace

@@ -387,7 +387,7 @@ TEST_F(EntityUpdateTest, TheDeathPassMarksDyingKindsDeadAtTheirLastState)
 // A small mission through the in-game step: the same tables and the same calls whatever the
 // number of workers, and nothing left running at shutdown.
 #include "Job/JOB_TestSupport.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 
 namespace
 {

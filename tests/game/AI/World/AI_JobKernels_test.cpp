@@ -100,7 +100,7 @@ protected:
     {
         s_draws.clear();
         s_called.clear();
-        aiJobKernels_ResetStandInCalls();
+        aiJobKernels_ResetDefaultCalls();
     }
     void TearDown() override { aiJobKernels_SetRoutines(nullptr); }
 };
@@ -124,7 +124,7 @@ TEST_F(JobKernelsTest, AllInactiveJobWritesNoResultBytesAndTouchesNothing)
         else
             EXPECT_EQ(0u, written) << aiEntityJobTable[kind].name;
         EXPECT_EQ(logic, entities.logic);
-        EXPECT_EQ(0u, aiJobKernels_GetStandInCalls(kind));
+        EXPECT_EQ(0u, aiJobKernels_GetDefaultCalls(kind));
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(JobKernelsTest, TurretOfAnUnsupportedPhysicsKindGivesBothErrorLines)
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("Unsupported physics type 2 in AI_TurretUpdateJob")) << text;
     EXPECT_NE(std::string::npos, text.find("WTF?  No physics for turret with aiEntityID 10, of physics type 2")) << text;
-    EXPECT_EQ(0u, aiJobKernels_GetStandInCalls(5));
+    EXPECT_EQ(0u, aiJobKernels_GetDefaultCalls(5));
 }
 
 TEST_F(JobKernelsTest, AvoidanceRecordsAreCopiedEvenWhenSkipped)
@@ -433,20 +433,20 @@ void KnowledgeStub(const aiKernelEntityCall&) {}
 void PlanStub(const aiKernelEntityCall&) {}
 } // namespace
 
-// Installing one routine keeps the others in place; clearing the table brings back the stand-ins.
+// Installing one routine keeps the others in place; clearing the table brings back the defaults.
 TEST(JobKernelRoutines, InstallingOneEntityRoutineKeepsTheOthers)
 {
     aiJobKernels_SetRoutines(nullptr);
-    const aiKernelRoutines standIns = aiJobKernels_GetRoutines();
+    const aiKernelRoutines defaults = aiJobKernels_GetRoutines();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, KnowledgeStub);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, PlanStub);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_TurretUpdate, PlanStub); // not an entity routine
     const aiKernelRoutines& routines = aiJobKernels_GetRoutines();
     EXPECT_EQ(routines.entity[aiEntityJob_KnowledgeUpdate], &KnowledgeStub);
     EXPECT_EQ(routines.entity[aiEntityJob_PlanUpdate], &PlanStub);
-    EXPECT_EQ(routines.entity[aiEntityJob_FlightPhysics], standIns.entity[aiEntityJob_FlightPhysics]);
-    EXPECT_EQ(routines.turret, standIns.turret);
+    EXPECT_EQ(routines.entity[aiEntityJob_FlightPhysics], defaults.entity[aiEntityJob_FlightPhysics]);
+    EXPECT_EQ(routines.turret, defaults.turret);
     aiJobKernels_SetRoutines(nullptr);
     EXPECT_EQ(aiJobKernels_GetRoutines().entity[aiEntityJob_KnowledgeUpdate],
-              standIns.entity[aiEntityJob_KnowledgeUpdate]);
+              defaults.entity[aiEntityJob_KnowledgeUpdate]);
 }

@@ -8,7 +8,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 
 namespace
 {

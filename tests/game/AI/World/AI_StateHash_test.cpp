@@ -20,7 +20,7 @@
 #include "Core/CO_TimeManager.h"
 #include "AI_PilotArchiveTestSupport.h"
 #include "Job/JOB_TestSupport.h"
-#include "Metagame/ME_InGameFocusObject.h"
+#include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "Utility/CR_Time.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"

@@ -8,7 +8,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PH_Tool.h"
 

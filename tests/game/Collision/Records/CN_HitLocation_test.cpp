@@ -10,7 +10,7 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/CN_PlaneChunkSpec.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "PHY_Actor.h"
 #include "PHY_CollisionModelPrototype.h"
 

@@ -10,8 +10,8 @@
 
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TreeFixture.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/Cameras/GFX_CameraShake.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraShake.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 
 #include "Core/CO_TestFramework.h"
 #include "GFX_SlotCameraTestSupport.h"
-#include "Graphics/Cameras/GFX_CameraRecords.h"
-#include "Graphics/Cameras/GFX_CinematicCameras.h"
-#include "Graphics/Cameras/GFX_PlayerCameras.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_CinematicCameras.h"
+#include "Graphics/Simulation/Cameras/GFX_PlayerCameras.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Utility/CR_Time.h"
 
 namespace

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Graphics/Cameras/GFX_Camera.h"
-#include "Graphics/Cameras/GFX_CutsceneCamera.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 
 namespace
 {

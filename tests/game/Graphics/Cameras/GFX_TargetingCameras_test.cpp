@@ -7,7 +7,7 @@
 
 #include "AI/Sequences/AI_AceKillWorld.h"
 #include "GFX_SlotCameraTestSupport.h"
-#include "Graphics/Cameras/GFX_TargetingCameras.h"
+#include "Graphics/Simulation/Cameras/GFX_TargetingCameras.h"
 
 namespace
 {

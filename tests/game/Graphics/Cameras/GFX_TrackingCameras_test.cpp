@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "GFX_SlotCameraTestSupport.h"
-#include "Graphics/Cameras/GFX_TrackingCameras.h"
+#include "Graphics/Simulation/Cameras/GFX_TrackingCameras.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "AI/Mission/AI_Enumerations.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "PM_Texture.h"
 #include "Utility/UTL_Random.h"

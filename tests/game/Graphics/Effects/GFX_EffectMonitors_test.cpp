@@ -10,8 +10,8 @@
 #include "AI/Events/EV_EventQueue.h"
 #include "AI_MissionTestSupport.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
-#include "Graphics/Effects/GFX_MuzzleFlare.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AI/Events/AI_SoundHooks.h"
-#include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "SL_EffectPrototype.h"
 
 namespace

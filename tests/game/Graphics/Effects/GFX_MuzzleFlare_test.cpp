@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "SL_EffectInstance.h"
 #include "SL_EffectReference.h"
 #include "Tracing/CR_Log.h"

@@ -11,8 +11,8 @@
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_NetworkTestSupport.h"
 #include "Database/DB_ObjectManager.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Localisation/CR_StringTable.h"
 
 namespace network_kill_messages_test

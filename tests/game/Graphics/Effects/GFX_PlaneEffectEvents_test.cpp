@@ -2,7 +2,7 @@
 
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
-#include "Graphics/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace

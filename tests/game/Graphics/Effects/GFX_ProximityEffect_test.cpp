@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Graphics/Effects/GFX_ProximityEffect.h"
+#include "Graphics/Scene/Effects/GFX_ProximityEffect.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_EffectPrototype.h"
 #include "UTL_Serializer.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "Graphics/Effects/GFX_EffectRecords.h"
+#include "Graphics/Scene/Effects/GFX_EffectRecords.h"
 #include "Graphics/Effects/GFX_GameEmitters.h"
 #include "Graphics/Effects/GFX_SpeedLines.h"
 #include "Maths/MA_Scalar.h"

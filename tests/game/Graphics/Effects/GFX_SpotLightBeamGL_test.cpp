@@ -15,7 +15,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
-#include "Graphics/Effects/GFX_SpotLightManager.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"

@@ -27,7 +27,7 @@
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Projection.h"
-#include "Metagame/ME_InGameCommon.h"
+#include "Metagame/InGame/ME_InGameCommon.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_RenderTargetPool.h"

@@ -11,7 +11,7 @@
 #include "Database/DB_TreeFixture.h"
 #include "Database/DB_Vector.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/Environmental/GFX_LandMarkSettings.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarkSettings.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GFX_LandMarkTestChunks.h"
-#include "Graphics/Environmental/GFX_LandMarkStreaming.h"
+#include "Graphics/Scene/Environmental/GFX_LandMarkStreaming.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_TestSupport.h"
 #include "PM_TexturePackTestSupport.h"

@@ -19,7 +19,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "GFX_CloudscapeTestSupport.h"
 #include "Graphics/Environmental/GFX_Cloudscape.h"
-#include "Graphics/Environmental/GFX_EnvironmentHandOver.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"

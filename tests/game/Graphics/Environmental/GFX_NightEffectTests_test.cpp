@@ -13,7 +13,7 @@
 #include "Graphics/Environmental/GFX_NightEffectTests.h"
 #include "../GFX_ChainFrameGL.h"
 #include "../GFX_GraphicsTestSupport.h"
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
 #include "Graphics/Cameras/GFX_FullScreenPasses.h"
 #include "Graphics/Cameras/GFX_FullScreenTargets.h"
 #include "Graphics/GFX_MissionLights.h"

@@ -29,7 +29,7 @@
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
 #include "Maths/MA_Projection.h"
-#include "Metagame/ME_GameState.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_RenderControl.h"

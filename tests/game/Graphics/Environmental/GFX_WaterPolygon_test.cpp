@@ -1,4 +1,4 @@
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 
 #include "Collision/CN_WaterCollisionShape.h"
 #include "TW_TestSupport.h"

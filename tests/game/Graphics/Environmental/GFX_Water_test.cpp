@@ -2,7 +2,7 @@
 
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
-#include "Graphics/Environmental/GFX_WaterPolygon.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Maths/MA_Projection.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"

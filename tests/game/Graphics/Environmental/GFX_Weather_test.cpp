@@ -12,7 +12,7 @@
 
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
-#include "Graphics/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "../GFX_GraphicsTestSupport.h"
 #include "Maths/MA_Geometry.h"

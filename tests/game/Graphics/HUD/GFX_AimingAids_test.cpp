@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "Graphics/Cameras/GFX_FullScreenEffects.h"
-#include "Graphics/HUD/GFX_BombIndicators.h"
-#include "Graphics/HUD/GFX_Crosshair.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Scene/HUD/GFX_BombIndicators.h"
+#include "Graphics/Scene/HUD/GFX_Crosshair.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
 
 namespace
 {

@@ -13,10 +13,10 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_BombIndicators.h"
-#include "Graphics/HUD/GFX_Crosshair.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/Scene/HUD/GFX_BombIndicators.h"
+#include "Graphics/Scene/HUD/GFX_Crosshair.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
 #include "TW_TestSupport.h"
 
 namespace sightsearch

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Graphics/HUD/GFX_Crosshair.h"
-#include "Graphics/HUD/GFX_FocusCameraIcons.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_Crosshair.h"
+#include "Graphics/Scene/HUD/GFX_FocusCameraIcons.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 
 namespace
 {

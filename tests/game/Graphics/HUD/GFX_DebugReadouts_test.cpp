@@ -10,7 +10,7 @@
 #include "Database/DB_XmlObjectFile.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/HUD/GFX_DebugReadouts.h"
+#include "Graphics/Scene/HUD/GFX_DebugReadouts.h"
 #include "PM_Draw.h"
 #include "Profiling/CR_Profiler.h"
 

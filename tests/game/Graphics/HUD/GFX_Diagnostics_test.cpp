@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "Graphics/HUD/GFX_Diagnostics.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_Diagnostics.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "PM_Profile.h"
 
 namespace diagnostics_test

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Core/CO_LocalisedStrings.h"
-#include "Graphics/HUD/GFX_DPadMenus.h"
-#include "Graphics/HUD/GFX_FlightInstruments.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
-#include "Graphics/HUD/GFX_TargetInfo.h"
+#include "Graphics/Scene/HUD/GFX_DPadMenus.h"
+#include "Graphics/Scene/HUD/GFX_FlightInstruments.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/Scene/HUD/GFX_TargetInfo.h"
 #include "TW_TestSupport.h"
 
 namespace

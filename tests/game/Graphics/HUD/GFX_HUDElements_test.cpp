@@ -10,11 +10,11 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
-#include "Graphics/HUD/GFX_MultiplayerTimer.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/Scene/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
 #include "UTL_Serializer.h"
 
 namespace

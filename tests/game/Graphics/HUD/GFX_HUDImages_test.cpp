@@ -14,11 +14,11 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "FileIO/FI_FileSystem.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
-#include "Graphics/HUD/GFX_HUDElement.h"
-#include "Graphics/HUD/GFX_HUDImages.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
+#include "Graphics/Scene/HUD/GFX_HUDElement.h"
+#include "Graphics/Scene/HUD/GFX_HUDImages.h"
 #include "TW_TestSupport.h"
 
 namespace

@@ -14,9 +14,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
 #include "TW_TestSupport.h"
 
 namespace

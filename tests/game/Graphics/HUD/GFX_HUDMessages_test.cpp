@@ -9,9 +9,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Metagame/ME_GameState.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Metagame/State/ME_GameState.h"
 #include "TW_TestSupport.h"
 
 namespace

@@ -12,9 +12,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_MultiplayerTimer.h"
-#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_MultiplayerTimer.h"
+#include "Graphics/Scene/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Localisation/CR_StringTable.h"
 #include "TW_TestSupport.h"
 

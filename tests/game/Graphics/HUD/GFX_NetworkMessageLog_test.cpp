@@ -11,9 +11,9 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_NetworkMessageLogConfig.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_NetworkMessageLogConfig.h"
 #include "Localisation/CR_StringTable.h"
 #include "Network/NG_PlayerManager.h"
 

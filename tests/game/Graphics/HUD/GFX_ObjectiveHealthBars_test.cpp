@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DevSupport/DS_DebugMessage.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
-#include "Graphics/HUD/GFX_ObjectiveHealthBars.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveHealthBars.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
 #include "PM_RenderControl.h"
 #include "UTL_Serializer.h"
 #include "TW_TestSupport.h"

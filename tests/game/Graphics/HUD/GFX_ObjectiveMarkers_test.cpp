@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "DevSupport/DS_DebugMessage.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
 #include "GFX_HUDTestDefinition.h"
-#include "Graphics/HUD/GFX_HUDPlayerView.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDPlayerView.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Viewport.h"
 #include "UTL_Serializer.h"

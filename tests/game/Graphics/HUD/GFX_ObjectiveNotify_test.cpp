@@ -8,7 +8,7 @@
 #include "GFX_HUDTestDefinition.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/HUD/GFX_ObjectiveElements.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 #include "TW_TestSupport.h"
 
 namespace

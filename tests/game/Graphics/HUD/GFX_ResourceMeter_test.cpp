@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "GFX_TestDevice.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
-#include "Graphics/HUD/GFX_ObjectiveTimer.h"
-#include "Graphics/HUD/GFX_ResourceMeter.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_ObjectiveTimer.h"
+#include "Graphics/Scene/HUD/GFX_ResourceMeter.h"
 #include "PM_Draw.h"
 
 TEST(ResourceMeter, EqualSegmentsWithTheirGaps)

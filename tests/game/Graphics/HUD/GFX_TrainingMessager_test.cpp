@@ -13,10 +13,10 @@
 #include "GFX_HUDTestDefinition.h"
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/HUD/GFX_HUDDraw.h"
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDImages.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDImages.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "TW_TestSupport.h"
 
 namespace

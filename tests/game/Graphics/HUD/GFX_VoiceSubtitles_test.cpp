@@ -1,8 +1,8 @@
 // Voice subtitles: a main line empties the banter queue, banter waits for the main speech.
 #include <gtest/gtest.h>
 
-#include "Graphics/HUD/GFX_HUDElements.h"
-#include "Graphics/HUD/GFX_HUDManager.h"
+#include "Graphics/Scene/HUD/GFX_HUDElements.h"
+#include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "TW_TestSupport.h"
 
 namespace

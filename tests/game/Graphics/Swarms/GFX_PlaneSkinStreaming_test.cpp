@@ -11,8 +11,8 @@
 
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
-#include "Graphics/Swarms/GFX_PlaneStreamingManager.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Scene/Swarms/GFX_PlaneStreamingManager.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "PM_Model.h"
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"

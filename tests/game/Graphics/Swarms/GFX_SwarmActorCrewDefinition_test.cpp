@@ -12,7 +12,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
-#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorCrewDefinition.h"
 
 namespace crew_definition_test
 {

@@ -6,7 +6,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;

@@ -11,7 +11,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;

@@ -11,8 +11,8 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "FileIO/FI_FileSystem.h"
-#include "Graphics/Swarms/GFX_SwarmActorShipProperties.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicleProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShipProperties.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

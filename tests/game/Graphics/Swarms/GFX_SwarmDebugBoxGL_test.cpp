@@ -3,7 +3,7 @@
 
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
-#include "Graphics/Swarms/GFX_SwarmManager.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "PM_RenderControl.h"
 #include "PM_TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "SW_Plane.h"
 
 struct twDemoPlane

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
 #include "PM_Viewport.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmInfantry.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 

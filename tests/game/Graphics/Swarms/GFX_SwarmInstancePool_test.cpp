@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Debugging/CR_Debug.h"
-#include "Graphics/Swarms/GFX_SwarmActorShip.h"
-#include "Graphics/Swarms/GFX_SwarmActorVehicle.h"
-#include "Graphics/Swarms/GFX_SwarmInstancePool.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInstancePool.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;

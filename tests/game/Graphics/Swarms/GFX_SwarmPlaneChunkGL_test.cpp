@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "Collision/CN_PlaneChunkManager.h"
+#include "Collision/Simulation/CN_PlaneChunkManager.h"
 #include "Collision/CN_PlaneChunkSpec.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "GFX_DebugDraw.h"
 #include "GFX_SwarmDemoPlane.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Draw.h"

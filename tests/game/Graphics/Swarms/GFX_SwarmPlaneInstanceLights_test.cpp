@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Effects/GFX_MuzzleFlare.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Tracing/CR_Log.h"
 
 namespace

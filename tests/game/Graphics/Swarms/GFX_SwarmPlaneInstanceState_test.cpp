@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "GFX_SwarmPlaneTestChunk.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 
 using namespace planetest;
 

@@ -11,9 +11,9 @@
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "GFX_SwarmPlaneTestChunk.h"
-#include "Graphics/Swarms/GFX_SwarmActorCrewDefinition.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorCrewDefinition.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "PM_Model.h"
 #include "SW_Plane.h"
 #include "TW_TestSupport.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "GFX_SwarmPlaneTestChunk.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLowChunk.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLowChunk.h"
 
 using namespace planetest;
 

@@ -7,9 +7,9 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "Graphics/Swarms/GFX_SwarmActorIndex.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlaneProperties.h"
-#include "Metagame/ME_PlanePack.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Metagame/Simulation/ME_PlanePack.h"
 #include "TW_TestSupport.h"
 
 using ::testing::HasSubstr;

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "GFX_SwarmPlaneTestChunk.h"
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
-#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
 
 using namespace planetest;
 

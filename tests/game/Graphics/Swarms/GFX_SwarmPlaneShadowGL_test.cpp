@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
-#include "Graphics/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "PM_Draw.h"

@@ -14,7 +14,7 @@
 #include "GFX_RenderDevice.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
-#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "PM_DDS.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"

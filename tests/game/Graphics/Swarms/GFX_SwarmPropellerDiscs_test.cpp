@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Graphics/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "TW_TestSupport.h"
 
 namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Graphics/Swarms/GFX_AttachedWeapons.h"
-#include "Graphics/Swarms/GFX_SwarmWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
 #include "Memory/MEM_PoolTable.h"
 #include "TW_TestSupport.h"
 

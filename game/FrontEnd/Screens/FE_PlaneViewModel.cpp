@@ -1,0 +1,364 @@
+#include "FrontEnd/Screens/FE_PlaneViewModel.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/CO_FileSystemStartup.h"
+#include "Database/DB_Folder.h"
+#include "FileIO/FI_Async.h"
+#include "FileIO/FI_FileSystem.h"
+#include "FileIO/FI_TableOfContents.h"
+#include "FileIO/FI_Wad.h"
+#include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
+#include "FrontEnd/Screens/FE_PlaneSelectScreen.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
+#include "Metagame/State/ME_MissionFile.h"
+#include "PM_TexturePackChunk.h"
+#include "PM_Viewport.h"
+#include "Tracing/CR_Log.h"
+
+namespace
+{
+struct PlaneViewModel
+{
+    std::unique_ptr<gfxSwarmActorPlane> actor;
+    std::unique_ptr<gfxSwarmPlaneInstance> instance;
+    std::vector<uint8_t> high;
+    uint32_t highRequest = 0;
+    bool ready = false;
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    int32_t level = -1;
+    uint32_t draws = 0;
+    int32_t weapons = 0;
+    int32_t crew = 0;
+    int32_t shadowed = 0;
+    std::string plane;
+};
+PlaneViewModel s_view;
+std::string s_modelName;
+
+// The crew the view started (a mission's crew, when one runs, is left to it).
+struct PlaneViewCrew
+{
+    bool asked = false;
+    bool reading = false;  // the crew wad requested, not yet taken
+    bool owned = false;
+    bool packOwned = false;  // the crew's texture pack read by the view
+};
+PlaneViewCrew s_crew;
+constexpr const char* kPlaneScreensPack = "images/planeselect.texpack";
+constexpr const char* kCrewWad = "wads/crew/common.wad.w32";
+
+// The crew from the wad read (status above 0; below 0 the read failed: logged, no crew).
+void StartCrew(int32_t status)
+{
+    const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+    if (status > 0)
+        for (uint32_t i = 0; i < definitions->GetObjectCount(); ++i)
+        {
+            const char* name = definitions->GetObjectAt(i)->GetName();
+            if (std::strcmp(name, "exampleTextureReplace") != 0 &&
+                std::strcmp(name, "exampleTextureReplaceAndNodeMasking") != 0)
+                gfxSwarmActorCrew::GetCrewTypeIndex(name);
+        }
+    // Opening the crew wad closes the one open before (the start-up WAD in the game).
+    const bool wadWasOpen = fiWad_IsOpen();
+    gfxSwarmManager_StartCrew(status, {});
+    if (wadWasOpen && status > 0)
+        coFileSystem_ReopenStartupWad();
+    meMissionFile_Release(kCrewWad);
+    s_crew.reading = false;
+    s_crew.owned = gfxSwarmActorCrew::IsStarted();
+}
+
+// Waits for the high chunk's read (its buffer must outlive it).
+void WaitForHighChunk()
+{
+    if (s_view.highRequest == 0)
+        return;
+    while (fiAsync_GetRequestStatus(s_view.highRequest) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    s_view.highRequest = 0;
+}
+
+void Release()
+{
+    WaitForHighChunk();
+    s_view.instance.reset();
+    s_view.actor.reset();  // waits for its own low chunk
+    std::vector<uint8_t>().swap(s_view.high);
+    s_view.ready = false;
+    s_view.level = -1;
+}
+
+bool Load(const char* name)
+{
+    Release();
+    const char* model = muloPlaneViewModel_ModelName(name);
+    if (model[0] == '\0')
+        return false;
+    s_view.plane = name;
+    s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
+    s_view.actor->StartLoad();
+    const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";
+    const uint32_t size = fiAsync_GetChunkSize(high.c_str());
+    if (size != 0)
+    {
+        s_view.high.assign(size, 0);
+        s_view.highRequest = fiAsync_RequestChunk(high.c_str(), s_view.high.data(), nullptr, 1);
+    }
+    return true;
+}
+
+bool Streamed()
+{
+    if (s_view.ready || s_view.actor == nullptr)
+        return true;
+    if (!s_view.actor->CompleteLoad())
+        return false;
+    if (s_view.highRequest != 0)
+    {
+        const int32_t status = fiAsync_GetRequestStatus(s_view.highRequest);
+        if (status == 0)
+            return false;
+        s_view.highRequest = 0;
+        if (status > 0)
+            s_view.actor->InstallHighChunk(s_view.high.data(), s_view.high.size());
+        else
+            crLog_Error("IO Error streaming the high detail of plane %s\n", s_view.actor->GetName());
+        std::vector<uint8_t>().swap(s_view.high);  // the actor keeps its own copy
+    }
+    if (s_view.actor->GetLODs() == nullptr)
+    {
+        crLog_Error("muloCommonPlaneScreen - plane %s has no model to show\n", s_view.actor->GetName());
+        s_view.ready = true;
+        return true;
+    }
+    s_view.actor->ResolveModels();
+    // Its pilots and gunners as the plane's record names them (else the plain ones), when there
+    // is a crew to draw (their names would otherwise stay registered without one).
+    if (gfxSwarmActorCrew::IsStarted())
+    {
+        std::vector<std::string> pilots;
+        std::vector<std::string> gunners;
+        if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(s_view.plane.c_str()))
+        {
+            for (const crString& crew : record->CrewPilot)
+                pilots.emplace_back(crew.c_str());
+            for (const crString& crew : record->CrewGunner)
+                gunners.emplace_back(crew.c_str());
+        }
+        s_view.actor->AssignCrew(pilots, gunners);
+    }
+    s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
+    s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
+    s_view.instance->levelFade = 1.0f;
+    s_view.instance->visible = true;
+    // The nearest level the plane has: 0 and 1 come with the high chunk.
+    for (int32_t level = 0; level < gfxSwarmActorPlane_LodCount && s_view.level < 0; ++level)
+        if (s_view.actor->HasLODModel(level))
+            s_view.level = level;
+    s_view.instance->currentLod = s_view.level >= 0 ? s_view.level : 0;
+    s_view.ready = true;
+    return true;
+}
+
+void Place(const maMatrix4x4& matrix)
+{
+    s_view.matrix = matrix;
+    if (s_view.instance != nullptr)
+        s_view.instance->State().matrix = matrix;
+}
+
+bool Released()
+{
+    return s_view.actor == nullptr;
+}
+
+void Draw()
+{
+    if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0)
+        return;
+    gfxSwarm_SetOpaqueRenderStates();
+    // In its own shadow when this frame's buffer was drawn.
+    if (gfxSwarmPlane_BindSelfShadow(*s_view.actor, 0, s_view.matrix, 1.0f))
+        ++s_view.shadowed;
+    pmMatrixStack_PushSetMatrix(&s_view.matrix);
+    gfxSwarmPlane_DrawLevelOpaque(*s_view.actor, *s_view.instance, s_view.level);
+    pmMatrixStack_PopMatrix();
+    gfxSwarmPlane_ResetSelfShadow();
+    s_view.weapons += gfxSwarmPlane_DrawAttachedWeapons(*s_view.instance, nullptr);
+    // The crew in their seats, idle, seen from the view's camera at the origin.
+    if (gfxSwarmActorCrew::IsStarted())
+    {
+        const maVector3D at = maMatrix4x4_GetAxis(s_view.matrix, 3);
+        gfxSwarmActorCrew::BeginFrame(maVector3D(0.0f, 0.0f, 0.0f));
+        const int32_t queued = gfxSwarmActorCrew::QueuePlaneCrew(*s_view.actor, *s_view.instance, s_view.matrix,
+                                                                 s_view.level, maVector3D::Dot(at, at));
+        if (queued > 0)
+            gfxSwarmActorCrew::RenderFrame();
+        s_view.crew += queued;
+    }
+    ++s_view.draws;
+}
+
+// Once the flow has cached the plane screens' texture pack, the crew of every definition in
+// "global/crewdefinitions" (but the two examples), started from the crew wad once the wad and the
+// crew's texture pack are in; true when their models have arrived (or there is no crew to show).
+bool LoadResources()
+{
+    if (!s_crew.asked)
+    {
+        if (!muloQuillaneSystem_IsTexturePackLoaded(kPlaneScreensPack))
+            return false;
+        s_crew.asked = true;
+        const dbFolder* definitions = gfxSwarmActorCrew::GetDefinitionFolder();
+        if (gfxSwarmActorCrew::IsStarted() || definitions == nullptr || definitions->GetObjectCount() == 0)
+            return true;
+        meMissionFile_Request(kCrewWad);
+        s_crew.reading = true;
+        // The crew models find their textures in the crew's pack (one already held is left alone).
+        if (gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack == nullptr)
+        {
+            gfxSwarmManager_LoadSwarmTexturePack(gfxSwarmTexturePack_Crew);
+            s_crew.packOwned = gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack != nullptr;
+        }
+    }
+    if (s_crew.reading)
+    {
+        const int32_t status = meMissionFile_GetStatus(kCrewWad);
+        if (status == 0 || gfxSwarmManager_IsSwarmTexturePackLoading(gfxSwarmTexturePack_Crew))
+            return false;
+        StartCrew(status);
+    }
+    if (!s_crew.owned)
+        return true;
+    if (pmAsyncModel_IsStarted())
+        pmAsyncModel_UpdateAll();
+    return !gfxSwarmActorCrew::IsLoading();
+}
+
+void ReleaseResources()
+{
+    // A read under way ends first (its buffers belong to the loader until then).
+    while (s_crew.reading && meMissionFile_GetStatus(kCrewWad) == 0)
+    {
+        if (fiSystem_IsStarted())
+            fiSystem_Update();
+        std::this_thread::yield();
+    }
+    if (s_crew.reading)
+    {
+        meMissionFile_Release(kCrewWad);
+        s_crew.reading = false;
+    }
+    if (s_crew.owned && gfxSwarmActorCrew::IsStarted())
+        gfxSwarmActorCrew::Shutdown();
+    // After the crew's models, whose materials name its textures (a read under way ends first).
+    if (s_crew.packOwned)
+        gfxSwarmManager_ReleaseSwarmTexturePack(gfxSwarmTexturePack_Crew);
+    s_crew = {};
+}
+
+// The plane's self-shadow buffer, drawn from the light by the shadow manager (when self-shadows
+// are on), the plane seen from the view's camera at the origin.
+void Shadow(const maVector3D& lightDirection)
+{
+    gfxSwarmPlaneShadowManager* shadows = gfxSwarmPlaneShadowManager::GetInstance();
+    if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0 || shadows == nullptr ||
+        !shadows->SelfShadowsEnabled())
+        return;
+    gfxSwarmPlaneShadowCaster caster;
+    caster.actor = s_view.actor.get();
+    caster.instance = 0;
+    caster.position = maMatrix4x4_GetAxis(s_view.matrix, 3);
+    maQuaternion_FromMatrix(&caster.orientation, s_view.matrix);
+    caster.radius = s_view.actor->GetLODs()[0].boundingSphere[3] * 0.8f;
+    caster.plane = s_view.actor.get();
+    caster.planeInstance = s_view.instance.get();
+    gfxSwarmPlaneShadowView view;
+    view.sizeFactor = std::tan(muloCommonPlaneScreen::kFieldOfView * 0.5f) * muloCommonPlaneScreen::kWidescreen;
+    view.lightDirection = lightDirection;
+    view.inView = [](const maVector3D&, float) { return true; };
+    shadows->Update({caster}, view);
+}
+
+// This frame's weapons at the plane's weapon points (the last frame's instances given back first).
+void Attach(const muloPlaneWeapon* weapons, uint32_t count)
+{
+    gfxSwarmWeapons_ResetInstances(-1);
+    if (s_view.instance == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        gfxAttachedWeapons_Add(s_view.instance.get(), weapons[i].spec,
+                               s_view.instance->GetWeaponPointTransform(weapons[i].slot, weapons[i].point, true), -1);
+}
+
+const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
+                                    &Released, &Draw,    &Attach,        &LoadResources,
+                                    &ReleaseResources, &Shadow};
+} // namespace
+
+const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
+{
+    return &kHooks;
+}
+
+void muloPlaneViewModel_Install()
+{
+    muloCommonPlaneScreen_SetModelHooks(&kHooks);
+}
+
+const char* muloPlaneViewModel_ModelName(const char* plane)
+{
+    if (plane == nullptr || plane[0] == '\0')
+        return "";
+    if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(plane))
+        s_modelName = record->GetModelName();
+    else
+        s_modelName = muloPlaneBaseName(plane);
+    return s_modelName.c_str();
+}
+
+int32_t muloPlaneViewModel_GetDrawLevel()
+{
+    return s_view.level;
+}
+
+uint32_t muloPlaneViewModel_GetDrawCount()
+{
+    return s_view.draws;
+}
+
+int32_t muloPlaneViewModel_GetWeaponDrawCount()
+{
+    return s_view.weapons;
+}
+
+int32_t muloPlaneViewModel_GetShadowedDrawCount()
+{
+    return s_view.shadowed;
+}
+
+int32_t muloPlaneViewModel_GetCrewDrawCount()
+{
+    return s_view.crew;
+}

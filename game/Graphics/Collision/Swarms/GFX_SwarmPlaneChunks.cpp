@@ -1,0 +1,114 @@
+// The plane actor's part lists and the plane instance's break-up state: what the breaking-off
+// parts ask of the renderer.
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+
+#include "Collision/CN_PlaneChunkSpec.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace
+{
+float s_drawDistance = 5000.0f;
+}
+
+float gfxSwarmActorPlane_GetDrawDistance()
+{
+    return s_drawDistance;
+}
+
+void gfxSwarmActorPlane_SetDrawDistance(float distance)
+{
+    s_drawDistance = distance;
+}
+
+const gfxPlaneModelParts* gfxSwarmActorPlane::GetModelParts(int32_t lodSet) const
+{
+    return lodSet >= 0 && lodSet < MaxModels ? &m_parts[lodSet] : nullptr;
+}
+
+gfxPlaneModelParts* gfxSwarmActorPlane::AccessModelParts(int32_t lodSet)
+{
+    return lodSet >= 0 && lodSet < MaxModels ? &m_parts[lodSet] : nullptr;
+}
+
+void gfxSwarmPlaneInstance::SetActor(gfxSwarmActorPlane* actor, int32_t lodSet)
+{
+    m_actor = actor;
+    m_lodSet = lodSet >= 0 && lodSet < gfxSwarmActorPlane::MaxModels ? lodSet : 0;
+}
+
+const gfxPlaneModelParts* gfxSwarmPlaneInstance::GetModelParts(int32_t lodSet) const
+{
+    return m_actor != nullptr ? m_actor->GetModelParts(lodSet) : nullptr;
+}
+
+int32_t gfxSwarmPlaneInstance::FindPart(int32_t lodSet, const char* nodeName) const
+{
+    const gfxPlaneModelParts* parts = GetModelParts(lodSet);
+    if (parts == nullptr || nodeName == nullptr)
+        return -1;
+    for (size_t i = 0; i < parts->size(); ++i)
+        if (strcasecmp((*parts)[i].nodeName.c_str(), nodeName) == 0)
+            return int32_t(i);
+    return -1;
+}
+
+uint8_t gfxSwarmPlaneInstance::GetPartState(int32_t lodSet, int32_t part) const
+{
+    if (lodSet < 0 || lodSet >= gfxSwarmActorPlane::MaxModels || part < 0)
+        return gfxPlanePart_Attached;
+    const std::vector<uint8_t>& states = m_partStates[lodSet];
+    return size_t(part) < states.size() ? states[size_t(part)] : gfxPlanePart_Attached;
+}
+
+void gfxSwarmPlaneInstance::SetPartState(int32_t lodSet, int32_t part, uint8_t state)
+{
+    if (lodSet < 0 || lodSet >= gfxSwarmActorPlane::MaxModels || part < 0)
+        return;
+    std::vector<uint8_t>& states = m_partStates[lodSet];
+    if (size_t(part) >= states.size())
+        states.resize(size_t(part) + 1, gfxPlanePart_Attached);
+    states[size_t(part)] = state;
+}
+
+void gfxSwarmPlaneInstance::MarkAllPartsDetached()
+{
+    for (int32_t set = 0; set < gfxSwarmActorPlane::MaxModels; ++set)
+    {
+        const gfxPlaneModelParts* parts = GetModelParts(set);
+        const size_t count = parts != nullptr ? parts->size() : 0;
+        m_partStates[set].assign(std::max(count, m_partStates[set].size()), gfxPlanePart_Detached);
+    }
+}
+
+void gfxSwarmPlaneInstance::HideChunkNodes(const cnPlaneChunkSpec& spec)
+{
+    for (int32_t i = 0; i < spec.GetChunkNodeCount(); ++i)
+    {
+        const cnPlaneChunkNode* node = spec.GetChunkNode(i);
+        for (int32_t lod = 0; node != nullptr && lod < cnPlaneChunkNode::LodCount; ++lod)
+            if (node->lodNodes[lod] >= 0 && !IsNodeHidden(lod, uint32_t(node->lodNodes[lod])))
+                m_hiddenNodes.push_back((uint32_t(lod) << 16) | uint32_t(node->lodNodes[lod]));
+    }
+}
+
+bool gfxSwarmPlaneInstance::IsNodeHidden(int32_t lod, uint32_t node) const
+{
+    const uint32_t key = (uint32_t(lod) << 16) | (node & 0xFFFFu);
+    return std::find(m_hiddenNodes.begin(), m_hiddenNodes.end(), key) != m_hiddenNodes.end();
+}
+
+void gfxSwarmPlaneInstance::KeepNode(const char* nodeName)
+{
+    if (nodeName != nullptr && !IsNodeKept(nodeName))
+        m_keptNodes.emplace_back(nodeName);
+}
+
+bool gfxSwarmPlaneInstance::IsNodeKept(const char* nodeName) const
+{
+    for (const std::string& kept : m_keptNodes)
+        if (strcasecmp(kept.c_str(), nodeName) == 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,336 @@
+// The statistics' side of a network game: what the collector sends (deltas, host values, peer
+// values and a joiner's snapshots) and what it does with what arrives. The network messages
+// check who sent a record; the receivers here check what it says before anything is written.
+
+#include "Metagame/State/ME_StatisticsCollector.h"
+
+#include <cmath>
+
+#include "AI/Events/EV_EventTypes.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkEventsListener.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkGameHooks.h"
+#include "AI/Network/AI_NetworkMessages.h"
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "FrontEnd/FE_Leaderboards.h"
+#include "FrontEnd/NG_UiLeaderboardManager.h"
+#include "Metagame/State/ME_StatisticsDatabase.h"
+#include "Metagame/Simulation/ME_StatisticsEventListener.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_Trace.h"
+
+namespace
+{
+// The network game's non-entity handler, unless a sink is set.
+class meStatisticsHandlerSink final : public meStatisticsNetworkSink
+{
+public:
+    void SendChange(const evEvent_StatisticChange& record) override
+    {
+        if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+            handler->OnStatisticChange(record);
+    }
+    void SendTeamChange(const evEvent_TeamStatisticChange& record) override
+    {
+        if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+            handler->OnTeamStatisticChange(record);
+    }
+    void SendUpdate(const evEvent_StatisticsUpdate& record) override
+    {
+        if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
+            handler->OnStatisticsUpdate(record);
+    }
+};
+
+meStatisticsNetworkSink& meStatistics_Sink()
+{
+    static meStatisticsHandlerSink handler;
+    meStatisticsNetworkSink* sink = meStatisticsCollector::GetNetworkSink();
+    return sink != nullptr ? *sink : handler;
+}
+
+void meStatistics_SendChange(int32_t entityId, int32_t id, float value, meStatisticChangeKind kind)
+{
+    evEvent_StatisticChange record;
+    record.ownerId = entityId;
+    record.statisticId = id;
+    record.value = value;
+    record.mode = kind;
+    meStatistics_Sink().SendChange(record);
+}
+
+void meStatistics_SendTeamChange(int32_t team, int32_t id, float value, meStatisticChangeKind kind)
+{
+    evEvent_TeamStatisticChange record;
+    record.team = team;
+    record.statisticId = id;
+    record.value = value;
+    record.mode = kind;
+    meStatistics_Sink().SendTeamChange(record);
+}
+
+bool meStatistics_IsStored(int32_t id)
+{
+    return id >= 0 && id < meStatistic_StoredCount;
+}
+
+bool meStatistics_IsTeam(int32_t team, int32_t id)
+{
+    return team >= 0 && team < meStatistics_TeamCount && id >= 0 && id < meTeamStatistic_Count;
+}
+
+// The player property "SyncedStats" of a player; null when it has none.
+ngPropertyValue* meStatistics_SyncedStats(const ngPlayer* player)
+{
+    return player != nullptr ? player->m_properties.FindValue("SyncedStats") : nullptr;
+}
+
+// Outside network games every entity is this machine's; in one, the entity's slot must belong
+// to this machine's peer node.
+bool meStatistics_IsEntityControlledLocally(int32_t entityId)
+{
+    if (!aiNetwork_IsNetworkGame())
+        return true;
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    return controller != nullptr && controller->GetEntityOwnerPeerNode(entityId) == aiNetwork_GetLocalPeerNode();
+}
+
+// The peer values of an aircraft: rounds fired and hit, firing times (and flying time at the
+// end of the game), in the order they leave.
+constexpr int32_t kPeerValueIds[] = {
+    meStatistic_RoundsFiredPrimary,        meStatistic_RoundsHitPrimary,         meStatistic_RoundsFiredSecondary,
+    meStatistic_RoundsHitSecondary,        meStatistic_TimeFiringOnTargetPrimary, meStatistic_TimeFiringTotalPrimary,
+    meStatistic_FlightTime,
+};
+} // namespace
+
+float meStatisticsCollector::AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta)
+{
+    const float value = AddToStatistic(entityId, id, delta);
+    if (aiNetwork_IsNetworkGame() && entityId != -1 && meStatistics_IsStored(id))
+        meStatistics_SendChange(entityId, id, delta, meStatisticChange_Delta);
+    return value;
+}
+
+float meStatisticsCollector::AddToTeamStatisticAndBroadcast(int32_t team, int32_t id, float delta)
+{
+    const float value = AddToTeamStatistic(team, id, delta);
+    if (aiNetwork_IsNetworkGame() && meStatistics_IsTeam(team, id))
+        meStatistics_SendTeamChange(team, id, delta, meStatisticChange_Delta);
+    return value;
+}
+
+void meStatisticsCollector::SendStatistic(int32_t entityId, int32_t id)
+{
+    if (aiNetwork_IsHost() && meStatistics_IsStored(id))
+        meStatistics_SendChange(entityId, id, GetStatistic(entityId, id), meStatisticChange_HostValue);
+}
+
+void meStatisticsCollector::SendTeamStatistic(int32_t team, int32_t id)
+{
+    if (aiNetwork_IsHost() && meStatistics_IsTeam(team, id))
+        meStatistics_SendTeamChange(team, id, GetTeamStatistic(team, id), meStatisticChange_HostValue);
+}
+
+void meStatisticsCollector::SendPeerControlledStatistic(int32_t entityId, int32_t id)
+{
+    if (meStatistics_IsEntityControlledLocally(entityId) && meStatistics_IsStored(id))
+        meStatistics_SendChange(entityId, id, GetStatistic(entityId, id), meStatisticChange_PeerValue);
+}
+
+void meStatisticsCollector::SendStatisticsUpdate(int32_t entityId, uint8_t destination)
+{
+    if (!aiNetwork_IsHost())
+        return;
+    evEvent_StatisticsUpdate record;
+    record.ownerId = entityId;
+    record.playerSlot = destination;
+    const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+    for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+        record.values[i] = GetStatistic(entityId, ids[i]);
+    record.values[NV_StatisticsUpdate::kStatisticCount] = aiNetwork_GetGameTime();
+    meStatistics_Sink().SendUpdate(record);
+}
+
+void meStatisticsCollector::BroadcastAllStatistics(uint8_t destination)
+{
+    const aiNetworkController* controller = aiNetworkController::GetInstance();
+    if (aiNetwork_IsHost() && controller != nullptr)
+    {
+        ngPrintf("Sending every active player's statistics to peer node %d\n", int(destination));
+        for (uint32_t slot = 0; slot < uint32_t(meStatistics_MaxPlayers); ++slot)
+        {
+            const int32_t entityId = controller->GetNetPlayerEntity(slot);
+            if (!controller->IsSlotActive(slot) || entityId == -1)
+                continue;
+            for (int32_t id : {meStatistic_ResourcePointsAwarded, meStatistic_SpendResourcePoints,
+                               meStatistic_ResourcePointsLost})
+                SendStatistic(entityId, id);
+            SendStatisticsUpdate(entityId, destination);
+        }
+        // Team 1 the Allies, team 2 the Axis.
+        SendTeamStatistic(1, meTeamStatistic_Deaths);
+        SendTeamStatistic(1, meTeamStatistic_Kills);
+        SendTeamStatistic(2, meTeamStatistic_Deaths);
+        SendTeamStatistic(2, meTeamStatistic_Kills);
+    }
+    m_changed = true;
+}
+
+void meStatisticsCollector::PerformEndOfGameStatisticsSync()
+{
+    if (!aiNetwork_IsNetworkGame())
+        return;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+    const int32_t entityId = player != nullptr ? player->GetId() : -1;
+    float values[std::size(kPeerValueIds)];
+    for (size_t i = 0; i < std::size(kPeerValueIds); ++i)
+        values[i] = GetStatistic(entityId, kPeerValueIds[i]);
+    ngPrintf("Player %d - PerformEndOfGameStatisticsSync() for entity %d\n  Stats: %.2f, %.2f, %.2f, %.2f, %.2f, "
+             "%.2f %.2f\n",
+             int(aiNetwork_GetLocalPlayerNetId()), int(entityId), double(values[0]), double(values[1]),
+             double(values[2]), double(values[3]), double(values[4]), double(values[5]), double(values[6]));
+    if (entityId != -1)
+        for (int32_t id : kPeerValueIds)
+            SendPeerControlledStatistic(entityId, id);
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (ngPropertyValue* synced = meStatistics_SyncedStats(players != nullptr ? players->GetLocalPlayer(0) : nullptr))
+        synced->SetFromInt(1);
+}
+
+bool meStatisticsCollector::OnStatisticChange(const evEvent_StatisticChange& record)
+{
+    const bool taken = [&] {
+        if (record.ownerId == -1 || !meStatistics_IsStored(record.statisticId) || !std::isfinite(record.value))
+            return false;
+        switch (record.mode)
+        {
+        case meStatisticChange_Delta:
+            // A delta that would take the value past the float range is refused.
+            if (FindRecord(record.ownerId) == nullptr ||
+                !std::isfinite(GetStatistic(record.ownerId, record.statisticId) + record.value))
+                return false;
+            AddToStatistic(record.ownerId, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_HostValue:
+        case meStatisticChange_PeerValue:
+        {
+            if (record.mode == meStatisticChange_HostValue && !aiNetwork_IsClient())
+                return false;
+            meStatisticsRecord* owner = FindRecord(record.ownerId);
+            if (owner == nullptr)
+                return false;
+            owner->values[size_t(record.statisticId)] = record.value;
+            if (record.mode == meStatisticChange_PeerValue)
+                ngPrintf("Received peer-controlled stat for entity %d: %s = %.2f\n", int(record.ownerId),
+                         meStatisticsDatabase::GetStatisticName(record.statisticId), double(record.value));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
+}
+
+bool meStatisticsCollector::OnTeamStatisticChange(const evEvent_TeamStatisticChange& record)
+{
+    const bool taken = [&] {
+        if (!meStatistics_IsTeam(record.team, record.statisticId) || !std::isfinite(record.value))
+            return false;
+        switch (record.mode)
+        {
+        case meStatisticChange_Delta:
+            if (!std::isfinite(GetTeamStatistic(record.team, record.statisticId) + record.value))
+                return false;
+            AddToTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_HostValue:
+            if (!aiNetwork_IsClient())
+                return false;
+            SetTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        case meStatisticChange_PeerValue:
+            SetTeamStatistic(record.team, record.statisticId, record.value);
+            return true;
+        default:
+            return false;
+        }
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
+}
+
+bool meStatisticsCollector::OnStatisticsUpdate(const evEvent_StatisticsUpdate& record)
+{
+    const bool taken = [&] {
+        if (record.ownerId == -1)
+            return false;
+        for (const float value : record.values)
+            if (!std::isfinite(value))
+                return false;
+        const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+        if (meStatisticsRecord* owner = FindRecord(record.ownerId))
+        {
+            for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+                owner->values[size_t(ids[i])] = record.values[i];
+            ngPrintf("Took the statistics snapshot of entity %d\n", int(record.ownerId));
+        }
+        if (aiNetwork_SetAuthoritativeTime(record.values[NV_StatisticsUpdate::kStatisticCount]))
+            aiNetwork_MarkHostEntryTime();
+        m_changed = true;
+        return true;
+    }();
+    if (!taken)
+        ++m_refusedNetworkRecords;
+    return taken;
+}
+
+bool meStatisticsCollector::AreAllPlayersStatisticsSynced() const
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (players == nullptr)
+        return true;
+    for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (player == nullptr || !player->m_active)
+            continue;
+        if (const ngPropertyValue* synced = meStatistics_SyncedStats(player); synced != nullptr && synced->GetAsInt() == 0)
+            return false;
+    }
+    return true;
+}
+
+void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector)
+{
+    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::GetInstance();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (manager == nullptr || players == nullptr)
+        return;
+    const std::string pack = aiNetworkGame_GetPlanePack();
+    const int32_t mode = aiNetwork_GetGameMode();
+    const int32_t target = aiNetworkGame_GetKillLimit();
+    const int32_t rounds = aiNetworkGame_GetRoundCount();
+    for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
+    {
+        const ngPlayer* player = players->GetPlayer(slot);
+        if (player == nullptr || !player->m_active)
+            continue;
+        const float kills = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Kills);
+        const float deaths = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Deaths);
+        const float assists = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Assists);
+        const float flying = collector.GetPlayerStatistic(int32_t(slot), meStatistic_FlightTime);
+        manager->WriteStats(uint32_t(player->m_uniqueId & 0xFFFFFFFFu), uint32_t(player->m_uniqueId >> 32),
+                            muloLeaderboard_PerformanceValue(mode, kills, deaths, target, rounds), {0.0f},
+                            muloLeaderboard_BuildRow(kills, deaths, assists, flying, pack.c_str()));
+    }
+}

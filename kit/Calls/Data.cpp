@@ -1,8 +1,0 @@
-#include "kit/Calls/Data.h"
-
-namespace Ostrel
-{
-const char* const Data::TypeName = "Data";
-const char* const PublicData::TypeName = "PublicData";
-const char* const PrivateData::TypeName = "PrivateData";
-}  // namespace Ostrel
