@@ -19,6 +19,7 @@
 
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_ChildProcess.h"
+#include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
@@ -37,22 +38,11 @@
 namespace kitFriendsTest
 {
 using namespace Ostrel;
+using kvPlayerTest::AccountsFixture;
+using kvPlayerTest::Finish;
+using kvPlayerTest::kAccessKey;
 
-const char* const kAccessKey = "hangar-key";
 const char* const kPortVariable = "TW_KIT_FRIENDS_PORT";
-
-std::string AccountsFixture()
-{
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
-}
-
-// Waits for the call (bounded); its final state.
-uint32_t Finish(CallContext& context)
-{
-    EXPECT_TRUE(context.Wait(30000));
-    return context.GetState();
-}
 
 // Asks for the friends' details until the test holds (at most about 30 s); whether it did.
 bool WaitForFriend(CVPlayerContext& player, uint32_t pid, const std::function<bool(const DetailedFriendInformation&)>& test)
@@ -80,37 +70,8 @@ struct FriendsPage : FriendsPageListener
     int changes = 0;
 };
 
-class KitServerFriends : public ::testing::Test
+class KitServerFriends : public kvPlayerTest::PlayerTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Socket::BindAddress.SetValue("127.0.0.1"));
-        savedKey = AccessKey::Get().CStr();
-        Core::AcquireInstance();
-        Network::Acquire();
-    }
-    void TearDown() override
-    {
-        Network::ReleaseInstance();
-        Core::ReleaseInstance();
-        AccessKey::Set(savedKey.c_str());
-        Socket::BindAddress.SetValue("0.0.0.0");
-    }
-    static SandboxConnectionInfo Settings(uint16_t port)
-    {
-        return SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", port, kAccessKey, "");
-    }
-    static uint32_t LogIn(CVPlayerContext& player, const char* name, const char* password)
-    {
-        player.GetAccountInfo().GetName() = name;
-        player.GetAccountInfo().SetPassword(password);
-        CallContext login;
-        if (!player.Login(&login))
-            return CallContext::Available;
-        return Finish(login);
-    }
-    std::string savedKey;
 };
 
 // The second player: run only by the first one's test, in a process of its own.

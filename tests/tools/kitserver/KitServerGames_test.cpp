@@ -18,6 +18,7 @@
 #include <string>
 
 #include "TW_ChildProcess.h"
+#include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
@@ -31,23 +32,13 @@
 namespace kitGamesTest
 {
 using namespace Ostrel;
+using kvPlayerTest::AccountsFixture;
+using kvPlayerTest::Finish;
+using kvPlayerTest::kAccessKey;
 
-const char* const kAccessKey = "hangar-key";
 const char* const kPortVariable = "TW_KIT_GAMES_PORT";
 const char* const kHostURL = "udp:/address=10.0.0.1;port=9103;type=1";
 const char* const kJoinerURL = "udp:/address=10.0.0.2;port=9104;type=1";
-
-std::string AccountsFixture()
-{
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
-}
-
-uint32_t Finish(CallContext& context)
-{
-    EXPECT_TRUE(context.Wait(30000));
-    return context.GetState();
-}
 
 // Makes a game protocol call (which lets the server serve its pushes and notice dropped
 // connections) until the test holds under the core lock; at most about 30 s.
@@ -80,37 +71,8 @@ struct Results : GameContextListener
     int results = 0;
 };
 
-class KitServerGames : public ::testing::Test
+class KitServerGames : public kvPlayerTest::PlayerTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Socket::BindAddress.SetValue("127.0.0.1"));
-        savedKey = AccessKey::Get().CStr();
-        Core::AcquireInstance();
-        Network::Acquire();
-    }
-    void TearDown() override
-    {
-        Network::ReleaseInstance();
-        Core::ReleaseInstance();
-        AccessKey::Set(savedKey.c_str());
-        Socket::BindAddress.SetValue("0.0.0.0");
-    }
-    static SandboxConnectionInfo Settings(uint16_t port)
-    {
-        return SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", port, kAccessKey, "");
-    }
-    static uint32_t LogIn(CVPlayerContext& player, const char* name, const char* password)
-    {
-        player.GetAccountInfo().GetName() = name;
-        player.GetAccountInfo().SetPassword(password);
-        CallContext login;
-        if (!player.Login(&login))
-            return CallContext::Available;
-        return Finish(login);
-    }
-    std::string savedKey;
 };
 
 // The joining player: run only by the host's test, in a process of its own.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIState.h"
@@ -31,16 +32,11 @@
 namespace kitUIFlowTest
 {
 using namespace Ostrel;
+using kvPlayerTest::AccountsFixture;
+using kvPlayerTest::kAccessKey;
 
-const char* const kAccessKey = "hangar-key";
 constexpr uint32_t LoggingIn = 3;
 constexpr uint32_t Hub = 4;
-
-std::string AccountsFixture()
-{
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
-}
 
 // Logs in with the password it is given from its page builder.
 class LoggingInState : public UIState
@@ -117,23 +113,9 @@ public:
     void BuildPage() override {}
 };
 
-class KitServerUIFlow : public ::testing::Test
+class KitServerUIFlow : public kvPlayerTest::PlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Socket::BindAddress.SetValue("127.0.0.1"));
-        savedKey = AccessKey::Get().CStr();
-        Core::AcquireInstance();
-        Network::Acquire();
-    }
-    void TearDown() override
-    {
-        Network::ReleaseInstance();
-        Core::ReleaseInstance();
-        AccessKey::Set(savedKey.c_str());
-        Socket::BindAddress.SetValue("0.0.0.0");
-    }
     // The host's frames: Update under the core lock until the test holds (at most about 30 s).
     static bool Frames(UIFlow& flow, const std::function<bool()>& test)
     {
@@ -150,7 +132,6 @@ protected:
         }
         return false;
     }
-    std::string savedKey;
 };
 
 TEST_F(KitServerUIFlow, ACallsOutcomeMovesTheFlowUnderTheHostsFrames)
