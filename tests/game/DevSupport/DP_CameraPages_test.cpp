@@ -17,6 +17,7 @@
 #include "DevSupport/TW_DebugSave.h"
 #include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
 
@@ -30,6 +31,8 @@ protected:
         tdbFixture::SetUp();
         pmRenderControl_SetApplicationActive(true);
         ASSERT_NE(dsTest_ManageFont(m_files), nullptr);
+        // Camera slots start at weight 0 whatever an earlier test of this program blended.
+        gfxCamera_ResetBlends();
         meGameState::CreateInstance();
         twDebugInput::CreateInstance();
         twDebugPageManager::CreateInstance();
