@@ -672,11 +672,9 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     else
         unsetenv("TW_GFX_DEVICE");
     const std::string tail = Tail(gl.output);
-    if (gl.output.find("no surfaceless EGL display") != std::string::npos ||
-        gl.output.find("no OpenGL 4.5 core context") != std::string::npos)
+    if (twHeadlessRunHadNoGL(gl.output))
     {
-        const char* required = std::getenv("TW_REQUIRE_GL");
-        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+        if (twGLRequired())
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
@@ -2216,11 +2214,9 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     else
         unsetenv("TW_GFX_DEVICE");
     const std::string tail = Tail(run.output);
-    if (run.output.find("no surfaceless EGL display") != std::string::npos ||
-        run.output.find("no OpenGL 4.5 core context") != std::string::npos)
+    if (twHeadlessRunHadNoGL(run.output))
     {
-        const char* required = std::getenv("TW_REQUIRE_GL");
-        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+        if (twGLRequired())
             FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
         GTEST_SKIP() << "no headless GL device here";
     }
