@@ -247,6 +247,9 @@ bool coFileSystem_Startup()
     fiStartupOptions options;
     coFileSystem_FillOptions(&options);
     fiSystem_Startup(&options);
+    // Fixed-step runs ("renderAllFrames") see every read over at its first poll: the frames they
+    // draw then never hang on the reader thread's speed.
+    fiAsync_SetWaitForRequests(enEnvironment_HasOption("renderAllFrames"));
     fiSetRootPath(root);
     crLog_Info("coFileSystem_Startup - data root '%s', file mode %d, chunk source %d\n", fiGetRootPath(),
                options.m_fileMode, options.m_chunkSource);

@@ -212,6 +212,7 @@ void fiAsync_Startup(int32_t mode, int32_t chunkSource, int32_t maxRequests, fiP
 void fiAsync_Shutdown()
 {
     fiAsyncLoader& a = g_fiAsync;
+    fiAsync_SetWaitForRequests(false);
     if (!a.m_started)
         return;
     if (a.m_chunkSource != fiChunkSource_None)
@@ -403,7 +404,11 @@ fiAsyncRequest* fiAsync_GetRequestRecord(uint32_t id)
     return &a.m_requests[slot - 1];
 }
 
-int32_t fiAsync_GetRequestStatus(uint32_t id)
+namespace
+{
+std::atomic<bool> s_fiAsyncWaitForRequests{false};
+
+int32_t fiAsync_PollRequestStatus(uint32_t id)
 {
     fiAsyncLoader& a = g_fiAsync;
     fiAsyncRequest* r = id != 0 ? fiAsync_GetRequestRecord(id) : nullptr;
@@ -438,6 +443,29 @@ int32_t fiAsync_GetRequestStatus(uint32_t id)
     if (error != 0)
         fiAsync_SetIOError();
     return -1;
+}
+} // namespace
+
+int32_t fiAsync_GetRequestStatus(uint32_t id)
+{
+    int32_t status = fiAsync_PollRequestStatus(id);
+    if (status != 0 || !s_fiAsyncWaitForRequests.load(std::memory_order_relaxed) || fiAsync_IsLoaderThread())
+        return status;
+    // Waiting: the read is seen over at its first poll, however busy the reader is. Bounded, so a
+    // reader that never finishes shows as a pending request, not a hang.
+    for (int32_t spins = 0; status == 0 && spins < 60000; ++spins)
+    {
+        syThread_Sleep(1);
+        status = fiAsync_PollRequestStatus(id);
+    }
+    if (status == 0)
+        crLog_Error("fiAsync: request %u still pending after a minute of waiting", unsigned(id));
+    return status;
+}
+
+void fiAsync_SetWaitForRequests(bool wait)
+{
+    s_fiAsyncWaitForRequests.store(wait, std::memory_order_relaxed);
 }
 
 bool fiAsync_IsRequestSettled(uint32_t id)

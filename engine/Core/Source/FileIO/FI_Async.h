@@ -58,6 +58,9 @@ uint32_t fiAsync_RequestChunkParts(const char* name, void* destination0, uint64_
                                    void* destination1, uint64_t offset1, int32_t size1, uint8_t cacheFlag);
 // 1 done (also once retired), 0 pending, -1 failed.
 int32_t fiAsync_GetRequestStatus(uint32_t id);
+// On: a status poll of a pending request waits until it is over, so that what a fixed-step run
+// sees of its reads never hangs on how fast the reader thread ran. Off at start-up.
+void fiAsync_SetWaitForRequests(bool wait);
 // Retires finished requests; once a frame from fiSystem_Update.
 void fiAsync_Update();
 // (slots in use, slot count) after retiring.

@@ -5,6 +5,7 @@
 #include "FI_AsyncTestSupport.h"
 
 #include <algorithm>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -571,6 +572,53 @@ TEST_F(AsyncRequestTest, AFailedCompressedRequestAnswersOnlyAfterItsJobsHaveRun)
     EXPECT_NE(log.Text().find("runs past the end of its piece"), std::string::npos) << log.Text();
     while (!handle.IsComplete())
         syThread_Sleep(1);
+}
+
+// With waiting on, the first poll of a request its jobs still hold answers only once it is over:
+// a fixed-step run sees the same bytes at the same poll however slow the workers are.
+TEST_F(AsyncRequestTest, WaitingForRequestsMakesTheFirstPollSeeTheReadOver)
+{
+    const fiTestBytes data = fiTest_TextBytes(3 * 65536, 24);
+    fiTest_WriteBigFileToc(m_dir.Path() + "/chunks", {fiTest_Chunk("slow.chunk", data)});
+    ASSERT_TRUE(fiTest_Mount("chunks"));
+    for (const bool wait : {false, true})
+    {
+        SCOPED_TRACE(wait ? "waiting" : "not waiting");
+        fiTestWorkerGate gate;
+        JobPool pool("Gate", 8, 0, 0, 1);
+        JobHandle handle;
+        for (int i = 0; i < 2; ++i)
+        {
+            Job* job = pool.AddJob(&k_gateJob, &handle);
+            job->SetPointer(0, &gate);
+            pool.KickJob(job);
+        }
+        ASSERT_TRUE(fiTest_WaitUntil([&gate] { return gate.m_running.load() == 2; }));
+        std::vector<uint8_t> out(data.size(), 0);
+        const uint32_t id = fiAsync_RequestChunk("slow.chunk", out.data(), nullptr, 0);
+        ASSERT_NE(id, 0u);
+        // The blocks can only inflate once the gate opens, a little after the poll starts.
+        std::thread opener([&gate] {
+            syThread_Sleep(50);
+            gate.m_open.store(true);
+        });
+        fiAsync_SetWaitForRequests(wait);
+        const int32_t first = fiAsync_GetRequestStatus(id);
+        fiAsync_SetWaitForRequests(false);
+        opener.join();
+        if (wait)
+        {
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(std::memcmp(out.data(), data.data(), data.size()), 0) << "every block written at the first poll";
+        }
+        else
+        {
+            EXPECT_EQ(first, 0) << "pending while the workers are held";
+            EXPECT_EQ(fiTest_WaitForRequest(id), 1);
+        }
+        while (!handle.IsComplete())
+            syThread_Sleep(1);
+    }
 }
 
 // A partial request the chunk cannot serve is refused on its own: the loader goes on serving.
