@@ -148,9 +148,12 @@ void UIState::DetachCall(bool cancel)
 void UIState::StartCall(UICallbackRoot* success, UICallbackRoot* failure, CallContext* context)
 {
     DetachCall(false);
-    if (context == nullptr)
+    if (context == nullptr || context->IsFinished())
     {
+        // A finished context runs no completion again: nothing would take it off the state.
         CallbackPair dropped{success, failure, nullptr};
+        if (context != nullptr)
+            context->Release();
         return;
     }
     m_call = context;

@@ -260,6 +260,14 @@ TEST_F(KitUIFlow, CallsLeftOrReplacedMoveNothing)
     second->SetSuccess();
     EXPECT_EQ(flow.GetCurrentStateId(), 6u);
 
+    // A context already finished is not held: it would never complete again.
+    CallContext* done = new CallContext();
+    ASSERT_TRUE(done->Start());
+    done->SetSuccess();
+    flow.GetCurrentState()->StartCall(new ChangeStateCallback(1), nullptr, done);
+    EXPECT_EQ(flow.GetCurrentState()->GetCallContext(), nullptr);
+    EXPECT_FALSE(flow.IsCallInProgress());
+
     // A call that never started goes with the state's leaving.
     flow.GetCurrentState()->CreateCallContext(new ChangeStateCallback(1), nullptr);
     EXPECT_FALSE(flow.IsCallInProgress());
