@@ -8,16 +8,11 @@
 // page copies its standard fields from, and the counters of the host's custom fields.
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include <map>
 
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/Core/EnglishLocalization.h"
 #include "kit/Core/InstanceTable.h"
-
-#include <map>
 
 namespace Ostrel
 {
