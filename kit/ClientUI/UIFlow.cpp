@@ -13,8 +13,6 @@ namespace Ostrel
 namespace
 {
 UIFlow::CallInProgressQuery s_callInProgress = nullptr;
-constexpr int32_t kCustomNameTextBase = 1100;
-constexpr int32_t kCustomHelpTextBase = 6100;
 
 // The leaderboard's and the game context's questions, answered by the flow while there is one.
 bool FlowCallInProgress()
@@ -30,17 +28,6 @@ bool FlowInState(uint32_t state)
 }
 }  // namespace
 
-bool UIEnumField::AddValue(int32_t value, int32_t textId)
-{
-    if (value <= 0)
-        return false;
-    for (const auto& option : m_options)
-        if (option.first == value)
-            return false;
-    m_options.emplace_back(value, textId);
-    return true;
-}
-
 UIFlow::UIFlow() : PseudoSingleton(InstanceUIFlow)
 {
     if (IsRegistered())
@@ -49,6 +36,8 @@ UIFlow::UIFlow() : PseudoSingleton(InstanceUIFlow)
         Leaderboard::SetCallInProgressHook(&FlowCallInProgress);
         CVGameContext::SetFlowStateQuery(&FlowInState);
     }
+    // Last: each prototype reads its label from the table.
+    m_prototypes.AddStandard();
 }
 
 UIFlow::~UIFlow()
@@ -65,6 +54,7 @@ UIFlow::~UIFlow()
     for (auto& [language, table] : m_languages)
         delete table;
     m_languages.clear();
+    m_prototypes.Clear();
     if (IsRegistered())
     {
         SetObject(nullptr);
@@ -252,30 +242,4 @@ bool UIFlow::IsCallInProgress() const
     return s_callInProgress != nullptr && s_callInProgress(*this);
 }
 
-UIEnumField* UIFlow::FindField(int32_t id) const
-{
-    for (const auto& field : m_fields)
-        if (field->GetId() == id)
-            return field.get();
-    return nullptr;
-}
-
-UIEnumField* UIFlow::AddField(int32_t id)
-{
-    m_fields.push_back(std::make_unique<UIEnumField>(id));
-    return m_fields.back().get();
-}
-
-void UIFlow::RegisterCustomField(const std::string& name, UIEnumField* field)
-{
-    const int32_t n = int32_t(m_custom.size());
-    m_custom.emplace_back(name, std::unique_ptr<UIEnumField>(field));
-    m_localization.SetMessage(uint32_t(kCustomNameTextBase + n), name.c_str());
-    m_localization.SetMessage(uint32_t(kCustomHelpTextBase + n), "");
-}
-
-UIEnumField* UIFlow::GetCustomField(int32_t index) const
-{
-    return index >= 0 && index < int32_t(m_custom.size()) ? m_custom[size_t(index)].second.get() : nullptr;
-}
 }  // namespace Ostrel

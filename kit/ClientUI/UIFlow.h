@@ -4,44 +4,21 @@
 // once a frame and ExecuteAction for the player's choice, under the kit core lock. Transitions run
 // Leave of the state left, then Enter of the state entered (the previous and next state are set
 // while they run); 36 means no transition. A state id neither registered nor 36 is logged and
-// changes nothing. Its fields are still the least form the network layer's search fields need
-// (fields by id, custom fields by name); the message tables are by language (0: English).
+// changes nothing. It owns the message tables by language (0: English), the field prototypes every
+// page copies its standard fields from, and the counters of the host's custom fields.
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include <map>
 
+#include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/Core/EnglishLocalization.h"
 #include "kit/Core/InstanceTable.h"
-
-#include <map>
 
 namespace Ostrel
 {
 class UICallbackRoot;
 class UIPage;
 class UIState;
-
-class UIEnumField
-{
-public:
-    explicit UIEnumField(int32_t id) : m_id(id) {}
-
-    // Refuses a value of 0 or below and a value already present.
-    bool AddValue(int32_t value, int32_t textId);
-    void SetValue(int32_t value) { m_value = value; }
-
-    int32_t GetId() const { return m_id; }
-    int32_t GetValue() const { return m_value; }
-    const std::vector<std::pair<int32_t, int32_t>>& GetOptions() const { return m_options; }
-
-private:
-    int32_t m_id;
-    int32_t m_value = 0;
-    std::vector<std::pair<int32_t, int32_t>> m_options;  // value, text id
-};
 
 // Registered in instance slot 8 while it lives (a second flow is not registered).
 class UIFlow : public PseudoSingleton
@@ -91,23 +68,20 @@ public:
     // A table for a new language (a language with one keeps it; the table is deleted then).
     bool AddLocalization(uint32_t languageId, Localization* table);
 
-    // The flow's own field of that id (the map field), or null.
-    UIEnumField* FindField(int32_t id) const;
-    // Adds a field of the flow's own (made by the flow, not registered as custom).
-    UIEnumField* AddField(int32_t id);
-    // Takes the field; its text ids are 1100 + n (the name) and 6100 + n, n counting custom fields.
-    void RegisterCustomField(const std::string& name, UIEnumField* field);
     // The current language's message table; the host adds or replaces texts in it.
     Localization& GetLocalization();
     const Localization& GetLocalization() const;
-    int32_t GetCustomFieldCount() const { return int32_t(m_custom.size()); }
-    UIEnumField* GetCustomField(int32_t index) const;
+    // The English table (custom fields put their texts there).
+    Localization& GetEnglishLocalization() { return m_localization; }
+    UIFieldPrototypes& GetFieldPrototypes() { return m_prototypes; }
+    const UIFieldPrototypes& GetFieldPrototypes() const { return m_prototypes; }
+    Customization& GetCustomization() { return m_customization; }
 
 private:
-    std::vector<std::unique_ptr<UIEnumField>> m_fields;
-    std::vector<std::pair<std::string, std::unique_ptr<UIEnumField>>> m_custom;
     EnglishLocalization m_localization;
     std::map<uint32_t, Localization*> m_languages;
+    UIFieldPrototypes m_prototypes;
+    Customization m_customization{m_prototypes, m_localization};
     uint32_t m_language = 0;
     UIState* m_previous = nullptr;
     UIState* m_next = nullptr;

@@ -350,10 +350,10 @@ void ngPropertyMatchMaking::RegisterField(const ngPropertyDefinition& definition
     Ostrel::UIEnumField* field = nullptr;
     std::unique_ptr<Ostrel::UIEnumField> made;
     if (m_uiFieldId == MapFieldId)
-        field = flow->FindField(MapFieldId);
+        field = dynamic_cast<Ostrel::UIEnumField*>(flow->GetFieldPrototypes().Find(uint32_t(MapFieldId)));
     else
     {
-        made = std::make_unique<Ostrel::UIEnumField>(m_uiFieldId);
+        made = std::make_unique<Ostrel::UIEnumField>(uint32_t(m_uiFieldId));
         field = made.get();
     }
     if (!field)
@@ -362,18 +362,18 @@ void ngPropertyMatchMaking::RegisterField(const ngPropertyDefinition& definition
     for (size_t i = 0; i < m_options.size(); ++i)
     {
         const ngPropertyMatchMakingOption& option = m_options[i];
-        field->AddValue(option.m_attributeValue, option.m_textId);
+        field->AddValue(option.m_attributeValue, uint32_t(option.m_textId));
         if (enumeration && i < enumeration->GetLabels().size())
-            flow->GetLocalization().SetMessage(uint32_t(option.m_textId), enumeration->GetLabels()[i].c_str());
+            flow->GetEnglishLocalization().SetMessage(uint32_t(option.m_textId), enumeration->GetLabels()[i].c_str());
     }
     if (const ngPropertyValue* fallback = definition.GetDefault())
     {
         const int32_t position = fallback->GetAsInt();
         if (position >= 0 && size_t(position) < m_options.size())
-            field->SetValue(m_options[size_t(position)].m_attributeValue);
+            field->Select(m_options[size_t(position)].m_attributeValue);
     }
     if (made)
-        flow->RegisterCustomField(m_name, made.release());
+        flow->GetCustomization().AddEnumField(Ostrel::String(m_name.c_str()), made.release());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ public:
     // Reads the callback again; whether the status changed (false without a callback).
     bool RefreshStatus();
     int32_t GetStatus() const { return m_status; }
+    const UIStatusCallbackBase* GetStatusCallback() const { return m_statusCallback; }
     uint32_t GetId() const { return m_id; }
     const String& GetLabel() const { return m_label; }
     const String& GetSecondText() const { return m_secondText; }

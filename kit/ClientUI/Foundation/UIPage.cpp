@@ -1,5 +1,6 @@
 #include "kit/ClientUI/Foundation/UIPage.h"
 
+#include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UINotification.h"
 #include "kit/Services/LobbyBinding.h"
 #include "kit/Services/NotificationEventManager.h"
@@ -8,8 +9,6 @@ namespace Ostrel
 {
 namespace
 {
-uint32_t s_rowCounter = 1;
-
 NotificationManager* Notifications()
 {
     LobbyBinding* binding = LobbyBinding::GetInstance();
@@ -45,11 +44,6 @@ bool RefreshAll(const List& list)
 }
 }  // namespace
 
-uint32_t UIPage::GetRowCounter()
-{
-    return s_rowCounter;
-}
-
 UIPage::UIPage(uint32_t pageId) : UIElement(pageId, nullptr) {}
 
 UIPage::~UIPage()
@@ -70,6 +64,16 @@ void UIPage::AddField(UIField* field)
 {
     m_fields.push_back(field);
     m_flags |= ElementsAdded;
+}
+
+bool UIPage::AddFieldFromPrototype(uint32_t fieldId)
+{
+    const UIFlow* flow = UIFlow::GetInstance();
+    const UIField* prototype = flow != nullptr ? flow->GetFieldPrototypes().Find(fieldId) : nullptr;
+    if (prototype == nullptr)
+        return false;
+    AddField(prototype->Clone());
+    return true;
 }
 
 void UIPage::AddAction(UIAction* action)
@@ -95,7 +99,6 @@ void UIPage::ClearTexts()
 void UIPage::AddTableRow(UITableRow* row)
 {
     m_flags |= TableChanged;
-    row->SetRowId(s_rowCounter++);
     m_table.AddRow(row);
 }
 
@@ -109,7 +112,6 @@ void UIPage::ClearTable()
 {
     m_flags |= TableChanged;
     m_table.ClearRows();
-    s_rowCounter = 1;
 }
 
 bool UIPage::SelectRow(uint32_t rowId)
@@ -207,7 +209,7 @@ uint32_t UIPage::FocusTableRow(uint32_t preferred)
     uint32_t row = UIElement::LASTID;
     if (preferred != UIElement::LASTID && FindElement(preferred) != nullptr)
         row = preferred;
-    else if (UITableRow* first = FirstEnabled(m_table.GetRows()))
+    else if (UITableRow* first = FirstSelectableRow())
         row = first->GetId();
     if (row == UIElement::LASTID)
         return row;
@@ -228,6 +230,14 @@ uint32_t UIPage::SelectTableRow(uint32_t preferred)
     return row;
 }
 
+UITableRow* UIPage::FirstSelectableRow() const
+{
+    for (UITableRow* row : m_table.GetRows())
+        if (row->IsSelectable())
+            return row;
+    return nullptr;
+}
+
 bool UIPage::FocusIsFine()
 {
     if (m_menu.GetItems().empty() && m_table.GetRows().empty() && m_fields.empty())
@@ -235,7 +245,7 @@ bool UIPage::FocusIsFine()
     if (m_focus == UIElement::LASTID)
         return false;
     const UIElement* focused = FindElement(m_focus);
-    if (focused != nullptr && focused->IsEnabled())
+    if (focused != nullptr && focused->IsEnabled() && focused->GetStatus() == 0)
         return true;
     m_focus = UIElement::LASTID;
     return false;

@@ -39,6 +39,8 @@ public:
     ~UIPage() override;
 
     void AddField(UIField* field);
+    // A copy of the flow's prototype of the id; false when there is none.
+    bool AddFieldFromPrototype(uint32_t fieldId);
     void AddAction(UIAction* action);
     void AddText(UIText* text);
     void ClearTexts();
@@ -91,12 +93,10 @@ public:
     UIMenu& GetMenu() { return m_menu; }
     const UIMenu& GetMenu() const { return m_menu; }
 
-    // The next row id every page hands out.
-    static uint32_t GetRowCounter();
-
 private:
     // Whether the focus may stay (a page with nothing to focus keeps none).
     bool FocusIsFine();
+    UITableRow* FirstSelectableRow() const;
 
     uint32_t m_flags = NewPage;
     std::list<UIField*> m_fields;

@@ -110,7 +110,10 @@ void UIState::Leave()
 
 bool UIState::IsCallInProgress() const
 {
-    return m_call != nullptr && m_call->GetState() == CallContext::CallInProgress;
+    // A call that has finished counts until its completion has run: the completion may be waiting
+    // for the core lock on the thread that finished it, and an action taken meanwhile would drop
+    // its outcome.
+    return m_call != nullptr && m_call->GetState() != CallContext::Available;
 }
 
 void UIState::DetachCall(bool cancel)
@@ -145,9 +148,12 @@ void UIState::DetachCall(bool cancel)
 void UIState::StartCall(UICallbackRoot* success, UICallbackRoot* failure, CallContext* context)
 {
     DetachCall(false);
-    if (context == nullptr)
+    if (context == nullptr || context->IsFinished())
     {
+        // A finished context runs no completion again: nothing would take it off the state.
         CallbackPair dropped{success, failure, nullptr};
+        if (context != nullptr)
+            context->Release();
         return;
     }
     m_call = context;

@@ -60,7 +60,8 @@ public:
 
     bool IsCallInProgress() const;
     // Holds the context (set to release itself once done) with the callbacks (both taken over);
-    // a call still held is detached first (its completion then moves nothing).
+    // a call still held is detached first (its completion then moves nothing). A context already
+    // finished is released at once with the callbacks: it would complete no more.
     void StartCall(UICallbackRoot* success, UICallbackRoot* failure, CallContext* context);
     CallContext* CreateCallContext(UICallbackRoot* success, UICallbackRoot* failure);
     ProtocolCallContext* CreateProtocolCallContext(UICallbackRoot* success, UICallbackRoot* failure);

@@ -1,20 +1,33 @@
 #include "kit/ClientUI/Foundation/UIText.h"
 
-#include <cstring>
 #include <string>
 
 namespace Ostrel
 {
+String UIText::Format(const char* message, const char* parameter)
+{
+    if (message == nullptr)
+        message = "";
+    if (parameter == nullptr)
+        parameter = "";
+    std::string text;
+    for (const char* at = message; *at != 0 && text.size() < MaxLength; ++at)
+    {
+        if (at[0] == '%' && at[1] == 's')
+        {
+            text += parameter;
+            ++at;
+        }
+        else
+            text += *at;
+    }
+    if (text.size() > MaxLength)
+        text.resize(MaxLength);
+    return String(text.c_str());
+}
+
 String UIText::GetText() const
 {
-    const String message = UIElement::GetText();
-    const char* text = message.IsNull() ? "" : message.CStr();
-    const char* at = strstr(text, "%s");
-    if (at == nullptr)
-        return message;
-    std::string joined(text, at);
-    joined += m_parameter.IsNull() ? "" : m_parameter.CStr();
-    joined += at + 2;
-    return String(joined.c_str());
+    return Format(UIElement::GetText().CStr(), m_parameter.CStr());
 }
 }  // namespace Ostrel

@@ -1,7 +1,8 @@
 #pragma once
-// A message text of a page in its least form: the message id and a parameter. Its text is the
-// message in the current language with the parameter in place of the first "%s": the parameter is
-// data (a player's name, a subject) and never read as a format.
+// A message text of a page: the id of a message of the flow's table and a parameter. Its text is
+// the message in the current language with the parameter in place of each "%s". Neither the
+// message nor the parameter (a player's name, a secret question, a custom label) is ever read as a
+// format: every other '%' shows as it stands, and the text stays within MaxLength characters.
 
 #include <cstdint>
 
@@ -12,14 +13,20 @@ namespace Ostrel
 class UIText : public UIElement
 {
 public:
+    static constexpr uint32_t MaxLength = 4096;
+
     explicit UIText(uint32_t textId, const String& parameter = String(""))
         : UIElement(textId, nullptr), m_parameter(parameter)
     {
     }
-    UIText* Clone() const { return new UIText(GetId(), m_parameter); }
+    UIText(const UIText& other) : UIText(other.GetId(), other.m_parameter) {}
+    UIText* Clone() const { return new UIText(*this); }
     String GetText() const override;
     const String& GetParameter() const { return m_parameter; }
     void SetParameter(const String& parameter) { m_parameter = parameter; }
+
+    // The message with the parameter in place of each "%s", cut to MaxLength characters.
+    static String Format(const char* message, const char* parameter);
 
 private:
     String m_parameter;

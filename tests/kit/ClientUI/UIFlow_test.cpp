@@ -7,13 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/MutexPrimitive.h"
 #include "kit/Core/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
@@ -253,6 +260,14 @@ TEST_F(KitUIFlow, CallsLeftOrReplacedMoveNothing)
     second->SetSuccess();
     EXPECT_EQ(flow.GetCurrentStateId(), 6u);
 
+    // A context already finished is not held: it would never complete again.
+    CallContext* done = new CallContext();
+    ASSERT_TRUE(done->Start());
+    done->SetSuccess();
+    flow.GetCurrentState()->StartCall(new ChangeStateCallback(1), nullptr, done);
+    EXPECT_EQ(flow.GetCurrentState()->GetCallContext(), nullptr);
+    EXPECT_FALSE(flow.IsCallInProgress());
+
     // A call that never started goes with the state's leaving.
     flow.GetCurrentState()->CreateCallContext(new ChangeStateCallback(1), nullptr);
     EXPECT_FALSE(flow.IsCallInProgress());
@@ -314,6 +329,99 @@ TEST_F(KitUIFlow, TheGameContextAsksTheFlowsState)
     EXPECT_FALSE(game.GetParticipantStats(950, nullptr));
     EXPECT_EQ(listening.heard, 1);
     game.RemoveParticipantListener(&listening);
+}
+
+// The host's thread drives the flow frame by frame under the core lock while another thread
+// completes the calls, as the kit's worker does; some calls are left behind (the host moves the
+// flow while they run), and their late completion must move nothing.
+TEST(KitUIFlowThreads, AHostThreadDrivesTheFlowWhileCallsCompleteElsewhere)
+{
+    kitTest::KitCore core{true};
+    s_trail.clear();
+    UIFlow flow;
+    for (uint32_t id : {0u, 1u, 5u, 6u})
+        flow.RegisterState(new TestState(id, id == 5 ? 4004 : 4000 + id));
+    flow.RegisterState(new TestErrorState());
+    flow.SetInitialState(0);
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        flow.Start();
+    }
+    std::atomic<CallContext*> handed{nullptr};
+    std::atomic<bool> finished{false};
+    std::atomic<int> completed{0};
+    std::thread worker([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int n = 0;
+        while (!finished.load() && std::chrono::steady_clock::now() < end)
+        {
+            CallContext* call = handed.exchange(nullptr);
+            if (call == nullptr)
+            {
+                usleep(200);
+                continue;
+            }
+            if (++n % 3 == 0)
+                call->SetFailure(Result(0x80030066));
+            else
+                call->SetSuccess();
+            completed.fetch_add(1);
+            call->Release();
+        }
+    });
+    int mismatches = 0;
+    int rounds = 0;
+    std::thread host([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (; rounds < 120 && std::chrono::steady_clock::now() < end; ++rounds)
+        {
+            uint32_t expected = 0;
+            {
+                ScopedCS hold(Core::GetCoreLock());
+                flow.Update();
+                UIState* state = flow.GetCurrentState();
+                expected = state->GetId() == 6 ? 0 : 6;
+                CallContext* call =
+                    state->CreateCallContext(new ChangeStateCallback(expected), new UIState::UIStateErrorCallback(state));
+                call->Start();
+                call->AddRef();  // the worker's
+                handed.store(call);
+                if (rounds % 5 == 4)
+                {
+                    // Left while its call runs: the late completion finds nothing.
+                    flow.ChangeState(1);
+                    expected = 1;
+                }
+            }
+            // Frames until the call is done (bounded).
+            bool settled = false;
+            for (int frame = 0; frame < 20000 && !settled; ++frame)
+            {
+                {
+                    ScopedCS hold(Core::GetCoreLock());
+                    flow.Update();
+                    settled = !flow.IsCallInProgress() && handed.load() == nullptr;
+                    if (settled && flow.GetCurrentStateId() != expected && flow.GetCurrentStateId() != 37)
+                        ++mismatches;
+                    if (settled && flow.GetCurrentStateId() == 37)
+                    {
+                        EXPECT_TRUE(flow.ExecuteAction(UIActionID::Ok));
+                    }
+                    (void)flow.GetCurrentPage()->GetFocus();
+                }
+                if (!settled)
+                    usleep(100);
+            }
+        }
+    });
+    host.join();
+    finished.store(true);
+    worker.join();
+    EXPECT_EQ(rounds, 120);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(completed.load(), 120);
+    ScopedCS hold(Core::GetCoreLock());
+    flow.Stop();
 }
 
 TEST(UIStateTest, FailureTextsOfGameOperations)

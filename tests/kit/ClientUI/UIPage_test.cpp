@@ -42,7 +42,7 @@ TEST(UIPageTest, NewPagesFocusTheFirstEnabledElement)
     EXPECT_EQ(page.GetLabel(), "Multiplayer");
     EXPECT_EQ(page.GetFlags(), 1u);
     EXPECT_EQ(page.GetFocus(), UIElement::LASTID);
-    page.AddField(new UIField(UIFieldID::Username, UIField::StringKind));
+    page.AddField(new UIStringField(UIFieldID::Username, ""));
     page.AddTableRow(new UITableRow(2));
     page.AddMenuItem(new UIMenuItem(UIMenuItemID::QuickMatch, new ChangeStateCallback(4), Disabled()));
     page.AddMenuItem(new UIMenuItem(UIMenuItemID::CreateMatch, new ChangeStateCallback(5)));
@@ -57,7 +57,7 @@ TEST(UIPageTest, NewPagesFocusTheFirstEnabledElement)
     // No enabled menu item: the first enabled row, selected; then the first enabled field.
     UIPage rows(UIPageID::Friends);
     rows.AddMenuItem(new UIMenuItem(UIMenuItemID::Friends, nullptr, Disabled()));
-    rows.AddField(new UIField(UIFieldID::Username, UIField::StringKind));
+    rows.AddField(new UIStringField(UIFieldID::Username, ""));
     rows.ClearTable();
     UITableRow* first = new UITableRow(1, Disabled());
     rows.AddTableRow(first);
@@ -66,14 +66,14 @@ TEST(UIPageTest, NewPagesFocusTheFirstEnabledElement)
     EXPECT_EQ(rows.GetFocus(), 2u);
     EXPECT_EQ(rows.GetTable().selectedRow, 2);
     UIPage fields(UIPageID::Login);
-    fields.AddField(new UIField(UIFieldID::Username, UIField::StringKind, false, Disabled()));
-    fields.AddField(new UIField(UIFieldID::Password, UIField::PasswordKind));
+    fields.AddField(new UIStringField(UIFieldID::Username, "", Disabled()));
+    fields.AddField(new UIPasswordField(UIFieldID::Password, ""));
     EXPECT_TRUE(fields.ResetFocus());
     EXPECT_EQ(fields.GetFocus(), uint32_t(UIFieldID::Password));
 
     // Only disabled elements: no focus.
     UIPage dead(UIPageID::Login);
-    dead.AddField(new UIField(UIFieldID::Username, UIField::StringKind, false, Disabled()));
+    dead.AddField(new UIStringField(UIFieldID::Username, "", Disabled()));
     dead.AddMenuItem(new UIMenuItem(UIMenuItemID::Login, nullptr, Disabled()));
     EXPECT_FALSE(dead.ResetFocus());
     EXPECT_EQ(dead.GetFocus(), UIElement::LASTID);
@@ -115,10 +115,11 @@ TEST(UIPageTest, TheFocusLeavesAnItemThatTurnsDisabled)
 TEST(UIPageTest, FieldsActionsRowsAndTheMenu)
 {
     UIFlow flow;
-    UIPage page(UIPageID::CreateAccount);
-    page.AddField(new UIField(UIFieldID::Username, UIField::StringKind, true));
-    page.AddField(new UIField(UIFieldID::Email, UIField::StringKind));
-    page.AddField(new UIField(UIFieldID::Password, UIField::PasswordKind, true));
+    // The fields' not-empty checks look at the flow's current page.
+    UIPage& page = *flow.NewPage(UIPageID::CreateAccount);
+    page.AddField(new UIStringField(UIFieldID::Username, ""));
+    page.AddField(new UIStringField(UIFieldID::Email, ""));
+    page.AddField(new UIPasswordField(UIFieldID::Password, ""));
     page.AddAction(new UIAction(new ChangeStateCallback(12), UIActionID::Create, UIAction::Forward, nullptr,
                                 new AlwaysInvalid()));
     page.AddAction(new UIChangeStateAction(UIActionID::Back, UIAction::Backward, 4));
@@ -137,16 +138,21 @@ TEST(UIPageTest, FieldsActionsRowsAndTheMenu)
     EXPECT_TRUE(page.AreFieldsValid());
     EXPECT_EQ(page.FindElement(UIActionID::Back), page.GetActions().back());
 
-    // Ten rows after a clear: ids 1 to 10, whichever page added rows before.
+    // Ten rows after a clear: ids 1 to 10, whichever page added rows before; a clear of any
+    // table starts the shared counter again.
     UIPage other(UIPageID::Friends);
     other.AddTableRow(new UITableRow(1));
+    page.ClearTable();
+    page.AddTableRow(new UITableRow(1));
+    other.ClearTable();
+    EXPECT_EQ(page.GetTable().GetRows().front()->GetId(), 1u);
     page.ClearTable();
     for (int i = 0; i < 10; ++i)
         page.AddTableRow(new UITableRow(1));
     uint32_t expected = 1;
     for (const UITableRow* row : page.GetTable().GetRows())
         EXPECT_EQ(row->GetId(), expected++);
-    EXPECT_EQ(UIPage::GetRowCounter(), 11u);
+    EXPECT_EQ(UITable::GetRowCounter(), 11u);
 
     EXPECT_EQ(page.GetSelectedMenuItemId(), 0u);
     EXPECT_EQ(page.GetMenuSelection(), nullptr);
@@ -171,8 +177,10 @@ TEST(UIPageTest, MandatoryFieldsOfTheCurrentPage)
     UIFlow flow;
     EXPECT_TRUE(fields.Validate());
     UIPage* page = flow.NewPage(UIPageID::CreateAccount);
-    page->AddField(new UIField(UIFieldID::Username, UIField::StringKind, true));
-    page->AddField(new UIField(UIFieldID::Password, UIField::PasswordKind, true));
+    page->AddFieldFromPrototype(UIFieldID::Username);
+    page->AddFieldFromPrototype(UIFieldID::Password);
+    // Not every field must be filled.
+    page->AddFieldFromPrototype(UIFieldID::Email);
     page->AddAction(new UIAction(new ChangeStateCallback(12), UIActionID::Create, UIAction::Forward, nullptr,
                                  new UIActionValidationFieldsAreValid()));
     std::list<UIField*> invalid;

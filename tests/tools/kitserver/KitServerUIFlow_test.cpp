@@ -4,7 +4,8 @@
 // Update under the kit core lock; a refused password ends on the state's error page in the error
 // state, the right one in the second state; that state's action is refused while its own call runs
 // and works once it is done; a dropped connection moves it to the connection-error state, a logout
-// to Play Online.
+// to Play Online, and a failure while the connection is lost to the connection error whatever its
+// result.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,19 @@ TEST_F(KitServerUIFlow, ACallsOutcomeMovesTheFlowUnderTheHostsFrames)
     // logged out, to Play Online.
     binding.AbortConnections();
     EXPECT_TRUE(Frames(flow, [&] { return flow.GetCurrentStateId() == UIFlow::ConnectionErrorStateId; }));
+    {
+        // With the connection lost, any failure ends in the connection error, whatever the
+        // result and the failing state's own error page.
+        ScopedCS hold(Core::GetCoreLock());
+        ASSERT_TRUE(binding.GetPlayerContext()->IsConnectionLost());
+        flow.ChangeState(UIState::ErrorStateId);
+        UIState* failing = flow.GetCurrentState();
+        CallContext* call = failing->CreateCallContext(nullptr, new UIState::UIStateErrorCallback(failing));
+        ASSERT_TRUE(call->Start());
+        call->SetFailure(Result(0x80030066));
+        EXPECT_EQ(flow.GetCurrentStateId(), UIFlow::ConnectionErrorStateId);
+        EXPECT_EQ(flow.GetCurrentPage()->GetId(), uint32_t(UIState::ConnectionErrorPageId));
+    }
     binding.GetPlayerContext()->LogoutAndWait();
     {
         ScopedCS hold(Core::GetCoreLock());

@@ -275,19 +275,27 @@ TEST(ngPropertiesTest, MatchMakingFieldsNeedTheOnlineFlow)
     manager.RegisterMatchMakingFields();
 
     Ostrel::UIFlow flow;
-    Ostrel::UIEnumField* mapField = flow.AddField(ngPropertyMatchMaking::MapFieldId);
+    // A label the host gave before keeps its text.
+    flow.GetEnglishLocalization().SetMessage(1100, "Mode of play");
     manager.RegisterMatchMakingFields();
-    ASSERT_EQ(flow.GetCustomFieldCount(), 1);
-    const Ostrel::UIEnumField* field = flow.GetCustomField(0);
-    EXPECT_EQ(field->GetId(), 1100);
-    // Attribute value 0 is ignored by the field; the current value is the default's option.
-    EXPECT_EQ(field->GetOptions().size(), 2u);
-    EXPECT_EQ(field->GetValue(), 3);
+    ASSERT_EQ(flow.GetCustomization().GetEnumFieldCount(), 1);
+    const auto* field = dynamic_cast<const Ostrel::UIEnumField*>(flow.GetFieldPrototypes().Find(1100));
+    ASSERT_NE(field, nullptr);
+    // Attribute value 0 is refused by the field; the selected key is the default's option, and the
+    // field's text that option's label.
+    EXPECT_EQ(field->GetValues().size(), 2u);
+    EXPECT_EQ(field->GetIntValue(), 3);
+    EXPECT_STREQ(field->GetFieldText().CStr(), "Survivor");
     const Ostrel::Localization& texts = flow.GetLocalization();
     EXPECT_STREQ(texts.GetMessage(502).CStr(), "Survivor");
-    EXPECT_STREQ(texts.GetMessage(1100).CStr(), "mode");
-    // The map field is the flow's own, filled and not registered again.
-    EXPECT_EQ(mapField->GetOptions().size(), 1u);
+    EXPECT_STREQ(texts.GetMessage(1100).CStr(), "Mode of play");
+    EXPECT_STREQ(texts.GetMessage(6100).CStr(), "mode %s ");
+    // The game-mode field is the flow's own prototype, filled and not registered again.
+    const auto* mapField = dynamic_cast<const Ostrel::UIEnumField*>(
+        flow.GetFieldPrototypes().Find(ngPropertyMatchMaking::MapFieldId));
+    ASSERT_NE(mapField, nullptr);
+    EXPECT_EQ(mapField->GetValues().size(), 1u);
+    EXPECT_EQ(mapField->GetValueText(7), "Channel");
     EXPECT_STREQ(texts.GetMessage(600).CStr(), "Channel");
     // The flow's table is the English one: the host's texts sit beside the kit's own.
     EXPECT_STREQ(texts.GetMessage(Ostrel::UIFieldID::Username).CStr(), "Username");

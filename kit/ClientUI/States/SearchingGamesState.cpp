@@ -1,0 +1,12 @@
+#include "kit/ClientUI/States/SearchingGamesState.h"
+
+#include "kit/ClientUI/States/QuickMatchState.h"
+#include "kit/Core/UIElement.h"
+
+namespace Ostrel
+{
+void SearchingGamesState::BuildPage()
+{
+    CurrentPage()->AddAction(new UIChangeStateAction(UIActionID::Back, UIAction::Backward, QuickMatchState::Id));
+}
+}  // namespace Ostrel

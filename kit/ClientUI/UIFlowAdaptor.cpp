@@ -1,0 +1,109 @@
+#include "kit/ClientUI/UIFlowAdaptor.h"
+
+#include <cstring>
+
+#include "kit/ClientUI/States/ConfigureNetworkState.h"
+#include "kit/ClientUI/States/ConnectionErrorState.h"
+#include "kit/ClientUI/States/ErrorState.h"
+#include "kit/ClientUI/States/ExternalState.h"
+#include "kit/ClientUI/States/LoggingInState.h"
+#include "kit/ClientUI/States/LoginState.h"
+#include "kit/ClientUI/States/MultiplayerState.h"
+#include "kit/ClientUI/States/PlayOnlineState.h"
+#include "kit/ClientUI/States/QuickMatchState.h"
+#include "kit/ClientUI/States/SearchingGamesState.h"
+#include "kit/ClientUI/States/UIPendingState.h"
+#include "kit/ClientUI/UIFlow.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/MutexPrimitive.h"
+
+namespace Ostrel
+{
+namespace
+{
+const UIFlowCVAdaptor::StateRow kStates[UIFlowCVAdaptor::StateCount] = {
+    {4, 4003, "LoggingInState"},
+    {2, 4001, "ConfigureNetworkState"},
+    {1, 4000, "PlayOnlineState"},
+    {6, 4005, "MultiplayerState"},
+    {27, 4026, "QuickMatchState"},
+    {28, 4027, "SearchingGamesState"},
+    {29, 4028, "FoundGameState"},
+    {3, 4002, "LoginState"},
+    {12, 4011, "CreateAccountState"},
+    {13, 4012, "CreatingAccountState"},
+    {15, 4014, "ConfirmIdentityState"},
+    {16, 4015, "UpdateAccountInfoState"},
+    {17, 4016, "RecoverPasswordState"},
+    {19, 4018, "ResetPasswordState"},
+    {18, 4017, "ValidateSecretAnswerState"},
+    {9, 4008, "CreateMatchState"},
+    {10, 4009, "BrowseMatchesState"},
+    {11, 4010, "BrowseMatchesResultState"},
+    {7, 4006, "InvitationsState"},
+    {8, 4007, "InvitedGameState"},
+    {31, 4030, "PlayerNameState"},
+    {30, 4029, "PlayerActionsState"},
+    {20, 4019, "CreatingGameState"},
+    {21, 4020, "JoiningGameState"},
+    {22, 4021, "DeletingGameState"},
+    {23, 4022, "WaitingForPlayersState"},
+    {24, 4024, "PlayingState"},
+    {26, 4025, "GameDebriefingState"},
+    {25, 4038, "PlayAgainJoinState"},
+    {33, 4032, "InviteToGameState"},
+    {32, 4031, "FriendsState"},
+    {35, 4034, "StatsState"},
+    {37, 4040, "ErrorState"},
+    {0, 4039, "ExternalState"},
+    {5, 4004, "ConnectionErrorState"},
+};
+
+// The account states reached before a login.
+bool ReachedWithoutLogin(uint32_t id)
+{
+    return id == 12 || id == 13 || id == 17 || id == 18 || id == 19;
+}
+
+UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
+{
+    switch (row.stateId)
+    {
+    case ExternalState::Id: return new ExternalState();
+    case PlayOnlineState::Id: return new PlayOnlineState();
+    case ConfigureNetworkState::Id: return new ConfigureNetworkState();
+    case LoginState::Id: return new LoginState();
+    case LoggingInState::Id: return new LoggingInState();
+    case ConnectionErrorState::Id: return new ConnectionErrorState();
+    case MultiplayerState::Id: return new MultiplayerState();
+    case QuickMatchState::Id: return new QuickMatchState();
+    case SearchingGamesState::Id: return new SearchingGamesState();
+    case ErrorState::Id: return new ErrorState();
+    default: return new UIPendingState(row.stateId, row.pageId, row.name, !ReachedWithoutLogin(row.stateId));
+    }
+}
+}  // namespace
+
+void UIFlowAdaptor::Apply(UIFlow& flow)
+{
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        flow.Stop();
+    }
+    Setup(flow);
+    ScopedCS hold(Core::GetCoreLock());
+    flow.Start();
+}
+
+const UIFlowCVAdaptor::StateRow* UIFlowCVAdaptor::GetStateTable()
+{
+    return kStates;
+}
+
+void UIFlowCVAdaptor::Setup(UIFlow& flow)
+{
+    for (const StateRow& row : kStates)
+        flow.RegisterState(MakeState(row));
+    flow.SetInitialState(ExternalState::Id);
+}
+}  // namespace Ostrel
