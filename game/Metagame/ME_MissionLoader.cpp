@@ -39,6 +39,7 @@
 #include "DevSupport/DebugPages/DP_BombCamTweaker.h"
 #include "DevSupport/DebugPages/DP_CamTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraInfo.h"
+#include "DevSupport/DebugPages/DP_CityScape.h"
 #include "DevSupport/DebugPages/DP_CloudVsEntity.h"
 #include "DevSupport/DebugPages/DP_ColorAndDecals.h"
 #include "DevSupport/DebugPages/DP_Difficulty.h"
@@ -1200,6 +1201,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpGroundMesh());
                 pages->AddPage(new dpBombCamTweaker());
+                pages->AddPage(new dpCityScape());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());
