@@ -33,6 +33,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/DebugPages/DP_AIAvoidance.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/DebugPages/DP_Dogfight.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
@@ -1212,6 +1213,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpCloudVsEntity());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());
+                pages->AddPage(new dpAceKillOcclusion());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);

@@ -13,6 +13,7 @@
 #include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "UTL_ScreenSpace.h"
 
 namespace
@@ -283,7 +284,7 @@ void dpCityScape::Update(float dt)
         {
             if (!menuWasOpen && !m_menu.IsOpen())
             {
-                if (input->GetButton(0).pressed != 0)
+                if (input->GetButton(0).pressed != 0 && gfxCamera_GetMainCamera() != nullptr)
                 {
                     maVector3D origin, direction;
                     utlScreenSpace_ScreenToWorldRay(maVector2D(input->GetX(), input->GetY()), &origin, &direction);

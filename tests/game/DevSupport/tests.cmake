@@ -14,3 +14,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
 # The cityscape tests' city (the cityscape page).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
+# The collision tests' box prototypes (the ace-kill occlusion page's aircraft).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Collision)
