@@ -389,6 +389,13 @@ bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
 }
 
 // The difficulty page chose a difficulty: its settings become the game's.
+// The camera tweakers' question: does the in-game flow step frame by frame?
+bool DebugPagesFrameStepping()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr && game->IsMatrixMode();
+}
+
 void DebugPagesSelectDifficulty()
 {
     if (meGameState* state = meGameState::GetInstance())
@@ -1218,6 +1225,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
             dpDifficulty::SetSelectHook(&DebugPagesSelectDifficulty);
+            dpCam_SetFrameStepModeHook(&DebugPagesFrameStepping);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else

@@ -16,3 +16,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
 # The collision tests' box prototypes (the ace-kill occlusion page's aircraft).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Collision)
+# The slot cameras' mission (the camera pages' slew-camera steps).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Graphics/Cameras)
