@@ -1,7 +1,8 @@
 // The debug overlay in a real development run ("-serve <host> -forcecd": not retail, the data read
 // as a retail run reads it): data/recordings/debug_pages.txt shows the menu, opens the network
-// page, hides the overlay and opens the AI entity page over the demo on the headless GL device; the
-// frames it takes hold the pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
+// page, hides the overlay, opens the AI entity page and then the cityscape page, whose first
+// control a replayed mouse click switches, over the demo on the headless GL device; the frames it
+// takes hold the pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
 // a retail run replaying the same keys shows nothing and ends on the same state hash.
 #include <gtest/gtest.h>
 
@@ -73,12 +74,13 @@ std::string PageLinesMissingInOrder(const std::string& log, const std::vector<st
     return "";
 }
 
-// The GL run exits at its last frame, with the entity page open; the null device's run goes on
+// The GL run exits at its last frame, with the cityscape page open; the null device's run goes on
 // and hides the overlay again.
 const std::vector<std::string> kPageSequence = {
     "twDebugPageManager - overlay shown",  "twDebugPage - \"Network Debugger\" opened",
     "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
-    "twDebugPage - \"AI Entity\" opened",
+    "twDebugPage - \"AI Entity\" opened",  "twDebugPageManager - overlay hidden",
+    "twDebugPageManager - overlay shown",  "twDebugPage - \"Cityscape Debug Page\" opened",
 };
 } // namespace
 
@@ -87,13 +89,13 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
     twScopedTempDir directory;
     std::filesystem::create_directories("shots");
     const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
-                                     "-screenshotframe 60,90,120,170 -screenshotexit -screenshotdir shots", "gl.txt", 300);
+                                     "-screenshotframe 60,90,120,170,255,280 -screenshotexit -screenshotdir shots", "gl.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
-    EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"AI Entity\" opened")), std::string::npos);
+    EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"Cityscape Debug Page\" opened")), std::string::npos);
     const std::vector<tProbe> probes = ReadProbes();
-    ASSERT_GT(probes.size(), 8u);
-    for (int shot = 0; shot < 4; ++shot)
+    ASSERT_GT(probes.size(), 14u);
+    for (int shot = 0; shot < 6; ++shot)
     {
         const std::string path = "shots/screenshot00" + std::to_string(shot) + ".png";
         int width = 0, height = 0, stored = 0;
