@@ -6,6 +6,7 @@
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Events/EV_DamageEvents.h"
+#include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
@@ -290,7 +291,17 @@ void dpAIEntity::PressButton(Button button)
     case Button_Axis: toggles.drawEntityAxis = !toggles.drawEntityAxis; break;
     case Button_CollisionModel: toggles.drawCollisionModel = !toggles.drawCollisionModel; break;
     case Button_FirePoints: toggles.drawWeaponFirePoints = !toggles.drawWeaponFirePoints; break;
-    default: break;  // the orbit camera has no target to set yet
+    case Button_OrbitCamera:
+        // The orbit camera on the selection, or off it again back to the game camera.
+        if (gfxCamera_GetOrbitObject() != entity)
+            gfxCamera_OrbitObject(entity);
+        else
+        {
+            gfxCamera_OrbitObject(nullptr);
+            gfxCamera_UseMainChain();
+        }
+        break;
+    default: break;
     }
 }
 
@@ -322,7 +333,12 @@ void dpAIEntity::OnSlider(twDebugControlFloat* control, void* data)
         else
             entity->currentHealth = value;
     }
-    // The level of detail and the bomb-door and gear animations have no setter here yet.
+    aiAircraftEntity* aircraft = dynamic_cast<aiAircraftEntity*>(entity);
+    if (control == page->m_sliders[Slider_BombDoor] && aircraft != nullptr)
+        aircraft->SetBombBayDoorValue(control->GetValue());
+    else if (control == page->m_sliders[Slider_Gear] && aircraft != nullptr)
+        aircraft->SetLandingGearValue(control->GetValue());
+    // The forced level of detail has no setter on the render instances yet.
 }
 
 void dpAIEntity::OnDeathSequence(const char* text)
@@ -618,9 +634,7 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
 
     const aiPhysics* physics = dpAIEntity_Physics(*entity);
-    // The flight model keeps no damaged-part bits yet: the line lists none.
-    const std::string damage;
-    line = twDebug_Format("Damage: %s", damage.c_str());
+    line = twDebug_Format("Damage: %s", DamageWords(physics != nullptr ? physics->m_entityWord : 0u).c_str());
     lines.push_back(line);
 
     const maVector3D position = physics != nullptr ? physics->m_trajectory.m_position : entity->position;
@@ -652,6 +666,50 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     return lines;
 }
 
+std::string dpAIEntity::DamageWords(uint32_t damageWord)
+{
+    static const struct
+    {
+        uint32_t bit;
+        const char* word;
+    } kWords[] = {{0x2u, "engine "},   {0x20u, "pilot "},     {0x40u, "aileronL "},
+                  {0x80u, "aileronR "}, {0x100u, "elevator "}, {0x200u, "rudder "}};
+    std::string words;
+    for (const auto& w : kWords)
+        if ((damageWord & w.bit) != 0)
+            words += w.word;
+    return words;
+}
+
+void dpAIEntity::UpdateVisibility()
+{
+    const aiEntity* entity = Entity(m_selected);
+    if (entity == nullptr)
+    {
+        for (int32_t i = 0; i < Button_FollowCamera; ++i)
+            m_buttons[size_t(i)]->SetHidden(true);
+        return;
+    }
+    const int32_t type = entity->type;
+    const bool aircraft = type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+                          type == aiEntityType_PlayerAircraft;
+    const bool vehicle = type == aiEntityType_ComplexVehicle || type == aiEntityType_SimpleVehicle;
+    const bool train = type == aiEntityType_TrainLocomotive || type == aiEntityType_TrainCarriage;
+    const bool ship = type == aiEntityType_Ship;
+    for (int32_t i = 0; i < Button_FollowCamera; ++i)
+        m_buttons[size_t(i)]->SetHidden(false);
+    m_buttons[Button_ControlSurfaces]->SetHidden(!aircraft);
+    m_buttons[Button_TrainDebug]->SetHidden(!train);
+    m_buttons[Button_FirePoints]->SetHidden(!(aircraft || vehicle || ship));
+    // Levels of detail: 5 for planes, 3 for the ship, vehicles and trains.
+    const int32_t lods = aircraft || type == aiEntityType_DyingAircraft ? 5 : vehicle || train || ship ? 3 : 0;
+    m_sliders[Slider_ForceLOD]->SetHidden(!(aircraft || vehicle || train || ship));
+    m_sliders[Slider_ForceLOD]->SetRange(-1.0f, float(std::max(lods - 1, 0)), 1.0f);
+    // Plane types carry no bomb-door or landing-gear flags: every aircraft shows both.
+    m_sliders[Slider_BombDoor]->SetHidden(!aircraft);
+    m_sliders[Slider_Gear]->SetHidden(!aircraft);
+}
+
 void dpAIEntity::LayOut()
 {
     const float width = float(pmRenderControl_GetViewportWidth());
@@ -669,6 +727,7 @@ void dpAIEntity::LayOut()
 
 void dpAIEntity::Render()
 {
+    UpdateVisibility();
     LayOut();
     const twDebugInput* input = twDebugInput::GetInstance();
     if (m_dragging && input != nullptr)
@@ -679,9 +738,6 @@ void dpAIEntity::Render()
         m_rectangleFinished = false;
         KillInRectangle(m_anchorX, m_anchorY, m_rectangleEndX, m_rectangleEndY);
     }
-    const bool selected = Entity(m_selected) != nullptr;
-    for (int32_t i = 0; i < Button_FollowCamera; ++i)
-        m_buttons[size_t(i)]->SetHidden(!selected);
     twDebugPage::Render();
     float y = 83.0f;
     for (const std::string& line : BuildLines())

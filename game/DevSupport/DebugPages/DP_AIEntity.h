@@ -98,6 +98,11 @@ public:
     std::string DescribeGoal(int32_t slot) const;
     // The text lines of the selected entity (none without one).
     std::vector<std::string> BuildLines() const;
+    // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
+    static std::string DamageWords(uint32_t damageWord);
+    // Shows the buttons and sliders the selected entity's type has (without a selection buttons
+    // 0-5 are hidden and the rest left as they are).
+    void UpdateVisibility();
     // The context menu's rows for the entity (none for an id that names no entity).
     std::vector<MenuRow> BuildMenuRows(int32_t entityId) const;
     // Acts on a row of the entity's menu as a click would; false when the row does nothing.

@@ -244,6 +244,58 @@ TEST_F(AIEntityPageTest, SelectionNearestDeathAndHiddenButtons)
     EXPECT_EQ(page.FindToggles(7), nullptr);
 }
 
+// The controls a selected entity's type has: the table of types and what shows.
+TEST_F(AIEntityPageTest, ControlsFollowTheSelectedType)
+{
+    dpAIEntity& page = MakeMission();
+    const struct
+    {
+        int32_t id;
+        bool surfaces, train, firePoints, lod, bombDoor, gear;
+    } cases[] = {
+        {1, true, false, true, true, true, true},        // an aircraft
+        {2, false, false, true, true, false, false},     // a vehicle
+        {3, false, false, false, false, false, false},   // a building: none of them
+    };
+    for (const auto& c : cases)
+    {
+        page.SelectEntity(c.id);
+        page.Render();
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_ControlSurfaces)->IsHidden(), !c.surfaces) << c.id;
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_TrainDebug)->IsHidden(), !c.train) << c.id;
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_FirePoints)->IsHidden(), !c.firePoints) << c.id;
+        EXPECT_FALSE(page.GetButton(dpAIEntity::Button_Axis)->IsHidden()) << c.id;
+        EXPECT_FALSE(page.GetButton(dpAIEntity::Button_OrbitCamera)->IsHidden()) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_ForceLOD)->IsHidden(), !c.lod) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_BombDoor)->IsHidden(), !c.bombDoor) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_Gear)->IsHidden(), !c.gear) << c.id;
+        EXPECT_FLOAT_EQ(page.GetSlider(dpAIEntity::Slider_ForceLOD)->GetValue(), -1.0f) << c.id;  // reset each frame
+    }
+    // Deselected: buttons 0-5 hide again, the sliders stay as they were.
+    page.SelectEntity(7);
+    page.Render();
+    EXPECT_TRUE(page.GetButton(dpAIEntity::Button_FirePoints)->IsHidden());
+    EXPECT_FALSE(page.GetButton(dpAIEntity::Button_FollowCamera)->IsHidden());
+    EXPECT_TRUE(page.GetSlider(dpAIEntity::Slider_ForceLOD)->IsHidden());
+}
+
+TEST(AIEntityPageDamage, WordsOfThePhysicsDamageBits)
+{
+    const struct
+    {
+        uint32_t word;
+        const char* words;
+    } cases[] = {
+        {0u, ""},
+        {0x2u, "engine "},
+        {0x20u | 0x200u, "pilot rudder "},
+        {0x3E2u, "engine pilot aileronL aileronR elevator rudder "},
+        {0x64000u | 0x1u | 0x4u | 0x400u, ""},  // the health bits, bit 0, engine two and smoke name no part
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::DamageWords(c.word), c.words) << std::hex << c.word;
+}
+
 // The death-sequence list holds the objects of "cutscenes/deathsequences/planes" in folder order.
 TEST_F(AIEntityPageTest, DeathSequencesComeFromTheDatabaseFolder)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/Sequences/AI_CutsceneManager.h"
+#include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_BombCamTweaker.h"
 #include "DevSupport/DebugPages/DP_CamTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraInfo.h"
@@ -69,5 +70,22 @@ TEST_F(CameraSlewTest, TweakersLeaveTheSlewCameraAndEnterItOnlyWhenFrameStepping
     follow.OnActivate();
     follow.OnDeactivate();
     EXPECT_TRUE(gfxCamera_IsMainChainActive());
+}
+TEST_F(CameraSlewTest, TheEntityPagesOrbitCameraGoesOnTheSelectionAndBackOff)
+{
+    twDebugInput::CreateInstance();
+    {
+        dpAIEntity page;
+        page.PressButton(dpAIEntity::Button_OrbitCamera);  // nothing selected: nothing
+        EXPECT_TRUE(gfxCamera_IsMainChainActive());
+        page.SelectEntity(0);
+        page.PressButton(dpAIEntity::Button_OrbitCamera);
+        EXPECT_EQ(gfxCamera_GetOrbitObject(), m_entities[0].get());
+        EXPECT_FALSE(gfxCamera_IsMainChainActive());
+        page.PressButton(dpAIEntity::Button_OrbitCamera);
+        EXPECT_EQ(gfxCamera_GetOrbitObject(), nullptr);
+        EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    }
+    twDebugInput::DestroyInstance();
 }
 }  // namespace
