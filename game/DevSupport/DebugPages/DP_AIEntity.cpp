@@ -18,6 +18,7 @@
 #include "Collision/CN_HitLocation.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "PM_RenderControl.h"
@@ -755,6 +756,19 @@ void dpAIEntity::RenderAlways()
 {
     if (m_deathList.IsOpen())
         m_deathList.Render();
+    // Collision models: the hovered entity's (while the page is open) and every one toggled on.
+    m_batch.lines.clear();
+    const uint32_t modelColour = twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f));
+    const uint32_t setColours[2] = {twDebugColour_FromFloats(maVector4D(0.0f, 0.8f, 0.4f, 1.0f)),
+                                    twDebugColour_FromFloats(maVector4D(0.4f, 0.0f, 0.8f, 1.0f))};
+    if (const aiEntity* hovered = IsOpen() ? Entity(m_hovered) : nullptr)
+        if (const cnCollisionModel* model = hovered->GetCollisionModel())
+            dpAceKillOcclusion::AddModelBoxes(m_batch, *model, modelColour);
+    for (const aiEntityDebugToggles* toggles : m_toggles)
+        if (const aiEntity* entity = toggles->drawCollisionModel ? Entity(toggles->entityId) : nullptr)
+            if (const cnCollisionModel* model = entity->GetCollisionModel())
+                dpAceKillOcclusion::AddCollisionModel(m_batch, *model, modelColour, setColours);
+    m_batch.Draw();
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {
         const aiEntity* entity = Entity(toggles->entityId);

@@ -103,6 +103,8 @@ public:
     // Shows the buttons and sliders the selected entity's type has (without a selection buttons
     // 0-5 are hidden and the rest left as they are).
     void UpdateVisibility();
+    // The world lines of the frame: the hovered entity's collision model and those toggled on.
+    const twDebugLineBatch& GetBatch() const { return m_batch; }
     // The context menu's rows for the entity (none for an id that names no entity).
     std::vector<MenuRow> BuildMenuRows(int32_t entityId) const;
     // Acts on a row of the entity's menu as a click would; false when the row does nothing.
@@ -162,4 +164,5 @@ private:
     twDebugPopupList m_deathList;
     std::vector<std::string> m_deathNames;
     int32_t m_sliderEntityCount = 0;
+    twDebugLineBatch m_batch;
 };

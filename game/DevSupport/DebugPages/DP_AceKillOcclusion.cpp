@@ -179,6 +179,48 @@ dpAceKillOcclusion::Layout dpAceKillOcclusion::BuildLayout()
                        entity->GetCollisionModel());
 }
 
+namespace
+{
+// The 12 edges of a box given by its eight corners (corner bit 0 x, bit 1 y, bit 2 z at maximum).
+void dpAceKill_AddEdges(twDebugLineBatch& batch, const maVector3D corners[8], uint32_t colour)
+{
+    for (int32_t a = 0; a < 8; ++a)
+        for (int32_t bit = 1; bit < 8; bit <<= 1)
+            if ((a & bit) == 0)
+                batch.Add(corners[a], corners[a | bit], colour, colour);
+}
+
+maVector3D dpAceKill_Corner(const maVector3D& lo, const maVector3D& hi, int32_t c)
+{
+    return maVector3D((c & 1) != 0 ? hi.x : lo.x, (c & 2) != 0 ? hi.y : lo.y, (c & 4) != 0 ? hi.z : lo.z);
+}
+}  // namespace
+
+void dpAceKillOcclusion::AddCollisionModel(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour,
+                                           const uint32_t setColours[2])
+{
+    const maAlignedBox bounds = model.GetModelBounds();
+    if (bounds.min.x <= bounds.max.x && bounds.min.y <= bounds.max.y && bounds.min.z <= bounds.max.z)
+    {
+        const float scale = model.GetScale();
+        maVector3D corners[8];
+        for (int32_t c = 0; c < 8; ++c)
+        {
+            const maVector3D p = dpAceKill_Corner(bounds.min, bounds.max, c);
+            maMatrix4x4_TransformPoint(&corners[c], model.GetWorldMatrix(),
+                                       maVector3D(p.x * scale, p.y * scale, p.z * scale));
+        }
+        dpAceKill_AddEdges(batch, corners, colour);
+    }
+    for (int32_t i = 0; i < model.GetHitLocationCount(); ++i)
+    {
+        const cnHitLocationTemplate* hitTemplate = dpAceKill_Template(model, i);
+        const phyHitBox* box = hitTemplate != nullptr ? hitTemplate->GetHitBox() : nullptr;
+        const uint32_t key = box != nullptr ? box->queryKey : 2u;
+        AddHitLocationBox(batch, model, i, key < 2 ? setColours[key] : colour);
+    }
+}
+
 void dpAceKillOcclusion::AddHitLocationBox(twDebugLineBatch& batch, const cnCollisionModel& model, int32_t index,
                                            uint32_t colour)
 {
@@ -188,15 +230,8 @@ void dpAceKillOcclusion::AddHitLocationBox(twDebugLineBatch& batch, const cnColl
         return;
     maVector3D corners[8];
     for (int32_t c = 0; c < 8; ++c)
-        corners[c] = dpAceKill_ToWorld(model, *hitTemplate,
-                                       maVector3D((c & 1) != 0 ? box->localMax.x : box->localMin.x,
-                                                  (c & 2) != 0 ? box->localMax.y : box->localMin.y,
-                                                  (c & 4) != 0 ? box->localMax.z : box->localMin.z));
-    // The 12 edges: corners that differ in one bit.
-    for (int32_t a = 0; a < 8; ++a)
-        for (int32_t bit = 1; bit < 8; bit <<= 1)
-            if ((a & bit) == 0)
-                batch.Add(corners[a], corners[a | bit], colour, colour);
+        corners[c] = dpAceKill_ToWorld(model, *hitTemplate, dpAceKill_Corner(box->localMin, box->localMax, c));
+    dpAceKill_AddEdges(batch, corners, colour);
 }
 
 void dpAceKillOcclusion::AddModelBoxes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour)

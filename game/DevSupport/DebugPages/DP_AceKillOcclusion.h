@@ -69,6 +69,10 @@ public:
                                   uint32_t colour);
     static void AddOcclusionZone(twDebugLineBatch& batch, const cnCollisionModel& model, int32_t index,
                                  int32_t zone);
+    // The model's bounds in the first colour and its hit-location boxes of query key 0 and 1 in
+    // the set colours (other keys in the first), as the entity page draws a collision model.
+    static void AddCollisionModel(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour,
+                                  const uint32_t setColours[2]);
 
 private:
     int32_t m_hovered = -1;

@@ -16,6 +16,7 @@
 #include "DS_TestFont.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "PM_RenderControl.h"
@@ -264,5 +265,31 @@ TEST_F(AceKillPageTest, DrawnBoxesAndZonesSitOnTheModel)
     // Aircraft 1's box, aircraft 0's five, a zone of five lines and the engine box again.
     EXPECT_EQ(page.GetBatch().lines.size(), 12u + 60u + 5u + 12u);
     EXPECT_EQ(page.GetBatch().lines.back().fromColour, twDebugColour_FromFloats(maVector4D(1.0f, 0.4f, 0.0f, 1.0f)));
+}
+// The entity page draws a toggled entity's collision model: its bounds in the model colour and
+// the hit-location boxes by their set (query key 0 or 1).
+TEST_F(AceKillPageTest, TheEntityPageDrawsAToggledCollisionModelBySet)
+{
+    // Binding keeps key 1 only for ace-kill targets: give the wings and the engine set 1.
+    const cnCollisionModel& model = *m_entities[0]->GetCollisionModel();
+    for (int32_t box : {0, 1, 4})
+        model.GetHitLocation(box)->GetTemplate()->GetHitBox()->queryKey = 1;
+    dpAIEntity page;
+    page.RenderAlways();
+    EXPECT_TRUE(page.GetBatch().lines.empty());
+    page.SelectEntity(0);
+    page.PressButton(dpAIEntity::Button_CollisionModel);
+    page.RenderAlways();
+    const std::vector<twDebugLineBatch::Line>& lines = page.GetBatch().lines;
+    ASSERT_EQ(lines.size(), 12u + 5u * 12u);
+    EXPECT_EQ(lines[0].fromColour, twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f)));
+    const uint32_t set0 = twDebugColour_FromFloats(maVector4D(0.0f, 0.8f, 0.4f, 1.0f));
+    const uint32_t set1 = twDebugColour_FromFloats(maVector4D(0.4f, 0.0f, 0.8f, 1.0f));
+    const uint32_t byBox[5] = {set1, set1, set0, set0, set1};
+    for (int32_t box = 0; box < 5; ++box)
+        EXPECT_EQ(lines[size_t(12 + 12 * box)].fromColour, byBox[box]) << box;
+    page.PressButton(dpAIEntity::Button_CollisionModel);
+    page.RenderAlways();
+    EXPECT_TRUE(page.GetBatch().lines.empty());
 }
 }  // namespace
