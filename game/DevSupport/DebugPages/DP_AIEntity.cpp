@@ -7,9 +7,14 @@
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Player/AI_PlayerManoeuvres.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityTypes.h"
@@ -682,6 +687,54 @@ std::string dpAIEntity::DamageWords(uint32_t damageWord)
     return words;
 }
 
+namespace
+{
+maVector3D dpAIEntity_Along(const maVector3D& from, const maVector3D& axis, float length)
+{
+    return maVector3D(from.x + axis.x * length, from.y + axis.y * length, from.z + axis.z * length);
+}
+
+void dpAIEntity_Axes(const maQuaternion& q, maVector3D* right, maVector3D* up, maVector3D* forward)
+{
+    maQuaternion_RotateVector(right, q, maVector3D(1.0f, 0.0f, 0.0f));
+    maQuaternion_RotateVector(up, q, maVector3D(0.0f, 1.0f, 0.0f));
+    maQuaternion_RotateVector(forward, q, maVector3D(0.0f, 0.0f, 1.0f));
+}
+}  // namespace
+
+void dpAIEntity::AddControlSurfaces(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                                    float aileron, float elevator, float rudder)
+{
+    maVector3D right, up, forward;
+    dpAIEntity_Axes(orientation, &right, &up, &forward);
+    const float a0 = std::min(0.0f, aileron * 3.14159265f), a1 = std::max(0.0f, aileron * 3.14159265f);
+    const auto arc = [&](float angle) {
+        const float c = 2.5f * std::cos(angle), s = 2.5f * std::sin(angle);
+        return maVector3D(position.x + c * right.x + s * up.x, position.y + c * right.y + s * up.y,
+                          position.z + c * right.z + s * up.z);
+    };
+    for (int32_t i = 0; i < 12; ++i)
+        batch.Add(arc(a0 + (a1 - a0) * float(i) / 12.0f), arc(a0 + (a1 - a0) * float(i + 1) / 12.0f), 0xFF0000FFu,
+                  0xFF0000FFu);
+    batch.Add(position, dpAIEntity_Along(position, right, -5.0f * rudder), 0xFFFF00FFu, 0xFFFF00FFu);
+    const uint32_t violet = twDebugColour_FromFloats(maVector4D(0.75f, 0.0f, 1.0f, 1.0f));
+    batch.Add(position, dpAIEntity_Along(position, up, -5.0f * elevator), violet, violet);
+}
+
+void dpAIEntity::AddTrainCar(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                             float frontBogie, float rearBogie, float frontCoupling, float rearCoupling)
+{
+    maVector3D right, up, forward;
+    dpAIEntity_Axes(orientation, &right, &up, &forward);
+    batch.AddHorizontalCircle(dpAIEntity_Along(position, forward, frontBogie), 0.2f, 10, twDebugColour_White);
+    batch.AddHorizontalCircle(dpAIEntity_Along(position, forward, -rearBogie), 0.2f, 10, twDebugColour_White);
+    batch.Add(position, dpAIEntity_Along(position, right, 1.0f), 0xFF0000FFu, 0xFF0000FFu);
+    batch.Add(position, dpAIEntity_Along(position, up, 1.0f), 0x00FF00FFu, 0x00FF00FFu);
+    batch.Add(position, dpAIEntity_Along(position, forward, 1.0f), 0x0000FFFFu, 0x0000FFFFu);
+    batch.Add(dpAIEntity_Along(position, forward, frontCoupling), dpAIEntity_Along(position, forward, -rearCoupling),
+              0xFFFF00FFu, 0xFFFF00FFu);
+}
+
 void dpAIEntity::UpdateVisibility()
 {
     const aiEntity* entity = Entity(m_selected);
@@ -765,9 +818,26 @@ void dpAIEntity::RenderAlways()
         if (const cnCollisionModel* model = hovered->GetCollisionModel())
             dpAceKillOcclusion::AddModelBoxes(m_batch, *model, modelColour);
     for (const aiEntityDebugToggles* toggles : m_toggles)
-        if (const aiEntity* entity = toggles->drawCollisionModel ? Entity(toggles->entityId) : nullptr)
-            if (const cnCollisionModel* model = entity->GetCollisionModel())
-                dpAceKillOcclusion::AddCollisionModel(m_batch, *model, modelColour, setColours);
+    {
+        const aiEntity* entity = Entity(toggles->entityId);
+        if (entity == nullptr)
+            continue;
+        if (const cnCollisionModel* model = toggles->drawCollisionModel ? entity->GetCollisionModel() : nullptr)
+            dpAceKillOcclusion::AddCollisionModel(m_batch, *model, modelColour, setColours);
+        const aiPhysics* physics = dpAIEntity_Physics(*entity);
+        const maVector3D position = physics != nullptr ? physics->m_trajectory.m_position : entity->position;
+        const bool aircraft = entity->type == aiEntityType_SimpleAIAircraft ||
+                              entity->type == aiEntityType_ComplexAIAircraft ||
+                              entity->type == aiEntityType_PlayerAircraft;
+        if (toggles->drawControlSurfaces && aircraft && physics != nullptr)
+            if (const auto* controls = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(*entity)))
+                AddControlSurfaces(m_batch, position, entity->GetOrientation(), aiManoeuvre_GetAileron(*controls),
+                                   aiManoeuvre_GetElevator(*controls), aiManoeuvre_GetRudder(*controls));
+        if (toggles->drawTrainDebugInfo && physics != nullptr)
+            if (const aiTrainPhysicsProperties* train = aiTrainPhysics_GetProperties(*physics))
+                AddTrainCar(m_batch, position, entity->GetOrientation(), train->FrontBogieDistance,
+                            train->RearBogieDistance, train->FrontCouplingDistance, train->RearCouplingDistance);
+    }
     m_batch.Draw();
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {
