@@ -16,6 +16,7 @@
 
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlTypeFile.h"
+#include "DevSupport/TW_DebugPageManager.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Input/CTL_Recording.h"
@@ -24,7 +25,6 @@
 #include "SY_Thread.h"
 #include "Network/Linux/NG_SdlVoiceCapture.h"
 #include "Network/NET_Startup.h"
-#include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
@@ -121,16 +121,6 @@ bool coGameMain_CheckOptions(const enEnvironment& environment)
     }
     return true;
 }
-
-// A replay's pointer as the window's mouse messages (the debug overlay and the UI cursor read them).
-void coGameMain_ReplayPointer(int32_t event, int32_t x, int32_t y, int32_t button)
-{
-    const int64_t lParam = int64_t(uint32_t(uint16_t(int16_t(x))) | uint32_t(uint16_t(int16_t(y))) << 16);
-    const int32_t message = event == ctlReplayPointer_Move         ? pmWindowMessage_MouseMove
-                            : event == ctlReplayPointer_ButtonDown ? pmWindowMessage_MouseButtonDown
-                                                                   : pmWindowMessage_MouseButtonUp;
-    pmRenderControl_HandleMessage(nullptr, message, event == ctlReplayPointer_Move ? 0u : uint64_t(button), lParam);
-}
 }  // namespace
 
 void coGame_TraceToFileSink(const char* line)
@@ -172,7 +162,7 @@ int32_t coGameMain(int argc, char** argv)
                               coGameMain_Quote(replay).c_str(), error.c_str());
             return enMain_UsageError;
         }
-        ctlReplay_SetPointerHook(&coGameMain_ReplayPointer);
+        ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
     }
     uint32_t frameLimit = 0;
     if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)
