@@ -13,6 +13,7 @@
 #include "CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "DS_ReplayTestSupport.h"
 #include "DS_TestFont.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -266,6 +267,39 @@ TEST_F(AceKillPageTest, DrawnBoxesAndZonesSitOnTheModel)
     EXPECT_EQ(page.GetBatch().lines.size(), 12u + 60u + 5u + 12u);
     EXPECT_EQ(page.GetBatch().lines.back().fromColour, twDebugColour_FromFloats(maVector4D(1.0f, 0.4f, 0.0f, 1.0f)));
 }
+// Driven by replayed keys and clicks through the manager: a click on "Cycle hit locations" cycles
+// and keeps the selection, a click on empty sky (nothing under the mouse) clears it.
+TEST_F(AceKillPageTest, ReplayedClicksOnTheButtonsAndTheSky)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<tClick> clicks;
+        int32_t selected;
+        uint32_t hitLocation;
+    } cases[] = {
+        {"one click on the button", {{60, 55, 0}}, 0, 1u},
+        {"two clicks", {{60, 55, 0}, {60, 55, 0}}, 0, 2u},
+        {"the button, then the sky", {{60, 55, 0}, {400, 300, 0}}, -1, 0u},
+    };
+    for (const auto& c : cases)
+    {
+        // The replay makes the input first, then the overlay that links its keys to it.
+        twDebugPageManager::DestroyInstance();
+        twDebugInput::DestroyInstance();
+        DebugReplay replay;
+        ASSERT_TRUE(replay.Start(PageClicksRecording(c.clicks)));
+        auto* page = new dpAceKillOcclusion();
+        twDebugPageManager::GetInstance()->AddPage(page);
+        page->Select(0);
+        replay.Run(true);
+        EXPECT_TRUE(page->IsOpen()) << c.what;
+        EXPECT_EQ(page->GetSelected(), c.selected) << c.what;
+        EXPECT_EQ(page->GetHitLocationIndex(), c.hitLocation) << c.what;
+        replay.Stop();
+    }
+}
+
 // The entity page draws a toggled entity's collision model: its bounds in the model colour and
 // the hit-location boxes by their set (query key 0 or 1).
 TEST_F(AceKillPageTest, TheEntityPageDrawsAToggledCollisionModelBySet)

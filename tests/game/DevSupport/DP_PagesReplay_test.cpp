@@ -15,37 +15,6 @@
 
 namespace
 {
-// "t" shows the overlay and "a" opens the first page; then each click is the pointer moved to a
-// point, the left (0) or right (2) button down one step later and up the step after.
-struct tClick
-{
-    float x, y;
-    int32_t button;
-};
-
-std::string PageRecording(const std::vector<tClick>& clicks)
-{
-    std::string text = "TarnwingInputRecording 1\n";
-    const auto add = [&text](int32_t step, int32_t code, float value) {
-        text += std::to_string(step) + " " + std::to_string(code) + " " + std::to_string(value) + "\n";
-    };
-    add(1, KeyCode('t'), 1);
-    add(2, KeyCode('t'), 0);
-    add(3, KeyCode('a'), 1);
-    add(4, KeyCode('a'), 0);
-    int32_t step = 6;
-    for (const tClick& click : clicks)
-    {
-        add(step, ctlRecordingCode_PointerX, click.x);
-        add(step, ctlRecordingCode_PointerY, click.y);
-        add(step + 1, ctlRecordingCode_PointerButton0 + click.button, 1);
-        add(step + 2, ctlRecordingCode_PointerButton0 + click.button, 0);
-        step += 4;
-    }
-    text += "end " + std::to_string(step + 1) + "\n";
-    return text;
-}
-
 class PagesReplayTest : public DebugReplayTest
 {
 protected:
@@ -107,7 +76,7 @@ TEST_F(PagesReplayTest, CityScapePageByKeysAndClicks)
         dpCityScape::SetForceCycle(-1);
         slCityScape city;
         ASSERT_TRUE(slCityTestLoad(city, 4, 4, {{50, 0, 50}, {150, 0, 50}}));
-        StartReplay(PageRecording(c.clicks));
+        StartReplay(PageClicksRecording(c.clicks));
         auto* page = new dpCityScape(&city);
         Manager().AddPage(page);
         Run();

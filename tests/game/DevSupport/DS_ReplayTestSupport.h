@@ -83,7 +83,94 @@ inline const ctlInputRecording* s_recording = nullptr;
 inline ctlControllerImplementor* MakeReplay() { return new ctlControllerImplementor_Replay(*s_recording); }
 
 
-// The input over a replay of a recording, the debug input and the page manager (pages to add).
+// "t" shows the overlay and "a" opens the first page; then each click is the pointer moved to a
+// point, the left (0) or right (2) button down one step later and up the step after.
+struct tClick
+{
+    float x, y;
+    int32_t button;
+};
+
+inline std::string PageClicksRecording(const std::vector<tClick>& clicks)
+{
+    std::string text = "TarnwingInputRecording 1\n";
+    const auto add = [&text](int32_t step, int32_t code, float value) {
+        text += std::to_string(step) + " " + std::to_string(code) + " " + std::to_string(value) + "\n";
+    };
+    add(1, KeyCode('t'), 1);
+    add(2, KeyCode('t'), 0);
+    add(3, KeyCode('a'), 1);
+    add(4, KeyCode('a'), 0);
+    int32_t step = 6;
+    for (const tClick& click : clicks)
+    {
+        add(step, ctlRecordingCode_PointerX, click.x);
+        add(step, ctlRecordingCode_PointerY, click.y);
+        add(step + 1, ctlRecordingCode_PointerButton0 + click.button, 1);
+        add(step + 2, ctlRecordingCode_PointerButton0 + click.button, 0);
+        step += 4;
+    }
+    text += "end " + std::to_string(step + 1) + "\n";
+    return text;
+}
+
+// The input over a replay of a recording (keys and the pointer), the debug input and the page
+// manager (made when missing; pages to add), and its frames.
+class DebugReplay
+{
+public:
+    bool Start(const std::string& text)
+    {
+        crString error;
+        if (!m_recording.Parse(text.data(), text.size(), &error))
+        {
+            ADD_FAILURE() << error.c_str();
+            return false;
+        }
+        frames = m_recording.GetEndStep();
+        s_recording = &m_recording;
+        ctl_SetImplementorFactory(&MakeReplay);
+        m_previousPointerHook = ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
+        input = twInputManager::CreateInstance();
+        input->ApplyInputSignals(OverlaySignals());
+        if (twDebugInput::GetInstance() == nullptr)
+            twDebugInput::CreateInstance();
+        if (twDebugPageManager::GetInstance() == nullptr)
+            twDebugPageManager::CreateInstance();
+        return true;
+    }
+    // Every frame: the input, the overlay and (when asked) its render, which lays a page out.
+    void Run(bool render)
+    {
+        for (int32_t frame = 0; frame < frames; ++frame)
+        {
+            input->Update();
+            twDebugPageManager::GetInstance()->Update(1.0f / 30.0f);
+            if (render)
+                twDebugPageManager::GetInstance()->Render();
+        }
+    }
+    // The overlay, its pages and the input gone (another replay may start).
+    void Stop()
+    {
+        ctlReplay_SetPointerHook(m_previousPointerHook);
+        m_previousPointerHook = nullptr;
+        twDebugPageManager::DestroyInstance();
+        twDebugInput::DestroyInstance();
+        twInputManager::DestroyInstance();
+        ctl_SetImplementorFactory(nullptr);
+        input = nullptr;
+    }
+
+    int32_t frames = 0;
+    twInputManager* input = nullptr;
+
+private:
+    ctlInputRecording m_recording;
+    ctlReplayPointerHook m_previousPointerHook = nullptr;
+};
+
+// A fixture of replays with the test font.
 class DebugReplayTest : public ::testing::Test
 {
 public:
@@ -95,47 +182,17 @@ public:
         meGameState_SetActiveControllerPort(-1);
         m_font = dsTest_ManageFont(m_files);
         ASSERT_NE(m_font, nullptr);
-        m_previousPointerHook = ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
     }
     void TearDown() override
     {
-        ctlReplay_SetPointerHook(m_previousPointerHook);
-        StopReplay();
+        m_replay.Stop();
         pmFont_ShutdownManagedFonts();
         ctlSignalName_Clear();
     }
-    // The overlay, its pages and the input gone (another replay may start).
-    void StopReplay()
-    {
-        twDebugPageManager::DestroyInstance();
-        twDebugInput::DestroyInstance();
-        twInputManager::DestroyInstance();
-        ctl_SetImplementorFactory(nullptr);
-    }
 
-    // The replay of the recording, run for as many frames as its end step.
-    void StartReplay(const std::string& text)
-    {
-        crString error;
-        ASSERT_TRUE(m_recording.Parse(text.data(), text.size(), &error)) << error.c_str();
-        m_frames = m_recording.GetEndStep();
-        s_recording = &m_recording;
-        ctl_SetImplementorFactory(&MakeReplay);
-        m_input = twInputManager::CreateInstance();
-        m_input->ApplyInputSignals(OverlaySignals());
-        twDebugInput::CreateInstance();
-        twDebugPageManager::CreateInstance();
-    }
-    // Every frame: the input, the overlay and its render (a page's render lays it out).
-    void Run()
-    {
-        for (int32_t frame = 0; frame < m_frames; ++frame)
-        {
-            m_input->Update();
-            Manager().Update(1.0f / 30.0f);
-            Manager().Render();
-        }
-    }
+    void StartReplay(const std::string& text) { ASSERT_TRUE(m_replay.Start(text)); }
+    void Run() { m_replay.Run(true); }
+    void StopReplay() { m_replay.Stop(); }
 
     static twDebugPageManager& Manager() { return *twDebugPageManager::GetInstance(); }
     static twDebugPage* Page(int32_t index) { return Manager().GetPages()[size_t(index)]; }
@@ -144,8 +201,5 @@ public:
     pmTestControl m_control{pmBackEnd_Null, 640, 360};
     pmTestFiles m_files;
     pmFont* m_font = nullptr;
-    ctlInputRecording m_recording;
-    int32_t m_frames = 0;
-    twInputManager* m_input = nullptr;
-    ctlReplayPointerHook m_previousPointerHook = nullptr;
+    DebugReplay m_replay;
 };

@@ -77,14 +77,7 @@ public:
         manager->AddPage(gamma);
     }
     // The frames without the render (the keys' tests need no drawing).
-    void Run()
-    {
-        for (int32_t frame = 0; frame < m_frames; ++frame)
-        {
-            m_input->Update();
-            Manager().Update(1.0f / 30.0f);
-        }
-    }
+    void Run() { m_replay.Run(false); }
 
     twDebugControlButton* button = nullptr;
     twDebugControlFloat* slider = nullptr;
