@@ -1,6 +1,8 @@
 // Feeds each input to the input-recording reader and replays what it accepts: an accepted
-// recording holds only codes 0..159 and finite values in step order, ends after its last value,
-// and its replay ends with every input at 0; a rejected one is left empty.
+// recording holds only codes 0..164 and finite values in step order (pointer positions whole
+// 16-bit numbers, pointer buttons 0 or 1), ends after its last value, and its replay ends with
+// every input at 0 and every pointer button up, each button going down and up in turn; a
+// rejected one is left empty.
 
 #include "Input/CTL_Controller.h"
 #include "Input/CTL_Recording.h"
@@ -8,6 +10,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+namespace
+{
+bool s_down[3];
+bool s_badEvent;
+
+void CheckPointer(int32_t event, int32_t x, int32_t y, int32_t button)
+{
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767 || button < 0 || button > 2)
+        s_badEvent = true;
+    else if (event == ctlReplayPointer_ButtonDown || event == ctlReplayPointer_ButtonUp)
+    {
+        const bool down = event == ctlReplayPointer_ButtonDown;
+        if (s_down[button] == down)
+            s_badEvent = true;
+        s_down[button] = down;
+    }
+    else if (event != ctlReplayPointer_Move)
+        s_badEvent = true;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t last = -1;
     for (const ctlRecordedValue& value : recording.GetValues())
     {
-        if (value.code < 0 || value.code >= 160 || !std::isfinite(value.value) || value.step < last)
+        if (value.code < 0 || value.code >= ctlRecordingCode_Count || !std::isfinite(value.value) || value.step < last)
+            std::abort();
+        if (value.code >= ctlRecordingCode_PointerButton0 && value.value != 0.0f && value.value != 1.0f)
             std::abort();
         last = value.step;
     }
@@ -31,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Replay short recordings to their end.
     if (recording.GetEndStep() <= 4096)
     {
+        s_down[0] = s_down[1] = s_down[2] = false;
+        s_badEvent = false;
+        ctlReplay_SetPointerHook(&CheckPointer);
         ctlController controller(new ctlControllerImplementor_Replay(recording));
         for (int32_t step = 1; step <= recording.GetEndStep(); ++step)
             controller.Update();
@@ -39,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (input->GetValue() != 0.0f)
                 std::abort();
         }
+        ctlReplay_SetPointerHook(nullptr);
+        if (s_badEvent || s_down[0] || s_down[1] || s_down[2])
+            std::abort();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/HUD/GFX_HUDDraw.h"
+#include "Input/CTL_Recording.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
@@ -144,6 +145,15 @@ twDebugInput::~twDebugInput()
         if (current != &twDebug_OnWindowMessage)
             pmRenderControl_SetWindowMessageHook(current);
     }
+}
+
+void twDebug_ReplayPointer(int32_t event, int32_t x, int32_t y, int32_t button)
+{
+    const int64_t lParam = int64_t(uint32_t(uint16_t(int16_t(x))) | uint32_t(uint16_t(int16_t(y))) << 16);
+    const int32_t message = event == ctlReplayPointer_Move         ? pmWindowMessage_MouseMove
+                            : event == ctlReplayPointer_ButtonDown ? pmWindowMessage_MouseButtonDown
+                                                                   : pmWindowMessage_MouseButtonUp;
+    pmRenderControl_HandleMessage(nullptr, message, event == ctlReplayPointer_Move ? 0u : uint64_t(button), lParam);
 }
 
 void twDebugInput::OnWindowMessage(int32_t message, uint64_t wParam, int64_t lParam)

@@ -204,6 +204,10 @@ private:
     std::unique_ptr<twDebugInputConnections> m_input;  // none in retail runs
 };
 
+// A replay's pointer event (ctlReplayPointer_*) as the window's mouse message, which the debug
+// input and the UI cursor read; the game's main hands replays this receiver.
+void twDebug_ReplayPointer(int32_t event, int32_t x, int32_t y, int32_t button);
+
 // Text drawing of the overlay in the manager's font: the pen at (x, y) in viewport pixels, y down.
 void twDebug_PrintText(const char* text, float x, float y, float scale, uint32_t colour);
 // The text's size at the scale in the manager's font ({0, 0} without one).

@@ -33,12 +33,14 @@
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/DebugPages/DP_AIAvoidance.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/DebugPages/DP_Dogfight.h"
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/DebugPages/DP_AIPlanePhysicsTweaker.h"
 #include "DevSupport/DebugPages/DP_BombCamTweaker.h"
 #include "DevSupport/DebugPages/DP_CamTweaker.h"
 #include "DevSupport/DebugPages/DP_CameraInfo.h"
+#include "DevSupport/DebugPages/DP_CityScape.h"
 #include "DevSupport/DebugPages/DP_CloudVsEntity.h"
 #include "DevSupport/DebugPages/DP_ColorAndDecals.h"
 #include "DevSupport/DebugPages/DP_Difficulty.h"
@@ -387,6 +389,13 @@ bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
 }
 
 // The difficulty page chose a difficulty: its settings become the game's.
+// The camera tweakers' question: does the in-game flow step frame by frame?
+bool DebugPagesFrameStepping()
+{
+    const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
+    return game != nullptr && game->IsMatrixMode();
+}
+
 void DebugPagesSelectDifficulty()
 {
     if (meGameState* state = meGameState::GetInstance())
@@ -1200,6 +1209,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpCameraInfo());
                 pages->AddPage(new dpGroundMesh());
                 pages->AddPage(new dpBombCamTweaker());
+                pages->AddPage(new dpCityScape());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());
@@ -1210,10 +1220,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpCloudVsEntity());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());
+                pages->AddPage(new dpAceKillOcclusion());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
             twDebugPage_SetWorldToScreen(&DebugPagesWorldToScreen);
             dpDifficulty::SetSelectHook(&DebugPagesSelectDifficulty);
+            dpCam_SetFrameStepModeHook(&DebugPagesFrameStepping);
             aiEntity_SetDiedHook(&DebugPagesEntityDied);
         }
         else

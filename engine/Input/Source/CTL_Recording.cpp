@@ -53,6 +53,8 @@ bool ParseFloat(const char* text, size_t length, float* value)
     return result.ec == std::errc() && result.ptr == text + length && std::isfinite(*value);
 }
 
+ctlReplayPointerHook s_pointerHook = nullptr;
+
 std::unique_ptr<ctlInputRecorder>& Recorder()
 {
     static std::unique_ptr<ctlInputRecorder> s_recorder;
@@ -132,10 +134,15 @@ bool ctlInputRecording::Parse(const char* text, size_t size, crString* error)
             return fail(lineNumber, "the step is not a number from 0 on");
         if (value.step < lastStep)
             return fail(lineNumber, "the step goes back");
-        if (!ParseInt(fields[1], lengths[1], &value.code) || value.code < 0 || value.code >= ctlInputCode_Count)
-            return fail(lineNumber, "the input code is not a number from 0 to 159");
+        if (!ParseInt(fields[1], lengths[1], &value.code) || value.code < 0 || value.code >= ctlRecordingCode_Count)
+            return fail(lineNumber, "the input code is not a number from 0 to 164");
         if (!ParseFloat(fields[2], lengths[2], &value.value))
             return fail(lineNumber, "the value is not a finite number");
+        if ((value.code == ctlRecordingCode_PointerX || value.code == ctlRecordingCode_PointerY) &&
+            (value.value < -32768.0f || value.value > 32767.0f || value.value != std::floor(value.value)))
+            return fail(lineNumber, "the pointer position is not a whole number from -32768 to 32767");
+        if (value.code >= ctlRecordingCode_PointerButton0 && value.value != 0.0f && value.value != 1.0f)
+            return fail(lineNumber, "a pointer button is 0 or 1");
         if (value.step == INT32_MAX)
             return fail(lineNumber, "the step is too large");
         lastStep = value.step;
@@ -200,6 +207,41 @@ ctlControllerImplementor_Replay::ctlControllerImplementor_Replay(const ctlInputR
 
 ctlControllerImplementor_Replay::~ctlControllerImplementor_Replay() {}
 
+ctlReplayPointerHook ctlReplay_SetPointerHook(ctlReplayPointerHook hook)
+{
+    const ctlReplayPointerHook previous = s_pointerHook;
+    s_pointerHook = hook;
+    return previous;
+}
+
+void ctlControllerImplementor_Replay::StorePointer(int32_t code, float value)
+{
+    if (code < ctlRecordingCode_PointerButton0)
+        m_pointer[code - ctlRecordingCode_PointerX] = int32_t(value);
+    else
+        m_buttons[code - ctlRecordingCode_PointerButton0] = value != 0.0f;
+}
+
+void ctlControllerImplementor_Replay::SendPointer()
+{
+    if (m_pointer[0] != m_sentPointer[0] || m_pointer[1] != m_sentPointer[1])
+    {
+        m_sentPointer[0] = m_pointer[0];
+        m_sentPointer[1] = m_pointer[1];
+        if (s_pointerHook != nullptr)
+            s_pointerHook(ctlReplayPointer_Move, m_pointer[0], m_pointer[1], 0);
+    }
+    for (int32_t button = 0; button < 3; ++button)
+    {
+        if (m_buttons[button] == m_sentButtons[button])
+            continue;
+        m_sentButtons[button] = m_buttons[button];
+        if (s_pointerHook != nullptr)
+            s_pointerHook(m_buttons[button] ? ctlReplayPointer_ButtonDown : ctlReplayPointer_ButtonUp, m_pointer[0],
+                          m_pointer[1], button);
+    }
+}
+
 void ctlControllerImplementor_Replay::SetSharedStep(int32_t* step)
 {
     m_sharedStep = step;
@@ -216,17 +258,24 @@ bool ctlControllerImplementor_Replay::Poll(int32_t)
             if (ctlSingleInput* input = GetInputOfCode(code))
                 input->StoreValue(0.0f);
         }
+        // The buttons go up with every other input; the pointer stays where it is.
+        for (bool& button : m_buttons)
+            button = false;
     }
     else
     {
         const std::vector<ctlRecordedValue>& values = m_recording.GetValues();
         while (m_next < values.size() && values[m_next].step <= m_step)
         {
-            if (ctlSingleInput* input = GetInputOfCode(values[m_next].code))
-                input->StoreValue(values[m_next].value);
+            const ctlRecordedValue& value = values[m_next];
+            if (value.code >= ctlInputCode_Count)
+                StorePointer(value.code, value.value);
+            else if (ctlSingleInput* input = GetInputOfCode(value.code))
+                input->StoreValue(value.value);
             ++m_next;
         }
     }
+    SendPointer();
     if (m_step < INT32_MAX)
         ++m_step;
     if (m_sharedStep != nullptr && *m_sharedStep < m_step)

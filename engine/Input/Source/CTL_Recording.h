@@ -6,9 +6,10 @@
 //     <step> <input code> <value>      the value the input takes from that step on
 //     end <step>                        from this step every input is 0
 //
-// Steps are controller polls counted from 0 and never go back; codes are 0..159; values are
-// finite. Blank lines and lines starting with '#' are skipped. Without an "end" line the
-// recording ends one step after its last value.
+// Steps are controller polls counted from 0 and never go back; codes are 0..159 (the
+// controller's inputs) and the pointer codes 160..164; values are finite. Blank lines and lines
+// starting with '#' are skipped. Without an "end" line the recording ends one step after its
+// last value. Recordings without pointer codes read as they always did.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,28 @@
 #include "String/CR_String.h"
 
 class ctlController;
+
+// The pointer (the mouse over the window): its x and y in window pixels (whole numbers from
+// -32768 to 32767) and the left, middle and right buttons (0 up, 1 down).
+enum : int32_t
+{
+    ctlRecordingCode_PointerX = 160,
+    ctlRecordingCode_PointerY = 161,
+    ctlRecordingCode_PointerButton0 = 162,  // left; 163 middle, 164 right
+    ctlRecordingCode_Count = 165,
+};
+// What a replay's pointer does, in step order: a move to (x, y), or a button (0..2) going down or
+// up at the pointer's place.
+enum ctlReplayPointerEvent : int32_t
+{
+    ctlReplayPointer_Move = 0,
+    ctlReplayPointer_ButtonDown = 1,
+    ctlReplayPointer_ButtonUp = 2,
+};
+typedef void (*ctlReplayPointerHook)(int32_t event, int32_t x, int32_t y, int32_t button);
+// The receiver of replayed pointer events (the game hands them to its window messages); without
+// one the pointer codes replay nothing. Returns the previous hook.
+ctlReplayPointerHook ctlReplay_SetPointerHook(ctlReplayPointerHook hook);
 
 struct ctlRecordedValue
 {
@@ -71,10 +94,18 @@ public:
     bool IsFinished() const { return m_step >= m_recording.GetEndStep(); }
 
 private:
+    // A pointer code's value; the events go out once the step's values are all in.
+    void StorePointer(int32_t code, float value);
+    void SendPointer();
+
     ctlInputRecording m_recording;
     size_t m_next = 0;
     int32_t m_step = 0;
     int32_t* m_sharedStep = nullptr;
+    int32_t m_pointer[2] = {0, 0};
+    int32_t m_sentPointer[2] = {0, 0};
+    bool m_buttons[3] = {false, false, false};
+    bool m_sentButtons[3] = {false, false, false};
 };
 
 // Writes the inputs of a controller, one step per call of Record, as a recording.

@@ -748,6 +748,17 @@ float aiAircraftEntity::GetBombBayDoorValue() const
     return field != nullptr ? *field : 0.0f;
 }
 
+void aiAircraftEntity::SetLandingGearValue(float value)
+{
+    SetControlsValue(*this, k_controlsLandingGearOffset, value);
+}
+
+float aiAircraftEntity::GetLandingGearValue() const
+{
+    const float* field = ControlsValue(*this, k_controlsLandingGearOffset);
+    return field != nullptr ? *field : 0.0f;
+}
+
 void aiAircraftEntity::RequestBombBayDoors(bool open)
 {
     gfxSwarmPlaneInstance* instance = GetPlaneInstance();

@@ -91,6 +91,9 @@ public:
     // The bomb-bay door control value of the Controls record (0 closed, 1 open).
     void SetBombBayDoorValue(float value);
     float GetBombBayDoorValue() const;
+    // The landing-gear control value of the Controls record (1 down, 0 up).
+    void SetLandingGearValue(float value);
+    float GetLandingGearValue() const;
     // Open (true) or close request on the plane instance; nothing without one.
     void RequestBombBayDoors(bool open);
     // Switches the flare weapon group and restarts the flare timer; false without the group.

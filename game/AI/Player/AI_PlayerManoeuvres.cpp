@@ -152,6 +152,11 @@ float aiManoeuvre_GetElevator(const aiFlightControls& controls)
     return controls.pitch;
 }
 
+float aiManoeuvre_GetRudder(const aiFlightControls& controls)
+{
+    return -controls.roll;
+}
+
 void aiPlayerManoeuvre_InitBreak(aiPlayerBreakState& state, const maQuaternion& orientation, int32_t direction)
 {
     state = aiPlayerBreakState();

@@ -57,6 +57,7 @@ void aiManoeuvre_SetElevator(aiFlightControls& controls, float value);
 void aiManoeuvre_SetRudder(aiFlightControls& controls, float value);
 float aiManoeuvre_GetAileron(const aiFlightControls& controls);
 float aiManoeuvre_GetElevator(const aiFlightControls& controls);
+float aiManoeuvre_GetRudder(const aiFlightControls& controls);
 // Bits 0 and 1 of the first flag word when a manoeuvre begins, of the second when it ends.
 constexpr uint32_t aiManoeuvreFlag_Right = 0x1;
 constexpr uint32_t aiManoeuvreFlag_Left = 0x2;

@@ -16,6 +16,7 @@
 
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlTypeFile.h"
+#include "DevSupport/TW_DebugPageManager.h"
 #include "Debugging/CR_Debug.h"
 #include "FileIO/FI_FileSystem.h"
 #include "Input/CTL_Recording.h"
@@ -161,6 +162,7 @@ int32_t coGameMain(int argc, char** argv)
                               coGameMain_Quote(replay).c_str(), error.c_str());
             return enMain_UsageError;
         }
+        ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
     }
     uint32_t frameLimit = 0;
     if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)

@@ -6,9 +6,15 @@
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Events/EV_DamageEvents.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Flight/AI_PhysicsProperties.h"
+#include "AI/Flight/AI_PhysicsPropertiesArchive.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Player/AI_PlayerManoeuvres.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityTypes.h"
@@ -17,6 +23,7 @@
 #include "Collision/CN_HitLocation.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "PM_RenderControl.h"
@@ -290,7 +297,17 @@ void dpAIEntity::PressButton(Button button)
     case Button_Axis: toggles.drawEntityAxis = !toggles.drawEntityAxis; break;
     case Button_CollisionModel: toggles.drawCollisionModel = !toggles.drawCollisionModel; break;
     case Button_FirePoints: toggles.drawWeaponFirePoints = !toggles.drawWeaponFirePoints; break;
-    default: break;  // the orbit camera has no target to set yet
+    case Button_OrbitCamera:
+        // The orbit camera on the selection, or off it again back to the game camera.
+        if (gfxCamera_GetOrbitObject() != entity)
+            gfxCamera_OrbitObject(entity);
+        else
+        {
+            gfxCamera_OrbitObject(nullptr);
+            gfxCamera_UseMainChain();
+        }
+        break;
+    default: break;
     }
 }
 
@@ -322,7 +339,12 @@ void dpAIEntity::OnSlider(twDebugControlFloat* control, void* data)
         else
             entity->currentHealth = value;
     }
-    // The level of detail and the bomb-door and gear animations have no setter here yet.
+    aiAircraftEntity* aircraft = dynamic_cast<aiAircraftEntity*>(entity);
+    if (control == page->m_sliders[Slider_BombDoor] && aircraft != nullptr)
+        aircraft->SetBombBayDoorValue(control->GetValue());
+    else if (control == page->m_sliders[Slider_Gear] && aircraft != nullptr)
+        aircraft->SetLandingGearValue(control->GetValue());
+    // The forced level of detail has no setter on the render instances yet.
 }
 
 void dpAIEntity::OnDeathSequence(const char* text)
@@ -618,9 +640,7 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
 
     const aiPhysics* physics = dpAIEntity_Physics(*entity);
-    // The flight model keeps no damaged-part bits yet: the line lists none.
-    const std::string damage;
-    line = twDebug_Format("Damage: %s", damage.c_str());
+    line = twDebug_Format("Damage: %s", DamageWords(physics != nullptr ? physics->m_entityWord : 0u).c_str());
     lines.push_back(line);
 
     const maVector3D position = physics != nullptr ? physics->m_trajectory.m_position : entity->position;
@@ -652,6 +672,98 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     return lines;
 }
 
+std::string dpAIEntity::DamageWords(uint32_t damageWord)
+{
+    static const struct
+    {
+        uint32_t bit;
+        const char* word;
+    } kWords[] = {{0x2u, "engine "},   {0x20u, "pilot "},     {0x40u, "aileronL "},
+                  {0x80u, "aileronR "}, {0x100u, "elevator "}, {0x200u, "rudder "}};
+    std::string words;
+    for (const auto& w : kWords)
+        if ((damageWord & w.bit) != 0)
+            words += w.word;
+    return words;
+}
+
+namespace
+{
+maVector3D dpAIEntity_Along(const maVector3D& from, const maVector3D& axis, float length)
+{
+    return maVector3D(from.x + axis.x * length, from.y + axis.y * length, from.z + axis.z * length);
+}
+
+void dpAIEntity_Axes(const maQuaternion& q, maVector3D* right, maVector3D* up, maVector3D* forward)
+{
+    maQuaternion_RotateVector(right, q, maVector3D(1.0f, 0.0f, 0.0f));
+    maQuaternion_RotateVector(up, q, maVector3D(0.0f, 1.0f, 0.0f));
+    maQuaternion_RotateVector(forward, q, maVector3D(0.0f, 0.0f, 1.0f));
+}
+}  // namespace
+
+void dpAIEntity::AddControlSurfaces(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                                    float aileron, float elevator, float rudder)
+{
+    maVector3D right, up, forward;
+    dpAIEntity_Axes(orientation, &right, &up, &forward);
+    const float a0 = std::min(0.0f, aileron * 3.14159265f), a1 = std::max(0.0f, aileron * 3.14159265f);
+    const auto arc = [&](float angle) {
+        const float c = 2.5f * std::cos(angle), s = 2.5f * std::sin(angle);
+        return maVector3D(position.x + c * right.x + s * up.x, position.y + c * right.y + s * up.y,
+                          position.z + c * right.z + s * up.z);
+    };
+    for (int32_t i = 0; i < 12; ++i)
+        batch.Add(arc(a0 + (a1 - a0) * float(i) / 12.0f), arc(a0 + (a1 - a0) * float(i + 1) / 12.0f), 0xFF0000FFu,
+                  0xFF0000FFu);
+    batch.Add(position, dpAIEntity_Along(position, right, -5.0f * rudder), 0xFFFF00FFu, 0xFFFF00FFu);
+    const uint32_t violet = twDebugColour_FromFloats(maVector4D(0.75f, 0.0f, 1.0f, 1.0f));
+    batch.Add(position, dpAIEntity_Along(position, up, -5.0f * elevator), violet, violet);
+}
+
+void dpAIEntity::AddTrainCar(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                             float frontBogie, float rearBogie, float frontCoupling, float rearCoupling)
+{
+    maVector3D right, up, forward;
+    dpAIEntity_Axes(orientation, &right, &up, &forward);
+    batch.AddHorizontalCircle(dpAIEntity_Along(position, forward, frontBogie), 0.2f, 10, twDebugColour_White);
+    batch.AddHorizontalCircle(dpAIEntity_Along(position, forward, -rearBogie), 0.2f, 10, twDebugColour_White);
+    batch.Add(position, dpAIEntity_Along(position, right, 1.0f), 0xFF0000FFu, 0xFF0000FFu);
+    batch.Add(position, dpAIEntity_Along(position, up, 1.0f), 0x00FF00FFu, 0x00FF00FFu);
+    batch.Add(position, dpAIEntity_Along(position, forward, 1.0f), 0x0000FFFFu, 0x0000FFFFu);
+    batch.Add(dpAIEntity_Along(position, forward, frontCoupling), dpAIEntity_Along(position, forward, -rearCoupling),
+              0xFFFF00FFu, 0xFFFF00FFu);
+}
+
+void dpAIEntity::UpdateVisibility()
+{
+    const aiEntity* entity = Entity(m_selected);
+    if (entity == nullptr)
+    {
+        for (int32_t i = 0; i < Button_FollowCamera; ++i)
+            m_buttons[size_t(i)]->SetHidden(true);
+        return;
+    }
+    const int32_t type = entity->type;
+    const bool aircraft = type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+                          type == aiEntityType_PlayerAircraft;
+    const bool vehicle = type == aiEntityType_ComplexVehicle || type == aiEntityType_SimpleVehicle;
+    const bool train = type == aiEntityType_TrainLocomotive || type == aiEntityType_TrainCarriage;
+    const bool ship = type == aiEntityType_Ship;
+    for (int32_t i = 0; i < Button_FollowCamera; ++i)
+        m_buttons[size_t(i)]->SetHidden(false);
+    m_buttons[Button_ControlSurfaces]->SetHidden(!aircraft);
+    m_buttons[Button_TrainDebug]->SetHidden(!train);
+    m_buttons[Button_FirePoints]->SetHidden(!(aircraft || vehicle || ship));
+    // Levels of detail: 5 for planes, 3 for the ship, vehicles and trains.
+    const int32_t lods = aircraft || type == aiEntityType_DyingAircraft ? 5 : vehicle || train || ship ? 3 : 0;
+    m_sliders[Slider_ForceLOD]->SetHidden(!(aircraft || vehicle || train || ship));
+    m_sliders[Slider_ForceLOD]->SetRange(-1.0f, float(std::max(lods - 1, 0)), 1.0f);
+    // Plane types carry no bomb-door or landing-gear flags: every aircraft shows both.
+    m_sliders[Slider_BombDoor]->SetHidden(!aircraft);
+    m_sliders[Slider_Gear]->SetHidden(!aircraft);
+}
+
 void dpAIEntity::LayOut()
 {
     const float width = float(pmRenderControl_GetViewportWidth());
@@ -669,6 +781,7 @@ void dpAIEntity::LayOut()
 
 void dpAIEntity::Render()
 {
+    UpdateVisibility();
     LayOut();
     const twDebugInput* input = twDebugInput::GetInstance();
     if (m_dragging && input != nullptr)
@@ -679,9 +792,6 @@ void dpAIEntity::Render()
         m_rectangleFinished = false;
         KillInRectangle(m_anchorX, m_anchorY, m_rectangleEndX, m_rectangleEndY);
     }
-    const bool selected = Entity(m_selected) != nullptr;
-    for (int32_t i = 0; i < Button_FollowCamera; ++i)
-        m_buttons[size_t(i)]->SetHidden(!selected);
     twDebugPage::Render();
     float y = 83.0f;
     for (const std::string& line : BuildLines())
@@ -699,6 +809,36 @@ void dpAIEntity::RenderAlways()
 {
     if (m_deathList.IsOpen())
         m_deathList.Render();
+    // Collision models: the hovered entity's (while the page is open) and every one toggled on.
+    m_batch.lines.clear();
+    const uint32_t modelColour = twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f));
+    const uint32_t setColours[2] = {twDebugColour_FromFloats(maVector4D(0.0f, 0.8f, 0.4f, 1.0f)),
+                                    twDebugColour_FromFloats(maVector4D(0.4f, 0.0f, 0.8f, 1.0f))};
+    if (const aiEntity* hovered = IsOpen() ? Entity(m_hovered) : nullptr)
+        if (const cnCollisionModel* model = hovered->GetCollisionModel())
+            dpAceKillOcclusion::AddModelBoxes(m_batch, *model, modelColour);
+    for (const aiEntityDebugToggles* toggles : m_toggles)
+    {
+        const aiEntity* entity = Entity(toggles->entityId);
+        if (entity == nullptr)
+            continue;
+        if (const cnCollisionModel* model = toggles->drawCollisionModel ? entity->GetCollisionModel() : nullptr)
+            dpAceKillOcclusion::AddCollisionModel(m_batch, *model, modelColour, setColours);
+        const aiPhysics* physics = dpAIEntity_Physics(*entity);
+        const maVector3D position = physics != nullptr ? physics->m_trajectory.m_position : entity->position;
+        const bool aircraft = entity->type == aiEntityType_SimpleAIAircraft ||
+                              entity->type == aiEntityType_ComplexAIAircraft ||
+                              entity->type == aiEntityType_PlayerAircraft;
+        if (toggles->drawControlSurfaces && aircraft && physics != nullptr)
+            if (const auto* controls = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(*entity)))
+                AddControlSurfaces(m_batch, position, entity->GetOrientation(), aiManoeuvre_GetAileron(*controls),
+                                   aiManoeuvre_GetElevator(*controls), aiManoeuvre_GetRudder(*controls));
+        if (toggles->drawTrainDebugInfo && physics != nullptr)
+            if (const aiTrainPhysicsProperties* train = aiTrainPhysics_GetProperties(*physics))
+                AddTrainCar(m_batch, position, entity->GetOrientation(), train->FrontBogieDistance,
+                            train->RearBogieDistance, train->FrontCouplingDistance, train->RearCouplingDistance);
+    }
+    m_batch.Draw();
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {
         const aiEntity* entity = Entity(toggles->entityId);

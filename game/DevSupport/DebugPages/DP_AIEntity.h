@@ -12,6 +12,7 @@
 
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Maths/MA_Quaternion.h"
 
 class aiEntity;
 class twDebugControlButton;
@@ -98,6 +99,22 @@ public:
     std::string DescribeGoal(int32_t slot) const;
     // The text lines of the selected entity (none without one).
     std::vector<std::string> BuildLines() const;
+    // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
+    static std::string DamageWords(uint32_t damageWord);
+    // Shows the buttons and sliders the selected entity's type has (without a selection buttons
+    // 0-5 are hidden and the rest left as they are).
+    void UpdateVisibility();
+    // The control-surface settings at a pose: a red arc of radius 2.5 (12 segments) in the plane
+    // of the right and up axes from min(0, aileron x pi) to max(0, aileron x pi), a yellow line
+    // along the right axis to -5 x rudder and a violet one along the up axis to -5 x elevator.
+    static void AddControlSurfaces(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                                   float aileron, float elevator, float rudder);
+    // A train car: circles of radius 0.2 (10 segments) at its bogies, its axes at size 1 and a
+    // yellow line between its couplings, along its forward axis.
+    static void AddTrainCar(twDebugLineBatch& batch, const maVector3D& position, const maQuaternion& orientation,
+                            float frontBogie, float rearBogie, float frontCoupling, float rearCoupling);
+    // The world lines of the frame: the hovered entity's collision model and those toggled on.
+    const twDebugLineBatch& GetBatch() const { return m_batch; }
     // The context menu's rows for the entity (none for an id that names no entity).
     std::vector<MenuRow> BuildMenuRows(int32_t entityId) const;
     // Acts on a row of the entity's menu as a click would; false when the row does nothing.
@@ -157,4 +174,5 @@ private:
     twDebugPopupList m_deathList;
     std::vector<std::string> m_deathNames;
     int32_t m_sliderEntityCount = 0;
+    twDebugLineBatch m_batch;
 };

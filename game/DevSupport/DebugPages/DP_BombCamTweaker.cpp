@@ -1,4 +1,5 @@
 #include "DevSupport/DebugPages/DP_BombCamTweaker.h"
+#include "DevSupport/DebugPages/DP_CamTweaker.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,7 @@ void dpBombCamTweaker::OnActivate()
             if ((m_element = hud->FindElement("BombIndicator")) != nullptr)
                 for (size_t i = 0; i < m_bindings.size(); ++i)
                     m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
+    dpCam_LeaveSlewCamera();
     if (gfxCamera_GetBlender() != nullptr)
         gfxCamera_BlendToManipulator(kBombSlot, 0.0f, 6);
     gfxHUDManager_SetGroupVisible(kSightGroup, true);
@@ -138,6 +140,7 @@ void dpBombCamTweaker::OnDeactivate()
     gfxHUDManager_SetGroupVisible(kSightGroup, false);
     if (gfxCamera_GetBlender() != nullptr)
         gfxCamera_BlendToManipulator(kFollowSlot, 0.0f, 6);
+    dpCam_EnterSlewCameraWhenFrameStepping();
 }
 
 bool dpBombCamTweaker::Save()

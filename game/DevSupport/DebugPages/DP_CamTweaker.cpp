@@ -156,11 +156,37 @@ void dpCamTweaker::SwitchAttributeSet()
     Bind();
 }
 
+namespace
+{
+bool (*s_dpCamFrameStepMode)() = nullptr;
+}  // namespace
+
+void dpCam_SetFrameStepModeHook(bool (*hook)()) { s_dpCamFrameStepMode = hook; }
+
+void dpCam_LeaveSlewCamera()
+{
+    if (gfxCamera_IsSlewChainActive())
+        gfxCamera_UseMainChain();
+}
+
+void dpCam_EnterSlewCameraWhenFrameStepping()
+{
+    if (s_dpCamFrameStepMode != nullptr && s_dpCamFrameStepMode())
+        gfxCamera_UseSlewChain();
+}
+
 void dpCamTweaker::OnActivate()
 {
     ConnectInput();
+    dpCam_LeaveSlewCamera();
     if (gfxCamera_GetBlender() != nullptr && gfxCamera_GetDominantManipulator() != kTweakerFollowSlot)
         gfxCamera_BlendToManipulator(kTweakerFollowSlot, 0.0f, 6);
+}
+
+void dpCamTweaker::OnDeactivate()
+{
+    DisconnectInput();
+    dpCam_EnterSlewCameraWhenFrameStepping();
 }
 
 void dpCamTweaker::LayOut()

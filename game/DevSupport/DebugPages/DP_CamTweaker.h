@@ -13,6 +13,13 @@ class twDebugControl;
 class twDebugControlButton;
 class twDebugControlFloatViaPointer;
 
+// The camera tweakers' slew-camera steps: opening one takes camera 0 off the slew camera;
+// closing one puts it on the slew camera while the in-game flow steps frame by frame (the hook,
+// set by the loader, answers that; without it never).
+void dpCam_SetFrameStepModeHook(bool (*hook)());
+void dpCam_LeaveSlewCamera();
+void dpCam_EnterSlewCameraWhenFrameStepping();
+
 class dpCamTweaker : public twDebugPage
 {
 public:
@@ -22,7 +29,7 @@ public:
 
     void Render() override;
     void OnActivate() override;
-    void OnDeactivate() override { DisconnectInput(); }
+    void OnDeactivate() override;
 
     // Flips the set edited and binds the sliders to it.
     void SwitchAttributeSet();

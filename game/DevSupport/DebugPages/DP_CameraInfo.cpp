@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
@@ -99,6 +100,8 @@ std::vector<std::string> dpCameraInfo::BuildCameraLines()
     lines.push_back(twDebug_Format("Camera Position %.2f,  %.2f,  %.2f  Orientation %.2f,  %.2f,  %.2f,  %.2f",
                                    position.x, position.y, position.z, q.w, q.x, q.y, q.z));
     lines.push_back(twDebug_Format("Current FOV : %.2f", camera->GetFieldOfViewDegrees()));
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    lines.push_back(twDebug_Format("Cutscene Time : %.2f", cutscenes != nullptr ? double(cutscenes->elapsedTime) : 0.0));
     if (gfxCamera_GetManipulatorWeight(kInfoFollowSlot) > 0.0f)
         if (const gfxFollowPlaneCameraManipulator* follow = gfxCamera_GetFollowPlaneManipulator())
             lines.push_back(twDebug_Format("Follow Cam near ground weight : %.2f (target weight : %.2f, altitude : %.1f)",

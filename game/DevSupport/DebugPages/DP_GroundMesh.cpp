@@ -13,6 +13,8 @@
 namespace
 {
 constexpr uint32_t kProbeMissColour = 0xFF0000FFu;
+constexpr uint32_t kMeshColour = 0x808080FFu;
+constexpr uint32_t kDetailedTileColour = 0xFFFF00FFu;
 
 const char* const kSwitchLabels[4][2] = {
     {"Render the Ground Height under the Player", "Disable Rendering Ground Height"},
@@ -90,6 +92,57 @@ std::vector<std::string> dpGroundMesh::BuildLines(const slTerrainCollision* terr
     return lines;
 }
 
+void dpGroundMesh::AddTile(twDebugLineBatch& batch, const slTerrainCollisionTile& tile, const maMatrix4x4& terrainToWorld,
+                           uint32_t colour)
+{
+    for (uint32_t t = 0; t < tile.GetTriangleCount(); ++t)
+    {
+        maVector3D local[3], world[3];
+        tile.GetTriangleVertices(t, local);
+        for (int32_t i = 0; i < 3; ++i)
+            maMatrix4x4_TransformPoint(&world[i], terrainToWorld, local[i]);
+        for (int32_t i = 0; i < 3; ++i)
+            batch.Add(world[i], world[(i + 1) % 3], colour, colour);
+    }
+}
+
+void dpGroundMesh::AddAllTiles(twDebugLineBatch& batch, const slTerrainCollision& terrain,
+                               const maMatrix4x4& terrainToWorld, uint32_t colour)
+{
+    for (int32_t row = 0; row < terrain.GetTileRows(); ++row)
+        for (int32_t column = 0; column < terrain.GetTileColumns(); ++column)
+            if (const slTerrainCollisionTile* tile = terrain.GetTile(column, row))
+                AddTile(batch, *tile, terrainToWorld, colour);
+}
+
+const slTerrainCollisionTile* dpGroundMesh::FindMostDetailedTile(const slTerrainCollision& terrain)
+{
+    const slTerrainCollisionTile* best = nullptr;
+    for (int32_t row = 0; row < terrain.GetTileRows(); ++row)
+        for (int32_t column = 0; column < terrain.GetTileColumns(); ++column)
+            if (const slTerrainCollisionTile* tile = terrain.GetTile(column, row);
+                tile != nullptr && (best == nullptr || tile->GetTriangleCount() > best->GetTriangleCount()))
+                best = tile;
+    return best;
+}
+
+void dpGroundMesh::AddTilesAt(twDebugLineBatch& batch, const slTerrainCollision& terrain,
+                              const maMatrix4x4& terrainToWorld, const maVector3D& world, uint32_t colour)
+{
+    maMatrix4x4 worldToTerrain;
+    maMatrix4x4_InvertOrthonormal(&worldToTerrain, terrainToWorld);
+    maVector3D local;
+    maMatrix4x4_TransformPoint(&local, worldToTerrain, world);
+    maAlignedBox box{local, local};
+    slTerrainTileRange range;
+    if (!terrain.GetTileRange(&box, &range))
+        return;
+    for (int32_t row = range.minRow; row <= range.maxRow; ++row)
+        for (int32_t column = range.minColumn; column <= range.maxColumn; ++column)
+            if (const slTerrainCollisionTile* tile = terrain.GetTile(column, row))
+                AddTile(batch, *tile, terrainToWorld, colour);
+}
+
 void dpGroundMesh::Render()
 {
     twDebugPage::Render();
@@ -105,15 +158,33 @@ void dpGroundMesh::RenderAlways()
     const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance();
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr;
+    const slTerrainCollision* terrain = scene != nullptr ? scene->GetTerrainCollision() : nullptr;
+    const maMatrix4x4& toWorld = scene != nullptr ? scene->GetTerrainTransform() : maMatrix4x4_Identity;
     if (m_switches[0]->GetState() && scene != nullptr && player != nullptr)
     {
         const maVector3D& p = player->position;
         m_batch.Add(p, maVector3D(p.x, scene->GetGroundHeight(p, nullptr), p.z), twDebugColour_White, twDebugColour_White);
     }
+    if (terrain != nullptr)
+    {
+        if (m_switches[1]->GetState())
+            AddAllTiles(m_batch, *terrain, toWorld, kMeshColour);
+        if (m_switches[3]->GetState())
+            if (const slTerrainCollisionTile* tile = FindMostDetailedTile(*terrain))
+                AddTile(m_batch, *tile, toWorld, kDetailedTileColour);
+        if (m_switches[2]->GetState() && player != nullptr)
+            AddTilesAt(m_batch, *terrain, toWorld, player->position, twDebugColour_White);
+    }
     if (m_probeActive)
     {
         const uint32_t colour = ProbeHit() ? twDebugColour_White : kProbeMissColour;
         m_batch.Add(m_probeStart, m_probeEnd, colour, colour);
+        if (ProbeHit())
+        {
+            m_batch.AddHorizontalCircle(m_probeEnd, 0.1f, 8, twDebugColour_White);
+            if (terrain != nullptr)
+                AddTilesAt(m_batch, *terrain, toWorld, m_probeEnd, twDebugColour_White);
+        }
     }
     m_batch.Draw();
 }

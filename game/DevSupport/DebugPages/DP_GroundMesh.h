@@ -10,6 +10,7 @@
 #include "DevSupport/TW_DebugPageManager.h"
 
 class slTerrainCollision;
+class slTerrainCollisionTile;
 class twDebugControlRadioButton;
 
 class dpGroundMesh : public twDebugPage
@@ -29,6 +30,16 @@ public:
     void StopProbe() { m_probeActive = false; }
     // The statistics lines of the terrain collision data (none without it).
     static std::vector<std::string> BuildLines(const slTerrainCollision* terrain);
+    // Every triangle edge of the tile, from the terrain's frame into the world.
+    static void AddTile(twDebugLineBatch& batch, const slTerrainCollisionTile& tile, const maMatrix4x4& terrainToWorld,
+                        uint32_t colour);
+    // Every tile of the whole grid; the present tile with the most triangles (the first on ties),
+    // null without one; every tile whose cells cover the world point.
+    static void AddAllTiles(twDebugLineBatch& batch, const slTerrainCollision& terrain,
+                            const maMatrix4x4& terrainToWorld, uint32_t colour);
+    static const slTerrainCollisionTile* FindMostDetailedTile(const slTerrainCollision& terrain);
+    static void AddTilesAt(twDebugLineBatch& batch, const slTerrainCollision& terrain, const maMatrix4x4& terrainToWorld,
+                           const maVector3D& world, uint32_t colour);
 
     bool IsProbeActive() const { return m_probeActive; }
     bool ProbeHit() const { return m_probeHitDistance != kNoHit; }

@@ -244,6 +244,90 @@ TEST_F(AIEntityPageTest, SelectionNearestDeathAndHiddenButtons)
     EXPECT_EQ(page.FindToggles(7), nullptr);
 }
 
+// The controls a selected entity's type has: the table of types and what shows.
+TEST_F(AIEntityPageTest, ControlsFollowTheSelectedType)
+{
+    dpAIEntity& page = MakeMission();
+    const struct
+    {
+        int32_t id;
+        bool surfaces, train, firePoints, lod, bombDoor, gear;
+    } cases[] = {
+        {1, true, false, true, true, true, true},        // an aircraft
+        {2, false, false, true, true, false, false},     // a vehicle
+        {3, false, false, false, false, false, false},   // a building: none of them
+    };
+    for (const auto& c : cases)
+    {
+        page.SelectEntity(c.id);
+        page.Render();
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_ControlSurfaces)->IsHidden(), !c.surfaces) << c.id;
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_TrainDebug)->IsHidden(), !c.train) << c.id;
+        EXPECT_EQ(page.GetButton(dpAIEntity::Button_FirePoints)->IsHidden(), !c.firePoints) << c.id;
+        EXPECT_FALSE(page.GetButton(dpAIEntity::Button_Axis)->IsHidden()) << c.id;
+        EXPECT_FALSE(page.GetButton(dpAIEntity::Button_OrbitCamera)->IsHidden()) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_ForceLOD)->IsHidden(), !c.lod) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_BombDoor)->IsHidden(), !c.bombDoor) << c.id;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_Gear)->IsHidden(), !c.gear) << c.id;
+        EXPECT_FLOAT_EQ(page.GetSlider(dpAIEntity::Slider_ForceLOD)->GetValue(), -1.0f) << c.id;  // reset each frame
+    }
+    // Deselected: buttons 0-5 hide again, the sliders stay as they were.
+    page.SelectEntity(7);
+    page.Render();
+    EXPECT_TRUE(page.GetButton(dpAIEntity::Button_FirePoints)->IsHidden());
+    EXPECT_FALSE(page.GetButton(dpAIEntity::Button_FollowCamera)->IsHidden());
+    EXPECT_TRUE(page.GetSlider(dpAIEntity::Slider_ForceLOD)->IsHidden());
+}
+
+TEST(AIEntityPageDamage, WordsOfThePhysicsDamageBits)
+{
+    const struct
+    {
+        uint32_t word;
+        const char* words;
+    } cases[] = {
+        {0u, ""},
+        {0x2u, "engine "},
+        {0x20u | 0x200u, "pilot rudder "},
+        {0x3E2u, "engine pilot aileronL aileronR elevator rudder "},
+        {0x64000u | 0x1u | 0x4u | 0x400u, ""},  // the health bits, bit 0, engine two and smoke name no part
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::DamageWords(c.word), c.words) << std::hex << c.word;
+}
+
+// The drawings of a pose turned a quarter about y (right axis -z, forward +x).
+TEST(AIEntityPageDrawings, ControlSurfacesAndTrainCarAtAPose)
+{
+    maQuaternion q;
+    maQuaternion_FromAxisAngle(&q, maRotationAboutAxis{1.5707964f, maVector3D(0.0f, 1.0f, 0.0f)});
+    const maVector3D at(10.0f, 20.0f, 30.0f);
+    twDebugLineBatch batch;
+    dpAIEntity::AddControlSurfaces(batch, at, q, 0.5f, 0.2f, -0.4f);
+    ASSERT_EQ(batch.lines.size(), 14u);
+    // The arc runs from angle 0 (the right axis) to a quarter turn (the up axis), 2.5 out.
+    EXPECT_NEAR(batch.lines[0].from.z, 30.0f - 2.5f, 1e-4f);
+    EXPECT_NEAR(batch.lines[11].to.y, 22.5f, 1e-4f);
+    EXPECT_NEAR(batch.lines[11].to.z, 30.0f, 1e-4f);
+    EXPECT_EQ(batch.lines[0].fromColour, 0xFF0000FFu);
+    // The rudder line along the right axis to -5 x rudder, the elevator's along up to -5 x elevator.
+    EXPECT_NEAR(batch.lines[12].to.z, 30.0f - 2.0f, 1e-4f);
+    EXPECT_EQ(batch.lines[12].toColour, 0xFFFF00FFu);
+    EXPECT_NEAR(batch.lines[13].to.y, 20.0f - 1.0f, 1e-4f);
+    // A negative aileron turns the arc the other way.
+    batch.lines.clear();
+    dpAIEntity::AddControlSurfaces(batch, at, q, -0.5f, 0.0f, 0.0f);
+    EXPECT_NEAR(batch.lines[0].from.y, 17.5f, 1e-4f);
+
+    batch.lines.clear();
+    dpAIEntity::AddTrainCar(batch, at, q, 5.0f, 4.0f, 9.0f, 8.0f);
+    ASSERT_EQ(batch.lines.size(), 10u + 10u + 3u + 1u);
+    EXPECT_NEAR(batch.lines[0].from.x, 10.0f + 5.0f + 0.2f, 1e-4f);  // the front bogie's circle
+    EXPECT_NEAR(batch.lines[10].from.x, 10.0f - 4.0f + 0.2f, 1e-4f);
+    EXPECT_NEAR(batch.lines[23].from.x, 19.0f, 1e-4f);
+    EXPECT_NEAR(batch.lines[23].to.x, 2.0f, 1e-4f);
+}
+
 // The death-sequence list holds the objects of "cutscenes/deathsequences/planes" in folder order.
 TEST_F(AIEntityPageTest, DeathSequencesComeFromTheDatabaseFolder)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DS_ReplayTestSupport.h"
 #include "DS_TestFont.h"
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
@@ -23,65 +24,6 @@
 
 namespace
 {
-// The overlay's signals, one key each: the letter of a sequence token is the key held.
-struct tKey
-{
-    char letter;
-    const char* signal;
-};
-const tKey kKeys[] = {
-    {'t', "DebugScreenToggle"}, {'u', "Up"},     {'d', "Down"},
-    {'l', "Left"},              {'r', "Right"},  {'a', "Activate"},
-    {'c', "Cancel"},            {'f', "SlewCamera_FastMove"}, {'s', "SlewCamera_SlowMove"},
-};
-int32_t KeyCode(char letter) { return 4 + (letter - 'a'); }  // "key_a" is 4
-
-ctlInputSignals OverlaySignals()
-{
-    ctlInputSignals signals;
-    for (const tKey& key : kKeys)
-    {
-        ctlInputConfigSignal signal(key.signal, InputConfigSignal_Logical, "ctlSingleInput", 0.0f, false);
-        signal.AddSource(crString((std::string("key_") + key.letter).c_str()));
-        signals.Append(signal);
-    }
-    return signals;
-}
-
-// A sequence is one token a frame: the letters of the keys held in it ("." none). The recording
-// starts at step 1 (step 0 goes to the controller's first poll when it is made).
-std::string Recording(const std::string& sequence, int32_t* frames)
-{
-    std::vector<std::string> tokens;
-    for (size_t start = 0; start < sequence.size();)
-    {
-        const size_t end = std::min(sequence.find(' ', start), sequence.size());
-        if (end > start)
-            tokens.push_back(sequence.substr(start, end - start));
-        start = end + 1;
-    }
-    std::string text = "TarnwingInputRecording 1\n";
-    std::string held;
-    int32_t step = 1;
-    for (const std::string& token : tokens)
-    {
-        for (char key : held)
-            if (token.find(key) == std::string::npos)
-                text += std::to_string(step) + " " + std::to_string(KeyCode(key)) + " 0\n";
-        for (char key : token)
-            if (key != '.' && held.find(key) == std::string::npos)
-                text += std::to_string(step) + " " + std::to_string(KeyCode(key)) + " 1\n";
-        held = token == "." ? "" : token;
-        ++step;
-    }
-    text += "end " + std::to_string(step + 1) + "\n";
-    *frames = step + 1;
-    return text;
-}
-
-const ctlInputRecording* s_recording = nullptr;
-ctlControllerImplementor* MakeReplay() { return new ctlControllerImplementor_Replay(*s_recording); }
-
 std::vector<bool> s_hiddenCalls;
 void OnOverlayHidden(bool hidden) { s_hiddenCalls.push_back(hidden); }
 
@@ -91,43 +33,27 @@ void CountColour(twDebugControlColor*, void* counter) { ++*static_cast<int*>(cou
 
 // Three pages: "Alpha" (a button, then a float at 0.3), "Beta" (one hidden button) and "Gamma"
 // (a colour at 0x01FFFFFE).
-class DebugPagesTest : public ::testing::Test
+class DebugPagesTest : public DebugReplayTest
 {
 public:
     void SetUp() override
     {
-        ctlSignalName_Clear();
-        dbTypeManager::Instance()->ResolveAll();
-        pmRenderControl_SetApplicationActive(true);
-        meGameState_SetActiveControllerPort(-1);
+        DebugReplayTest::SetUp();
         s_hiddenCalls.clear();
         twDebugPageManager::SetOverlayHiddenHook(&OnOverlayHidden);
-        m_font = dsTest_ManageFont(m_files);
-        ASSERT_NE(m_font, nullptr);
     }
     void TearDown() override
     {
-        twDebugPageManager::DestroyInstance();
-        twDebugInput::DestroyInstance();
-        twInputManager::DestroyInstance();
+        DebugReplayTest::TearDown();
         twDebugPageManager::SetOverlayHiddenHook(nullptr);
-        ctl_SetImplementorFactory(nullptr);
-        pmFont_ShutdownManagedFonts();
-        ctlSignalName_Clear();
     }
 
     // The input on a replay of the sequence, then the overlay and its pages.
     void Start(const std::string& sequence)
     {
-        crString error;
-        const std::string text = Recording(sequence, &m_frames);
-        ASSERT_TRUE(m_recording.Parse(text.data(), text.size(), &error)) << error.c_str();
-        s_recording = &m_recording;
-        ctl_SetImplementorFactory(&MakeReplay);
-        m_input = twInputManager::CreateInstance();
-        m_input->ApplyInputSignals(OverlaySignals());
-        twDebugInput::CreateInstance();
-        twDebugPageManager* manager = twDebugPageManager::CreateInstance();
+        int32_t frames = 0;
+        StartReplay(Recording(sequence, &frames));
+        twDebugPageManager* manager = twDebugPageManager::GetInstance();
         twDebugPage* alpha = new twDebugPage("Alpha", "Owner", twDebugPage::kInputFlag);
         button = new twDebugControlButton("Press");
         button->SetCallback(&Count, &buttonCalls);
@@ -150,25 +76,9 @@ public:
         manager->AddPage(beta);
         manager->AddPage(gamma);
     }
-    void Run()
-    {
-        for (int32_t frame = 0; frame < m_frames; ++frame)
-        {
-            m_input->Update();
-            Manager().Update(1.0f / 30.0f);
-        }
-    }
+    // The frames without the render (the keys' tests need no drawing).
+    void Run() { m_replay.Run(false); }
 
-    static twDebugPageManager& Manager() { return *twDebugPageManager::GetInstance(); }
-    static twDebugPage* Page(int32_t index) { return Manager().GetPages()[size_t(index)]; }
-
-    twScopedEnvironment m_development{{"tarnwing", "-serve", "127.0.0.1"}};
-    pmTestControl m_control{pmBackEnd_Null, 640, 360};
-    pmTestFiles m_files;
-    pmFont* m_font = nullptr;
-    ctlInputRecording m_recording;
-    int32_t m_frames = 0;
-    twInputManager* m_input = nullptr;
     twDebugControlButton* button = nullptr;
     twDebugControlFloat* slider = nullptr;
     twDebugControlColor* colour = nullptr;

@@ -12,3 +12,9 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Netw
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 # The database tree fixture of the core tests (the physics tweaker's plane records).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The cityscape tests' city (the cityscape page).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Cityscape)
+# The collision tests' box prototypes (the ace-kill occlusion page's aircraft).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Collision)
+# The slot cameras' mission (the camera pages' slew-camera steps).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Graphics/Cameras)

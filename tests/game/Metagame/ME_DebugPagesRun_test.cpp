@@ -1,7 +1,8 @@
 // The debug overlay in a real development run ("-serve <host> -forcecd": not retail, the data read
 // as a retail run reads it): data/recordings/debug_pages.txt shows the menu, opens the network
-// page, hides the overlay and opens the AI entity page over the demo on the headless GL device; the
-// frames it takes hold the pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
+// page, hides the overlay, opens the AI entity page, then the cityscape page and the ground mesh
+// page, whose first controls replayed mouse clicks switch, over the demo on the headless GL device; the frames it
+// takes hold the pixels of debug_pages_probes.txt beside it. The null device's run goes through the same pages;
 // a retail run replaying the same keys shows nothing and ends on the same state hash.
 #include <gtest/gtest.h>
 
@@ -73,12 +74,15 @@ std::string PageLinesMissingInOrder(const std::string& log, const std::vector<st
     return "";
 }
 
-// The GL run exits at its last frame, with the entity page open; the null device's run goes on
+// The GL run exits at its last frame, with the ground mesh page open; the null device's run goes on
 // and hides the overlay again.
 const std::vector<std::string> kPageSequence = {
     "twDebugPageManager - overlay shown",  "twDebugPage - \"Network Debugger\" opened",
     "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
-    "twDebugPage - \"AI Entity\" opened",
+    "twDebugPage - \"AI Entity\" opened",  "twDebugPageManager - overlay hidden",
+    "twDebugPageManager - overlay shown",  "twDebugPage - \"Cityscape Debug Page\" opened",
+    "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
+    "twDebugPage - \"Ground Mesh Information\" opened",
 };
 } // namespace
 
@@ -87,13 +91,13 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
     twScopedTempDir directory;
     std::filesystem::create_directories("shots");
     const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
-                                     "-screenshotframe 60,90,120,170 -screenshotexit -screenshotdir shots", "gl.txt", 300);
+                                     "-screenshotframe 60,90,120,170,255,280,320,340 -screenshotexit -screenshotdir shots", "gl.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
-    EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"AI Entity\" opened")), std::string::npos);
+    EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"Ground Mesh Information\" opened")), std::string::npos);
     const std::vector<tProbe> probes = ReadProbes();
-    ASSERT_GT(probes.size(), 8u);
-    for (int shot = 0; shot < 4; ++shot)
+    ASSERT_GT(probes.size(), 22u);
+    for (int shot = 0; shot < 8; ++shot)
     {
         const std::string path = "shots/screenshot00" + std::to_string(shot) + ".png";
         int width = 0, height = 0, stored = 0;
@@ -116,18 +120,18 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
 
 // On the null device the same keys go through the same page sequence. Ctrl (half of the toggle)
 // is also the player's secondary fire, so the keys change the flight: the development run with
-// the overlay ends its 300 frames on the state hash of a retail run of the same keys, which has no
+// the overlay ends its 380 frames on the state hash of a retail run of the same keys, which has no
 // overlay at all.
 TEST(DebugPagesRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
 {
     twScopedTempDir directory;
-    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 300", "null.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 300));
+    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 380", "null.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 380));
     std::vector<std::string> sequence = kPageSequence;
     sequence.push_back("twDebugPageManager - overlay hidden");
     EXPECT_EQ(PageLinesMissingInOrder(development.log, sequence), "");
-    const twGameRun retail = OverlayRun("null", "", "-frames 300", "retail.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 300));
+    const twGameRun retail = OverlayRun("null", "", "-frames 380", "retail.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 380));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
     const std::string hash = twStateHash(development.log);
     EXPECT_FALSE(hash.empty());

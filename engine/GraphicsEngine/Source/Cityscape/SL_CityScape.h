@@ -226,6 +226,8 @@ public:
     void RenderAllAtLod(pmViewport* viewport, int32_t level);
     // The level-0 entries of the last view again, with their boxes through the debug box hook.
     void RenderDebugBoundingBoxes();
+    // The placement grid's debug drawing (mode 1 draw, 2 transfer visibility): nothing here.
+    void RenderDebugGrid(int32_t mode) { (void)mode; }
     uint32_t GetCullJobCount(uint32_t batch) const;
     const slCityScapeDepthRange* GetCullJobBounds(uint32_t batch) const;
     const slCityScapePlacementCacheEntry* GetSortedCache(uint32_t* count) const;

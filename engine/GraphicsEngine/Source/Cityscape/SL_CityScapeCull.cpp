@@ -64,6 +64,17 @@ void CscSortByCode(slCityScapePlacementCacheEntry* entries, slCityScapePlacement
 slCityScapeCullSettings& slCityScape_GetCullSettings() { return s_cscSettings; }
 slCityScapeCullStats& slCityScape_GetCullStats() { return s_cscStats; }
 
+float slCityScape_GetLodCoverage(int32_t index)
+{
+    return index >= 0 && index < 4 ? s_cscSettings.lodCoverage[index] : 0.0f;
+}
+
+void slCityScape_SetLodCoverage(int32_t index, float value)
+{
+    if (index >= 0 && index < 4)
+        s_cscSettings.lodCoverage[index] = value;
+}
+
 slCityScapeCullState::slCityScapeCullState()
     : chunks(slCityScapeCull_MaxChunks), sorted(slCityScapeCull_SortedCacheSize),
       sortScratch(slCityScapeCull_SortedCacheSize), unsorted(slCityScapeCull_UnsortedCacheSize)

@@ -104,8 +104,17 @@ struct slCityScapeCullSettings
     bool cacheFarCells = true; // far cells are drawn whole at level 3
     bool useJobs = true;
     bool mirrorFades = true; // cross-fading placements are drawn far to near
+    // The developer page's switches and values; kept for the page, nothing reads them yet.
+    uint8_t modelsOnly = 0;
+    uint8_t precullInShadowPass = 0;
+    uint8_t precullExpandedFrustum = 0;
+    float shadowBias = 0.0f;
+    float lodCoverage[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 slCityScapeCullSettings& slCityScape_GetCullSettings();
+// One entry (0..3) of the level-of-detail coverage table; 0 outside it, a write outside it does nothing.
+float slCityScape_GetLodCoverage(int32_t index);
+void slCityScape_SetLodCoverage(int32_t index, float value);
 
 // The counters of the last passes (the three statistics lines read them).
 struct slCityScapeCullStats

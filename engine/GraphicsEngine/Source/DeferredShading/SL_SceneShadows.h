@@ -185,6 +185,11 @@ public:
     uint8_t* GetAutoFadeAddress() { return &m_Frustum.autoFade; }
     void SetShadowsOn(bool on) { m_Frustum.shadowsOn = on ? 1 : 0; }
     void SetFlags(uint32_t flags) { m_Frustum.flags = flags; }
+    // The developer page's values: bit 0 of the debug-display flags shows the maps; the eight
+    // split-update counters (the running total first). Kept for the page; nothing counts yet.
+    uint32_t GetDebugDisplayFlags() const { return m_DebugDisplayFlags; }
+    void SetDebugDisplayFlags(uint32_t flags) { m_DebugDisplayFlags = flags; }
+    const uint32_t* GetSplitUpdateCounters() const { return m_SplitUpdateCounters; }
 
     void ComputeSplits() { slShadowFrustum_ComputeSplits(&m_Frustum); }
     bool ShouldUpdateSplit(int32_t split) { return slShadowFrustum_ShouldUpdateSplit(&m_Frustum, split); }
@@ -288,6 +293,8 @@ private:
     float m_Fade = 1.0f;
     float m_FadeDistance = 3.4028235e38f;
     float m_GroundHeight = 0.0f;
+    uint32_t m_DebugDisplayFlags = 0;
+    uint32_t m_SplitUpdateCounters[8] = {};
 };
 
 // The kinds of scene that cast into the scene shadows, as the level sets them: bit 1 the

@@ -39,7 +39,12 @@ TEST(ctlInputRecording, MalformedTextIsRejectedWithTheLine)
         {"TarnwingInputRecording 1\n99999999999 1 1\n", "line 2: the step is not"},
         {"TarnwingInputRecording 1\n2147483647 1 1\n", "line 2: the step is too large"},
         {"TarnwingInputRecording 1\n5 1 1\n4 1 0\n", "line 3: the step goes back"},
-        {"TarnwingInputRecording 1\n0 160 1\n", "line 2: the input code is not a number from 0 to 159"},
+        {"TarnwingInputRecording 1\n0 165 1\n", "line 2: the input code is not a number from 0 to 164"},
+        {"TarnwingInputRecording 1\n0 160 1.5\n", "line 2: the pointer position is not a whole number"},
+        {"TarnwingInputRecording 1\n0 161 32768\n", "line 2: the pointer position"},
+        {"TarnwingInputRecording 1\n0 160 -32769\n", "line 2: the pointer position"},
+        {"TarnwingInputRecording 1\n0 162 2\n", "line 2: a pointer button is 0 or 1"},
+        {"TarnwingInputRecording 1\n0 164 -1\n", "line 2: a pointer button is 0 or 1"},
         {"TarnwingInputRecording 1\n0 -1 1\n", "line 2: the input code"},
         {"TarnwingInputRecording 1\n0 1x 1\n", "line 2: the input code"},
         {"TarnwingInputRecording 1\n0 1 nan\n", "line 2: the value is not a finite number"},
@@ -112,6 +117,63 @@ TEST(ctlReplayDevice, ValuesByStepEndingWithEveryInputZero)
     EXPECT_EQ(expected, Replay(recording, 7));
     // The same values every run.
     EXPECT_EQ(Replay(recording, 7), Replay(recording, 7));
+}
+
+// The pointer events a replay sends, one text per event.
+std::vector<std::string>& PointerEvents()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+void RecordPointer(int32_t event, int32_t x, int32_t y, int32_t button)
+{
+    const char* const kinds[3] = {"move", "down", "up"};
+    PointerEvents().push_back(std::string(kinds[event]) + " " + std::to_string(x) + " " + std::to_string(y) +
+                              (event == ctlReplayPointer_Move ? "" : " " + std::to_string(button)));
+}
+
+TEST(ctlReplayDevice, PointerCodesReplayAsMovesAndButtonsInStepOrder)
+{
+    const ctlInputRecording recording = Parse("TarnwingInputRecording 1\n"
+                                              "0 160 120\n0 161 -40\n0 67 1\n"  // a move with a key
+                                              "2 162 1\n"                       // left down at (120, -40)
+                                              "3 160 300\n3 161 200\n3 164 1\n" // moved, then right down
+                                              "4 162 0\n4 162 0\n"              // left up once
+                                              "5 160 300\n"                      // no move
+                                              "end 7\n");
+    PointerEvents().clear();
+    const ctlReplayPointerHook previous = ctlReplay_SetPointerHook(&RecordPointer);
+    {
+        ctlController controller(new ctlControllerImplementor_Replay(recording));
+        for (int32_t poll = 1; poll < 9; ++poll)
+            controller.Update();
+        // The keys replay as before.
+        EXPECT_EQ(0.0f, controller.GetInputs()[size_t(controller.GetInputPosition(67))]->GetValue());
+    }
+    const std::vector<std::string> expected = {"move 120 -40", "down 120 -40 0", "move 300 200", "down 300 200 2",
+                                               "up 300 200 0", "up 300 200 2"};  // the end lets the right go
+    EXPECT_EQ(expected, PointerEvents());
+
+    // A replay that starts on from step 4 of a shared clock sends where the pointer is by then.
+    PointerEvents().clear();
+    int32_t shared = 4;
+    auto* device = new ctlControllerImplementor_Replay(recording);
+    device->SetSharedStep(&shared);
+    {
+        ctlController controller(device);
+    }
+    EXPECT_EQ((std::vector<std::string>{"move 300 200", "down 300 200 2"}), PointerEvents());
+
+    // Without a hook the pointer codes do nothing.
+    ctlReplay_SetPointerHook(nullptr);
+    PointerEvents().clear();
+    {
+        ctlController controller(new ctlControllerImplementor_Replay(recording));
+        controller.Update();
+    }
+    EXPECT_TRUE(PointerEvents().empty());
+    ctlReplay_SetPointerHook(previous);
 }
 
 TEST(ctlReplayDevice, AnUnreadableFileReplaysNothing)
