@@ -25,6 +25,8 @@ public:
 
     // Through the buffer with the normal-buffer flag, otherwise as a plain emitter.
     void Render(const maMatrix4x4& world) override;
+    // The particles themselves, whatever the flag (what the buffer is filled with).
+    void RenderParticles(const maMatrix4x4& world) { slParticleEmitterInstance::Render(world); }
     // The lighting pass, only with the normal-buffer flag.
     void DrawBufferLighting();
     bool IsBufferRegistered() const { return m_normalBuffer != 0; }

@@ -11,9 +11,11 @@
 #include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
+#include "Particles/System/SL_ParticleRender.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "PM_RenderState.h"
 #include "PM_Texture.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
@@ -573,7 +575,13 @@ void slParticleEmitterLitPrototype::RenderIntoBuffer()
     maMatrix4x4 matrix;
     if (m_primary == nullptr || !BeginBufferRender(&matrix))
         return;
-    m_primary->Render(matrix);
+    // The sprites go in through a copy of their material that keeps the buffer's alpha as coverage.
+    const slParticleDataMaterial* data = GetMaterialData();
+    slMaterial bufferMaterial = data != nullptr ? data->GetMaterial() : slMaterial();
+    bufferMaterial.SetCustomBlendState(&pmBlendState_AlphaBlendPremultipliedAlpha);
+    const slMaterial* previous = slParticleRender::SetMaterialOverride(data != nullptr ? &bufferMaterial : nullptr);
+    m_primary->RenderParticles(matrix);
+    slParticleRender::SetMaterialOverride(previous);
     EndBufferRender();
 }
 
