@@ -623,6 +623,11 @@ CloudSmokeCallback SetCloudSmokeCallback(CloudSmokeCallback callback)
     return callback;
 }
 
+CloudSmokeCallback GetCloudSmokeCallback()
+{
+    return slRender_Get().cloudSmoke;
+}
+
 const char* GetDefaultShaderName(int32_t dataType, uint32_t usageFlags)
 {
     switch (dataType)

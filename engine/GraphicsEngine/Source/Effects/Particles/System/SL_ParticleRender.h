@@ -108,6 +108,7 @@ void SetAlphaFade(float fade);
 typedef void (*CloudSmokeCallback)();
 // Called before an entry drawn with "sl_cloudspritesmoke"; returns the function given.
 CloudSmokeCallback SetCloudSmokeCallback(CloudSmokeCallback callback);
+CloudSmokeCallback GetCloudSmokeCallback();
 
 // The shader a prototype draws with when its material has none (null for other types).
 const char* GetDefaultShaderName(int32_t dataType, uint32_t usageFlags);
