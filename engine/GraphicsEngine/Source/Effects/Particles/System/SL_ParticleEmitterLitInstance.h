@@ -33,7 +33,9 @@ public:
     slParticleEmitterLitPrototype* GetLitPrototype() const { return m_lit; }
 
     slParticleBufferPrototype* GetBufferPrototype() const override;
-    const maMatrix4x4& GetBufferWorldTransform() const override { return jobView.worldTransform; }
+    // The transform the particles are drawn with (their positions are stored in its space), so
+    // that the buffer's fit, its fill and the lit quad agree with the plain draw.
+    const maMatrix4x4& GetBufferWorldTransform() const override { return effectTransform; }
     const maMatrix4x4& GetBufferLocalTransform() const override { return localTransform; }
     maVector4D GetAmbientColour() const override;
     maVector4D GetDiffuseColour() const override;
