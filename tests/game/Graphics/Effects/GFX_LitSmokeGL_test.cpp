@@ -1,7 +1,8 @@
 // The data's lit smoke ("deadstatesmokesmall" of "litsmoke.sla", the smoke over a crashed
 // plane) through the whole lit path on the OpenGL device (EGL surfaceless, llvmpipe): the effect
-// system spawns its particles, the buffer manager fits a camera around them and fills a buffer
-// with them, and the lighting pass draws the buffer back lit on its quad. The frame (96 x 96, a
+// system spawns its particles (in world space), the buffer manager fits a camera around them and
+// fills a buffer with them, and the lighting pass draws the buffer back lit on its quad, at the
+// first instance's place and at a second instance's. The frame (96 x 96, a
 // dark sky) is written as "test-work/lit_smoke.png" and compared with the reference picture
 // "reference/lit_smoke.png" beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes it anew).
 #include <gtest/gtest.h>
@@ -69,13 +70,20 @@ TEST(GfxLitSmokeGL, TheDatasLitSmokeFillsItsBufferAndIsDrawnBackLit)
             slEffectPrototype* effect = library.GetEffect("deadstatesmokesmall", true);
             ASSERT_NE(effect, nullptr);
             slEffectSystem system(slEffectSystemSettings{1u << 20, 4, 8, 8});
+            // Two crash sites: the first instance is the primary and fills the buffer, the second
+            // shows the same smoke at its own place.
             slEffectInstance* instance = system.CreateInstance(effect, nullptr);
             ASSERT_NE(instance, nullptr);
-            instance->SetPosition(0.0f, -1.0f, 4.5f);
+            instance->SetPosition(-1.3f, -1.0f, 4.5f);
+            slEffectInstance* second = system.CreateInstance(effect, nullptr);
+            ASSERT_NE(second, nullptr);
+            second->SetPosition(1.3f, -1.0f, 4.5f);
             for (int f = 0; f < 45; ++f)
                 slTest_Frame(system, 1.0f / 30.0f);
             auto* lit = dynamic_cast<slParticleEmitterLitInstance*>(instance->GetComponent(0));
             ASSERT_NE(lit, nullptr);
+            auto* shown = dynamic_cast<slParticleEmitterLitInstance*>(second->GetComponent(0));
+            ASSERT_NE(shown, nullptr);
             ASSERT_GT(lit->GetGroup().GetCount(), 0u);
             ASSERT_TRUE(lit->IsBufferRegistered());
 
@@ -91,6 +99,7 @@ TEST(GfxLitSmokeGL, TheDatasLitSmokeFillsItsBufferAndIsDrawnBackLit)
             pmViewport_BeginRender(main, 0, 1.0f, 0);
             pmMatrixStack_PushIdentity();
             lit->Render(lit->GetBufferWorldTransform());
+            shown->Render(shown->GetBufferWorldTransform());
             pmMatrixStack_PopMatrix();
             pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
             std::vector<uint8_t> frame(kLitSmokeSize * kLitSmokeSize * 4);
@@ -108,17 +117,19 @@ TEST(GfxLitSmokeGL, TheDatasLitSmokeFillsItsBufferAndIsDrawnBackLit)
                 stbi_write_png(reference.c_str(), int(kLitSmokeSize), int(kLitSmokeSize), 4, frame.data(),
                                int(kLitSmokeSize) * 4);
 
-            // The smoke covers a good part of the view and is lighter than the sky.
-            int32_t smoke = 0;
+            // Smoke, lighter than the sky, over a good part of each half of the view.
+            int32_t smoke[2] = {0, 0};
             for (size_t p = 0; p < size_t(kLitSmokeSize) * kLitSmokeSize; ++p)
                 if (frame[p * 4 + 0] > 40 && frame[p * 4 + 1] > 40)
-                    ++smoke;
-            EXPECT_GT(smoke, int32_t(kLitSmokeSize * kLitSmokeSize / 40));
+                    ++smoke[(p % kLitSmokeSize) < kLitSmokeSize / 2 ? 0 : 1];
+            for (int half = 0; half < 2; ++half)
+                EXPECT_GT(smoke[half], int32_t(kLitSmokeSize * kLitSmokeSize / 80)) << half;
             const twImageComparison comparison =
                 twCompareWithReference(frame.data(), kLitSmokeSize, kLitSmokeSize, 4, reference, 8);
             EXPECT_TRUE(comparison.sameSize);
             EXPECT_GE(double(comparison.matching), 0.99 * double(comparison.total))
                 << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+            system.ReleaseInstance(second);
             system.ReleaseInstance(instance);
             for (int f = 0; f < 3; ++f)
                 slTest_Frame(system, 1.0f / 30.0f);

@@ -33,9 +33,10 @@ public:
     slParticleEmitterLitPrototype* GetLitPrototype() const { return m_lit; }
 
     slParticleBufferPrototype* GetBufferPrototype() const override;
-    // The transform the particles are drawn with (their positions are stored in its space), so
-    // that the buffer's fit, its fill and the lit quad agree with the plain draw.
-    const maMatrix4x4& GetBufferWorldTransform() const override { return effectTransform; }
+    const maMatrix4x4& GetBufferWorldTransform() const override { return jobView.worldTransform; }
+    // From the space the particles are drawn in (the effect transform's; world positions for
+    // world-space particles) to the emitter's own, where the buffer's fit expects its box.
+    maVector3D GetParticleSpaceOffset() const;
     const maMatrix4x4& GetBufferLocalTransform() const override { return localTransform; }
     maVector4D GetAmbientColour() const override;
     maVector4D GetDiffuseColour() const override;

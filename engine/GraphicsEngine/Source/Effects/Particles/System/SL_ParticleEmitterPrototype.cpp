@@ -580,6 +580,11 @@ void slParticleEmitterLitPrototype::RenderIntoBuffer()
     slMaterial bufferMaterial = data != nullptr ? data->GetMaterial() : slMaterial();
     bufferMaterial.SetCustomBlendState(&pmBlendState_AlphaBlendPremultipliedAlpha);
     const slMaterial* previous = slParticleRender::SetMaterialOverride(data != nullptr ? &bufferMaterial : nullptr);
+    // The fit placed the box in the emitter's space; the particles are stored in their own.
+    const maVector3D offset = m_primary->GetParticleSpaceOffset();
+    matrix.m[3][0] += offset.x;
+    matrix.m[3][1] += offset.y;
+    matrix.m[3][2] += offset.z;
     m_primary->RenderParticles(matrix);
     slParticleRender::SetMaterialOverride(previous);
     EndBufferRender();
@@ -588,8 +593,10 @@ void slParticleEmitterLitPrototype::RenderIntoBuffer()
 void slParticleEmitterLitPrototype::GetCurrentBoundingBox(float* box) const
 {
     const float* own = m_primary != nullptr ? m_primary->GetBoundingBox() : nullptr;
+    const maVector3D offset = m_primary != nullptr ? m_primary->GetParticleSpaceOffset() : maVector3D(0, 0, 0);
+    const float shift[3] = {offset.x, offset.y, offset.z};
     for (int a = 0; a < 6; ++a)
-        box[a] = own != nullptr ? own[a] : 0.0f;
+        box[a] = own != nullptr ? own[a] + shift[a % 3] : 0.0f;
 }
 
 void slParticleEmitterLitPrototype::SetToneTexture(const char* name)
