@@ -20,6 +20,7 @@
 #include "Graphics/GFX_AAManager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_TexturePack.h"
+#include "Particles/System/SL_ParticleRender.h"
 #include "PM_Viewport.h"
 #include "SL_SortedRenderPhase.h"
 #include "SL_StreamingManager.h"
@@ -93,6 +94,8 @@ gfxCloudscape::gfxCloudscape() : m_textures(new slTexturePackGroup("cloudscape/t
         m_ownsManager = true;
     }
     slClouds_PopulationVariant = 1;
+    // Smoke drawn with the cloud sprite shader reads the clouds' constants.
+    slParticleRender::SetCloudSmokeCallback(&slClouds_SetShaderConstants);
     m_phase = new slSortedRenderPhase();
     m_phase->Init(k_gcQueuedClouds, slSortMode_FarToNear);
     if (dbFolder* root = GcRootFolder(); root != nullptr && GcFindReloadObject() == nullptr)
@@ -108,6 +111,8 @@ gfxCloudscape::~gfxCloudscape()
 {
     GcCloudsPool pool;
     s_ready = false;
+    if (slParticleRender::GetCloudSmokeCallback() == &slClouds_SetShaderConstants)
+        slParticleRender::SetCloudSmokeCallback(nullptr);
     if (dbNamedObject* object = GcFindReloadObject())
     {
         if (auto* folder = dynamic_cast<dbFolder*>(object->GetFolder()))

@@ -31,6 +31,7 @@
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "PHY_Actor.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
@@ -1315,6 +1316,7 @@ void gfxPlaneEffectsHandler::PlayDamageEvent(aiEntity* entity, int32_t kind, con
     case 2:
         StartOneShot(entity, gfxLevelEffect_PlaneFuelExplosion, localPoint);
         Jolt(entity, 2.0f);
+        PushFromFuelExplosion(entity, localPoint);
         break;
     case 3:
         StartFuelTankExplosion(localPoint, entity);
@@ -1338,6 +1340,19 @@ void gfxPlaneEffectsHandler::PlayDamageEvent(aiEntity* entity, int32_t kind, con
         StartOneShot(entity, gfxLevelEffect_PlaneFuelExplosion, maVector3D(0.0f, 0.0f, 0.0f));
         break;
     }
+}
+
+void gfxPlaneEffectsHandler::PushFromFuelExplosion(aiEntity* entity, const maVector3D& localPoint)
+{
+    const cnCollisionModel* model = ModelOf(entity);
+    phyActor* actor = model != nullptr ? model->GetActor() : nullptr;
+    if (actor == nullptr)
+        return;
+    // Lifted at the blast, and pushed away from it.
+    actor->body.awake = true;
+    actor->body.AddForceAtPoint(maVector3D(0.0f, 500.0f, 0.0f), localPoint);
+    actor->body.AddForce(
+        maVector3D(-150.0f * localPoint.x, 100.0f - 150.0f * localPoint.y, -150.0f * localPoint.z));
 }
 
 void gfxPlaneEffectsHandler::StartGroundExplosion(aiEntity* entity)

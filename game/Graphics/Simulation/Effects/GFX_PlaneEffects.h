@@ -211,6 +211,8 @@ public:
     void PlayDamageEvent(aiEntity* entity, int32_t kind, const maVector3D& localPoint);
     void StartOneShot(aiEntity* entity, int32_t effect, const maVector3D& localPoint);
     void StartGroundExplosion(aiEntity* entity);
+    // The fuel explosion's forces on the aircraft's physics body (none without one).
+    static void PushFromFuelExplosion(aiEntity* entity, const maVector3D& localPoint);
     void StartWaterImpact(aiEntity* entity);
     void StartWingDetachExplosion(const maVector3D& localPoint, aiEntity* entity);
     void StartFuelTankExplosion(const maVector3D& localPoint, aiEntity* entity);

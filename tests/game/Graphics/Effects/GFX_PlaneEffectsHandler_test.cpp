@@ -22,6 +22,9 @@
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Collision/CN_HitLocation.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "AI/Mission/AI_PlacementCounts.h"
+#include "PHY_Actor.h"
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
@@ -588,6 +591,39 @@ TEST_F(PlaneEffectsTest, ScriptedDamageEventsByKind)
     }
     // Kind 5 marked the engine damaged.
     EXPECT_NE(plane->GetCollisionModel()->GetHitLocation(0)->GetState() & 0x01, 0);
+}
+
+// The fuel explosion lifts the aircraft's body at the blast and pushes it away from the blast
+// (a wreck's body, once it falls freely); other kinds leave the body alone.
+TEST_F(PlaneEffectsTest, TheFuelExplosionPushesThePhysicsBody)
+{
+    UseCollision({"Default"});
+    const aiPlacementCounts counts = aiMissionSpec_GetPlacementCounts();
+    aiMissionSpec_GetPlacementCounts().counts[0] = 4;
+    twPhysicsSceneManager::CreateInstance();
+    aiAircraftEntity* plane = AddPlane();
+    gfxPlaneEffectsHandler* handler = Start(plane);
+    phyActor* actor = plane->GetCollisionModel() != nullptr ? plane->GetCollisionModel()->GetActor() : nullptr;
+    ASSERT_NE(actor, nullptr);
+    // A falling wreck's body is no longer driven by the flight model.
+    actor->body.properties.flags &= ~uint32_t(phyActorFlags_Kinematic);
+    for (const int32_t kind : {1, 3, 4, 6})
+    {
+        handler->PlayDamageEvent(plane, kind, maVector3D(2.0f, 1.0f, -1.0f));
+        EXPECT_EQ(maVector3D::LengthSquared(actor->body.force), 0.0f) << kind;
+    }
+    actor->body.awake = false;
+    handler->PlayDamageEvent(plane, 2, maVector3D(2.0f, 1.0f, -1.0f));
+    EXPECT_TRUE(actor->body.awake);
+    // (0, 500, 0) at the point, then (-150 x, 100 - 150 y, -150 z).
+    EXPECT_FLOAT_EQ(actor->body.force.x, -300.0f);
+    EXPECT_FLOAT_EQ(actor->body.force.y, 450.0f);
+    EXPECT_FLOAT_EQ(actor->body.force.z, 150.0f);
+    EXPECT_GT(maVector3D::LengthSquared(actor->body.torque), 0.0f);
+    handler->StopAllEffects(plane);
+    Restart();
+    twPhysicsSceneManager::DestroyInstance();
+    aiMissionSpec_GetPlacementCounts() = counts;
 }
 
 TEST_F(PlaneEffectsTest, TheWingDetachExplosionFiresAfterItsDelayAndEndsAfterFiveAndAHalfSeconds)

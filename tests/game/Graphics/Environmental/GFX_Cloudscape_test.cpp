@@ -28,6 +28,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
+#include "Particles/System/SL_ParticleRender.h"
 #include "SL_SSAOConfig.h"
 #include "TP_Tool.h"
 #include "TW_TestSupport.h"
@@ -374,3 +375,25 @@ TEST_F(GfxCloudscapeTest, TheSunIsSeenThroughTheClouds)
     gfxEnvironmentHandOver::Reset();
 }
 }  // namespace
+
+namespace
+{
+void GcOtherSmokeCallback() {}
+}  // namespace
+
+// The cloudscape gives the particle renderer the clouds' constants for cloud smoke while it
+// lives, and takes back only its own callback.
+TEST_F(GfxCloudscapeTest, TheCloudSmokeCallbackSetsTheCloudConstantsWhileTheCloudscapeLives)
+{
+    ASSERT_EQ(slParticleRender::GetCloudSmokeCallback(), nullptr);
+    gfxCloudscape::CreateInstance();
+    EXPECT_EQ(slParticleRender::GetCloudSmokeCallback(), &slClouds_SetShaderConstants);
+    gfxCloudscape::DestroyInstance();
+    EXPECT_EQ(slParticleRender::GetCloudSmokeCallback(), nullptr);
+
+    gfxCloudscape::CreateInstance();
+    slParticleRender::SetCloudSmokeCallback(&GcOtherSmokeCallback);
+    gfxCloudscape::DestroyInstance();
+    EXPECT_EQ(slParticleRender::GetCloudSmokeCallback(), &GcOtherSmokeCallback);
+    slParticleRender::SetCloudSmokeCallback(nullptr);
+}

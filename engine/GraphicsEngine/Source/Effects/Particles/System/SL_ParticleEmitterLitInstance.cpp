@@ -65,6 +65,13 @@ void slParticleEmitterLitInstance::DrawBufferLighting()
         DrawBufferQuad(*this);
 }
 
+maVector3D slParticleEmitterLitInstance::GetParticleSpaceOffset() const
+{
+    const maMatrix4x4& drawn = effectTransform;
+    const maMatrix4x4& own = jobView.worldTransform;
+    return maVector3D(drawn.m[3][0] - own.m[3][0], drawn.m[3][1] - own.m[3][1], drawn.m[3][2] - own.m[3][2]);
+}
+
 slParticleBufferPrototype* slParticleEmitterLitInstance::GetBufferPrototype() const
 {
     return m_lit;

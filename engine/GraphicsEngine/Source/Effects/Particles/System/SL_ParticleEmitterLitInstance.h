@@ -25,6 +25,8 @@ public:
 
     // Through the buffer with the normal-buffer flag, otherwise as a plain emitter.
     void Render(const maMatrix4x4& world) override;
+    // The particles themselves, whatever the flag (what the buffer is filled with).
+    void RenderParticles(const maMatrix4x4& world) { slParticleEmitterInstance::Render(world); }
     // The lighting pass, only with the normal-buffer flag.
     void DrawBufferLighting();
     bool IsBufferRegistered() const { return m_normalBuffer != 0; }
@@ -32,6 +34,9 @@ public:
 
     slParticleBufferPrototype* GetBufferPrototype() const override;
     const maMatrix4x4& GetBufferWorldTransform() const override { return jobView.worldTransform; }
+    // From the space the particles are drawn in (the effect transform's; world positions for
+    // world-space particles) to the emitter's own, where the buffer's fit expects its box.
+    maVector3D GetParticleSpaceOffset() const;
     const maMatrix4x4& GetBufferLocalTransform() const override { return localTransform; }
     maVector4D GetAmbientColour() const override;
     maVector4D GetDiffuseColour() const override;

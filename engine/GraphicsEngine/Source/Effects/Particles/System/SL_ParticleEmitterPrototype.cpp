@@ -11,9 +11,11 @@
 #include "Particles/System/SL_ParticleEmitterLitInstance.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
+#include "Particles/System/SL_ParticleRender.h"
 #include "Particles/System/SL_ParticleRenderDecl.h"
 #include "Particles/System/SL_PrototypeFile.h"
 #include "Particles/System/SL_PrototypeFileIO_XML.h"
+#include "PM_RenderState.h"
 #include "PM_Texture.h"
 #include "SL_Effects.h"
 #include "Tracing/CR_Log.h"
@@ -573,15 +575,28 @@ void slParticleEmitterLitPrototype::RenderIntoBuffer()
     maMatrix4x4 matrix;
     if (m_primary == nullptr || !BeginBufferRender(&matrix))
         return;
-    m_primary->Render(matrix);
+    // The sprites go in through a copy of their material that keeps the buffer's alpha as coverage.
+    const slParticleDataMaterial* data = GetMaterialData();
+    slMaterial bufferMaterial = data != nullptr ? data->GetMaterial() : slMaterial();
+    bufferMaterial.SetCustomBlendState(&pmBlendState_AlphaBlendPremultipliedAlpha);
+    const slMaterial* previous = slParticleRender::SetMaterialOverride(data != nullptr ? &bufferMaterial : nullptr);
+    // The fit placed the box in the emitter's space; the particles are stored in their own.
+    const maVector3D offset = m_primary->GetParticleSpaceOffset();
+    matrix.m[3][0] += offset.x;
+    matrix.m[3][1] += offset.y;
+    matrix.m[3][2] += offset.z;
+    m_primary->RenderParticles(matrix);
+    slParticleRender::SetMaterialOverride(previous);
     EndBufferRender();
 }
 
 void slParticleEmitterLitPrototype::GetCurrentBoundingBox(float* box) const
 {
     const float* own = m_primary != nullptr ? m_primary->GetBoundingBox() : nullptr;
+    const maVector3D offset = m_primary != nullptr ? m_primary->GetParticleSpaceOffset() : maVector3D(0, 0, 0);
+    const float shift[3] = {offset.x, offset.y, offset.z};
     for (int a = 0; a < 6; ++a)
-        box[a] = own != nullptr ? own[a] : 0.0f;
+        box[a] = own != nullptr ? own[a] + shift[a % 3] : 0.0f;
 }
 
 void slParticleEmitterLitPrototype::SetToneTexture(const char* name)

@@ -68,6 +68,7 @@ struct slRenderer
     uint32_t renderJobs = 0;
     uint32_t frame = 1;  // 0 is no frame: an entry index of frame 0 is never drawn
     slParticleRender::CloudSmokeCallback cloudSmoke = nullptr;
+    const slMaterial* materialOverride = nullptr;
     // Messages of each kind so far (the log's repeat filter picks which are shown).
     int32_t tooLarge = 0;
     int32_t discarded = 0;
@@ -453,10 +454,10 @@ void DrawRenderEntry(int32_t index, const maMatrix4x4* world)
         return;
     pmVertexDecl_Set(entry.decl->vertexDecl);
     pmShader* shader = nullptr;
-    if (entry.material != nullptr)
+    if (const slMaterial* material = r.materialOverride != nullptr ? r.materialOverride : entry.material)
     {
-        entry.material->Apply();
-        shader = entry.material->GetShader();
+        material->Apply();
+        shader = material->GetShader();
     }
     if (shader == nullptr)
     {
@@ -608,10 +609,23 @@ void SetAlphaFade(float fade)
         pmShaderSymbolId_SetFloat(r.alphaFade, fade);
 }
 
+const slMaterial* SetMaterialOverride(const slMaterial* material)
+{
+    slRenderer& r = slRender_Get();
+    const slMaterial* previous = r.materialOverride;
+    r.materialOverride = material;
+    return previous;
+}
+
 CloudSmokeCallback SetCloudSmokeCallback(CloudSmokeCallback callback)
 {
     slRender_Get().cloudSmoke = callback;
     return callback;
+}
+
+CloudSmokeCallback GetCloudSmokeCallback()
+{
+    return slRender_Get().cloudSmoke;
 }
 
 const char* GetDefaultShaderName(int32_t dataType, uint32_t usageFlags)

@@ -64,6 +64,9 @@ int32_t CreateRenderEntry(slParticleRenderDecl* decl, uint32_t first, uint32_t e
 // Draws an entry with world (its own matrix when null); the frame's first draw waits for the
 // render jobs.
 void DrawRenderEntry(int32_t index, const maMatrix4x4* world);
+// While set (not null), entries are drawn with this material in place of their own; returns the
+// one set before.
+const slMaterial* SetMaterialOverride(const slMaterial* material);
 // Waits for the frame's render jobs (once a frame).
 void WaitForRenderJobs();
 
@@ -105,6 +108,7 @@ void SetAlphaFade(float fade);
 typedef void (*CloudSmokeCallback)();
 // Called before an entry drawn with "sl_cloudspritesmoke"; returns the function given.
 CloudSmokeCallback SetCloudSmokeCallback(CloudSmokeCallback callback);
+CloudSmokeCallback GetCloudSmokeCallback();
 
 // The shader a prototype draws with when its material has none (null for other types).
 const char* GetDefaultShaderName(int32_t dataType, uint32_t usageFlags);

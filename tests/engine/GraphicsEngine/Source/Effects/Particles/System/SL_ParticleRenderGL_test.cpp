@@ -181,3 +181,93 @@ TEST(SlParticleRenderGL, ShadersLinkAndSpritesMatchAPlainLoopPicture)
     pmShader_SetLoadHook(nullptr);
     gl.Destroy();
 }
+
+namespace
+{
+int32_t s_slSmokeCalls = 0;
+// What the callback saw bound when it ran: the smoke shader, before the entry's draw.
+bool s_slSmokeShaderBound = false;
+void slTest_CountSmoke()
+{
+    ++s_slSmokeCalls;
+    s_slSmokeShaderBound = pmShader_GetCurrent() == slParticleRender::GetShader(7);
+}
+}  // namespace
+
+// Entries drawn with the cloud smoke shader call the cloud-smoke callback once each before they
+// draw (the smoke matches the plain loop like any sprite); entries of other shaders do not.
+TEST(SlParticleRenderGL, CloudSmokeEntriesCallTheCloudSmokeCallbackBeforeTheyDraw)
+{
+    const std::filesystem::path folder = std::filesystem::current_path();
+    gfxTestGLDevice gl(kslGLSize, kslGLSize);
+    GFX_SKIP_WITHOUT_GL(gl);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
+    ASSERT_TRUE(slParticleRender::StartupWithDefaults("shaders\\effects\\", nullptr));
+    ASSERT_STREQ(slParticleRender::GetShaderName(7), "sl_cloudspritesmoke");
+    ASSERT_NE(slParticleRender::GetShader(7), nullptr);
+    pmTexture* white = pmTexture_Create2D("smoke white", 1, 1, 1, 1);
+    const uint32_t texel = 0xFFFFFFFFu;
+    ASSERT_EQ(pmTexture_FillFromRGBA(white, &texel), 1);
+    pmViewport_SetProjectionMatrix(gl.viewport.GetViewport(), k_slProjection);
+    const slTestCase smoke = {"smoke", 1, false, 0.0f, {{0.0f, 0.0f, 2.0f, {0.5f, 0.5f, 0.5f, 1.0f}}}, {128, 128, 128}};
+    EXPECT_EQ(slParticleRender::SetCloudSmokeCallback(&slTest_CountSmoke), &slTest_CountSmoke);
+
+    slParticleRenderDecl* decl = slParticleRender_DetermineBestRenderDecl(slParticleDataType_Sprite, 0xD);
+    ASSERT_NE(decl, nullptr);
+    slParticleGroup group;
+    ASSERT_TRUE(group.Init(0xD, 1));
+    group.Allocate(1);
+    const slTestSprite& s = smoke.sprites[0];
+    std::fill_n(static_cast<float*>(group.GetElement(0, 0)), 3, 0.0f);
+    std::copy(s.colour, s.colour + 4, static_cast<float*>(group.GetElement(2, 0)));
+    auto* size = static_cast<float*>(group.GetElement(3, 0));
+    size[0] = size[1] = s.size;
+    slParticleRenderDecl_SetSource(decl, &group);
+    for (const int32_t shader : {7, -1})
+    {
+        SCOPED_TRACE(shader);
+        slMaterial material;
+        material.SetShader(shader >= 0 ? slParticleRender::GetShader(shader)
+                                       : slParticleRender::GetDefaultShader(slParticleDataType_Sprite, 0xD));
+        material.SetBlendMode(smoke.blendMode);
+        material.SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), white);
+        s_slSmokeCalls = 0;
+        s_slSmokeShaderBound = false;
+        std::fill(gl.viewport.clearColour, gl.viewport.clearColour + 3, 0.0f);
+        gl.viewport.clearColour[3] = 1.0f;
+        slParticleRender::FrameStart();
+        const int32_t entry = slParticleRender::CreateRenderEntry(decl, 0, 1, &material, nullptr, maMatrix4x4_Identity);
+        ASSERT_GE(entry, 0);
+        gl.Device()->BeginScene();
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        slParticleRender::SetBlendType(false, true);
+        pmMatrixStack_PushIdentity();
+        slParticleRender::DrawRenderEntry(entry, nullptr);
+        pmMatrixStack_PopMatrix();
+        pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+        std::vector<uint8_t> frame(kslGLSize * kslGLSize * 4);
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kslGLSize, kslGLSize, frame.data()));
+        gl.Device()->EndScene(1);
+        EXPECT_EQ(s_slSmokeCalls, shader >= 0 ? 1 : 0);
+        EXPECT_EQ(s_slSmokeShaderBound, shader >= 0);
+        if (shader < 0)
+            continue;
+        EXPECT_TRUE(pmScreenshot_WriteFiles((folder / "sl_particle_render_smoke").string().c_str(), frame.data(),
+                                            kslGLSize, kslGLSize));
+        const std::vector<float> want = slTest_Reference(smoke);
+        int32_t wrong = 0;
+        for (size_t i = 0; i < size_t(kslGLSize) * kslGLSize; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::fabs(float(frame[i * 4 + k]) - want[i * 3 + k] * 255.0f) > 2.0f)
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_NEAR(float(frame[(32 * kslGLSize + 32) * 4]), 128.0f, 2.0f);
+    }
+    EXPECT_EQ(slParticleRender::SetCloudSmokeCallback(nullptr), nullptr);
+    slParticleRenderDecl_Release(decl);
+    slParticleRender::Shutdown();
+    pmTexture_Destroy(white);
+    pmShader_SetLoadHook(nullptr);
+    gl.Destroy();
+}
