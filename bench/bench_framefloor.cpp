@@ -1,21 +1,23 @@
 // The demo frame's CPU side against the floor of a minimal instanced loop of the same meshes, on the
 // same headless GL device (llvmpipe, 640 x 360). The game plays the demo on that device (8 workers,
 // "renderAllFrames", no sound) and writes, with "frameProfile", the main thread's CPU time a frame
-// and the render's span, and with "frameDrawList" the distinct draws of its last frame (count,
+// (all of it, and its part from the render's begin to the present: the frame's CPU side without
+// the simulation's main-thread half) and the render's span, and with "frameDrawList" the distinct
+// draws of its last frame (count,
 // indexed or not, program, draws and instances). The loop then makes one mesh of each such draw (a
 // strip of quads with the draw's index count, about a third as many vertices; the vertex count of
 // a draw without indices), one program of each distinct program (a transform by a per-instance
 // matrix, a flat colour) and draws a frame as a minimal renderer would: the instances' matrices
 // written and uploaded in one buffer, then per program one bind and per mesh one instanced draw,
 // then the present. Its main thread's CPU time a frame (median of the timed frames) is the
-// iteration's time; the counters set the game's main-thread CPU time and render span against it.
+// iteration's time; the counters set the game's main-thread CPU times against it
+// (game_render_cpu_vs_loop is the CPU side's ratio, game_cpu_vs_loop the whole main thread's).
 // llvmpipe rasterises on its own threads, so the main thread's time is what the CPU side costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/CR_Time.h"
 #include "bench_headless.h"
 
 namespace
@@ -46,17 +49,11 @@ struct GameFrame
 {
     double cpuMs = -1.0;     // the main thread's CPU time a frame (median)
     double renderMs = -1.0;  // the render's span, begin to end (median)
+    double renderCpuMs = -1.0;  // the main thread's CPU time from the render's begin to the present (median)
     double updateMs = -1.0;  // the update before it (median)
     std::vector<FrameDraw> draws;
     std::string error;
 };
-
-double ThreadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-}
 
 double Median(std::vector<double> values)
 {
@@ -100,6 +97,8 @@ GameFrame RunGame()
         const double value = std::stod((*it)[2].str());
         if (name == "cpu")
             result.cpuMs = value;
+        else if (name == "rendercpu")
+            result.renderCpuMs = value;
         else if (name == "render")
             result.renderMs = value;
         else if (name == "update")
@@ -121,7 +120,7 @@ GameFrame RunGame()
         }
     }
     std::remove(list.c_str());
-    if (result.cpuMs < 0.0 || result.renderMs < 0.0 || result.draws.empty())
+    if (result.cpuMs < 0.0 || result.renderCpuMs < 0.0 || result.renderMs < 0.0 || result.draws.empty())
         result.error = "the game wrote no frame profile or draw list";
     return result;
 }
@@ -336,13 +335,13 @@ void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state)
         std::vector<double> spans;
         for (int i = 0; i < kLoopFrames; ++i)
         {
-            const double start = ThreadMilliseconds();
+            const double start = crTime_GetThreadMilliseconds();
             if (!loop.Frame(frame++))
             {
                 state.SkipWithError("the loop's frame did not begin");
                 return;
             }
-            spans.push_back(ThreadMilliseconds() - start);
+            spans.push_back(crTime_GetThreadMilliseconds() - start);
         }
         const double loopMs = Median(spans);
         state.SetIterationTime(loopMs / 1000.0);
@@ -350,8 +349,9 @@ void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state)
         state.counters["game_cpu_ms"] = game.cpuMs;
         state.counters["game_update_ms"] = game.updateMs;
         state.counters["game_render_ms"] = game.renderMs;
+        state.counters["game_render_cpu_ms"] = game.renderCpuMs;
         state.counters["game_cpu_vs_loop"] = loopMs > 0.0 ? game.cpuMs / loopMs : 0.0;
-        state.counters["game_render_vs_loop"] = loopMs > 0.0 ? game.renderMs / loopMs : 0.0;
+        state.counters["game_render_cpu_vs_loop"] = loopMs > 0.0 ? game.renderCpuMs / loopMs : 0.0;
     }
     uint32_t draws = 0, instances = 0;
     for (const FrameDraw& draw : game.draws)

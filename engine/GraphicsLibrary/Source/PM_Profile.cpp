@@ -177,6 +177,7 @@ void pmProfile_FrameBegin()
 {
     pmProfileFrame& frame = Current();
     frame.beginRenderTime = crTime_GetTicks();
+    frame.beginRenderCpuMs = crTime_GetThreadMilliseconds();
     frame.depth = 0;
     frame.markerCount = 0;
     frame.prepareTicks = 0;

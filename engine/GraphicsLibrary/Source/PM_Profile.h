@@ -54,6 +54,7 @@ struct pmProfileMarker
 struct pmProfileFrame
 {
     uint64_t beginRenderTime;
+    double beginRenderCpuMs;  // the rendering thread's CPU time at the begin
     uint64_t endRenderTime;
     uint64_t presentTime;
     // Ticks of the render spent preparing the scene (culling, sorting, instance and vertex

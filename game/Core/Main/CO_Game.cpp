@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -161,10 +160,13 @@ const coFrameStatistics& coGame_GetFrameStatistics()
     return s_frameStatistics;
 }
 
-void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame, float cpuMs)
+void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame, float cpuMs,
+                        float renderCpuMs)
 {
     if (cpuMs >= 0.0f)
         profile->cpu.push_back(cpuMs);
+    if (renderCpuMs >= 0.0f)
+        profile->renderCpu.push_back(renderCpuMs);
     const auto span = [](uint64_t from, uint64_t to) {
         return to >= from ? crTime_TicksToMilliseconds(crTime_TicksBetween(from, to)) : 0.0f;
     };
@@ -179,14 +181,6 @@ void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmP
     profile->stateChanges.push_back(float(frame.stateChanges));
     profile->floorDrawCalls.push_back(float(frame.distinctDraws));
     profile->floorStateChanges.push_back(float(frame.distinctPrograms));
-}
-
-double coFrameProfile_ThreadMilliseconds()
-{
-    timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
-        return 0.0;
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
 bool coFrameProfile_WriteDrawList(const char* path)
@@ -220,7 +214,8 @@ void coFrameProfile_Log(const coFrameProfile& profile)
         const char* name;
         const std::vector<float>& spans;
     } k_spans[] = {{"update", profile.update},   {"render", profile.render}, {"prepare", profile.prepare},
-                   {"draw", profile.draw},       {"present", profile.present}, {"cpu", profile.cpu}};
+                   {"draw", profile.draw},       {"present", profile.present}, {"cpu", profile.cpu},
+                   {"rendercpu", profile.renderCpu}};
     for (const auto& span : k_spans)
         crLog_Info("coGame::Run - frame profile %s: median %.3f ms, 99th percentile %.3f ms over %zu frame(s)\n",
                    span.name, double(coFrameProfile_Percentile(span.spans, 50.0f)),
@@ -889,7 +884,7 @@ bool coGame::RunTests()
 bool coGame::Update()
 {
     const uint64_t updateStart = crTime_GetTicks();
-    const double updateCpuStart = m_profileFrames ? coFrameProfile_ThreadMilliseconds() : 0.0;
+    const double updateCpuStart = m_profileFrames ? crTime_GetThreadMilliseconds() : 0.0;
     const int32_t profileIndex = pmProfile_GetCurrentIndex();
     crExecutionProfiling_Begin("main");
     if (fiSystem_IsStarted())
@@ -932,8 +927,12 @@ bool coGame::Update()
         coDisplay_EndFrame();
         // A present moved the profile ring on: the frame just presented is the one begun here.
         if (m_profileFrames && pmProfile_GetCurrentIndex() != profileIndex)
-            coFrameProfile_Add(&m_frameProfile, updateStart, *pmProfile_GetFrame(profileIndex),
-                               float(coFrameProfile_ThreadMilliseconds() - updateCpuStart));
+        {
+            const pmProfileFrame& frame = *pmProfile_GetFrame(profileIndex);
+            const double cpuEnd = crTime_GetThreadMilliseconds();
+            coFrameProfile_Add(&m_frameProfile, updateStart, frame, float(cpuEnd - updateCpuStart),
+                               float(std::max(0.0, cpuEnd - frame.beginRenderCpuMs)));
+        }
         // The main loop's frames count for the screenshot options (the load screens' do not).
         coScreenshot_OnPresented(m_frameCount + 1);
         if (const aiMission* mission = aiMission::GetInstance())

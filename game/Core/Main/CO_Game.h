@@ -51,7 +51,8 @@ struct coFrameProfile
     std::vector<float> prepare;  // the render's scene preparation (culling, sorting, buffers)
     std::vector<float> draw;     // the render's submission: the rest of it
     std::vector<float> present;
-    std::vector<float> cpu;      // the main thread's CPU time from the update's start to the present
+    std::vector<float> cpu;        // the main thread's CPU time from the update's start to the present
+    std::vector<float> renderCpu;  // the main thread's CPU time from the render's begin to the present
     // The frame's submission against the floor of a minimal instanced loop of the same meshes.
     std::vector<float> drawCalls;
     std::vector<float> stateChanges;
@@ -59,11 +60,10 @@ struct coFrameProfile
     std::vector<float> floorStateChanges;
 };
 // Adds one presented frame; updateStart is the tick at which the frame's update began, cpuMs the
-// main thread's CPU time over the frame (not kept when negative).
+// main thread's CPU time over the frame and renderCpuMs its part from the render's begin (either
+// not kept when negative).
 void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame,
-                        float cpuMs = -1.0f);
-// The main thread's CPU time so far, in milliseconds.
-double coFrameProfile_ThreadMilliseconds();
+                        float cpuMs = -1.0f, float renderCpuMs = -1.0f);
 // Writes the distinct draws of the frame presented last to the file (option "frameDrawList"), a line
 // each: "<count> <kind> <indexed 0/1> <program> <draws> <instances>" after a "#" header line; false
 // when it cannot be written.

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -227,7 +226,7 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
         frame.presentTime = frame.endRenderTime + 2 * ms;
         frame.prepareTicks = 2 * ms;
         frame.drawCalls = 40, frame.stateChanges = 90, frame.distinctDraws = 12, frame.distinctPrograms = 5;
-        coFrameProfile_Add(&profile, start, frame, i == 100 ? 40.0f : 4.0f);
+        coFrameProfile_Add(&profile, start, frame, i == 100 ? 40.0f : 4.0f, i <= 50 ? 3.0f : -1.0f);
     }
     ASSERT_EQ(profile.render.size(), 100u);
     EXPECT_NEAR(profile.update[0], 3.0f, 0.01f);
@@ -276,15 +275,8 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
     EXPECT_EQ(profile.cpu.size(), 100u);
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile cpu: median 4.000 ms, 99th percentile 4.000 ms over "
                                       "100 frame(s)"));
-}
-
-TEST(CoFrameProfile, TheMainThreadsCpuTimeGrowsWithItsWork)
-{
-    const double start = coFrameProfile_ThreadMilliseconds();
-    volatile double sink = 0.0;
-    for (int i = 0; i < 20000000 && coFrameProfile_ThreadMilliseconds() - start < 5.0; ++i)
-        sink = sink + std::sqrt(double(i));
-    EXPECT_GE(coFrameProfile_ThreadMilliseconds() - start, 1.0);
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile rendercpu: median 3.000 ms, 99th percentile 3.000 ms "
+                                      "over 50 frame(s)"));
 }
 
 // The distinct draws of the frame presented last, a line each; an unwritable path is refused.
