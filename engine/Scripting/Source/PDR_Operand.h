@@ -80,7 +80,7 @@ public:
         if (IsCounted())
             AddCount();
     }
-    pdrOperand& operator=(const pdrOperand& other)
+    __attribute__((always_inline)) pdrOperand& operator=(const pdrOperand& other)
     {
         Assign(other);
         return *this;
