@@ -160,8 +160,8 @@ void pmDraw_DrawPrimitive(int32_t kind, uint32_t first, uint32_t count)
     if (!s_bracketReady)
         return;
     // The profile counts what reaches the device.
-    pmProfile_CountDraw(pmVertexBuffer_GetStream(0), nullptr, first, count, 0, kind);
     const uint32_t instances = pmDraw_GetInstanceCount();
+    pmProfile_CountDraw(pmVertexBuffer_GetStream(0), nullptr, first, count, 0, kind, instances);
     if (instances > 1)
         pmGL.DrawArraysInstanced(GLKind(kind), GLint(first), GLsizei(count), GLsizei(instances));
     else
@@ -176,12 +176,12 @@ void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t ind
     CountDraw(kind, indexCount, pmVertexBuffer_GetStreamStride(0));
     if (!s_bracketReady)
         return;
+    const uint32_t instances = pmDraw_GetInstanceCount();
     pmProfile_CountDraw(pmVertexBuffer_GetStream(0), pmIndexBuffer_GetCurrent(), firstIndex, indexCount, baseVertex,
-                        kind);
+                        kind, instances);
     const uint32_t width = pmIndexType_GetSize(pmIndexBuffer_GetType(pmIndexBuffer_GetCurrent()));
     const GLenum type = width == 4 ? PM_GL_UNSIGNED_INT : PM_GL_UNSIGNED_SHORT;
     const void* offset = reinterpret_cast<const void*>(uintptr_t(firstIndex) * width);
-    const uint32_t instances = pmDraw_GetInstanceCount();
     if (instances > 1)
         pmGL.DrawElementsInstancedBaseVertex(GLKind(kind), GLsizei(indexCount), type, offset, GLsizei(instances),
                                              GLint(baseVertex));

@@ -70,23 +70,31 @@ constexpr uint32_t k_programKeyCount = 512;
 uint64_t s_drawKeys[k_drawKeyCount];
 uint64_t s_programKeys[k_programKeyCount];
 
-// True when the key was not in the table yet and went in.
-bool InsertKey(uint64_t* table, uint32_t size, uint64_t key)
+// The key's slot; *added when it was not in the table yet and went in. -1 when the table is full.
+int32_t InsertKey(uint64_t* table, uint32_t size, uint64_t key, bool* added)
 {
+    *added = false;
     if (key == 0)
         key = 1;
     for (uint32_t probe = 0, slot = uint32_t(key % size); probe < size; ++probe, slot = (slot + 1) % size)
     {
         if (table[slot] == key)
-            return false;
+            return int32_t(slot);
         if (table[slot] == 0)
         {
             table[slot] = key;
-            return true;
+            *added = true;
+            return int32_t(slot);
         }
     }
-    return false;
+    return -1;
 }
+
+// The frame's distinct draws in the order first seen, and each key slot's place in the list (read
+// only for slots whose key went in this frame).
+pmProfileDraw s_drawList[k_drawKeyCount];
+uint16_t s_drawListIndex[k_drawKeyCount];
+int32_t s_drawListFrame = 0;  // the record of the frame begun last
 }  // namespace
 
 int32_t pmDirect3D_Startup()
@@ -169,6 +177,7 @@ void pmProfile_FrameBegin()
 {
     pmProfileFrame& frame = Current();
     frame.beginRenderTime = crTime_GetTicks();
+    frame.beginRenderCpuMs = crTime_GetThreadMilliseconds();
     frame.depth = 0;
     frame.markerCount = 0;
     frame.prepareTicks = 0;
@@ -179,6 +188,7 @@ void pmProfile_FrameBegin()
     frame.distinctPrograms = 0;
     std::memset(s_drawKeys, 0, sizeof(s_drawKeys));
     std::memset(s_programKeys, 0, sizeof(s_programKeys));
+    s_drawListFrame = s_frameIndex;
 }
 
 void pmProfile_FrameEnd()
@@ -193,7 +203,7 @@ void pmProfile_FramePresented()
 }
 
 void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
-                         int32_t kind)
+                         int32_t kind, uint32_t instances)
 {
     pmProfileFrame& frame = Current();
     ++frame.drawCalls;
@@ -202,8 +212,26 @@ void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t fir
                                 uint64_t(count), uint64_t(uint32_t(base)), uint64_t(uint32_t(kind)),
                                 uint64_t(frame.program)})
         key = (key ^ part) * 1099511628211ull;
-    if (InsertKey(s_drawKeys, k_drawKeyCount, key))
-        ++frame.distinctDraws;
+    bool added = false;
+    const int32_t slot = InsertKey(s_drawKeys, k_drawKeyCount, key, &added);
+    if (slot < 0)
+        return;
+    instances = instances > 0 ? instances : 1;
+    if (added)
+    {
+        s_drawListIndex[slot] = uint16_t(frame.distinctDraws);
+        s_drawList[frame.distinctDraws++] = pmProfileDraw{count, kind, indices != nullptr, frame.program, 1, instances};
+        return;
+    }
+    pmProfileDraw& draw = s_drawList[s_drawListIndex[slot]];
+    ++draw.draws;
+    draw.instances += instances;
+}
+
+uint32_t pmProfile_GetDrawList(const pmProfileDraw** draws)
+{
+    *draws = s_drawList;
+    return s_frames[s_drawListFrame].distinctDraws;
 }
 
 void pmProfile_CountProgram(uint32_t program)
@@ -211,7 +239,9 @@ void pmProfile_CountProgram(uint32_t program)
     pmProfileFrame& frame = Current();
     frame.program = program;
     ++frame.stateChanges;
-    if (InsertKey(s_programKeys, k_programKeyCount, uint64_t(program) + 1))
+    bool added = false;
+    InsertKey(s_programKeys, k_programKeyCount, uint64_t(program) + 1, &added);
+    if (added)
         ++frame.distinctPrograms;
 }
 

@@ -54,6 +54,7 @@ struct pmProfileMarker
 struct pmProfileFrame
 {
     uint64_t beginRenderTime;
+    double beginRenderCpuMs;  // the rendering thread's CPU time at the begin
     uint64_t endRenderTime;
     uint64_t presentTime;
     // Ticks of the render spent preparing the scene (culling, sorting, instance and vertex
@@ -83,7 +84,21 @@ void pmProfile_PrepareEnd();
 // The draw layer's counts: a draw of a mesh range (its buffers' addresses, first index, count,
 // base vertex and kind under the bound program), a program bound, another device state change.
 void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
-                         int32_t kind);
+                         int32_t kind, uint32_t instances = 1);
+// A distinct draw of the frame: its index (or vertex) count, kind, whether it is indexed, the
+// program it ran under, how many draws of it the frame made and their instances in all.
+struct pmProfileDraw
+{
+    uint32_t count;
+    int32_t kind;
+    bool indexed;
+    uint32_t program;
+    uint32_t draws;
+    uint32_t instances;
+};
+// The distinct draws of the frame begun last, in the order first drawn (valid until the next
+// frame begins); their number.
+uint32_t pmProfile_GetDrawList(const pmProfileDraw** draws);
 void pmProfile_CountProgram(uint32_t program);
 void pmProfile_CountStateChange();
 void pmProfile_Viewport_Begin();

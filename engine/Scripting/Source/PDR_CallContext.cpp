@@ -247,14 +247,14 @@ bool pdrCallContext::ReadText(const char*& text)
         return false;
     const uint8_t* at = m_program->GetCode() + m_instruction;
     const size_t room = size_t(int64_t(m_program->GetSize()) - m_instruction);
-    const void* terminator = std::memchr(at, 0, room);
+    const uint8_t* terminator = pdrProgram_FindTextEnd(at, room);
     if (terminator == nullptr)
     {
         m_instruction = m_program->GetSize();
         return CheckRead(1);
     }
     text = reinterpret_cast<const char*>(at);
-    m_instruction += static_cast<const uint8_t*>(terminator) - at + 1;
+    m_instruction += terminator - at + 1;
     return true;
 }
 

@@ -314,11 +314,16 @@ int32_t pdrOperand::CompareText(const pdrOperand& other) const
         return -1;
     if (theirs == nullptr)
         return 1;
-    // Names mostly differ in their first byte: the call is made only when it matches.
-    if (mine[0] != theirs[0])
-        return static_cast<unsigned char>(mine[0]) < static_cast<unsigned char>(theirs[0]) ? -1 : 1;
-    const int result = std::strcmp(mine, theirs);
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    // Names are short: a byte loop here costs less than the call.
+    for (size_t i = 0;; ++i)
+    {
+        const unsigned char a = static_cast<unsigned char>(mine[i]);
+        const unsigned char b = static_cast<unsigned char>(theirs[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            return 0;
+    }
 }
 
 pdrNativeMethod* pdrOperand::GetMethod() const
@@ -335,8 +340,3 @@ void* pdrOperand::GetObject() const
     return IsReference() ? GetReferencedData() : pdrRegistry_Objects().Find(m_data.u32[0]);
 }
 
-pdrString::pdrString(const pdrOperand& text) : pdrOperand(text.GetType() == pdrType_String ? nullptr : text.GetString())
-{
-    if (text.GetType() == pdrType_String)
-        Assign(text);
-}

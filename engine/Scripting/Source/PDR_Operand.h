@@ -80,7 +80,7 @@ public:
         if (IsCounted())
             AddCount();
     }
-    pdrOperand& operator=(const pdrOperand& other)
+    __attribute__((always_inline)) pdrOperand& operator=(const pdrOperand& other)
     {
         Assign(other);
         return *this;
@@ -249,7 +249,10 @@ public:
     explicit pdrString(const char* text) : pdrOperand(text) {}
     // A String value as it is (plain or heap); any other value gives a plain String of its
     // text (a Constant's entry, "" for the types without text).
-    explicit pdrString(const pdrOperand& text);
+    explicit pdrString(const pdrOperand& text)
+        : pdrOperand(text.GetType() == pdrType_String ? text : pdrOperand(text.GetString()))
+    {
+    }
 };
 
 template <class T>

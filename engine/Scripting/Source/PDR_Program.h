@@ -5,12 +5,25 @@
 // code byte. The constant table belongs to the program, so it persists
 // between runs; a new program's table holds 64 empty entries.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Memory/MEM_PoolSTLAllocator.h"
 
 class pdrVirtualMachine;
+
+// The 0 that ends a text of the code within the size bytes, null when there is none. Texts of
+// the code are mostly short names: a byte loop looks first, the library's search after it.
+inline const uint8_t* pdrProgram_FindTextEnd(const uint8_t* bytes, size_t size)
+{
+    const size_t head = size < 16 ? size : 16;
+    for (size_t i = 0; i < head; ++i)
+        if (bytes[i] == 0)
+            return bytes + i;
+    return size > head ? static_cast<const uint8_t*>(std::memchr(bytes + head, 0, size - head)) : nullptr;
+}
 
 class pdrProgram
 {

@@ -10,10 +10,6 @@ namespace
 constexpr uint32_t kRegistryNoFree = 0xFFFFFFFFu;
 }
 
-pdrRegistry::pdrRegistry(const char* name)
-    : m_name(name), m_slots(nullptr), m_capacity(0), m_used(1), m_count(0), m_firstFree(kRegistryNoFree)
-{
-}
 
 pdrRegistry::~pdrRegistry()
 {
@@ -126,11 +122,7 @@ pdrRegistry& pdrRegistry_MakeHeaps()
     return registry;
 }
 
-pdrRegistry& pdrRegistry_Programs()
-{
-    static pdrRegistry registry("program");
-    return registry;
-}
+constinit pdrRegistry g_pdrRegistryPrograms("program");
 
 pdrRegistry& pdrRegistry_Objects()
 {

@@ -18,7 +18,10 @@ class pdrRegistry
 public:
     static constexpr uint32_t kInvalid = 0;
 
-    explicit pdrRegistry(const char* name);
+    constexpr explicit pdrRegistry(const char* name)
+        : m_name(name), m_slots(nullptr), m_capacity(0), m_used(1), m_count(0), m_firstFree(0xFFFFFFFFu)
+    {
+    }
     ~pdrRegistry();
     pdrRegistry(const pdrRegistry&) = delete;
     pdrRegistry& operator=(const pdrRegistry&) = delete;
@@ -70,5 +73,11 @@ inline pdrRegistry& pdrRegistry_Heaps()
     pdrRegistry* registry = g_pdrRegistryHeaps.load(std::memory_order_acquire);
     return registry != nullptr ? *registry : pdrRegistry_MakeHeaps();
 }
-pdrRegistry& pdrRegistry_Programs();
+// The programs' table is read for every constant's text: a global made at compile time (so it is
+// there before any static constructor and goes after every static destructor), one load a use.
+extern pdrRegistry g_pdrRegistryPrograms;
+inline pdrRegistry& pdrRegistry_Programs()
+{
+    return g_pdrRegistryPrograms;
+}
 pdrRegistry& pdrRegistry_Objects();

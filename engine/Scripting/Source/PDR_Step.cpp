@@ -164,6 +164,8 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
     // The local registers were found current since the last handler or step (nothing run in
     // place changes the locals' nodes or the constants).
     bool registersReady = false;
+    // The frame's register stamp as the registers were found current (read once with them).
+    uint64_t registerStamp = 0;
 #define PDR_PREPARE_REGISTERS()                                   \
     do                                                            \
     {                                                             \
@@ -172,6 +174,7 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
             if (!context.PrepareLocalRegisters())                 \
                 goto skipHead;                                    \
             registersReady = true;                                \
+            registerStamp = context.m_registerStamp;              \
         }                                                         \
     } while (false)
 #define PDR_SET_LAST_NAME()                                                            \
@@ -212,7 +215,7 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
 // The nodes of the head's locals by their constant indices (the registers checked first).
 #define PDR_HEAD_LOCALS(count, first, second, third)                                            \
     PDR_PREPARE_REGISTERS();                                                                    \
-    if (check.context != &context || check.stamp != context.m_registerStamp)                    \
+    if (check.context != &context || check.stamp != registerStamp)                              \
     {                                                                                           \
         const uint8_t indices[3] = {first, second, third};                                      \
         for (uint32_t i = 0; i < count; ++i)                                                    \
@@ -222,7 +225,7 @@ void pdrVirtualMachine::RunPlain(pdrCallContext& context)
                 goto skipHead;                                                                  \
             }                                                                                   \
         check.context = &context;                                                               \
-        check.stamp = context.m_registerStamp;                                                  \
+        check.stamp = registerStamp;                                                            \
     }
 
 // A loop's step ends in a JUMP back to its test: the jump, and the test's head, are taken here.
@@ -266,10 +269,10 @@ push:
         }
         // A text of the code, when its 0 lies inside the code.
         if (kind == pdrPush_String)
-            if (const void* zero = std::memchr(code + at + 2, 0, size_t(size - (at + 2))))
+            if (const uint8_t* zero = pdrProgram_FindTextEnd(code + at + 2, size_t(size - (at + 2))))
             {
                 stack[depth++] = pdrOperand(reinterpret_cast<const char*>(code + at + 2));
-                at = static_cast<const uint8_t*>(zero) - code + 1;
+                at = zero - code + 1;
                 PDR_NEXT();
             }
     }
@@ -314,8 +317,11 @@ loadLocal:
         if (at + 2 > size || depth >= context.m_stackCapacity)
             goto handler;
         const uint8_t index = code[at + 1];
-        if (!registersReady)
-            registersReady = context.PrepareLocalRegisters();
+        if (!registersReady && context.PrepareLocalRegisters())
+        {
+            registersReady = true;
+            registerStamp = context.m_registerStamp;
+        }
         const pdrPropertyNode* local = registersReady ? context.FindLocalRegister(index) : nullptr;
         if (local == nullptr)
             goto handler;

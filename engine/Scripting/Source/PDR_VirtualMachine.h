@@ -605,7 +605,10 @@ private:
         const pdrCallContext* context = nullptr;
         uint64_t stamp = 0;
         pdrPropertyNode* nodes[3] = {};
+        // To 64 bytes: an entry's address is then a shift of its index.
+        uint64_t padding = 0;
     };
+    static_assert(sizeof(HeadCheck) == 64);
     static constexpr uint32_t kHeadChecks = 16;
     HeadCheck m_headChecks[kHeadChecks];
     void ForgetHeadChecks()

@@ -160,8 +160,13 @@ const coFrameStatistics& coGame_GetFrameStatistics()
     return s_frameStatistics;
 }
 
-void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame)
+void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame, float cpuMs,
+                        float renderCpuMs)
 {
+    if (cpuMs >= 0.0f)
+        profile->cpu.push_back(cpuMs);
+    if (renderCpuMs >= 0.0f)
+        profile->renderCpu.push_back(renderCpuMs);
     const auto span = [](uint64_t from, uint64_t to) {
         return to >= from ? crTime_TicksToMilliseconds(crTime_TicksBetween(from, to)) : 0.0f;
     };
@@ -176,6 +181,20 @@ void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmP
     profile->stateChanges.push_back(float(frame.stateChanges));
     profile->floorDrawCalls.push_back(float(frame.distinctDraws));
     profile->floorStateChanges.push_back(float(frame.distinctPrograms));
+}
+
+bool coFrameProfile_WriteDrawList(const char* path)
+{
+    FILE* file = path != nullptr && path[0] != 0 ? std::fopen(path, "w") : nullptr;
+    if (file == nullptr)
+        return false;
+    const pmProfileDraw* draws = nullptr;
+    const uint32_t count = pmProfile_GetDrawList(&draws);
+    std::fprintf(file, "# count kind indexed program draws instances\n");
+    for (uint32_t i = 0; i < count; ++i)
+        std::fprintf(file, "%u %d %d %u %u %u\n", draws[i].count, draws[i].kind, draws[i].indexed ? 1 : 0,
+                     draws[i].program, draws[i].draws, draws[i].instances);
+    return std::fclose(file) == 0;
 }
 
 float coFrameProfile_Percentile(std::vector<float> spans, float percent)
@@ -195,7 +214,8 @@ void coFrameProfile_Log(const coFrameProfile& profile)
         const char* name;
         const std::vector<float>& spans;
     } k_spans[] = {{"update", profile.update},   {"render", profile.render}, {"prepare", profile.prepare},
-                   {"draw", profile.draw},       {"present", profile.present}};
+                   {"draw", profile.draw},       {"present", profile.present}, {"cpu", profile.cpu},
+                   {"rendercpu", profile.renderCpu}};
     for (const auto& span : k_spans)
         crLog_Info("coGame::Run - frame profile %s: median %.3f ms, 99th percentile %.3f ms over %zu frame(s)\n",
                    span.name, double(coFrameProfile_Percentile(span.spans, 50.0f)),
@@ -760,7 +780,13 @@ coRunEnd coGame::Run()
     static const char* const k_reasons[] = {"", "the quit flag", "the quit message", "the frame limit"};
     crLog_Info("coGame::Run - stopped after %u frame(s) by %s\n", m_frameCount, k_reasons[end]);
     if (m_profileFrames)
+    {
         coFrameProfile_Log(m_frameProfile);
+        const enEnvironment* environment = enEnvironment_GetInstance();
+        if (const char* path = environment != nullptr ? environment->GetOptionValue("frameDrawList") : nullptr)
+            if (!coFrameProfile_WriteDrawList(path))
+                crLog_Error("coGame::Run - the frame's draw list could not be written to \"%s\"\n", path);
+    }
 
     coGame_MarkQuitting();
     m_rootNode->Stop();
@@ -858,6 +884,7 @@ bool coGame::RunTests()
 bool coGame::Update()
 {
     const uint64_t updateStart = crTime_GetTicks();
+    const double updateCpuStart = m_profileFrames ? crTime_GetThreadMilliseconds() : 0.0;
     const int32_t profileIndex = pmProfile_GetCurrentIndex();
     crExecutionProfiling_Begin("main");
     if (fiSystem_IsStarted())
@@ -900,7 +927,12 @@ bool coGame::Update()
         coDisplay_EndFrame();
         // A present moved the profile ring on: the frame just presented is the one begun here.
         if (m_profileFrames && pmProfile_GetCurrentIndex() != profileIndex)
-            coFrameProfile_Add(&m_frameProfile, updateStart, *pmProfile_GetFrame(profileIndex));
+        {
+            const pmProfileFrame& frame = *pmProfile_GetFrame(profileIndex);
+            const double cpuEnd = crTime_GetThreadMilliseconds();
+            coFrameProfile_Add(&m_frameProfile, updateStart, frame, float(cpuEnd - updateCpuStart),
+                               float(std::max(0.0, cpuEnd - frame.beginRenderCpuMs)));
+        }
         // The main loop's frames count for the screenshot options (the load screens' do not).
         coScreenshot_OnPresented(m_frameCount + 1);
         if (const aiMission* mission = aiMission::GetInstance())

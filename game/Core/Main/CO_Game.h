@@ -51,14 +51,23 @@ struct coFrameProfile
     std::vector<float> prepare;  // the render's scene preparation (culling, sorting, buffers)
     std::vector<float> draw;     // the render's submission: the rest of it
     std::vector<float> present;
+    std::vector<float> cpu;        // the main thread's CPU time from the update's start to the present
+    std::vector<float> renderCpu;  // the main thread's CPU time from the render's begin to the present
     // The frame's submission against the floor of a minimal instanced loop of the same meshes.
     std::vector<float> drawCalls;
     std::vector<float> stateChanges;
     std::vector<float> floorDrawCalls;
     std::vector<float> floorStateChanges;
 };
-// Adds one presented frame; updateStart is the tick at which the frame's update began.
-void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame);
+// Adds one presented frame; updateStart is the tick at which the frame's update began, cpuMs the
+// main thread's CPU time over the frame and renderCpuMs its part from the render's begin (either
+// not kept when negative).
+void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame,
+                        float cpuMs = -1.0f, float renderCpuMs = -1.0f);
+// Writes the distinct draws of the frame presented last to the file (option "frameDrawList"), a line
+// each: "<count> <kind> <indexed 0/1> <program> <draws> <instances>" after a "#" header line; false
+// when it cannot be written.
+bool coFrameProfile_WriteDrawList(const char* path);
 // The median and the 99th percentile (nearest rank) of the spans; 0 for none.
 float coFrameProfile_Percentile(std::vector<float> spans, float percent);
 // Logs one line a span: "coGame::Run - frame profile <span>: median <ms> ms, 99th percentile <ms> ms

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,7 +226,7 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
         frame.presentTime = frame.endRenderTime + 2 * ms;
         frame.prepareTicks = 2 * ms;
         frame.drawCalls = 40, frame.stateChanges = 90, frame.distinctDraws = 12, frame.distinctPrograms = 5;
-        coFrameProfile_Add(&profile, start, frame);
+        coFrameProfile_Add(&profile, start, frame, i == 100 ? 40.0f : 4.0f, i <= 50 ? 3.0f : -1.0f);
     }
     ASSERT_EQ(profile.render.size(), 100u);
     EXPECT_NEAR(profile.update[0], 3.0f, 0.01f);
@@ -268,4 +271,33 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile draw: median 3.000 ms, 99th percentile 3.000 ms"));
     EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile submission: median 40 draw calls, 90 state changes; "
                                       "instanced floor 12 draw calls, 5 state changes"));
+    // The main thread's CPU time is kept only for the frames that gave one.
+    EXPECT_EQ(profile.cpu.size(), 100u);
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile cpu: median 4.000 ms, 99th percentile 4.000 ms over "
+                                      "100 frame(s)"));
+    EXPECT_THAT(log.Text(), HasSubstr("coGame::Run - frame profile rendercpu: median 3.000 ms, 99th percentile 3.000 ms "
+                                      "over 50 frame(s)"));
+}
+
+// The distinct draws of the frame presented last, a line each; an unwritable path is refused.
+TEST(CoFrameProfile, TheDrawListOfTheLastFrameGoesToItsFile)
+{
+    const int vertices = 0, indices = 0;
+    pmProfile_FrameBegin();
+    pmProfile_CountProgram(5);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3, 6);
+    pmProfile_CountDraw(&vertices, nullptr, 0, 6, 0, 4);
+    pmProfile_FrameEnd();
+    pmProfile_FramePresented();
+    const std::string path = ::testing::TempDir() + "co_frame_draws.txt";
+    ASSERT_TRUE(coFrameProfile_WriteDrawList(path.c_str()));
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "# count kind indexed program draws instances\n36 3 1 5 2 7\n6 4 0 5 1 1\n");
+    std::remove(path.c_str());
+    EXPECT_FALSE(coFrameProfile_WriteDrawList(""));
+    EXPECT_FALSE(coFrameProfile_WriteDrawList(nullptr));
+    EXPECT_FALSE(coFrameProfile_WriteDrawList("/nonexistent-folder/draws.txt"));
 }

@@ -86,7 +86,8 @@ pdrOperand FindTimelineMethod(const pdrScriptObject& object, const char* name)
 
 void CallTimeline(pdrCallContext& context, const char* name, const pdrOperand* argument)
 {
-    const pdrOperand self = context.GetThis();
+    // The frame's "this" keeps its count while the method runs in a frame of its own.
+    const pdrOperand& self = context.GetThis();
     pdrScriptObject* object = self.GetScriptObject();
     const pdrOperand method = object != nullptr ? FindTimelineMethod(*object, name) : pdrOperand();
     if (method.GetType() != pdrType_Method)
@@ -358,7 +359,7 @@ void qlnLanguage::OperationDefineLocal(pdrCallContext& context)
     pdrPropertyNode* local = context.GetLocals().SetOwnProperty(key, value);
     // A name of the pool that no global object takes loads this local from now on, as a load
     // would find it: it is remembered at once.
-    if (local != nullptr && name.GetType() == pdrType_Constant && !qlnIsGlobalObjectName(name.GetString()))
+    if (local != nullptr && name.GetType() == pdrType_Constant && !qlnIsGlobalObjectName(key.GetString()))
         context.RememberLocal(name, local);
 }
 

@@ -79,14 +79,14 @@ void qlnScriptFunction::GetParameterNames(const pdrProgram& code, const char** n
         names[i] = nullptr;
         if (i >= parameterCount || at >= code.GetSize())
             continue;
-        const void* nul = std::memchr(bytes + at, 0, size_t(code.GetSize() - at));
+        const uint8_t* nul = pdrProgram_FindTextEnd(bytes + at, size_t(code.GetSize() - at));
         if (nul == nullptr)
         {
             at = code.GetSize();
             continue;
         }
         names[i] = reinterpret_cast<const char*>(bytes + at);
-        at = uint64_t(static_cast<const uint8_t*>(nul) - bytes) + 1;
+        at = uint64_t(nul - bytes) + 1;
     }
 }
 

@@ -131,7 +131,7 @@ TEST(PmProfile, SubmissionCountsAndTheirInstancedFloor)
     pmProfile_CountProgram(9);
     pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);  // the first mesh under another program
     pmProfile_CountProgram(7);
-    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
+    pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3, 4);  // the first mesh again, four instances at once
     pmProfile_CountDraw(&vertices, &indices, 0, 36, 8, 3);  // another base vertex
     const pmProfileFrame* frame = pmProfile_GetFrame(index);
     EXPECT_EQ(frame->drawCalls, 8u);
@@ -141,6 +141,26 @@ TEST(PmProfile, SubmissionCountsAndTheirInstancedFloor)
     pmProfile_FrameEnd();
     pmProfile_FramePresented();
 
+    // The distinct draws in the order first drawn, each with its draws and instances, readable
+    // after the present until the next frame begins.
+    const struct
+    {
+        uint32_t count;
+        bool indexed;
+        uint32_t program, draws, instances;
+    } expected[] = {{36, true, 7, 4, 7}, {12, true, 7, 1, 1}, {6, false, 7, 1, 1}, {36, true, 9, 1, 1}, {36, true, 7, 1, 1}};
+    const pmProfileDraw* list = nullptr;
+    ASSERT_EQ(pmProfile_GetDrawList(&list), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(list[i].count, expected[i].count) << i;
+        EXPECT_EQ(list[i].kind, 3) << i;
+        EXPECT_EQ(list[i].indexed, expected[i].indexed) << i;
+        EXPECT_EQ(list[i].program, expected[i].program) << i;
+        EXPECT_EQ(list[i].draws, expected[i].draws) << i;
+        EXPECT_EQ(list[i].instances, expected[i].instances) << i;
+    }
+
     // The next frame counts afresh.
     pmProfile_FrameBegin();
     pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
@@ -148,6 +168,8 @@ TEST(PmProfile, SubmissionCountsAndTheirInstancedFloor)
     EXPECT_EQ(next->drawCalls, 1u);
     EXPECT_EQ(next->distinctDraws, 1u);
     EXPECT_EQ(next->stateChanges, 0u);
+    ASSERT_EQ(pmProfile_GetDrawList(&list), 1u);
+    EXPECT_EQ(list[0].draws, 1u);
     pmProfile_FrameEnd();
     pmProfile_FramePresented();
 }

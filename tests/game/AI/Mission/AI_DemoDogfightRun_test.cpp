@@ -106,9 +106,10 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
 {
     twScopedTempDir directory;
     constexpr int kFrames = 60;
-    const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile", true);
+    const std::string draws = directory.Path() + "/draws.txt";
+    const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile -frameDrawList " + draws, true);
     ASSERT_TRUE(twRunEndedAsAsked(profiled, 0, kFrames));
-    for (const char* span : {"update", "render", "prepare", "draw", "present"})
+    for (const char* span : {"update", "render", "prepare", "draw", "present", "cpu"})
     {
         const std::regex line(std::string("coGame::Run - frame profile ") + span +
                               R"(: median [0-9]+\.[0-9]{3} ms, 99th percentile [0-9]+\.[0-9]{3} ms over (\d+) frame\(s\))");
@@ -121,6 +122,8 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     }
     EXPECT_TRUE(std::regex_search(profiled.log, std::regex(R"(frame profile submission: median \d+ draw calls, \d+ )"
                                                            R"(state changes; instanced floor \d+ draw calls)")));
+    // The last frame's draw list goes to its file (the null device draws nothing, so only its head).
+    EXPECT_EQ(twReadFile(draws).rfind("# count kind indexed program draws instances\n", 0), 0u);
     const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
     ASSERT_TRUE(twRunEndedAsAsked(plain, 0, kFrames));
     EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);

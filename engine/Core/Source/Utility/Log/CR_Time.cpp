@@ -72,3 +72,11 @@ float crTime_GetSeconds()
 {
     return crTime_TicksToSeconds(crTime_GetTicks());
 }
+
+double crTime_GetThreadMilliseconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}

@@ -11,6 +11,8 @@ uint64_t crTime_TicksBetween(uint64_t earlier, uint64_t later);
 float crTime_TicksToSeconds(uint64_t ticks);
 float crTime_TicksToMilliseconds(uint64_t ticks);
 float crTime_GetSeconds();
+// The calling thread's CPU time in milliseconds (profiling only: never in game logic).
+double crTime_GetThreadMilliseconds();
 
 // Tests replace the monotonic counter (nanoseconds) with their own, e.g. a clock that jumps;
 // null restores the real one.

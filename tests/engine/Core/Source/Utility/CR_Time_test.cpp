@@ -45,3 +45,15 @@ TEST(CrTime, FollowsTheMonotonicClock)
     EXPECT_GE(end, start);
     crTime_Shutdown();
 }
+
+// The thread's CPU clock, in milliseconds: a few milliseconds of work show as such.
+TEST(CrTime, TheThreadsCpuTimeGrowsWithItsWork)
+{
+    const double start = crTime_GetThreadMilliseconds();
+    volatile double sink = 0.0;
+    for (int i = 0; i < 20000000 && crTime_GetThreadMilliseconds() - start < 5.0; ++i)
+        sink = sink + double(i) * 0.5;
+    const double spent = crTime_GetThreadMilliseconds() - start;
+    EXPECT_GE(spent, 1.0);
+    EXPECT_LT(spent, 10000.0);
+}
