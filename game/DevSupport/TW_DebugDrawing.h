@@ -76,6 +76,9 @@ struct twDebugLineBatch
     {
         lines.push_back({from, to, fromColour, toColour});
     }
+    // The shaft and two head lines of the head size at the end, in the plane of the shaft and the
+    // world up axis (the world x axis for a vertical shaft).
+    void AddArrow(const maVector3D& from, const maVector3D& to, float headSize, uint32_t colour);
     // The 12 edges of the box.
     void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
     // A circle of the segments around the centre in the plane of the world x and z axes.

@@ -46,6 +46,7 @@
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
+#include "DevSupport/DebugPages/DP_ScratchPad.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1208,6 +1209,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpCloudVsEntity());
+                pages->AddPage(new dpScratchPad());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());
             }
