@@ -117,6 +117,12 @@ float twDebug_LineStep(float scale, float gap)
     return (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * scale + gap;
 }
 
+void twDebug_PrintLines(const std::vector<twDebugTextLine>& lines, float scale)
+{
+    for (const twDebugTextLine& line : lines)
+        twDebug_PrintText(line.text.c_str(), line.x, line.y, scale, line.colour);
+}
+
 void twDebugLineBatch::AddArrow(const maVector3D& from, const maVector3D& to, float headSize, uint32_t colour)
 {
     Add(from, to, colour, colour);

@@ -46,6 +46,10 @@
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
+#include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
+#include "DevSupport/DebugPages/DP_PlayerStats.h"
+#include "DevSupport/DebugPages/DP_Profile.h"
+#include "DevSupport/DebugPages/DP_Rumble.h"
 #include "DevSupport/DebugPages/DP_ScratchPad.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
@@ -1199,6 +1203,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
+                pages->AddPage(new dpPlayerStats());
+                pages->AddPage(new dpMultiPlayerStats());
                 pages->AddPage(new dpGroundMesh());
                 pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
@@ -1209,6 +1215,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpCloudVsEntity());
+                pages->AddPage(new dpProfile());
+                pages->AddPage(new dpRumble());
                 pages->AddPage(new dpScratchPad());
                 pages->AddPage(new dpDifficulty());
                 pages->AddPage(new dpFileSystem());

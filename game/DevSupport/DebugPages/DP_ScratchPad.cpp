@@ -21,8 +21,8 @@
 
 namespace
 {
-constexpr float kTextScale = 0.6f;
-constexpr float kPickLength = 2000.0f;
+constexpr float kScratchTextScale = 0.6f;
+constexpr float kScratchPickLength = 2000.0f;
 
 bool dpScratchPad_HookIsOpen()
 {
@@ -149,8 +149,8 @@ void dpScratchPad::PickUnderMouse()
     cnHitTestResult result;
     cnHitTest test;
     test.start = origin;
-    test.end = maVector3D(origin.x + direction.x * kPickLength, origin.y + direction.y * kPickLength,
-                          origin.z + direction.z * kPickLength);
+    test.end = maVector3D(origin.x + direction.x * kScratchPickLength, origin.y + direction.y * kScratchPickLength,
+                          origin.z + direction.z * kScratchPickLength);
     test.result = &result;
     if (collision->DebugHitTest(test))
         m_hovered = result.entityId;
@@ -225,7 +225,7 @@ void dpScratchPad::Render()
         const bool selectionLine = selected && i == 0;
         if (!selectionLine)
             y += 20.0f;
-        twDebug_PrintText(lines[i].c_str(), 50.0f, y, kTextScale, selectionLine ? twDebugColour_Orange : twDebugColour_White);
+        twDebug_PrintText(lines[i].c_str(), 50.0f, y, kScratchTextScale, selectionLine ? twDebugColour_Orange : twDebugColour_White);
     }
     twDebugLineBatch batch;
     for (const Segment& line : m_lines)
