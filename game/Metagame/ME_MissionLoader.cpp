@@ -49,8 +49,10 @@
 #include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
 #include "DevSupport/DebugPages/DP_PlayerStats.h"
 #include "DevSupport/DebugPages/DP_Profile.h"
+#include "DevSupport/DebugPages/DP_Projectiles.h"
 #include "DevSupport/DebugPages/DP_Rumble.h"
 #include "DevSupport/DebugPages/DP_ScratchPad.h"
+#include "DevSupport/DebugPages/DP_SequenceTrigger.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1196,6 +1198,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 const meGameState* state = meGameState::GetInstance();
                 pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+                pages->AddPage(new dpSequenceTrigger());
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
@@ -1219,6 +1222,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpRumble());
                 pages->AddPage(new dpScratchPad());
                 pages->AddPage(new dpDifficulty());
+                pages->AddPage(new dpProjectiles());
                 pages->AddPage(new dpFileSystem());
             }
             gfxCamera_SetDebugPagesFunction(&DebugPagesShown);
