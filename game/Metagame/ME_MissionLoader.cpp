@@ -53,6 +53,7 @@
 #include "DevSupport/DebugPages/DP_Rumble.h"
 #include "DevSupport/DebugPages/DP_ScratchPad.h"
 #include "DevSupport/DebugPages/DP_SequenceTrigger.h"
+#include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1203,6 +1204,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
                 pages->AddPage(new dpToggleAA());
+                if (twDebugPage* sound = dpSoundInfo_Make()) pages->AddPage(sound);
                 pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
