@@ -54,6 +54,7 @@
 #include "DevSupport/DebugPages/DP_ScratchPad.h"
 #include "DevSupport/DebugPages/DP_SequenceTrigger.h"
 #include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
+#include "DevSupport/DebugPages/DP_SpeedMatching.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1217,6 +1218,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpSpeedMatching());
                 pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpCloudVsEntity());
