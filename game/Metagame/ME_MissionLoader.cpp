@@ -55,6 +55,7 @@
 #include "DevSupport/DebugPages/DP_SequenceTrigger.h"
 #include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
 #include "DevSupport/DebugPages/DP_SpeedMatching.h"
+#include "DevSupport/DebugPages/DP_Squads.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1226,6 +1227,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpRumble());
                 pages->AddPage(new dpScratchPad());
                 pages->AddPage(new dpDifficulty());
+                pages->AddPage(new dpSquads());
                 pages->AddPage(new dpProjectiles());
                 pages->AddPage(new dpFileSystem());
             }
