@@ -56,6 +56,7 @@
 #include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
 #include "DevSupport/DebugPages/DP_SpeedMatching.h"
 #include "DevSupport/DebugPages/DP_Squads.h"
+#include "DevSupport/DebugPages/DP_SwarmPlane.h"
 #include "DevSupport/DebugPages/DP_WaypointInfo.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
@@ -1209,6 +1210,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleAA());
                 pages->AddPage(new dpWaypointInfo());
                 if (twDebugPage* sound = dpSoundInfo_Make()) pages->AddPage(sound);
+                pages->AddPage(new dpSwarmPlane());
                 pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
