@@ -91,6 +91,20 @@ bool twDebugSave_WriteObject(dbNamedObject* object, const char* directory)
     return twDebugSave_WriteText(path, text);
 }
 
+bool twDebugSave_WriteFolderAsFile(dbFolder* folder, const char* directory, const char* fileName)
+{
+    std::string path;
+    if (folder == nullptr || !twDebugSave_Prepare(fileName, directory, &path))
+        return false;
+    std::string text;
+    if (!dbXmlObjectWriter_WriteFolderText(folder, &text, true))
+    {
+        crLog_Error("Refused to save [%s]: the folder could not be written\n", fileName);
+        return false;
+    }
+    return twDebugSave_WriteText(path, text);
+}
+
 bool twDebugSave_WriteFolder(dbFolder* folder, const char* directory)
 {
     if (folder == nullptr)

@@ -21,3 +21,5 @@ bool twDebugSave_WriteObject(dbNamedObject* object, const char* directory);
 // One "<name>.db.xml" per object of the folder and its sub-folders (in sub-directories of the same
 // names) under "<root>/<directory>". False when any was refused or failed; the others are written.
 bool twDebugSave_WriteFolder(dbFolder* folder, const char* directory);
+// The folder with its sub-folders as one "<root>/<directory>/<fileName>.db.xml".
+bool twDebugSave_WriteFolderAsFile(dbFolder* folder, const char* directory, const char* fileName);

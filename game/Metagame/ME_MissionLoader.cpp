@@ -45,6 +45,7 @@
 #include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
+#include "DevSupport/DebugPages/DP_HandyCam.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
 #include "DevSupport/DebugPages/DP_PlayerStats.h"
@@ -1223,7 +1224,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpSpeedLineTweaker());
                 pages->AddPage(new dpSpeedMatching());
+                pages->AddPage(new dpHandyCam());
                 pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpCloudVsEntity());
