@@ -66,10 +66,19 @@ dpScratchPad::dpScratchPad() : twDebugPage("Scratch Pad", "Tarnwing", twDebugPag
     AddControl(m_switchMode);
     const enEnvironment* environment = enEnvironment_GetInstance();
     const char* limit = environment != nullptr ? environment->GetOptionValue("scratchpadlimit") : nullptr;
-    if (limit != nullptr && limit[0] != '\0')
-        m_listLimit = uint32_t(std::strtoul(limit, nullptr, 10));
+    if (limit != nullptr)
+        m_listLimit = ParseListLimit(limit);
     s_instance = this;
     dpScratchPad_SetHooks(&k_scratchPadHooks);
+}
+
+uint32_t dpScratchPad::ParseListLimit(const char* text)
+{
+    if (text == nullptr || text[0] < '0' || text[0] > '9')
+        return kDefaultListLimit;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value >= 1 && value <= kMaxListLimit ? uint32_t(value) : kDefaultListLimit;
 }
 
 dpScratchPad::~dpScratchPad()

@@ -3,7 +3,8 @@
 // world labels, lines, arrows, boxes; DevSupport/Messages/DS_ScratchPad.h), emptied at every
 // simulation step. It also picks the entity under the mouse and, in mode 1, lists the selected
 // complex AI aircraft's priorities and their entity lists.
-// Each list holds at most the list limit per step ("-scratchpadlimit <n>", 4096 by default);
+// Each list holds at most the list limit per step ("-scratchpadlimit <n>", 1 to 1000000, 4096 by
+// default);
 // further calls are dropped and counted.
 
 #include <cstdint>
@@ -19,6 +20,7 @@ class dpScratchPad : public twDebugPage
 {
 public:
     static constexpr uint32_t kDefaultListLimit = 4096;
+    static constexpr uint32_t kMaxListLimit = 1000000;
 
     struct Segment
     {
@@ -63,6 +65,8 @@ public:
     // The text the page prints, top to bottom: the selection line, the text lines, the flak line.
     std::vector<std::string> BuildLines() const;
 
+    // The option's value: a whole number 1 .. kMaxListLimit, anything else the default.
+    static uint32_t ParseListLimit(const char* text);
     void SetListLimit(uint32_t limit) { m_listLimit = limit; }
     uint32_t GetListLimit() const { return m_listLimit; }
     uint32_t GetDroppedCount() const { return m_dropped; }

@@ -175,3 +175,18 @@ TEST_F(ScratchPadTest, PrioritiesOfComplexAircraftOnly)
     pad.SetCameraTarget(99);
     EXPECT_EQ(pad.GetCameraTarget(), -1);
 }
+
+TEST_F(ScratchPadTest, TheListLimitOptionTakesWholeNumbersInItsRangeOnly)
+{
+    const struct
+    {
+        const char* text;
+        uint32_t limit;
+    } cases[] = {{"10", 10u},       {"1000000", 1000000u}, {"0", 4096u},  {"1000001", 4096u}, {"-5", 4096u},
+                 {"12abc", 4096u},  {"", 4096u},           {"abc", 4096u}, {" 7", 4096u},     {"99999999999999999999", 4096u}};
+    for (const auto& test : cases)
+        EXPECT_EQ(dpScratchPad::ParseListLimit(test.text), test.limit) << "[" << test.text << "]";
+    twScopedEnvironment option{{"tarnwing", "-serve", "127.0.0.1", "-scratchpadlimit", "3"}};
+    dpScratchPad pad;
+    EXPECT_EQ(pad.GetListLimit(), 3u);
+}
