@@ -46,6 +46,7 @@
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
 #include "DevSupport/DebugPages/DP_HandyCam.h"
+#include "DevSupport/DebugPages/DP_LittlePeople.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
 #include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
 #include "DevSupport/DebugPages/DP_PlayerStats.h"
@@ -1220,6 +1221,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpGroundMesh());
                 pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
+                pages->AddPage(new dpLittlePeople());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
