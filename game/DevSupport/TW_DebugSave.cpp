@@ -79,8 +79,13 @@ bool twDebugSave_IsSafeName(const char* name)
 
 bool twDebugSave_WriteObject(dbNamedObject* object, const char* directory)
 {
+    return object != nullptr && twDebugSave_WriteObjectAs(object, directory, object->GetName());
+}
+
+bool twDebugSave_WriteObjectAs(dbNamedObject* object, const char* directory, const char* fileName)
+{
     std::string path;
-    if (object == nullptr || !twDebugSave_Prepare(object->GetName(), directory, &path))
+    if (object == nullptr || !twDebugSave_Prepare(fileName, directory, &path))
         return false;
     std::string text;
     {

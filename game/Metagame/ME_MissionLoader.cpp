@@ -45,6 +45,7 @@
 #include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
+#include "DevSupport/DebugPages/DP_HUDEditor.h"
 #include "DevSupport/DebugPages/DP_HandyCam.h"
 #include "DevSupport/DebugPages/DP_LittlePeople.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
@@ -1219,6 +1220,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpPlayerStats());
                 pages->AddPage(new dpMultiPlayerStats());
                 pages->AddPage(new dpGroundMesh());
+                pages->AddPage(new dpHUDEditor());
                 pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
                 pages->AddPage(new dpLittlePeople());
