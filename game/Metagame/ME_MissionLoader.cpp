@@ -56,6 +56,7 @@
 #include "DevSupport/DebugPages/DP_Rumble.h"
 #include "DevSupport/DebugPages/DP_ScratchPad.h"
 #include "DevSupport/DebugPages/DP_SequenceTrigger.h"
+#include "DevSupport/DebugPages/DP_SolvaneEffects.h"
 #include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
 #include "DevSupport/DebugPages/DP_SpeedMatching.h"
 #include "DevSupport/DebugPages/DP_Squads.h"
@@ -1220,6 +1221,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 pages->AddPage(new dpPlayerStats());
                 pages->AddPage(new dpMultiPlayerStats());
                 pages->AddPage(new dpGroundMesh());
+                pages->AddPage(new dpSolvaneEffects());
                 pages->AddPage(new dpHUDEditor());
                 pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
