@@ -1,16 +1,23 @@
 // The debug overlay's frame: the page framework's update and render of the network page (open,
 // heads-up text on, every peer listed) with eight connected peers, on llvmpipe (EGL surfaceless)
 // and waited for with glFinish, against a plain loop printing the same lines in the same font with
-// pmFont_PrintAt. Items are frames.
+// pmFont_PrintAt. Items are frames. The scratch pad's step (10,000 text lines and 10,000 world
+// labels written through its entry points, then drawn) against a plain loop printing the same
+// texts at the same places.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DevSupport/DebugPages/DP_Network.h"
+#include "DevSupport/DebugPages/DP_ScratchPad.h"
+#include "DevSupport/Messages/DS_ScratchPad.h"
+#include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Metagame/State/ME_GameState.h"
@@ -192,6 +199,86 @@ void BM_DebugPages_PlainPrint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DebugPages_PlainPrint)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr int32_t kScratchLines = 10000;
+
+// World point i on a grid in front of the camera; the projection the labels use.
+maVector3D ScratchPoint(int32_t i) { return maVector3D(float(i % 100) * 6.0f, 0.0f, float(i / 100) * 3.5f); }
+bool ScratchProjection(const maVector3D& point, float* x, float* y)
+{
+    *x = point.x;
+    *y = point.z;
+    return true;
+}
+
+// The scratch pad open with a list limit above the step's calls.
+dpScratchPad& GetScratchPad()
+{
+    static dpScratchPad* pad = [] {
+        dpScratchPad* made = new dpScratchPad();
+        made->SetListLimit(2 * kScratchLines);
+        made->Open();
+        twDebugPage_SetWorldToScreen(&ScratchProjection);
+        return made;
+    }();
+    return *pad;
+}
+
+// One step: the simulation empties the pad, game code writes its lines and labels, the page draws.
+void BM_ScratchPad_Step(benchmark::State& state)
+{
+    PagesDevice& device = GetDevice();
+    if (!device.ready)
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    dpScratchPad& pad = GetScratchPad();
+    for (auto _ : state)
+    {
+        pad.UpdateSimulation(true);
+        for (int32_t i = 0; i < kScratchLines; ++i)
+        {
+            dpScratchPad_Printf("Line %d: value %.2f", i, double(i) * 0.5);
+            dpScratchPad_PrintAt(ScratchPoint(i), "[%d]", i);
+        }
+        pad.Render();
+        device.finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScratchPad_Step)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The plain loop: the same texts formatted and printed at the same places in the same font.
+void BM_ScratchPad_PlainPrint(benchmark::State& state)
+{
+    PagesDevice& device = GetDevice();
+    if (!device.ready)
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    char text[64];
+    for (auto _ : state)
+    {
+        pmFont_SetScaleAndRenderStates(device.font, 0.6f, -1.0f, -1.0f);
+        for (int32_t i = 0; i < kScratchLines; ++i)
+        {
+            std::snprintf(text, sizeof(text), "Line %d: value %.2f", i, double(i) * 0.5);
+            pmFont_PrintAt(device.font, text, 50.0f, 110.0f + 20.0f * float(i), 0xFFFFFFFFu);
+        }
+        pmFont_SetScaleAndRenderStates(device.font, 0.5f, -1.0f, -1.0f);
+        for (int32_t i = 0; i < kScratchLines; ++i)
+        {
+            std::snprintf(text, sizeof(text), "[%d]", i);
+            const maVector3D point = ScratchPoint(i);
+            pmFont_PrintAt(device.font, text, point.x, point.z, 0xFFFFFFFFu);
+        }
+        device.finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScratchPad_PlainPrint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -167,7 +167,8 @@ void twDebugControlPosition::Activate()
 
 void twDebugControlPosition::Move(const ctlInputData& data, int32_t dx, int32_t dy)
 {
-    if ((data.IsPressed() || data.IsDown()) && m_callback != nullptr)
+    // Once a press; every update while held with the slow modifier.
+    if ((data.IsPressed() || (m_slow != 0 && data.IsDown())) && m_callback != nullptr)
         m_callback(this, dx, dy, m_slow != 0 ? 0 : (m_fast != 0 ? 2 : 1), m_userData);
 }
 

@@ -310,6 +310,7 @@ public:
         m_committed = colour;
     }
     uint32_t GetColor() const { return m_colour; }
+    void SetName(const char* name) { m_name = name; }
     void SetCallback(Callback callback, void* userData)
     {
         m_callback = callback;

@@ -117,6 +117,31 @@ float twDebug_LineStep(float scale, float gap)
     return (font != nullptr ? pmFont_GetLineHeight(font) : 16.0f) * scale + gap;
 }
 
+void twDebug_PrintLines(const std::vector<twDebugTextLine>& lines, float scale)
+{
+    for (const twDebugTextLine& line : lines)
+        twDebug_PrintText(line.text.c_str(), line.x, line.y, scale, line.colour);
+}
+
+void twDebugLineBatch::AddArrow(const maVector3D& from, const maVector3D& to, float headSize, uint32_t colour)
+{
+    Add(from, to, colour, colour);
+    const float length = maVector3D::Distance(from, to);
+    if (length <= 0.0f)
+        return;
+    const maVector3D direction((to.x - from.x) / length, (to.y - from.y) / length, (to.z - from.z) / length);
+    maVector3D side;
+    maVector3D::Cross(&side, direction,
+                      std::fabs(direction.y) > 0.999f ? maVector3D(1.0f, 0.0f, 0.0f) : maVector3D(0.0f, 1.0f, 0.0f));
+    maVector3D::SafeNormalised(&side, side, maVector3D(1.0f, 0.0f, 0.0f));
+    const float half = 0.5f * headSize;
+    for (const float sign : {1.0f, -1.0f})
+        Add(to,
+            maVector3D(to.x - direction.x * headSize + sign * side.x * half, to.y - direction.y * headSize + sign * side.y * half,
+                       to.z - direction.z * headSize + sign * side.z * half),
+            colour, colour);
+}
+
 void twDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour)
 {
     auto corner = [&](int32_t i) {

@@ -34,6 +34,19 @@ private:
     [[maybe_unused]] float m_scale;
 };
 
+// A line of a page's text where it is printed (viewport pixels), in its colour.
+struct twDebugTextLine
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    uint32_t colour = 0xFFFFFFFFu;
+    std::string text;
+
+    bool operator==(const twDebugTextLine&) const = default;
+};
+// Each line at its place in the manager's font at the scale.
+void twDebug_PrintLines(const std::vector<twDebugTextLine>& lines, float scale);
+
 // printf into a string of any length (a page's text lines).
 std::string twDebug_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -76,6 +89,9 @@ struct twDebugLineBatch
     {
         lines.push_back({from, to, fromColour, toColour});
     }
+    // The shaft and two head lines of the head size at the end, in the plane of the shaft and the
+    // world up axis (the world x axis for a vertical shaft).
+    void AddArrow(const maVector3D& from, const maVector3D& to, float headSize, uint32_t colour);
     // The 12 edges of the box.
     void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
     // A circle of the segments around the centre in the plane of the world x and z axes.

@@ -79,14 +79,33 @@ bool twDebugSave_IsSafeName(const char* name)
 
 bool twDebugSave_WriteObject(dbNamedObject* object, const char* directory)
 {
+    return object != nullptr && twDebugSave_WriteObjectAs(object, directory, object->GetName());
+}
+
+bool twDebugSave_WriteObjectAs(dbNamedObject* object, const char* directory, const char* fileName)
+{
     std::string path;
-    if (object == nullptr || !twDebugSave_Prepare(object->GetName(), directory, &path))
+    if (object == nullptr || !twDebugSave_Prepare(fileName, directory, &path))
         return false;
     std::string text;
     {
         XmlWriter writer(&text);
         writer.WriteHeader();
         dbXmlObjectWriter_WriteObject(&writer, object);
+    }
+    return twDebugSave_WriteText(path, text);
+}
+
+bool twDebugSave_WriteFolderAsFile(dbFolder* folder, const char* directory, const char* fileName)
+{
+    std::string path;
+    if (folder == nullptr || !twDebugSave_Prepare(fileName, directory, &path))
+        return false;
+    std::string text;
+    if (!dbXmlObjectWriter_WriteFolderText(folder, &text, true))
+    {
+        crLog_Error("Refused to save [%s]: the folder could not be written\n", fileName);
+        return false;
     }
     return twDebugSave_WriteText(path, text);
 }

@@ -47,7 +47,23 @@
 #include "DevSupport/DebugPages/DP_Environment.h"
 #include "DevSupport/DebugPages/DP_FireZones.h"
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
+#include "DevSupport/DebugPages/DP_HUDEditor.h"
+#include "DevSupport/DebugPages/DP_HandyCam.h"
+#include "DevSupport/DebugPages/DP_LittlePeople.h"
 #include "DevSupport/DebugPages/DP_FileSystem.h"
+#include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
+#include "DevSupport/DebugPages/DP_PlayerStats.h"
+#include "DevSupport/DebugPages/DP_Profile.h"
+#include "DevSupport/DebugPages/DP_Projectiles.h"
+#include "DevSupport/DebugPages/DP_Rumble.h"
+#include "DevSupport/DebugPages/DP_ScratchPad.h"
+#include "DevSupport/DebugPages/DP_SequenceTrigger.h"
+#include "DevSupport/DebugPages/DP_SolvaneEffects.h"
+#include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
+#include "DevSupport/DebugPages/DP_SpeedMatching.h"
+#include "DevSupport/DebugPages/DP_Squads.h"
+#include "DevSupport/DebugPages/DP_SwarmPlane.h"
+#include "DevSupport/DebugPages/DP_WaypointInfo.h"
 #include "DevSupport/DebugPages/DP_FullScreenEffects.h"
 #include "DevSupport/DebugPages/DP_Render.h"
 #include "DevSupport/DebugPages/DP_Water.h"
@@ -1200,25 +1216,42 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 const meGameState* state = meGameState::GetInstance();
                 pages->AddPage(new dpAIEntity());
                 pages->AddPage(new dpNetwork(state != nullptr && state->DrawNetworkStatsOnHUD));
+                pages->AddPage(new dpSequenceTrigger());
                 pages->AddPage(new dpAIAvoidance());
                 pages->AddPage(new dpDogfight());
                 pages->AddPage(new dpFullScreenEffects());
                 pages->AddPage(new dpToggleAA());
+                pages->AddPage(new dpWaypointInfo());
+                if (twDebugPage* sound = dpSoundInfo_Make()) pages->AddPage(sound);
+                pages->AddPage(new dpSwarmPlane());
                 pages->AddPage(new dpEnvironment());
                 pages->AddPage(new dpWater());
                 pages->AddPage(new dpCameraInfo());
+                pages->AddPage(new dpPlayerStats());
+                pages->AddPage(new dpMultiPlayerStats());
                 pages->AddPage(new dpGroundMesh());
+                pages->AddPage(new dpSolvaneEffects());
+                pages->AddPage(new dpHUDEditor());
                 pages->AddPage(new dpBombCamTweaker());
                 pages->AddPage(new dpCityScape());
                 pages->AddPage(new dpAIPlanePhysicsTweaker());
+                pages->AddPage(new dpLittlePeople());
                 pages->AddPage(new dpShowObjectiveMarkers());
                 pages->AddPage(new dpToggleHUD());
                 pages->AddPage(new dpCamTweaker());
                 pages->AddPage(new dpRender());
+                pages->AddPage(new dpSpeedLineTweaker());
+                pages->AddPage(new dpSpeedMatching());
+                pages->AddPage(new dpHandyCam());
                 pages->AddPage(new dpFireZones());
                 pages->AddPage(new dpColorAndDecals());
                 pages->AddPage(new dpCloudVsEntity());
+                pages->AddPage(new dpProfile());
+                pages->AddPage(new dpRumble());
+                pages->AddPage(new dpScratchPad());
                 pages->AddPage(new dpDifficulty());
+                pages->AddPage(new dpSquads());
+                pages->AddPage(new dpProjectiles());
                 pages->AddPage(new dpFileSystem());
                 pages->AddPage(new dpAceKillOcclusion());
             }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
+#include "DevSupport/DebugPages/DP_SoundInfo.h"
 #include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 
 #include "AI/Events/AI_SoundHooks.h"
@@ -528,6 +529,7 @@ void SoClear(F& hook, F mine)
 void soSound_RegisterHooks()
 {
     aiSound_GetHooks() = SoHooks();
+    dpSoundInfo_RegisterPage();
     aiScriptFunctions_SetSoundFamily(&aiScriptFunctions_GetSoundFamily);
     aiCutsceneHooks& cutscenes = aiCutsceneManager_GetHooks();
     cutscenes.createSample = &SoCreateCutsceneSample;
@@ -544,6 +546,7 @@ void soSound_RegisterHooks()
 
 void soSound_UnregisterHooks()
 {
+    dpSoundInfo_UnregisterPage();
     if (muloMissionBriefing_GetDialogueHooks() == soBriefingDialogue_GetHooks())
         muloMissionBriefing_SetDialogueHooks(nullptr);
     muloCommonPlaneScreen_SetEngineSoundHooks(nullptr);

@@ -265,6 +265,10 @@ public:
     Result playSound(int32_t channelIndex, Sound* sound, bool paused, Channel** channel);
     Result getMasterChannelGroup(ChannelGroup** group);
     Result getChannelsPlaying(int32_t* count);
+    // The channel count init was given, and the handle of the play on a channel slot (null for a
+    // slot not in use).
+    Result getMaxChannels(int32_t* count);
+    Result getChannel(int32_t index, Channel** channel);
     Result getHardwareChannels(int32_t* num2D, int32_t* num3D, int32_t* total);
     Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
     // The master bus's peak limiter (on from init: ceiling -1 dBFS, release 0.1 s): a sample

@@ -833,6 +833,27 @@ Result System::getMasterChannelGroup(ChannelGroup** group)
     return Result::Ok;
 }
 
+Result System::getMaxChannels(int32_t* count)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (count == nullptr)
+        return Result::InvalidParam;
+    *count = m_state->maxChannels;
+    return Result::Ok;
+}
+
+Result System::getChannel(int32_t index, Channel** channel)
+{
+    if (m_state == nullptr)
+        return Result::InvalidHandle;
+    if (channel == nullptr || index < 0 || index >= m_state->maxChannels)
+        return Result::InvalidParam;
+    Channel::State* slot = &m_state->channels[index];
+    *channel = slot->inUse ? Channel_Handle(m_state, slot) : nullptr;
+    return Result::Ok;
+}
+
 Result System::getChannelsPlaying(int32_t* count)
 {
     if (m_state == nullptr)

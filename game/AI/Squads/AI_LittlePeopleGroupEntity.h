@@ -89,6 +89,8 @@ public:
     // Box of the group (stored in m_bounds): x, z at position +- radius; y from the lowest local
     // y to the highest + 2.
     aiLittlePeopleBox ComputeBounds();
+    // The box ComputeBounds last stored (min x, y, z, max x, y, z).
+    const float* GetBounds() const { return m_bounds; }
 
     // ---- Jumps (AI_Parachute.cpp) ----
     void StartJump(int32_t aircraftId, float interval, bool pilotBailout);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DS_TestFont.h"
+#include "DS_TestReplay.h"
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Input/CTL_Controller.h"
@@ -23,64 +24,8 @@
 #include "PM_TestSupport.h"
 #include "TW_TestSupport.h"
 
-// The overlay's signals, one key each: the letter of a sequence token is the key held.
-struct tKey
-{
-    char letter;
-    const char* signal;
-};
-inline const tKey kKeys[] = {
-    {'t', "DebugScreenToggle"}, {'u', "Up"},     {'d', "Down"},
-    {'l', "Left"},              {'r', "Right"},  {'a', "Activate"},
-    {'c', "Cancel"},            {'f', "SlewCamera_FastMove"}, {'s', "SlewCamera_SlowMove"},
-};
-inline int32_t KeyCode(char letter) { return 4 + (letter - 'a'); }  // "key_a" is 4
-
-inline ctlInputSignals OverlaySignals()
-{
-    ctlInputSignals signals;
-    for (const tKey& key : kKeys)
-    {
-        ctlInputConfigSignal signal(key.signal, InputConfigSignal_Logical, "ctlSingleInput", 0.0f, false);
-        signal.AddSource(crString((std::string("key_") + key.letter).c_str()));
-        signals.Append(signal);
-    }
-    return signals;
-}
-
-// A sequence is one token a frame: the letters of the keys held in it ("." none). The recording
-// starts at step 1 (step 0 goes to the controller's first poll when it is made).
-inline std::string Recording(const std::string& sequence, int32_t* frames)
-{
-    std::vector<std::string> tokens;
-    for (size_t start = 0; start < sequence.size();)
-    {
-        const size_t end = std::min(sequence.find(' ', start), sequence.size());
-        if (end > start)
-            tokens.push_back(sequence.substr(start, end - start));
-        start = end + 1;
-    }
-    std::string text = "TarnwingInputRecording 1\n";
-    std::string held;
-    int32_t step = 1;
-    for (const std::string& token : tokens)
-    {
-        for (char key : held)
-            if (token.find(key) == std::string::npos)
-                text += std::to_string(step) + " " + std::to_string(KeyCode(key)) + " 0\n";
-        for (char key : token)
-            if (key != '.' && held.find(key) == std::string::npos)
-                text += std::to_string(step) + " " + std::to_string(KeyCode(key)) + " 1\n";
-        held = token == "." ? "" : token;
-        ++step;
-    }
-    text += "end " + std::to_string(step + 1) + "\n";
-    *frames = step + 1;
-    return text;
-}
-
-inline const ctlInputRecording* s_recording = nullptr;
-inline ctlControllerImplementor* MakeReplay() { return new ctlControllerImplementor_Replay(*s_recording); }
+// The overlay's keys, sequences made recordings and the replay factory are the key runs' own.
+using namespace dsTestReplay;
 
 
 // "t" shows the overlay and "a" opens the first page; then each click is the pointer moved to a

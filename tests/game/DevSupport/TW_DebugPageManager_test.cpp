@@ -7,6 +7,7 @@
 
 #include "DS_ReplayTestSupport.h"
 #include "DS_TestFont.h"
+#include "DS_TestReplay.h"
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/TW_DebugControls.h"

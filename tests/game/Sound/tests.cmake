@@ -8,3 +8,7 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 # The sound run plays the built game over the demo data (the run helpers of the AI tests).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 add_dependencies(${name} tarnwing)
+# The sound debug page (on this floor) is driven like the other pages: the overlay's test font
+# and key replay of the debug page tests, over the graphics tests' font helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/DevSupport
+                                           ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source)

@@ -44,9 +44,11 @@ gfxFPSCounter::gfxFPSCounter(const char* name) : gfxHUDElement(name)
         *s_frameRates.count = 0;
 }
 
+uint32_t gfxFPSCounter::GetCurrentRate() { return s_frameRates.current != nullptr ? *s_frameRates.current : 0; }
+
 std::string gfxFPSCounter::Text()
 {
-    const uint32_t current = s_frameRates.current != nullptr ? *s_frameRates.current : 0;
+    const uint32_t current = GetCurrentRate();
     const uint32_t count = s_frameRates.count != nullptr ? *s_frameRates.count : 0;
     const uint64_t sum = s_frameRates.sum != nullptr ? *s_frameRates.sum : 0;
     char text[64];

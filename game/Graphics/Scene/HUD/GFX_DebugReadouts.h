@@ -31,6 +31,8 @@ public:
     explicit gfxFPSCounter(const char* name);
     void Render() override;
 
+    // The frames of the last second (0 unset).
+    static uint32_t GetCurrentRate();
     // "FPS: %d ( avg %d )" (avg 0 without a second summed).
     static std::string Text();
     // White from 30, yellow 26-29, orange 21-25, red up to 20 (RGBA).

@@ -206,6 +206,20 @@ void gfxHUDElement::ReadSettings()
     m_floats.assign(m_definition->Floats.begin(), m_definition->Floats.end());
 }
 
+void gfxHUDElement::StoreSettings()
+{
+    if (m_definition == nullptr)
+        return;
+    for (size_t i = 0; i < m_colours.size() && i < m_definition->Colors.size(); ++i)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), "0x%x", m_colours[i]);
+        m_definition->Colors[i] = crString(text);
+    }
+    for (size_t i = 0; i < m_floats.size() && i < m_definition->Floats.size(); ++i)
+        m_definition->Floats[i] = m_floats[i];
+}
+
 bool gfxHUDElement::SaveToSource()
 {
     if (m_definition == nullptr)
@@ -215,14 +229,7 @@ bool gfxHUDElement::SaveToSource()
         crLog_Error("Refused to write the HUD element [%s] to its design source\n", m_name.c_str());
         return false;
     }
-    for (size_t i = 0; i < m_colours.size() && i < m_definition->Colors.size(); ++i)
-    {
-        char text[16];
-        std::snprintf(text, sizeof(text), "0x%x", m_colours[i]);
-        m_definition->Colors[i] = crString(text);
-    }
-    for (size_t i = 0; i < m_floats.size() && i < m_definition->Floats.size(); ++i)
-        m_definition->Floats[i] = m_floats[i];
+    StoreSettings();
     const std::string path = s_designSourceRoot + "/database/global/hud/" + m_name.c_str() + ".db.xml";
     crLog_Info("Writing database source file: %s", path.c_str());
     if (!dbXmlObjectWriter_WriteObjectFile(m_definition, path.c_str()))

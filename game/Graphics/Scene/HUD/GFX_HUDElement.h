@@ -96,6 +96,8 @@ public:
     void ReadSettings();
     // Writes the definition back to its design source; false when refused or not written.
     bool SaveToSource();
+    // The current colours and floats into the definition (what SaveToSource writes).
+    void StoreSettings();
 
     // --- Records of elements without a drawing form yet (counted or stored for their callers).
     uint32_t GetUpdateCount() const { return m_updates; }

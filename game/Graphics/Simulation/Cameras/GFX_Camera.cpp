@@ -945,7 +945,7 @@ bool gfxCamera_MayChangeHandHeldMode()
     const char* shown = nullptr;
     if (s_gfxCameraDebugPages == nullptr || !s_gfxCameraDebugPages(&shown))
         return false;
-    return shown == nullptr || std::string(shown) != "Handy Cam Tweaker";
+    return shown == nullptr || std::string(shown) != gfxCamera_HandHeldTweakerTitle;
 }
 } // namespace
 

@@ -263,6 +263,9 @@ void gfxCamera_StartPeriodicShake(float duration);
 // Advances the periodic shake by the frame time (part of the update).
 void gfxCamera_UpdatePeriodicShake(float frameTime);
 // Reports "mode not found" on the "script" channel when there is no such mode.
+// The title of the debug page that tunes the hand-held camera: while it is the page shown, the
+// camera's own mode changes below are ignored.
+inline constexpr const char* gfxCamera_HandHeldTweakerTitle = "Handy Cam Tweaker";
 void gfxCamera_SetHandyCamMode(const char* name);
 void gfxCamera_PopHandyCamMode();
 // The current mode's name ("" without one).

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "AI/Events/AI_SoundHooks.h"
+#include "DevSupport/Messages/DS_ScratchPad.h"
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "SL_EffectInstance.h"
@@ -628,7 +629,7 @@ void gfxMuzzleFlareManager::AddToActiveList(gfxMuzzleFlareListNode* node)
 
 void gfxMuzzleFlareManager::Update(float dt)
 {
-    crLog_Trace("muzzleflares", "Active Simple Muzzles: %d", m_activeSimpleCount);
+    dpScratchPad_Printf("Active Simple Muzzles: %d", m_activeSimpleCount);
     for (gfxMuzzleFlareListNode* node = m_activeList; node != nullptr;)
     {
         gfxMuzzleFlareListNode* next = node->next;

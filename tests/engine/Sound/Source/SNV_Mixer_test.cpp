@@ -569,6 +569,37 @@ TEST(MixerChannels, AFullMixerStealsTheLeastImportantAndOldHandlesDoNothing)
     EXPECT_FLOAT_EQ(volume, 1.0f);
 }
 
+TEST(MixerChannels, ChannelSlotsByIndexHandTheLivePlayOnly)
+{
+    MixerRig rig(64, 4);
+    int32_t count = 0;
+    ASSERT_EQ(rig.system->getMaxChannels(&count), Result::Ok);
+    EXPECT_EQ(count, 4);
+    Sound* sound = rig.Make(Constant(1000, 48000));
+    Channel* played = rig.Play(sound);
+    int32_t index = -1;
+    ASSERT_EQ(played->getIndex(&index), Result::Ok);
+    Channel* found = nullptr;
+    ASSERT_EQ(rig.system->getChannel(index, &found), Result::Ok);
+    ASSERT_NE(found, nullptr);
+    int32_t foundIndex = -1;
+    EXPECT_EQ(found->getIndex(&foundIndex), Result::Ok);
+    EXPECT_EQ(foundIndex, index);
+    Channel* free = played;
+    EXPECT_EQ(rig.system->getChannel((index + 1) % 4, &free), Result::Ok);
+    EXPECT_EQ(free, nullptr) << "a slot not in use";
+    EXPECT_EQ(rig.system->getChannel(-1, &found), Result::InvalidParam);
+    EXPECT_EQ(rig.system->getChannel(4, &found), Result::InvalidParam);
+    EXPECT_EQ(rig.system->getChannel(0, nullptr), Result::InvalidParam);
+    // After its end the slot hands nothing out, and the old handle stays dead.
+    played->stop();
+    rig.Render(1024);
+    EXPECT_EQ(rig.system->getChannel(index, &found), Result::Ok);
+    EXPECT_EQ(found, nullptr);
+    bool playing = true;
+    EXPECT_EQ(played->isPlaying(&playing), Result::InvalidHandle);
+}
+
 TEST(MixerChannels, RefusesBadArgumentsAndLateSetUp)
 {
     MixerRig rig;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DevSupport/Messages/DS_ScratchPad.h"
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "SL_EffectInstance.h"
 #include "SL_EffectReference.h"
@@ -209,6 +210,35 @@ TEST_F(MuzzleFlareTest, AnInstanceWithoutReferencesStillCountsAndItsReleaseGives
         instance->Stop();
         EXPECT_EQ(m_manager->GetActiveSimpleCount(), 0);
     }
+}
+
+namespace
+{
+bool s_padOpen = false;
+std::vector<std::string> s_padLines;
+const dpScratchPadHooks k_padHooks = {[]() { return s_padOpen; }, [](const char* text) { s_padLines.push_back(text); },
+                                      nullptr, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+TEST_F(MuzzleFlareTest, EachUpdateReportsTheSimpleCountOnAnOpenScratchPad)
+{
+    dpScratchPad_SetHooks(&k_padHooks);
+    s_padLines.clear();
+    s_padOpen = false;
+    std::vector<MuzzleFlareInstance*> instances;
+    for (int32_t i = 0; i < 3; ++i)
+        instances.push_back(Create(Entity(0, 2)));
+    instances[0]->Start();
+    instances[1]->Start();
+    m_manager->Update(0.0f);
+    EXPECT_TRUE(s_padLines.empty());
+    s_padOpen = true;
+    m_manager->Update(0.0f);
+    m_manager->Update(0.0f);
+    EXPECT_EQ(s_padLines, (std::vector<std::string>{"Active Simple Muzzles: 2", "Active Simple Muzzles: 2"}));
+    dpScratchPad_SetHooks(nullptr);
+    m_manager->Update(0.0f);
+    EXPECT_EQ(s_padLines.size(), 2u);
 }
 
 TEST_F(MuzzleFlareTest, CameraDistanceLimitIsInclusiveAtOneThousand)

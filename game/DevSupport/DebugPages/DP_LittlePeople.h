@@ -1,0 +1,50 @@
+#pragma once
+// "Little People Info": the infantry groups' and people's counts, their bounds drawn on request,
+// the actors' drawing switch, and a right click that picks a person under the mouse and opens a
+// menu forcing an animation on it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DevSupport/TW_DebugDrawing.h"
+#include "DevSupport/TW_DebugPageManager.h"
+
+class twDebugControlRadioButton;
+
+class dpLittlePeople : public twDebugPage
+{
+public:
+    static constexpr int32_t kMenuEntries = 12;
+
+    dpLittlePeople();
+    ~dpLittlePeople() override;
+
+    void Render() override;
+    void RenderAlways() override;
+    void Update(float dt) override;
+    void UpdateAlways(float) override {}
+
+    // A right click at the screen point: the first group on the world ray (10000 units) that has
+    // a person on it is selected with that person and the menu opens; otherwise nothing changes.
+    void PickAt(float x, float y);
+    // The menu's entry: the selected person's animation request (nothing without a selection).
+    bool Choose(int32_t entry);
+    std::vector<twDebugTextLine> BuildLines() const;
+    // The group boxes (while debug rendering is on) and the selected person's circle.
+    twDebugLineBatch BuildBatch() const;
+
+    int32_t GetSelectedGroup() const { return m_group; }
+    int32_t GetSelectedPerson() const { return m_person; }
+    const twDebugPopupList& GetMenu() const { return m_menu; }
+    twDebugControlRadioButton* GetDebugSwitch() const { return m_debug; }
+    twDebugControlRadioButton* GetActorSwitch() const { return m_actors; }
+
+private:
+    twDebugPopupList m_menu;
+    int32_t m_group = -1;
+    int32_t m_person = -1;
+    int32_t m_totalPeople = 0;
+    twDebugControlRadioButton* m_debug;
+    twDebugControlRadioButton* m_actors;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// "Solvane Effects": the particle effects' and clouds' debug switches: a view mode showing the
+// particle heap, the module timings or one cloud impostor sheet, the cloud renderer's debug flags
+// and impostor settings, effect names in the scene and which kinds cast cascaded shadows.
+
+#include <cstdint>
+
+#include "DevSupport/TW_DebugPageManager.h"
+
+class twDebugControlButton;
+class twDebugControlFloat;
+
+// The cloud impostors' and shadow maps' developer settings the page edits that their renderers
+// keep nowhere yet, process-wide.
+struct dpSolvaneSettings
+{
+    bool imposteringOnly = true;
+    float invarianceRadians = 0.0f;
+    float impostorStart = 1.0f;
+    float impostorScale = 1.0f;
+    bool showNames = false;
+    bool updateAll = false;
+    int32_t savedSplitMode = -1;
+    int32_t splitMode = 0;
+    bool modifyViewDepthRange = false;
+};
+dpSolvaneSettings& dpSolvaneEffects_GetSettings();
+
+class dpSolvaneEffects : public twDebugPage
+{
+public:
+    static constexpr float kDegreesToRadians = 0.017453292f;
+
+    dpSolvaneEffects();
+
+    void Render() override;
+    void Update(float dt) override;
+
+    // The view-mode press: in mode 3 with impostor sheets (sheetCount >= 0) the next sheet, after
+    // the last back to mode 0 with the index 0; otherwise the next mode (3 wraps to 0).
+    static void NextViewMode(int32_t* mode, int32_t* sheet, int32_t sheetCount);
+    void PressViewMode();
+
+    int32_t GetViewMode() const { return m_mode; }
+    int32_t GetSheet() const { return m_sheet; }
+    twDebugControlButton* GetButton(float y) const;
+    twDebugControlFloat* GetInvarianceSlider() const { return m_invariance; }
+
+private:
+    void Relabel();
+
+    int32_t m_mode = 0;
+    int32_t m_sheet = 0;
+    twDebugControlFloat* m_invariance;
+};

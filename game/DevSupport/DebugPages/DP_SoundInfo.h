@@ -1,0 +1,78 @@
+#pragma once
+// "Sound Information": the sound module's summary in every view and seven views chosen with
+// "View": event pools, pooled sounds, the mixer's channels, the voice-over queue, the music (with
+// its controls, soMusicDebugView), samples and the engine-sound sliders, and the summary alone.
+// Made on the sound's floor (the sound module and managers it reads are there); it joins the
+// menu through the factory dpSoundInfo_RegisterPage sets.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DevSupport/TW_DebugDrawing.h"
+#include "DevSupport/TW_DebugPageManager.h"
+#include "Sound/SO_MusicDebugView.h"
+
+class twDebugControl;
+class twDebugControlButton;
+class twDebugControlFloat;
+
+namespace SNV::Mixer
+{
+class System;
+}
+
+class dpSoundInfo : public twDebugPage
+{
+public:
+    static constexpr int32_t kViewCount = 7;
+    static constexpr int32_t kMusicView = 4;
+    static constexpr int32_t kEngineView = 5;
+
+    // A playing channel of the mixer as the channel view lists it.
+    struct ChannelEntry
+    {
+        int32_t priority = 0;
+        float audibility = 0.0f;
+        bool isVirtual = false;
+        std::string sound;
+        std::string group;
+    };
+
+    dpSoundInfo();
+
+    void Update(float) override {}
+    void Render() override;
+
+    // "View": the next view (6 wraps to 0), its controls shown and the others hidden.
+    void NextView();
+    static int32_t GetView();
+    // The page's lines of the current view after the summary (scale 0.5).
+    std::vector<twDebugTextLine> BuildLines() const;
+
+    // The mixer's playing channels: real ones first, then by priority, then the more audible.
+    static std::vector<ChannelEntry> CollectChannels(SNV::Mixer::System* system);
+    // Columns of 16 from (64, 271), 500 apart: yellow virtual, green below the software channel
+    // count, red beyond.
+    static std::vector<twDebugTextLine> ChannelLines(const std::vector<ChannelEntry>& channels, int32_t softwareChannels);
+
+    twDebugControlButton* GetViewButton() const { return m_view; }
+    twDebugControlButton* GetTrackButton() const { return m_track; }
+    const std::vector<twDebugControl*>& GetMusicControls() const { return m_musicControls; }
+    const std::vector<twDebugControl*>& GetEngineControls() const { return m_engineControls; }
+    const soMusicDebugView& GetMusicView() const { return m_music; }
+
+private:
+    void ShowViewControls();
+
+    soMusicDebugView m_music;
+    twDebugControlButton* m_view;
+    twDebugControlButton* m_track;
+    std::vector<twDebugControl*> m_musicControls;
+    std::vector<twDebugControl*> m_engineControls;
+};
+
+// Registers the page's factory with the debug pages (called with the sound hooks at start-up)
+// and takes it away again.
+void dpSoundInfo_RegisterPage();
+void dpSoundInfo_UnregisterPage();
