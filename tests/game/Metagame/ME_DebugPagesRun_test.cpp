@@ -91,7 +91,7 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
     twScopedTempDir directory;
     std::filesystem::create_directories("shots");
     const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
-                                     "-screenshotframe 60,90,120,170,255,280,320,340 -screenshotexit -screenshotdir shots", "gl.txt", 300);
+                                     "-screenshotframe 60,90,120,170,287,312,360,380 -screenshotexit -screenshotdir shots", "gl.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
     EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"Ground Mesh Information\" opened")), std::string::npos);
@@ -120,18 +120,18 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
 
 // On the null device the same keys go through the same page sequence. Ctrl (half of the toggle)
 // is also the player's secondary fire, so the keys change the flight: the development run with
-// the overlay ends its 380 frames on the state hash of a retail run of the same keys, which has no
+// the overlay ends its 400 frames on the state hash of a retail run of the same keys, which has no
 // overlay at all.
 TEST(DebugPagesRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
 {
     twScopedTempDir directory;
-    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 380", "null.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 380));
+    const twGameRun development = OverlayRun("null", "-serve 127.0.0.1 -forcecd", "-frames 400", "null.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, 400));
     std::vector<std::string> sequence = kPageSequence;
     sequence.push_back("twDebugPageManager - overlay hidden");
     EXPECT_EQ(PageLinesMissingInOrder(development.log, sequence), "");
-    const twGameRun retail = OverlayRun("null", "", "-frames 380", "retail.txt", 300);
-    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 380));
+    const twGameRun retail = OverlayRun("null", "", "-frames 400", "retail.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 400));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
     const std::string hash = twStateHash(development.log);
     EXPECT_FALSE(hash.empty());
