@@ -1258,7 +1258,9 @@ void gfxPlanetEnvironment::UpdateTerrainTextures()
     if (m_terrain == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_Terrain);
-    m_terrain->UpdateTextures();
+    crExecutionProfiling_Begin("Terrain");
+    m_terrain->UpdateOffscreen();
+    crExecutionProfiling_End();
     coMemoryPools::PopPool(coMemoryPoolType_Terrain);
 }
 
