@@ -682,6 +682,34 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
             EXPECT_GE(twCompareWithReference(pictures[quality].data(), kSkyWidth, kSkyHeight, 4, reference, 8).matching,
                       total - total / 100)
                 << reference;
+
+            // Over the western woods (their normal splats carry relief): the camera moves on, the
+            // clipmaps follow it and are splatted anew, and the splatted normals shade the
+            // ground; with the normal stack's levels emptied the tiles' flat normals stand in.
+            PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {-2750, 600, -1750, 1}}});
+            for (int i = 0; i < 64; ++i)
+            {
+                offscreen();
+                Frame(stem + "_warm", drawGround);
+            }
+            const std::vector<uint8_t> woods = Frame(stem + "_woods", drawGround);
+            const std::string woodsReference =
+                std::string(TW_ENVIRONMENT_REFERENCE_DIR) + "/terrain_clipmaps_woods.png";
+            if (twUpdatingReferenceImages())
+                stbi_write_png(woodsReference.c_str(), int(kSkyWidth), int(kSkyHeight), 4, woods.data(),
+                               int(kSkyWidth * 4));
+            EXPECT_GE(twCompareWithReference(woods.data(), kSkyWidth, kSkyHeight, 4, woodsReference, 8).matching,
+                      total - total / 100)
+                << woodsReference;
+            SlClipmapStack* normals = controller->GetStack(slTerrainTextureCache::Normal);
+            for (int32_t level = 0; level < SlClipmapStack::LevelCount; ++level)
+                normals->ResetValidatedRegion(level);
+            const std::vector<uint8_t> flat = Frame(stem + "_woods_flat", drawGround);
+            // The sun stands at the zenith: a tilt darkens the ground by a few steps.
+            int shaded = 0;
+            for (size_t p = 0; p < woods.size(); p += 4)
+                shaded += std::abs(int(woods[p + 1]) - int(flat[p + 1])) > 3 ? 1 : 0;
+            EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
         }
         gfxPlanetEnvironment::DestroyInstance();
     }
