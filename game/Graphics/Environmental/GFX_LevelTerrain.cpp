@@ -428,6 +428,14 @@ void gfxLevelTerrain::UpdateTextures()
         m_textureCache->UpdateTileTextureCaches();
 }
 
+size_t gfxLevelTerrain::ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    size_t bytes = m_textureCache != nullptr ? m_textureCache->ReportMemory(passed, line) : 0u;
+    if (HasRenderer())
+        bytes += m_terrain->GetRenderer()->ReportMemory(passed, line);
+    return bytes;
+}
+
 void gfxLevelTerrain::FollowCamera()
 {
     slCamera* camera = slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr;
@@ -476,12 +484,8 @@ void gfxLevelTerrain::UpdateOffscreen()
                 arrived = true;
                 continue;
             }
-            for (uint32_t i = 0; i < loader->GetSlotCount(); ++i)
-            {
-                const slTerrainSplatGroupArrayLoader::Slot& slot = loader->GetSlot(i);
-                arrived = arrived || (slot.blockX != slTerrainSplatGroupArrayLoader::NeverUsed && slot.request == 0 &&
-                                      slot.delay == 0 && slot.lastUse != slTerrainSplatGroupArrayLoader::NeverUsed);
-            }
+            arrived = arrived || (loader->GetSlotCount() != 0 &&
+                                  slTerrainSlots_CountResident(&loader->GetSlot(0), loader->GetSlotCount()) != 0);
         }
         if (!loading && arrived)
         {

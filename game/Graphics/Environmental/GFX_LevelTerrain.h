@@ -54,6 +54,9 @@ public:
     // then one clipmap level of one channel splatted; the first time every splat block asked for
     // is in, every level of both channels at once.
     void UpdateOffscreen();
+    // The terrain's memory statistics (textures, then geometry) through the two writers: each
+    // part's sum a passed line, its details plain lines. The bytes counted.
+    size_t ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const;
     // Whether the clipmaps have had their first whole splat.
     bool AreClipmapsFilled() const { return m_clipmapsFilled; }
     // The frame's levels of detail and culled tiles for the viewport, on the calling thread; then

@@ -1253,6 +1253,12 @@ void gfxPlanetEnvironment::RenderSky()
                       m_settings->SkyboxRotation);
 }
 
+void gfxPlanetEnvironment::ReportTerrainMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    if (m_terrain != nullptr)
+        m_terrain->ReportMemory(passed, line);
+}
+
 void gfxPlanetEnvironment::UpdateTerrainTextures()
 {
     if (m_terrain == nullptr)

@@ -299,6 +299,9 @@ private:
     bool m_async;
 };
 
+// The lines of a terrain memory report.
+std::vector<std::string> s_reportPassed, s_reportLines;
+
 bool IsBlack(const std::vector<uint8_t>& rgba, size_t p) { return (rgba[p] | rgba[p + 1] | rgba[p + 2]) == 0; }
 } // namespace
 
@@ -710,6 +713,27 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
             for (size_t p = 0; p < woods.size(); p += 4)
                 shaded += std::abs(int(woods[p + 1]) - int(flat[p + 1])) > 3 ? 1 : 0;
             EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
+
+            // The memory report: the clipmaps' eight 1024-texel targets, both channels' sixteen
+            // 16 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.
+            s_reportPassed.clear();
+            s_reportLines.clear();
+            environment->ReportTerrainMemory([](const char* text) { s_reportPassed.push_back(text); },
+                                             [](const char* text) { s_reportLines.push_back(text); });
+            ASSERT_EQ(s_reportPassed.size(), 2u);
+            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 32.50MB");
+            EXPECT_EQ(s_reportPassed[1].rfind("[TerrainMemory] Geometry streaming: ", 0), 0u) << s_reportPassed[1];
+            ASSERT_GE(s_reportLines.size(), 4u);
+            EXPECT_EQ(s_reportLines[0], "[TerrainMemory] Clipmaps: 8 levels of 1024 x 1024, 32.00MB");
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const std::string& splats = s_reportLines[size_t(1 + channel)];
+                EXPECT_EQ(splats.rfind(channel == 0 ? "[TerrainMemory] Splats(D): " : "[TerrainMemory] Splats(N): ", 0), 0u)
+                    << splats;
+                EXPECT_NE(splats.find(" of 16 slots resident, 0.25MB"), std::string::npos) << splats;
+                EXPECT_EQ(splats.find(": 0 of"), std::string::npos) << "the drawn blocks are resident: " << splats;
+            }
+            EXPECT_EQ(s_reportLines[3].rfind("[TerrainMemory] Geometry Lod(0): ", 0), 0u) << s_reportLines[3];
         }
         gfxPlanetEnvironment::DestroyInstance();
     }
