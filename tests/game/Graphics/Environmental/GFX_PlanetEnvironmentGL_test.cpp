@@ -714,17 +714,17 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
                 shaded += std::abs(int(woods[p + 1]) - int(flat[p + 1])) > 3 ? 1 : 0;
             EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
 
-            // The memory report: the clipmaps' eight 1024-texel targets, both channels' sixteen
+            // The memory report: the clipmaps' eight 512-texel targets, both channels' sixteen
             // 16 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.
             s_reportPassed.clear();
             s_reportLines.clear();
             environment->ReportTerrainMemory([](const char* text) { s_reportPassed.push_back(text); },
                                              [](const char* text) { s_reportLines.push_back(text); });
             ASSERT_EQ(s_reportPassed.size(), 2u);
-            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 32.50MB");
+            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 8.50MB");
             EXPECT_EQ(s_reportPassed[1].rfind("[TerrainMemory] Geometry streaming: ", 0), 0u) << s_reportPassed[1];
             ASSERT_GE(s_reportLines.size(), 4u);
-            EXPECT_EQ(s_reportLines[0], "[TerrainMemory] Clipmaps: 8 levels of 1024 x 1024, 32.00MB");
+            EXPECT_EQ(s_reportLines[0], "[TerrainMemory] Clipmaps: 8 levels of 512 x 512, 8.00MB");
             for (int channel = 0; channel < 2; ++channel)
             {
                 const std::string& splats = s_reportLines[size_t(1 + channel)];
