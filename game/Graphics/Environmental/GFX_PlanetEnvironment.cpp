@@ -1253,12 +1253,20 @@ void gfxPlanetEnvironment::RenderSky()
                       m_settings->SkyboxRotation);
 }
 
+void gfxPlanetEnvironment::ReportTerrainMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    if (m_terrain != nullptr)
+        m_terrain->ReportMemory(passed, line);
+}
+
 void gfxPlanetEnvironment::UpdateTerrainTextures()
 {
     if (m_terrain == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_Terrain);
-    m_terrain->UpdateTextures();
+    crExecutionProfiling_Begin("Terrain");
+    m_terrain->UpdateOffscreen();
+    crExecutionProfiling_End();
     coMemoryPools::PopPool(coMemoryPoolType_Terrain);
 }
 
