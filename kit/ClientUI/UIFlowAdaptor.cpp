@@ -3,16 +3,24 @@
 #include <cstring>
 
 #include "kit/ClientUI/States/ConfigureNetworkState.h"
+#include "kit/ClientUI/States/ConfirmIdentityState.h"
 #include "kit/ClientUI/States/ConnectionErrorState.h"
+#include "kit/ClientUI/States/CreateAccountState.h"
+#include "kit/ClientUI/States/CreatingAccountState.h"
 #include "kit/ClientUI/States/ErrorState.h"
 #include "kit/ClientUI/States/ExternalState.h"
 #include "kit/ClientUI/States/LoggingInState.h"
 #include "kit/ClientUI/States/LoginState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
+#include "kit/ClientUI/States/PlayerNameState.h"
 #include "kit/ClientUI/States/QuickMatchState.h"
+#include "kit/ClientUI/States/RecoverPasswordState.h"
+#include "kit/ClientUI/States/ResetPasswordState.h"
 #include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/States/UIPendingState.h"
+#include "kit/ClientUI/States/UpdateAccountInfoState.h"
+#include "kit/ClientUI/States/ValidateSecretAnswerState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
@@ -79,6 +87,14 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case QuickMatchState::Id: return new QuickMatchState();
     case SearchingGamesState::Id: return new SearchingGamesState();
     case ErrorState::Id: return new ErrorState();
+    case CreateAccountState::Id: return new CreateAccountState();
+    case CreatingAccountState::Id: return new CreatingAccountState();
+    case ConfirmIdentityState::Id: return new ConfirmIdentityState();
+    case UpdateAccountInfoState::Id: return new UpdateAccountInfoState();
+    case RecoverPasswordState::Id: return new RecoverPasswordState();
+    case ValidateSecretAnswerState::Id: return new ValidateSecretAnswerState();
+    case ResetPasswordState::Id: return new ResetPasswordState();
+    case PlayerNameState::Id: return new PlayerNameState();
     default: return new UIPendingState(row.stateId, row.pageId, row.name, !ReachedWithoutLogin(row.stateId));
     }
 }
