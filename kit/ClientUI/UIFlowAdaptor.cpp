@@ -6,14 +6,21 @@
 #include "kit/ClientUI/States/ConfirmIdentityState.h"
 #include "kit/ClientUI/States/ConnectionErrorState.h"
 #include "kit/ClientUI/States/CreateAccountState.h"
+#include "kit/ClientUI/States/CreateMatchState.h"
 #include "kit/ClientUI/States/CreatingAccountState.h"
+#include "kit/ClientUI/States/CreatingGameState.h"
+#include "kit/ClientUI/States/DeletingGameState.h"
 #include "kit/ClientUI/States/ErrorState.h"
 #include "kit/ClientUI/States/ExternalState.h"
+#include "kit/ClientUI/States/GameDebriefingState.h"
+#include "kit/ClientUI/States/JoiningGameState.h"
 #include "kit/ClientUI/States/LoggingInState.h"
 #include "kit/ClientUI/States/LoginState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
+#include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
 #include "kit/ClientUI/States/PlayerNameState.h"
+#include "kit/ClientUI/States/PlayingState.h"
 #include "kit/ClientUI/States/QuickMatchState.h"
 #include "kit/ClientUI/States/RecoverPasswordState.h"
 #include "kit/ClientUI/States/ResetPasswordState.h"
@@ -21,6 +28,7 @@
 #include "kit/ClientUI/States/UIPendingState.h"
 #include "kit/ClientUI/States/UpdateAccountInfoState.h"
 #include "kit/ClientUI/States/ValidateSecretAnswerState.h"
+#include "kit/ClientUI/States/WaitingForPlayersState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/MutexPrimitive.h"
@@ -95,6 +103,14 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case ValidateSecretAnswerState::Id: return new ValidateSecretAnswerState();
     case ResetPasswordState::Id: return new ResetPasswordState();
     case PlayerNameState::Id: return new PlayerNameState();
+    case CreateMatchState::Id: return new CreateMatchState();
+    case CreatingGameState::Id: return new CreatingGameState();
+    case JoiningGameState::Id: return new JoiningGameState();
+    case DeletingGameState::Id: return new DeletingGameState();
+    case WaitingForPlayersState::Id: return new WaitingForPlayersState();
+    case PlayingState::Id: return new PlayingState();
+    case PlayAgainJoinState::Id: return new PlayAgainJoinState();
+    case GameDebriefingState::Id: return new GameDebriefingState();
     default: return new UIPendingState(row.stateId, row.pageId, row.name, !ReachedWithoutLogin(row.stateId));
     }
 }
