@@ -23,10 +23,19 @@ uint32_t CreatingGameState::FinishCreation()
     CVLobbyBinding* binding = CVLobbyBinding::GetInstance();
     if (binding == nullptr)
         return UINoTransition;
-    ProtocolCallContext* context = CreateProtocolCallContext(new ChangeStateCallback(WaitingForPlayersState::Id),
-                                                             new ChangeStateCallback(DeletingGameState::Id));
+    ProtocolCallContext* context =
+        CreateProtocolCallContext(new UICallback<CreatingGameState>(this, &CreatingGameState::CreationCompleted),
+                                  new ChangeStateCallback(DeletingGameState::Id));
     // Not started (no game, not logged in): a failed completion.
     return binding->GetGameContext()->CompleteCreation(context) ? UINoTransition : DeletingGameState::Id;
+}
+
+uint32_t CreatingGameState::CreationCompleted()
+{
+    // An answer without a gathering id created nothing.
+    CVLobbyBinding* binding = CVLobbyBinding::GetInstance();
+    const bool created = binding != nullptr && binding->GetGameContext()->GetGatheringId() != 0;
+    return created ? WaitingForPlayersState::Id : DeletingGameState::Id;
 }
 
 uint32_t CreatingGameState::CreationFailed()

@@ -1,7 +1,7 @@
 #pragma once
 // State 20, under the game program's control: Success completes the creation with the service
-// (the lobby on success, the deletion page when it fails); Back (the game failed) drops the game
-// data and shows "Error: Failed to create game" with Cancel to the hub.
+// (the lobby on success, the deletion page when it fails or answers gathering id 0); Back (the
+// game failed) drops the game data and shows "Error: Failed to create game" with Cancel to the hub.
 
 #include "kit/ClientUI/Foundation/UIState.h"
 
@@ -16,6 +16,8 @@ public:
     const char* GetName() const override { return "CreatingGameState"; }
     void BuildPage() override;
     uint32_t FinishCreation();
+    // The lobby, or the deletion page when the answer carries no gathering id.
+    uint32_t CreationCompleted();
     uint32_t CreationFailed();
 };
 }  // namespace Ostrel
