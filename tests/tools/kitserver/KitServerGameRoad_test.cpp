@@ -1,0 +1,88 @@
+// One online game's pages against twkitserver on 127.0.0.1 (the client code is the real kit,
+// Embrin's flow), driven as a host drives them: a match created from the hub (the description
+// starts with the player's name), its creation completed by the game, the lobby, play, the end
+// of the game and the debriefing, Play Again with this player as the next creator (a new game with
+// the marked description), and the lobby left for the hub with the game data gone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KV_FlowDriver.h"
+#include "KV_PlayerTest.h"
+#include "TW_KitServer.h"
+#include "kit/ClientUI/Embrin.h"
+#include "kit/Records/EmbrinGame.h"
+#include "kit/Services/CVLobbyBinding.h"
+
+namespace kitGameRoadTest
+{
+using namespace Ostrel;
+using kvPlayerTest::AccountsFixture;
+using kvPlayerTest::kAccessKey;
+
+class KitServerGameRoad : public kvPlayerTest::PlayerTest, protected kvFlowDriver::FlowDriver
+{
+protected:
+    using FlowDriver::LogIn;
+    static std::string Description(CVGameContext& game)
+    {
+        EmbrinGame* current = game.GetEmbrinGame();
+        return current != nullptr && !current->GetDescription().IsNull() ? current->GetDescription().CStr() : "";
+    }
+};
+
+TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
+{
+    twKitServer::KitServer server({"--accounts", AccountsFixture(), "--access-key", kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    Embrin embrin("127.0.0.1", uint16_t(server.GetPort()), kAccessKey, "");
+    UIFlow& flow = *embrin.GetFlow();
+    CVGameContext& game = *embrin.GetLobbyBinding()->GetGameContext();
+    ASSERT_TRUE(Act(flow, UIActionID::PlayOnline));
+    ASSERT_TRUE(Choose(flow, UIMenuItemID::Login));
+    ASSERT_EQ(LogIn(flow, "wingleader", "Spitfire-Mk1a"), 6u);
+
+    ASSERT_TRUE(Choose(flow, UIMenuItemID::CreateMatch));
+    ASSERT_EQ(State(flow), 9u);
+    EXPECT_EQ(Field(flow, UIFieldID::Description), "wingleader");
+    ASSERT_TRUE(Type(flow, UIFieldID::Description, "Channel sweep"));
+    ASSERT_TRUE(Act(flow, UIActionID::Create));
+    ASSERT_EQ(State(flow), 20u);
+    // The game program's session is up: it completes the creation.
+    ASSERT_TRUE(Act(flow, UIActionID::Success));
+    ASSERT_EQ(Settle(flow, {20u}), 23u);
+    const uint32_t first = Frame(flow, [&] { return game.GetGatheringId(); });
+    EXPECT_NE(first, 0u);
+    // The local player's own row cannot be chosen.
+    EXPECT_EQ(Frame(flow, [&] { return flow.GetCurrentPage()->GetTable().GetRows().size(); }), 1u);
+    EXPECT_TRUE(Frame(flow, [&] {
+        for (const UITableRow* row : flow.GetCurrentPage()->GetTable().GetRows())
+            if (row->IsSelectable())
+                return false;
+        return true;
+    }));
+
+    ASSERT_TRUE(Act(flow, UIActionID::StartGame));
+    ASSERT_EQ(State(flow), 24u);
+    ASSERT_TRUE(Act(flow, UIActionID::GameOver));
+    ASSERT_EQ(Settle(flow, {24u}), 26u);
+
+    // Play Again: this player creates the next game, marked with the finished game's id.
+    ASSERT_TRUE(Act(flow, UIActionID::PlayAgain));
+    ASSERT_EQ(Settle(flow, {26u}), 20u);
+    EXPECT_EQ(Frame(flow, [&] { return Description(game); }), "(" + std::to_string(first) + ")Channel sweep");
+    ASSERT_TRUE(Act(flow, UIActionID::Success));
+    ASSERT_EQ(Settle(flow, {20u}), 23u);
+    const uint32_t second = Frame(flow, [&] { return game.GetGatheringId(); });
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+
+    // Cancel leaves the game (whatever the service answers) for the hub; the data is dropped.
+    ASSERT_TRUE(Act(flow, UIActionID::Cancel));
+    ASSERT_EQ(Settle(flow, {23u}), 6u);
+    EXPECT_FALSE(Frame(flow, [&] { return game.IsActive(); }));
+    ASSERT_TRUE(Choose(flow, UIMenuItemID::Logout));
+    ASSERT_TRUE(FramesUntil(flow, 1u));
+}
+}  // namespace kitGameRoadTest
