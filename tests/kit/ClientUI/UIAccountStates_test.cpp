@@ -246,6 +246,23 @@ TEST_F(KitUIAccountStates, RecoveryPages)
     EXPECT_EQ(Recovery().name, "");
 }
 
+TEST_F(KitUIAccountStates, HubLogoutClearsTheAccountAndRecoveryInformation)
+{
+    Account().GetName() = "Rall";
+    Account().SetPassword("Gunther");
+    Recovery().name = "Rall";
+    Recovery().email = "rall@example.org";
+    Recovery().secretQuestion = "Squadron?";
+    Flow().ChangeState(6);
+    ASSERT_NE(Page().SelectMenuItem(UIMenuItemID::Logout), nullptr);
+    ASSERT_TRUE(Act(UIActionID::Select));
+    EXPECT_EQ(Flow().GetCurrentStateId(), 1u);
+    EXPECT_TRUE(Account().GetPassword().IsEmpty());
+    EXPECT_TRUE(Recovery().name.IsEmpty());
+    EXPECT_TRUE(Recovery().email.IsEmpty());
+    EXPECT_TRUE(Recovery().secretQuestion.IsEmpty());
+}
+
 TEST_F(KitUIAccountStates, FriendNamePage)
 {
     Flow().ChangeState(31);
