@@ -4,6 +4,7 @@
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
+#include "kit/Services/CVPlayerContext.h"
 
 namespace Ostrel
 {
@@ -78,5 +79,29 @@ void AccountForm::Read(const UIPage& page, AccountInfo& account)
     for (int32_t i = 0; i < customs; ++i)
         if (page.FindField(UIFieldID::Custom1 + uint32_t(i)) != nullptr)
             account.SetCustom(uint32_t(i) + 1, page.GetFieldValue(UIFieldID::Custom1 + uint32_t(i)));
+}
+
+void GuestAccountState::ShowFormAfterGuestLogin(uint32_t fromState)
+{
+    const UIState* previous = Flow()->GetPreviousState();
+    CVPlayerContext* player = AccountForm::Player();
+    if (previous == nullptr || previous->GetId() != fromState || player == nullptr)
+    {
+        ShowForm();
+        return;
+    }
+    CallContext* context =
+        CreateCallContext(new UICallback<GuestAccountState>(this, &GuestAccountState::ShowForm), new UIStateErrorCallback(this));
+    if (!player->LoginAsGuest(context))
+        BuildErrorPage(*CurrentPage());
+}
+
+uint32_t GuestAccountState::LogoutGuest(uint32_t target)
+{
+    CVPlayerContext* player = AccountForm::Player();
+    if (player == nullptr)
+        return target;
+    CallContext* context = CreateCallContext(new ChangeStateCallback(target), new ChangeStateCallback(target));
+    return player->Logout(context) ? UINoTransition : target;
 }
 }  // namespace Ostrel

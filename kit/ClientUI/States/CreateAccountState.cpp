@@ -14,17 +14,7 @@ namespace Ostrel
 {
 void CreateAccountState::BuildPage()
 {
-    const UIState* previous = Flow()->GetPreviousState();
-    CVPlayerContext* player = AccountForm::Player();
-    if (previous == nullptr || previous->GetId() != PlayOnlineState::Id || player == nullptr)
-    {
-        ShowForm();
-        return;
-    }
-    CallContext* context = CreateCallContext(new UICallback<CreateAccountState>(this, &CreateAccountState::ShowForm),
-                                             new UIStateErrorCallback(this));
-    if (!player->LoginAsGuest(context))
-        BuildErrorPage(*CurrentPage());
+    ShowFormAfterGuestLogin(PlayOnlineState::Id);
 }
 
 uint32_t CreateAccountState::ShowForm()
@@ -83,14 +73,9 @@ uint32_t CreateAccountState::Create()
 
 uint32_t CreateAccountState::Back()
 {
-    CVPlayerContext* player = AccountForm::Player();
-    if (player == nullptr)
-        return PlayOnlineState::Id;
-    player->GetAccountInfo().Clear();
-    CallContext* context =
-        CreateCallContext(new ChangeStateCallback(PlayOnlineState::Id), new ChangeStateCallback(PlayOnlineState::Id));
-    // Nothing to undo without a guest login.
-    return player->Logout(context) ? UINoTransition : PlayOnlineState::Id;
+    if (CVPlayerContext* player = AccountForm::Player())
+        player->GetAccountInfo().Clear();
+    return LogoutGuest(PlayOnlineState::Id);
 }
 
 void CreateAccountState::BuildErrorPage(UIPage& page)

@@ -4,22 +4,21 @@
 // passwords match before any call, then copies the form into the account information and moves
 // to the creation (13); Back clears the information and logs the guest out.
 
-#include "kit/ClientUI/Foundation/UIState.h"
+#include "kit/ClientUI/States/AccountForm.h"
 
 namespace Ostrel
 {
-class CreateAccountState : public UIState
+class CreateAccountState : public GuestAccountState
 {
 public:
     static constexpr uint32_t Id = 12;
     uint32_t GetId() const override { return Id; }
     uint32_t GetPageId() const override { return 4011; }
     const char* GetName() const override { return "CreateAccountState"; }
-    bool RequiresLogin() const override { return false; }
     void BuildPage() override;
     void BuildErrorPage(UIPage& page) override;
     void OnLeave() override;
-    uint32_t ShowForm();
+    uint32_t ShowForm() override;
     uint32_t Create();
     uint32_t Back();
 

@@ -12,17 +12,7 @@ namespace Ostrel
 {
 void RecoverPasswordState::BuildPage()
 {
-    const UIState* previous = Flow()->GetPreviousState();
-    CVPlayerContext* player = AccountForm::Player();
-    if (previous == nullptr || previous->GetId() != LoginState::Id || player == nullptr)
-    {
-        ShowForm();
-        return;
-    }
-    CallContext* context = CreateCallContext(new UICallback<RecoverPasswordState>(this, &RecoverPasswordState::ShowForm),
-                                             new UIStateErrorCallback(this));
-    if (!player->LoginAsGuest(context))
-        BuildErrorPage(*CurrentPage());
+    ShowFormAfterGuestLogin(LoginState::Id);
 }
 
 uint32_t RecoverPasswordState::ShowForm()
@@ -70,11 +60,8 @@ uint32_t RecoverPasswordState::NotFound()
 
 uint32_t RecoverPasswordState::Back()
 {
-    CVPlayerContext* player = AccountForm::Player();
-    if (player == nullptr)
-        return LoginState::Id;
-    player->GetPasswordRecovery().Clear();
-    CallContext* context = CreateCallContext(new ChangeStateCallback(LoginState::Id), new ChangeStateCallback(LoginState::Id));
-    return player->Logout(context) ? UINoTransition : LoginState::Id;
+    if (CVPlayerContext* player = AccountForm::Player())
+        player->GetPasswordRecovery().Clear();
+    return LogoutGuest(LoginState::Id);
 }
 }  // namespace Ostrel

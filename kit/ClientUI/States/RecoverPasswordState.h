@@ -4,20 +4,19 @@
 // 18); an unknown name or e-mail keeps this state with its message. Back clears the recovery
 // information and logs the guest out.
 
-#include "kit/ClientUI/Foundation/UIState.h"
+#include "kit/ClientUI/States/AccountForm.h"
 
 namespace Ostrel
 {
-class RecoverPasswordState : public UIState
+class RecoverPasswordState : public GuestAccountState
 {
 public:
     static constexpr uint32_t Id = 17;
     uint32_t GetId() const override { return Id; }
     uint32_t GetPageId() const override { return 4016; }
     const char* GetName() const override { return "RecoverPasswordState"; }
-    bool RequiresLogin() const override { return false; }
     void BuildPage() override;
-    uint32_t ShowForm();
+    uint32_t ShowForm() override;
     uint32_t Ask();
     uint32_t NotFound();
     uint32_t Back();

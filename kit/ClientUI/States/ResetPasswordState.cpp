@@ -17,18 +17,22 @@ ResetPasswordState::~ResetPasswordState()
 
 void ResetPasswordState::BuildPage()
 {
-    UIPage* page = CurrentPage();
     if (m_step == 1)
-    {
-        page->AddText(new UIText(UITextID::EnterPassword));
-        AccountForm::AddStandardField(*page, UIFieldID::Password);
-        page->AddAction(new UIAction(new UICallback<ResetPasswordState>(this, &ResetPasswordState::SetPassword),
-                                     UIActionID::Login, UIAction::Forward, nullptr));
-        page->AddAction(new UIAction(new UICallback<ResetPasswordState>(this, &ResetPasswordState::Cancel),
-                                     UIActionID::Cancel, UIAction::Backward, nullptr));
-    }
+        ShowForm();
     else if (m_step == 2)
         Finish();
+}
+
+uint32_t ResetPasswordState::ShowForm()
+{
+    UIPage* page = CurrentPage();
+    page->AddText(new UIText(UITextID::EnterPassword));
+    AccountForm::AddStandardField(*page, UIFieldID::Password);
+    page->AddAction(new UIAction(new UICallback<ResetPasswordState>(this, &ResetPasswordState::SetPassword),
+                                 UIActionID::Login, UIAction::Forward, nullptr));
+    page->AddAction(new UIAction(new UICallback<ResetPasswordState>(this, &ResetPasswordState::Cancel),
+                                 UIActionID::Cancel, UIAction::Backward, nullptr));
+    return UINoTransition;
 }
 
 uint32_t ResetPasswordState::SetPassword()
@@ -73,12 +77,9 @@ void ResetPasswordState::Finish()
 uint32_t ResetPasswordState::Cancel()
 {
     if (CVPlayerContext* player = AccountForm::Player())
-    {
         player->GetPasswordRecovery().Clear();
-        CallContext* context = CreateCallContext(new ChangeStateCallback(PlayOnlineState::Id),
-                                                 new ChangeStateCallback(PlayOnlineState::Id));
-        player->Logout(context);
-    }
+    // Play Online at once: leaving drops the logout's context.
+    LogoutGuest(PlayOnlineState::Id);
     return PlayOnlineState::Id;
 }
 }  // namespace Ostrel

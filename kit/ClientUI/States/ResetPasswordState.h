@@ -4,11 +4,11 @@
 // the account information, wipes the kept password and the recovery information, logs the guest
 // out and goes on to the login. Cancel logs the guest out and leaves for Play Online at once.
 
-#include "kit/ClientUI/Foundation/UIState.h"
+#include "kit/ClientUI/States/AccountForm.h"
 
 namespace Ostrel
 {
-class ResetPasswordState : public UIState
+class ResetPasswordState : public GuestAccountState
 {
 public:
     static constexpr uint32_t Id = 19;
@@ -17,8 +17,8 @@ public:
     uint32_t GetId() const override { return Id; }
     uint32_t GetPageId() const override { return 4018; }
     const char* GetName() const override { return "ResetPasswordState"; }
-    bool RequiresLogin() const override { return false; }
     void BuildPage() override;
+    uint32_t ShowForm() override;
     uint32_t SetPassword();
     uint32_t Cancel();
     void SetStep(int32_t step) { m_step = step; }
