@@ -75,12 +75,6 @@ const UIFlowCVAdaptor::StateRow kStates[UIFlowCVAdaptor::StateCount] = {
     {5, 4004, "ConnectionErrorState"},
 };
 
-// The account states reached before a login.
-bool ReachedWithoutLogin(uint32_t id)
-{
-    return id == 12 || id == 13 || id == 17 || id == 18 || id == 19;
-}
-
 UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
 {
     switch (row.stateId)
@@ -111,7 +105,7 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case PlayingState::Id: return new PlayingState();
     case PlayAgainJoinState::Id: return new PlayAgainJoinState();
     case GameDebriefingState::Id: return new GameDebriefingState();
-    default: return new UIPendingState(row.stateId, row.pageId, row.name, !ReachedWithoutLogin(row.stateId));
+    default: return new UIPendingState(row.stateId, row.pageId, row.name, true);
     }
 }
 }  // namespace
