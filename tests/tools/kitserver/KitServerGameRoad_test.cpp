@@ -2,16 +2,19 @@
 // Embrin's flow), driven as a host drives them: a match created from the hub (the description
 // starts with the player's name), its creation completed by the game, the lobby, play, the end
 // of the game and the debriefing, Play Again with this player as the next creator (a new game with
-// the marked description), and the lobby left for the hub with the game data gone.
+// the marked description), the play-again search as a joiner runs it (waiting, then found), and
+// the lobby left for the hub with the game data gone.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "KV_FlowDriver.h"
 #include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/ClientUI/Embrin.h"
+#include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/CVLobbyBinding.h"
 
@@ -77,6 +80,54 @@ TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
     const uint32_t second = Frame(flow, [&] { return game.GetGatheringId(); });
     EXPECT_NE(second, 0u);
     EXPECT_NE(second, first);
+
+    // The play-again search as another player runs it: nothing with the marked description yet
+    // shows "Waiting for the Host" with Join disabled and keeps searching; the game's own
+    // description is found, its texts shown, Join enabled and the search job gone.
+    PlayAgainJoinState& waiting = *static_cast<PlayAgainJoinState*>(flow.FindState(25));
+    const auto texts = [&] {
+        return Frame(flow, [&] {
+            std::vector<uint32_t> ids;
+            for (const UIText* text : flow.GetCurrentPage()->GetTexts())
+                ids.push_back(text->GetId());
+            return ids;
+        });
+    };
+    const auto joinEnabled = [&] {
+        return Frame(flow, [&] {
+            flow.GetCurrentPage()->Update();
+            return flow.GetCurrentPage()->FindAction(UIActionID::Join)->IsEnabled();
+        });
+    };
+    Frame(flow, [&] {
+        waiting.SetDescription("(1)No such sortie");
+        return flow.ChangeState(25);
+    });
+    for (int i = 0; i < 500 && texts().empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(texts(), std::vector<uint32_t>({UITextID::WaitingForHost}));
+    EXPECT_FALSE(joinEnabled());
+    // Past a period the job still searches, the state unchanged.
+    usleep(2500 * 1000);
+    EXPECT_EQ(State(flow), 25u);
+    EXPECT_TRUE(Frame(flow, [&] { return waiting.HasCheckJob(); }));
+    EXPECT_EQ(texts(), std::vector<uint32_t>({UITextID::WaitingForHost}));
+    const std::string marked = Frame(flow, [&] { return Description(game); });
+    Frame(flow, [&] {
+        flow.ChangeState(6);
+        EXPECT_FALSE(waiting.HasCheckJob());
+        waiting.SetDescription(marked.c_str());
+        return flow.ChangeState(25);
+    });
+    for (int i = 0; i < 500 && Frame(flow, [&] { return waiting.GetFoundGatheringId(); }) == 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(Frame(flow, [&] { return waiting.GetFoundGatheringId(); }), second);
+    EXPECT_FALSE(Frame(flow, [&] { return waiting.HasCheckJob(); }));
+    EXPECT_TRUE(joinEnabled());
+    const std::vector<uint32_t> shown = texts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), uint32_t(UITextID::Description));
+    Frame(flow, [&] { return flow.ChangeState(23); });
 
     // Cancel leaves the game (whatever the service answers) for the hub; the data is dropped.
     ASSERT_TRUE(Act(flow, UIActionID::Cancel));
