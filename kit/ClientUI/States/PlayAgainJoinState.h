@@ -32,6 +32,8 @@ public:
     const String& GetDescription() const { return m_description; }
     uint32_t GetFoundGatheringId() const { return m_foundId; }
     bool HasCheckJob() const { return m_job != nullptr; }
+    // The search's out value (the service's answer).
+    GatheringList& GetFoundGames() { return m_found; }
 
 private:
     void CancelJob();

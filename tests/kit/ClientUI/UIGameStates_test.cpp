@@ -1,7 +1,8 @@
 // The game description helpers and the match and game-session states without a back end: the
 // description texts (no game, the host counted, attribute 0 empty), the play-again marker, the
 // search form's criteria both ways, the create page's ranked rule and the game it hands on, the
-// pages under the game program's control, and the play-again search job cancelled on leaving.
+// pages under the game program's control, the play-again search's answers of any shape (an empty
+// holder, a gathering that is not the game's record), and its job cancelled on leaving.
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,35 @@ TEST_F(KitUIGameStates, PagesUnderTheGamesControl)
     // Leaving without a game: no end call to make, straight to the hub.
     ASSERT_TRUE(Act(UIActionID::Cancel));
     EXPECT_EQ(Flow().GetCurrentStateId(), 6u);
+}
+
+TEST_F(KitUIGameStates, PlayAgainAnswersOfAnyShape)
+{
+    PlayAgainJoinState* state = static_cast<PlayAgainJoinState*>(Flow().FindState(25));
+    ScopedCS hold(Core::GetCoreLock());
+    Flow().ChangeState(6);
+    UIPage* page = Flow().NewPage(4038);
+    // An empty holder first: nothing found yet.
+    state->GetFoundGames().emplace_back();
+    EXPECT_EQ(state->OnGamesFound(), UINoTransition);
+    EXPECT_EQ(TextIds(), std::vector<uint32_t>({UITextID::WaitingForHost}));
+    EXPECT_EQ(state->GetFoundGatheringId(), 0u);
+    // A plain gathering, not the game's own record: its id and description, the game texts empty.
+    state->GetFoundGames().clear();
+    Gathering* plain = new Gathering();
+    plain->SetID(41);
+    plain->SetDescription("(40)Sweep");
+    state->GetFoundGames().emplace_back(plain);
+    EXPECT_EQ(state->OnGamesFound(), UINoTransition);
+    EXPECT_EQ(state->GetFoundGatheringId(), 41u);
+    ASSERT_FALSE(page->GetTexts().empty());
+    EXPECT_EQ(page->GetTexts().front()->GetId(), uint32_t(UITextID::Description));
+    EXPECT_EQ(Str(page->GetTexts().front()->GetParameter()), "(40)Sweep");
+    for (const UIText* text : page->GetTexts())
+    {
+        if (text->GetId() != UITextID::Description && text->GetId() != UITextID::Players)
+            EXPECT_EQ(Str(text->GetParameter()), "") << text->GetId();
+    }
 }
 
 TEST_F(KitUIGameStates, PlayAgainSearchJobEndsWithTheState)
