@@ -314,7 +314,9 @@ TEST_F(KitUIGameStates, PlayAgainAnswersOfAnyShape)
     for (const UIText* text : page->GetTexts())
     {
         if (text->GetId() != UITextID::Description && text->GetId() != UITextID::Players)
+        {
             EXPECT_EQ(Str(text->GetParameter()), "") << text->GetId();
+        }
     }
 }
 
