@@ -68,8 +68,20 @@ TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
 
     ASSERT_TRUE(Act(flow, UIActionID::StartGame));
     ASSERT_EQ(State(flow), 24u);
+    // The player's score reported: the debriefing has its row (provisional or final), disabled.
+    EXPECT_TRUE(Frame(flow, [&] {
+        const float score = 7.0f;
+        const uint32_t self = embrin.GetLobbyBinding()->GetPlayerContext()->GetPrincipalId();
+        return game.ReportStats(self, &score, FloatList(), FloatList());
+    }));
     ASSERT_TRUE(Act(flow, UIActionID::GameOver));
     ASSERT_EQ(Settle(flow, {24u}), 26u);
+    EXPECT_EQ(Frame(flow, [&] {
+        int rows = 0;
+        for (const UITableRow* row : flow.GetCurrentPage()->GetTable().GetRows())
+            rows += row->IsSelectable() ? 100 : 1;
+        return rows;
+    }), 1);
 
     // Play Again: this player creates the next game, marked with the finished game's id.
     ASSERT_TRUE(Act(flow, UIActionID::PlayAgain));
