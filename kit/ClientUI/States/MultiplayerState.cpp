@@ -34,6 +34,7 @@ uint32_t MultiplayerState::Logout()
         return PlayOnlineState::Id;
     CVPlayerContext* player = binding->GetPlayerContext();
     player->GetAccountInfo().Clear();
+    player->GetPasswordRecovery().Clear();
     CallContext* context = CreateCallContext(new ChangeStateCallback(PlayOnlineState::Id),
                                              new ChangeStateCallback(PlayOnlineState::Id));
     if (!player->Logout(context))
