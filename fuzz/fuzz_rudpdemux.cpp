@@ -6,7 +6,7 @@
 
 #include "Network/NG_RudpInterface.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
 
 #include <arpa/inet.h>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/Core/EnglishLocalization.h"
+#include "kit/Core/Text/EnglishLocalization.h"
 #include "kit/Core/InstanceTable.h"
 
 #include <map>

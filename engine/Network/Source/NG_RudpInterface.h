@@ -7,7 +7,7 @@
 #include "NG_System.h"
 #include "RUDP_Host.h"
 #include "Utility/CR_Singleton.h"
-#include "kit/Transport/NATTransportAdapter.h"
+#include "kit/Transport/NAT/NATTransportAdapter.h"
 
 #include <cstdint>
 #include <string>

@@ -17,7 +17,7 @@
 #include "NG_LinuxVoiceController.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "kit/ClientUI/Foundation/UIPage.h"
 
-#include "kit/Core/UINotification.h"
+#include "kit/Core/Text/UINotification.h"
 #include "kit/Services/LobbyBinding.h"
 #include "kit/Services/NotificationEventManager.h"
 

@@ -14,7 +14,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace

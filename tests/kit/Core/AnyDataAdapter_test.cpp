@@ -7,9 +7,9 @@
 
 #include "KitTestSupport.h"
 #include "kit/Calls/Core/DynamicData.h"
-#include "kit/Core/AnyDataAdapter.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Data/Message.h"
 
 namespace
 {

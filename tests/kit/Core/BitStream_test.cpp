@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Core/BitStream.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
+#include "kit/Core/Data/BitStream.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
 
 namespace
 {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Core/SystemSetting.h"
-#include "kit/Core/qBuffer.h"
+#include "kit/Core/Data/qBuffer.h"
 
 namespace
 {

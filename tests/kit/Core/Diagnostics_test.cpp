@@ -5,10 +5,10 @@
 #include <string>
 
 #include "KitTestSupport.h"
-#include "kit/Core/PerfCounter.h"
-#include "kit/Core/ProfilingUnit.h"
-#include "kit/Core/StackTracer.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Diagnostics/PerfCounter.h"
+#include "kit/Core/Diagnostics/ProfilingUnit.h"
+#include "kit/Core/Diagnostics/StackTracer.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "KitTestSupport.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/LogToClientController.h"
-#include "kit/Core/PerfCounter.h"
+#include "kit/Core/Diagnostics/LogToClientController.h"
+#include "kit/Core/Diagnostics/PerfCounter.h"
 
 namespace
 {

@@ -12,11 +12,11 @@
 
 #include "KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/EventHandler.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/Scheduler.h"
-#include "kit/Core/StackTracer.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Threads/EventHandler.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Core/Diagnostics/StackTracer.h"
 #include "kit/Core/SystemComponent.h"
 
 namespace

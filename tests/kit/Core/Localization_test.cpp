@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "kit/Core/EnglishLocalization.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/EnglishLocalization.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace
 {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Core/ErrorSignal.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/ObjectThreadRoot.h"
-#include "kit/Core/ThreadVariable.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
+#include "kit/Core/Threads/ThreadVariable.h"
 
 namespace
 {

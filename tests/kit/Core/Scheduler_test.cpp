@@ -15,10 +15,10 @@
 #include "KitTestSupport.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/InstanceTable.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/ObjectThreadRoot.h"
-#include "kit/Core/Scheduler.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 
 namespace
 {

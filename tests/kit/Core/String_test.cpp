@@ -6,9 +6,9 @@
 #include <string>
 
 #include "KitTestSupport.h"
-#include "kit/Core/String.h"
-#include "kit/Core/StringConversion.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/Text/StringConversion.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "TransportTestSupport.h"
 
 #include "kit/Core/SystemSetting.h"
-#include "kit/Transport/BandwidthCounter.h"
+#include "kit/Transport/Sockets/BandwidthCounter.h"
 #include "kit/Transport/JobProcessProtocolEvent.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace
 {

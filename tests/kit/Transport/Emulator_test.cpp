@@ -4,9 +4,9 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Transport/NetworkEmulator.h"
-#include "kit/Transport/QueuingSocket.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/NetworkEmulator.h"
+#include "kit/Transport/Sockets/QueuingSocket.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include "TransportTestSupport.h"
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Scheduler.h"
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/JobConnectEndPoint.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Reliable/JobConnectEndPoint.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/TransportAdapter.h"
+#include "kit/Transport/Sockets/TransportAdapter.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include "TransportTestSupport.h"
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/ClientUI/ConnectivityCandidateSet.h"
-#include "kit/Core/Scheduler.h"
-#include "kit/Transport/NATTransportAdapter.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/ConnectivityCandidateSet.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Transport/NAT/NATTransportAdapter.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 
 namespace
 {

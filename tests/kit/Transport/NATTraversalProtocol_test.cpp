@@ -9,10 +9,10 @@
 
 #include "../Core/KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Message.h"
-#include "kit/Transport/NATTraversalProtocol.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Transport/NAT/NATTraversalProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "StreamTestSupport.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Transport/JobProcessProtocolEvent.h"
 

@@ -9,16 +9,16 @@
 #include <mutex>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Scheduler.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/PRUDPEndPoint.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/Reliable/PRUDPEndPoint.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/StreamManager.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

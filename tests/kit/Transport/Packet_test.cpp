@@ -3,13 +3,13 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Plugins/ZLibCompression.h"
-#include "kit/Transport/Packet.h"
+#include "kit/Transport/Reliable/Packet.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace

@@ -4,10 +4,10 @@
 
 #include "StreamTestSupport.h"
 
-#include "kit/Transport/RouteTable.h"
-#include "kit/Transport/RoutingComponent.h"
-#include "kit/Transport/RoutingStream.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Routing/RouteTable.h"
+#include "kit/Transport/Routing/RoutingComponent.h"
+#include "kit/Transport/Routing/RoutingStream.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

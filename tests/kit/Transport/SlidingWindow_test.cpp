@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "kit/Transport/DispatchQueue.h"
-#include "kit/Transport/RTTEstimator.h"
-#include "kit/Transport/SequenceOrder.h"
-#include "kit/Transport/SlidingWindow.h"
-#include "kit/Transport/TimeoutQueue.h"
+#include "kit/Transport/Reliable/DispatchQueue.h"
+#include "kit/Transport/Reliable/RTTEstimator.h"
+#include "kit/Transport/Reliable/SequenceOrder.h"
+#include "kit/Transport/Reliable/SlidingWindow.h"
+#include "kit/Transport/Reliable/TimeoutQueue.h"
 
 namespace
 {

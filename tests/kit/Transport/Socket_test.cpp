@@ -8,9 +8,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "kit/Core/StringStream.h"
-#include "kit/Transport/Socket.h"
-#include "kit/Transport/SocketDriver.h"
+#include "kit/Core/Text/StringStream.h"
+#include "kit/Transport/Sockets/Socket.h"
+#include "kit/Transport/Sockets/SocketDriver.h"
 
 namespace
 {

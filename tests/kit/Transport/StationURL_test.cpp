@@ -3,11 +3,11 @@
 
 #include "TransportTestSupport.h"
 
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/String.h"
-#include "kit/Core/StringStream.h"
-#include "kit/Transport/StationURL.h"
-#include "kit/Transport/URLGroup.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/Text/StringStream.h"
+#include "kit/Transport/Addresses/StationURL.h"
+#include "kit/Transport/Addresses/URLGroup.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/SystemSetting.h"
-#include "kit/Transport/StreamSeal.h"
+#include "kit/Transport/Security/StreamSeal.h"
 
 namespace
 {

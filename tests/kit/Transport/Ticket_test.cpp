@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/Base/AuthenticationClient.h"
-#include "kit/Transport/Ticket.h"
-#include "kit/Transport/TicketManager.h"
+#include "kit/Transport/Security/Ticket.h"
+#include "kit/Transport/Security/TicketManager.h"
 
 namespace
 {

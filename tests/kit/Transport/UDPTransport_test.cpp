@@ -11,13 +11,13 @@
 
 #include <fstream>
 
-#include "kit/Core/Scheduler.h"
-#include "kit/Transport/InterfaceTable.h"
+#include "kit/Core/Threads/Scheduler.h"
+#include "kit/Transport/Addresses/InterfaceTable.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/QueuingSocket.h"
-#include "kit/Transport/StationURL.h"
-#include "kit/Transport/TransportAdapter.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/QueuingSocket.h"
+#include "kit/Transport/Addresses/StationURL.h"
+#include "kit/Transport/Sockets/TransportAdapter.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Network/NG_TrafficStatistics.h"
 #include "TW_TestSupport.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
 
 #include "../../Foreign/Rudp/RUDP_TestPeers.h"

@@ -13,7 +13,7 @@
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 #include <gtest/gtest.h>
 
