@@ -5,7 +5,7 @@
 // namespaces of the cross-machine tests.
 
 #include "NG_LobbyTestSupport.h"
-#include "Network/NG_LanLobbyGameDiscovery.h"
+#include "Network/Lobby/NG_LanLobbyGameDiscovery.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "NG_LobbyTestSupport.h"
 #include "Network/NG_ErrorManager.h"
-#include "Network/NG_LanLobby.h"
-#include "Network/NG_RudpInterface.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Lobby/NG_LanLobby.h"
+#include "Network/Peers/NG_RudpInterface.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "TW_TestSupport.h"
 #include "Utility/CR_Time.h"
 

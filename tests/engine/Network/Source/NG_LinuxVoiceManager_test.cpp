@@ -2,9 +2,9 @@
 // capture, the microphone, the capture buffer's thresholds, the remote talker table, fragments
 // to the mix bins and the playback ring, a machine without capture, suspend and restart.
 
-#include "Network/NG_LinuxVoiceManager.h"
+#include "Network/Voice/NG_LinuxVoiceManager.h"
 #include "Network/NG_PlayerManager.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_RudpInterface.h"
 
 #include "NG_VoiceTestSupport.h"
 #include "TW_TestSupport.h"

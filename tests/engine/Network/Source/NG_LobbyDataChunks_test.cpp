@@ -3,8 +3,8 @@
 // two timeout operations.
 
 #include "NG_LobbyTestSupport.h"
-#include "Network/NG_LobbyDataChunks.h"
-#include "Network/NG_LinuxVoiceController.h"
+#include "Network/Lobby/NG_LobbyDataChunks.h"
+#include "Network/Voice/NG_LinuxVoiceController.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // taken from, and hostile counts refused before anything is sized by them.
 
 #include "NG_LobbyTestSupport.h"
-#include "Network/NG_LobbyMessages.h"
+#include "Network/Lobby/NG_LobbyMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "NG_LobbyTestSupport.h"
 #include "Network/NG_ErrorManager.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>

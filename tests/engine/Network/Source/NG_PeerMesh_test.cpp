@@ -5,9 +5,9 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
-#include "Network/NG_PeerMessages.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Peers/NG_PeerMessages.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
 #include "RUDP_Host.h"

@@ -4,9 +4,9 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_Lobby.h"
-#include "Network/NG_PeerList.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TrafficStatistics.h"
 #include "TW_TestSupport.h"

@@ -1,7 +1,7 @@
 // The peer transport link: sending through the transport peer, voice records, and the suspended
 // disconnection timeouts with their countdown.
 
-#include "Network/NG_RudpPeer.h"
+#include "Network/Peers/NG_RudpPeer.h"
 
 #include "../../Foreign/Rudp/RUDP_TestPeers.h"
 

@@ -2,7 +2,7 @@
 // state and clipping guard, silence, a tone and a vowel through the coder, hostile frames, and
 // a stored vector of this coder's bytes and samples.
 
-#include "Network/NG_SpeechCodec.h"
+#include "Network/Voice/NG_SpeechCodec.h"
 
 #include "NG_VoiceTestSupport.h"
 

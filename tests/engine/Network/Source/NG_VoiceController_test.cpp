@@ -3,8 +3,8 @@
 // fragments, the two talker messages and the checks on the three voice lists.
 
 #include "NG_LobbyTestSupport.h"
-#include "Network/NG_LinuxVoiceController.h"
-#include "Network/NG_LobbyDataChunks.h"
+#include "Network/Voice/NG_LinuxVoiceController.h"
+#include "Network/Lobby/NG_LobbyDataChunks.h"
 #include "Network/NG_PlayerManager.h"
 #include "TW_TestSupport.h"
 #include "Utility/CR_Time.h"

@@ -2,11 +2,11 @@
 // from (or, through the host, of another node) with a sequence of 16 or below; anything else is
 // dropped and counted, neither played nor forwarded.
 
-#include "Network/NG_IVoiceManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Voice/NG_IVoiceManager.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
-#include "Network/NG_RudpInterface.h"
-#include "Network/NG_VoiceFragment.h"
+#include "Network/Peers/NG_RudpInterface.h"
+#include "Network/Voice/NG_VoiceFragment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The voice mix bins: jitter-buffer play times, the out-of-sequence rule, overruns, the mix of
 // heard channels, one decoder for every channel, and the playback ring.
 
-#include "Network/NG_VoiceMixBin.h"
+#include "Network/Voice/NG_VoiceMixBin.h"
 
 #include "NG_VoiceTestSupport.h"
 #include "TW_TestSupport.h"
