@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocity.h"
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include <cmath>

@@ -1,10 +1,10 @@
 // The planar rotation modules (classes 12-15) and their update kernels.
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
-#include "Particles/Modules/SL_ParticleModuleRotation.h"
-#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotation.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRateOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleCurveBlend.h"

@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleGravity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleGravity.h"
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"

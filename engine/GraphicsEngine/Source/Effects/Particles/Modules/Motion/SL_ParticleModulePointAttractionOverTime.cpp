@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/Motion/SL_ParticleModulePointAttractionOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"

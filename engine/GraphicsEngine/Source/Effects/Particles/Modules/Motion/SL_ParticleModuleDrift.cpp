@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleDrift.h"
 
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"

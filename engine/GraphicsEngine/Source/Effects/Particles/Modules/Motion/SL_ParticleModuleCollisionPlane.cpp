@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleCollisionPlane.h"
 
 #include "Particles/Jobs/SL_ParticleBatch.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"

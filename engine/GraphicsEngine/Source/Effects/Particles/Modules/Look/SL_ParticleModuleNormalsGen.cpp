@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleNormalsGen.h"
+#include "Particles/Modules/Look/SL_ParticleModuleNormalsGen.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"

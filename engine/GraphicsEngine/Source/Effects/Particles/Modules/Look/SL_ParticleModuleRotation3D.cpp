@@ -1,8 +1,8 @@
 // The three-axis rotation modules (classes 16 and 17) and the update kernel of class 17.
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
-#include "Particles/Modules/SL_ParticleModuleRotation3D.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotation3D.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate3D.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"

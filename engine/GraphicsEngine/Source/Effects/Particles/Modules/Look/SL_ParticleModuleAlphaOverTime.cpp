@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleAlphaOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleCurveBlend.h"

@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleAcceleration.h"
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"

@@ -1,6 +1,6 @@
 // The texture frame modules (classes 24 and 25) and the update kernel of class 25.
-#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
+#include "Particles/Modules/Look/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleTextureFrameRandom.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleAccelerationOverTime.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleAccelerationOverTime.h"
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"

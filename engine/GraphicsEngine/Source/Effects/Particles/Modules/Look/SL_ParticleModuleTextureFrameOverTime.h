@@ -3,7 +3,7 @@
 // age, as a fraction of the cell count (0 the first cell, 1 one past the last, wrapping): at
 // birth the cell of age 0, then a new cell every update, like a flip-book.
 
-#include "Particles/Modules/SL_ParticleModuleTextureFrameRandom.h"
+#include "Particles/Modules/Look/SL_ParticleModuleTextureFrameRandom.h"
 
 // The age itself: keys (0 at 0, 1 at 1).
 slEvaluator<float> slParticleModuleTextureFrameOverTime_DefaultCurve();

@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/Look/SL_ParticleModuleColor.h"
 
 #include "Particles/System/SL_ParticleGroup.h"
 #include "Particles/System/SL_ParticleRandom.h"

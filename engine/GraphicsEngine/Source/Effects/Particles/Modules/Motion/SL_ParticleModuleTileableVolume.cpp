@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleTileableVolume.h"
 
 #include <cmath>
 

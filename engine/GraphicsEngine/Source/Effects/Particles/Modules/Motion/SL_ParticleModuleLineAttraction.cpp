@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleLineAttraction.h"
 
 #include <cmath>
 

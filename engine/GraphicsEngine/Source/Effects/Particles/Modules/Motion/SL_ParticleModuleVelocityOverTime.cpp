@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModuleVelocityOverTime.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocityOverTime.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/Motion/SL_ParticleModulePointAttraction.h"
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
 #include "Particles/Modules/SL_ParticleFieldUpdate.h"
