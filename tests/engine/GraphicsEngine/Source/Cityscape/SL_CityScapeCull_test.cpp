@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeCull.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Projection.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "MT_Tool.h"
 #include "Memory/MEM_PoolTable.h"
 #include "../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "PM_GL.h"
 #include "PM_Texture.h"
 #include "PM_ModelRenderStates.h"
@@ -27,7 +27,7 @@
 #include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 #include "SL_CityScapeTestSupport.h"
-#include "Cityscape/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
 #include "SL_CityScapeTestCity.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "MT_Tool.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Model.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 #include "MT_Tool.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"

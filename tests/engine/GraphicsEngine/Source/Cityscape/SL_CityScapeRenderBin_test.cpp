@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "SL_CityScapeTestSupport.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 #include "Cityscape/SL_CityScapePlacement.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"

@@ -6,7 +6,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
-#include "Terrain/SL_CollisionArrayLoader.h"
+#include "Terrain/Collision/SL_CollisionArrayLoader.h"
 
 #include <algorithm>
 #include <functional>

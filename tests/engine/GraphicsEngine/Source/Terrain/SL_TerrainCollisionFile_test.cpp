@@ -1,5 +1,5 @@
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Tracing/CR_Log.h"

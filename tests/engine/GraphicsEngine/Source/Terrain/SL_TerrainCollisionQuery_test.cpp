@@ -4,7 +4,7 @@
 #include "PHY_Actor.h"
 #include "PHY_Shape.h"
 #include "PHY_ShapeTests.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PHY_ShapeTests.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainCollisionTile.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollisionTile.h"
 
 #include <gtest/gtest.h>
 

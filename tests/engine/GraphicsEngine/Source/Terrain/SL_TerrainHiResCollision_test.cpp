@@ -5,11 +5,11 @@
 
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
-#include "Terrain/SL_CollisionArrayLoader.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_CollisionArrayLoader.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainConfig.h"
-#include "Terrain/SL_TerrainFileIO.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Job/JOB_Manager.h"
 #include "PM_VertexBuffer.h"
 

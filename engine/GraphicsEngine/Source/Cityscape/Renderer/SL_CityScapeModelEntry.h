@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeShaders.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeShaders.h"
 #include "PM_ModelGeometry.h"
 #include "PM_RenderState.h"
 

@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <strings.h>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "FileIO/FI_FileSystem.h"
 #include "PM_ModelHandle.h"
 #include "PM_TexturePack.h"

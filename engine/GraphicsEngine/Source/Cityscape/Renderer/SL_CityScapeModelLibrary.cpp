@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,14 +1,14 @@
-#include "Cityscape/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include "Cityscape/SL_CityScapeCull.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeShaders.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeShaders.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "Job/JOB_Batch.h"
 #include "Maths/MA_Projection.h"
 #include "PM_VertexBuffer.h"

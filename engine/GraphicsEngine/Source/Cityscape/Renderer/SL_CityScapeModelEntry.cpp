@@ -1,10 +1,10 @@
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "Cityscape/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "PM_Draw.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"

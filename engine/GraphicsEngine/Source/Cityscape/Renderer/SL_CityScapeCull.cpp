@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeShaders.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeShaders.h"
 #include "Cityscape/SL_CityScapeStructure.h"
 #include "Job/JOB_Batch.h"
 #include "PHY_CollisionModelPrototype.h"

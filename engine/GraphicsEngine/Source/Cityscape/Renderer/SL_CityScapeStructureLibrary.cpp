@@ -1,13 +1,13 @@
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
-#include "Cityscape/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ObjectFactory.h"

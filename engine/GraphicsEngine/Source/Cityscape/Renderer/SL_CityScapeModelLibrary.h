@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Utility/CR_Singleton.h"
 
 class phyCollisionModel;

@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <functional>
 #include <new>
 
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_PoolTable.h"

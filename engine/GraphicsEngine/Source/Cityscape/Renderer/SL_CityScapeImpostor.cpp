@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 
 #include <cmath>
 #include <cstring>

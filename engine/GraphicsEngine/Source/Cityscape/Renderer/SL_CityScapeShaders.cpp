@@ -1,4 +1,4 @@
-#include "Cityscape/SL_CityScapeShaders.h"
+#include "Cityscape/Renderer/SL_CityScapeShaders.h"
 
 #include <algorithm>
 #include <cmath>
