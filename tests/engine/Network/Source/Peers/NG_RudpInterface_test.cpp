@@ -14,7 +14,7 @@
 #include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
 
-#include "../../Foreign/Rudp/RUDP_TestPeers.h"
+#include "../../../Foreign/Rudp/RUDP_TestPeers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <string>
 
-#include "../Core/KitTestSupport.h"
+#include "../../Core/KitTestSupport.h"
 #include "TransportTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Data/BitStream.h"

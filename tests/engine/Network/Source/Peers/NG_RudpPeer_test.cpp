@@ -3,7 +3,7 @@
 
 #include "Network/Peers/NG_RudpPeer.h"
 
-#include "../../Foreign/Rudp/RUDP_TestPeers.h"
+#include "../../../Foreign/Rudp/RUDP_TestPeers.h"
 
 namespace
 {

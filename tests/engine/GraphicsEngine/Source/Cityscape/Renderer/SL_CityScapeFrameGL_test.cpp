@@ -14,7 +14,7 @@
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "MT_Tool.h"
 #include "Memory/MEM_PoolTable.h"
-#include "../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
+#include "../../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
 #include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "PM_GL.h"
 #include "PM_Texture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
+#include "../../../../GraphicsLibrary/Source/PM_TextureTestSupport.h"
 #include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "MT_Tool.h"

@@ -11,7 +11,7 @@
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "Cityscape/Renderer/SL_CityScapePlacements.h"
 #include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
-#include "../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "../../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "SL_CityScapeTestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_XmlElement.h"

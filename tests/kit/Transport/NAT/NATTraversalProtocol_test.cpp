@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../Core/KitTestSupport.h"
+#include "../../Core/KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"

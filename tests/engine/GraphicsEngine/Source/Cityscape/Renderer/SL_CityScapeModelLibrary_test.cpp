@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
+#include "../../../../GraphicsLibrary/Source/PM_TexturePackTestSupport.h"
 #include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 #include "MT_Tool.h"
