@@ -31,7 +31,7 @@
 #include "kit/ClientUI/States/WaitingForPlayersState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace Ostrel
 {

@@ -2,7 +2,7 @@
 
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CVPlayerContext.h"
 

@@ -7,7 +7,7 @@
 #include "kit/ClientUI/States/CreatingAccountState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVPlayerContext.h"
 
 namespace Ostrel

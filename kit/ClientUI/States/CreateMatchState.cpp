@@ -8,7 +8,7 @@
 #include "kit/ClientUI/States/CreatingGameState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/CVLobbyBinding.h"
 

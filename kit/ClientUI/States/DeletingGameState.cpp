@@ -1,7 +1,7 @@
 #include "kit/ClientUI/States/DeletingGameState.h"
 
 #include "kit/ClientUI/States/MultiplayerState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

@@ -9,7 +9,7 @@
 #include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/ClientUI/States/WaitingForPlayersState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/CVLobbyBinding.h"
 

@@ -3,7 +3,7 @@
 #include "kit/ClientUI/Foundation/UIActionValidationFieldsAreValid.h"
 #include "kit/ClientUI/States/AccountForm.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVPlayerContext.h"
 #include "kit/Services/FriendsClient.h"
 

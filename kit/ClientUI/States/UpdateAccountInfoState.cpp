@@ -7,7 +7,7 @@
 #include "kit/ClientUI/States/AccountForm.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVPlayerContext.h"
 

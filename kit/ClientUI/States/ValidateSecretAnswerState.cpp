@@ -4,7 +4,7 @@
 #include "kit/ClientUI/States/RecoverPasswordState.h"
 #include "kit/ClientUI/States/ResetPasswordState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVPlayerContext.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 

@@ -15,7 +15,7 @@
 #include "kit/ClientUI/States/CreatingAccountState.h"
 #include "kit/ClientUI/States/ResetPasswordState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"
 

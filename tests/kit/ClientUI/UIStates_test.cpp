@@ -18,7 +18,7 @@
 #include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/ClientUI/UIFlowAdaptor.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"
 

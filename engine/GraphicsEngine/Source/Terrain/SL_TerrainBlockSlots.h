@@ -2,7 +2,7 @@
 // What the terrain's block loaders (geometry and splat arrays streamed into a pool of slots) share:
 // the state of a slot's read and the search for the slot that holds a block.
 
-#include "SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdint>

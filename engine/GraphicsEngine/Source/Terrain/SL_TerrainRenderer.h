@@ -8,7 +8,7 @@
 #include "Maths/MA_Matrix.h"
 #include "PM_ShaderSymbols.h"
 #include "SL_Terrain.h"
-#include "SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 #include "SL_TerrainGeometryStreaming.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/ClientUI/Foundation/UIText.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

@@ -4,7 +4,7 @@
 
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Records/EmbrinGameSearch.h"
 

@@ -7,7 +7,7 @@
 #include "PM_Texture.h"
 #include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainSplatlas.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
