@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeCull.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "Job/JOB_Batch.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Profile.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Cityscape/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
 
 inline uint32_t benchCityNext(uint32_t& state)
 {

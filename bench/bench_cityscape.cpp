@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_ShaderSymbols.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Cityscape/SL_CityScapePlacement.h"
 #include "MT_Tool.h"
 #include "Memory/MEM_PoolTable.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Projection.h"
 #include "PM_Viewport.h"

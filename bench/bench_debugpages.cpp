@@ -21,7 +21,7 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Metagame/State/ME_GameState.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"

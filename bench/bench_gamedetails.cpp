@@ -5,7 +5,7 @@
 
 #include "Network/NG_Buffer.h"
 #include "Network/NG_DataChunk.h"
-#include "Network/NG_LobbyMessages.h"
+#include "Network/Lobby/NG_LobbyMessages.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Properties.h"
 

@@ -10,7 +10,7 @@
 #include "bench_churn.h"
 #include "bench_threads.h"
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "bench_ratios.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Services/AccountManagementClient.h"
 
 namespace

@@ -15,8 +15,8 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

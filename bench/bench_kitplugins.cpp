@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5KeyDerivation.h"
 #include "kit/Plugins/HMACChecksum.h"
 #include "kit/Plugins/KerberosEncryption.h"

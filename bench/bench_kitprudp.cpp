@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/Socket.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Sockets/Socket.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Transport/StreamSeal.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Transport/Security/StreamSeal.h"
 
 namespace
 {

@@ -21,16 +21,16 @@
 #include <thread>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Plugins/ZLibCompression.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Sockets/Socket.h"
 #include "kit/Transport/Stream.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

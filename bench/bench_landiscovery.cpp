@@ -9,10 +9,10 @@
 //   plain slot search.
 
 #include "Network/NG_ChunkStream.h"
-#include "Network/NG_LanLobby.h"
-#include "Network/NG_LobbyMessages.h"
+#include "Network/Lobby/NG_LanLobby.h"
+#include "Network/Lobby/NG_LobbyMessages.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "RUDP_Host.h"

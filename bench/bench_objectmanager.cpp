@@ -6,7 +6,7 @@
 #include "Network/NG_DataChunk.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_ObjectManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 
 #include <benchmark/benchmark.h>
 

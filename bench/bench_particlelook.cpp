@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "bench_triad.h"
-#include "Particles/Modules/SL_ParticleModuleAlphaOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleRotationOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRateOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleTextureFrameOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleAlphaOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRateOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleTextureFrameOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
 #include "Particles/Modules/SL_ParticleModules.h"
 #include "Particles/Modules/SL_ModuleXMacro.h"

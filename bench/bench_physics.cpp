@@ -7,7 +7,7 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "PHY_Shape.h"
 #include "PHY_ShapeTests.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Tracing/CR_Log.h"
 
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>

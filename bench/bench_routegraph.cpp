@@ -5,8 +5,8 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
-#include "Network/NG_PeerRouteGraph.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Peers/NG_PeerRouteGraph.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the same audio at 8 kbit/s narrowband (three 10 ms frames per 30 ms, Opus having no 30 ms
 // frame at 8 kHz). The mix-bin update with a due frame on each of 7 channels (7 decodes and the
 // mix) against a plain loop summing 7 frames. Items are 30 ms frames.
-#include "Network/NG_SpeechCodec.h"
-#include "Network/NG_VoiceMixBin.h"
+#include "Network/Voice/NG_SpeechCodec.h"
+#include "Network/Voice/NG_VoiceMixBin.h"
 
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>

@@ -15,7 +15,7 @@
 #include "FZ_PeerMesh.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Tracing/CR_Log.h"
 
 #include <benchmark/benchmark.h>

@@ -25,7 +25,7 @@
 #include "PM_Viewport.h"
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainGeometry.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainRenderer.h"
 #include "bench_headless.h"
 

@@ -2,7 +2,7 @@
 // with a per-object cache along a slow walk) and downward rays over a 128 x 128-cell terrain in
 // 8 x 8 tiles. Compare the rates of each pair.
 
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 
 #include <benchmark/benchmark.h>
 

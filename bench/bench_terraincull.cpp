@@ -12,7 +12,7 @@
 #include "SL_FrustumBox.h"
 #include "Terrain/SL_TerrainBoundingHierarchy.h"
 #include "Terrain/SL_TerrainGeometry.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 #include <cstring>
 #include <memory>

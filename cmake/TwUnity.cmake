@@ -46,7 +46,8 @@ function(tw_unity_target target)
       set(alone FALSE)
       foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
                        INCLUDE_DIRECTORIES GENERATED)
-        get_source_file_property(value ${abs} ${property})
+        # Source properties belong to the folder that set them (the target's, not the root's).
+        get_source_file_property(value ${abs} DIRECTORY ${source_dir} ${property})
         if(value)
           set(alone TRUE)
         endif()

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 class fzKitEndPoint : public Ostrel::EndPoint
 {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 
 // A new message of the bytes behind their 32-bit length field; the caller deletes it.

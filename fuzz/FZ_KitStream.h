@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "KS_StreamRecord.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Time.h"
-#include "kit/Transport/EndPointEventHandler.h"
-#include "kit/Transport/InetAddress.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/Reliable/EndPointEventHandler.h"
+#include "kit/Transport/Addresses/InetAddress.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 
 class fzKitClock : public Ostrel::TimeProvider
 {

@@ -5,7 +5,7 @@
 // is sent anywhere.
 
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "RUDP_Host.h"

@@ -17,7 +17,7 @@
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/ClientUI/Foundation/UIText.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 inline void fzUIFieldText(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // (the first byte chooses); a header it accepts must name only bytes inside the block, which are
 // then all read.
 
-#include "Cityscape/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,8 +3,8 @@
 // as it was.
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "UTL_XmlElement.h"
 
 #include <cstdint>

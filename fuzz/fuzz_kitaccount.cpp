@@ -9,9 +9,9 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Services/AccountManagementProtocol.h"
 #include "FZ_KitMessage.h"
 

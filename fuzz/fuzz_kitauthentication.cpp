@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/Core/BitStream.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/BitStream.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/Base/AuthenticationClient.h"
-#include "kit/Transport/KerberosAuthentication.h"
-#include "kit/Transport/Ticket.h"
+#include "kit/Transport/Security/KerberosAuthentication.h"
+#include "kit/Transport/Security/Ticket.h"
 
 namespace
 {

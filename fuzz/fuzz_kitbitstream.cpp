@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "KS_StreamOps.h"
-#include "kit/Core/BitStream.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/BitStream.h"
+#include "kit/Core/Data/Buffer.h"
 
 namespace
 {

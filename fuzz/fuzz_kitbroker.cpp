@@ -13,11 +13,11 @@
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Calls/RemoteLogDeviceServer.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Log.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Diagnostics/Log.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

@@ -9,15 +9,15 @@
 #include <cstring>
 
 #include "KS_StreamOps.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Core/Time.h"
-#include "kit/Core/qBuffer.h"
+#include "kit/Core/Data/qBuffer.h"
 
 namespace
 {

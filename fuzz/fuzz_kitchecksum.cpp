@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KS_ChecksumInput.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
 #include "kit/Plugins/HMACChecksum.h"
 #include "kit/Plugins/Key.h"

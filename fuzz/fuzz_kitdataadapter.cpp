@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "kit/Calls/Core/DynamicData.h"
-#include "kit/Core/AnyDataAdapter.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
 
 namespace
 {

@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "KS_DatagramInput.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Plugins/ZLibCompression.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/QueuingSocket.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Sockets/QueuingSocket.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/ZLibCompression.h"
 
 namespace

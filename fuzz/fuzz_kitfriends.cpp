@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/Competition.h"
 #include "kit/Services/CompetitionProtocol.h"
 #include "kit/Services/EmbrinProtocolClient.h"

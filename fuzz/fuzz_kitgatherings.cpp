@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <list>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/Core/StringConversion.h"
+#include "kit/Core/Text/StringConversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

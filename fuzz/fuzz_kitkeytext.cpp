@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Plugins/Key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

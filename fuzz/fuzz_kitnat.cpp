@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Transport/NATTransportAdapter.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Transport/NAT/NATTransportAdapter.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 
 namespace
 {

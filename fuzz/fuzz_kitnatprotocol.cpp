@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
-#include "kit/Transport/NATTraversalProtocol.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Transport/NAT/NATTraversalProtocol.h"
 
 namespace
 {

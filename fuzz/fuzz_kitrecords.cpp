@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "kit/Calls/Core/DynamicData.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "kit/Calls/RemoteLogDeviceServer.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace
 {

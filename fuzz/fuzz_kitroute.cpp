@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/RoutingComponent.h"
-#include "kit/Transport/RoutingStream.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Routing/RoutingComponent.h"
+#include "kit/Transport/Routing/RoutingStream.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

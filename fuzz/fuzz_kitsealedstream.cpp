@@ -9,18 +9,18 @@
 #include <cstring>
 
 #include "FZ_KitStream.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/Time.h"
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/EndPointEventHandler.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/PRUDPStream.h"
-#include "kit/Transport/StreamSeal.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Reliable/EndPointEventHandler.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
+#include "kit/Transport/Security/StreamSeal.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

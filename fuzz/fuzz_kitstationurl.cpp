@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "kit/Core/EventLog.h"
-#include "kit/Core/String.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace
 {

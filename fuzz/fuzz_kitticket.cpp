@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/Base/AuthenticationClient.h"
-#include "kit/Transport/Ticket.h"
+#include "kit/Transport/Security/Ticket.h"
 
 namespace
 {

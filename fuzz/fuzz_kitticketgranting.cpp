@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/Base/TicketGrantingProtocol.h"
 

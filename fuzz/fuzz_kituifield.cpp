@@ -1,7 +1,7 @@
 // The online UI's fields reading arbitrary user input, every kind (FZ_UIFieldText.h).
 
 #include "FZ_UIFieldText.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

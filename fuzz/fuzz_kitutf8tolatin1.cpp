@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/Core/EventLog.h"
-#include "kit/Core/StringConversion.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Text/StringConversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 // one the datagram carries every other time. Whatever arrives, the list stays within 32 games,
 // every listed name is terminated and every listed game names a port.
 
-#include "Network/NG_LanLobbyGameDiscovery.h"
+#include "Network/Lobby/NG_LanLobbyGameDiscovery.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 

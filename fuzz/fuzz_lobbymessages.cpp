@@ -7,10 +7,10 @@
 
 #include "FZ_PeerMesh.h"
 #include "Network/NG_Buffer.h"
-#include "Network/NG_LanLobby.h"
-#include "Network/NG_Lobby.h"
-#include "Network/NG_LobbyDataChunks.h"
-#include "Network/NG_LobbyMessages.h"
+#include "Network/Lobby/NG_LanLobby.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/Lobby/NG_LobbyDataChunks.h"
+#include "Network/Lobby/NG_LobbyMessages.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 

@@ -4,7 +4,7 @@
 // arrives, the list's records stay in range and nothing leaves the process.
 
 #include "FZ_PeerMesh.h"
-#include "Network/NG_PeerMessages.h"
+#include "Network/Peers/NG_PeerMessages.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,9 +4,9 @@
 // engine, the transport untouched); everything else goes to the transport, which must refuse what
 // it cannot read.
 
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
 
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 // frame must decode to 240 samples, and the decoder's state must stay sound: a frame of
 // silence after the run decodes too.
 
-#include "Network/NG_SpeechCodec.h"
+#include "Network/Voice/NG_SpeechCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "FZ_InPlaceImage.h"
 #include "Terrain/SL_TerrainChunk.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 
 #include <cstdint>
 #include <cstdlib>

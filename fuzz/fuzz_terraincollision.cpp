@@ -1,7 +1,7 @@
 // Feeds each input to the terrain collision readers: the first byte picks the whole-terrain image
 // (even) or a tile file (odd). The input must stay as it was, and whatever loads must answer queries.
 
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 
 #include <cstdint>
 #include <cstdlib>

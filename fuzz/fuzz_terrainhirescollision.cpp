@@ -3,7 +3,7 @@
 // lie in the block and whose links name entries that exist.
 
 #include "FZ_InPlaceImage.h"
-#include "Terrain/SL_CollisionArrayLoader.h"
+#include "Terrain/Collision/SL_CollisionArrayLoader.h"
 
 #include <cstdint>
 #include <cstdlib>

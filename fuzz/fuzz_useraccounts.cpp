@@ -6,8 +6,8 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "Network/NG_PcAccountLoader.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_PcAccountLoader.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdint>

@@ -4,11 +4,11 @@
 // the mix clock on, decodes what is due and mixes it into the playback ring. Nothing may be
 // taken that fails the checks, no jitter buffer may pass its 100 entries, and the ring its size.
 
-#include "Network/NG_LinuxVoiceManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Voice/NG_LinuxVoiceManager.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
-#include "Network/NG_RudpInterface.h"
-#include "Network/NG_VoiceFragment.h"
+#include "Network/Peers/NG_RudpInterface.h"
+#include "Network/Voice/NG_VoiceFragment.h"
 
 #include <cstdint>
 #include <cstdlib>

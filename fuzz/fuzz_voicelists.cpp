@@ -7,8 +7,8 @@
 
 #include "FZ_PeerMesh.h"
 #include "Network/NG_Buffer.h"
-#include "Network/NG_LinuxVoiceController.h"
-#include "Network/NG_LobbyDataChunks.h"
+#include "Network/Voice/NG_LinuxVoiceController.h"
+#include "Network/Lobby/NG_LobbyDataChunks.h"
 #include "Network/NG_PlayerManager.h"
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include "PHY_Scene.h"
 #include "PHY_Shape.h"
 #include "PHY_VectorOps.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainConfig.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Maths/MA_Quaternion.h"
 
 #include <algorithm>

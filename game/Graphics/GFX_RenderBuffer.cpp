@@ -390,8 +390,13 @@ void gfxRenderBuffer_SetFrameLightingConstants()
 
 void gfxRender_TerrainOffscreen()
 {
-    if (gfxEnvironment* environment = RbEnvironment(); environment != nullptr && environment->terrainEnabled)
-        ++environment->passes.terrainOffscreen;
+    gfxEnvironment* environment = RbEnvironment();
+    if (environment == nullptr || !environment->terrainEnabled)
+        return;
+    // The clipmaps' splat of the frame, drawn off-screen before the scene.
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->UpdateTerrainTextures();
+    ++environment->passes.terrainOffscreen;
 }
 
 void gfxRender_Terrain()

@@ -3,7 +3,7 @@
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Metagame/State/ME_GameState.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_Trace.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"

@@ -26,7 +26,7 @@
 #include "Metagame/Simulation/ME_MetagameRecords.h"
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Metagame/InGame/ME_SellScreen.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "PM_Texture.h"
 #include "UI/Objects/QLN_GlobalObjects.h"

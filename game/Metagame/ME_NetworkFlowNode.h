@@ -13,7 +13,7 @@
 
 #include "GameFlow/FW_FlowNode.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 
 class meInGameFlowNode;
 class meNetworkFlowNode;

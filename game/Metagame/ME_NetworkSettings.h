@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 
 namespace meNetworkSettings
 {

@@ -14,7 +14,7 @@
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/ME_NetworkFlowNode.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Tracing/CR_Log.h"
 

@@ -1,7 +1,7 @@
 #include "kit/Calls/EchoProtocol.h"
 
 #include "kit/Calls/Core/ErrorCodes.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace Ostrel
 {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Plugins/Key.h"
 
 namespace Ostrel

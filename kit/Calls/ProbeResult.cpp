@@ -1,6 +1,6 @@
 #include "kit/Calls/ProbeResult.h"
 
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 
 namespace Ostrel
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

@@ -5,11 +5,11 @@
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/PerfCounter.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/PerfCounter.h"
 #include "kit/Core/Time.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace Ostrel

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Core/SystemComponent.h"
 
 namespace Ostrel

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kit/Calls/Core/ErrorCodes.h"
-#include "kit/Core/Log.h"
+#include "kit/Core/Diagnostics/Log.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace Ostrel

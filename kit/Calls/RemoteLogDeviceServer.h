@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

@@ -4,7 +4,7 @@
 
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/Foundation/UIState.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/Leaderboard.h"
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "kit/ClientUI/Foundation/UIField.h"
-#include "kit/Core/EnglishLocalization.h"
+#include "kit/Core/Text/EnglishLocalization.h"
 #include "kit/Core/InstanceTable.h"
 
 namespace Ostrel

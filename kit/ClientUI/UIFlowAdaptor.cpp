@@ -3,19 +3,35 @@
 #include <cstring>
 
 #include "kit/ClientUI/States/ConfigureNetworkState.h"
+#include "kit/ClientUI/States/ConfirmIdentityState.h"
 #include "kit/ClientUI/States/ConnectionErrorState.h"
+#include "kit/ClientUI/States/CreateAccountState.h"
+#include "kit/ClientUI/States/CreateMatchState.h"
+#include "kit/ClientUI/States/CreatingAccountState.h"
+#include "kit/ClientUI/States/CreatingGameState.h"
+#include "kit/ClientUI/States/DeletingGameState.h"
 #include "kit/ClientUI/States/ErrorState.h"
 #include "kit/ClientUI/States/ExternalState.h"
+#include "kit/ClientUI/States/GameDebriefingState.h"
+#include "kit/ClientUI/States/JoiningGameState.h"
 #include "kit/ClientUI/States/LoggingInState.h"
 #include "kit/ClientUI/States/LoginState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
+#include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
+#include "kit/ClientUI/States/PlayerNameState.h"
+#include "kit/ClientUI/States/PlayingState.h"
 #include "kit/ClientUI/States/QuickMatchState.h"
+#include "kit/ClientUI/States/RecoverPasswordState.h"
+#include "kit/ClientUI/States/ResetPasswordState.h"
 #include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/States/UIPendingState.h"
+#include "kit/ClientUI/States/UpdateAccountInfoState.h"
+#include "kit/ClientUI/States/ValidateSecretAnswerState.h"
+#include "kit/ClientUI/States/WaitingForPlayersState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace Ostrel
 {
@@ -59,12 +75,6 @@ const UIFlowCVAdaptor::StateRow kStates[UIFlowCVAdaptor::StateCount] = {
     {5, 4004, "ConnectionErrorState"},
 };
 
-// The account states reached before a login.
-bool ReachedWithoutLogin(uint32_t id)
-{
-    return id == 12 || id == 13 || id == 17 || id == 18 || id == 19;
-}
-
 UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
 {
     switch (row.stateId)
@@ -79,7 +89,23 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case QuickMatchState::Id: return new QuickMatchState();
     case SearchingGamesState::Id: return new SearchingGamesState();
     case ErrorState::Id: return new ErrorState();
-    default: return new UIPendingState(row.stateId, row.pageId, row.name, !ReachedWithoutLogin(row.stateId));
+    case CreateAccountState::Id: return new CreateAccountState();
+    case CreatingAccountState::Id: return new CreatingAccountState();
+    case ConfirmIdentityState::Id: return new ConfirmIdentityState();
+    case UpdateAccountInfoState::Id: return new UpdateAccountInfoState();
+    case RecoverPasswordState::Id: return new RecoverPasswordState();
+    case ValidateSecretAnswerState::Id: return new ValidateSecretAnswerState();
+    case ResetPasswordState::Id: return new ResetPasswordState();
+    case PlayerNameState::Id: return new PlayerNameState();
+    case CreateMatchState::Id: return new CreateMatchState();
+    case CreatingGameState::Id: return new CreatingGameState();
+    case JoiningGameState::Id: return new JoiningGameState();
+    case DeletingGameState::Id: return new DeletingGameState();
+    case WaitingForPlayersState::Id: return new WaitingForPlayersState();
+    case PlayingState::Id: return new PlayingState();
+    case PlayAgainJoinState::Id: return new PlayAgainJoinState();
+    case GameDebriefingState::Id: return new GameDebriefingState();
+    default: return new UIPendingState(row.stateId, row.pageId, row.name, true);
     }
 }
 }  // namespace

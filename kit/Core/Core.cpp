@@ -1,10 +1,10 @@
 #include "kit/Core/Core.h"
 
 #include "kit/Calls/Core/CallContextRegister.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Core/SystemComponents.h"
-#include "kit/Core/ThreadVariable.h"
+#include "kit/Core/Threads/ThreadVariable.h"
 
 namespace Ostrel
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/Core/InstanceTable.h"
-#include "kit/RefCountedObject.h"
+#include "kit/Core/RefCountedObject.h"
 
 namespace Ostrel
 {

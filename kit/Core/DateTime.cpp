@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace Ostrel
 {

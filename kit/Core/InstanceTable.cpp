@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/PseudoGlobalVariable.h"
 
 namespace Ostrel

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 
 namespace Ostrel
 {

@@ -1,7 +1,7 @@
 #include "kit/Core/OperationHooks.h"
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace Ostrel
 {

@@ -1,9 +1,9 @@
 #include "kit/Core/Platform.h"
 
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/Time.h"
 
 namespace Ostrel

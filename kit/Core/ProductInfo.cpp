@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 namespace Ostrel
 {

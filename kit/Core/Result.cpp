@@ -1,8 +1,8 @@
 #include "kit/Core/Result.h"
 
-#include "kit/Core/EventLog.h"
-#include "kit/Core/String.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace Ostrel
 {

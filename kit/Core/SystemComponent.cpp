@@ -1,9 +1,9 @@
 #include "kit/Core/SystemComponent.h"
 
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/ObjectThreadRoot.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
+#include "kit/Core/Threads/Scheduler.h"
 
 namespace Ostrel
 {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
-#include "kit/RefCountedObject.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/RefCountedObject.h"
 
 namespace Ostrel
 {

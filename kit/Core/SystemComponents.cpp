@@ -1,6 +1,6 @@
 #include "kit/Core/SystemComponents.h"
 
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 namespace Ostrel
 {

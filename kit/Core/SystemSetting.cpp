@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "kit/Core/EventLog.h"
-#include "kit/Core/PerfCounter.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Diagnostics/PerfCounter.h"
+#include "kit/Core/Text/StringStream.h"
 #include "kit/Core/Time.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 
 namespace Ostrel
 {

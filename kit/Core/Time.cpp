@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/Platform.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace Ostrel
 {

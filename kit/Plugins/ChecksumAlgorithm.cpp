@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Plugins/JobDeriveKey.h"
 #include "kit/Plugins/Key.h"
 

@@ -1,6 +1,6 @@
 #include "kit/Plugins/CompressionAlgorithm.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 
 namespace Ostrel
 {

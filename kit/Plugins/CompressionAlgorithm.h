@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/ProfilingUnit.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/ProfilingUnit.h"
 #include "kit/Plugins/PluginObject.h"
 
 namespace Ostrel

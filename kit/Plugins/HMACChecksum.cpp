@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 
 namespace Ostrel
 {

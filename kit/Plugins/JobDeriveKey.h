@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/Job.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Threads/Job.h"
 
 namespace Ostrel
 {

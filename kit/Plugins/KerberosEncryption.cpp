@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5KeyDerivation.h"
 
 namespace Ostrel

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "kit/Core/String.h"
-#include "kit/RefCountedObject.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/RefCountedObject.h"
 
 namespace Ostrel
 {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 namespace Ostrel
 {

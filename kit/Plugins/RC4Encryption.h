@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Plugins/EncryptionAlgorithm.h"
 

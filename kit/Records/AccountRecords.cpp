@@ -116,8 +116,10 @@ void AccountInfo::Assign(const AccountInfo& other)
 
 void PasswordRecoveryInfo::Clear()
 {
-    name = "";
-    email = "";
-    secretQuestion = "";
+    for (String* text : {&name, &email, &secretQuestion})
+    {
+        WipeText(*text);
+        *text = "";
+    }
 }
 }  // namespace Ostrel

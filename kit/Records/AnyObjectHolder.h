@@ -4,11 +4,11 @@
 // what the hierarchy's adapter writes: the record's type name, a 32-bit count N, then N bytes of
 // a message (its own 32-bit length N - 4, then the record's fields).
 
-#include "kit/Core/AnyDataAdapter.h"
-#include "kit/Core/AnyObjectAdapter.h"
-#include "kit/Core/ByteStream.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
+#include "kit/Core/Data/AnyObjectAdapter.h"
+#include "kit/Core/Data/ByteStream.h"
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "kit/Calls/Core/Data.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/RecordFields.h"
 
 namespace Ostrel

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Plugins/Checksum/MD5/MD5.h"
 
 namespace Ostrel

@@ -5,7 +5,7 @@
 // name; DynamicGathering stands for a kind the program has no class for and keeps the rest of the
 // body as bytes it writes back unchanged.
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Records/DataRecord.h"
 

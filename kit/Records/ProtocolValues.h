@@ -10,7 +10,7 @@
 
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/RecordFields.h"
 
 namespace Ostrel

@@ -12,14 +12,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
 #include "kit/Core/DateTime.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
-#include "kit/Core/qBuffer.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/Data/qBuffer.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

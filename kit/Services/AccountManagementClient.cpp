@@ -3,10 +3,10 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/InstanceTable.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/Platform.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Services/JobCreateAccount.h"
 #include "kit/Services/JobManageAccount.h"
 

@@ -10,7 +10,7 @@
 
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/DateTime.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Records/ResultRange.h"
 

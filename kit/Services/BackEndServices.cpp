@@ -3,9 +3,9 @@
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/RemoteLogDeviceServer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Services/JobBackEndServicesLogin.h"
 #include "kit/Services/JobBackEndServicesLogout.h"
@@ -13,12 +13,12 @@
 #include "kit/Services/NotificationEventManager.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Services/Base/TicketGrantingProtocol.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace Ostrel
 {

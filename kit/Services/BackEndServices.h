@@ -11,7 +11,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/AnyObjectHolder.h"
 
 namespace Ostrel

@@ -4,13 +4,13 @@
 
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Platform.h"
 #include "kit/Core/ProductInfo.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/Leaderboard.h"
 #include "kit/Services/MatchMakingClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace Ostrel
 {

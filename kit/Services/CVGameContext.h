@@ -17,12 +17,12 @@
 #include <map>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Records/EmbrinStats.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Services/NotificationEventManager.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

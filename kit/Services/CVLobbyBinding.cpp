@@ -1,12 +1,12 @@
 #include "kit/Services/CVLobbyBinding.h"
 
 #include "kit/Calls/Core/ErrorCodes.h"
-#include "kit/Core/AnyDataAdapter.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/AccountRecords.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace Ostrel

@@ -2,7 +2,7 @@
 
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVLobbyBinding.h"
@@ -11,8 +11,8 @@
 #include "kit/Services/FriendsClient.h"
 #include "kit/Services/MatchMakingClient.h"
 #include "kit/Services/NATTraversalClient.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace Ostrel
 {

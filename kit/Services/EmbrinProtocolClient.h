@@ -11,7 +11,7 @@
 #include <list>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/DetailedFriendInformation.h"
 #include "kit/Records/DetailedInvitation.h"
 #include "kit/Records/EmbrinGameSearch.h"
@@ -20,7 +20,7 @@
 #include "kit/Records/PlayerStatus.h"
 #include "kit/Records/ResultRange.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

@@ -9,7 +9,7 @@
 #include <list>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/FriendData.h"
 
 namespace Ostrel

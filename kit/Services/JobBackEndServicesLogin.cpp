@@ -5,18 +5,18 @@
 
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/SecureConnectionClient.h"
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/JobConnectSecureEndPoint.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Security/JobConnectSecureEndPoint.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/TicketManager.h"
+#include "kit/Transport/Security/TicketManager.h"
 
 namespace Ostrel
 {

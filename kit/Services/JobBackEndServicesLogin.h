@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Core/Time.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/JobBackEndServices.h"
 #include "kit/Services/Base/TicketGrantingProtocol.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

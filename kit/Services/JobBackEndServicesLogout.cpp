@@ -1,12 +1,12 @@
 #include "kit/Services/JobBackEndServicesLogout.h"
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/SecureConnectionClient.h"
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/StreamManager.h"
 

@@ -1,7 +1,7 @@
 #include "kit/Services/JobBackEndServicesTerminate.h"
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/BackEndServices.h"
 
 namespace Ostrel

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Job.h"
+#include "kit/Core/Threads/Job.h"
 #include "kit/Core/MemoryManager.h"
 
 namespace Ostrel

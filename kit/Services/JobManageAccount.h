@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Services/JobCallerSteps.h"

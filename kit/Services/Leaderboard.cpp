@@ -1,6 +1,6 @@
 #include "kit/Services/Leaderboard.h"
 
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Platform.h"
 
 namespace Ostrel

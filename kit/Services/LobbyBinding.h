@@ -7,7 +7,7 @@
 
 #include "kit/Core/InstanceTable.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Services/Leaderboard.h"
 
 namespace Ostrel

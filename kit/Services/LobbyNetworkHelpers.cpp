@@ -1,8 +1,8 @@
 #include "kit/Services/LobbyNetworkHelpers.h"
 
-#include "kit/ClientUI/ConnectivityCandidateSet.h"
-#include "kit/Transport/ConnectivityTester.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/ConnectivityCandidateSet.h"
+#include "kit/Transport/NAT/ConnectivityTester.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
 
 namespace Ostrel

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kit/Transport/URLGroup.h"
+#include "kit/Transport/Addresses/URLGroup.h"
 
 namespace Ostrel
 {

@@ -2,10 +2,10 @@
 
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Platform.h"
-#include "kit/Core/StringStream.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Core/Text/StringStream.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace Ostrel
 {

@@ -10,8 +10,8 @@
 #include <list>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/DeletionEntry.h"
 #include "kit/Records/Gathering.h"
 #include "kit/Records/GatheringStats.h"
@@ -20,7 +20,7 @@
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/ResultRange.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

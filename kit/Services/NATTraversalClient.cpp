@@ -1,10 +1,10 @@
 #include "kit/Services/NATTraversalClient.h"
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/InetAddress.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Addresses/InetAddress.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/StreamManager.h"
 

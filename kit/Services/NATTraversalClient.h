@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "kit/Services/Base/ServiceClient.h"
-#include "kit/Transport/ConnectivityTester.h"
-#include "kit/Transport/NATTraversalEngine.h"
-#include "kit/Transport/NATTraversalProtocol.h"
+#include "kit/Transport/NAT/ConnectivityTester.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTraversalProtocol.h"
 
 namespace Ostrel
 {

@@ -2,11 +2,11 @@
 
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/UIElement.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/UIElement.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace Ostrel
 {

@@ -14,7 +14,7 @@
 
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/SystemSetting.h"
-#include "kit/Core/UINotification.h"
+#include "kit/Core/Text/UINotification.h"
 #include "kit/Records/NotificationEvent.h"
 
 namespace Ostrel

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

@@ -1,8 +1,8 @@
 #include "kit/Transport/ConnectionOrientedStream.h"
 
 #include "kit/Transport/Network.h"
-#include "kit/Transport/RootTransport.h"
-#include "kit/Transport/TransportEventHandler.h"
+#include "kit/Transport/Sockets/RootTransport.h"
+#include "kit/Transport/Sockets/TransportEventHandler.h"
 
 namespace Ostrel
 {

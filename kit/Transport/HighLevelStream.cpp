@@ -1,11 +1,11 @@
 #include "kit/Transport/HighLevelStream.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/RootTransport.h"
-#include "kit/Transport/StationURL.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Sockets/RootTransport.h"
+#include "kit/Transport/Addresses/StationURL.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace Ostrel
 {

@@ -1,7 +1,7 @@
 #include "kit/Transport/JobProcessProtocolEvent.h"
 
 #include "kit/Core/Time.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace Ostrel

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kit/Core/Job.h"
+#include "kit/Core/Threads/Job.h"
 
 namespace Ostrel
 {

@@ -1,12 +1,12 @@
 #include "kit/Transport/Network.h"
 
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Plugins/ZLibCompression.h"
-#include "kit/Transport/NATTraversalEngine.h"
-#include "kit/Transport/SocketDriver.h"
-#include "kit/Transport/TransportAdapter.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
+#include "kit/Transport/Sockets/SocketDriver.h"
+#include "kit/Transport/Sockets/TransportAdapter.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace Ostrel
 {

@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "kit/Core/InstanceTable.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Plugins/RC4Encryption.h"
-#include "kit/RefCountedObject.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Core/RefCountedObject.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace Ostrel

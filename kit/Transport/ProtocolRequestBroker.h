@@ -17,12 +17,12 @@
 #include <functional>
 #include <map>
 
-#include "kit/Core/CallPolicy.h"
+#include "kit/Core/Threads/CallPolicy.h"
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/OperationHooks.h"
 #include "kit/Core/Result.h"
-#include "kit/Transport/BandwidthCounter.h"
+#include "kit/Transport/Sockets/BandwidthCounter.h"
 #include "kit/Transport/JobProcessProtocolEvent.h"
 
 namespace Ostrel

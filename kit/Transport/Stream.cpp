@@ -1,7 +1,7 @@
 #include "kit/Transport/Stream.h"
 
-#include "kit/Core/EventLog.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Text/StringStream.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace Ostrel

@@ -4,16 +4,16 @@
 
 #include "kit/Core/Core.h"
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/RootTransport.h"
-#include "kit/Transport/RoutingComponent.h"
+#include "kit/Transport/Sockets/RootTransport.h"
+#include "kit/Transport/Routing/RoutingComponent.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace Ostrel
 {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "kit/Core/String.h"
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/EndPointEventHandler.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Reliable/EndPointEventHandler.h"
 
 namespace Ostrel
 {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Transport/Packet.h"
-#include "kit/Transport/RootTransport.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Transport/Reliable/Packet.h"
+#include "kit/Transport/Sockets/RootTransport.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/Stream.h"
 
 namespace Ostrel

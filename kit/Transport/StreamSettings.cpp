@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/PseudoGlobalVariable.h"
 
 namespace Ostrel

@@ -9,7 +9,7 @@
 
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Core/Time.h"
 

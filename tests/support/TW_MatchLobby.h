@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AI/Network/AI_NetworkGameVariables.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"

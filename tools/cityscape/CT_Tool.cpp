@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
-#include "Cityscape/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
 #include <cmath>
 #include <map>
 #include "MT_Tool.h"

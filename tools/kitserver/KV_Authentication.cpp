@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/Core/BitStream.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/BitStream.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/KerberosAuthentication.h"
-#include "kit/Transport/StationURL.h"
-#include "kit/Transport/Ticket.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Security/KerberosAuthentication.h"
+#include "kit/Transport/Addresses/StationURL.h"
+#include "kit/Transport/Security/Ticket.h"
 
 namespace kitServer
 {

@@ -9,8 +9,8 @@
 
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Message.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/DetailedFriendInformation.h"
 #include "kit/Records/PlayerStatus.h"
 #include "kit/Records/RecordFields.h"
@@ -18,7 +18,7 @@
 #include "kit/Services/CompetitionProtocol.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Services/FriendsProtocol.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace kitServer
 {

@@ -18,7 +18,7 @@
 
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/EmbrinStats.h"
 #include "kit/Services/NotificationEventManager.h"
 

@@ -9,12 +9,12 @@
 
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/DetailedInvitation.h"
 #include "kit/Records/GatheringURLs.h"
 #include "kit/Records/ResultRange.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace kitServer
 {

@@ -6,13 +6,13 @@
 
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/ParticipantDetails.h"
 #include "kit/Records/RecordFields.h"
 #include "kit/Records/ResultRange.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace kitServer
 {

@@ -27,7 +27,7 @@
 #include "kit/Records/Gathering.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Records/EmbrinGame.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

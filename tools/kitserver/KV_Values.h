@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/RecordFields.h"
 
 namespace kitServer

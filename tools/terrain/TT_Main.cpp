@@ -23,14 +23,14 @@
 
 #include "TL_OutputFiles.h"
 #include "TT_Splats.h"
-#include "Terrain/SL_CollisionArrayLoader.h"
+#include "Terrain/Collision/SL_CollisionArrayLoader.h"
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainChunk.h"
 #include "Terrain/SL_TerrainConfig.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 #include "Terrain/SL_TerrainGeometry.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 

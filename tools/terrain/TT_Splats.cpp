@@ -7,7 +7,7 @@
 #include "PM_RenderControl.h"
 #include "PM_Texture.h"
 #include "PM_TexturePackBuild.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainSplatData.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainSplatlas.h"

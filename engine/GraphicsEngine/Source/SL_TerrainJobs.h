@@ -8,7 +8,7 @@
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
-#include "Terrain/SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 
 // Parameter words of the cull-and-sort job.
 enum : uint32_t

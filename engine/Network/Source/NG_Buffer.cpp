@@ -1,4 +1,4 @@
-#include "NG_Buffer.h"
+#include "Network/NG_Buffer.h"
 
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "NG_ChunkStream.h"
+#include "Network/NG_ChunkStream.h"
 
-#include "NG_MarshallingRegistrar.h"
-#include "NG_Profiler.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Profiler.h"
 #include "Tracing/CR_Log.h"
 
 #include <memory>

@@ -6,9 +6,9 @@
 // type id again. A stream ends with the terminator's id and two zero masks, then zero bytes up
 // to a multiple of four.
 
-#include "NG_Buffer.h"
-#include "NG_DataChunk.h"
-#include "NG_Types.h"
+#include "Network/NG_Buffer.h"
+#include "Network/NG_DataChunk.h"
+#include "Network/NG_Types.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "NG_DataChunk.h"
+#include "Network/NG_DataChunk.h"
 
-#include "NG_Buffer.h"
-#include "NG_MarshallingRegistrar.h"
+#include "Network/NG_Buffer.h"
+#include "Network/NG_MarshallingRegistrar.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

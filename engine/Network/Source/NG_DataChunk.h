@@ -3,8 +3,8 @@
 // order, each as one value with a declared maximum; peers send its 16-bit type id, which the
 // message registry gives out by class name.
 
-#include "NG_TrafficStatistics.h"
-#include "NG_Types.h"
+#include "Network/NG_TrafficStatistics.h"
+#include "Network/NG_Types.h"
 #include "SF_Serialiser.h"
 
 #include <cstdint>

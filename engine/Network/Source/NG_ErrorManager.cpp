@@ -1,6 +1,6 @@
-#include "NG_ErrorManager.h"
+#include "Network/NG_ErrorManager.h"
 
-#include "NG_Trace.h"
+#include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

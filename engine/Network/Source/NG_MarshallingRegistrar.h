@@ -2,7 +2,7 @@
 // The message registry: numbers the registered message classes by descending class name, so
 // that peers built from the same code agree on every id without exchanging anything.
 
-#include "NG_DataChunk.h"
+#include "Network/NG_DataChunk.h"
 
 #include <vector>
 

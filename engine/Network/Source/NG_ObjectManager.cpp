@@ -1,9 +1,9 @@
-#include "NG_ObjectManager.h"
+#include "Network/NG_ObjectManager.h"
 
-#include "NG_DataChunk.h"
-#include "NG_PeerList.h"
-#include "NG_PeerRouteGraph.h"
-#include "NG_RudpInterface.h"
+#include "Network/NG_DataChunk.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Peers/NG_PeerRouteGraph.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

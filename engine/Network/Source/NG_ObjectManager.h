@@ -5,8 +5,8 @@
 // machine owns towards every connected node and sends the best ones through the route graph
 // until its byte budget is spent. Objects are found by a 16-bit id that travels in their chunks.
 
-#include "NG_System.h"
-#include "NG_Types.h"
+#include "Network/NG_System.h"
+#include "Network/NG_Types.h"
 #include "Utility/CR_Singleton.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "NG_PlayerManager.h"
+#include "Network/NG_PlayerManager.h"
 
-#include "NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 
 namespace
 {

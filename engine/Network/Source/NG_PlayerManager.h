@@ -2,9 +2,9 @@
 // The session's network players, indexed by player index (0 to 15), and which of them belong to
 // this machine's four local controller slots.
 
-#include "NG_Properties.h"
-#include "NG_System.h"
-#include "NG_Types.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
+#include "Network/NG_Types.h"
 #include "Utility/CR_Singleton.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "NG_Profiler.h"
+#include "Network/NG_Profiler.h"
 
 #include "SY_Mutex.h"
 #include "Tracing/CR_Log.h"

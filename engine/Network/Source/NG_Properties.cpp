@@ -1,6 +1,6 @@
-#include "NG_Properties.h"
+#include "Network/NG_Properties.h"
 
-#include "NG_DataChunk.h"
+#include "Network/NG_DataChunk.h"
 #include "kit/ClientUI/UIFlow.h"
 
 #include <bit>

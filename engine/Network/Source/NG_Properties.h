@@ -3,7 +3,7 @@
 // network player. The application registers the definitions once; every peer builds its value
 // sets from the same registrations, so a value travels by its position in the set.
 
-#include "NG_System.h"
+#include "Network/NG_System.h"
 #include "Utility/CR_Delegate.h"
 #include "Utility/CR_Singleton.h"
 

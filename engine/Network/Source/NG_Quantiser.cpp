@@ -1,4 +1,4 @@
-#include "NG_Quantiser.h"
+#include "Network/NG_Quantiser.h"
 
 void ngQuantiser::Set(float min, float max, uint32_t steps)
 {

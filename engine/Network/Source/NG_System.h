@@ -7,8 +7,8 @@
 // (accounts, voice) are least stand-ins, and the two lobbies are the lobby base's
 // least form.
 
-#include "NG_ErrorManager.h"
-#include "NG_Types.h"
+#include "Network/NG_ErrorManager.h"
+#include "Network/NG_Types.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "NG_TimeManager.h"
+#include "Network/NG_TimeManager.h"
 
-#include "NG_PeerList.h"
-#include "NG_TimeMessage.h"
-#include "NG_Trace.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/NG_TimeMessage.h"
+#include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 

@@ -6,8 +6,8 @@
 // Without a time manager the clock is a plain value that its owner sets (single-player runs and
 // tests of the game code).
 
-#include "NG_System.h"
-#include "NG_Types.h"
+#include "Network/NG_System.h"
+#include "Network/NG_Types.h"
 #include "Utility/CR_Singleton.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // The network clock's exchange message.
 
-#include "NG_DataChunk.h"
-#include "NG_Types.h"
+#include "Network/NG_DataChunk.h"
+#include "Network/NG_Types.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "NG_Trace.h"
+#include "Network/NG_Trace.h"
 
-#include "NG_TimeManager.h"
+#include "Network/NG_TimeManager.h"
 #include "Tracing/CR_Log.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "NG_TrafficStatistics.h"
+#include "Network/NG_TrafficStatistics.h"
 
 #include "Utility/CR_Time.h"
 

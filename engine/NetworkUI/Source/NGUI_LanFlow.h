@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Network/NG_LobbyPlayerManagement.h"
+#include "Network/Lobby/NG_LobbyPlayerManagement.h"
 #include "Network/NG_Properties.h"
 #include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
 #include "NetworkUI/NGUI_AbstractFlow.h"

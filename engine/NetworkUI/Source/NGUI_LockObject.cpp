@@ -3,7 +3,7 @@
 #include <new>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 ngUiEmbrinLockObject::ngUiEmbrinLockObject()
 {

@@ -3,7 +3,7 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Network/NG_ErrorManager.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_NetworkValues.h"

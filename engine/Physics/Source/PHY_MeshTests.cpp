@@ -5,7 +5,7 @@
 #include "PHY_CollisionMesh.h"
 #include "PHY_Shape.h"
 #include "PHY_ShapeTests.h"
-#include "Terrain/SL_TerrainCollisionTile.h"
+#include "Terrain/Collision/SL_TerrainCollisionTile.h"
 
 #include <cmath>
 

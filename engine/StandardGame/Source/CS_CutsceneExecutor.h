@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Effects/SL_EffectEventHandler.h"
+#include "Effects/Events/SL_EffectEventHandler.h"
 
 struct sequenceData;
 class changeCamera;

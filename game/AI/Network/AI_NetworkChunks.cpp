@@ -12,7 +12,7 @@
 #include "AI/World/AI_Entity.h"
 #include "Collision/CN_CollisionModel.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 

@@ -11,8 +11,8 @@
 #include "AI/World/AI_Recycler.h"
 #include "Maths/MA_Vector.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
-#include "Network/NG_PeerList.h"
-#include "Network/NG_PeerRouteGraph.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Peers/NG_PeerRouteGraph.h"
 #include "Network/NG_Trace.h"
 
 namespace

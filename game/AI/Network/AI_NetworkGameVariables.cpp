@@ -10,7 +10,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"

@@ -11,7 +11,7 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_Trace.h"
 
 NG_DEFINE_CHUNK(aiNetworkInitialControlData)

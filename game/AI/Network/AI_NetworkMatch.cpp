@@ -24,13 +24,13 @@
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_RewardManager.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
-#include "Network/NG_Lobby.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
-#include "Network/NG_VoiceController.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -27,7 +27,7 @@
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
 #include "WeaponSystem/WS_GroundTurrets.h"

@@ -22,7 +22,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"

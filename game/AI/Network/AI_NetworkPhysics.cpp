@@ -14,7 +14,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Core/CO_TimeManager.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TimeManager.h"
 #include "RUDP_Host.h"

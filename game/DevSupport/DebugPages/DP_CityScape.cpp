@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Cityscape/SL_CityScapeCull.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"

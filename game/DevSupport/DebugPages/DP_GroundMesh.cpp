@@ -6,8 +6,8 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "DevSupport/TW_DebugControls.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainCollisionTile.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollisionTile.h"
 #include "UTL_ScreenSpace.h"
 
 namespace

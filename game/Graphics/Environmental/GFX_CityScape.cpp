@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Cityscape/SL_CityScapeCull.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapeModelLibrary.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_MissionSpec.h"
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_AttributeType.h"
 #include "Database/DB_Folder.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 #include "Graphics/Environmental/GFX_CityScapeSettings.h"
 #include "String/CR_String.h"
 #include "Utility/CR_Singleton.h"

@@ -13,16 +13,19 @@
 #include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "Terrain/SL_TerrainChunk.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainConfig.h"
-#include "Terrain/SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
 #include "Terrain/SL_TerrainRenderer.h"
 #include "Terrain/SL_TerrainSplatData.h"
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
+#include "SL_Camera.h"
+#include "PM_ShaderSymbols.h"
+#include "Terrain/SL_TerrainSplatStreaming.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 
@@ -39,6 +42,22 @@ uint32_t LtTileTextures(slTerrainRenderer* renderer, void* user, uint32_t x, uin
     if (diffuse == nullptr || !pmTexture_IsGood(diffuse))
         return 0;
     return slTerrainTextureCache::TileCallback(renderer, user, x, y);
+}
+
+// A splat atlas the terrain tool wrote into the level folder ("DiffuseSplatlas.dds"), read through
+// the terrain's files (a loose read while the loader holds the file system is fatal); null when
+// the folder has none, and the channel then takes the named texture, empty.
+pmTexture* LtLoadSplatlas(const std::string& folder, const char* name)
+{
+    slTerrainFileIO* io = slTerrainFileIO_Get();
+    std::vector<uint8_t> bytes;
+    const std::string path = folder + name + ".dds";
+    if (io == nullptr || folder.empty() || !io->ReadFile(path.c_str(), &bytes) || bytes.empty())
+    {
+        crLog_Warning("gfxLevelTerrain: no splat atlas \"%s\"\n", path.c_str());
+        return nullptr;
+    }
+    return pmTexture_CreateFromMemory(path.c_str(), bytes.data(), bytes.size());
 }
 } // namespace
 
@@ -95,6 +114,15 @@ void gfxLevelTerrain::MakeTextureCache(const char* name)
     setup.normalSplatGroups = m_splatGroups[1];
     setup.diffuseTileImage = m_diffusePacking.empty() ? nullptr : m_diffusePacking.data();
     setup.diffuseTileImageSize = m_diffusePacking.size();
+    // The splat atlases only matter to the clipmaps.
+    pmTexture* splatlases[2] = {};
+    if (setup.clipmappingOff == 0)
+    {
+        splatlases[0] = LtLoadSplatlas(m_folder, "DiffuseSplatlas");
+        splatlases[1] = LtLoadSplatlas(m_folder, "NormalSplatlas");
+    }
+    setup.diffuseSplatlas = splatlases[0];
+    setup.normalSplatlas = splatlases[1];
     if (config != nullptr)
     {
         setup.clipmapResolution = config->GetClipmapTextureResolution();
@@ -105,6 +133,11 @@ void gfxLevelTerrain::MakeTextureCache(const char* name)
         setup.presplatSlots = config->GetHiResPresplatSlotCount();
     }
     m_textureCache = new slTerrainTextureCache(setup);
+    m_clipmapsFilled = false;
+    // The cache holds its own references.
+    for (pmTexture* splatlas : splatlases)
+        if (splatlas != nullptr)
+            pmTexture_Destroy(splatlas);
     // The data has no per-tile texture files (the normal channel is unpacked): such channels wear
     // their default texture, and nothing is read while the loader holds the file system.
     // The low terrain-textures quality reads the tiles' textures at half their sides.
@@ -259,7 +292,10 @@ bool gfxLevelTerrain::Stream(const maVector3D* cameraPosition, const maVector3D*
             {
                 crLog_Info("Prefilling streaming block for terrain....");
                 m_prefilled = true;
-                UpdateTextures();
+                m_prefillPosition = *cameraPosition;
+                m_prefillForward = maVector3D(cameraTarget->x - cameraPosition->x, cameraTarget->y - cameraPosition->y,
+                                              cameraTarget->z - cameraPosition->z);
+                Prefill();
             }
             crLog_Info("Terrain loaded");
         }
@@ -307,7 +343,7 @@ void gfxLevelTerrain::ResetForRestart()
         if (m_terrain->GetRenderer() != nullptr && !enEnvironment_HasOption("skipTerrainTextures"))
             m_terrain->SetTileTextureCallback(&LtTileTextures, m_textureCache);
         if (m_prefilled)
-            UpdateTextures();
+            Prefill();
         coMemoryPools::PopPool(coMemoryPoolType_Global);
     }
     // A fresh load's first frame has no view culls: the shadow fit reads the last frame's view of
@@ -370,6 +406,17 @@ void gfxLevelTerrain::Render()
 {
     if (!HasRenderer())
         return;
+    if (m_textureCache != nullptr)
+    {
+        FollowCamera();
+        m_textureCache->UpdateTileTextureCaches();
+    }
+    if (pmShaderSymbols_IsStarted())
+    {
+        const pmShaderSymbolId shininess = pmShaderSymbols_GetId("m_pmshininess");
+        if (shininess >= 0)
+            pmShaderSymbolId_SetFloat(shininess, 8.0f);
+    }
     coMemoryPools::PushPool(coMemoryPoolType_Terrain);
     m_terrain->Render(0);
     coMemoryPools::PopPool(coMemoryPoolType_Terrain);
@@ -379,6 +426,75 @@ void gfxLevelTerrain::UpdateTextures()
 {
     if (m_terrain != nullptr && m_textureCache != nullptr)
         m_textureCache->UpdateTileTextureCaches();
+}
+
+size_t gfxLevelTerrain::ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    size_t bytes = m_textureCache != nullptr ? m_textureCache->ReportMemory(passed, line) : 0u;
+    if (HasRenderer())
+        bytes += m_terrain->GetRenderer()->ReportMemory(passed, line);
+    return bytes;
+}
+
+void gfxLevelTerrain::FollowCamera()
+{
+    slCamera* camera = slCamera_GetCount() > 0 ? slCamera_Get(0) : nullptr;
+    if (camera == nullptr)
+        return;
+    maVector3D position, forward;
+    camera->GetPosition(&position);
+    camera->GetForwardAxis(&forward);
+    FollowCamera(position, forward);
+}
+
+void gfxLevelTerrain::FollowCamera(const maVector3D& position, const maVector3D& forward)
+{
+    slClipmapController* controller = m_textureCache != nullptr ? m_textureCache->GetController() : nullptr;
+    if (controller != nullptr)
+        controller->UpdateCentres(position, forward, 0.25f);
+}
+
+void gfxLevelTerrain::Prefill()
+{
+    if (m_textureCache == nullptr)
+        return;
+    maVector3D forward;
+    maVector3D::SafeNormalised(&forward, m_prefillForward, maVector3D(0.0f, 0.0f, 1.0f));
+    FollowCamera(m_prefillPosition, forward);
+    m_textureCache->RequestTexturesAroundCamera();
+    m_textureCache->RequestClipmapSplats();
+    m_textureCache->UpdateTileTextureCaches();
+}
+
+void gfxLevelTerrain::UpdateOffscreen()
+{
+    if (m_terrain == nullptr || m_textureCache == nullptr || m_textureCache->IsClipmappingOff())
+        return;
+    m_textureCache->RequestTexturesAroundCamera();
+    if (!m_clipmapsFilled)
+    {
+        // The whole splat waits for the first blocks: until then a level would be drawn empty.
+        const bool loading = m_textureCache->IsLoading();
+        bool arrived = false;
+        for (int32_t c = 0; c < slTerrainTextureCache::ChannelCount; ++c)
+        {
+            const slTerrainSplatGroupArrayLoader* loader = m_textureCache->GetChannel(c).splatLoader;
+            if (loader == nullptr || !loader->HasBlocks())
+            {
+                arrived = true;
+                continue;
+            }
+            arrived = arrived || (loader->GetSlotCount() != 0 &&
+                                  slTerrainSlots_CountResident(&loader->GetSlot(0), loader->GetSlotCount()) != 0);
+        }
+        if (!loading && arrived)
+        {
+            m_textureCache->RenderAllClipmapLevels();
+            m_clipmapsFilled = true;
+            return;
+        }
+    }
+    m_textureCache->RenderNextClipmapLevel();
 }
 
 void gfxLevelTerrain::Release()

@@ -3,8 +3,9 @@
 // folder ("Terrain.tfl"), the channels' splat groups and the diffuse tile packing read from the
 // folder, and the terrain texture cache over them, whose streamed chunks (splat arrays, tile
 // texture packs) come from the table of contents under the folder's chunk name. Once the chunk is
-// built, the engine terrain's renderer reads its geometry from the level folder; the ground draws
-// untextured (its height colour), lit by the sun and fogged.
+// built, the engine terrain's renderer reads its geometry from the level folder. Each frame the
+// off-screen step splats one clipmap level of one channel (diffuse, normal) from the tiles' splat
+// data with the level's splat atlases, and the draw moves the clipmaps with the main camera.
 // The level's terrain chunk ("terrain/<name>.terrain.w32.chunk", read asynchronously into one
 // 2048-byte aligned buffer) gives the engine terrain and the collision; without a chunk the
 // collision is loaded at once from the level folder ("md:<name>").
@@ -49,6 +50,15 @@ public:
     // once it is read, then, with a camera start, prefills around it. True while busy.
     bool Stream(const maVector3D* cameraPosition = nullptr, const maVector3D* cameraTarget = nullptr);
     void UpdateTextures();
+    // The frame's off-screen texture step: the tiles and pre-splats asked for around the camera,
+    // then one clipmap level of one channel splatted; the first time every splat block asked for
+    // is in, every level of both channels at once.
+    void UpdateOffscreen();
+    // The terrain's memory statistics (textures, then geometry) through the two writers: each
+    // part's sum a passed line, its details plain lines. The bytes counted.
+    size_t ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const;
+    // Whether the clipmaps have had their first whole splat.
+    bool AreClipmapsFilled() const { return m_clipmapsFilled; }
     // The frame's levels of detail and culled tiles for the viewport, on the calling thread; then
     // the draw of the culled tiles. Both do nothing before the renderer exists.
     void Cull(pmViewport* viewport);
@@ -77,8 +87,14 @@ public:
     slTerrainTextureCache* GetTextureCache() const { return m_textureCache; }
 
 private:
-    // The texture cache from the level's splat groups and configuration, empty.
+    // The texture cache from the level's splat groups, splat atlases and configuration, empty.
     void MakeTextureCache(const char* name);
+    // The clipmaps' levels centred around engine camera 0, ahead of it.
+    void FollowCamera();
+    void FollowCamera(const maVector3D& position, const maVector3D& forward);
+    // The prefill around the camera start: the clipmaps placed, their splat blocks and the tiles
+    // around asked for.
+    void Prefill();
     slTerrain* m_terrain = nullptr;
     slTerrainTileSplatGroup* m_splatGroups[2] = {};
     std::vector<uint8_t> m_diffusePacking;
@@ -92,6 +108,10 @@ private:
     uint32_t m_chunkRequest = 0;
     bool m_terrainInChunk = false;
     bool m_prefilled = false;
+    bool m_clipmapsFilled = false;
+    // The prestream camera the prefill was made around (a restart's prefill repeats it).
+    maVector3D m_prefillPosition = maVector3D(0.0f, 0.0f, 0.0f);
+    maVector3D m_prefillForward = maVector3D(0.0f, 0.0f, 1.0f);
 
     void Resolve();
 };

@@ -24,12 +24,12 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
-#include "Cityscape/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Terrain/SL_Terrain.h"
-#include "Terrain/SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/Simulation/ME_MetagameRecords.h"
@@ -1253,12 +1253,20 @@ void gfxPlanetEnvironment::RenderSky()
                       m_settings->SkyboxRotation);
 }
 
+void gfxPlanetEnvironment::ReportTerrainMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    if (m_terrain != nullptr)
+        m_terrain->ReportMemory(passed, line);
+}
+
 void gfxPlanetEnvironment::UpdateTerrainTextures()
 {
     if (m_terrain == nullptr)
         return;
     coMemoryPools::PushPool(coMemoryPoolType_Terrain);
-    m_terrain->UpdateTextures();
+    crExecutionProfiling_Begin("Terrain");
+    m_terrain->UpdateOffscreen();
+    crExecutionProfiling_End();
     coMemoryPools::PopPool(coMemoryPoolType_Terrain);
 }
 

@@ -222,6 +222,9 @@ public:
     // levels of detail and visible tiles for the viewport; the draw lights the ground by the sun
     // and fogs it by the frame's fog volume.
     void UpdateTerrainTextures();
+    // The terrain's memory statistics into a report: passed writes a part's sum, line a detail
+    // (the test framework's passed and plain lines). Nothing without a terrain.
+    void ReportTerrainMemory(void (*passed)(const char*), void (*line)(const char*)) const;
     void CullTerrain(pmViewport* viewport);
     void RenderTerrain();
     // The terrain's caster cull of one shadow split (slot 1 to 4) into the list; the job reads

@@ -14,7 +14,7 @@
 #include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/TW_DebugPageManager.h"
 #include "Collision/Simulation/CN_PlaneChunkManager.h"
-#include "Cityscape/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "GFX_DebugDraw.h"
 #include "GFX_DebugShapes.h"

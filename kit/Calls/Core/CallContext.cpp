@@ -2,11 +2,11 @@
 
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/ObjectThreadRoot.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
+#include "kit/Core/Threads/Scheduler.h"
 
 namespace Ostrel
 {

@@ -14,7 +14,7 @@
 
 #include "kit/Core/Result.h"
 #include "kit/Core/Time.h"
-#include "kit/RefCountedObject.h"
+#include "kit/Core/RefCountedObject.h"
 
 namespace Ostrel
 {

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "kit/Core/Job.h"
+#include "kit/Core/Threads/Job.h"
 #include "kit/Core/SystemComponent.h"
 
 namespace Ostrel

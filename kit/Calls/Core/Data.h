@@ -4,7 +4,7 @@
 // and reads its fields in a message; the base has no fields.
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

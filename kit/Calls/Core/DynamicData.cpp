@@ -1,6 +1,6 @@
 #include "kit/Calls/Core/DynamicData.h"
 
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 
 namespace Ostrel
 {

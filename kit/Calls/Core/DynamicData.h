@@ -3,7 +3,7 @@
 // and keeps its marshalled fields as bytes, which it writes back unchanged.
 
 #include "kit/Calls/Core/Data.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 
 namespace Ostrel
 {

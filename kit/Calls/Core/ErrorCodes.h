@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

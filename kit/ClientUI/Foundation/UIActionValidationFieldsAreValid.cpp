@@ -3,7 +3,7 @@
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace Ostrel
 {

@@ -1,7 +1,7 @@
 #include "kit/ClientUI/Foundation/UIElement.h"
 
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/Localization.h"
+#include "kit/Core/Text/Localization.h"
 
 namespace Ostrel
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kit/ClientUI/Foundation/UIStatusCallback.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

@@ -6,9 +6,9 @@
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Localization.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/Localization.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

@@ -1,7 +1,7 @@
 #include "kit/ClientUI/Foundation/UIPage.h"
 
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UINotification.h"
+#include "kit/Core/Text/UINotification.h"
 #include "kit/Services/LobbyBinding.h"
 #include "kit/Services/NotificationEventManager.h"
 

@@ -3,7 +3,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

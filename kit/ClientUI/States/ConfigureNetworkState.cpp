@@ -2,7 +2,7 @@
 
 #include "kit/ClientUI/Foundation/UIActionValidationFieldsAreValid.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

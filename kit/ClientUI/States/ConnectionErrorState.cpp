@@ -1,7 +1,7 @@
 #include "kit/ClientUI/States/ConnectionErrorState.h"
 
 #include "kit/ClientUI/States/PlayOnlineState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

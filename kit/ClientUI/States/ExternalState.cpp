@@ -1,7 +1,7 @@
 #include "kit/ClientUI/States/ExternalState.h"
 
 #include "kit/ClientUI/States/PlayOnlineState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

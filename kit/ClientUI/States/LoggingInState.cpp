@@ -3,7 +3,7 @@
 #include "kit/ClientUI/States/LoginState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

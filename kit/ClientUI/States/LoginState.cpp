@@ -4,7 +4,7 @@
 #include "kit/ClientUI/States/LoggingInState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel

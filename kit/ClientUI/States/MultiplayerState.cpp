@@ -2,7 +2,7 @@
 
 #include "kit/ClientUI/States/PlayOnlineState.h"
 #include "kit/ClientUI/States/QuickMatchState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace Ostrel
@@ -34,6 +34,7 @@ uint32_t MultiplayerState::Logout()
         return PlayOnlineState::Id;
     CVPlayerContext* player = binding->GetPlayerContext();
     player->GetAccountInfo().Clear();
+    player->GetPasswordRecovery().Clear();
     CallContext* context = CreateCallContext(new ChangeStateCallback(PlayOnlineState::Id),
                                              new ChangeStateCallback(PlayOnlineState::Id));
     if (!player->Logout(context))

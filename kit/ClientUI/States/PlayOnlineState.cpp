@@ -3,7 +3,7 @@
 #include "kit/ClientUI/States/ConfigureNetworkState.h"
 #include "kit/ClientUI/States/ExternalState.h"
 #include "kit/ClientUI/States/LoginState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

@@ -3,7 +3,7 @@
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

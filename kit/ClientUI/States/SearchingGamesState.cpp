@@ -1,7 +1,7 @@
 #include "kit/ClientUI/States/SearchingGamesState.h"
 
 #include "kit/ClientUI/States/QuickMatchState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

@@ -2,7 +2,7 @@
 
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace Ostrel
 {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <list>
 
-#include "kit/Core/AnyDataAdapter.h"
-#include "kit/Core/AnyObjectAdapter.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
+#include "kit/Core/Data/AnyObjectAdapter.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/Gathering.h"
 
 namespace Ostrel

@@ -4,8 +4,8 @@
 #include "kit/Core/Time.h"
 #include "kit/Records/AnyObjectHolder.h"
 #include "kit/Services/Base/TicketGrantingProtocol.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace Ostrel
 {

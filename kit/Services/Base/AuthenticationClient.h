@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kit/Plugins/KerberosEncryption.h"
-#include "kit/Transport/TicketManager.h"
+#include "kit/Transport/Security/TicketManager.h"
 
 namespace Ostrel
 {

@@ -1,7 +1,7 @@
 #include "kit/Services/Base/SecureConnectionProtocol.h"
 
 #include "kit/Calls/Core/ErrorCodes.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 
 namespace Ostrel
 {

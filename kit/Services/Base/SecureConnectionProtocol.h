@@ -13,9 +13,9 @@
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/AnyObjectHolder.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

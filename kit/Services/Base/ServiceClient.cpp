@@ -2,13 +2,13 @@
 
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Transport/ConnectionOrientedStream.h"
-#include "kit/Transport/Credentials.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Security/Credentials.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 

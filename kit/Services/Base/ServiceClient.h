@@ -9,7 +9,7 @@
 #include <list>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace Ostrel
 {

@@ -1,8 +1,8 @@
 #include "kit/Services/Base/TicketGrantingProtocol.h"
 
 #include "kit/Calls/Core/ErrorCodes.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Data/Message.h"
 
 // The buffers are the length-prefixed form (32-bit length, then the bytes), not the message's
 // tail form.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "kit/Calls/Protocol.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Records/AnyObjectHolder.h"
 
 namespace Ostrel

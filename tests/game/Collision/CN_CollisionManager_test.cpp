@@ -31,7 +31,7 @@
 #include "PHY_Shape.h"
 #include "PHY_ShapeTests.h"
 #include "PHY_VectorOps.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
 #include "PHY_Shape.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "TW_TestSupport.h"
 
 #include <gtest/gtest.h>

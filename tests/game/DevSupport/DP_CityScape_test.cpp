@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeCull.h"
+#include "Cityscape/Renderer/SL_CityScapeCull.h"
 #include "DevSupport/DebugPages/DP_CityScape.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "SL_CityScapeTestPlacements.h"

@@ -7,9 +7,9 @@
 #include "DevSupport/DebugPages/DP_GroundMesh.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Metagame/ME_LevelTransform.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainCollisionTile.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollisionTile.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 TEST(GroundMeshPage, AProbeThatHitsNothingDrawsARedLine)
 {

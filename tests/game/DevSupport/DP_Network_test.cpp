@@ -23,7 +23,7 @@
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_TrafficStatistics.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderControl.h"
 #include "RUDP_Host.h"

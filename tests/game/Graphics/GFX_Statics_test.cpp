@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Cityscape/SL_CityScapeImpostor.h"
-#include "Cityscape/SL_CityScapeModelEntry.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeImpostor.h"
+#include "Cityscape/Renderer/SL_CityScapeModelEntry.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 #include "Database/DB_EnumType.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"

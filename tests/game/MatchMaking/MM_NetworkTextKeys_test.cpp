@@ -8,7 +8,7 @@
 
 #include "MatchMaking/MM_NetworkTextKeys.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace
 {

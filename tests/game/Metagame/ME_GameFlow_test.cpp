@@ -46,7 +46,7 @@
 #include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "MatchMaking/MM_UiScreen.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Metagame/InGame/ME_PauseScreen.h"

@@ -42,7 +42,7 @@
 #include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_Trace.h"
-#include "Network/NG_VoiceController.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Utility/CR_Time.h"
 #include "TW_TestSupport.h"
 

@@ -14,8 +14,8 @@
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/EchoProtocol.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

@@ -14,10 +14,10 @@
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Core/SystemSetting.h"
 
 namespace

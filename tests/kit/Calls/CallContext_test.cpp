@@ -10,8 +10,8 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/Job.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Threads/Job.h"
 #include "kit/Core/SystemComponents.h"
 
 namespace

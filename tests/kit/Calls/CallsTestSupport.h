@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Core/Message.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/Message.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 
 namespace kitCallsTest
 {

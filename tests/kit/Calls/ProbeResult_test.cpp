@@ -10,8 +10,8 @@
 #include "kit/Calls/PasswordKeyStore.h"
 #include "kit/Calls/PingStatistics.h"
 #include "kit/Calls/ProbeResult.h"
-#include "kit/Core/Buffer.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "kit/ClientUI/Foundation/UIAction.h"
 #include "kit/ClientUI/Foundation/UIMenu.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/Leaderboard.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/Foundation/UIStatusCallInProgress.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 namespace
 {

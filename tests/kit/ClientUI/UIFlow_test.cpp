@@ -20,8 +20,8 @@
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include "kit/ClientUI/Foundation/UIActionValidationFieldsAreValid.h"
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
-#include "kit/Core/UINotification.h"
+#include "kit/Core/Text/UIElement.h"
+#include "kit/Core/Text/UINotification.h"
 #include "kit/Records/NotificationEvent.h"
 #include "kit/Services/CVLobbyBinding.h"
 

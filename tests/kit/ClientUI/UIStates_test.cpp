@@ -18,7 +18,7 @@
 #include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/ClientUI/UIFlowAdaptor.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"
 
@@ -171,12 +171,12 @@ TEST_F(KitUIStates, IntoTheOnlineMenusAndOut)
     // Select before a choice does nothing.
     EXPECT_TRUE(Act(UIActionID::Select));
     EXPECT_EQ(Flow().GetCurrentStateId(), 1u);
-    EXPECT_TRUE(Choose(UIMenuItemID::CreateAccount));
-    EXPECT_EQ(Flow().GetCurrentStateId(), 12u);
-    EXPECT_TRUE(Act(UIActionID::Back));
+    EXPECT_TRUE(Choose(UIMenuItemID::ConfigureNetwork));
+    EXPECT_EQ(Flow().GetCurrentStateId(), 2u);
+    EXPECT_TRUE(Act(UIActionID::Cancel));
     EXPECT_EQ(Flow().GetCurrentStateId(), 1u);
     // The item used before is focused again.
-    EXPECT_EQ(Page().GetFocus(), uint32_t(UIMenuItemID::CreateAccount));
+    EXPECT_EQ(Page().GetFocus(), uint32_t(UIMenuItemID::ConfigureNetwork));
     EXPECT_TRUE(Act(UIActionID::ExitOnline));
     EXPECT_EQ(Flow().GetCurrentStateId(), 0u);
     EXPECT_FALSE(Act(UIActionID::ExitOnline));

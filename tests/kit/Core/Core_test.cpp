@@ -9,11 +9,11 @@
 
 #include "KitTestSupport.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/ErrorSignal.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
 #include "kit/Core/InstanceTable.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/PseudoGlobalVariable.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/Scheduler.h"
 
 namespace
 {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Diagnostics/EventLog.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/String.h"
 #include "kit/Core/Time.h"
 
 namespace kitTest

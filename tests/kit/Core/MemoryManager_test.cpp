@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/RefCountedObject.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/RefCountedObject.h"
 
 namespace
 {

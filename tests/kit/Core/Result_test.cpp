@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "KitTestSupport.h"
-#include "kit/Core/ErrorSignal.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
 #include "kit/Core/Result.h"
-#include "kit/Core/String.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Text/String.h"
+#include "kit/Core/Text/StringStream.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 
 #include "KitTestSupport.h"
 #include "kit/Calls/Core/CallContextRegister.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/Job.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Threads/Job.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Core/SystemComponents.h"
 
 namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "KitTestSupport.h"
-#include "kit/Core/PerfCounter.h"
+#include "kit/Core/Diagnostics/PerfCounter.h"
 #include "kit/Core/PseudoGlobalVariable.h"
 #include "kit/Core/SystemSetting.h"
-#include "kit/Core/WaterMark.h"
+#include "kit/Core/Diagnostics/WaterMark.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 
 #include "KitTestSupport.h"
 #include "kit/Core/DateTime.h"
-#include "kit/Core/ErrorSignal.h"
-#include "kit/Core/StringStream.h"
+#include "kit/Core/Diagnostics/ErrorSignal.h"
+#include "kit/Core/Text/StringStream.h"
 #include "kit/Core/Time.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "PluginTestSupport.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/MemoryManager.h"
 #include "kit/Plugins/Checksum/MD5/MD5.h"
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"

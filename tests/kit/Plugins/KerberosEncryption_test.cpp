@@ -8,7 +8,7 @@
 #include <nettle/hmac.h>
 
 #include "PluginTestSupport.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 

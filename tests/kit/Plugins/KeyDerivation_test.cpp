@@ -13,7 +13,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Linux/PlatformLinux.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
 #include "kit/Plugins/Checksum/MD5/MD5KeyDerivation.h"
 #include "kit/Plugins/KerberosEncryption.h"

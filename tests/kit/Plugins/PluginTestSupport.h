@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 
 namespace pluginTest
 {

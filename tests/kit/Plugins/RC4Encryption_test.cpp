@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PluginTestSupport.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Plugins/RC4Encryption.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PluginTestSupport.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/ZLibCompression.h"
 
 namespace

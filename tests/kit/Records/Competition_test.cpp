@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/Competition.h"
 
 namespace competitionRecordsTest

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/DetailedInvitation.h"
 #include "kit/Records/Gathering.h"
 #include "kit/Records/Invitation.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/JobBackEndServices.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 
 namespace kitBackEndServicesTest
 {

@@ -12,11 +12,11 @@
 #include "../Calls/CallsTestSupport.h"
 #include "../Transport/StreamTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Services/CVGameContext.h"
 #include "kit/Services/Leaderboard.h"
 #include "kit/Services/MatchMakingClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 

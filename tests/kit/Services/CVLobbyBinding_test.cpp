@@ -10,7 +10,7 @@
 
 #include "../Core/KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/AnyDataAdapter.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"
 

@@ -12,7 +12,7 @@
 #include "kit/Records/Competition.h"
 #include "kit/Services/CompetitionClient.h"
 #include "kit/Services/MatchMakingClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 

@@ -11,7 +11,7 @@
 #include "../Transport/StreamTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/FriendsClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 

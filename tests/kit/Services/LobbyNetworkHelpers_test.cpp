@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "../Core/KitTestSupport.h"
-#include "kit/ClientUI/ConnectivityCandidateSet.h"
+#include "kit/Transport/NAT/ConnectivityCandidateSet.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/LobbyNetworkHelpers.h"
-#include "kit/Transport/ConnectivityTester.h"
-#include "kit/Transport/NATTransportAdapter.h"
+#include "kit/Transport/NAT/ConnectivityTester.h"
+#include "kit/Transport/NAT/NATTransportAdapter.h"
 #include "kit/Transport/Network.h"
 
 namespace

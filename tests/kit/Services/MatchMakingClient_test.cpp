@@ -9,7 +9,7 @@
 #include "../Transport/StreamTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Services/MatchMakingClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"
 

@@ -8,7 +8,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Services/NotificationEventManager.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 
 namespace

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/AnyDataAdapter.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/AnyDataAdapter.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Records/DataRecord.h"
 #include "kit/Services/SecureConnectionClient.h"
 #include "kit/Services/Base/SecureConnectionProtocol.h"

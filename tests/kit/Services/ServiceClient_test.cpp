@@ -9,7 +9,7 @@
 #include "../Transport/StreamTestSupport.h"
 #include "kit/Calls/Protocol.h"
 #include "kit/Services/Base/ServiceClient.h"
-#include "kit/Transport/Credentials.h"
+#include "kit/Transport/Security/Credentials.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
 #include "kit/Transport/StreamManager.h"

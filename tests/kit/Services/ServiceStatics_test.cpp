@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "kit/Core/ByteStream.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/ByteStream.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/ConveneProductInfo.h"
 #include "kit/Services/UIStateResult.h"

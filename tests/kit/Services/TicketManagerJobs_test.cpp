@@ -10,7 +10,7 @@
 
 #include "../Core/KitTestSupport.h"
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
@@ -19,8 +19,8 @@
 #include "kit/Services/Base/AuthenticationClient.h"
 #include "kit/Services/Base/TicketGrantingProtocol.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/Ticket.h"
-#include "kit/Transport/TicketManager.h"
+#include "kit/Transport/Security/Ticket.h"
+#include "kit/Transport/Security/TicketManager.h"
 
 namespace
 {

@@ -5,14 +5,14 @@
 #include "TransportTestSupport.h"
 
 #include "kit/Calls/Core/CallContext.h"
-#include "kit/Core/ObjectThreadRoot.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
 #include "kit/Plugins/ZLibCompression.h"
-#include "kit/Transport/NATTransportAdapter.h"
-#include "kit/Transport/NATTraversalEngine.h"
+#include "kit/Transport/NAT/NATTransportAdapter.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/SocketDriver.h"
-#include "kit/Transport/TransportAdapter.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/SocketDriver.h"
+#include "kit/Transport/Sockets/TransportAdapter.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

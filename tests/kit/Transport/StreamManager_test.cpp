@@ -4,11 +4,11 @@
 
 #include "StreamTestSupport.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/PseudoGlobalVariable.h"
 #include "kit/Core/SystemSetting.h"
 #include "kit/Transport/StreamManager.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

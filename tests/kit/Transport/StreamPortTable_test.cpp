@@ -4,10 +4,10 @@
 
 #include "StreamTestSupport.h"
 
-#include "kit/Core/Buffer.h"
-#include "kit/Core/ByteStream.h"
+#include "kit/Core/Data/Buffer.h"
+#include "kit/Core/Data/ByteStream.h"
 #include "kit/Transport/HighLevelStream.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Addresses/StationURL.h"
 
 namespace
 {

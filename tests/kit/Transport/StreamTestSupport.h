@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "kit/Transport/ConnectionManager.h"
-#include "kit/Transport/EndPointEventHandler.h"
-#include "kit/Transport/PRUDPEndPoint.h"
-#include "kit/Transport/PRUDPStream.h"
-#include "kit/Transport/RootTransport.h"
+#include "kit/Transport/Reliable/ConnectionManager.h"
+#include "kit/Transport/Reliable/EndPointEventHandler.h"
+#include "kit/Transport/Reliable/PRUDPEndPoint.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
+#include "kit/Transport/Sockets/RootTransport.h"
 
 namespace kitStreamTest
 {

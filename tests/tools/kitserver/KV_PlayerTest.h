@@ -14,7 +14,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace kvPlayerTest

@@ -14,9 +14,9 @@
 
 #include "KV_AccountManagement.h"
 #include "KV_Authentication.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/Message.h"
+#include "kit/Core/Data/Message.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Records/RecordFields.h"

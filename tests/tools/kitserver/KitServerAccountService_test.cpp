@@ -18,15 +18,15 @@
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Plugins/KerberosEncryption.h"
 #include "kit/Plugins/Key.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/BackEndServices.h"
 #include "kit/Services/JobCreateAccount.h"
-#include "kit/Core/Scheduler.h"
+#include "kit/Core/Threads/Scheduler.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 
 namespace kitAccountServiceTest
 {

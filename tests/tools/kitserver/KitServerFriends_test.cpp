@@ -23,7 +23,7 @@
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Services/AccountManagementClient.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/CompetitionClient.h"
@@ -32,7 +32,7 @@
 #include "kit/Services/MatchMakingClient.h"
 #include "kit/Services/NATTraversalClient.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace kitFriendsTest

@@ -22,11 +22,11 @@
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace kitGamesTest

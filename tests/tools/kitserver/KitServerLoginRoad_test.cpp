@@ -14,14 +14,15 @@
 #include <functional>
 #include <string>
 
+#include "KV_FlowDriver.h"
 #include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/ClientUI/Embrin.h"
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 
 namespace kitLoginRoadTest
@@ -30,75 +31,10 @@ using namespace Ostrel;
 using kvPlayerTest::AccountsFixture;
 using kvPlayerTest::kAccessKey;
 
-class KitServerLoginRoad : public kvPlayerTest::PlayerTest
+class KitServerLoginRoad : public kvPlayerTest::PlayerTest, protected kvFlowDriver::FlowDriver
 {
 protected:
-    // One host frame: Update, then the step, under the core lock.
-    template <class Step>
-    static auto Frame(UIFlow& flow, Step step)
-    {
-        ScopedCS hold(Core::GetCoreLock());
-        flow.Update();
-        return step();
-    }
-    // Frames until the flow is in the state (at most about 30 s).
-    static bool FramesUntil(UIFlow& flow, uint32_t state)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int frame = 0; frame < 3000 && std::chrono::steady_clock::now() < end; ++frame)
-        {
-            if (Frame(flow, [&] { return flow.GetCurrentStateId() == state && !flow.IsCallInProgress(); }))
-                return true;
-            usleep(10000);
-        }
-        return false;
-    }
-    static bool Act(UIFlow& flow, uint32_t action)
-    {
-        return Frame(flow, [&] { return flow.ExecuteAction(action); });
-    }
-    static bool Choose(UIFlow& flow, uint32_t item)
-    {
-        return Frame(flow, [&] {
-            return flow.GetCurrentPage()->SelectMenuItem(item) != nullptr && flow.ExecuteAction(UIActionID::Select);
-        });
-    }
-    // Types the name and password on the login page and logs in; the state the flow settles in.
-    static uint32_t LogIn(UIFlow& flow, const char* name, const char* password)
-    {
-        Frame(flow, [&] {
-            UIPage* page = flow.GetCurrentPage();
-            EXPECT_TRUE(page->SetFieldValue(UIFieldID::Username, name));
-            EXPECT_TRUE(page->SetFieldValue(UIFieldID::Password, password));
-            std::list<UIField*> invalid;
-            EXPECT_TRUE(page->ValidateAction(UIActionID::Login, invalid));
-            EXPECT_TRUE(flow.ExecuteAction(UIActionID::Login));
-            EXPECT_EQ(flow.GetCurrentStateId(), 4u);
-            return true;
-        });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            const uint32_t state = Frame(flow, [&] {
-                return flow.IsCallInProgress() ? UINoTransition : flow.GetCurrentStateId();
-            });
-            if (state != UINoTransition && state != 4)
-                return state;
-            usleep(10000);
-        }
-        return UINoTransition;
-    }
-    static uint32_t ShownText(UIFlow& flow)
-    {
-        return Frame(flow, [&] {
-            const UIPage* page = flow.GetCurrentPage();
-            return page->GetTexts().size() == 1 ? page->GetTexts().front()->GetId() : 0u;
-        });
-    }
-    static uint32_t Focus(UIFlow& flow)
-    {
-        return Frame(flow, [&] { return flow.GetCurrentPage()->GetFocus(); });
-    }
+    using FlowDriver::LogIn;
 };
 
 TEST_F(KitServerLoginRoad, IntoTheHubAndBackOutAsAHostDrivesIt)

@@ -13,13 +13,13 @@
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "kit/Services/MatchMakingProtocol.h"
 #include "kit/Services/NotificationEventManager.h"
-#include "kit/Transport/EndPoint.h"
+#include "kit/Transport/Reliable/EndPoint.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/Socket.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Sockets/Socket.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

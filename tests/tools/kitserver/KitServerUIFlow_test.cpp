@@ -22,12 +22,12 @@
 #include "kit/ClientUI/Foundation/UIState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Transport/Network.h"
-#include "kit/Transport/Socket.h"
+#include "kit/Transport/Sockets/Socket.h"
 #include "kit/Transport/StreamSettings.h"
 
 namespace kitUIFlowTest

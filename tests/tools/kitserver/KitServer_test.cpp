@@ -15,19 +15,19 @@
 
 #include "../../kit/Transport/TransportTestSupport.h"
 #include "TW_KitServer.h"
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
-#include "kit/Transport/EndPoint.h"
-#include "kit/Transport/PRUDPStream.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Transport/Reliable/EndPoint.h"
+#include "kit/Transport/Reliable/PRUDPStream.h"
 #include "kit/Transport/ProtocolRequestBroker.h"
-#include "kit/Transport/RouteTable.h"
-#include "kit/Transport/RoutingComponent.h"
-#include "kit/Transport/Socket.h"
-#include "kit/Transport/StationURL.h"
+#include "kit/Transport/Routing/RouteTable.h"
+#include "kit/Transport/Routing/RoutingComponent.h"
+#include "kit/Transport/Sockets/Socket.h"
+#include "kit/Transport/Addresses/StationURL.h"
 #include "kit/Transport/StreamManager.h"
 #include "kit/Transport/StreamSettings.h"
-#include "kit/Transport/UDPTransport.h"
+#include "kit/Transport/Sockets/UDPTransport.h"
 
 namespace
 {

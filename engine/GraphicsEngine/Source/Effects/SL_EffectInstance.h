@@ -9,7 +9,7 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
-#include "SL_EffectEventHandler.h"
+#include "Effects/Events/SL_EffectEventHandler.h"
 #include "SL_EffectPrototype.h"
 
 class slEffectInstance;

@@ -1,8 +1,8 @@
 #include "SL_Terrain.h"
 
 #include "SF_Hunk.h"
-#include "SL_TerrainCollision.h"
-#include "SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 #include "SL_TerrainRenderer.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"

@@ -11,7 +11,7 @@
 // Include it only where the group's member functions are defined.
 
 #include "Clouds/SL_CloudMemory.h"
-#include "SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
 #include "SL_TerrainGeometry.h"
 #include "Tracing/CR_Log.h"
 

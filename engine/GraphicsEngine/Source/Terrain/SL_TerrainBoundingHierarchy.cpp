@@ -6,7 +6,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Viewport.h"
 #include "SL_FrustumBox.h"
-#include "SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "SL_TerrainGeometry.h"
 #include "Tracing/CR_Log.h"
 

@@ -11,7 +11,7 @@
 #include "PM_Viewport.h"
 #include "PM_WriteIterators.h"
 #include "SF_Hunk.h"
-#include "SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

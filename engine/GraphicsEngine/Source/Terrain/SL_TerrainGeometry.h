@@ -7,7 +7,7 @@
 // 32-bit buffer ids, so a record has the same 84, 36 and 12 bytes in memory and in its files.
 
 #include "InPlaceData/CR_RelPtr.h"
-#include "SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The terrain tool's tile geometry: meshes of each level from the height grid and their files.
-#include "SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "SL_TerrainBoundingHierarchy.h"
 #include "SL_TerrainGeometry.h"
-#include "SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
 

@@ -1,5 +1,7 @@
 #include "SL_TerrainRenderer.h"
 
+#include <cstdio>
+
 #include "Job/JOB_Batch.h"
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
@@ -699,4 +701,19 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
         item->Draw();
         pmMatrixStack_PopMatrix();
     }
+}
+
+size_t slTerrainRenderer::ReportMemory(slTerrainReporter passed, slTerrainReporter line) const
+{
+    size_t total = 0;
+    for (uint32_t level = 0; level < slTerrain_MaxLevels; ++level)
+        if (const slTerrainGeometryGroupArrayLoader* loader = GetLoader(level))
+        {
+            char label[32];
+            std::snprintf(label, sizeof(label), "Geometry Lod(%u)", level);
+            total += slTerrainSlots_ReportMemory(label, loader->GetSlotCount() != 0 ? &loader->GetSlot(0) : nullptr,
+                                                 loader->GetSlotCount(), loader->GetBlockSize(), line);
+        }
+    slTerrainSlots_ReportTotal("Geometry streaming", total, passed);
+    return total;
 }

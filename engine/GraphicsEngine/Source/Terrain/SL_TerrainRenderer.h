@@ -8,7 +8,7 @@
 #include "Maths/MA_Matrix.h"
 #include "PM_ShaderSymbols.h"
 #include "SL_Terrain.h"
-#include "SL_TerrainCullRecords.h"
+#include "Terrain/Collision/SL_TerrainCullRecords.h"
 #include "SL_TerrainGeometryStreaming.h"
 
 #include <cstdint>
@@ -152,6 +152,9 @@ public:
     slTerrainTileGeometry* GetTileGeometry(uint32_t level, uint32_t tileX, uint32_t tileY, bool synchronous);
     uint32_t GetLoadedLevel(const slTerrain& terrain, uint32_t tileX, uint32_t tileY) const;
     bool ValidateBlockSizes(const slTerrain& terrain, slTerrainReporter error, slTerrainReporter warning) const;
+    // The memory of the geometry streaming: per streamed level its slots, the resident ones and
+    // their bytes as plain lines, then their sum as a passed line. The bytes of the slots.
+    size_t ReportMemory(slTerrainReporter passed, slTerrainReporter line) const;
 
     // The frame's render states and streaming delays, then the main view's list.
     void BeginDraw(bool setStates);

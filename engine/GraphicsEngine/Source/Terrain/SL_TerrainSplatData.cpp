@@ -10,7 +10,7 @@
 #include "PM_VertexPacking.h"
 #include "PM_WriteIterators.h"
 #include "SF_Hunk.h"
-#include "SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "SL_TerrainSplatTarget.h"
 #include "Tracing/CR_Log.h"
 

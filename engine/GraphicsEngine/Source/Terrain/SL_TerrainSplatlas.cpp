@@ -2,7 +2,7 @@
 
 #include "PM_DDS.h"
 #include "PM_Texture.h"
-#include "SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,6 +173,36 @@ bool slTerrainTextureCache::ValidateBlockSizes(void (*error)(const char*), void 
                                                                        channel.splatLoader->GetBlockSize()))
             fits = false;
     return fits;
+}
+
+size_t slTerrainTextureCache::ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const
+{
+    size_t total = 0;
+    if (m_controller != nullptr)
+    {
+        // Each level of each stack is a target texture of four bytes a texel.
+        const size_t levels = size_t(m_controller->GetStackCount()) * SlClipmapStack::LevelCount;
+        const size_t bytes = levels * m_clipmapResolution * m_clipmapResolution * 4u;
+        total += bytes;
+        if (line != nullptr)
+        {
+            char text[256];
+            std::snprintf(text, sizeof(text), "[TerrainMemory] Clipmaps: %u levels of %u x %u, %.2fMB", uint32_t(levels),
+                          m_clipmapResolution, m_clipmapResolution, double(bytes) / (1024.0 * 1024.0));
+            line(text);
+        }
+    }
+    for (const ChannelRecord& channel : m_channels)
+    {
+        const slTerrainSplatGroupArrayLoader* loader = channel.splatLoader;
+        if (loader == nullptr || !loader->HasBlocks())
+            continue;
+        const char label[] = {'S', 'p', 'l', 'a', 't', 's', '(', channel.letter, ')', 0};
+        total += slTerrainSlots_ReportMemory(label, loader->GetSlotCount() != 0 ? &loader->GetSlot(0) : nullptr,
+                                             loader->GetSlotCount(), loader->GetBlockSize(), line);
+    }
+    slTerrainSlots_ReportTotal("Terrain textures", total, passed);
+    return total;
 }
 
 void slTerrainTextureCache::UpdateTileTextureCaches()

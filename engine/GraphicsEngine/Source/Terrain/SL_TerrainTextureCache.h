@@ -91,6 +91,9 @@ public:
     // named splatlases.
     void LoadTextures(uint32_t unpackedMode = 0);
     bool ValidateBlockSizes(void (*error)(const char*), void (*warning)(const char*)) const;
+    // The memory of the textures: the clipmap levels' targets, then each channel's splat block
+    // slots as plain lines, their sum as a passed line. The bytes counted.
+    size_t ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const;
     void UpdateTileTextureCaches();
     // The terrain's tile texture callback (user: the cache): 6 when a clipmap covers the tile, else 2.
     static uint32_t TileCallback(slTerrainRenderer* renderer, void* user, uint32_t tileX, uint32_t tileY);

@@ -4,7 +4,7 @@
 // captures voice registers it at start; with no capture device (SDL_AUDIODRIVER=dummy), opening
 // fails and the manager runs without capture.
 
-#include "Network/NG_VoiceInput.h"
+#include "Network/Voice/NG_VoiceInput.h"
 
 #include <memory>
 

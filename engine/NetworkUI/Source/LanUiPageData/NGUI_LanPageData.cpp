@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "Database/DB_Registration.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_Manager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 namespace Ostrel
 {

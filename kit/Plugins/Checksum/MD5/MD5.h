@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "kit/Core/MemoryManager.h"
-#include "kit/Core/String.h"
+#include "kit/Core/Text/String.h"
 
 namespace Ostrel
 {

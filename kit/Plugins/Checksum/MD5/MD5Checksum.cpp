@@ -1,6 +1,6 @@
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5.h"
 
 namespace Ostrel

@@ -1,6 +1,6 @@
 #include "kit/Plugins/Checksum/MD5/MD5KeyDerivation.h"
 
-#include "kit/Core/Buffer.h"
+#include "kit/Core/Data/Buffer.h"
 #include "kit/Plugins/Checksum/MD5/MD5Checksum.h"
 #include "kit/Plugins/Key.h"
 

@@ -9,13 +9,13 @@
 // The host starts the game once K players of other machines are in its lobby, plays it for S
 // seconds and cancels; a client plays until its lobby is back in Initialised.
 
-#include "Network/NG_LanLobby.h"
+#include "Network/Lobby/NG_LanLobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
-#include "Network/NG_RudpInterface.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "RUDP_Host.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"

@@ -7,9 +7,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_Registration.h"
 #include "Database/DB_TypeManager.h"
-#include "Network/NG_AccountSeal.h"
-#include "Network/NG_PcAccountLoader.h"
-#include "Network/NG_UserAccounts.h"
+#include "Network/Accounts/NG_AccountSeal.h"
+#include "Network/Accounts/NG_PcAccountLoader.h"
+#include "Network/Accounts/NG_UserAccounts.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 

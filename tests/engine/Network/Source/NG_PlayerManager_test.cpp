@@ -1,6 +1,6 @@
 // Network players: index reuse, growth by index, the local slots and the lookup by node.
 
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "NG_LobbyTestSupport.h"
 #include "Network/NG_Properties.h"
 #include "kit/ClientUI/UIFlow.h"
-#include "kit/Core/UIElement.h"
+#include "kit/Core/Text/UIElement.h"
 
 #include <gtest/gtest.h>
 

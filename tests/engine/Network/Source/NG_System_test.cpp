@@ -2,18 +2,18 @@
 // update's gating by start-up, rate and connectivity.
 
 #include "Memory/MEM_PoolTable.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Profiler.h"
-#include "Network/NG_PeerList.h"
-#include "Network/NG_VoiceController.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TimeManager.h"
 #include "NG_LobbyTestSupport.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
-#include "kit/Core/EventLog.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 
 #include <gtest/gtest.h>
 

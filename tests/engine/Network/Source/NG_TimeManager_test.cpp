@@ -5,7 +5,7 @@
 
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_TimeManager.h"
 #include "Network/NG_TimeMessage.h"
 

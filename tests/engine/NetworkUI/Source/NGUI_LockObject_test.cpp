@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "kit/Core/Core.h"
-#include "kit/Core/MutexPrimitive.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 
 namespace
 {

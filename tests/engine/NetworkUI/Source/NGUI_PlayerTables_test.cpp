@@ -15,7 +15,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"

@@ -1,7 +1,7 @@
 #include "PHY_CollisionMesh.h"
 #include "PHY_MeshTests.h"
 #include "PHY_TestSupport.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 
 #include <algorithm>
 #include <vector>

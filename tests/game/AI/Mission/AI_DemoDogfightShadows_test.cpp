@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -63,7 +64,8 @@ struct ShadowRun
     std::string png;
 };
 
-ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int frame = kFrame)
+ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int frame = kFrame,
+                  const std::string& extra = "")
 {
     const std::string config = root + "/" + settings.name + "/config";
     const std::string shots = root + "/" + settings.name + "/shots";
@@ -78,7 +80,7 @@ ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int f
     result.run = twRunCommand("XDG_CONFIG_HOME=" + config + " TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) +
                                   build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames " +
                                   "-dataroot " + build + "/data -width 640 -height 360 -screenshotframe " +
-                                  std::to_string(frame) + " -screenshotexit -screenshotdir " + shots,
+                                  std::to_string(frame) + " -screenshotexit -screenshotdir " + shots + extra,
                               root + "/" + settings.name + ".txt");
     result.png = shots + "/screenshot000.png";
     return result;
@@ -136,9 +138,11 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
 }
 
-// The texture settings change what the frame draws, each on its own (frame 60): without the
-// terrain's textures quality the near ground loses its splatted clipmaps for the tiles' pre-made
-// textures; dropped plane-texture levels read the planes' skins smaller. The simulation is the same.
+// The texture settings change what the frame draws, each on its own: without the terrain's
+// textures quality the near ground loses its splatted clipmaps for the tiles' pre-made textures
+// (frame 420 of the recorded flight, low over the basin, where the clipmaps lie in view; at frame
+// 60 the player flies too high for them); dropped plane-texture levels read the planes' skins
+// smaller (frame 60). The simulation is the same.
 TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
 {
     constexpr int kSettingsFrame = 60;
@@ -159,24 +163,33 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
     ASSERT_TRUE(same.sameSize);
     EXPECT_EQ(same.matching, same.total);
 
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string flight = std::string(" -inputReplay ") + source + "/data/recordings/demo_dogfight.txt";
+    constexpr int kLowFrame = 420;
+    const ShadowRun low = RunWith({"defaults_low", 1, 1, 1, 1}, directory.Path(), kLowFrame, flight);
+    ASSERT_TRUE(twRunEndedAsAsked(low.run, 0));
     struct Case
     {
         ShadowSettings settings;
         double least;  // the share of the pixels at least that must differ
+        bool lowFlight;
     };
     const Case cases[] = {
-        {{"terraintextures", 1, 1, 1, 1, {{"TerrainTexturesQuality", 0}}}, 0.01},
+        {{"terraintextures", 1, 1, 1, 1, {{"TerrainTexturesQuality", 0}}}, 0.05, true},
         // The planes are lit by their own lighting set (without a plane record in the level's
         // settings, 0.4 of the stage's ambient), which shows less of their skins' detail.
-        {{"planemips", 1, 1, 1, 1, {{"PlaneTexturesDroppedMipMaps", 3}}}, 0.0001},
+        {{"planemips", 1, 1, 1, 1, {{"PlaneTexturesDroppedMipMaps", 3}}}, 0.0001, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.settings.name);
-        const ShadowRun run = RunWith(c.settings, directory.Path(), kSettingsFrame);
+        const ShadowRun& base = c.lowFlight ? low : reference;
+        const ShadowRun run = c.lowFlight ? RunWith(c.settings, directory.Path(), kLowFrame, flight)
+                                          : RunWith(c.settings, directory.Path(), kSettingsFrame);
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
-        EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
-        const twImageComparison changed = twCompareFileWithReference(run.png, reference.png, kTolerance);
+        EXPECT_EQ(twStateHash(run.run.log), twStateHash(base.run.log));
+        const twImageComparison changed = twCompareFileWithReference(run.png, base.png, kTolerance);
         ASSERT_TRUE(changed.sameSize);
         const double differing = double(changed.total - changed.matching) / double(changed.total);
         std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", c.settings.name, differing,

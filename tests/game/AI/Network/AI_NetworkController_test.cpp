@@ -30,7 +30,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_TestSupport.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
-#include "Network/NG_Lobby.h"
+#include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_System.h"
 
 namespace

@@ -9,7 +9,7 @@
 
 #include "AI/Network/AI_NetworkEventsListener.h"
 #include "AI_NetworkFixture.h"
-#include "Network/NG_PeerList.h"
+#include "Network/Peers/NG_PeerList.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "AI_NetworkFixture.h"
 #include "Network/NG_Properties.h"
-#include "Network/NG_VoiceController.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Utility/CR_Time.h"
 
 namespace

@@ -19,9 +19,9 @@
 #include "SL_StreamingManager.h"
 #include "Terrain/SL_Terrain.h"
 #include "Terrain/SL_TerrainChunk.h"
-#include "Terrain/SL_TerrainCollision.h"
-#include "Terrain/SL_TerrainFileIO.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainTextureCache.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
 #include "TW_TestSupport.h"
@@ -79,6 +79,9 @@ public:
     int32_t status = 0;        // what a request reports
     int32_t finishAfter = -1;  // Update calls until a pending request finishes (-1: never)
     int32_t updates = 0;
+    // Files whose name ends so are answered with these bytes (empty: as missing).
+    std::string replacedSuffix;
+    std::vector<uint8_t> replacement;
 
     uint32_t GetChunkSize(const char* name) override
     {
@@ -91,7 +94,17 @@ public:
         return 7;
     }
     int32_t GetRequestStatus(uint32_t) override { return status; }
-    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override { return slTerrainFile_ReadWhole(name, bytes); }
+    bool ReadFile(const char* name, std::vector<uint8_t>* bytes) override
+    {
+        const std::string path = name;
+        if (!replacedSuffix.empty() && path.size() >= replacedSuffix.size() &&
+            path.compare(path.size() - replacedSuffix.size(), replacedSuffix.size(), replacedSuffix) == 0)
+        {
+            *bytes = replacement;
+            return !replacement.empty();
+        }
+        return slTerrainFile_ReadWhole(name, bytes);
+    }
     void Update() override
     {
         if (++updates == finishAfter)
@@ -230,4 +243,51 @@ TEST_F(gfxLevelTerrainChunkTest, ReleasingWhileTheReadRunsWaitsForIt)
         EXPECT_FALSE(terrain.HasChunk());
     }
     EXPECT_THAT(log.Text(), ::testing::HasSubstr("Releasing terrain.chunk memory"));
+}
+
+// The splat atlases the clipmaps splat with come from the level folder through the terrain's
+// files: the data's are taken whole; a missing atlas is warned about and a malformed one refused
+// by the texture loader, and either way the terrain loads and its clipmap steps run without one.
+TEST_F(gfxLevelTerrainChunkTest, TheSplatAtlasesAreReadFromTheLevelFolderAndABadOneIsRefused)
+{
+    pmTestControl device{pmBackEnd_Null, 64, 64};
+    const std::string folder = twBinaryDir() + "/data/levels/demo/";
+    struct Case
+    {
+        const char* what;
+        std::string suffix;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const std::vector<uint8_t> garbage = {'D', 'D', 'S', ' ', 1, 2, 3, 4, 5, 6, 7, 8};
+    const Case cases[] = {
+        {"the data's", "", {}, nullptr},
+        {"missing", "NormalSplatlas.dds", {}, "no splat atlas"},
+        {"malformed", "NormalSplatlas.dds", garbage, "pmTexture_LoadFromMemory() has failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        io.replacedSuffix = c.suffix;
+        io.replacement = c.bytes;
+        log.Take();
+        gfxLevelTerrain terrain;
+        ASSERT_TRUE(terrain.Load(folder, "levels/demo/", "demo")) << log.Text();
+        slTerrainTextureCache* cache = terrain.GetTextureCache();
+        ASSERT_NE(cache, nullptr);
+        const pmTexture* diffuse = cache->GetChannel(slTerrainTextureCache::Diffuse).splatlas;
+        const pmTexture* normal = cache->GetChannel(slTerrainTextureCache::Normal).splatlas;
+        ASSERT_NE(diffuse, nullptr);
+        EXPECT_GT(pmTexture_GetWidth(diffuse), 0u) << "the data's diffuse atlas";
+        ASSERT_NE(normal, nullptr) << "a channel always has its atlas texture";
+        if (c.logged == nullptr)
+            EXPECT_GT(pmTexture_GetWidth(normal), 0u);
+        else
+        {
+            EXPECT_EQ(pmTexture_GetWidth(normal), 0u);
+            EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+        }
+        for (int frame = 0; frame < 10; ++frame)
+            terrain.UpdateOffscreen();
+    }
 }

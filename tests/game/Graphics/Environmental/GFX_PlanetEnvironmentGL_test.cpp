@@ -22,7 +22,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "../../../engine/Core/Source/Job/JOB_TestSupport.h"
 #include "Terrain/SL_Terrain.h"
-#include "Terrain/SL_TerrainFileIO.h"
+#include "Terrain/Collision/SL_TerrainFileIO.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainGeometryStreaming.h"
 #include "Terrain/SL_TerrainRenderer.h"
@@ -44,7 +44,12 @@
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "SL_CameraContext.h"
+#include "TW_ReferenceImage.h"
 #include "TW_TestSupport.h"
+#include "Terrain/SL_TerrainClipmap.h"
+#include "Terrain/SL_TerrainGeometryStreaming.h"
+
+#include <stb/stb_image_write.h>
 
 namespace
 {
@@ -293,6 +298,9 @@ private:
     GfxEnvTerrainIO m_io;
     bool m_async;
 };
+
+// The lines of a terrain memory report.
+std::vector<std::string> s_reportPassed, s_reportLines;
 
 bool IsBlack(const std::vector<uint8_t>& rgba, size_t p) { return (rgba[p] | rgba[p + 1] | rgba[p + 2]) == 0; }
 } // namespace
@@ -560,6 +568,181 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainWearsItsTileTexturesOnceTheyArriveA
         pmTexturePack_Destroy(pack);
     pmTexturePack_Shutdown();
     EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
+}
+
+// The near ground under the clipmaps: the frame's off-screen step splats the clipmaps' levels
+// from the tiles' splat data (both channels), the draw moves them with the camera, and the tiles
+// under them wear the splatted detail over their low-resolution pages. The picture is kept as
+// "reference/terrain_clipmaps.png" (TW_UPDATE_REFERENCE_IMAGES=1 writes it anew). The low
+// terrain-textures quality makes no clipmaps: its ground keeps the pages alone.
+TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGroundWears)
+{
+    GfxEnvTerrainScope files;
+    // The clipmaps splat from streamed blocks only; the test's reads answer at once.
+    g_slTerrain_EnableAsyncLoading = true;
+    twLogCapture log;
+    // 350 m over the south of the ground, looking north and 55 degrees down: the clipmaps' 400 m
+    // lie under the lower part of the frame.
+    const float c = 0.5735764f, s = 0.8191520f;
+    PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}});
+    const std::string data = twBinaryDir() + "/data";
+    meGameState::GetInstance()->SetMissionName("demo_dogfight");
+    pmTexturePack_Startup(8, 256);
+    const std::string header = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk");
+    const std::string images = twReadFile(data + "/levels/demo/d_1.texpack.w32.chunk.vram");
+    std::vector<uint8_t> headerBytes(header.begin(), header.end()), imageBytes(images.begin(), images.end());
+    pmTexturePack* pack = pmTexturePack_CreateFromMemorySized(headerBytes.data(), uint32_t(headerBytes.size()),
+                                                              imageBytes.data(), uint32_t(imageBytes.size()));
+    ASSERT_NE(pack, nullptr);
+
+    std::vector<uint8_t> pictures[2];
+    for (uint32_t quality : {1u, 0u})
+    {
+        SCOPED_TRACE(quality);
+        gfxLevelTerrain_SetTextureQuality(quality);
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+        ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+        for (int i = 0; i < 8 && terrain->Stream(); ++i)
+        {
+        }
+        ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+        environment->CreateTerrain();
+        slTerrainTextureCache* cache = terrain->GetTextureCache();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->IsClipmappingOff(), quality == 0);
+        slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+        const auto drawGround = [&] {
+            environment->SetupFrameLighting();
+            environment->CullTerrain(m_viewport);
+            environment->SetTerrainLighting();
+            environment->RenderTerrain();
+            environment->SetDefaultLighting();
+        };
+        const auto offscreen = [&] {
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            environment->UpdateTerrainTextures();
+            pmRenderControl_EndRender();
+        };
+        const std::string stem = std::string("environment_terrain_clipmaps_") + std::to_string(quality);
+        // Before any splat the clipmaps hold nothing: the pages alone.
+        const std::vector<uint8_t> pages = Frame(stem + "_pages", drawGround);
+        // The first whole splat waits for the blocks the draws asked for; then one level of one
+        // channel a frame, every level of both channels again within eight frames, and a tile's
+        // splatted detail fades in over about 30 of its channel's level renders.
+        int frames = 0;
+        for (; frames < 48 && !terrain->AreClipmapsFilled(); ++frames)
+        {
+            offscreen();
+            Frame(stem + "_warm", drawGround);
+        }
+        EXPECT_EQ(terrain->AreClipmapsFilled(), quality != 0) << frames << " frames";
+        for (int i = 0; i < 64; ++i)
+        {
+            offscreen();
+            Frame(stem + "_warm", drawGround);
+        }
+        pictures[quality] = Frame(stem, drawGround);
+        uint32_t clipmapped = 0;
+        for (const slTerrainTileDraw& draw : renderer->GetLastDraws())
+            clipmapped += (draw.shaderIndex & slTerrainRendererResources::RenderFlag_Clipmap) != 0 ? 1u : 0u;
+        int lowerChanged = 0;
+        for (size_t p = size_t(kSkyHeight / 2) * kSkyWidth * 4; p < pages.size(); p += 4)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(int(pages[p + k]) - int(pictures[quality][p + k])) > 16)
+                {
+                    ++lowerChanged;
+                    break;
+                }
+        if (quality == 0)
+        {
+            EXPECT_EQ(cache->GetController(), nullptr);
+            EXPECT_EQ(clipmapped, 0u);
+            EXPECT_EQ(lowerChanged, 0) << "nothing is splatted";
+        }
+        else
+        {
+            EXPECT_GT(clipmapped, 0u) << "the tiles under the camera are drawn with their clipmaps";
+            // Both channels' levels hold splatted ground where the level's tiles are in.
+            slClipmapController* controller = cache->GetController();
+            ASSERT_NE(controller, nullptr);
+            for (int32_t stack = 0; stack < controller->GetStackCount(); ++stack)
+                for (int32_t level = 0; level < SlClipmapStack::LevelCount; ++level)
+                {
+                    const float* region = controller->GetStack(stack)->GetValidatedRegion(level);
+                    EXPECT_LT(region[0], region[2]) << "stack " << stack << " level " << level;
+                    EXPECT_LT(region[1], region[3]) << "stack " << stack << " level " << level;
+                }
+            // The splatted detail changes much of the near ground.
+            EXPECT_GT(lowerChanged, int(kSkyWidth * kSkyHeight / 10));
+            const std::string reference = std::string(TW_ENVIRONMENT_REFERENCE_DIR) + "/terrain_clipmaps.png";
+            if (twUpdatingReferenceImages())
+                stbi_write_png(reference.c_str(), int(kSkyWidth), int(kSkyHeight), 4, pictures[quality].data(),
+                               int(kSkyWidth * 4));
+            const size_t total = size_t(kSkyWidth) * kSkyHeight;
+            EXPECT_GE(twCompareWithReference(pictures[quality].data(), kSkyWidth, kSkyHeight, 4, reference, 8).matching,
+                      total - total / 100)
+                << reference;
+
+            // Over the western woods (their normal splats carry relief): the camera moves on, the
+            // clipmaps follow it and are splatted anew, and the splatted normals shade the
+            // ground; with the normal stack's levels emptied the tiles' flat normals stand in.
+            PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {-2750, 600, -1750, 1}}});
+            for (int i = 0; i < 64; ++i)
+            {
+                offscreen();
+                Frame(stem + "_warm", drawGround);
+            }
+            const std::vector<uint8_t> woods = Frame(stem + "_woods", drawGround);
+            const std::string woodsReference =
+                std::string(TW_ENVIRONMENT_REFERENCE_DIR) + "/terrain_clipmaps_woods.png";
+            if (twUpdatingReferenceImages())
+                stbi_write_png(woodsReference.c_str(), int(kSkyWidth), int(kSkyHeight), 4, woods.data(),
+                               int(kSkyWidth * 4));
+            EXPECT_GE(twCompareWithReference(woods.data(), kSkyWidth, kSkyHeight, 4, woodsReference, 8).matching,
+                      total - total / 100)
+                << woodsReference;
+            SlClipmapStack* normals = controller->GetStack(slTerrainTextureCache::Normal);
+            for (int32_t level = 0; level < SlClipmapStack::LevelCount; ++level)
+                normals->ResetValidatedRegion(level);
+            const std::vector<uint8_t> flat = Frame(stem + "_woods_flat", drawGround);
+            // The sun stands at the zenith: a tilt darkens the ground by a few steps.
+            int shaded = 0;
+            for (size_t p = 0; p < woods.size(); p += 4)
+                shaded += std::abs(int(woods[p + 1]) - int(flat[p + 1])) > 3 ? 1 : 0;
+            EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
+
+            // The memory report: the clipmaps' eight 512-texel targets, both channels' sixteen
+            // 16 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.
+            s_reportPassed.clear();
+            s_reportLines.clear();
+            environment->ReportTerrainMemory([](const char* text) { s_reportPassed.push_back(text); },
+                                             [](const char* text) { s_reportLines.push_back(text); });
+            ASSERT_EQ(s_reportPassed.size(), 2u);
+            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 8.50MB");
+            EXPECT_EQ(s_reportPassed[1].rfind("[TerrainMemory] Geometry streaming: ", 0), 0u) << s_reportPassed[1];
+            ASSERT_GE(s_reportLines.size(), 4u);
+            EXPECT_EQ(s_reportLines[0], "[TerrainMemory] Clipmaps: 8 levels of 512 x 512, 8.00MB");
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const std::string& splats = s_reportLines[size_t(1 + channel)];
+                EXPECT_EQ(splats.rfind(channel == 0 ? "[TerrainMemory] Splats(D): " : "[TerrainMemory] Splats(N): ", 0), 0u)
+                    << splats;
+                EXPECT_NE(splats.find(" of 16 slots resident, 0.25MB"), std::string::npos) << splats;
+                EXPECT_EQ(splats.find(": 0 of"), std::string::npos) << "the drawn blocks are resident: " << splats;
+            }
+            EXPECT_EQ(s_reportLines[3].rfind("[TerrainMemory] Geometry Lod(0): ", 0), 0u) << s_reportLines[3];
+        }
+        gfxPlanetEnvironment::DestroyInstance();
+    }
+    gfxLevelTerrain_SetTextureQuality(1);
+    EXPECT_GT(Off(pictures[0], pictures[1]), int(kSkyWidth * kSkyHeight / 10)) << "the setting changes the frame";
+    pmTexturePack_Destroy(pack);
+    pmTexturePack_Shutdown();
+    EXPECT_EQ(log.Text().find("IO Error"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Clip-mapping only works"), std::string::npos) << log.Text();
 }
 
 TEST_F(GfxPlanetEnvironmentGL, TheSunsSamplesCountWhatTheSceneLeavesOfIt)

@@ -27,7 +27,7 @@
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "SL_CameraContext.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "TW_TestSupport.h"
 
 namespace

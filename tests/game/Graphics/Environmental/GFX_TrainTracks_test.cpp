@@ -26,7 +26,7 @@
 #include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "SL_CameraContext.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 namespace
 {

@@ -19,3 +19,9 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/systemsprox
 target_link_libraries(${name} PRIVATE tw_swarmtool)
 # and the Windmill's collision shape with twphys's.
 target_link_libraries(${name} PRIVATE tw_phystool)
+# The terrain's GL pictures are compared with reference pictures beside the tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_STB_ENVIRONMENT_TESTS REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_ENVIRONMENT_TESTS)
+target_compile_definitions(${name} PRIVATE
+                           TW_ENVIRONMENT_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/Graphics/Environmental/reference")

@@ -10,8 +10,8 @@
 
 #include "Debugging/CR_Exception.h"
 #include "TW_CrashDirectory.h"
-#include "kit/Core/ObjectThreadRoot.h"
-#include "kit/Core/StackTracer.h"
+#include "kit/Core/Threads/ObjectThreadRoot.h"
+#include "kit/Core/Diagnostics/StackTracer.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapeManager.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapeManager.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "PM_VertexBuffer.h"
 #include "SL_CityScapeTestPlacements.h"
 #include "SL_CityScapeTestSupport.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "UTL_XmlElement.h"
 
 // cellsX x cellsZ cells of 100 units; a structure of library 7 at each position (index given).

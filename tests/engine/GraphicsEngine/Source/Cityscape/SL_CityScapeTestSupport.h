@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../../GraphicsLibrary/Source/PM_TestSupport.h"
-#include "Cityscape/SL_CityScapeRenderBin.h"
-#include "Cityscape/SL_CityScapeShaders.h"
+#include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
+#include "Cityscape/Renderer/SL_CityScapeShaders.h"
 #include "MT_Tool.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Model.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Cityscape/SL_CityScape.h"
-#include "Cityscape/SL_CityScapePlacements.h"
-#include "Cityscape/SL_CityScapeStructureLibrary.h"
+#include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "TW_TestSupport.h"
 #include "UTL_Serializer.h"
 #include "UTL_XmlElement.h"

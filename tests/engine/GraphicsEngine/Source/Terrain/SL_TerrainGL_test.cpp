@@ -21,7 +21,7 @@
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainClipmap.h"
 #include "Terrain/SL_TerrainConfig.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainRenderer.h"
 
 #include <algorithm>

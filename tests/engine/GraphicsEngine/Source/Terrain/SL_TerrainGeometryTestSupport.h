@@ -2,8 +2,8 @@
 // The terrain geometry tests' files: a small height grid written by the tool's geometry builder,
 // and a file interface whose chunk reads finish only when the test says so.
 
-#include "Terrain/SL_TerrainHeightGrid.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainGeometry.h"
 
 #include <gtest/gtest.h>

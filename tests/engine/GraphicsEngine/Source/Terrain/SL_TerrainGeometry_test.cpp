@@ -12,7 +12,7 @@
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainGeometry.h"
-#include "Terrain/SL_TerrainHeightGrid.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
 #include <cmath>
 #include <functional>

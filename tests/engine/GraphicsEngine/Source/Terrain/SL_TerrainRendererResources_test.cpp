@@ -3,7 +3,7 @@
 
 #include "PM_TestSupport.h"
 #include "SL_TerrainTestSupport.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainRenderer.h"
 #include "PM_Shader.h"
 

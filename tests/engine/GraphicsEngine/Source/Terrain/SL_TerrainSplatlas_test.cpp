@@ -7,7 +7,7 @@
 #include "PM_Texture.h"
 #include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
-#include "Terrain/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainSplatlas.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
@@ -348,9 +348,9 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
 {
     const std::string directory = twBinaryDir() + "/data/levels/demo/";
     const std::string textures = twBinaryDir() + "/data/textures/";
-    // The demo's six grounds (data/levels/demo/splats.txt): each diffuse box holds its texture's
-    // first level texel for texel, with detail (no flat colour); the normals are flat (DXT1
-    // rounds them to 5:6:5).
+    // The demo's six grounds (data/levels/demo/splats.txt): each box holds its texture's first
+    // level texel for texel, the diffuse ones with detail (no flat colour); the normals as their
+    // DXT1 sources decode, the rock's and the woods' with relief, the others flat.
     for (const char* name : {"DiffuseSplatlas", "NormalSplatlas"})
     {
         const bool diffuse = std::string(name) == "DiffuseSplatlas";
@@ -370,12 +370,14 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
             ASSERT_GE(entry->layer, 0);
             std::vector<uint8_t> sourceFile;
             pmDdsImage source{};
-            if (diffuse)
+            ASSERT_TRUE(slTerrainFile_ReadWhole(textures + entry->name + ".dds", &sourceFile)) << entry->name;
+            ASSERT_TRUE(pmDds_Parse(sourceFile.data(), sourceFile.size(), &source, &reason)) << reason;
+            ASSERT_EQ(source.width, uint32_t(entry->width));
+            ASSERT_EQ(source.height, uint32_t(entry->height));
+            std::vector<uint32_t> decoded;
+            if (!diffuse)
             {
-                ASSERT_TRUE(slTerrainFile_ReadWhole(textures + entry->name + ".dds", &sourceFile)) << entry->name;
-                ASSERT_TRUE(pmDds_Parse(sourceFile.data(), sourceFile.size(), &source, &reason)) << reason;
-                ASSERT_EQ(source.width, uint32_t(entry->width));
-                ASSERT_EQ(source.height, uint32_t(entry->height));
+                ASSERT_TRUE(pmDds_DecodeLevel0(source, &decoded)) << entry->name;
             }
             std::set<uint32_t> distinct;
             for (uint32_t y = 0; y < uint32_t(entry->height); ++y)
@@ -385,9 +387,11 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
                     const size_t at = (size_t(entry->layer) * image.height + uint32_t(entry->y) + y) * image.width +
                                       uint32_t(entry->x) + x;
                     std::memcpy(&v, image.data + at * 4, 4);
-                    uint32_t expected = 0xFF8080FFu;
+                    uint32_t expected = 0;
                     if (diffuse)
                         std::memcpy(&expected, source.data + (size_t(y) * source.width + x) * 4, 4);
+                    else
+                        expected = decoded[size_t(y) * source.width + x];
                     distinct.insert(v);
                     for (int shift = 0; shift < 32; shift += 8)
                     {
@@ -396,10 +400,13 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
                             << name << " " << entry->name << " at " << x << ", " << y;
                     }
                 }
-            if (diffuse)
+            const std::string ground = entry->name;
+            if (diffuse || ground.find("rock") != std::string::npos || ground.find("forest") != std::string::npos)
             {
                 EXPECT_GE(distinct.size(), 16u) << entry->name << " is a flat colour";
             }
+            else
+                EXPECT_EQ(distinct.size(), 1u) << entry->name << " is flat";
         }
     }
     // The diffuse channel's tile pages: every tile on a page that holds it.

@@ -2,7 +2,7 @@
 // device does not open, and a voice manager that uses it says so once and reports status 1.
 
 #include "Network/Linux/NG_SdlVoiceCapture.h"
-#include "Network/NG_LinuxVoiceManager.h"
+#include "Network/Voice/NG_LinuxVoiceManager.h"
 
 #include "TW_TestSupport.h"
 

@@ -2,11 +2,11 @@
 // size over its speed, each as a module update and as its job kernel.
 
 #include "Particles/Jobs/SL_ParticleModuleJobData.h"
-#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleKernels.h"
-#include "Particles/Modules/SL_ParticleModuleSize.h"
-#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSize.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSizeOverVelocity.h"
 #include "Particles/System/SL_ParticleGroup.h"
 
 #include <cmath>

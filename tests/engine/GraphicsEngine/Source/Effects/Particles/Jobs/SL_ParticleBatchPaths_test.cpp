@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "Particles/Jobs/SL_ParticleBatchPaths.h"
-#include "Particles/Modules/SL_ParticleModuleAcceleration.h"
-#include "Particles/Modules/SL_ParticleModuleDrift.h"
-#include "Particles/Modules/SL_ParticleModuleGravity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleAcceleration.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleDrift.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleGravity.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
-#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate.h"
-#include "Particles/Modules/SL_ParticleModuleRotationRate3D.h"
-#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
-#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/Motion/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate.h"
+#include "Particles/Modules/Look/SL_ParticleModuleRotationRate3D.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleTileableVolume.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocity.h"
 
 namespace
 {

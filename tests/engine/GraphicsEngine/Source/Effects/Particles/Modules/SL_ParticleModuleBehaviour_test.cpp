@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "../System/SL_EmitterTestSupport.h"
-#include "Particles/Modules/SL_ParticleModuleColor.h"
-#include "Particles/Modules/SL_ParticleModuleColorOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleColor.h"
+#include "Particles/Modules/Look/SL_ParticleModuleColorOverTime.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
-#include "Particles/Modules/SL_ParticleModuleSize.h"
-#include "Particles/Modules/SL_ParticleModuleSizeOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleSizeOverVelocity.h"
-#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSize.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSizeOverTime.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSizeOverVelocity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocity.h"
 #include "Particles/System/SL_ParticleRandom.h"
 #include "Utility/UTL_Random.h"
 

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "Particles/Modules/SL_ParticleModuleCollisionPlane.h"
-#include "Particles/Modules/SL_ParticleModuleLineAttraction.h"
-#include "Particles/Modules/SL_ParticleModulePointAttraction.h"
-#include "Particles/Modules/SL_ParticleModulePointAttractionOverTime.h"
-#include "Particles/Modules/SL_ParticleModuleTileableVolume.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleCollisionPlane.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleLineAttraction.h"
+#include "Particles/Modules/Motion/SL_ParticleModulePointAttraction.h"
+#include "Particles/Modules/Motion/SL_ParticleModulePointAttractionOverTime.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleTileableVolume.h"
 #include "../System/SL_EmitterTestSupport.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "SL_ModuleTestSupport.h"

@@ -9,7 +9,7 @@
 #include "../System/SL_EmitterTestSupport.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
-#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocity.h"
 #include "Particles/System/SL_ParticleGroup.h"
 #include "SL_ModuleTestSupport.h"
 #include "System/SL_EffectComponentRegistry.h"

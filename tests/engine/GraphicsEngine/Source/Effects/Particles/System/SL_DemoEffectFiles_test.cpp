@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "../Modules/SL_ModuleTestSupport.h"
-#include "Particles/Modules/SL_ParticleModuleColor.h"
+#include "Particles/Modules/Look/SL_ParticleModuleColor.h"
 #include "Particles/Modules/SL_ParticleModuleLifetime.h"
 #include "Particles/Modules/SL_ParticleModuleLocation.h"
-#include "Particles/Modules/SL_ParticleModuleSize.h"
+#include "Particles/Modules/Look/SL_ParticleModuleSize.h"
 #include "Particles/Modules/SL_ParticleModuleSuperEmitter.h"
-#include "Particles/Modules/SL_ParticleModuleVelocity.h"
+#include "Particles/Modules/Motion/SL_ParticleModuleVelocity.h"
 #include "PM_ModelHandle.h"
 #include "PM_ModelRenderStates.h"
 #include "PM_RenderState.h"
