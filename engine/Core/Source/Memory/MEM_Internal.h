@@ -49,11 +49,6 @@ void mem_CloseTraceFile(int file);
 // Has end(value) called when the calling thread ends. The callers serialise their calls and
 // always pass the same function. False when the system refuses.
 bool mem_CallAtThreadEnd(void (*end)(void*), void* value);
-// A barrier that runs as a full memory fence on every running thread of the
-// process, so that those threads' own paths need only a compiler barrier.
-// mem_RegisterProcessBarrier answers whether the system offers one (asked once).
-bool mem_RegisterProcessBarrier();
-void mem_ProcessBarrier();
 
 // The always-on tracking's table and range, set by memAlwaysOnTracking_Initialise.
 // The words are written under the global memory lock; the fields are atomic

@@ -26,13 +26,9 @@ struct memCacheBin
 
 struct memThreadCache
 {
-    // Set by the owning thread around each use. A flush from another thread
-    // (under the global memory lock, so the owner never waits for it) claims the
-    // cache and waits for busy to clear; an owner that finds its cache claimed
-    // leaves it and takes the locked path. Without a process barrier both sides
-    // take busy by exchange instead, and claimed stays clear.
+    // Taken by the owning thread around each use, and by a flush from another
+    // thread (which holds the global memory lock, so the owner never waits here).
     std::atomic<uint32_t> busy;
-    std::atomic<uint32_t> claimed;
     size_t bytes;
     memThreadCache* next;  // the list of all caches, under the global memory lock
     memThreadCache* previous;
@@ -45,39 +41,9 @@ memThreadCache* s_caches = nullptr;
 thread_local constinit memThreadCache* t_cache = nullptr;
 thread_local constinit bool t_cacheEnded = false;
 
-// Decided under the global lock before the first cache exists, never changed after.
-// ThreadSanitizer does not model the process barrier: such builds keep the exchange.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kMayUseBarrier = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kMayUseBarrier = false;
-#else
-constexpr bool kMayUseBarrier = true;
-#endif
-#else
-constexpr bool kMayUseBarrier = true;
-#endif
-bool s_barrierDecided = false;
-std::atomic<bool> s_useBarrier{false};
-
-// The owner's side. With the barrier this is a store and a load with no locked
-// instruction (a locked one would wait for every store before it, often misses
-// on the blocks just used): the flusher's barrier orders the owner's store of
-// busy before its load of claimed, so either the flusher sees busy or the owner
-// sees the claim.
 inline bool TryEnter(memThreadCache* cache)
 {
-    if (!s_useBarrier.load(std::memory_order_relaxed))
-        return cache->busy.exchange(1, std::memory_order_acquire) == 0;
-    if (cache->busy.load(std::memory_order_relaxed) != 0)
-        return false;  // a signal handler inside this thread's own use
-    cache->busy.store(1, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (cache->claimed.load(std::memory_order_acquire) == 0)
-        return true;
-    cache->busy.store(0, std::memory_order_release);
-    return false;
+    return cache->busy.exchange(1, std::memory_order_acquire) == 0;
 }
 
 inline void Leave(memThreadCache* cache)
@@ -85,49 +51,22 @@ inline void Leave(memThreadCache* cache)
     cache->busy.store(0, std::memory_order_release);
 }
 
-void Pause(int spin)
-{
-    if (spin < 64)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    else
-    {
-        std::this_thread::yield();
-    }
-}
-
-// The flusher's side (global lock held): claims caches (one barrier for all of
-// them), then waits for each owner to leave, which takes a few instructions at most.
-void Claim(memThreadCache* first, memThreadCache* onlyThis)
-{
-    if (first == nullptr || !s_useBarrier.load(std::memory_order_relaxed))
-        return;
-    for (memThreadCache* cache = first; cache != nullptr; cache = onlyThis != nullptr ? nullptr : cache->next)
-        cache->claimed.store(1, std::memory_order_relaxed);
-    mem_ProcessBarrier();
-}
-
+// For a flush from another thread: the owner holds its cache for a few instructions at most.
 void Enter(memThreadCache* cache)
 {
-    if (s_useBarrier.load(std::memory_order_relaxed))
+    for (int spin = 0; !TryEnter(cache); ++spin)
     {
-        for (int spin = 0; cache->busy.load(std::memory_order_acquire) != 0; ++spin)
-            Pause(spin);
-        return;
+        if (spin < 64)
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
     }
-    for (int spin = 0; cache->busy.exchange(1, std::memory_order_acquire) != 0; ++spin)
-        Pause(spin);
-}
-
-void Unclaim(memThreadCache* cache)
-{
-    if (s_useBarrier.load(std::memory_order_relaxed))
-        cache->claimed.store(0, std::memory_order_release);
-    else
-        cache->busy.store(0, std::memory_order_release);
 }
 
 inline void Push(memThreadCache* cache, memCacheBin& bin, int32_t pool, void* address, size_t blockSize)
@@ -185,10 +124,9 @@ void EndThreadCache(void* pointer)
     t_cacheEnded = true;
     t_cache = nullptr;
     mem_Lock();
-    Claim(cache, cache);
     Enter(cache);
     ReleaseCache(cache, -1);
-    Unclaim(cache);
+    Leave(cache);
     if (cache->previous != nullptr)
         cache->previous->next = cache->next;
     else
@@ -204,11 +142,6 @@ memThreadCache* EnsureCacheLocked()
 {
     if (t_cache != nullptr || t_cacheEnded)
         return t_cache;
-    if (!s_barrierDecided)
-    {
-        s_barrierDecided = true;
-        s_useBarrier.store(kMayUseBarrier && mem_RegisterProcessBarrier(), std::memory_order_relaxed);
-    }
     // Straight from the system: the pools must not serve their own bookkeeping.
     memThreadCache* cache = static_cast<memThreadCache*>(mem_MapSystemMemory(sizeof(memThreadCache)));
     if (cache == nullptr)
@@ -285,26 +218,24 @@ bool memCache_FileLocked(int32_t pool, void* address, size_t blockSize)
 bool memCache_FlushAllLocked(int32_t pool)
 {
     bool moved = false;
-    Claim(s_caches, nullptr);
     for (memThreadCache* cache = s_caches; cache != nullptr; cache = cache->next)
     {
         Enter(cache);
         moved |= ReleaseCache(cache, pool);
-        Unclaim(cache);
+        Leave(cache);
     }
     return moved;
 }
 
 void memCache_DiscardAllLocked()
 {
-    Claim(s_caches, nullptr);
     for (memThreadCache* cache = s_caches; cache != nullptr; cache = cache->next)
     {
         Enter(cache);
         for (memCacheBin& bin : cache->bins)
             bin = memCacheBin{};
         cache->bytes = 0;
-        Unclaim(cache);
+        Leave(cache);
     }
 }
 

@@ -2,10 +2,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/membarrier.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Memory/MEM_Internal.h"
@@ -91,15 +89,4 @@ bool mem_CallAtThreadEnd(void (*end)(void*), void* value)
         s_keyMade = true;
     }
     return pthread_setspecific(s_key, value) == 0;
-}
-
-bool mem_RegisterProcessBarrier()
-{
-    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-void mem_ProcessBarrier()
-{
-    // Cannot fail once registered.
-    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
