@@ -874,6 +874,9 @@ void mem_Free(void* address)
     // block is filed by the size it was asked for, which its space's block
     // size never falls short of; the block itself is not read.
     int32_t owner = -1;
+    // The cache links the block through its first word: its line is fetched
+    // while the pool and the tracking are looked up.
+    __builtin_prefetch(address, 1);
     if (FindPoolUnlocked(address, &owner) && owner >= 0 && memCache_IsCacheable(owner))
     {
         const size_t tracked = mem_TrackedSmallSize(address, owner);

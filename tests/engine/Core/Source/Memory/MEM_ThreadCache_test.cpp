@@ -270,6 +270,58 @@ TEST_F(memThreadCacheTest, ManyThreadsChurningKeepEveryBlockIntact)
     EXPECT_EQ(mem_GetTotalCommit(pool), empty);
 }
 
+// Owners take and file blocks on their caches without a locked instruction; a
+// flush from another thread must never take a block an owner is taking too.
+TEST_F(memThreadCacheTest, FlushesRacingTheOwnersNeitherLoseNorShareABlock)
+{
+    const int32_t pool = MakeCachedPool("raced", size_t(8) << 20);
+    const size_t empty = mem_GetTotalCommit(pool);
+    std::atomic<int> owners{3};
+    std::atomic<int> damaged{0};
+    std::atomic<uint64_t> flushes{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        // Flushes every thread's cache over and over while the owners run.
+        while (owners.load() != 0 && flushes.load() < 200000)
+        {
+            mem_GetTotalCommit(pool);
+            flushes.fetch_add(1);
+        }
+    });
+    for (uint32_t t = 0; t < 3; ++t)
+    {
+        threads.emplace_back([&, t] {
+            uint32_t seed = 99 + t;
+            unsigned char* held[16] = {};
+            size_t sizes[16] = {};
+            for (int step = 0; step < 60000; ++step)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t slot = seed >> 28;
+                if (held[slot] != nullptr)
+                {
+                    for (size_t i = 0; i < sizes[slot]; ++i)
+                        damaged += held[slot][i] == static_cast<unsigned char>(t * 16 + slot) ? 0 : 1;
+                    mem_Free(held[slot]);
+                }
+                // Few sizes, so that the same bins are taken from and filed on all the time.
+                sizes[slot] = 16 + (seed >> 8) % 4 * 48;
+                held[slot] = static_cast<unsigned char*>(mem_AllocateFromPool(pool, sizes[slot], 0));
+                memset(held[slot], static_cast<int>(t * 16 + slot), sizes[slot]);
+            }
+            for (unsigned char* block : held)
+                mem_Free(block);
+            owners.fetch_sub(1);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_GT(flushes.load(), 0u);
+    mem_CheckPool(pool);
+    EXPECT_EQ(mem_GetTotalCommit(pool), empty);
+}
+
 TEST_F(memThreadCacheTest, FreeingACachedBlockAgainIsReported)
 {
     const int32_t pool = MakeCachedPool("twice", size_t(1) << 20);
