@@ -95,6 +95,9 @@ slSplatTarget::slSplatTarget(uint32_t width, uint32_t height, pmTexture* texture
 
 slSplatTarget::~slSplatTarget()
 {
+    PopViewport();
+    if (m_stackViewport != nullptr)
+        pmViewport_Destroy(m_stackViewport);
     for (pmVertexDecl* decl : {m_pct2Decl, m_pct3Decl})
         if (decl != nullptr)
         {
@@ -155,6 +158,7 @@ void slSplatTarget::BeginClipmapLevel(int32_t, bool clear)
     // Cleared to transparent black: a texel nothing was drawn to holds no ground. Without the
     // clear the texture keeps what it holds (a null request would clear everything).
     const pmTargetClear request{clear ? 0x08u : 0u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
+    PushViewportIfNone();
     pmTarget_Begin(m_target, &request);
     m_begun = true;
 }
@@ -165,7 +169,28 @@ void slSplatTarget::EndClipmapLevel()
         return;
     pmTarget_SetScissorRect(m_target, nullptr);
     pmTarget_End(m_target);
+    PopViewport();
     m_begun = false;
+}
+
+void slSplatTarget::PushViewportIfNone()
+{
+    if (pmViewportStack_GetTop() != nullptr)
+        return;
+    if (m_stackViewport == nullptr)
+        m_stackViewport = pmViewport_Create();
+    if (m_stackViewport == nullptr)
+        return;
+    pmViewportStack_Push(m_stackViewport);
+    m_pushedViewport = true;
+}
+
+void slSplatTarget::PopViewport()
+{
+    if (!m_pushedViewport)
+        return;
+    pmViewportStack_Pop();
+    m_pushedViewport = false;
 }
 
 void slSplatTarget::DrawSplatData(const slSplatData* data, const float tile[4], const float* clip, const float* offset)
@@ -252,6 +277,7 @@ void slSplatTarget::Begin(bool clear)
                           1.0f, 0};
     if (overdraw)
         request.red = request.green = request.blue = request.alpha = 0.0f;
+    PushViewportIfNone();
     pmTarget_Begin(m_target, &request);
     m_begun = true;
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
@@ -289,6 +315,7 @@ void slSplatTarget::End()
     m_pct2 = false;
     if (m_target != nullptr && m_begun)
         pmTarget_End(m_target);
+    PopViewport();
     m_begun = false;
 }
 

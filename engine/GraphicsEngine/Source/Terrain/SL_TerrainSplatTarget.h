@@ -107,6 +107,10 @@ private:
     void BeginWith(bool clear, bool pct2);
     void SelectShader();
     void SetProjectionMatrix(const float rect[4]);
+    // The splat draws carry their own projection; when no viewport is being rendered (the frame's
+    // off-screen step) an identity one is pushed so the draw bracket finds a current viewport.
+    void PushViewportIfNone();
+    void PopViewport();
     static bool QuadTouchesUnitSquare(const slSplatVertex quad[4]);
 
     uint32_t m_width;
@@ -118,6 +122,8 @@ private:
     float m_mapping[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     int32_t m_channel = 0;
     bool m_begun = false;
+    pmViewport* m_stackViewport = nullptr;
+    bool m_pushedViewport = false;
     uint32_t m_drawCount = 0;
 
     bool m_doubleSize = false;

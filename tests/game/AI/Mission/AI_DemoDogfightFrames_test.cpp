@@ -76,6 +76,10 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
         GTEST_SKIP() << "no headless GL context on this machine";
     }
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    // A drawn demo logs no error: an off-screen step drawing outside a viewport, a target that
+    // cannot be had, a shader that does not build all show here first.
+    const size_t error = run.log.find("\t: ERROR\t");
+    EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
     for (size_t i = 0; i < std::size(kFrames); ++i)
     {
         const std::string png = shots + "/screenshot00" + std::to_string(i) + ".png";
