@@ -73,13 +73,15 @@ protected:
                 m_entities[size_t(id)]->m_collisionModel = nullptr;
             }
         m_prototypes.clear();
+        // The entities first: the vehicle's pooled model gives its shapes back to the physics
+        // scene, which must still be there.
+        EntityManagerTest::TearDown();
         twDebugPage_SetWorldToScreen(nullptr);
         twDebugPageManager::DestroyInstance();
         twDebugInput::DestroyInstance();
         twPhysicsSceneManager::DestroyInstance();
         pmFont_ShutdownManagedFonts();
         aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
-        EntityManagerTest::TearDown();
     }
 
     void Give(int32_t id, const std::vector<cnTestBox>& boxes)
