@@ -35,7 +35,7 @@
 #include "Sound/SO_PlacementManager.h"
 #include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
-#include "../../Sound/SO_TestSupport.h"
+#include "../../../Sound/SO_TestSupport.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_EntityLifeCycleTestSupport.h"
-#include "../../Collision/CN_CollisionTestSupport.h"
+#include "../../../Collision/CN_CollisionTestSupport.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModel.h"

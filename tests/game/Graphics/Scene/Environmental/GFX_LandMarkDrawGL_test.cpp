@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
+#include "../../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "Database/DB_TreeFixture.h"
 #include "GFX_LandMarkTestChunks.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarkSettings.h"
