@@ -940,6 +940,7 @@ struct pmQuery
 namespace
 {
 std::vector<pmQuery*> s_queries;
+bool s_waitForQueryResults = false;
 
 bool QueryHasGL(const pmQuery* query)
 {
@@ -1038,13 +1039,19 @@ uint32_t pmQuery_GetResult(pmQuery* query)
             pmGL.Flush();
             pmGL.GetQueryObjectuiv(query->glQuery, PM_GL_QUERY_RESULT_AVAILABLE, &available);
         }
-        if (available != 0)
+        // Reading the result itself waits until the device has it.
+        if (available != 0 || s_waitForQueryResults)
             pmGL.GetQueryObjectuiv(query->glQuery, PM_GL_QUERY_RESULT, &query->result);
     }
     else if (!pmGL_IsAvailable() && pmNullDevice_GetScript()->queryPending == 0)
         query->result = pmNullDevice_GetScript()->queryResult;
     query->ended = true;
     return query->result;
+}
+
+void pmQuery_SetWaitForResults(bool wait)
+{
+    s_waitForQueryResults = wait;
 }
 
 int32_t pmQuery_GetCount()

@@ -154,8 +154,12 @@ pmQuery* pmQuery_Create(int32_t kind);
 void pmQuery_Destroy(pmQuery* query);
 void pmQuery_Begin(pmQuery* query);
 void pmQuery_End(pmQuery* query);
-// The result when the device has it, else the last one read.
+// The result when the device has it, else the last one read (with waiting on, the device's
+// result always: the read waits for it).
 uint32_t pmQuery_GetResult(pmQuery* query);
+// On: a result read waits for the device, so that what a fixed-step run sees of its queries never
+// hangs on how fast the device drew. Off at start-up.
+void pmQuery_SetWaitForResults(bool wait);
 int32_t pmQuery_GetCount();
 void pmQuery_OnDeviceLost();
 void pmQuery_OnDeviceReset();

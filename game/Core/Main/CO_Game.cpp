@@ -26,6 +26,7 @@
 #include "DevSupport/DS_SafeArea.h"
 #include "DevSupport/TW_DevSupportSystems.h"
 #include "GFX_SimpleShaderManager.h"
+#include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
@@ -374,6 +375,9 @@ bool coGame::Initialise()
         return false;
     }
     m_displayStarted = true;
+    // Fixed-step runs read every occlusion query's result (the sun's glare) in the frame after
+    // it was drawn, however busy the device is: their frames never hang on its speed.
+    pmQuery_SetWaitForResults(enEnvironment_HasOption("renderAllFrames"));
     // Nothing is shadowed until a level makes its scene shadow.
     slSceneShadow_SetNoReceivers();
     // The camera system drives camera 0, which the display made.
@@ -1039,6 +1043,7 @@ void coGame::Shutdown()
         pmRenderEventMarkers::DestroyInstance();
         gfxCamera_Shutdown();
         coDisplay_Shutdown();
+        pmQuery_SetWaitForResults(false);
     }
     m_displayStarted = false;
     pmRenderTargetPool_SetCreationCallback(nullptr);

@@ -423,6 +423,16 @@ TEST(PmRenderControlGL, InstancedDrawsAndOcclusionQueries)
     pmQuery_Begin(query);
     pmDraw_Vertices(pmPrimitive_TriangleStrip, 0, 4);
     pmQuery_End(query);
+    // With waiting on, the first read after the end is the device's count, not the last result
+    // (a fixed-step run must not see how far the device had got).
+    pmQuery* waited = pmQuery_Create(pmQueryType_Occlusion);
+    pmQuery_SetWaitForResults(true);
+    pmQuery_Begin(waited);
+    pmDraw_Vertices(pmPrimitive_TriangleStrip, 0, 4);
+    pmQuery_End(waited);
+    EXPECT_EQ(pmQuery_GetResult(waited), 3u * 16u * 8u);
+    pmQuery_SetWaitForResults(false);
+    pmQuery_Destroy(waited);
     pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
     pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);
     pmViewport_EndRender(viewport);

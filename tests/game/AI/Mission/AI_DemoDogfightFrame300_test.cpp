@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -27,6 +28,33 @@ twGameRun Frame300Run(const std::string& device, int workers, const std::string&
                             " -screenshotframe " + std::to_string(kFrame) + " -tracePasses " + std::to_string(kFrame) +
                             " -screenshotexit -screenshotdir " + directory,
                         logName);
+}
+
+// Where two PNGs differ: the differing pixel count and their bounding box (for a failure's message).
+std::string Difference(const std::string& a, const std::string& b)
+{
+    int wa = 0, ha = 0, wb = 0, hb = 0, stored = 0;
+    stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &stored, 3);
+    stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &stored, 3);
+    std::string text = "pictures not readable or of other sizes";
+    if (pa != nullptr && pb != nullptr && wa == wb && ha == hb)
+    {
+        int count = 0, x0 = wa, y0 = ha, x1 = -1, y1 = -1;
+        for (int y = 0; y < ha; ++y)
+            for (int x = 0; x < wa; ++x)
+            {
+                const size_t at = (size_t(y) * size_t(wa) + size_t(x)) * 3;
+                if (pa[at] == pb[at] && pa[at + 1] == pb[at + 1] && pa[at + 2] == pb[at + 2])
+                    continue;
+                ++count;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        text = std::to_string(count) + " pixels differ in (" + std::to_string(x0) + ", " + std::to_string(y0) +
+               ") .. (" + std::to_string(x1) + ", " + std::to_string(y1) + ")";
+    }
+    stbi_image_free(pa);
+    stbi_image_free(pb);
+    return text;
 }
 
 std::string Tail(const std::string& log)
@@ -69,6 +97,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
 {
     twScopedTempDir directory;
     std::string pictures[2];
+    std::string files[2];
     std::string hashes[2];
     std::vector<std::string> passes;
     const int workers[2] = {1, 4};
@@ -87,6 +116,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
         const std::string png = shots + "/screenshot000.png";
         ASSERT_TRUE(std::filesystem::exists(png)) << Tail(run.log);
         pictures[i] = twReadFile(png);
+        files[i] = png;
         if (i == 0)
             passes = TracedPasses(run.log);
         hashes[i] = twStateHash(run.log);
@@ -114,7 +144,8 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
     EXPECT_LT(Find(passes, "Step2_ProcessShadowJobResults"), Find(passes, "KickSimulation"));
     // Byte for byte: a sort, a cull or an instance buffer that hung on the job order shows here.
     EXPECT_TRUE(pictures[0] == pictures[1]) << "frame " << kFrame << " differs between 1 and 4 job workers ("
-                                            << pictures[0].size() << " and " << pictures[1].size() << " bytes)";
+                                            << pictures[0].size() << " and " << pictures[1].size() << " bytes; "
+                                            << Difference(files[0], files[1]) << ")";
     EXPECT_EQ(hashes[1], hashes[0]);
 
     // The null device draws nothing and simulates the same.
