@@ -93,7 +93,7 @@ uint32_t BrowseMatchesResultState::OnSearchDone()
                           new UICallback<BrowseMatchesResultState>(this, &BrowseMatchesResultState::OnProbesDone));
     m_probes.clear();
     HostProbe::MakeEntries(m_urls, m_probes);
-    return m_probe.Start(context, &m_probes) ? UINoTransition : OnProbesDone();
+    return m_probe.Start(context, &m_probes, HostProbe::Timeout, m_probeEngine) ? UINoTransition : OnProbesDone();
 }
 
 uint32_t BrowseMatchesResultState::OnProbesDone()
@@ -260,7 +260,14 @@ uint32_t BrowseMatchesResultState::JoinSelected()
     page->AddText(new UIText(UITextID::JoiningGame));
     ProtocolCallContext* context =
         CreateProtocolCallContext(new ChangeStateCallback(JoiningGameState::Id), new UIStateErrorCallback(this));
-    return binding->GetGameContext()->JoinGame(gathering, context) ? UINoTransition : OnError();
+    CVGameContext* game = binding->GetGameContext();
+    const bool hadGame = game->IsActive();
+    if (game->JoinGame(gathering, context))
+        return UINoTransition;
+    // A join that did not start keeps its pending game data: dropped, or the next join is refused.
+    if (!hadGame)
+        game->DeleteData();
+    return OnError();
 }
 
 void BrowseMatchesResultState::OnLeave()

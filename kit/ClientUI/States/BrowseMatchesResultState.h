@@ -41,6 +41,8 @@ public:
     ProbeResultList& GetProbes() { return m_probes; }
     bool HasTable() const { return m_hasTable; }
     bool IsProbing() const { return m_probe.IsRunning(); }
+    // The engine that measures the probes (null: the network's).
+    void SetProbeEngine(NATTraversalEngine* engine) { m_probeEngine = engine; }
 
 private:
     bool StartSearch();
@@ -55,5 +57,6 @@ private:
     GamePropertySelection m_columns;
     bool m_hasTable = false;
     HostProbe m_probe;
+    NATTraversalEngine* m_probeEngine = nullptr;
 };
 }  // namespace Ostrel

@@ -93,7 +93,14 @@ uint32_t FoundGameState::JoinGame()
         return UINoTransition;
     ProtocolCallContext* context =
         CreateProtocolCallContext(new ChangeStateCallback(JoiningGameState::Id), new UIStateErrorCallback(this));
-    return binding->GetGameContext()->JoinGame(m_chosenGame, context) ? UINoTransition : OnError();
+    CVGameContext* game = binding->GetGameContext();
+    const bool hadGame = game->IsActive();
+    if (game->JoinGame(m_chosenGame, context))
+        return UINoTransition;
+    // A join that did not start keeps its pending game data: dropped, or the next join is refused.
+    if (!hadGame)
+        game->DeleteData();
+    return OnError();
 }
 
 uint32_t FoundGameState::SkipGame()

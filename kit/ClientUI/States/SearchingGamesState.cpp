@@ -48,7 +48,7 @@ uint32_t SearchingGamesState::OnSearchDone()
         CreateCallContext(new ChangeStateCallback(FoundGameState::Id), new ChangeStateCallback(FoundGameState::Id));
     m_probes.clear();
     HostProbe::MakeEntries(m_urls, m_probes);
-    return m_probe.Start(context, &m_probes) ? UINoTransition : FoundGameState::Id;
+    return m_probe.Start(context, &m_probes, HostProbe::Timeout, m_probeEngine) ? UINoTransition : FoundGameState::Id;
 }
 
 void SearchingGamesState::OnLeave()

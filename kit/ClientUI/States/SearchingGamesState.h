@@ -37,6 +37,8 @@ public:
     GatheringURLsRecordList& GetHostURLs() { return m_urls; }
     const ProbeResultList& GetProbes() const { return m_probes; }
     bool IsProbing() const { return m_probe.IsRunning(); }
+    // The engine that measures the probes (null: the network's).
+    void SetProbeEngine(NATTraversalEngine* engine) { m_probeEngine = engine; }
 
 private:
     GatheringList m_games;
@@ -44,5 +46,6 @@ private:
     ProbeResultList m_probes;
     bool m_ranked = false;
     HostProbe m_probe;
+    NATTraversalEngine* m_probeEngine = nullptr;
 };
 }  // namespace Ostrel

@@ -17,7 +17,7 @@
 #include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Transport/NAT/NATTraversalEngine.h"
 
-namespace
+namespace kitUIHostProbeTest
 {
 using namespace Ostrel;
 
@@ -213,4 +213,4 @@ TEST_F(KitUIHostProbe, CancelledOrDeletedCallWritesNothing)
         }
     }
 }
-}  // namespace
+}  // namespace kitUIHostProbeTest
