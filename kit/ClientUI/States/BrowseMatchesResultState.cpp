@@ -120,6 +120,7 @@ uint32_t BrowseMatchesResultState::OnProbesDone()
         ShowActions(true);
     }
     HostProbe::Sort(m_probes);
+    HostProbe::Trace(m_probes);
     std::set<uint32_t> shown;
     for (const ProbeResult& probe : m_probes)
     {

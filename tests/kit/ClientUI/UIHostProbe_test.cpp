@@ -14,6 +14,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/States/Convene/HostProbe.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Transport/NAT/NATTraversalEngine.h"
 
@@ -117,6 +118,46 @@ TEST(KitUIHostProbeEntries, OnePerRecordSortedByTimeSilentLast)
             ids.push_back(p.gatheringId);
         EXPECT_EQ(ids, c.sortedIds);
     }
+}
+
+// Keeps the lines a log writes.
+class Lines : public LogDevice
+{
+public:
+    void Output(const String& line) override { lines.push_back(line.IsNull() ? "" : line.CStr()); }
+    std::vector<std::string> lines;
+};
+
+TEST(KitUIHostProbeTrace, OneLinePerEntryOnlyUnderItsFlag)
+{
+    ProbeResultList probes(2);
+    probes[0].gatheringId = 7;
+    probes[0].pingTime = 45;
+    probes[1].gatheringId = 9;
+    TraceLog* trace = TraceLog::GetInstance();
+    const uint32_t savedFlags = TraceLog::GetFlags();
+    LogDevice* savedDevice = trace->GetLogDevice();
+    Lines* lines = new Lines();
+    trace->SetLogDevice(lines, false);
+    for (const uint32_t flags : {1u, HostProbe::TraceFlag | 1u})
+    {
+        lines->lines.clear();
+        TraceLog::SetFlags(flags);
+        HostProbe::Trace(probes);
+        if (flags == 1u)
+        {
+            EXPECT_TRUE(lines->lines.empty());
+        }
+        else
+        {
+            ASSERT_EQ(lines->lines.size(), 2u);
+            EXPECT_NE(lines->lines[0].find("Probe of game 7: 45 ms"), std::string::npos) << lines->lines[0];
+            EXPECT_NE(lines->lines[1].find("Probe of game 9: no answer"), std::string::npos) << lines->lines[1];
+        }
+    }
+    TraceLog::SetFlags(savedFlags);
+    trace->SetLogDevice(savedDevice, false);
+    delete lines;
 }
 
 TEST_F(KitUIHostProbe, MeasuredTimesTimeOutAndEarlyEnd)

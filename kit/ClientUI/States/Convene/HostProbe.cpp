@@ -5,6 +5,7 @@
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Calls/Core/CallContextRegister.h"
 #include "kit/Core/Core.h"
+#include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Threads/Job.h"
 #include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Core/Threads/Scheduler.h"
@@ -52,6 +53,19 @@ void HostProbe::Sort(ProbeResultList& probes)
 {
     std::stable_sort(probes.begin(), probes.end(),
                      [](const ProbeResult& a, const ProbeResult& b) { return a.pingTime < b.pingTime; });
+}
+
+void HostProbe::Trace(const ProbeResultList& probes)
+{
+    if (!TraceLog::IsTraced(TraceFlag))
+        return;
+    for (const ProbeResult& probe : probes)
+    {
+        if (probe.pingTime == ProbeResult::NoPingTime)
+            TraceLog::GetInstance()->Print("Probe of game %u: no answer", unsigned(probe.gatheringId));
+        else
+            TraceLog::GetInstance()->Print("Probe of game %u: %u ms", unsigned(probe.gatheringId), unsigned(probe.pingTime));
+    }
 }
 
 NATTraversalEngine* HostProbe::Engine() const

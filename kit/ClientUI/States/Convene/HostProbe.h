@@ -34,6 +34,9 @@ public:
     static void MakeEntries(const GatheringURLsRecordList& records, ProbeResultList& probes);
     // Stable, by time as unsigned: entries without an answer last.
     static void Sort(ProbeResultList& probes);
+    static constexpr uint32_t TraceFlag = 0x100000;
+    // One trace line per entry (gathering id, time or "none") while the trace flag is on.
+    static void Trace(const ProbeResultList& probes);
 
     // Starts the context and the probe of the entries (which must live until the call ends or
     // Cancel). The engine is the network's unless one is given. False when nothing started.
