@@ -113,6 +113,9 @@ void CVPlayerContext::CreateClients()
     m_friends->Bind(m_credentials);
     m_natTraversal = new NATTraversalClient();
     m_natTraversal->Bind(m_credentials);
+    // The station's NAT traversal engine gets the relay, echo and connection id now: without
+    // them it probes nothing (a quick match's hosts would all stay unanswered).
+    m_natTraversal->BindEndPoints();
     if (CVLobbyBinding* binding = CVLobbyBinding::GetInstance())
         m_services.RegisterNotificationHandler(binding->GetNotificationManager());
 }

@@ -141,7 +141,14 @@ uint32_t PlayAgainJoinState::JoinFound()
         return UINoTransition;
     ProtocolCallContext* context =
         CreateProtocolCallContext(new ChangeStateCallback(JoiningGameState::Id), new UIStateErrorCallback(this));
-    return binding->GetGameContext()->JoinGame(m_foundId, context) ? UINoTransition : OnError();
+    CVGameContext* game = binding->GetGameContext();
+    const bool hadGame = game->IsActive();
+    if (game->JoinGame(m_foundId, context))
+        return UINoTransition;
+    // A join that did not start keeps its pending game data: dropped, or the next join is refused.
+    if (!hadGame)
+        game->DeleteData();
+    return OnError();
 }
 
 void PlayAgainJoinState::OnLeave()
