@@ -14,6 +14,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
@@ -21,6 +22,7 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_Page.h"
+#include "NetworkUI/NGUI_PageLogic.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -267,6 +269,62 @@ TEST_F(NetworkedPageData, JoiningAndLobbyPagesFollowTheLobby)
     }
     m_system->SetHost(false);
     m_manager->UnhookExecuteAction(ngUiManager::ActionHook(&Recorder::Hook));
+}
+
+// Page moves in LAN play: leaving the debriefing for the lobby queues InLobby, for anywhere else
+// cancels the lobby; leaving the lobby for the menus cancels it, for the game keeps it; entering
+// the deleting page cancels; the joining and connection-error pages' online work (the lobby's
+// join, error 32) does not run.
+TEST_F(NetworkedPageData, PageMovesInLanPlayKeepOrEndTheLobby)
+{
+    m_manager->CreateFlow(false, "/global/ui/network/lan");
+    ASSERT_FALSE(ngUiPageLogic_IsOnline());
+    ngErrorManager errors;
+    ngErrorManager::SetSystemManager(&errors);
+    enum Move
+    {
+        Enter,
+        Leave
+    };
+    struct Case
+    {
+        int32_t page;
+        Move move;
+        int32_t other;
+        int32_t queued;
+    };
+    const int32_t kept = ngLobbyState_GamePlaying;
+    const Case cases[] = {
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_WaitingForPlayers, ngLobbyState_InLobby},
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_Multiplayer, ngLobbyState_CancelLobby},
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_External, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_Multiplayer, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_BrowseMatches, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_BrowseMatchesResult, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_Playing, kept},
+        {ngUiPageID_DeletingGame, Enter, ngUiPageID_WaitingForPlayers, ngLobbyState_CancelLobby},
+        {ngUiPageID_JoiningGame, Enter, ngUiPageID_BrowseMatchesResult, kept},
+        {ngUiPageID_ConnectionError, Enter, ngUiPageID_Multiplayer, kept},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.page) + (c.move == Enter ? " entered from " : " left for ") + std::to_string(c.other));
+        ngUiPage page(c.page);
+        ngUiPage other(c.other);
+        m_lobby.SetStates(kept, kept);
+        if (c.move == Enter)
+        {
+            page.Enter(&other);
+        }
+        else
+        {
+            page.Enter(&other);
+            page.Leave(&other);
+        }
+        EXPECT_EQ(m_lobby.GetQueuedState(), c.queued);
+        EXPECT_FALSE(errors.HasErrors()) << "no error posted in LAN play";
+    }
+    ngErrorManager::SetSystemManager(nullptr);
 }
 
 // The login page fills its fields from the first stored account; with none stored, the
