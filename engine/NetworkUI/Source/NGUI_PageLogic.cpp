@@ -335,6 +335,24 @@ private:
     bool m_hooked = false;
 };
 
+// The games found: browsing from the page's entry (every mode: the local-network flow's own
+// browse asks the same); online, leaving it stops the browse.
+class ngUiPageLogic_BrowsingGame : public ngUiPageLogic
+{
+public:
+    void OnPageEntering(ngUiPage*) override
+    {
+        if (ngLobby* lobby = ngUiPageLogic_CurrentLobby())
+            lobby->BrowseGames();
+    }
+    void OnPageLeaving(ngUiPage*) override
+    {
+        if (ngUiPageLogic_IsOnline())
+            if (ngLobby* lobby = ngUiPageLogic_CurrentLobby())
+                lobby->StopBrowsing();
+    }
+};
+
 class ngUiPageLogic_JoiningGame : public ngUiPageLogic
 {
 public:
@@ -480,6 +498,7 @@ void ngUiPageLogic_RegisterFactories(ngUiPageLogicFactoryManager& factories)
     factories.RegisterFactory(ngUiPageID_ConnectionError, &Make<ngUiPageLogic_ConnectionError>);
     factories.RegisterFactory(ngUiPageID_CreateMatch, &Make<ngUiPageLogic_CreateGame>);
     factories.RegisterFactory(ngUiPageID_BrowseMatches, &Make<ngUiPageLogic_Plain>);
+    factories.RegisterFactory(ngUiPageID_BrowseMatchesResult, &Make<ngUiPageLogic_BrowsingGame>);
     factories.RegisterFactory(ngUiPageID_CreatingGame, &Make<ngUiPageLogic_CreatingGame>);
     factories.RegisterFactory(ngUiPageID_JoiningGame, &Make<ngUiPageLogic_JoiningGame>);
     factories.RegisterFactory(ngUiPageID_DeletingGame, &Make<ngUiPageLogic_DeletingGame>);

@@ -1,7 +1,7 @@
 // The page logics' online work against a started network system whose active lobby is its online
 // lobby (or the LAN lobby, where that work must not run), under a scripted flow: the connection
 // error page's error 32, the create and creating pages' game and their error 10, the logging-in
-// and accepting-invite pages' stored account.
+// and accepting-invite pages' stored account, the games-found page's browse.
 
 #include "NetworkUI/NGUI_PageLogic.h"
 
@@ -258,5 +258,24 @@ TEST_F(ngUiPageLogicTest, LoggingInAndAcceptingAnInviteStoreTheOnlinePlayer)
         EXPECT_EQ(user->m_state, c.page == ngUiPageID_LoggingIn ? int32_t(ngUserAccount::State_SignedIn)
                                                                : int32_t(ngUserAccount::State_Chosen));
         user->Reset();
+    }
+}
+
+// The games-found page browses from its entry in every mode; only online does leaving it stop
+// the browse (the local-network flow stops its own).
+TEST_F(ngUiPageLogicTest, TheGamesFoundPageBrowsesAndStopsOnlyOnline)
+{
+    for (const bool online : {true, false})
+    {
+        SCOPED_TRACE(online ? "online" : "LAN");
+        Play(online);
+        ngLobby* lobby = m_system->GetActiveLobby();
+        lobby->QueueState(ngLobbyState_Initialised);
+        ngUiPage menu(ngUiPageID_Multiplayer);
+        ngUiPage found(ngUiPageID_BrowseMatchesResult);
+        found.Enter(&menu);
+        EXPECT_EQ(lobby->GetQueuedState(), ngLobbyState_BrowsingGames);
+        found.Leave(&menu);
+        EXPECT_EQ(lobby->GetQueuedState(), online ? ngLobbyState_Initialised : ngLobbyState_BrowsingGames);
     }
 }
