@@ -7,6 +7,9 @@
 #include <string>
 
 #include "Network/NG_ErrorManager.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Services/CVLobbyBinding.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
@@ -172,6 +175,30 @@ public:
         accounts->CompleteSignIn();
         if (!accounts->GetStoredAccountDatabasePath().empty())
             accounts->SaveAccounts();
+    }
+};
+
+// The multiplayer menu: online, the users signing in or signed in take the online player's
+// principal id as their online id (high half 0); offline the ids stay.
+class ngUiPageLogic_MultiplayerMenu : public ngUiPageLogic
+{
+public:
+    void OnPageEntering(ngUiPage*) override
+    {
+        ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+        if (!ngUiPageLogic_IsOnline() || accounts == nullptr)
+            return;
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        Ostrel::CVLobbyBinding* binding = Ostrel::CVLobbyBinding::GetInstance();
+        if (binding == nullptr)
+            return;
+        const uint32_t principal = binding->GetPlayerContext()->GetPrincipalId();
+        for (int32_t i = 0; i < ngUserAccountManager::MaxUsers; ++i)
+        {
+            ngUserAccount* user = accounts->GetUser(i);
+            if (user != nullptr && (user->m_state == ngUserAccount::State_Chosen || user->m_state == ngUserAccount::State_SignedIn))
+                user->m_id = uint64_t(principal);
+        }
     }
 };
 
@@ -496,6 +523,7 @@ void ngUiPageLogic_RegisterFactories(ngUiPageLogicFactoryManager& factories)
     factories.RegisterFactory(ngUiPageID_Login, &Make<ngUiPageLogic_Login>);
     factories.RegisterFactory(ngUiPageID_LoggingIn, &Make<ngUiPageLogic_LoggingIn>);
     factories.RegisterFactory(ngUiPageID_ConnectionError, &Make<ngUiPageLogic_ConnectionError>);
+    factories.RegisterFactory(ngUiPageID_Multiplayer, &Make<ngUiPageLogic_MultiplayerMenu>);
     factories.RegisterFactory(ngUiPageID_CreateMatch, &Make<ngUiPageLogic_CreateGame>);
     factories.RegisterFactory(ngUiPageID_BrowseMatches, &Make<ngUiPageLogic_Plain>);
     factories.RegisterFactory(ngUiPageID_BrowseMatchesResult, &Make<ngUiPageLogic_BrowsingGame>);

@@ -21,6 +21,9 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "TW_TestSupport.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Services/CVLobbyBinding.h"
 
 namespace
 {
@@ -278,4 +281,54 @@ TEST_F(ngUiPageLogicTest, TheGamesFoundPageBrowsesAndStopsOnlyOnline)
         found.Leave(&menu);
         EXPECT_EQ(lobby->GetQueuedState(), online ? ngLobbyState_Initialised : ngLobbyState_BrowsingGames);
     }
+}
+
+// Online, entering the multiplayer menu gives the users signing in or signed in the online
+// player's principal id (0 while the player is logged out) as their online id; other users,
+// LAN play and a game without the online services' binding keep theirs.
+TEST_F(ngUiPageLogicTest, TheMultiplayerMenuGivesSignedInUsersTheOnlineId)
+{
+    const bool savedThreads = Ostrel::GetUseThreads();
+    Ostrel::SetUseThreads(false);
+    Ostrel::Core::AcquireInstance();
+    struct Case
+    {
+        const char* name;
+        bool online;
+        bool binding;
+        uint64_t chosen, signedIn, empty;
+    };
+    const Case cases[] = {
+        {"online", true, true, 0, 0, 77},
+        {"online without the binding", true, false, 77, 77, 77},
+        {"LAN", false, true, 77, 77, 77},
+    };
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    ASSERT_NE(accounts, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Play(c.online);
+        std::unique_ptr<Ostrel::CVLobbyBinding> binding;
+        if (c.binding)
+            binding = std::make_unique<Ostrel::CVLobbyBinding>(
+                Ostrel::SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", 9103, "key", "password"));
+        const int32_t states[3] = {ngUserAccount::State_Chosen, ngUserAccount::State_SignedIn, ngUserAccount::State_Empty};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            accounts->GetUser(i)->m_state = states[i];
+            accounts->GetUser(i)->m_id = 77;
+        }
+        ngUiPage login(ngUiPageID_LoggingIn);
+        ngUiPage menu(ngUiPageID_Multiplayer);
+        menu.Enter(&login);
+        EXPECT_EQ(accounts->GetUser(0)->m_id, c.chosen);
+        EXPECT_EQ(accounts->GetUser(1)->m_id, c.signedIn);
+        EXPECT_EQ(accounts->GetUser(2)->m_id, c.empty);
+        for (int32_t i = 0; i < 3; ++i)
+            accounts->GetUser(i)->Reset();
+    }
+    Ostrel::Core::ReleaseInstance();
+    Ostrel::SetSingleThreadedMode(false);
+    Ostrel::SetUseThreads(savedThreads);
 }
