@@ -90,7 +90,7 @@ public:
 // The login page: the stored accounts counted (loaded when none are), and the first one's name
 // and password put into fields 1000 and 1001. With none stored at all, the development accounts
 // of the options "-ngdevaccounts NAME,NAME,..." (at most eight) and "-ngdevpassword PASSWORD" are
-// stored and saved; without both options nothing is. Neither the names nor the password is logged.
+// stored and saved in a development run; without both options, or in a retail run, nothing is. Neither the names nor the password is logged.
 class ngUiPageLogic_Login : public ngUiPageLogic
 {
 public:
@@ -129,6 +129,9 @@ private:
 
     static bool AddDevelopmentAccounts(ngUserAccountManager& accounts)
     {
+        // Development runs only: a retail run stores none, whatever its options.
+        if (enEnvironment_IsRetail())
+            return false;
         const enEnvironment* environment = enEnvironment_GetInstance();
         const char* names = environment != nullptr ? environment->GetOptionValue("ngdevaccounts") : nullptr;
         const char* password = environment != nullptr ? environment->GetOptionValue("ngdevpassword") : nullptr;

@@ -328,7 +328,8 @@ TEST_F(NetworkedPageData, PageMovesInLanPlayKeepOrEndTheLobby)
 }
 
 // The login page fills its fields from the first stored account; with none stored, the
-// development accounts of the options are stored first (both options needed, at most eight).
+// development accounts of the options are stored first (both options needed, at most eight, a
+// development run only).
 TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOnly)
 {
     std::unique_ptr<ngUserAccountManager> own;
@@ -353,11 +354,13 @@ TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOn
         const char* password;
     };
     const Case cases[] = {
-        {{"test"}, 0, "", ""},
-        {{"test", "-ngdevaccounts", "Dev1,Dev2"}, 0, "", ""},
-        {{"test", "-ngdevpassword", "shared"}, 0, "", ""},
-        {{"test", "-ngdevaccounts", "Dev1,Dev2,,Dev3", "-ngdevpassword", "shared"}, 3, "Dev1", "shared"},
-        {{"test", "-ngdevaccounts", "A,B,C,D,E,F,G,H,I,J", "-ngdevpassword", "pw"}, 8, "A", "pw"},
+        {{"test", "-serve"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevaccounts", "Dev1,Dev2"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevpassword", "shared"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevaccounts", "Dev1,Dev2,,Dev3", "-ngdevpassword", "shared"}, 3, "Dev1", "shared"},
+        {{"test", "-serve", "-ngdevaccounts", "A,B,C,D,E,F,G,H,I,J", "-ngdevpassword", "pw"}, 8, "A", "pw"},
+        // A retail run (no "-serve") stores none.
+        {{"test", "-ngdevaccounts", "Dev1,Dev2", "-ngdevpassword", "shared"}, 0, "", ""},
     };
     for (const Case& c : cases)
     {
