@@ -12,6 +12,7 @@
 #include "kit/Services/CVLobbyBinding.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_Properties.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_System.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_ActionID.h"
@@ -456,10 +457,15 @@ private:
     {
         if (action == nullptr || action->action != ngUiActionID_Cancel || action->pageId != ngUiPageID_WaitingForPlayers)
             return;
-        // The lobby's cancel tells the peers this machine left.
+        // The lobby's cancel tells the lobby's peers this machine left; every other node of the
+        // mesh hears it too (reason 100).
         if (ngLobby* lobby = ngUiPageLogic_CurrentLobby())
             lobby->CancelLobby();
+        ngSystem* system = ngSystem::GetInstance();
+        if (const ngPeerList* peers = system != nullptr ? system->GetPeerList() : nullptr)
+            system->AnnounceDisconnection(peers->GetLocalNodeId(), k_reasonLeftLobby);
     }
+    static constexpr uint32_t k_reasonLeftLobby = 100;
     ngUiManager::ActionHook Hook() { return ngUiManager::ActionHook::FromMember<ngUiPageLogic_Lobby, &ngUiPageLogic_Lobby::OnAction>(this); }
     void Unhook()
     {

@@ -17,6 +17,7 @@
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_Page.h"
@@ -331,4 +332,36 @@ TEST_F(ngUiPageLogicTest, TheMultiplayerMenuGivesSignedInUsersTheOnlineId)
     Ostrel::Core::ReleaseInstance();
     Ostrel::SetSingleThreadedMode(false);
     Ostrel::SetUseThreads(savedThreads);
+}
+
+// Cancel executed on the lobby page cancels the lobby and announces this machine's node as gone
+// (reason 100) to the rest of the mesh; Cancel on another page does neither.
+TEST_F(ngUiPageLogicTest, CancellingTheLobbyAnnouncesThisMachineLeft)
+{
+    struct Case
+    {
+        int32_t page;
+        bool announced;
+    };
+    for (const Case& c : {Case{ngUiPageID_WaitingForPlayers, true}, Case{ngUiPageID_JoiningGame, false}})
+    {
+        SCOPED_TRACE(c.page);
+        ngTestFlow& flow = Play(false);
+        ngLobby* lobby = m_system->GetActiveLobby();
+        lobby->QueueState(ngLobbyState_InLobby);
+        lobby->Update();
+        ngUiPage menu(ngUiPageID_Multiplayer);
+        ngUiPage waiting(ngUiPageID_WaitingForPlayers);
+        waiting.Enter(&menu);
+        flow.pageId = c.page;
+        m_manager->Update();
+        twLogCapture log;
+        lobby->QueueState(ngLobbyState_InLobby);
+        ASSERT_TRUE(m_manager->ExecuteAction(ngUiActionID_Cancel));
+        const std::string announce =
+            "ngSystem::AnnounceDisconnection(" + std::to_string(m_system->GetPeerList()->GetLocalNodeId()) + ", 100)";
+        EXPECT_EQ(log.Text().find(announce) != std::string::npos, c.announced) << log.Text();
+        EXPECT_EQ(lobby->GetQueuedState() == ngLobbyState_CancelLobby, c.announced);
+        waiting.Leave(&menu);
+    }
 }
