@@ -280,6 +280,40 @@ TEST_F(MatchMakingLanMatch, TheLobbyScreensStartNeedsItsRecord)
     }
 }
 
+// A client's lobby screen start executes Start Game only once the host's start has reached its
+// lobby (the lobby about to start the game); before that it executes nothing and stays.
+TEST_F(MatchMakingLanMatch, AClientsLobbyScreenStartFollowsTheHostsLaunch)
+{
+    ScopedScreenRecord record("LobbyScreen");
+    ASSERT_TRUE(record.Made());
+    m_system->SetHost(false);
+    for (const bool launched : {false, true})
+    {
+        SCOPED_TRACE(launched ? "launched" : "not launched");
+        EnterMenu();
+        // Into the lobby as a joiner (the flow's own steps; no host behind it).
+        m_ui->FocusOnElement(5003);
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Select));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Success));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Join));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Success));
+        ASSERT_EQ(mmFlowPage_FlowPageId(), ngUiPageID_WaitingForPlayers);
+        m_lan->QueueState(launched ? ngLobbyState_GameStarting : ngLobbyState_InLobby);
+        EXPECT_TRUE(mmLobbyScreen_StartGame());
+        EXPECT_EQ(mmFlowPage_FlowPageId(), launched ? ngUiPageID_Playing : ngUiPageID_WaitingForPlayers);
+        // Back out to the menu for the next case.
+        m_ui->ExecuteAction(launched ? ngUiActionID_QuitGame : ngUiActionID_Cancel);
+        m_lan->QueueState(ngLobbyState_Initialised);
+        Frames(2);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
+        m_ui->ExecuteAction(ngUiActionID_Back);
+        m_ui->ExecuteAction(ngUiActionID_Back);
+        m_ui->ExecuteAction(ngUiActionID_ExitOnline);
+        Frames(1);
+    }
+    m_system->SetHost(false);
+}
+
 // Team swaps count only in the game modes that allow them (no teams in 0, 2 and 4); entering the
 // lobby forgets those asked before it, with the warning.
 TEST_F(MatchMakingLanMatch, TeamSwapsCountOnlyWhereTheModeAllowsThem)
