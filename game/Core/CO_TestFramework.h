@@ -148,6 +148,14 @@ struct coTestFrontEndHooks
     void (*callHook)(const char* hook) = nullptr;
 };
 void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks);
+// The network lobby screen's calls of "NetworkUI_StartGame" (false without the hook) and
+// "NetworkUI_LobbySwapTeams", set by the matchmaking screens.
+struct coTestLobbyHooks
+{
+    bool (*startGame)() = nullptr;
+    void (*requestTeamSwap)() = nullptr;
+};
+void coTestFramework_SetLobbyHooks(const coTestLobbyHooks& hooks);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);

@@ -75,6 +75,20 @@ int NoEffect(lua_State*) { return 0; }
 
 coTestCheckpointHook s_checkpointHook = nullptr;
 coTestFrontEndHooks s_frontEndHooks;
+coTestLobbyHooks s_lobbyHooks;
+
+int NetworkUIStartGame(lua_State* state)
+{
+    luaScript_PushBoolean(state, s_lobbyHooks.startGame != nullptr && s_lobbyHooks.startGame());
+    return 1;
+}
+
+int NetworkUILobbySwapTeams(lua_State*)
+{
+    if (s_lobbyHooks.requestTeamSwap != nullptr)
+        s_lobbyHooks.requestTeamSwap();
+    return 0;
+}
 
 template <void (*coTestFrontEndHooks::*Hook)()>
 int FrontEndCall(lua_State*)
@@ -121,11 +135,6 @@ int SkipCutscene(lua_State*)
     if (csCutsceneManager* manager = csCutsceneManager::GetCurrent())
         manager->Skip();
     return 0;
-}
-int ReturnFalse(lua_State* state)
-{
-    luaScript_PushBoolean(state, false);
-    return 1;
 }
 
 // True while a mission runs: the in-game focus object marks the time manager from its first
@@ -624,7 +633,7 @@ const ScriptFunction kFunctions[] = {
     {"StartMemoryLogging", Checked<0, NoEffect>},
     {"LogMemoryPools", Checked<1, NoEffect>},
     {"NetworkUI_ExecuteAction", Checked<1, NetworkUIExecuteAction>},
-    {"NetworkUI_StartGame", Checked<0, ReturnFalse>},
+    {"NetworkUI_StartGame", Checked<0, NetworkUIStartGame>},
     {"NetworkUI_SetFocus", Checked<1, NetworkUISetFocus>},
     {"NetworkUI_GetCurrentPage", Checked<0, GetCurrentPage>},
     {"NetworkUI_SetLoginDetails", Checked<2, NetworkUISetLoginDetails>},
@@ -641,7 +650,7 @@ const ScriptFunction kFunctions[] = {
     {"NetworkUI_SelectGame", Checked<1, NetworkUISelectGame>},
     {"NetworkUI_SetTimeLimit", Checked<1, NetworkUISetTimeLimit>},
     {"NetworkUI_SetKillLimit", Checked<1, NetworkUISetKillLimit>},
-    {"NetworkUI_LobbySwapTeams", Checked<0, NoEffect>},
+    {"NetworkUI_LobbySwapTeams", Checked<0, NetworkUILobbySwapTeams>},
     {"GetProcessId", Checked<0, GetProcessId>},
     {"GetRandomNumberForToday", Checked<2, GetRandomNumberForToday>},
     {"GetRandomNumber", Checked<2, GetRandomNumber>},
@@ -660,6 +669,11 @@ void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook)
 void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks)
 {
     s_frontEndHooks = hooks;
+}
+
+void coTestFramework_SetLobbyHooks(const coTestLobbyHooks& hooks)
+{
+    s_lobbyHooks = hooks;
 }
 
 void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine)

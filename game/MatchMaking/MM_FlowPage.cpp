@@ -1,6 +1,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 
 #include "MatchMaking/MM_LanMatch.h"
+#include "MatchMaking/MM_LobbyScreen.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Network/Lobby/NG_Lobby.h"
@@ -156,6 +157,8 @@ void mmFlowPage_BrowseGames::OnUpdate()
 
 void mmFlowPage_Lobby::OnEnter(ngUiPage*)
 {
+    // Team swaps asked before the lobby are not carried into it.
+    mmLobbyScreen_ClearTeamSwaps();
     m_startPending = false;
     m_fullSince = -1.0;
 }

@@ -198,7 +198,8 @@ private:
     bool Active(const char* operation) const;
     GameContextServices& Services() const { return *m_services; }
 
-    mutable CriticalSection m_lock;
+    // The statistics table's lock (profiling argument 0x40000000), taken after the core lock.
+    mutable CriticalSection m_lock{0x40000000u};
     GameRecord* m_game = nullptr;
     bool m_productFlag = false;
     std::list<GameContextListener*> m_participantListeners;

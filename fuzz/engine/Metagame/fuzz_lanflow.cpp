@@ -3,17 +3,21 @@
 // menu items, fields and a table whose rows may hold fewer values than the header has columns.
 // After every step everything the flow offers is read back through its counts, and the manager
 // fills its tables from them: no read may leave a list or a table's records, and the flow must
-// always rest on a page of its own.
+// always rest on a page of its own. Every page id has its page (and so its page logic) under the
+// manager.
 
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_Page.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -72,8 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ngUiManager* manager = ngUiManager::CreateInstance(-1);
     manager->CreateFlow(false, "/global/ui/network/lan");
     auto* flow = static_cast<ngUiLanFlow*>(manager->GetFlow());
+    std::vector<std::unique_ptr<ngUiPage>> pages;
     for (int32_t page = ngUiPageID_First; page < ngUiPageID_None; ++page)
+    {
         FillPage(flow->GetPageData(page), data, size);
+        if (const char* name = ngUiPageID_GetName(page))
+        {
+            pages.push_back(std::make_unique<ngUiPage>(page));
+            manager->AddPage(pages.back().get(), crString(name));
+        }
+    }
     static const int32_t k_ids[] = {0, 5003, 5004, 5005, 5008, 1012, 1013, 1014, 1020, 1021, 1, 2, 3, 7, 4242};
     for (size_t at = 0; at + 1 < size; at += 2)
     {
@@ -112,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadEverything(*flow);
     }
     manager->Shutdown();
+    pages.clear();
     ngUiManager::DestroyInstance();
     return 0;
 }

@@ -41,11 +41,15 @@ class CriticalSection : public RootObject
 {
 public:
     CriticalSection() = default;
+    // The profiling argument names the lock to a profiler; the lock itself is the same.
+    explicit CriticalSection(uint32_t profilingArgument) : m_profilingArgument(profilingArgument) {}
     void Enter();
     void Leave();
+    uint32_t GetProfilingArgument() const { return m_profilingArgument; }
 
 private:
     MutexPrimitive m_mutex;
+    uint32_t m_profilingArgument = 0;
 };
 
 class ScopedCS

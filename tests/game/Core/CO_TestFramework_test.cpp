@@ -289,6 +289,48 @@ TEST_F(coTestFrameworkTest, NetworkUIFunctionsDriveTheManager)
     EXPECT_NE(after.find("PASS:</b> no manager<br>"), std::string::npos) << after;
 }
 
+// The lobby screen's two functions go to the hooks the matchmaking screens set: "StartGame"
+// answers the hook's start (false without a hook), each "LobbySwapTeams" is one request.
+TEST_F(coTestFrameworkTest, NetworkUILobbyFunctionsGoToTheLobbyHooks)
+{
+    static int s_starts = 0;
+    static int s_swaps = 0;
+    static bool s_answer = false;
+    struct Case
+    {
+        bool hooked;
+        bool answer;
+        const char* line;
+    };
+    const Case cases[] = {{false, true, "PASS:</b> refused<br>"}, {true, false, "PASS:</b> refused<br>"},
+                          {true, true, "PASS:</b> started<br>"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hooked << c.answer);
+        s_starts = 0;
+        s_swaps = 0;
+        s_answer = c.answer;
+        coTestLobbyHooks hooks;
+        if (c.hooked)
+        {
+            hooks.startGame = [] { return ++s_starts, s_answer; };
+            hooks.requestTeamSwap = [] { ++s_swaps; };
+        }
+        coTestFramework_SetLobbyHooks(hooks);
+        if (&c != &cases[0])
+        {
+            ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+        }
+        const std::string report = RunScript("lobby.lua", "if NetworkUI_StartGame() then TestPassed('started') else TestPassed('refused') end\n"
+                                                          "NetworkUI_LobbySwapTeams()\nNetworkUI_LobbySwapTeams()\n");
+        EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
+        EXPECT_EQ(s_starts, c.hooked ? 1 : 0);
+        EXPECT_EQ(s_swaps, c.hooked ? 2 : 0);
+    }
+    coTestFramework_SetLobbyHooks(coTestLobbyHooks());
+}
+
 // The login details make (with none stored) and take the first stored account, show it in the
 // login page's fields and sign it in; the match limits set the lobby's game property of their name
 // through the network UI, false without the network UI or the property.

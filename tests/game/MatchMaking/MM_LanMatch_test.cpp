@@ -9,7 +9,14 @@
 #include <vector>
 
 #include "MatchMaking/MM_FlowPage.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_ObjectType.h"
+#include "Database/DB_TypeManager.h"
 #include "MatchMaking/MM_LanMatch.h"
+#include "MatchMaking/MM_LobbyScreen.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -199,4 +206,139 @@ TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForAnotherPlayer)
     for (int i = 0; i < 50 && m_ui->GetCurrentPageId() == ngUiPageID_WaitingForPlayers; ++i)
         Frames(1);
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
+}
+
+// The screens' folder holding one record (the lobby's or another), removed again at the end.
+class ScopedScreenRecord
+{
+public:
+    explicit ScopedScreenRecord(const char* name)
+    {
+        dbTypeManager* types = dbTypeManager::Instance();
+        types->SetObjectManager(dbObjectManager::Instance());
+        types->ResolveAll();
+        m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
+        m_object = types->CreateObject("mmUiScreen", name);
+        if (m_object != nullptr)
+            m_folder->AddObject(m_object, true);
+    }
+    ~ScopedScreenRecord()
+    {
+        if (m_object == nullptr)
+            return;
+        m_folder->RemoveObject(m_object);
+        m_object->GetObjectType()->DestroyInstance(m_object, false);
+    }
+    bool Made() const { return m_object != nullptr; }
+
+private:
+    dbFolder* m_folder = nullptr;
+    dbNamedObject* m_object = nullptr;
+};
+
+// "NetworkUI_StartGame" reaches the lobby screen's start: false with no "LobbyScreen" record
+// (another screen's record does not stand in for it), nothing executed; with it, the host's start
+// goes to the lobby page, which waits for a second player; a client whose host has not launched
+// executes nothing.
+TEST_F(MatchMakingLanMatch, TheLobbyScreensStartNeedsItsRecord)
+{
+    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
+    SignIn();
+    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
+    EnterMenu();
+    m_ui->FocusOnElement(5005);
+    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
+    Frames(5);
+    ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
+    const bool hosting = m_system->IsHost();
+    ASSERT_TRUE(hosting);
+
+    struct Case
+    {
+        const char* record;
+        bool started;
+    };
+    const Case cases[] = {{nullptr, false}, {"Lobby", false}, {"LobbyScreen2", false}, {"LobbyScreen", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.record != nullptr ? c.record : "no record");
+        std::unique_ptr<ScopedScreenRecord> record;
+        if (c.record != nullptr)
+        {
+            record = std::make_unique<ScopedScreenRecord>(c.record);
+            ASSERT_TRUE(record->Made());
+        }
+        EXPECT_EQ(mmLobbyScreen_Find() != nullptr, c.started);
+        EXPECT_EQ(mmLobbyScreen_StartGame(), c.started);
+        EXPECT_EQ(lobby->IsStartPending(), c.started) << "the host's start waits on the lobby page";
+        Frames(2);
+        EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+        EXPECT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
+        EXPECT_EQ(m_host.starts, 0);
+    }
+}
+
+// A client's lobby screen start executes Start Game only once the host's start has reached its
+// lobby (the lobby about to start the game); before that it executes nothing and stays.
+TEST_F(MatchMakingLanMatch, AClientsLobbyScreenStartFollowsTheHostsLaunch)
+{
+    ScopedScreenRecord record("LobbyScreen");
+    ASSERT_TRUE(record.Made());
+    m_system->SetHost(false);
+    for (const bool launched : {false, true})
+    {
+        SCOPED_TRACE(launched ? "launched" : "not launched");
+        EnterMenu();
+        // Into the lobby as a joiner (the flow's own steps; no host behind it).
+        m_ui->FocusOnElement(5003);
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Select));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Success));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Join));
+        ASSERT_TRUE(m_ui->ExecuteAction(ngUiActionID_Success));
+        ASSERT_EQ(mmFlowPage_FlowPageId(), ngUiPageID_WaitingForPlayers);
+        m_lan->QueueState(launched ? ngLobbyState_GameStarting : ngLobbyState_InLobby);
+        EXPECT_TRUE(mmLobbyScreen_StartGame());
+        EXPECT_EQ(mmFlowPage_FlowPageId(), launched ? ngUiPageID_Playing : ngUiPageID_WaitingForPlayers);
+        // Back out to the menu for the next case.
+        m_ui->ExecuteAction(launched ? ngUiActionID_QuitGame : ngUiActionID_Cancel);
+        m_lan->QueueState(ngLobbyState_Initialised);
+        Frames(2);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
+        m_ui->ExecuteAction(ngUiActionID_Back);
+        m_ui->ExecuteAction(ngUiActionID_Back);
+        m_ui->ExecuteAction(ngUiActionID_ExitOnline);
+        Frames(1);
+    }
+    m_system->SetHost(false);
+}
+
+// Team swaps count only in the game modes that allow them (no teams in 0, 2 and 4); entering the
+// lobby forgets those asked before it, with the warning.
+TEST_F(MatchMakingLanMatch, TeamSwapsCountOnlyWhereTheModeAllowsThem)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool counted;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}, {5, true}, {6, true}};
+    const int32_t saved = aiNetwork_GetSettings().gameMode;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        aiNetwork_GetSettings().gameMode = c.mode;
+        mmLobbyScreen_ClearTeamSwaps();
+        for (int i = 1; i <= 3; ++i)
+        {
+            mmLobbyScreen_RequestTeamSwap();
+            EXPECT_EQ(mmLobbyScreen_GetPendingTeamSwaps(), c.counted ? i : 0);
+        }
+        twLogCapture log;
+        m_pages[2]->Enter(nullptr);
+        EXPECT_EQ(mmLobbyScreen_GetPendingTeamSwaps(), 0);
+        EXPECT_EQ(log.Text().find("This would have killed everyone.") != std::string::npos, c.counted);
+    }
+    aiNetwork_GetSettings().gameMode = saved;
 }

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "FI_TestSupport.h"
 #include "MatchMaking/MM_NetworkTextKeys.h"
+#include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Text/UIElement.h"
 
@@ -59,5 +67,56 @@ TEST(mmNetworkTextKeys, TheFlowsTextsBecomeTheGamesKeys)
     EXPECT_STREQ(texts.GetMessage(6064).CStr(), "IDS_not_available");
     EXPECT_STREQ(texts.GetMessage(6055).CStr(), "") << "localised, not the key";
     EXPECT_EQ(texts.GetMessage(2038).CStr(), kept);
+}
+
+// The LAN pages of the game data label their items with the keys of the same ids: a menu item or
+// field its own id's key, an action the key of 2000 + its number, a column one of the keys.
+TEST(mmNetworkTextKeys, TheLanPagesLabelTheirItemsWithTheKeysOfTheirIds)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    size_t count = 0;
+    const mmNetworkTextKey* table = mmNetworkTextKeys_GetTable(&count);
+    std::map<uint32_t, std::string> keys;
+    std::set<std::string> known;
+    for (size_t i = 0; i < count; ++i)
+    {
+        keys[table[i].id] = table[i].key;
+        known.insert(table[i].key);
+    }
+    auto keyOf = [&](uint32_t id) { return keys.count(id) != 0 ? keys[id] : std::string("(no key)"); };
+
+    dbTypeManager* types = dbTypeManager::Instance();
+    types->ResolveAll();
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("/test/textkeys/lan");
+    struct Emptied
+    {
+        dbFolder* folder;
+        ~Emptied() { folder->DeleteObjects(); }
+    } emptied{folder};
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, folder,
+                                                (std::string(source) + "/data/databases/global/ui/network/lan").c_str(),
+                                                false));
+    const dbObjectType* pageType = ngUiLanPageData::GetStaticObjectType();
+    int32_t pages = 0;
+    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+    {
+        const dbNamedObject* object = folder->GetObjectAt(i);
+        if (object == nullptr || object->GetObjectType() == nullptr || !object->GetObjectType()->IsA(pageType))
+            continue;
+        ++pages;
+        SCOPED_TRACE(object->GetName());
+        const ngUiLanPageData& record = *static_cast<const ngUiLanPageData*>(object);
+        for (const ngUiMenuItem& item : record.MenuItems)
+            EXPECT_EQ(std::string(item.Label.c_str()), keyOf(item.ID)) << item.ID;
+        for (const ngUiFieldItem& field : record.FieldItems)
+            EXPECT_EQ(std::string(field.Label.c_str()), keyOf(field.ID)) << field.ID;
+        for (const ngUiActionItem& action : record.ActionItems)
+            EXPECT_EQ(std::string(action.Label.c_str()), keyOf(2000 + action.ID)) << action.ID;
+        for (const ngUiTableColumn& column : record.Table.Header)
+            EXPECT_EQ(known.count(column.Label.c_str()), 1u) << column.Label.c_str();
+    }
+    EXPECT_EQ(pages, 13);
 }
 } // namespace

@@ -56,7 +56,7 @@ double s_now = 0.0;
 std::vector<uint32_t> s_sleeps;
 
 // The flow framework, a game state, the network UI and the three screens of the data's kind:
-// "MultiplayerMenu" (Multiplayer, CreateMatch), "Lobby" (WaitingForPlayers, and Multiplayer
+// "MultiplayerMenu" (Multiplayer, CreateMatch), "LobbyScreen" (WaitingForPlayers, and Multiplayer
 // again, which the first screen takes; JoiningGame), "WaitScreen" (Playing).
 // A flow the tests move: the page is set or follows a small graph of (page, action) edges; the
 // focused element is kept.
@@ -115,7 +115,7 @@ protected:
         m_ui->AddObject(m_fonts, true);
         m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
         AddScreen("MultiplayerMenu", {"Multiplayer", "CreateMatch"}, "frontend/mp_mainmenu.qla");
-        AddScreen("Lobby", {"WaitingForPlayers", "Multiplayer", "JoiningGame"}, "frontend/mp_lobby.qla");
+        AddScreen("LobbyScreen", {"WaitingForPlayers", "Multiplayer", "JoiningGame"}, "frontend/mp_lobby.qla");
         AddScreen("WaitScreen", {"Playing"}, "frontend/mp_lobby.qla");
         m_parent = std::make_unique<ParentNode>();
         m_network = new meNetworkFlowNode();
@@ -267,7 +267,7 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
 TEST_F(NetworkFlowTest, ScreensAreFoundInFolderOrder)
 {
     EXPECT_EQ(meNetworkFlowNode::FindScreenForPage(4005), Screen("MultiplayerMenu"));
-    EXPECT_EQ(meNetworkFlowNode::FindScreenForPage(4022), Screen("Lobby"));
+    EXPECT_EQ(meNetworkFlowNode::FindScreenForPage(4022), Screen("LobbyScreen"));
     EXPECT_EQ(meNetworkFlowNode::FindScreenForPage(4024), Screen("WaitScreen"));
     EXPECT_EQ(meNetworkFlowNode::FindScreenForPage(4031), nullptr);
     m_folder->SetName("moved");
@@ -287,10 +287,10 @@ TEST_F(NetworkFlowTest, PageChangesAreQueuedAndShownInOrder)
     EXPECT_EQ(m_network->GetCurrentScreen(), nullptr) << "nothing happens before the posted pass";
     m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
     EXPECT_TRUE(m_network->GetPageQueue().empty());
-    EXPECT_EQ(m_network->GetCurrentScreen(), Screen("Lobby"));
+    EXPECT_EQ(m_network->GetCurrentScreen(), Screen("LobbyScreen"));
     EXPECT_EQ(Screen("MultiplayerMenu")->enteredFrom, 4044);
     EXPECT_EQ(Screen("MultiplayerMenu")->leftFor, 4022);
-    EXPECT_EQ(Screen("Lobby")->enteredFrom, 4005);
+    EXPECT_EQ(Screen("LobbyScreen")->enteredFrom, 4005);
     ASSERT_NE(m_network->GetCurrentFlowPage(), nullptr);
     EXPECT_EQ(m_network->GetCurrentFlowPage()->GetPageId(), 4022);
     ASSERT_NE(m_network->GetScreenFocusObject(), nullptr);

@@ -1,6 +1,6 @@
 -- Network UI, host side: through the multiplayer menu's pages a LAN game is created (name and
 -- slots in the create page's fields 1012-1014), the lobby waits for a second player, and the host
--- starts the game (Start Game, 42) into the playing page.
+-- starts the game through the lobby screen (Start Game, 42) into the playing page.
 NewSection("NetworkUI host")
 
 local function WaitForPage(page, seconds)
@@ -48,7 +48,10 @@ if Network_GetConnectedPlayerCount() < 2 then
 end
 -- The joiner takes the game's details before the start.
 UpdateUIFor(1.5)
-NetworkUI_ExecuteAction(42)
+if not NetworkUI_StartGame() then
+    Fail("The lobby screen was not found")
+    return
+end
 if not WaitForPage(4024, 10) then
     Fail("The playing page was not reached")
     return

@@ -91,6 +91,8 @@ public:
     virtual int32_t GetFoundGameCount() const = 0;
     virtual int32_t GetMaxFoundGames() const = 0;
     virtual bool IsGameFlagSet() const { return false; }
+    // The online services' signed-in player becomes stored account 0 (online lobbies only).
+    virtual void StoreLoggedInAccount() {}
     virtual bool SupportsPrivateSlots() const = 0;
     virtual void EnableJoining() = 0;
     virtual void DisableJoining() = 0;
@@ -211,6 +213,9 @@ public:
     void OnReceiveTransitionToStarting(ngPeerNodeId node) override;
 
     int32_t GetNetworkLostCount() const { return m_networkLost; }
+    // No online services behind it: the call is counted.
+    void StoreLoggedInAccount() override { ++m_storedLoggedIn; }
+    int32_t GetStoredLoggedInCount() const { return m_storedLoggedIn; }
 
     // The online server every later online lobby uses (held by the class).
     static void SetServerSettings(const ngLobbyServerSettings& settings);
@@ -222,4 +227,5 @@ protected:
 private:
     ngLobby_GameDetails m_details;
     int32_t m_networkLost = 0;
+    int32_t m_storedLoggedIn = 0;
 };

@@ -96,7 +96,9 @@ class ngUiLanPageDataCreateMatch : public ngUiLanPageData
 public:
     static dbObjectType* GetStaticObjectType();
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
-    ngUiLanPageDataCreateMatch() { AddGamePropertyFields(); }
+    // The database's record: only what the game data gives (the page's own fields are added to
+    // the flow's copy, so a record read from the data never carries them into the page twice).
+    ngUiLanPageDataCreateMatch() = default;
     explicit ngUiLanPageDataCreateMatch(const ngUiLanPageData& record) : ngUiLanPageData(record)
     {
         AddGamePropertyFields();
@@ -116,7 +118,9 @@ public:
     dbObjectType* GetObjectType() const override { return GetStaticObjectType(); }
     // At most this many found games are shown.
     static constexpr uint32_t kMaxRows = 30;
-    ngUiLanPageDataBrowseMatchesResult() { AddColumns(); }
+    // The database's record: only the game data's columns (the page's own are added to the flow's
+    // copy, behind the record's; a record read from the data never shows them twice).
+    ngUiLanPageDataBrowseMatchesResult() = default;
     explicit ngUiLanPageDataBrowseMatchesResult(const ngUiLanPageData& record) : ngUiLanPageData(record) { AddColumns(); }
     // One row per found game (ids from 1): its property texts, name, players, and three fixed
     // cells; the focus stays on a row, clamped into the rows.

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -325,3 +330,83 @@ TEST(ngUiLanFlow, RowsShorterThanTheHeaderGiveEmptyCells)
     EXPECT_EQ(s.flow.GetTableRowID(1), 2);
 }
 } // namespace
+
+namespace
+{
+// The action a page's record in the game data offers on an input (-1 when none), read from the
+// record's text.
+int32_t RecordActionOnInput(const std::string& page, int32_t input)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    std::ifstream file(std::string(source != nullptr ? source : ".") + "/data/databases/global/ui/network/lan/" + page + ".db.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string record = text.str();
+    const size_t actions = record.find("<dbVector name=\"ActionItems\"");
+    if (actions == std::string::npos)
+        return -1;
+    const std::string items = record.substr(actions, record.find("</dbVector>", actions) - actions);
+    const std::regex item("<dbVectorElement>\\s*<dbAttribute name=\"ID\" value=\"(\\d+)\" />\\s*"
+                          "<dbAttribute name=\"InputID\" value=\"(\\d+)\" />");
+    for (std::sregex_iterator at(items.begin(), items.end(), item), end; at != end; ++at)
+        if (std::stoi((*at)[2]) == input)
+            return std::stoi((*at)[1]);
+    return -1;
+}
+} // namespace
+
+// Every page the local-network flow shows offers, in the game data, the way back out of it on
+// input 2 (Back, Cancel, Quit, OK or Exit Online), and that action takes the flow off the page.
+TEST(ngUiLanFlow, EveryPagesRecordOffersItsWayOutOnInputTwo)
+{
+    using A = ngUiActionID;
+    const std::vector<int32_t> toMultiplayer = {A::ngUiActionID_PlayOnline, A::ngUiActionID_Select, A::ngUiActionID_Login};
+    auto from = [&](std::vector<int32_t> more) {
+        std::vector<int32_t> steps = toMultiplayer;
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const std::vector<int32_t> toLobby =
+        from({Focus(5003), A::ngUiActionID_Select, A::ngUiActionID_Success, A::ngUiActionID_Join, A::ngUiActionID_Success});
+    auto fromLobby = [&](std::vector<int32_t> more) {
+        std::vector<int32_t> steps = toLobby;
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    struct Case
+    {
+        const char* record;
+        std::vector<int32_t> steps;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {"PlayOnline", {A::ngUiActionID_PlayOnline}, ngUiPageID_PlayOnline},
+        {"Login", {A::ngUiActionID_PlayOnline, A::ngUiActionID_Select}, ngUiPageID_Login},
+        {"Multiplayer", toMultiplayer, ngUiPageID_Multiplayer},
+        {"SearchingGames", from({Focus(5003), A::ngUiActionID_Select}), ngUiPageID_SearchingGames},
+        {"FoundGame", from({Focus(5003), A::ngUiActionID_Select, A::ngUiActionID_Success}), ngUiPageID_FoundGame},
+        {"JoiningGame", from({Focus(5003), A::ngUiActionID_Select, A::ngUiActionID_Success, A::ngUiActionID_Join}),
+         ngUiPageID_JoiningGame},
+        {"BrowseMatchesResult", from({Focus(5004), A::ngUiActionID_Select}), ngUiPageID_BrowseMatchesResult},
+        {"CreateMatch", from({Focus(5005), A::ngUiActionID_Select}), ngUiPageID_CreateMatch},
+        {"WaitingForPlayers", toLobby, ngUiPageID_WaitingForPlayers},
+        {"Playing", fromLobby({A::ngUiActionID_StartGame}), ngUiPageID_Playing},
+        {"GameDebriefing", fromLobby({A::ngUiActionID_StartGame, A::ngUiActionID_GameOver}), ngUiPageID_GameDebriefing},
+        {"Error", from({A::ngUiActionID_Error}), ngUiPageID_Error},
+        {"ConnectionError", from({A::ngUiActionID_ConnectionError}), ngUiPageID_ConnectionError},
+    };
+    const std::vector<int32_t> waysOut = {A::ngUiActionID_Back, A::ngUiActionID_Cancel, A::ngUiActionID_Quit,
+                                          A::ngUiActionID_QuitGame, A::ngUiActionID_Ok, A::ngUiActionID_ExitOnline};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.record);
+        const int32_t out = RecordActionOnInput(c.record, 2);
+        EXPECT_NE(std::find(waysOut.begin(), waysOut.end(), out), waysOut.end()) << "input 2 offers " << out;
+        Started s;
+        RunSteps(s.flow, c.steps);
+        ASSERT_EQ(s.flow.GetCurrentPageId(), c.page);
+        if (out >= 0)
+            s.flow.ExecuteAction(out);
+        EXPECT_NE(s.flow.GetCurrentPageId(), c.page) << "action " << out << " leaves the page";
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "FI_TestSupport.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
@@ -21,6 +26,7 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "NetworkUI/NGUI_Page.h"
+#include "NetworkUI/NGUI_PageLogic.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -269,8 +275,65 @@ TEST_F(NetworkedPageData, JoiningAndLobbyPagesFollowTheLobby)
     m_manager->UnhookExecuteAction(ngUiManager::ActionHook(&Recorder::Hook));
 }
 
+// Page moves in LAN play: leaving the debriefing for the lobby queues InLobby, for anywhere else
+// cancels the lobby; leaving the lobby for the menus cancels it, for the game keeps it; entering
+// the deleting page cancels; the joining and connection-error pages' online work (the lobby's
+// join, error 32) does not run.
+TEST_F(NetworkedPageData, PageMovesInLanPlayKeepOrEndTheLobby)
+{
+    m_manager->CreateFlow(false, "/global/ui/network/lan");
+    ASSERT_FALSE(ngUiPageLogic_IsOnline());
+    ngErrorManager errors;
+    ngErrorManager::SetSystemManager(&errors);
+    enum Move
+    {
+        Enter,
+        Leave
+    };
+    struct Case
+    {
+        int32_t page;
+        Move move;
+        int32_t other;
+        int32_t queued;
+    };
+    const int32_t kept = ngLobbyState_GamePlaying;
+    const Case cases[] = {
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_WaitingForPlayers, ngLobbyState_InLobby},
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_Multiplayer, ngLobbyState_CancelLobby},
+        {ngUiPageID_GameDebriefing, Leave, ngUiPageID_External, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_Multiplayer, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_BrowseMatches, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_BrowseMatchesResult, ngLobbyState_CancelLobby},
+        {ngUiPageID_WaitingForPlayers, Leave, ngUiPageID_Playing, kept},
+        {ngUiPageID_DeletingGame, Enter, ngUiPageID_WaitingForPlayers, ngLobbyState_CancelLobby},
+        {ngUiPageID_JoiningGame, Enter, ngUiPageID_BrowseMatchesResult, kept},
+        {ngUiPageID_ConnectionError, Enter, ngUiPageID_Multiplayer, kept},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.page) + (c.move == Enter ? " entered from " : " left for ") + std::to_string(c.other));
+        ngUiPage page(c.page);
+        ngUiPage other(c.other);
+        m_lobby.SetStates(kept, kept);
+        if (c.move == Enter)
+        {
+            page.Enter(&other);
+        }
+        else
+        {
+            page.Enter(&other);
+            page.Leave(&other);
+        }
+        EXPECT_EQ(m_lobby.GetQueuedState(), c.queued);
+        EXPECT_FALSE(errors.HasErrors()) << "no error posted in LAN play";
+    }
+    ngErrorManager::SetSystemManager(nullptr);
+}
+
 // The login page fills its fields from the first stored account; with none stored, the
-// development accounts of the options are stored first (both options needed, at most eight).
+// development accounts of the options are stored first (both options needed, at most eight, a
+// development run only).
 TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOnly)
 {
     std::unique_ptr<ngUserAccountManager> own;
@@ -295,11 +358,13 @@ TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOn
         const char* password;
     };
     const Case cases[] = {
-        {{"test"}, 0, "", ""},
-        {{"test", "-ngdevaccounts", "Dev1,Dev2"}, 0, "", ""},
-        {{"test", "-ngdevpassword", "shared"}, 0, "", ""},
-        {{"test", "-ngdevaccounts", "Dev1,Dev2,,Dev3", "-ngdevpassword", "shared"}, 3, "Dev1", "shared"},
-        {{"test", "-ngdevaccounts", "A,B,C,D,E,F,G,H,I,J", "-ngdevpassword", "pw"}, 8, "A", "pw"},
+        {{"test", "-serve"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevaccounts", "Dev1,Dev2"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevpassword", "shared"}, 0, "", ""},
+        {{"test", "-serve", "-ngdevaccounts", "Dev1,Dev2,,Dev3", "-ngdevpassword", "shared"}, 3, "Dev1", "shared"},
+        {{"test", "-serve", "-ngdevaccounts", "A,B,C,D,E,F,G,H,I,J", "-ngdevpassword", "pw"}, 8, "A", "pw"},
+        // A retail run (no "-serve") stores none.
+        {{"test", "-ngdevaccounts", "Dev1,Dev2", "-ngdevpassword", "shared"}, 0, "", ""},
     };
     for (const Case& c : cases)
     {
@@ -320,4 +385,104 @@ TEST_F(NetworkedPageData, TheLoginPageStoresTheDevelopmentAccountsOfItsOptionsOn
     for (int32_t i = 0; i < ngUserAccountManager::MaxAccounts; ++i)
         if (ngUserAccount* account = accounts->GetAccount(i))
             account->Reset();
+}
+
+// The game data's "/global/ui/network/lan": a record of its page's kind for every page the flow
+// shows, each input naming one action, the focus on one of the record's items, labels as text
+// keys; the multiplayer menu's four items, the create page's three fields, a column for the
+// players waiting and the games found's columns once, as the flow's pages show them.
+TEST_F(NetworkedPageData, TheGameDataHoldsEveryPageTheFlowShows)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    dbTypeManager* types = dbTypeManager::Instance();
+    types->ResolveAll();
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("/global/ui/network/lan");
+    struct Emptied
+    {
+        dbFolder* folder;
+        ~Emptied() { folder->DeleteObjects(); }
+    } emptied{folder};  // the other tests see the folder empty
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, folder,
+                                                (std::string(source) + "/data/databases/global/ui/network/lan").c_str(),
+                                                false));
+    const struct
+    {
+        const char* name;
+        dbObjectType* kind;
+    } pages[] = {
+        {"PlayOnline", ngUiLanPageData::GetStaticObjectType()},
+        {"Login", ngUiLanPageData::GetStaticObjectType()},
+        {"Multiplayer", ngUiLanPageData::GetStaticObjectType()},
+        {"SearchingGames", ngUiLanPageData::GetStaticObjectType()},
+        {"FoundGame", ngUiLanPageData::GetStaticObjectType()},
+        {"JoiningGame", ngUiLanPageData::GetStaticObjectType()},
+        {"BrowseMatchesResult", ngUiLanPageDataBrowseMatchesResult::GetStaticObjectType()},
+        {"CreateMatch", ngUiLanPageDataCreateMatch::GetStaticObjectType()},
+        {"WaitingForPlayers", ngUiLanPageDataWaitingForPlayers::GetStaticObjectType()},
+        {"Playing", ngUiLanPageData::GetStaticObjectType()},
+        {"GameDebriefing", ngUiLanPageData::GetStaticObjectType()},
+        {"Error", ngUiLanPageData::GetStaticObjectType()},
+        {"ConnectionError", ngUiLanPageData::GetStaticObjectType()},
+    };
+    auto isTextKey = [](const crString& label) { return std::string(label.c_str()).rfind("IDS_", 0) == 0; };
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.name);
+        dbNamedObject* object = folder->FindObject(page.name);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetObjectType(), page.kind);
+        const ngUiLanPageData& record = *static_cast<ngUiLanPageData*>(object);
+        EXPECT_FALSE(record.ActionItems.empty());
+        std::vector<uint32_t> inputs;
+        for (const ngUiActionItem& action : record.ActionItems)
+        {
+            EXPECT_EQ(std::count(inputs.begin(), inputs.end(), action.InputID), 0) << "input " << action.InputID;
+            inputs.push_back(action.InputID);
+            EXPECT_TRUE(isTextKey(action.Label)) << action.Label.c_str();
+        }
+        std::vector<uint32_t> focusable;
+        for (const ngUiMenuItem& item : record.MenuItems)
+        {
+            focusable.push_back(item.ID);
+            EXPECT_TRUE(isTextKey(item.Label)) << item.Label.c_str();
+        }
+        for (const ngUiFieldItem& field : record.FieldItems)
+        {
+            focusable.push_back(field.ID);
+            EXPECT_TRUE(isTextKey(field.Label)) << field.Label.c_str();
+        }
+        for (const ngUiTableColumn& column : record.Table.Header)
+            EXPECT_TRUE(isTextKey(column.Label)) << column.Label.c_str();
+        if (focusable.empty())
+            EXPECT_EQ(record.FocusID, 0u);
+        else
+            EXPECT_EQ(std::count(focusable.begin(), focusable.end(), record.FocusID), 1) << "focus " << record.FocusID;
+    }
+
+    m_manager->CreateFlow(false, "/global/ui/network/lan");
+    auto& flow = *static_cast<ngUiLanFlow*>(m_manager->GetFlow());
+    std::vector<uint32_t> menu;
+    for (const ngUiMenuItem& item : flow.GetPageData(ngUiPageID_Multiplayer).MenuItems)
+        menu.push_back(item.ID);
+    EXPECT_EQ(menu, (std::vector<uint32_t>{5003, 5004, 5005, 5008}));
+    ngUiLanPageData& create = flow.GetPageData(ngUiPageID_CreateMatch);
+    const struct
+    {
+        uint32_t id;
+        ngUiFieldType type;
+    } fields[] = {{1012, ngUiFieldType_String}, {1013, ngUiFieldType_Integer}, {1014, ngUiFieldType_Integer}};
+    for (const auto& field : fields)
+    {
+        ASSERT_NE(create.FindField(field.id), nullptr) << field.id;
+        EXPECT_EQ(create.FindField(field.id)->Type, field.type) << field.id;
+    }
+    EXPECT_GE(flow.GetPageData(ngUiPageID_WaitingForPlayers).Table.Header.size(), 1u);
+    // The games found show their columns once: the record read from the data holds only the
+    // data's columns (none), the page adds the five fixed ones (the lobby has no properties).
+    std::vector<std::string> columns;
+    for (const ngUiTableColumn& column : flow.GetPageData(ngUiPageID_BrowseMatchesResult).Table.Header)
+        columns.push_back(column.Label.c_str());
+    EXPECT_EQ(columns, (std::vector<std::string>{"Description", "Players", "Ranked", "Ping Time", "Avg Rating"}));
 }

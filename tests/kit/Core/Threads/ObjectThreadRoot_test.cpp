@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <pthread.h>
 #include <mutex>
 #include <string>
@@ -201,9 +202,21 @@ TEST(KitWorkerThreads, WorkersAreNamedAndKnown)
     EXPECT_EQ(workers.name, "WorkerThread ID 1");
 }
 
-TEST(KitCriticalSection, RecursiveExclusionAndSingleThreadedMode)
+// A section made with a profiling argument (the game context's 0x40000000) keeps it and locks as
+// a plain one does.
+class KitCriticalSection : public ::testing::TestWithParam<uint32_t>
 {
-    Ostrel::CriticalSection section;
+};
+
+INSTANTIATE_TEST_SUITE_P(ProfilingArguments, KitCriticalSection, ::testing::Values(0u, 0x40000000u));
+
+TEST_P(KitCriticalSection, RecursiveExclusionAndSingleThreadedMode)
+{
+    Ostrel::CriticalSection plain;
+    Ostrel::CriticalSection named(GetParam());
+    Ostrel::CriticalSection& section = GetParam() == 0 ? plain : named;
+    EXPECT_EQ(plain.GetProfilingArgument(), 0u);
+    EXPECT_EQ(section.GetProfilingArgument(), GetParam());
     section.Enter();
     section.Enter();  // recursive
     std::atomic<bool> trying{false};

@@ -1,0 +1,2 @@
+# The game-data test starts the file system through the file system's test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/FileIO)
