@@ -9,7 +9,7 @@
 #include <clocale>
 #include <string>
 
-#include "../../../fuzz/FZ_UIFieldText.h"
+#include "../../../fuzz/kit/ClientUI/FZ_UIFieldText.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/ClientUI/Foundation/UIPage.h"
 #include "kit/ClientUI/Foundation/UIState.h"
