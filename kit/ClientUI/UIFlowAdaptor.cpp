@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kit/ClientUI/States/BrowseMatchesResultState.h"
+#include "kit/ClientUI/States/BrowseMatchesState.h"
 #include "kit/ClientUI/States/ConfigureNetworkState.h"
 #include "kit/ClientUI/States/ConfirmIdentityState.h"
 #include "kit/ClientUI/States/ConnectionErrorState.h"
@@ -12,6 +14,7 @@
 #include "kit/ClientUI/States/DeletingGameState.h"
 #include "kit/ClientUI/States/ErrorState.h"
 #include "kit/ClientUI/States/ExternalState.h"
+#include "kit/ClientUI/States/FoundGameState.h"
 #include "kit/ClientUI/States/FriendsState.h"
 #include "kit/ClientUI/States/GameDebriefingState.h"
 #include "kit/ClientUI/States/InvitationsState.h"
@@ -94,6 +97,9 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case MultiplayerState::Id: return new MultiplayerState();
     case QuickMatchState::Id: return new QuickMatchState();
     case SearchingGamesState::Id: return new SearchingGamesState();
+    case FoundGameState::Id: return new FoundGameState();
+    case BrowseMatchesState::Id: return new BrowseMatchesState();
+    case BrowseMatchesResultState::Id: return new BrowseMatchesResultState();
     case ErrorState::Id: return new ErrorState();
     case CreateAccountState::Id: return new CreateAccountState();
     case CreatingAccountState::Id: return new CreatingAccountState();

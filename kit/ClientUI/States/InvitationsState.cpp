@@ -34,6 +34,7 @@ void InvitationsState::OnLeave()
     if (binding != nullptr && m_listening)
         binding->GetInvitationList().RemoveListener(this);
     m_listening = false;
+    m_probe.Cancel();
 }
 
 void InvitationsState::OnInvitationListChanged()
@@ -71,21 +72,20 @@ uint32_t InvitationsState::OnInvitationsReceived()
     CallContext* context = CreateCallContext(new UICallback<InvitationsState>(this, &InvitationsState::OnProbesDone),
                                              new UICallback<InvitationsState>(this, &InvitationsState::OnProbesDone));
     m_probes.clear();
-    for (const GatheringURLs& host : m_hostURLs)
-        m_probes.push_back(MakeHostProbeEntry(host));
+    HostProbe::MakeEntries(m_hostURLs, m_probes);
     // Probing cannot fail the page: hosts it could not reach show "N/A".
-    if (!StartHostProbe(context, &m_probes, ProbeTimeoutMs))
+    if (!m_probe.Start(context, &m_probes, ProbeTimeoutMs))
         return OnProbesDone();
     return UINoTransition;
 }
 
 uint32_t InvitationsState::OnProbesDone()
 {
-    SortByRoundTrip(m_probes);
+    HostProbe::Sort(m_probes);
     if (TraceLog::IsTraced(ProbeTraceFlag))
-        for (const HostProbeEntry& entry : m_probes)
+        for (const ProbeResult& entry : m_probes)
             TraceLog::GetInstance()->Print("InvitationsState: game %u round trip %d ms", entry.gatheringId,
-                                            entry.roundTrip);
+                                           int32_t(entry.pingTime));
     ShowInvitations();
     return UINoTransition;
 }
@@ -121,15 +121,16 @@ void InvitationsState::ShowInvitations()
         AddInvitationActions(MultiplayerStateId);
     }
     page->ClearTable();
-    for (const HostProbeEntry& entry : m_probes)
+    for (const ProbeResult& entry : m_probes)
         for (const DetailedInvitation& invitation : m_invitations)
         {
             if (invitation.m_gatheringId != entry.gatheringId)
                 continue;
             UITableRow* row = new UITableRow(3);
             row->GetCell(0) = ColumnText(*page, 0, invitation.m_playerName);
-            row->GetCell(1) = entry.roundTrip == -1 ? UIElement::TextOf(InvitationsNotAvailable)
-                                                    : String(std::to_string(entry.roundTrip).c_str());
+            row->GetCell(1) = entry.pingTime == ProbeResult::NoPingTime
+                                  ? UIElement::TextOf(InvitationsNotAvailable)
+                                  : String(std::to_string(entry.pingTime).c_str());
             row->GetCell(2) = ColumnText(*page, 2, invitation.m_description);
             row->userData = entry.gatheringId;
             page->AddTableRow(row);

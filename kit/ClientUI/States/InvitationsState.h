@@ -31,7 +31,7 @@ public:
     uint32_t SelectInvitation();
     DetailedInvitationList& GetInvitations() { return m_invitations; }
     GatheringURLsRecordList& GetHostURLs() { return m_hostURLs; }
-    HostProbeList& GetProbes() { return m_probes; }
+    ProbeResultList& GetProbes() { return m_probes; }
 
 private:
     void FetchInvitations();
@@ -40,7 +40,8 @@ private:
 
     DetailedInvitationList m_invitations;
     GatheringURLsRecordList m_hostURLs;
-    HostProbeList m_probes;
+    ProbeResultList m_probes;
+    HostProbe m_probe;
     bool m_listening = false;
 };
 }  // namespace Ostrel

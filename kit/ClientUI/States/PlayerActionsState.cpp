@@ -119,11 +119,13 @@ uint32_t PlayerActionsState::OnStatusReceived()
 uint32_t PlayerActionsState::OnHostURLs()
 {
     m_probes.clear();
-    m_probes.push_back(MakeHostProbeEntry(m_hostURLs));
+    GatheringURLsRecordList host;
+    host.push_back(m_hostURLs);
+    HostProbe::MakeEntries(host, m_probes);
     CallContext* context = CreateCallContext(new UICallback<PlayerActionsState>(this, &PlayerActionsState::OnProbeDone),
                                              new UICallback<PlayerActionsState>(this, &PlayerActionsState::OnProbeDone));
     // A probe that cannot run leaves the host unanswered: the menu is enabled as after any probe.
-    if (!StartHostProbe(context, &m_probes, ProbeTimeoutMs))
+    if (!m_probe.Start(context, &m_probes, ProbeTimeoutMs))
         return OnProbeDone();
     return UINoTransition;
 }
@@ -204,6 +206,7 @@ bool PlayerActionsState::StartItemRequest(uint32_t item)
 void PlayerActionsState::OnLeave()
 {
     m_loaded = false;
+    m_probe.Cancel();
     UIState* next = Flow()->GetNextState();
     if (next != nullptr && next->GetId() == InviteToGameStateId)
         static_cast<InviteToGameState*>(next)->SetInvitee(m_name, m_playerId, m_currentGathering, m_returnState);

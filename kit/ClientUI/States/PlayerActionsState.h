@@ -69,6 +69,7 @@ private:
     bool m_done = false;
     PlayerStatus m_status;
     GatheringURLs m_hostURLs;
-    HostProbeList m_probes;
+    ProbeResultList m_probes;
+    HostProbe m_probe;
 };
 }  // namespace Ostrel

@@ -24,6 +24,6 @@ void QuickMatchState::OnLeave()
         return;
     const UIField* ranked = page->FindField(UIFieldID::Ranked);
     if (auto* search = dynamic_cast<SearchingGamesState*>(next))
-        search->SetRanked(ranked != nullptr ? ranked->GetIntValue() : 0);
+        search->SetQuickMatchRanked(ranked != nullptr ? ranked->GetIntValue() : 0);
 }
 }  // namespace Ostrel

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "kit/ClientUI/States/PlayerActionsState.h"
 #include "kit/ClientUI/States/StatsState.h"
 #include "kit/ClientUI/UIFlow.h"
+#include "kit/Core/Core.h"
 #include "kit/Core/Text/UIElement.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Records/EmbrinGame.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/StreamSettings.h"
@@ -52,6 +56,20 @@ protected:
         return *static_cast<T*>(Flow().FindState(id));
     }
     bool Act(uint32_t action) { return Flow().ExecuteAction(action); }
+    // The host probe completes on the kit scheduler's thread (under the core lock).
+    bool WaitForCall()
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            {
+                ScopedCS hold(Core::GetCoreLock());
+                if (!Flow().IsCallInProgress())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     std::vector<uint32_t> TextIds()
     {
         std::vector<uint32_t> ids;
@@ -356,12 +374,13 @@ TEST_F(KitUISocialStates, InvitationsListAndTheInvitedGame)
                              invitation(11, "Mölders", "Channel sweep at dawn"), invitation(13, "Nowotny", "No host")};
     list.GetHostURLs() = {host(11), host(12)};
     EXPECT_EQ(list.OnInvitationsReceived(), UINoTransition);
+    ASSERT_TRUE(WaitForCall());
     // No probe answered: every host "N/A", in the list's order; the game without URLs has no row.
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"Rall", "N/A", "Channel swee"}, {"Galland", "N/A", "Escort"}}));
     EXPECT_TRUE(TextIds().empty());
     // Measured: the nearest first, the silent host last.
-    list.GetProbes()[0].roundTrip = -1;
-    list.GetProbes()[1].roundTrip = 45;
+    list.GetProbes()[0].pingTime = ProbeResult::NoPingTime;
+    list.GetProbes()[1].pingTime = 45;
     EXPECT_EQ(list.OnProbesDone(), UINoTransition);
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"Galland", "45", "Escort"}, {"Rall", "N/A", "Channel swee"}}));
     EXPECT_TRUE(Enabled(UIActionID::Select));
@@ -390,6 +409,7 @@ TEST_F(KitUISocialStates, InvitationsListAndTheInvitedGame)
     list.GetInvitations() = {invitation(11, "Rall", "Sweep")};
     list.GetHostURLs() = {host(11)};
     list.OnInvitationsReceived();
+    ASSERT_TRUE(WaitForCall());
     ASSERT_TRUE(Page().SelectRow(Row(0)->GetId()));
     ASSERT_TRUE(Act(UIActionID::Select));
     ASSERT_EQ(Flow().GetCurrentStateId(), 8u);
@@ -413,6 +433,7 @@ TEST_F(KitUISocialStates, InvitationsListAndTheInvitedGame)
     list.GetInvitations() = {invitation(11, "Rall", "Sweep")};
     list.GetHostURLs() = {host(11)};
     list.OnInvitationsReceived();
+    ASSERT_TRUE(WaitForCall());
     ASSERT_TRUE(Page().SelectRow(Row(0)->GetId()));
     ASSERT_TRUE(Act(UIActionID::Decline));
     EXPECT_EQ(Flow().GetCurrentStateId(), 7u);

@@ -358,7 +358,7 @@ TEST_F(KitUIStates, TheHubAndQuickMatch)
     auto* search = dynamic_cast<SearchingGamesState*>(Flow().FindState(SearchingGamesState::Id));
     ASSERT_NE(search, nullptr);
     // Back leaves the search alone; Next with Ranked "Yes" makes it ranked, with "No" not.
-    search->SetRanked(1);
+    search->SetQuickMatchRanked(1);
     EXPECT_TRUE(Page().SetFieldValue(UIFieldID::Ranked, "No"));
     EXPECT_TRUE(Act(UIActionID::Back));
     EXPECT_EQ(Flow().GetCurrentStateId(), 6u);
@@ -368,7 +368,7 @@ TEST_F(KitUIStates, TheHubAndQuickMatch)
     EXPECT_TRUE(Act(UIActionID::Next));
     EXPECT_EQ(Flow().GetCurrentStateId(), 28u);
     EXPECT_FALSE(search->IsRanked());
-    EXPECT_TRUE(Act(UIActionID::Back));
+    EXPECT_TRUE(Act(UIActionID::Cancel));
     EXPECT_EQ(Page().GetFieldValue(UIFieldID::Ranked), "Yes");
     EXPECT_TRUE(Act(UIActionID::Next));
     EXPECT_TRUE(search->IsRanked());

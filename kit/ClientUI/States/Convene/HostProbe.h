@@ -1,32 +1,60 @@
 #pragma once
-// The round trip to the hosts of invited or joinable games: one entry per game with its station
-// URLs; the probe completes its call context once every entry is measured or the time-out has
-// passed, each entry then holding its smallest time in ms, or -1 when no URL answered.
+// The round trip to each found game's host. One entry per host-URL record (its gathering id and
+// URLs; a game without a record gets no entry), each URL probed through the NAT traversal engine.
+// A kit-scheduler job polls the engine and completes the call context once every entry has a time
+// or the time-out has passed; entries without an answer keep the time all ones. The entries are
+// the owner's list, copied by value when handed on.
+//
+// Everything runs under the kit core lock. Cancel (and the owner's state leaving, which deletes
+// the call context) stops the job: a run already due finds nothing to write into.
 
 #include <cstdint>
-#include <vector>
 
-#include "kit/Records/GatheringURLs.h"
+#include "kit/Calls/ProbeResult.h"
+#include "kit/Services/EmbrinProtocolClient.h"
 
 namespace Ostrel
 {
 class CallContext;
+class JobProbeHosts;
+class NATTraversalEngine;
 
-struct HostProbeEntry
+class HostProbe
 {
-    uint32_t gatheringId = 0;
-    StationURLList urls;
-    int32_t roundTrip = -1;
+public:
+    static constexpr uint32_t Timeout = 5000;
+    static constexpr uint32_t PollInterval = 50;
+
+    HostProbe() = default;
+    ~HostProbe();
+    HostProbe(const HostProbe&) = delete;
+    HostProbe& operator=(const HostProbe&) = delete;
+
+    // One entry per record, in the records' order.
+    static void MakeEntries(const GatheringURLsRecordList& records, ProbeResultList& probes);
+    // Stable, by time as unsigned: entries without an answer last.
+    static void Sort(ProbeResultList& probes);
+
+    // Starts the context and the probe of the entries (which must live until the call ends or
+    // Cancel). The engine is the network's unless one is given. False when nothing started.
+    bool Start(CallContext* context, ProbeResultList* probes, uint32_t timeout = Timeout,
+               NATTraversalEngine* engine = nullptr);
+    void Cancel();
+    bool IsRunning() const { return m_job != nullptr; }
+
+    // The job's run; true when the job is done.
+    bool Poll();
+
+private:
+    NATTraversalEngine* Engine() const;
+    bool EveryEntryDone() const;
+
+    JobProbeHosts* m_job = nullptr;
+    uint32_t m_callId = 0;
+    ProbeResultList* m_probes = nullptr;
+    NATTraversalEngine* m_engine = nullptr;
+    uint64_t m_deadline = 0;
+    // Per entry: whether any of its URLs could be probed.
+    std::vector<bool> m_probed;
 };
-typedef std::vector<HostProbeEntry> HostProbeList;
-
-HostProbeEntry MakeHostProbeEntry(const GatheringURLs& host);
-
-// Starts the probe of the entries (kept alive by the caller until the context completes); false
-// when it could not start, the entries then left unanswered.
-bool StartHostProbe(CallContext* context, HostProbeList* entries, uint32_t timeoutMs);
-
-// Ascending round trip, compared unsigned so that -1 (no answer) sorts last; equal times keep
-// their order.
-void SortByRoundTrip(HostProbeList& entries);
 }  // namespace Ostrel
