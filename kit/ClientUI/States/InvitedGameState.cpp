@@ -54,7 +54,8 @@ void InvitedGameState::FetchGame()
 
 uint32_t InvitedGameState::OnGameReceived()
 {
-    if (m_game.IsEmpty())
+    // Not found (no gathering, or another one than asked for): never read as the game.
+    if (m_game.IsEmpty() || m_game->GetID() != m_selected)
         return OnError();
     UIPage* page = CurrentPage();
     CompetitionSharedTextList texts(*page, CompetitionSharedPage::AttributeCount());
