@@ -1,4 +1,6 @@
 #include "KV_MatchMaking.h"
+
+#include "KV_Friends.h"
 #include "KV_Values.h"
 
 #include <algorithm>
@@ -73,7 +75,13 @@ void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
     auto it = m_players.find(player);
     if (it == m_players.end() || !(it->second->IsAccepted() || it->second->IsConnected()))
+    {
+        // A player who has not called this service yet (an invited player, most often) is
+        // reached through the connection the friends service knows.
+        if (m_friendships != nullptr)
+            m_friendships->Push(player, event);
         return;
+    }
     m_pushes.remove_if([](const Ostrel::ProtocolCallContext& call) { return call.IsFinished(); });
     m_pushes.emplace_back();
     m_notifier.SetEndPoint(it->second);
