@@ -23,6 +23,7 @@
 #include "kit/ClientUI/States/PlayerActionsState.h"
 #include "kit/ClientUI/States/StatsState.h"
 #include "kit/ClientUI/UIFlow.h"
+#include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Text/UIElement.h"
 #include "kit/Core/Threads/MutexPrimitive.h"
@@ -561,6 +562,46 @@ TEST_F(KitUISocialStates, StatsRowsAndTheLocalPlayer)
     EXPECT_EQ(Str(helper.RatingText(result, 1, 3)), "1500 (+12)");
     result.values = {0, 1500, 0, 0};
     EXPECT_EQ(Str(helper.RatingText(result, 1, 3)), "1500");
+}
+
+TEST_F(KitUISocialStates, FailedRequestsShowEachPagesFailure)
+{
+    // A request that fails (a reply that does not read whole fails its call the same way) while
+    // the connection is intact: the page's own error page in state 37.
+    const struct
+    {
+        std::vector<uint32_t> path;
+        uint32_t text;
+        uint32_t action;
+        uint32_t target;
+    } cases[] = {
+        {{6, 32}, UITextID::ErrMsgGetFriends, UIActionID::Next, 6},
+        {{23, 32}, UITextID::ErrMsgGetFriends, UIActionID::Next, 23},
+        {{6, 7}, UITextID::ErrMsgGetInvitations, UIActionID::Next, 6},
+        {{6, 30}, UITextID::ErrMsgOperation, UIActionID::Retry, 30},
+        {{6, 30}, UITextID::ErrMsgOperation, UIActionID::Cancel, 6},
+        {{23, 30, 33}, UITextID::ErrMsgInvitation, UIActionID::Retry, 23},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        for (uint32_t id : c.path)
+        {
+            if (id == 30)
+                State<PlayerActionsState>(30).SetPlayer("Rall", 12);
+            if (id == 33)
+                State<InviteToGameState>(33).SetInvitee("Rall", 12, 55, 23);
+            Flow().ChangeState(id);
+        }
+        UIState& state = *Flow().GetCurrentState();
+        ProtocolCallContext* call =
+            state.CreateProtocolCallContext(new ChangeStateCallback(6), new UIState::UIStateErrorCallback(&state));
+        ASSERT_TRUE(call->Start());
+        call->SetFailure(Result(0x8001000Au));
+        ASSERT_EQ(Flow().GetCurrentStateId(), 37u);
+        EXPECT_EQ(TextIds(), std::vector<uint32_t>{c.text});
+        EXPECT_EQ(TargetOf(c.action), c.target);
+    }
 }
 
 TEST(KitUIColumnText, CutToTheColumnAsAParameter)
