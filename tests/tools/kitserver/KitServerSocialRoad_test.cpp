@@ -225,6 +225,16 @@ int Guest(uint16_t port, const Peer& host)
         return fail("the lobby");
     if (!me.Until([&] { return me.Rows().size() == 2; }))
         return fail("both players in the lobby");
+    // The host's row hands the host to the actions page (the whole name), Back to the lobby.
+    if (!me.SelectRowOf("wingleader") || FlowDriver::State(flow) != 30 ||
+        !me.Until([&] { return me.Enabled(UIMenuItemID::DeleteFriend); }))
+        return fail("the host's actions from the lobby");
+    const std::string shown = FlowDriver::Frame(flow, [&] {
+        return std::string(flow.GetCurrentPage()->GetTexts().front()->GetText().CStr());
+    });
+    if (shown != "wingleader" || me.Enabled(UIMenuItemID::InviteToGame) || me.Enabled(UIMenuItemID::JoinGame) ||
+        !FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != 23)
+        return fail("the actions page of a player in my game");
     host.Tell(7);
 
     // The friendship deleted by the host: the guest's page has nobody.
