@@ -3,8 +3,9 @@
 // starts with the player's name), its creation completed by the game, the lobby, play, the end
 // of the game and the debriefing, Play Again with this player as the next creator (a new game with
 // the marked description), the play-again search as a joiner runs it (waiting, then found), and
-// the lobby left for the hub with the game data gone. A ranked game ends on the final table: the
-// name, the new rating and the current leaderboard's properties from the processed results.
+// the lobby left for the hub with the game data gone. A ranked game's debriefing: the provisional
+// scores of the participants that reported values, then the final table (the name, the new
+// rating and the current leaderboard's properties from the processed results).
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
     ASSERT_TRUE(FramesUntil(flow, 1u));
 }
 
-TEST_F(KitServerGameRoad, RankedGameEndsOnTheFinalTable)
+TEST_F(KitServerGameRoad, RankedDebriefingProvisionalThenFinal)
 {
     twKitServer::KitServer server({"--accounts", AccountsFixture(), "--access-key", kAccessKey});
     ASSERT_TRUE(server.IsReady());
@@ -189,11 +190,29 @@ TEST_F(KitServerGameRoad, RankedGameEndsOnTheFinalTable)
     ASSERT_EQ(Settle(flow, {20u}), 23u);
     ASSERT_TRUE(Act(flow, UIActionID::StartGame));
     ASSERT_EQ(State(flow), 24u);
+    // The provisional table as the debriefing shows it before the statistics are processed
+    // (entered from the playing page and left back to it): its headers and rows.
+    const auto provisional = [&] {
+        return Frame(flow, [&] {
+            flow.ChangeState(26);
+            std::vector<std::string> rows;
+            for (const UITableRow* row : flow.GetCurrentPage()->GetTable().GetRows())
+                rows.push_back(std::string(row->GetCells()[0].CStr()) + "|" + row->GetCells()[1].CStr() +
+                               (row->IsSelectable() ? "|selectable" : ""));
+            const size_t headers = flow.GetCurrentPage()->GetTable().GetHeaderCells().size();
+            flow.ChangeState(24);
+            return std::make_pair(headers, rows);
+        });
+    };
+    // Nothing reported yet: the player's row has no values and no row.
+    EXPECT_EQ(provisional(), std::make_pair(size_t(2), std::vector<std::string>()));
     // Score 7, the leaderboard's properties 12 and 3.
     ASSERT_TRUE(Frame(flow, [&] {
         const float score = 7.0f;
         return game.ReportStats(self, &score, FloatList(), FloatList{12.0f, 3.0f});
     }));
+    EXPECT_EQ(provisional(), std::make_pair(size_t(2), std::vector<std::string>{"wingl|7    "}));
+    ASSERT_EQ(State(flow), 24u);
     ASSERT_TRUE(Act(flow, UIActionID::GameOver));
     ASSERT_EQ(Settle(flow, {24u}), 26u);
 
