@@ -2,7 +2,8 @@
 // own kit and Embrin (the client code is the real kit), driven as a host drives them: a
 // friendship requested by name, accepted from the player actions page and deleted, each step on
 // both friends pages; an invitation into the host's game (notification 3000 on the guest's page)
-// declined from the invited game's page, a second one accepted and joined; the statistics of each
+// declined from the invited game's page, the game browsed and quick-matched (its host silent on
+// loopback), a second invitation accepted and joined; the statistics of each
 // category from the lobby. The two processes meet at numbered steps over a pair of pipes.
 
 #include <gtest/gtest.h>
@@ -209,6 +210,37 @@ int Guest(uint16_t port, const Peer& host)
         return fail("decline");
     if (!me.Until([&] { return me.HasText(UITextID::NoInvitFound) && me.Rows().empty(); }))
         return fail("the list empty after declining");
+
+    // The host's game browsed: one row, its description cut to its column, the host's loopback
+    // URL silent ("N/A"). Quick match never offers a game whose host did not answer.
+    step = 5;
+    if (!FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != Hub ||
+        !FlowDriver::Choose(flow, UIMenuItemID::BrowseMatches) || FlowDriver::State(flow) != 10 ||
+        !FlowDriver::Act(flow, UIActionID::Browse) || FlowDriver::State(flow) != 11)
+        return fail("browse");
+    if (!me.Until([&] { return me.Rows().size() == 1; }))
+        return fail("the host's game listed");
+    const std::vector<std::string> listed = FlowDriver::Frame(flow, [&] {
+        std::vector<std::string> cells;
+        for (const String& cell : flow.GetCurrentPage()->GetTable().GetRows().front()->GetCells())
+            cells.push_back(cell.CStr());
+        return cells;
+    });
+    if (listed.size() < 3 || listed[0] != "Channel swee" || listed[2] != "N/A")
+        return fail("the browsed row");
+    if (!FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != 10 ||
+        !FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != Hub)
+        return fail("back from browsing");
+    if (!FlowDriver::Choose(flow, UIMenuItemID::QuickMatch) || FlowDriver::State(flow) != 27 ||
+        !FlowDriver::Frame(flow, [&] { return flow.GetCurrentPage()->FindField(UIFieldID::Ranked)->SetIntValue(2); }) ||
+        !FlowDriver::Act(flow, UIActionID::Next) || FlowDriver::Settle(flow, {28u}) != 29)
+        return fail("quick match");
+    if (!me.HasText(UITextID::NoGameFound) || me.Enabled(UIActionID::Join))
+        return fail("a silent host offered");
+    if (!FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != Hub ||
+        !FlowDriver::Choose(flow, UIMenuItemID::ShowInvitations) ||
+        !me.Until([&] { return me.HasText(UITextID::NoInvitFound); }))
+        return fail("back to the invitations");
     host.Tell(5);
 
     // The second one arrives while the list is shown: accepted and joined.
@@ -359,6 +391,8 @@ TEST_F(KitServerSocialRoad, FriendsInvitationsAndStatisticsBetweenTwoPlayers)
         });
         ASSERT_TRUE(Act(flow, UIActionID::Success));
         ASSERT_EQ(Settle(flow, {20u}), 23u);
+        // The game program takes players: the game is open to searches.
+        ASSERT_TRUE(Frame(flow, [&] { return game.OpenParticipation(); }));
         const auto invite = [&] {
             ASSERT_TRUE(me.SelectRowOf("tailgunner"));
             ASSERT_EQ(State(flow), 30u);
