@@ -3,8 +3,8 @@
 // friendship requested by name, accepted from the player actions page and deleted, each step on
 // both friends pages; an invitation into the host's game (notification 3000 on the guest's page)
 // declined from the invited game's page, the game browsed and quick-matched (its host silent on
-// loopback), a second invitation accepted and joined; the statistics of each
-// category from the lobby. The two processes meet at numbered steps over a pair of pipes.
+// loopback), a second invitation accepted and joined, the game joined again from the browsed
+// list; the statistics of each category from the lobby. The two processes meet at numbered steps over a pair of pipes.
 
 #include <gtest/gtest.h>
 
@@ -280,6 +280,22 @@ int Guest(uint16_t port, const Peer& host)
     if (!FlowDriver::Act(flow, UIActionID::Back) || FlowDriver::State(flow) != 23 ||
         !FlowDriver::Act(flow, UIActionID::Cancel) || FlowDriver::Settle(flow, {23u}) != Hub)
         return fail("leave the game");
+    // Joined again from the browsed list: the lobby with both players, left again.
+    step = 9;
+    if (!FlowDriver::Choose(flow, UIMenuItemID::BrowseMatches) || !FlowDriver::Act(flow, UIActionID::Browse) ||
+        !me.Until([&] { return me.Rows().size() == 1; }))
+        return fail("browse again");
+    if (!FlowDriver::Frame(flow, [&] {
+            return flow.GetCurrentPage()->SelectRow(flow.GetCurrentPage()->GetTable().GetRows().front()->GetId());
+        }) ||
+        !me.Until([&] { return me.Enabled(UIActionID::Join); }) || !FlowDriver::Act(flow, UIActionID::Join) ||
+        FlowDriver::Settle(flow, {11u}) != 21)
+        return fail("join from the list");
+    if (!FlowDriver::Act(flow, UIActionID::Success) || FlowDriver::Settle(flow, {21u}) != 23 ||
+        !me.Until([&] { return me.Rows().size() == 2; }))
+        return fail("the lobby from the list");
+    if (!FlowDriver::Act(flow, UIActionID::Cancel) || FlowDriver::Settle(flow, {23u}) != Hub)
+        return fail("leave the game again");
     host.Tell(9);
     return 0;
 }
