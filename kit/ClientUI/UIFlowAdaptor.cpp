@@ -15,19 +15,25 @@
 #include "kit/ClientUI/States/ErrorState.h"
 #include "kit/ClientUI/States/ExternalState.h"
 #include "kit/ClientUI/States/FoundGameState.h"
+#include "kit/ClientUI/States/FriendsState.h"
 #include "kit/ClientUI/States/GameDebriefingState.h"
+#include "kit/ClientUI/States/InvitationsState.h"
+#include "kit/ClientUI/States/InviteToGameState.h"
+#include "kit/ClientUI/States/InvitedGameState.h"
 #include "kit/ClientUI/States/JoiningGameState.h"
 #include "kit/ClientUI/States/LoggingInState.h"
 #include "kit/ClientUI/States/LoginState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/ClientUI/States/PlayOnlineState.h"
+#include "kit/ClientUI/States/PlayerActionsState.h"
 #include "kit/ClientUI/States/PlayerNameState.h"
 #include "kit/ClientUI/States/PlayingState.h"
 #include "kit/ClientUI/States/QuickMatchState.h"
 #include "kit/ClientUI/States/RecoverPasswordState.h"
 #include "kit/ClientUI/States/ResetPasswordState.h"
 #include "kit/ClientUI/States/SearchingGamesState.h"
+#include "kit/ClientUI/States/StatsState.h"
 #include "kit/ClientUI/States/UIPendingState.h"
 #include "kit/ClientUI/States/UpdateAccountInfoState.h"
 #include "kit/ClientUI/States/ValidateSecretAnswerState.h"
@@ -111,6 +117,12 @@ UIState* MakeState(const UIFlowCVAdaptor::StateRow& row)
     case PlayingState::Id: return new PlayingState();
     case PlayAgainJoinState::Id: return new PlayAgainJoinState();
     case GameDebriefingState::Id: return new GameDebriefingState();
+    case PlayerActionsState::Id: return new PlayerActionsState();
+    case FriendsState::Id: return new FriendsState();
+    case InvitationsState::Id: return new InvitationsState();
+    case InvitedGameState::Id: return new InvitedGameState();
+    case InviteToGameState::Id: return new InviteToGameState();
+    case StatsState::Id: return new StatsState();
     default: return new UIPendingState(row.stateId, row.pageId, row.name, true);
     }
 }

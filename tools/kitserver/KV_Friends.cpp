@@ -494,6 +494,8 @@ bool KvFriends::Dispatch60(uint32_t method, Ostrel::Message& request, Ostrel::Me
             status.m_friendshipPending = state == KvFriendships::Requested && asker == Caller();
         }
         status.m_statusText = m_friendships.IsOnline(player) ? Ostrel::DetailedFriendInformation::OnlineStatus : "";
+        if (gameStatusOf)
+            gameStatusOf(Caller(), player, status);
         Answer(body, method);
         Put(body, status);
         return true;

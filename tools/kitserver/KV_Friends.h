@@ -20,6 +20,7 @@
 #include "kit/Calls/Protocol.h"
 #include "kit/Core/Text/String.h"
 #include "kit/Records/EmbrinStats.h"
+#include "kit/Records/PlayerStatus.h"
 #include "kit/Services/NotificationEventManager.h"
 
 struct sqlite3;
@@ -113,6 +114,8 @@ public:
         games;
     // The participants of a gathering, for its participants' statistics.
     std::function<std::vector<uint32_t>(uint32_t gathering)> participantsOf;
+    // The game part of a player's status as the caller sees it (the game, joinable, invited).
+    std::function<void(uint32_t caller, uint32_t player, Ostrel::PlayerStatus& status)> gameStatusOf;
     void DispatchMethod(Ostrel::Message& request, Ostrel::Message& body, bool& respond) override;
 
 private:

@@ -220,6 +220,8 @@ uint32_t KvMatchMaking::DispatchGame(uint32_t method, Ostrel::Message& request, 
             std::find(entry->participants.begin(), entry->participants.end(), player) != entry->participants.end();
         if (!present && !entry->open && !byInvitation)
             return NotAllowed;
+        // Joined: the player's invitations to the game are answered.
+        DeclineInvitation(id, player);
         if (!present)
         {
             entry->participants.push_back(player);
@@ -357,11 +359,39 @@ uint32_t KvMatchMaking::DispatchGame(uint32_t method, Ostrel::Message& request, 
         return 0;
     }
     case M::GetInvitations:
-        // Invitations are pushed only; none is kept to list.
+    {
+        // The caller's invitations to games still running, each game's host URLs once (a host
+        // without URLs gives no record).
+        Ostrel::DetailedInvitationList invitations;
+        Ostrel::GatheringURLsRecordList urls;
+        std::set<uint32_t> listed;
+        const uint32_t player = Caller();
+        for (const Invited& kept : m_store->invitations)
+        {
+            Entry* entry = kept.to == player ? LiveGame(kept.gathering) : nullptr;
+            if (entry == nullptr)
+                continue;
+            Ostrel::DetailedInvitation invitation;
+            invitation.m_gatheringId = kept.gathering;
+            invitation.m_playerId = kept.from;
+            invitation.m_message = kept.text;
+            invitation.m_playerName = NameOf(kept.from);
+            invitation.m_description = entry->gathering->GetDescription();
+            invitations.push_back(invitation);
+            const Ostrel::StationURLList& host = entry->urlsOf[entry->gathering->m_ownerValue];
+            if (!host.empty() && listed.insert(kept.gathering).second)
+            {
+                Ostrel::GatheringURLs record;
+                record.m_gatheringId = kept.gathering;
+                record.m_urls = host;
+                urls.push_back(record);
+            }
+        }
         Answer(body, method);
-        Put(body, Ostrel::DetailedInvitationList());
-        Put(body, Ostrel::GatheringURLsRecordList());
+        Put(body, invitations);
+        Put(body, urls);
         return 0;
+    }
     case M::GetGatheringURLs:
     {
         if (!Take(request, id))

@@ -462,6 +462,9 @@ int main(int argc, char** argv)
     gameService.participantsOf = [&secureMatchMaking](uint32_t gathering) {
         return secureMatchMaking.ParticipantsOf(gathering);
     };
+    gameService.gameStatusOf = [&secureMatchMaking](uint32_t caller, uint32_t player, Ostrel::PlayerStatus& status) {
+        secureMatchMaking.GameStatusOf(caller, player, status);
+    };
     kvConnectionData connectionData;
     kvNATService natService;
     echo.SetAnswer(options.answer, options.answerCode);

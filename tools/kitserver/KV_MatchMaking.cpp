@@ -1,4 +1,6 @@
 #include "KV_MatchMaking.h"
+
+#include "KV_Friends.h"
 #include "KV_Values.h"
 
 #include <algorithm>
@@ -73,7 +75,13 @@ void KvMatchMaking::Push(uint32_t player, const Ostrel::NotificationEvent& event
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
     auto it = m_players.find(player);
     if (it == m_players.end() || !(it->second->IsAccepted() || it->second->IsConnected()))
+    {
+        // A player who has not called this service yet (an invited player, most often) is
+        // reached through the connection the friends service knows.
+        if (m_friendships != nullptr)
+            m_friendships->Push(player, event);
         return;
+    }
     m_pushes.remove_if([](const Ostrel::ProtocolCallContext& call) { return call.IsFinished(); });
     m_pushes.emplace_back();
     m_notifier.SetEndPoint(it->second);
@@ -91,6 +99,53 @@ void KvMatchMaking::PushToParticipants(const Entry& entry, uint32_t except, uint
     for (uint32_t player : entry.participants)
         if (player != except)
             Push(player, event);
+}
+
+KvMatchMaking::Entry* KvMatchMaking::LiveGame(uint32_t id)
+{
+    Entry* entry = Find(id);
+    return entry != nullptr && entry->game && !entry->ended ? entry : nullptr;
+}
+
+void KvMatchMaking::AddInvitation(uint32_t gathering, uint32_t from, uint32_t to, const Ostrel::String& text)
+{
+    for (const Invited& kept : m_store->invitations)
+        if (kept.gathering == gathering && kept.from == from && kept.to == to)
+            return;
+    // Bounded: the oldest goes first.
+    if (m_store->invitations.size() >= MaxInvitations)
+        m_store->invitations.erase(m_store->invitations.begin());
+    m_store->invitations.push_back(Invited{gathering, from, to, text.IsNull() ? Ostrel::String("") : text});
+}
+
+bool KvMatchMaking::DeclineInvitation(uint32_t gathering, uint32_t to)
+{
+    auto& kept = m_store->invitations;
+    const size_t before = kept.size();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const Invited& i) { return i.gathering == gathering && i.to == to; }),
+               kept.end());
+    return kept.size() != before;
+}
+
+void KvMatchMaking::GameStatusOf(uint32_t caller, uint32_t player, Ostrel::PlayerStatus& status)
+{
+    status.m_gatheringId = 0;
+    status.m_gameJoinable = false;
+    status.m_invitedToGame = false;
+    for (auto& [id, entry] : m_store->gatherings)
+    {
+        if (!entry.game || entry.ended ||
+            std::find(entry.participants.begin(), entry.participants.end(), player) == entry.participants.end())
+            continue;
+        status.m_gatheringId = id;
+        status.m_gameJoinable = entry.open;
+        break;
+    }
+    for (const Invited& invitation : m_store->invitations)
+        if (invitation.from == player && invitation.to == caller && invitation.gathering == status.m_gatheringId &&
+            status.m_gatheringId != 0)
+            status.m_invitedToGame = true;
 }
 
 void KvMatchMaking::Prune()
@@ -264,10 +319,22 @@ bool KvMatchMaking::Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel
             event.m_secondParameter = Caller();
             event.m_text = text;
             for (uint32_t player : players)
+            {
+                AddInvitation(id, Caller(), player, text);
                 Push(player, event);
+            }
         }
         Answer(body, method);
         Put(body, found);
+        return true;
+    }
+    case M::DeclineInvitation:
+    {
+        if (!Take(request, id) || !Take(request, text))
+            return false;
+        const bool declined = DeclineInvitation(id, Caller());
+        Answer(body, method);
+        Put(body, declined);
         return true;
     }
     case M::Participate:

@@ -45,6 +45,8 @@ public:
     static constexpr uint32_t MaxPattern = 256;
     // At most this many gatherings a search answers, whatever the range asks.
     static constexpr uint32_t MaxResults = 100;
+    // At most this many game invitations are kept (the oldest dropped first).
+    static constexpr size_t MaxInvitations = 4096;
 
     explicit KvMatchMaking(uint8_t protocolId);
     ~KvMatchMaking() override;
@@ -63,6 +65,16 @@ public:
     uint32_t ServeGame(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     // The participants of a gathering, none for an unknown one.
     std::vector<uint32_t> ParticipantsOf(uint32_t id);
+
+    // Game invitations, kept until the invited player declines or joins the game (or the game
+    // ends): one per game, inviter and invited player.
+    void AddInvitation(uint32_t gathering, uint32_t from, uint32_t to, const Ostrel::String& text);
+    // The invited player's invitations to the game gone; whether there was one.
+    bool DeclineInvitation(uint32_t gathering, uint32_t to);
+    // What the caller may do about the player's game: the game the player takes part in (0: none),
+    // whether it is open to joins, whether the player invited the caller into it.
+    void GameStatusOf(uint32_t caller, uint32_t player, Ostrel::PlayerStatus& status);
+    size_t GetInvitationCount() const { return m_store->invitations.size(); }
     // Longest list of URLs a participant may register with a game.
     static constexpr uint32_t MaxURLsPerPlayer = 8;
 
@@ -79,11 +91,21 @@ private:
         bool ended = false;
         std::map<uint32_t, Ostrel::StationURLList> urlsOf;
     };
+    struct Invited
+    {
+        uint32_t gathering = 0;
+        uint32_t from = 0;
+        uint32_t to = 0;
+        Ostrel::String text{""};
+    };
     struct Store
     {
         std::map<uint32_t, Entry> gatherings;
         uint32_t nextId = 1;
+        std::vector<Invited> invitations;
     };
+    // A game still taking players in (registered, not ended); null for anything else.
+    Entry* LiveGame(uint32_t id);
 
     void Prune();
     // Notes the caller's connection under its id; the invitations go to the ids' connections.

@@ -5,7 +5,8 @@
 // fzUIFieldText: the first byte picks a field kind, the rest is the user's input given to
 // SetFromText; each kind's promises about its text must hold afterwards.
 // fzUITextFormat: the first byte splits the rest into a message and a parameter; the text shown is
-// bounded and is never read as a format.
+// bounded and is never read as a format; the parameter as a table cell is a prefix of whole
+// characters no wider than its column.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "kit/ClientUI/Foundation/UIField.h"
 #include "kit/ClientUI/Foundation/UIText.h"
+#include "kit/ClientUI/States/Convene/StatsTableHelper.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Text/UIElement.h"
 
@@ -91,6 +93,20 @@ inline void fzUITextFormat(const uint8_t* data, size_t size)
     if (plain.find("%s") == std::string::npos &&
         std::string(shown.CStr()) != plain.substr(0, Ostrel::UIText::MaxLength))
         std::abort();
+    // As a table cell of a column 1 to 64 characters wide.
+    {
+        Ostrel::UIPage page(4031);
+        const int32_t width = int32_t(data[0] % 64u) + 1;
+        page.AddTableHeaderCell(new Ostrel::UITableHeaderCell(7000, width));
+        const std::string whole(parameter.c_str());
+        const std::string cell(Ostrel::ColumnText(page, 0, parameter.c_str()).CStr());
+        int32_t characters = 0;
+        for (unsigned char byte : cell)
+            characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+        const bool cutInside = cell.size() < whole.size() && (static_cast<unsigned char>(whole[cell.size()]) & 0xC0) == 0x80;
+        if (characters > width || whole.compare(0, cell.size(), cell) != 0 || cutInside)
+            std::abort();
+    }
     // Through a message of the flow's table, as a page shows it.
     if (Ostrel::UIFlow* flow = Ostrel::UIFlow::GetInstance())
     {

@@ -107,6 +107,9 @@ public:
     uint32_t GetMenuFocus() const { return m_menuFocus; }
     uint32_t GetRowFocus() const { return m_rowFocus; }
     uint32_t GetRowMark() const { return m_rowMark; }
+    // The row a table page remembers (UIElement::LASTID: none).
+    void SetRowFocus(uint32_t row) { m_rowFocus = row; }
+    void SetRowMark(uint32_t mark) { m_rowMark = mark; }
 
     // The outcome of the most recently completed state call.
     static const Result& GetLastCallResult();

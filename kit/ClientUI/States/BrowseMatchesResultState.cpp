@@ -8,6 +8,7 @@
 #include "kit/ClientUI/Foundation/UIStatusCallback.h"
 #include "kit/ClientUI/Foundation/UIText.h"
 #include "kit/ClientUI/States/BrowseMatchesState.h"
+#include "kit/ClientUI/States/Convene/StatsTableHelper.h"
 #include "kit/ClientUI/States/CreateMatchState.h"
 #include "kit/ClientUI/States/JoiningGameState.h"
 #include "kit/ClientUI/UIFlow.h"
@@ -186,9 +187,10 @@ void BrowseMatchesResultState::AddGameRow(UIPage& page, const CVGameDescription&
 {
     UITableRow* row = new UITableRow(page.GetTable().GetColumnCount());
     uint32_t cell = 0;
+    // Back-end texts as "%s" parameters, cut to their column.
     const auto put = [&](const String& text) {
         if (cell < row->GetCells().size())
-            row->GetCell(cell) = text.IsNull() ? String("") : text;
+            row->GetCell(cell) = ColumnText(page, cell, text);
         ++cell;
     };
     String text("");

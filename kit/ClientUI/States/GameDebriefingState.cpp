@@ -4,6 +4,7 @@
 
 #include "kit/ClientUI/Foundation/UIStatusCallback.h"
 #include "kit/ClientUI/States/Convene/CompetitionSharedPage.h"
+#include "kit/ClientUI/States/Convene/StatsTableHelper.h"
 #include "kit/ClientUI/States/CreatingGameState.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
 #include "kit/ClientUI/States/PlayAgainJoinState.h"
@@ -24,29 +25,6 @@ String Score(float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%-5.0f", double(value));
-    return String(text);
-}
-
-// "%0.0f" of the value with the change after it (" (+n)", " (-n)", nothing for 0).
-float ValueAt(const EmbrinStats& record, size_t index)
-{
-    auto it = record.values.begin();
-    for (size_t i = 0; i < index && it != record.values.end(); ++i)
-        ++it;
-    return it != record.values.end() ? *it : 0.0f;
-}
-
-String RatingWithChange(const EmbrinStats& record)
-{
-    const float value = ValueAt(record, 1);
-    const float change = ValueAt(record, 3);
-    char text[96];
-    if (change > 0)
-        std::snprintf(text, sizeof text, "%0.0f (+%0.0f)", double(value), double(change));
-    else if (change < 0)
-        std::snprintf(text, sizeof text, "%0.0f (-%0.0f)", double(value), double(-change));
-    else
-        std::snprintf(text, sizeof text, "%0.0f", double(value));
     return String(text);
 }
 
@@ -89,7 +67,7 @@ void GameDebriefingState::BuildPage()
         if (!participant.HasValues())
             continue;
         UITableRow* row = new UITableRow(2, new PlayerRowStatusCallback(participant.principalId));
-        row->GetCell(0) = participant.name.IsNull() ? String("") : participant.name;
+        row->GetCell(0) = ColumnText(*page, 0, participant.name);
         row->GetCell(1) = Score(participant.values.front());
         row->userData = participant.principalId;
         page->AddTableRow(row);
@@ -107,19 +85,14 @@ void GameDebriefingState::OnStatsProcessed()
     CVGameContext* game = binding->GetGameContext();
     UIPage* page = flow->NewPage(GetPageId());
     AddDebriefActions(*page);
-    page->AddTableHeaderCell(new UITableHeaderCell(UITableHeaderID::Name, 0));
-    page->AddTableHeaderCell(new UITableHeaderCell(UITableHeaderID::NewRating, 0));
+    StatsTableHelper table;
+    table.AddHeaders(*page);
     if (const EmbrinStatsList* results = game->GetResults())
         for (const EmbrinStats& entry : *results)
         {
             EmbrinStats stats;
-            if (!game->GetParticipantStats(entry.principalId, &stats) || !stats.HasValues())
-                continue;
-            UITableRow* row = new UITableRow(2, new PlayerRowStatusCallback(stats.principalId));
-            row->GetCell(0) = stats.name.IsNull() ? String("") : stats.name;
-            row->GetCell(1) = RatingWithChange(entry);
-            row->userData = stats.principalId;
-            page->AddTableRow(row);
+            if (game->GetParticipantStats(entry.principalId, &stats))
+                table.AddDebriefRow(*page, stats, entry);
         }
     RestoreTableSelection();
 }
@@ -195,6 +168,7 @@ void GameDebriefingState::OnLeave()
         return;
     binding->GetGameContext()->RemoveResultsListener(this);
     UIState* next = Flow()->GetNextState();
+    WaitingForPlayersState::HandOverSelectedPlayer(CurrentPage(), next);
     if (next != nullptr && next->GetId() == PlayAgainJoinState::Id)
         static_cast<PlayAgainJoinState*>(next)->SetDescription(m_marked);
 }

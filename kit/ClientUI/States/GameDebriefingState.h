@@ -1,9 +1,10 @@
 #pragma once
 // State 26: the debriefing. Until the game's statistics are processed it shows the provisional
-// scores of the participants that reported values; then the final table (name and new rating,
-// rows only for participants with statistics). Quit drops the game data; Play Again asks the
-// service who creates the next game: this player creates it (a copy of the settings with the
-// marked description), anyone else waits for it (25).
+// scores of the participants that reported values; then the final table (name, new rating and
+// the leaderboard's properties; rows only for participants with statistics). A participant chosen
+// is handed to the player actions page. Quit drops the game data; Play Again asks the service who
+// creates the next game: this player creates it (a copy of the settings with the marked
+// description), anyone else waits for it (25).
 
 #include "kit/ClientUI/Foundation/UIState.h"
 

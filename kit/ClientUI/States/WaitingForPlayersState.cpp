@@ -1,7 +1,9 @@
 #include "kit/ClientUI/States/WaitingForPlayersState.h"
 
 #include "kit/ClientUI/States/Convene/CompetitionSharedPage.h"
+#include "kit/ClientUI/States/Convene/StatsTableHelper.h"
 #include "kit/ClientUI/States/MultiplayerState.h"
+#include "kit/ClientUI/States/PlayerActionsState.h"
 #include "kit/ClientUI/States/PlayingState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Text/UIElement.h"
@@ -48,7 +50,7 @@ void WaitingForPlayersState::FillParticipants(UIPage& page, bool withStatus)
     for (const EmbrinStats& participant : participants)
     {
         UITableRow* row = new UITableRow(withStatus ? 2 : 1, new PlayerRowStatusCallback(participant.principalId));
-        row->GetCell(0) = participant.name.IsNull() ? String("") : participant.name;
+        row->GetCell(0) = ColumnText(page, 0, participant.name);
         if (withStatus)
             row->GetCell(1) = participant.status == EmbrinStats::Leaving      ? String("Inactive")
                               : participant.status == EmbrinStats::TakingPart ? String("Active")
@@ -91,12 +93,28 @@ uint32_t WaitingForPlayersState::LeaveGame()
     return game->Terminate(context, false) ? UINoTransition : MultiplayerState::Id;
 }
 
+void WaitingForPlayersState::HandOverSelectedPlayer(UIPage* page, UIState* next)
+{
+    CVGameContext* game = Game();
+    if (page == nullptr || next == nullptr || next->GetId() != PlayerActionsStateId || game == nullptr)
+        return;
+    const UITableRow* row = page->GetTable().FindRow(uint32_t(page->GetTable().selectedRow));
+    if (row == nullptr)
+        return;
+    // The participant's whole name: the cell shows what its column holds.
+    EmbrinStats stats;
+    const String name = game->GetParticipantStats(row->userData, &stats) && !stats.name.IsNull() ? stats.name
+                                                                                                 : row->GetCells()[0];
+    static_cast<PlayerActionsState*>(next)->SetPlayer(name, row->userData);
+}
+
 void WaitingForPlayersState::OnLeave()
 {
     CVGameContext* game = Game();
     if (game == nullptr)
         return;
     game->RemoveParticipantListener(this);
+    HandOverSelectedPlayer(CurrentPage(), Flow()->GetNextState());
     const UIState* next = Flow()->GetNextState();
     if (next != nullptr && next->GetId() == MultiplayerState::Id)
         game->DeleteData();

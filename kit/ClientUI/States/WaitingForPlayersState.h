@@ -1,7 +1,7 @@
 #pragma once
 // State 23, the game's lobby: the participants' table (the local player's row disabled), kept
 // current while the state listens to the game context; Start Game, Friends, Stats, a participant
-// chosen (another player's actions), Cancel leaving the game (its failure moves as its success).
+// chosen (handed to the player actions page), Cancel leaving the game (its failure moves as its success).
 
 #include "kit/ClientUI/Foundation/UIState.h"
 
@@ -26,5 +26,7 @@ public:
     static void FillParticipants(UIPage& page, bool withStatus);
     // The selected row when it shows another player: PlayerActionsState; else no move.
     static uint32_t SelectOtherPlayer(UIPage& page);
+    // Leaving for PlayerActionsState: the selected participant handed to it.
+    static void HandOverSelectedPlayer(UIPage* page, UIState* next);
 };
 }  // namespace Ostrel

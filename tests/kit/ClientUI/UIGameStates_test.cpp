@@ -2,7 +2,9 @@
 // description texts (no game, the host counted, attribute 0 empty), the play-again marker, the
 // search form's criteria both ways, the create page's ranked rule and the game it hands on, the
 // pages under the game program's control, the play-again search's answers of any shape (an empty
-// holder, a gathering that is not the game's record), and its job cancelled on leaving.
+// holder, a gathering that is not the game's record), its job cancelled on leaving, the found
+// game offered by its host's round trip, the quick-match search handing its games on, and the
+// browse form with its results.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,11 @@
 #include <vector>
 
 #include "kit/ClientUI/Embrin.h"
+#include "kit/ClientUI/States/BrowseMatchesResultState.h"
 #include "kit/ClientUI/States/Convene/CompetitionSharedPage.h"
+#include "kit/ClientUI/States/FoundGameState.h"
 #include "kit/ClientUI/States/PlayAgainJoinState.h"
+#include "kit/ClientUI/States/SearchingGamesState.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Core.h"
 #include "kit/Core/Threads/MutexPrimitive.h"
@@ -47,6 +52,11 @@ protected:
             ids.push_back(text->GetId());
         return ids;
     }
+    template <class T>
+    T& State(uint32_t id)
+    {
+        return *static_cast<T*>(Flow().FindState(id));
+    }
     // Two custom game attributes: 1100 with values 1..3, 1101 with 1..2.
     void AddAttributes()
     {
@@ -58,6 +68,39 @@ protected:
         season->AddValue(1, UITextID::Yes);
         season->AddValue(2, UITextID::No);
         ASSERT_TRUE(Flow().GetCustomization().AddEnumField("Season", season));
+    }
+    uint32_t TargetOf(uint32_t action)
+    {
+        const auto* change = dynamic_cast<const UIChangeStateAction*>(Page().FindAction(action));
+        return change != nullptr ? change->GetTarget() : 0;
+    }
+    uint32_t KindOf(uint32_t action)
+    {
+        const UIAction* found = Page().FindAction(action);
+        return found != nullptr ? found->GetKind() : 0;
+    }
+    // Each text's id and parameter.
+    std::vector<std::pair<uint32_t, std::string>> Shown()
+    {
+        std::vector<std::pair<uint32_t, std::string>> shown;
+        for (const UIText* text : Page().GetTexts())
+            shown.emplace_back(text->GetId(), Str(text->GetParameter()));
+        return shown;
+    }
+    static EmbrinGame* Found(uint32_t id, const char* description)
+    {
+        EmbrinGame* game = new EmbrinGame();
+        game->SetID(id);
+        game->SetDescription(description);
+        game->m_publicSlots = 3;
+        return game;
+    }
+    static ProbeResult Probe(uint32_t gathering, uint32_t ping)
+    {
+        ProbeResult probe;
+        probe.gatheringId = gathering;
+        probe.pingTime = ping;
+        return probe;
     }
     int32_t Value(uint32_t field)
     {
@@ -350,5 +393,172 @@ TEST_F(KitUIGameStates, PlayAgainSearchJobEndsWithTheState)
     ASSERT_TRUE(Act(UIActionID::Back));
     EXPECT_EQ(Flow().GetCurrentStateId(), 6u);
     EXPECT_EQ(state->GetFoundGatheringId(), 0u);
+}
+// Games P, Q and R whose hosts answered in 120 ms, never and 45 ms: R, then P, then "No game
+// found" while Q stays (it is never offered), Search Again re-entering unchanged.
+TEST_F(KitUIGameStates, FoundGameOffersTheNearestAnsweringHost)
+{
+    FoundGameState& found = State<FoundGameState>(29);
+    GatheringList games;
+    games.emplace_back(Found(21, "P"));
+    games.emplace_back(Found(22, "Q"));
+    games.emplace_back(Found(23, "R"));
+    const ProbeResultList probes{Probe(21, 120), Probe(22, ProbeResult::NoPingTime), Probe(23, 45)};
+    Flow().ChangeState(6);
+    found.SetResults(games, true, probes);
+    EXPECT_TRUE(games.empty());
+    ASSERT_EQ(found.GetProbes().size(), 3u);
+    Flow().ChangeState(29);
+    EXPECT_EQ(found.GetChosenGame(), 23u);
+    const std::vector<std::pair<uint32_t, std::string>> offered = Shown();
+    ASSERT_EQ(offered.size(), 5u);
+    EXPECT_EQ(offered[0], std::make_pair(uint32_t(UITextID::Description), std::string("R")));
+    EXPECT_EQ(offered[1], std::make_pair(6063u, std::string("45")));
+    EXPECT_EQ(offered[2].first, uint32_t(UITextID::Players));
+    EXPECT_EQ(offered[3].first, uint32_t(UITextID::Ranked));
+    EXPECT_EQ(offered[4].first, uint32_t(UITextID::GameMode));
+    EXPECT_EQ(KindOf(UIActionID::Join), 1u);
+    EXPECT_EQ(KindOf(UIActionID::SearchAgain), 3u);
+    EXPECT_EQ(TargetOf(UIActionID::Back), 6u);
+
+    ASSERT_TRUE(Act(UIActionID::SearchAgain));
+    ASSERT_EQ(Flow().GetCurrentStateId(), 29u);
+    EXPECT_EQ(found.GetChosenGame(), 21u);
+    ASSERT_GE(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1], std::make_pair(6063u, std::string("120")));
+
+    for (int press = 0; press < 3; ++press)
+    {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(Act(UIActionID::SearchAgain));
+        ASSERT_EQ(Flow().GetCurrentStateId(), 29u);
+        EXPECT_EQ(found.GetChosenGame(), 0u);
+        EXPECT_EQ(TextIds(), std::vector<uint32_t>{UITextID::NoGameFound});
+        EXPECT_EQ(Page().FindAction(UIActionID::Join), nullptr);
+        EXPECT_EQ(TargetOf(UIActionID::Create), 9u);
+        EXPECT_EQ(KindOf(UIActionID::Create), 4u);
+        EXPECT_EQ(found.GetGames().size(), 1u);
+        EXPECT_EQ(found.GetProbes().size(), 1u);
+    }
+    ASSERT_TRUE(Act(UIActionID::Back));
+    EXPECT_EQ(Flow().GetCurrentStateId(), 6u);
+
+    // The only game, never answered: never offered.
+    games.emplace_back(Found(31, "Silent"));
+    found.SetResults(games, false, {Probe(31, ProbeResult::NoPingTime)});
+    Flow().ChangeState(29);
+    EXPECT_EQ(TextIds(), std::vector<uint32_t>{UITextID::NoGameFound});
+    EXPECT_EQ(found.GetChosenGame(), 0u);
+
+    // The only game skipped: a new search of the same kind (ranked).
+    Flow().ChangeState(6);
+    games.emplace_back(Found(41, "Alone"));
+    found.SetResults(games, true, {Probe(41, 30)});
+    Flow().ChangeState(29);
+    EXPECT_EQ(found.GetChosenGame(), 41u);
+    State<SearchingGamesState>(28).SetQuickMatchRanked(0);
+    ASSERT_TRUE(Act(UIActionID::SearchAgain));
+    ASSERT_EQ(Flow().GetCurrentStateId(), 28u);
+    EXPECT_TRUE(State<SearchingGamesState>(28).IsRanked());
+    EXPECT_TRUE(found.GetGames().empty());
+
+    // A join that fails: its failure text, Search Again to a new search, Cancel to the form.
+    Flow().ChangeState(6);
+    games.emplace_back(Found(51, "Joinable"));
+    found.SetResults(games, false, {Probe(51, 10)});
+    Flow().ChangeState(29);
+    ASSERT_TRUE(Act(UIActionID::Join));
+    ASSERT_EQ(Flow().GetCurrentStateId(), 37u);
+    ASSERT_EQ(TextIds().size(), 1u);
+    EXPECT_GE(TextIds()[0], uint32_t(UITextID::ErrMsgJoiningGame));
+    EXPECT_LE(TextIds()[0], uint32_t(UITextID::ErrMsgJoiningHostUnreachable));
+    EXPECT_EQ(TargetOf(UIActionID::SearchAgain), 28u);
+    EXPECT_EQ(TargetOf(UIActionID::Cancel), 27u);
+    EXPECT_EQ(Str(UIElement::TextOf(UIActionID::SearchAgain)), "Search  Again");
+}
+
+// The quick-match search hands its games, ranked flag and probes to the found-game page.
+TEST_F(KitUIGameStates, SearchHandsItsGamesToTheFoundGamePage)
+{
+    SearchingGamesState& search = State<SearchingGamesState>(28);
+    search.SetQuickMatchRanked(1);
+    Flow().ChangeState(28);
+    // Not logged in: the search's failure on its page, Retry to the form.
+    EXPECT_EQ(TextIds(), std::vector<uint32_t>{UITextID::ErrMsgQuickMatch});
+    EXPECT_EQ(TargetOf(UIActionID::Retry), 27u);
+    // One game without host URLs: nothing to probe, the probe's end moves to the found game (on
+    // the kit scheduler).
+    {
+        ScopedCS hold(Core::GetCoreLock());
+        search.GetFoundGames().emplace_back(Found(61, "Sweep"));
+        EXPECT_EQ(search.OnSearchDone(), UINoTransition);
+    }
+    uint32_t current = 28;
+    for (int i = 0; i < 500 && current == 28; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ScopedCS hold(Core::GetCoreLock());
+        current = Flow().GetCurrentStateId();
+    }
+    ScopedCS hold(Core::GetCoreLock());
+    ASSERT_EQ(current, 29u);
+    const FoundGameState& found = State<FoundGameState>(29);
+    EXPECT_TRUE(found.IsQuickMatchRanked());
+    ASSERT_EQ(found.GetGames().size(), 1u);
+    EXPECT_TRUE(search.GetFoundGames().empty());
+    // Without a probe the game is not offered.
+    EXPECT_EQ(TextIds(), std::vector<uint32_t>{UITextID::NoGameFound});
+}
+
+// The browse form: every field on Any from the hub; back from the results, the ranked and
+// attribute choices come back while Game Mode shows Any. The results: one row per probed game,
+// nearest first, silent hosts "N/A" last, descriptions cut to their column.
+TEST_F(KitUIGameStates, BrowseFormAndItsResults)
+{
+    AddAttributes();
+    Flow().ChangeState(6);
+    Flow().ChangeState(10);
+    for (uint32_t field : {uint32_t(UIFieldID::Ranked), uint32_t(UIFieldID::GameMode), 1100u, 1101u})
+        EXPECT_EQ(Value(field), -1) << field;
+    EXPECT_EQ(TargetOf(UIActionID::Back), 6u);
+    ASSERT_TRUE(Page().FindField(UIFieldID::Ranked)->SetIntValue(1));
+    ASSERT_TRUE(Page().FindField(1100)->SetIntValue(3));
+    ASSERT_TRUE(Page().FindField(1101)->SetIntValue(2));
+    ASSERT_TRUE(Act(UIActionID::Browse));
+    ASSERT_EQ(Flow().GetCurrentStateId(), 11u);
+    BrowseMatchesResultState& results = State<BrowseMatchesResultState>(11);
+    EXPECT_EQ(Str(results.GetSearch().m_rankedCriterion), "1");
+    EXPECT_EQ(Str(results.GetSearch().GetParam(1)), "3");
+    EXPECT_EQ(Str(results.GetSearch().GetParam(2)), "2");
+    // The search cannot start: "No game found" with Refresh, Create and Back.
+    EXPECT_EQ(TextIds(), std::vector<uint32_t>{UITextID::NoGameFound});
+    EXPECT_NE(Page().FindAction(UIActionID::Refresh), nullptr);
+    EXPECT_EQ(TargetOf(UIActionID::Create), 9u);
+    EXPECT_EQ(TargetOf(UIActionID::Back), 10u);
+
+    // Found: 71 silent, 72 answered twice (one row), 73 without host URLs (no row).
+    results.GetFoundGames().emplace_back(Found(71, "Channel sweep at dawn"));
+    results.GetFoundGames().emplace_back(Found(72, "Escort"));
+    results.GetFoundGames().emplace_back(Found(73, "No host"));
+    results.GetProbes() = {Probe(71, ProbeResult::NoPingTime), Probe(72, 50), Probe(72, 45)};
+    EXPECT_EQ(results.OnProbesDone(), UINoTransition);
+    EXPECT_TRUE(TextIds().empty());
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const UITableRow* row : Page().GetTable().GetRows())
+        rows.emplace_back(Str(row->GetCells().at(0)), Str(row->GetCells().at(2)));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"Escort", "45"}, {"Channel swee", "N/A"}}));
+    EXPECT_EQ(Page().GetTable().GetRows().front()->userData, 72u);
+
+    ASSERT_TRUE(Act(UIActionID::Back));
+    ASSERT_EQ(Flow().GetCurrentStateId(), 10u);
+    EXPECT_EQ(Value(UIFieldID::Ranked), 1);
+    EXPECT_EQ(Value(UIFieldID::GameMode), -1);
+    EXPECT_EQ(Value(1100), 3);
+    EXPECT_EQ(Value(1101), 2);
+    // From the hub again: every field on Any.
+    Flow().ChangeState(6);
+    Flow().ChangeState(10);
+    for (uint32_t field : {uint32_t(UIFieldID::Ranked), uint32_t(UIFieldID::GameMode), 1100u, 1101u})
+        EXPECT_EQ(Value(field), -1) << field;
 }
 }  // namespace

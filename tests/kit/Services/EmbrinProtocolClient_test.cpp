@@ -216,6 +216,45 @@ TEST_F(KitEmbrinProtocol, RepliesThatDoNotReadWholeAndGamesThatCannotBeSent)
         ASSERT_EQ(stats.size(), 1u);
         EXPECT_EQ(stats.front().name, "kept");
     }
+    // The social pages' lists: a count beyond the bytes left fails the call, the lists untouched.
+    {
+        DetailedFriendList friends(1);
+        DetailedInvitationList invitations(1);
+        GatheringURLsRecordList urls(1);
+        PlayerStatus status;
+        status.m_gatheringId = 5;
+        const struct
+        {
+            uint32_t method;
+            std::function<bool(ProtocolCallContext&)> call;
+            Bytes reply;
+        } cases[] = {
+            {10, [&](ProtocolCallContext& c) { return client.CallGetFriendsDetails(&c, &friends); }, U32(0x7FFFFFFF)},
+            {10, [&](ProtocolCallContext& c) { return client.CallGetFriendsDetails(&c, &friends); },
+             Join({U32(3), U32(7), KitString("Rall")})},
+            {22, [&](ProtocolCallContext& c) { return client.CallGetInvitations(&c, &invitations, &urls); },
+             Join({U32(0), U32(0x40000000)})},
+            {22, [&](ProtocolCallContext& c) { return client.CallGetInvitations(&c, &invitations, &urls); },
+             Join({U32(0), U32(1), U32(31), U32(9), KitString("prudp:/")})},
+            {11, [&](ProtocolCallContext& c) { return client.CallGetPlayerStatus(&c, 9, &status); },
+             Join({{1, 0, 0, 0}, U32(31), Bytes{0xFF, 0x7F, 0x4F}})},
+            {27, [&](ProtocolCallContext& c) { return client.CallGetGatheringURLs(&c, 31, &urls.front()); },
+             Join({U32(31), U32(0xFFFFFFFF)})},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.method);
+            ProtocolCallContext context;
+            ASSERT_TRUE(c.call(context));
+            Reply(context, c.method, c.reply);
+            EXPECT_EQ(context.GetState(), CallContext::CallFailure);
+        }
+        EXPECT_EQ(friends.size(), 1u);
+        EXPECT_EQ(invitations.size(), 1u);
+        EXPECT_EQ(urls.size(), 1u);
+        EXPECT_TRUE(urls.front().m_urls.empty());
+        EXPECT_EQ(status.m_gatheringId, 5u);
+    }
     // A join whose game holder is cut: nothing reaches the addresses.
     {
         URLTextList urls{"old"};

@@ -313,3 +313,69 @@ TEST_F(KitServerGameRequests, RankedEndsStoreOnlyTheParticipantsRows)
     EXPECT_EQ(friendships.StatsOf(2, Host).times, FloatList({20.0f}));
 }
 }  // namespace kitGameRequestsTest
+
+namespace kitGameRequestsTest
+{
+// Game invitations kept for the invited player: listed with the host's URLs once per game (none
+// for a game without URLs or one that ended), gone when declined or the game joined; the player
+// status tells the game, whether it is open and whether its player invited the caller.
+TEST_F(KitServerGameRequests, InvitationsAreKeptUntilAnswered)
+{
+    const uint32_t open = Registered();
+    const uint32_t closed = Registered(false);
+    constexpr uint32_t Third = 1002;
+    games.AddInvitation(open, Host, Joiner, "come along");
+    games.AddInvitation(open, Host, Joiner, "again");
+    games.AddInvitation(closed, Host, Joiner, "");
+    games.AddInvitation(open, Host, Third, "");
+    games.AddInvitation(4242, Host, Joiner, "");
+    EXPECT_EQ(games.GetInvitationCount(), 4u);
+
+    auto list = [&](uint32_t player, DetailedInvitationList& invitations, GatheringURLsRecordList& urls) {
+        Bytes answer;
+        ASSERT_EQ(Serve(player, M::GetInvitations, Values(), &answer), 0u);
+        std::unique_ptr<Message> reply(RequestOf(answer));
+        invitations.clear();
+        urls.clear();
+        ASSERT_TRUE(ReadOuts(*reply, invitations, urls));
+    };
+    DetailedInvitationList invitations;
+    GatheringURLsRecordList urls;
+    list(Joiner, invitations, urls);
+    std::vector<std::pair<uint32_t, std::string>> seen;
+    for (const DetailedInvitation& i : invitations)
+        seen.emplace_back(i.m_gatheringId, std::string(i.m_playerName.CStr()) + "/" + i.m_message.CStr());
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{{open, "wingleader/come along"},
+                                                                   {closed, "wingleader/"}}));
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(urls.front().m_gatheringId, open);
+    EXPECT_EQ(urls.front().m_urls.size(), 1u);
+
+    PlayerStatus status;
+    games.GameStatusOf(Joiner, Host, status);
+    EXPECT_EQ(status.m_gatheringId, open);
+    EXPECT_TRUE(status.m_gameJoinable);
+    EXPECT_TRUE(status.m_invitedToGame);
+    games.GameStatusOf(Host, Joiner, status);
+    EXPECT_EQ(status.m_gatheringId, 0u);
+    EXPECT_FALSE(status.m_invitedToGame);
+
+    // Declined: gone for that player only; joining answers the rest.
+    EXPECT_TRUE(games.DeclineInvitation(open, Joiner));
+    EXPECT_FALSE(games.DeclineInvitation(open, Joiner));
+    games.GameStatusOf(Joiner, Host, status);
+    EXPECT_FALSE(status.m_invitedToGame);
+    list(Joiner, invitations, urls);
+    ASSERT_EQ(invitations.size(), 1u);
+    EXPECT_EQ(invitations.front().m_gatheringId, closed);
+    // Invited into a closed game: the invitation lets the player in.
+    ASSERT_EQ(Serve(Joiner, M::JoinGame, Values(closed, true, false)), 0u);
+    list(Joiner, invitations, urls);
+    EXPECT_TRUE(invitations.empty());
+    EXPECT_TRUE(urls.empty());
+    // An ended game's invitations are not listed.
+    EXPECT_EQ(Serve(Host, M::EndGame, Values(open, 1u)), 0u);
+    list(Third, invitations, urls);
+    EXPECT_TRUE(invitations.empty());
+}
+}  // namespace kitGameRequestsTest

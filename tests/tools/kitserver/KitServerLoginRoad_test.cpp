@@ -68,8 +68,10 @@ TEST_F(KitServerLoginRoad, IntoTheHubAndBackOutAsAHostDrivesIt)
     ASSERT_EQ(LogIn(flow, "wingleader", "Spitfire-Mk1a"), 6u);
     EXPECT_TRUE(Frame(flow, [&] { return player.IsLoggedIn(); }));
     EXPECT_EQ(Focus(flow), uint32_t(UIMenuItemID::QuickMatch));
-    // Quick Match and back: the hub remembers the item.
+    // The hub remembers the item used.
+    // Statistics and back (once its request is answered: actions wait while a call runs).
     ASSERT_TRUE(Choose(flow, UIMenuItemID::Stats));
+    ASSERT_TRUE(FramesUntil(flow, 35u));
     ASSERT_TRUE(Act(flow, UIActionID::Back));
     ASSERT_EQ(Frame(flow, [&] { return flow.GetCurrentStateId(); }), 6u);
     EXPECT_EQ(Focus(flow), uint32_t(UIMenuItemID::Stats));
