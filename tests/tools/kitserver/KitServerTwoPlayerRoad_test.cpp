@@ -210,7 +210,7 @@ TEST_F(KitServerTwoPlayerRoad, DISABLED_JoinerSide)
     });
     ASSERT_GE(row.size(), 3u);
     Say("browse row " + row[0] + " ping " + row[2]);
-    EXPECT_EQ(row[0], "Channel sweep");
+    EXPECT_EQ(row[0], "Channel swee");  // the description cut to its column
     EXPECT_NE(row[2], "N/A");
     ASSERT_TRUE(Act(flow, UIActionID::Join));
     ASSERT_EQ(Settle(flow, {11u}), 21u);
