@@ -4,7 +4,8 @@
 // and clicks the city until a placement is picked, then opens its pop-up menu; switches the
 // waypoint page's waypoints and paths on; selects the player's aircraft on the AI entity page and
 // turns its axes on; probes the ground on the ground mesh page; walks the HUD editor to a
-// grouped element and moves the group; and selects the player on the scratch pad. The frames it
+// grouped element and moves the group; selects the player on the scratch pad; then opens and
+// closes every other page but the one-shot toggles. The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -37,7 +38,20 @@ const struct
     {510, "ground_probe"},   {604, "hud_element"}, {760, "hud_group_moved"},
     {772, "hud_editor_after"}, {894, "scratch_pad"},
 };
-constexpr int kLastFrame = 910;
+// The recording's last step, after the other pages have been opened and closed in turn.
+constexpr int kLastFrame = 2006;
+const char* const kOtherPages[] = {
+    "Difficulty",          "Squads",                 "Projectiles",
+    "File System",         "Acekill occlusion zones", "Network Debugger",
+    "Sequence Trigger",    "AI Avoidance Info",      "Dogfighting",
+    "Full Screen Effects", "Sound Information",      "Swarm Plane Information",
+    "Environment Information", "Water",              "Camera Information",
+    "Player Statistics",   "Multiplayer Statistics", "Solvane Effects",
+    "Bomb Camera Tweaker", "AI Plane Physics Tweaker", "Little People Info",
+    "Follow Camera Tweaker", "Render Information",   "Speed Lines Effect Tweaks",
+    "Speed Matching Info", "Handy Cam Tweaker",      "Fire Zone Info",
+    "Color And Decals Information", "Cloud vs entity testing", "Profile",
+    "Rumble"};
 
 // llvmpipe draws the same frame alike from run to run; a channel may move by a few steps where
 // blends and filtering round differently.
@@ -143,9 +157,10 @@ TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     }
 }
 
-// The null device's run of the same recording goes through the same pages. The overlay, its
-// picks, kills it was not asked for and HUD edits change no simulation: the development run ends
-// on the state hash of a retail run of the same keys and clicks, which makes no overlay.
+// The null device's run of the same recording goes through the same pages, then opens and closes
+// every other page in turn. The overlay, its picks and HUD edits change no simulation: the
+// development run ends on the state hash of a retail run of the same keys and clicks, which
+// makes no overlay.
 TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
 {
     twScopedTempDir directory;
@@ -154,6 +169,12 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame + 10));
     std::vector<std::string> sequence = PageSequence();
     sequence.push_back("twDebugPageManager - overlay hidden");
+    for (const char* page : kOtherPages)
+    {
+        sequence.push_back("twDebugPageManager - overlay shown");
+        sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
+        sequence.push_back("twDebugPageManager - overlay hidden");
+    }
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame + 10));
