@@ -88,6 +88,24 @@ std::vector<std::string> PageSequence()
     return sequence;
 }
 
+// The error lines the pages' floor logged itself (script reports reach the log through the
+// message list at INFO and are the mission's own).
+std::string PagesErrorLines(const std::string& log)
+{
+    std::string lines;
+    for (size_t begin = 0; begin < log.size();)
+    {
+        size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(begin, end - begin);
+        if (line.rfind("game/DevSupport/", 0) == 0 && line.find("\t: ERROR") != std::string::npos)
+            lines += line + "\n";
+        begin = end + 1;
+    }
+    return lines;
+}
+
 std::string Describe(const twImageComparison& comparison)
 {
     return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
@@ -116,15 +134,12 @@ TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     for (const auto& shot : kShots)
         frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
     const twGameRun run = PagesRun("headless", "-serve 127.0.0.1 -forcecd",
-                                   "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 600);
-    if (twHeadlessRunHadNoGL(run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
-    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+                                   "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 540);
+    // The pictures are llvmpipe's: a machine without a headless GL context fails here too.
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
+    ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
     EXPECT_EQ(twPagesLinesMissingInOrder(run.log, PageSequence()), "");
+    EXPECT_EQ(PagesErrorLines(run.log), "");
     const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_mission_probes.txt");
     ASSERT_FALSE(probes.empty());
     const std::string references = SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_";
@@ -165,7 +180,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
 {
     twScopedTempDir directory;
     const std::string frames = "-frames " + std::to_string(kLastFrame + 10);
-    const twGameRun development = PagesRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 300);
+    const twGameRun development = PagesRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame + 10));
     std::vector<std::string> sequence = PageSequence();
     sequence.push_back("twDebugPageManager - overlay hidden");
@@ -176,7 +191,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
         sequence.push_back("twDebugPageManager - overlay hidden");
     }
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
-    const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 300);
+    EXPECT_EQ(PagesErrorLines(development.log), "");
+    const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame + 10));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
     const std::string hash = twStateHash(development.log);
