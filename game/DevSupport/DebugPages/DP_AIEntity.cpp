@@ -80,6 +80,14 @@ const aiPhysics* dpAIEntity_Physics(const aiEntity& entity)
     return manager != nullptr ? static_cast<const aiPhysics*>(manager->GetPhysics(entity)) : nullptr;
 }
 
+// Where the entity is now: its trajectory's position when it moves by physics (the entity record
+// keeps the position it was placed at), else the record's.
+maVector3D dpAIEntity_Position(const aiEntity& entity)
+{
+    const aiPhysics* physics = dpAIEntity_Physics(entity);
+    return physics != nullptr ? physics->m_trajectory.m_position : entity.position;
+}
+
 // The entity's hit locations that can be an ace-kill target, in collision-model order.
 std::vector<int32_t> dpAIEntity_AceKillParts(const aiEntity& entity)
 {
@@ -245,7 +253,7 @@ void dpAIEntity::SelectNearestEntity(const maVector3D& camera)
         const aiEntity* entity = manager->GetEntity(id);
         if (entity == nullptr || !entity->IsActive())
             continue;
-        const float distance = dpAIEntity_DistanceSquared(entity->position, camera);
+        const float distance = dpAIEntity_DistanceSquared(dpAIEntity_Position(*entity), camera);
         if (nearest < 0 || distance <= best)
         {
             nearest = id;
@@ -448,9 +456,10 @@ bool dpAIEntity::ChooseMenuRow(int32_t entityId, int32_t row)
     if (player != nullptr && part->GetTemplate() != nullptr)
     {
         const maVector3D& centre = part->GetTemplate()->GetCentre();
-        const maVector3D target(entity->position.x + centre.x, entity->position.y + centre.y,
-                                entity->position.z + centre.z);
-        const maVector3D d(target.x - player->position.x, target.y - player->position.y, target.z - player->position.z);
+        const maVector3D at = dpAIEntity_Position(*entity);
+        const maVector3D target(at.x + centre.x, at.y + centre.y, at.z + centre.z);
+        const maVector3D from = dpAIEntity_Position(*player);
+        const maVector3D d(target.x - from.x, target.y - from.y, target.z - from.z);
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (length > 0.0f)
             direction = maVector3D(d.x / length, d.y / length, d.z / length);
@@ -486,10 +495,10 @@ int32_t dpAIEntity::KillInRectangle(float x0, float y0, float x1, float y1, cons
     {
         aiEntity* entity = manager->GetEntity(id);
         if (entity == nullptr || !entity->IsActive() || entity->IsDeadOrDying() || !dpAIEntity_IsRectangleTarget(entity->type) ||
-            dpAIEntity_DistanceSquared(entity->position, camera) > kRectangleRange * kRectangleRange)
+            dpAIEntity_DistanceSquared(dpAIEntity_Position(*entity), camera) > kRectangleRange * kRectangleRange)
             continue;
         float x = 0.0f, y = 0.0f;
-        if (!twDebugPage_WorldToScreen(entity->position, &x, &y))
+        if (!twDebugPage_WorldToScreen(dpAIEntity_Position(*entity), &x, &y))
             continue;
         if (x >= left && x <= right && y >= top && y <= bottom)
         {
@@ -846,7 +855,8 @@ void dpAIEntity::RenderAlways()
             continue;
         // The axes as screen lines from the projected position (8 units each).
         float cx = 0.0f, cy = 0.0f;
-        if (!twDebugPage_WorldToScreen(entity->position, &cx, &cy))
+        const maVector3D at = dpAIEntity_Position(*entity);
+        if (!twDebugPage_WorldToScreen(at, &cx, &cy))
             continue;
         const maQuaternion q = entity->GetOrientation();
         maVector3D axes[3];
@@ -856,8 +866,7 @@ void dpAIEntity::RenderAlways()
         const uint32_t colours[3] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu};
         for (int32_t i = 0; i < 3; ++i)
         {
-            const maVector3D end(entity->position.x + axes[i].x, entity->position.y + axes[i].y,
-                                 entity->position.z + axes[i].z);
+            const maVector3D end(at.x + axes[i].x, at.y + axes[i].y, at.z + axes[i].z);
             float tx = 0.0f, ty = 0.0f;
             if (twDebugPage_WorldToScreen(end, &tx, &ty))
                 twDebug_DrawLine(cx, cy, tx, ty, colours[i]);

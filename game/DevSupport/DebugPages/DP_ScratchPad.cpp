@@ -11,6 +11,7 @@
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/Messages/DS_ScratchPad.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
@@ -250,6 +251,12 @@ void dpScratchPad::Render()
         batch.AddBox(maVector3D(box.centre.x - h, box.centre.y - h, box.centre.z - h),
                      maVector3D(box.centre.x + h, box.centre.y + h, box.centre.z + h), twDebugColour_FromFloats(box.colour));
     }
+    // The hovered and the selected entity's collision model as its hit-location boxes.
+    const uint32_t modelColour = twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f));
+    for (const int32_t index : {m_hovered, m_selected})
+        if (const aiEntity* entity = manager != nullptr ? manager->GetEntity(index) : nullptr)
+            if (const cnCollisionModel* model = entity->GetCollisionModel())
+                dpAceKillOcclusion::AddModelBoxes(batch, *model, modelColour);
     batch.Draw();
     for (const Label& label : m_labels)
         twDebugPage_PrintAtWorld(label.point, maVector2D(0.0f, 0.0f), twDebugColour_White, "%s", label.text.c_str());

@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "../AI/AI_GameRunTestSupport.h"
+#include "ME_DebugPagesRunSupport.h"
 #include "TW_ReferenceImage.h"
 
 namespace
 {
-std::string SourceDir()
-{
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return source != nullptr ? source : ".";
-}
+std::string SourceDir() { return twPagesSourceDir(); }
 
 twGameRun OverlayRun(const std::string& device, const std::string& mode, const std::string& extra,
                      const std::string& logName, int seconds)
@@ -33,45 +30,6 @@ twGameRun OverlayRun(const std::string& device, const std::string& mode, const s
                             "/data -width 640 -height 360 -inputReplay " + SourceDir() +
                             "/data/recordings/debug_pages.txt " + extra,
                         logName);
-}
-
-struct tProbe
-{
-    int shot, x, y, rgb[3], tolerance;
-    std::string what;
-};
-
-std::vector<tProbe> ReadProbes()
-{
-    std::vector<tProbe> probes;
-    std::ifstream file(SourceDir() + "/data/recordings/debug_pages_probes.txt");
-    for (std::string line; std::getline(file, line);)
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        tProbe probe;
-        fields >> probe.shot >> probe.x >> probe.y >> probe.rgb[0] >> probe.rgb[1] >> probe.rgb[2] >> probe.tolerance;
-        std::getline(fields, probe.what);
-        if (fields.fail() && !fields.eof())
-            ADD_FAILURE() << "unreadable probe: " << line;
-        probes.push_back(probe);
-    }
-    return probes;
-}
-
-// Positions of the lines in order; npos for the first one missing.
-std::string PageLinesMissingInOrder(const std::string& log, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        at = log.find(line, at);
-        if (at == std::string::npos)
-            return line;
-        at += line.size();
-    }
-    return "";
 }
 
 // The GL run exits at its last frame, with the ground mesh page open; the null device's run goes on
@@ -93,9 +51,9 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
     const twGameRun run = OverlayRun("headless", "-serve 127.0.0.1 -forcecd",
                                      "-screenshotframe 60,90,120,170,287,312,360,380 -screenshotexit -screenshotdir shots", "gl.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
-    EXPECT_EQ(PageLinesMissingInOrder(run.log, kPageSequence), "");
+    EXPECT_EQ(twPagesLinesMissingInOrder(run.log, kPageSequence), "");
     EXPECT_EQ(run.log.find("overlay shown", run.log.find("\"Ground Mesh Information\" opened")), std::string::npos);
-    const std::vector<tProbe> probes = ReadProbes();
+    const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_probes.txt");
     ASSERT_GT(probes.size(), 22u);
     for (int shot = 0; shot < 8; ++shot)
     {
@@ -105,7 +63,7 @@ TEST(DebugPagesRun, TheOverlayIsDrawnInADevelopmentRunAndItsFramesHoldTheProbes)
         ASSERT_NE(pixels, nullptr) << path;
         EXPECT_EQ(width, 640);
         EXPECT_EQ(height, 360);
-        for (const tProbe& probe : probes)
+        for (const twPagesProbe& probe : probes)
         {
             if (probe.shot != shot || probe.x >= width || probe.y >= height)
                 continue;
@@ -129,7 +87,7 @@ TEST(DebugPagesRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoSt
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, 400));
     std::vector<std::string> sequence = kPageSequence;
     sequence.push_back("twDebugPageManager - overlay hidden");
-    EXPECT_EQ(PageLinesMissingInOrder(development.log, sequence), "");
+    EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
     const twGameRun retail = OverlayRun("null", "", "-frames 400", "retail.txt", 300);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, 400));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);

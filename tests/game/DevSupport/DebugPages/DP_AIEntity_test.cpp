@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -245,6 +246,27 @@ TEST_F(AIEntityPageTest, SelectionNearestDeathAndHiddenButtons)
 }
 
 // The controls a selected entity's type has: the table of types and what shows.
+// An entity that moves by physics is where its trajectory is, not where it was placed (the
+// entity record keeps its placement): the nearest entity and the kill rectangle go by the
+// trajectory's position.
+TEST_F(AIEntityPageTest, AMovingEntityIsPickedAndKilledWhereItsTrajectoryIs)
+{
+    dpAIEntity& page = MakeMission(false);
+    aiPhysics physics;
+    physics.m_trajectory.m_position = maVector3D(300.0f, 0.0f, 300.0f);  // placed at (150, 0, 700), out of range
+    aiEntity& moving = *m_entities[4];
+    moving.m_componentCache[aiEntityComponentType_Physics] = &physics;
+    moving.m_componentCacheMask |= 1u << aiEntityComponentType_Physics;
+
+    page.SelectNearestEntity(maVector3D(305.0f, 0.0f, 300.0f));
+    EXPECT_EQ(page.GetSelectedEntity(), 4);
+    // The count of entities the rectangle sends their killing damage.
+    EXPECT_EQ(page.KillInRectangle(140.0f, 690.0f, 160.0f, 710.0f, maVector3D(0.0f, 0.0f, 0.0f)), 0);
+    EXPECT_EQ(page.KillInRectangle(290.0f, 290.0f, 310.0f, 310.0f, maVector3D(0.0f, 0.0f, 0.0f)), 1);
+    moving.m_componentCacheMask &= ~(1u << aiEntityComponentType_Physics);
+    moving.m_componentCache[aiEntityComponentType_Physics] = nullptr;
+}
+
 TEST_F(AIEntityPageTest, ControlsFollowTheSelectedType)
 {
     dpAIEntity& page = MakeMission();

@@ -1,0 +1,202 @@
+// The debug pages over their own mission (data/missions/test_mission_pages: the test mission's
+// placements over the demo level, with a two-engined Blenheim) in a real development run
+// ("-serve <host> -forcecd"): data/recordings/debug_pages_mission.txt opens the cityscape page
+// and clicks the city until a placement is picked, then opens its pop-up menu; switches the
+// waypoint page's waypoints and paths on; selects the player's aircraft on the AI entity page and
+// turns its axes on; probes the ground on the ground mesh page; walks the HUD editor to a
+// grouped element and moves the group; selects the player on the scratch pad; then opens and
+// closes every other page but the one-shot toggles. The frames it
+// takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
+// and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
+// file). The null device's run goes through the same pages, and ends on the state hash of a
+// retail run of the same keys and clicks, which shows no overlay at all.
+// The references are made anew, never in CI, by
+//     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DebugPagesMissionRun
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../AI/AI_GameRunTestSupport.h"
+#include "ME_DebugPagesRunSupport.h"
+#include "TW_ReferenceImage.h"
+
+namespace pagesmission
+{
+std::string SourceDir() { return twPagesSourceDir(); }
+
+// The recording's frames, in shot order, and what each shows.
+const struct
+{
+    int frame;
+    const char* name;
+} kShots[] = {
+    {216, "cityscape_menu"}, {320, "waypoints"},   {406, "ai_entity_axes"},
+    {510, "ground_probe"},   {604, "hud_element"}, {760, "hud_group_moved"},
+    {772, "hud_editor_after"}, {894, "scratch_pad"},
+};
+// The recording's last step, after the other pages have been opened and closed in turn.
+constexpr int kLastFrame = 2006;
+const char* const kOtherPages[] = {
+    "Difficulty",          "Squads",                 "Projectiles",
+    "File System",         "Acekill occlusion zones", "Network Debugger",
+    "Sequence Trigger",    "AI Avoidance Info",      "Dogfighting",
+    "Full Screen Effects", "Sound Information",      "Swarm Plane Information",
+    "Environment Information", "Water",              "Camera Information",
+    "Player Statistics",   "Multiplayer Statistics", "Solvane Effects",
+    "Bomb Camera Tweaker", "AI Plane Physics Tweaker", "Little People Info",
+    "Follow Camera Tweaker", "Render Information",   "Speed Lines Effect Tweaks",
+    "Speed Matching Info", "Handy Cam Tweaker",      "Fire Zone Info",
+    "Color And Decals Information", "Cloud vs entity testing", "Profile",
+    "Rumble"};
+
+// llvmpipe draws the same frame alike from run to run; a channel may move by a few steps where
+// blends and filtering round differently.
+constexpr int kTolerance = 8;
+constexpr double kMatchingShare = 0.995;
+constexpr double kPsnrFloor = 35.0;
+
+twGameRun PagesRun(const std::string& device, const std::string& mode, const std::string& extra,
+                   const std::string& logName, int seconds)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " +
+                            mode + " -bootlevel test_mission_pages -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -inputReplay " + SourceDir() +
+                            "/data/recordings/debug_pages_mission.txt " + extra,
+                        logName);
+}
+
+std::vector<std::string> PageSequence()
+{
+    std::vector<std::string> sequence;
+    for (const char* page : {"Cityscape Debug Page", "Waypoint Information", "AI Entity", "Ground Mesh Information"})
+    {
+        sequence.push_back("twDebugPageManager - overlay shown");
+        sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
+        sequence.push_back("twDebugPageManager - overlay hidden");
+    }
+    // The HUD editor's group move hides the overlay and opens the page again when it ends.
+    for (const char* line : {"twDebugPageManager - overlay shown", "twDebugPage - \"HUD Editor\" opened",
+                             "twDebugPageManager - overlay hidden", "twDebugPage - \"HUD Editor\" opened",
+                             "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
+                             "twDebugPage - \"Scratch Pad\" opened"})
+        sequence.push_back(line);
+    return sequence;
+}
+
+// The error lines the pages' floor logged itself (script reports reach the log through the
+// message list at INFO and are the mission's own).
+std::string PagesErrorLines(const std::string& log)
+{
+    std::string lines;
+    for (size_t begin = 0; begin < log.size();)
+    {
+        size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(begin, end - begin);
+        if (line.rfind("game/DevSupport/", 0) == 0 && line.find("\t: ERROR") != std::string::npos)
+            lines += line + "\n";
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::string Describe(const twImageComparison& comparison)
+{
+    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
+           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
+           std::to_string(comparison.psnr) + " dB";
+}
+
+TEST(DebugPagesMissionRun, TheMissionLoadsItsTwoEnginedAircraftItsCityAndItsLakes)
+{
+    twScopedTempDir directory;
+    const twGameRun run = PagesRun("null", "-serve 127.0.0.1 -forcecd", "-frames 60", "load.txt", 300);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0, 60));
+    // Its collision records bind both engines' hit boxes: none is dropped from the model.
+    EXPECT_EQ(run.log.find("HitLocationTemplate ["), std::string::npos);
+    EXPECT_EQ(run.log.find("global/collision/planes/Blenheim is not in the database"), std::string::npos);
+    EXPECT_NE(run.log.find("Load Plane: Blenheim"), std::string::npos);
+    EXPECT_NE(run.log.find("Cityscape mem settings for demo"), std::string::npos);
+    EXPECT_NE(run.log.find("water: 2 lake(s), 1 river(s)"), std::string::npos);
+}
+
+TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    std::string frames;
+    for (const auto& shot : kShots)
+        frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
+    const twGameRun run = PagesRun("headless", "-serve 127.0.0.1 -forcecd",
+                                   "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 540);
+    // The pictures are llvmpipe's: a machine without a headless GL context fails here too.
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
+    ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
+    EXPECT_EQ(twPagesLinesMissingInOrder(run.log, PageSequence()), "");
+    EXPECT_EQ(PagesErrorLines(run.log), "");
+    const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_mission_probes.txt");
+    ASSERT_FALSE(probes.empty());
+    const std::string references = SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_";
+    for (size_t shot = 0; shot < std::size(kShots); ++shot)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "shots/screenshot%03zu.png", shot);
+        const std::string reference = references + kShots[shot].name + ".png";
+        int width = 0, height = 0, stored = 0;
+        stbi_uc* pixels = stbi_load(name, &width, &height, &stored, 3);
+        ASSERT_NE(pixels, nullptr) << name;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 360);
+        for (const twPagesProbe& probe : probes)
+        {
+            if (probe.shot != int(shot) || probe.x >= width || probe.y >= height)
+                continue;
+            const stbi_uc* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), probe.rgb[c], probe.tolerance)
+                    << kShots[shot].name << " (" << probe.x << ", " << probe.y << ")" << probe.what << " channel " << c;
+        }
+        stbi_image_free(pixels);
+        if (twUpdatingReferenceImages())
+            std::filesystem::copy_file(name, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison comparison = twCompareFileWithReference(name, reference, kTolerance);
+        EXPECT_TRUE(comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
+                    comparison.psnr >= kPsnrFloor)
+            << kShots[shot].name << ": " << Describe(comparison) << " (" << reference << ")";
+    }
+}
+
+// The null device's run of the same recording goes through the same pages, then opens and closes
+// every other page in turn. The overlay, its picks and HUD edits change no simulation: the
+// development run ends on the state hash of a retail run of the same keys and clicks, which
+// makes no overlay.
+TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChangesNoState)
+{
+    twScopedTempDir directory;
+    const std::string frames = "-frames " + std::to_string(kLastFrame + 10);
+    const twGameRun development = PagesRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 240);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame + 10));
+    std::vector<std::string> sequence = PageSequence();
+    sequence.push_back("twDebugPageManager - overlay hidden");
+    for (const char* page : kOtherPages)
+    {
+        sequence.push_back("twDebugPageManager - overlay shown");
+        sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
+        sequence.push_back("twDebugPageManager - overlay hidden");
+    }
+    EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
+    EXPECT_EQ(PagesErrorLines(development.log), "");
+    const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame + 10));
+    EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
+    const std::string hash = twStateHash(development.log);
+    EXPECT_FALSE(hash.empty());
+    EXPECT_EQ(hash, twStateHash(retail.log));
+}
+} // namespace pagesmission
