@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Events/EV_DamageEvents.h"
@@ -882,12 +883,58 @@ std::vector<std::string> dpAIEntity::BuildLines() const
             flags += std::to_string(bit) + ",";
     line = twDebug_Format("aiEntity::Flags: %s", flags.c_str());
     lines.push_back(line);
+    const bool aircraft = entity->type == aiEntityType_SimpleAIAircraft ||
+                          entity->type == aiEntityType_ComplexAIAircraft || entity->type == aiEntityType_PlayerAircraft;
+    if (aircraft)
+    {
+        const auto* flight = static_cast<const aiFlightPhysics*>(static_cast<const void*>(physics));
+        line = twDebug_Format("Flags: %s", FlightModeWords(flight != nullptr ? flight->m_flightFlags : 0u).c_str());
+        lines.push_back(line);
+        const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(entity->swarmActorID));
+        line = twDebug_Format("Plane Model: %s", type != nullptr ? type->name.c_str() : "");
+        lines.push_back(line);
+        const maVector3D push = flight != nullptr ? flight->m_extraVelocity : maVector3D(0.0f, 0.0f, 0.0f);
+        line = twDebug_Format("Avoidance+Rubberband: [%.2f, %.2f, %.2f]", push.x, push.y, push.z);
+        lines.push_back(line);
+    }
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
         line = twDebug_Format("Goal: %s", DescribeGoal(m_selected).c_str());
         lines.push_back(line);
     }
+    if (const aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+    {
+        line = twDebug_Format("Tokens On Me: %s", tokens->DescribeTokensOnEntity(m_selected).c_str());
+        lines.push_back(line);
+        line = twDebug_Format("Tokens Taken: %s", tokens->DescribeTokensHeld(m_selected).c_str());
+        lines.push_back(line);
+    }
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr)
+    {
+        const aiPhysics* own = dpAIEntity_Physics(*player);
+        const maVector3D at = own != nullptr ? own->m_trajectory.m_position : player->position;
+        const float dx = at.x - position.x, dy = at.y - position.y, dz = at.z - position.z;
+        line = twDebug_Format("Distance To Player: %.1f m", std::sqrt(dx * dx + dy * dy + dz * dz));
+        lines.push_back(line);
+    }
     return lines;
+}
+
+std::string dpAIEntity::FlightModeWords(uint32_t modeFlags)
+{
+    static const struct
+    {
+        uint32_t bit;
+        const char* word;
+    } kWords[] = {{0x1u, "[taxiing] "},  {0x2u, "[swaying] "},   {0x40u, "[assisted] "},
+                  {0x80u, "[assistedSpeedOnly] "}, {0x100u, "[invisible] "}, {0x10u, "[uncapped] "},
+                  {0x400u, "[vsPlayerMaxSpeed] "}};
+    std::string words;
+    for (const auto& w : kWords)
+        if ((modeFlags & w.bit) != 0)
+            words += w.word;
+    return words;
 }
 
 std::string dpAIEntity::DamageWords(uint32_t damageWord)

@@ -102,6 +102,8 @@ public:
     std::vector<std::string> BuildLines() const;
     // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
     static std::string DamageWords(uint32_t damageWord);
+    // "[taxiing] " and so on for the flight mode bits 0x1, 0x2, 0x40, 0x80, 0x100, 0x10, 0x400, in that order.
+    static std::string FlightModeWords(uint32_t modeFlags);
     // Shows the buttons and sliders the selected entity's type has (without a selection buttons
     // 0-5 are hidden and the rest left as they are).
     void UpdateVisibility();

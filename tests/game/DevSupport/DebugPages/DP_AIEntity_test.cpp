@@ -299,6 +299,55 @@ TEST(AIEntityPageDamage, WordsOfThePhysicsDamageBits)
         EXPECT_EQ(dpAIEntity::DamageWords(c.word), c.words) << std::hex << c.word;
 }
 
+TEST(AIEntityPageFlightModes, WordsOfTheFlightModeBitsInTheirOrder)
+{
+    const struct
+    {
+        uint32_t flags;
+        const char* words;
+    } cases[] = {
+        {0u, ""},
+        {0x1u, "[taxiing] "},
+        {0x10u | 0x2u, "[swaying] [uncapped] "},  // printed in the table's order, not the bits'
+        {0x1u | 0x2u | 0x10u | 0x40u | 0x80u | 0x100u | 0x400u,
+         "[taxiing] [swaying] [assisted] [assistedSpeedOnly] [invisible] [uncapped] [vsPlayerMaxSpeed] "},
+        {0x4u | 0x8u | 0x20u | 0x200u, ""},  // bomber, reserved, no ground push and contrail phase name no mode
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::FlightModeWords(c.flags), c.words) << std::hex << c.flags;
+}
+
+// An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
+// the distance to the local player; a vehicle has none of the aircraft lines; without a player
+// there is no distance line.
+TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
+{
+    dpAIEntity& page = MakeMission();
+    const auto find = [&page](const std::string& prefix) {
+        for (const std::string& line : page.BuildLines())
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        return std::string();
+    };
+    page.SelectEntity(1);
+    EXPECT_EQ(find("Distance To Player:"), "");
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    EXPECT_EQ(find("Flags: "), "Flags: ");
+    EXPECT_EQ(find("Plane Model:"), "Plane Model: ");
+    EXPECT_EQ(find("Avoidance+Rubberband:"), "Avoidance+Rubberband: [0.00, 0.00, 0.00]");
+    EXPECT_EQ(find("Distance To Player:"), "Distance To Player: 20.0 m");
+    const std::vector<std::string> lines = page.BuildLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4].rfind("Flags: ", 0), 0u) << "the aircraft lines follow the entity flags";
+    EXPECT_EQ(lines.back(), "Distance To Player: 20.0 m");
+
+    page.SelectEntity(2);
+    EXPECT_EQ(find("Flags: "), "");
+    EXPECT_EQ(find("Plane Model:"), "");
+    EXPECT_EQ(find("Distance To Player:"), "Distance To Player: 111.8 m");
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
+}
+
 // The drawings of a pose turned a quarter about y (right axis -z, forward +x).
 TEST(AIEntityPageDrawings, ControlSurfacesAndTrainCarAtAPose)
 {
