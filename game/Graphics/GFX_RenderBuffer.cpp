@@ -18,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -452,7 +453,8 @@ int32_t gfxRender_OtherSwarms(bool shipsOnly)
     const gfxRenderSwitches& switches = gfxRender_GetSwitches();
     const int32_t vehicles = shipsOnly ? 0
                                        : gfxSwarmVehicles_RenderAll(switches.vehicles, switches.flakGuns) + gfxSwarmSpotlights_RenderAll() +
-                                             (switches.infantry ? gfxSwarmInfantry_RenderAll() : 0);
+                                             (switches.infantry ? gfxSwarmInfantry_RenderAll() : 0) +
+                                             (switches.debugModel ? gfxSwarmActorDebugBox_RenderAll() : 0);
     return vehicles + gfxSwarmShips_RenderAll();
 }
 
