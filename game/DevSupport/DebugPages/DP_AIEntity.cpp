@@ -6,6 +6,7 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsProperties.h"
@@ -883,6 +884,17 @@ std::vector<std::string> dpAIEntity::BuildLines() const
             flags += std::to_string(bit) + ",";
     line = twDebug_Format("aiEntity::Flags: %s", flags.c_str());
     lines.push_back(line);
+    if (entity->type == aiEntityType_ComplexAIAircraft)
+    {
+        const auto* logic = static_cast<const aiLogicHead*>(aiEntity_GetLogicData(*entity));
+        const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
+        const uint32_t index = logic != nullptr ? logic->propertiesIndex : aiLogicProperties_NoIndex;
+        const aiLogicProperties* properties =
+            archive != nullptr && index != aiLogicProperties_NoIndex ? archive->GetEntry(index) : nullptr;
+        lines.push_back(properties != nullptr
+                            ? ExperienceLine(int32_t(properties->ExpLevel), properties->GetName(), int32_t(index))
+                            : ExperienceLine(-1, nullptr, -1));
+    }
     const bool aircraft = entity->type == aiEntityType_SimpleAIAircraft ||
                           entity->type == aiEntityType_ComplexAIAircraft || entity->type == aiEntityType_PlayerAircraft;
     if (aircraft)
@@ -919,6 +931,15 @@ std::vector<std::string> dpAIEntity::BuildLines() const
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string dpAIEntity::ExperienceLine(int32_t level, const char* logicName, int32_t index)
+{
+    if (logicName == nullptr)
+        return twDebug_Format("Experience Level: Unknown    Logic: Unknown (%d)", index);
+    const char* experience =
+        level >= 0 && level < aiExperienceLevel_Count ? k_aiExperienceLevelNames[level] : "Unknown";
+    return twDebug_Format("Experience Level: %s    Logic: %s (%d)", experience, logicName, index);
 }
 
 std::string dpAIEntity::FlightModeWords(uint32_t modeFlags)

@@ -102,6 +102,9 @@ public:
     std::vector<std::string> BuildLines() const;
     // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
     static std::string DamageWords(uint32_t damageWord);
+    // "Experience Level: %s    Logic: %s (%d)" of a complex AI aircraft's logic properties (the
+    // level's name, the record's name and archive index); "... Unknown ..." without a record (null name).
+    static std::string ExperienceLine(int32_t level, const char* logicName, int32_t index);
     // "[taxiing] " and so on for the flight mode bits 0x1, 0x2, 0x40, 0x80, 0x100, 0x10, 0x400, in that order.
     static std::string FlightModeWords(uint32_t modeFlags);
     // Shows the buttons and sliders the selected entity's type has (without a selection buttons

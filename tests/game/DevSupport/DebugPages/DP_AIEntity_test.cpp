@@ -317,6 +317,25 @@ TEST(AIEntityPageFlightModes, WordsOfTheFlightModeBitsInTheirOrder)
         EXPECT_EQ(dpAIEntity::FlightModeWords(c.flags), c.words) << std::hex << c.flags;
 }
 
+TEST(AIEntityPageExperience, TheLevelsNameTheRecordAndItsIndex)
+{
+    const struct
+    {
+        int32_t level;
+        const char* logic;
+        int32_t index;
+        const char* line;
+    } cases[] = {
+        {0, "Boss", 3, "Experience Level: Boss    Logic: Boss (3)"},
+        {3, "Pilot", 0, "Experience Level: Pilot    Logic: Pilot (0)"},
+        {5, "Rookie2", 12, "Experience Level: RookieMinus    Logic: Rookie2 (12)"},
+        {9, "Odd", 1, "Experience Level: Unknown    Logic: Odd (1)"},
+        {-1, nullptr, -1, "Experience Level: Unknown    Logic: Unknown (-1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::ExperienceLine(c.level, c.logic, c.index), c.line) << c.level;
+}
+
 // An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
 // the distance to the local player; a vehicle has none of the aircraft lines; without a player
 // there is no distance line.
@@ -340,6 +359,11 @@ TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4].rfind("Flags: ", 0), 0u) << "the aircraft lines follow the entity flags";
     EXPECT_EQ(lines.back(), "Distance To Player: 20.0 m");
+
+    EXPECT_EQ(find("Experience Level:"), "") << "a simple aircraft has no logic line";
+    page.SelectEntity(0);
+    EXPECT_EQ(find("Experience Level:"), "Experience Level: Unknown    Logic: Unknown (-1)");
+    EXPECT_EQ(find("Goal:"), "Goal: <none>");
 
     page.SelectEntity(2);
     EXPECT_EQ(find("Flags: "), "");
