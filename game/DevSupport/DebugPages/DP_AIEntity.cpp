@@ -40,6 +40,7 @@
 #include "SL_Camera.h"
 #include "UTL_ScreenSpace.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace
 {
@@ -911,6 +912,8 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     }
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
+        if (const int32_t turrets = wsTurrets_Count(*entity); turrets > 0)
+            lines.push_back(TurretsLine(wsTurrets_Get(*entity, 0), turrets));
         line = twDebug_Format("Goal: %s", DescribeGoal(m_selected).c_str());
         lines.push_back(line);
     }
@@ -931,6 +934,14 @@ std::vector<std::string> dpAIEntity::BuildLines() const
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string dpAIEntity::TurretsLine(const aiTurret* turrets, int32_t count)
+{
+    std::string text;
+    for (int32_t i = 0; turrets != nullptr && i < count; ++i)
+        text += twDebug_Format("[%d/%d]", turrets[i].target.entityId, turrets[i].aimedAtId);
+    return "Turrets: " + text;
 }
 
 std::string dpAIEntity::ExperienceLine(int32_t level, const char* logicName, int32_t index)

@@ -41,6 +41,7 @@ struct aiEntityDebugToggles
 // engine only when every other engine part is destroyed (damage state 1).
 bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
 
+struct aiTurret;
 class dpAIEntity : public twDebugPage
 {
 public:
@@ -102,6 +103,8 @@ public:
     std::vector<std::string> BuildLines() const;
     // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
     static std::string DamageWords(uint32_t damageWord);
+    // "Turrets: " and "[%d/%d]" per turret record: its target's id and the id it aims at (-1 none).
+    static std::string TurretsLine(const aiTurret* turrets, int32_t count);
     // "Experience Level: %s    Logic: %s (%d)" of a complex AI aircraft's logic properties (the
     // level's name, the record's name and archive index); "... Unknown ..." without a record (null name).
     static std::string ExperienceLine(int32_t level, const char* logicName, int32_t index);

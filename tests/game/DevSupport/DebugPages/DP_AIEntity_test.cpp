@@ -23,6 +23,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace
 {
@@ -315,6 +316,20 @@ TEST(AIEntityPageFlightModes, WordsOfTheFlightModeBitsInTheirOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dpAIEntity::FlightModeWords(c.flags), c.words) << std::hex << c.flags;
+}
+
+TEST(AIEntityPageTurrets, EachTurretShowsItsTargetAndAimAsStored)
+{
+    aiTurret turrets[3] = {};
+    const int32_t ids[3][2] = {{-1, -1}, {7, -1}, {12, 12}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        turrets[i].target.entityId = ids[i][0];
+        turrets[i].aimedAtId = ids[i][1];
+    }
+    EXPECT_EQ(dpAIEntity::TurretsLine(turrets, 3), "Turrets: [-1/-1][7/-1][12/12]");
+    EXPECT_EQ(dpAIEntity::TurretsLine(turrets + 1, 1), "Turrets: [7/-1]");
+    EXPECT_EQ(dpAIEntity::TurretsLine(nullptr, 2), "Turrets: ");
 }
 
 TEST(AIEntityPageExperience, TheLevelsNameTheRecordAndItsIndex)
