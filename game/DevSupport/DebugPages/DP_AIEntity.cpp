@@ -319,12 +319,23 @@ std::vector<dpAIEntity::PointLabel> dpAIEntity::AddFirePoints(twDebugLineBatch& 
                                 twDebug_Format("%s[%d]", kWeaponCategories[category], i));
     const maMatrix4x4 model = entity->GetModelMatrix();
     if (const gfxSwarmShipInstance* ship = dpAIEntity_ShipInstance(*entity))
+    {
         for (int32_t i = 0; i < ship->GetTurretCount(); ++i)
         {
             maMatrix4x4 world;
             maMatrix4x4_Multiply(&world, model, ship->GetTurretTransform(i));
             dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("TurretLocator[%d]", i));
         }
+        // The ship's own effect points: its smoke stacks and wakes.
+        const char* const kShipEffectKinds[gfxSwarmShip_EffectKinds] = {"SmokeStack", "Wake"};
+        for (int32_t kind = 0; kind < gfxSwarmShip_EffectKinds; ++kind)
+            for (int32_t i = 0; i < ship->GetEffectPointCount(kind); ++i)
+            {
+                maMatrix4x4 world;
+                maMatrix4x4_Multiply(&world, model, ship->GetEffectPointTransform(kind, i));
+                dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("%s[%d]", kShipEffectKinds[kind], i));
+            }
+    }
     if (const gfxSwarmVehicleInstance* vehicle = dpAIEntity_GroundInstance(*entity))
         if (const auto* actor = dynamic_cast<const gfxSwarmActorVehicle*>(aiModelInstance_FindActor(*entity, gfxSwarmFamily_Vehicle)))
             for (int32_t i = 0; i < actor->GetTurretCount(*vehicle); ++i)
