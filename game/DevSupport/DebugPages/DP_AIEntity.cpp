@@ -6,6 +6,7 @@
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -1106,10 +1107,31 @@ void dpAIEntity::Render()
         twDebug_PrintText(line.c_str(), 64.0f, y, 0.6f, twDebugColour_White);
         y += 23.0f;
     }
+    m_targetLines.lines.clear();
+    if (const aiEntity* entity = Entity(m_selected); entity != nullptr && entity->type == aiEntityType_ComplexAIAircraft)
+        if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity))
+        {
+            const aiPhysics* physics = dpAIEntity_Physics(*entity);
+            AddKnowledgeLines(m_targetLines, physics != nullptr ? physics->m_trajectory.m_position : entity->position,
+                              *knowledge);
+            m_targetLines.Draw();
+        }
     // The force-LOD slider is reset every frame.
     m_sliders[Slider_ForceLOD]->SetValue(-1.0f);
     if (m_menuOpen)
         DrawMenu();
+}
+
+void dpAIEntity::AddKnowledgeLines(twDebugLineBatch& batch, const maVector3D& from, const aiKnowledgeComplex& knowledge)
+{
+    for (const aiPrioritySlot& slot : knowledge.prioritySlots)
+    {
+        const uint32_t colour = slot.priorityIndex < 0                          ? 0u
+                                : slot.slotState == aiPrioritySlotState_Ready    ? 0x00FF00FFu
+                                : slot.slotState == aiPrioritySlotState_Possible ? 0xFF0000FFu
+                                                                                 : 0x000000FFu;
+        batch.Add(from, maVector3D(slot.centre[0], slot.centre[1], slot.centre[2]), colour, colour);
+    }
 }
 
 void dpAIEntity::RenderAlways()

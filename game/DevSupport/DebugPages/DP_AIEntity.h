@@ -41,6 +41,7 @@ struct aiEntityDebugToggles
 // engine only when every other engine part is destroyed (damage state 1).
 bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
 
+struct aiKnowledgeComplex;
 struct aiTurret;
 class dpAIEntity : public twDebugPage
 {
@@ -124,6 +125,11 @@ public:
                             float frontBogie, float rearBogie, float frontCoupling, float rearCoupling);
     // The world lines of the frame: the hovered entity's collision model and those toggled on.
     const twDebugLineBatch& GetBatch() const { return m_batch; }
+    // A line from the position to each of the four priority slots' centres of the knowledge: colour
+    // 0 for an empty slot, green for a ready one, red for a possible one, black otherwise.
+    static void AddKnowledgeLines(twDebugLineBatch& batch, const maVector3D& from, const aiKnowledgeComplex& knowledge);
+    // The selected complex AI aircraft's knowledge lines of the last render.
+    const twDebugLineBatch& GetTargetLines() const { return m_targetLines; }
     // The level of detail of an entity's render instance (planes, vehicles, trains and the ship).
     struct RenderLod
     {
@@ -213,4 +219,5 @@ private:
     std::vector<std::string> m_deathNames;
     int32_t m_sliderEntityCount = 0;
     twDebugLineBatch m_batch;
+    twDebugLineBatch m_targetLines;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -318,6 +319,38 @@ TEST(AIEntityPageFlightModes, WordsOfTheFlightModeBitsInTheirOrder)
         EXPECT_EQ(dpAIEntity::FlightModeWords(c.flags), c.words) << std::hex << c.flags;
 }
 
+// One line a priority slot to its centre, coloured by the slot's state; an empty slot's is colour 0.
+TEST(AIEntityPageKnowledge, ALineToEachPrioritySlotColouredByItsState)
+{
+    aiKnowledgeComplex knowledge{};
+    aiKnowledge_InitialiseAt(knowledge, 0.0f);
+    const struct
+    {
+        int32_t index, state;
+        float x;
+        uint32_t colour;
+    } slots[] = {{3, aiPrioritySlotState_Ready, 10.0f, 0x00FF00FFu},
+                 {1, aiPrioritySlotState_Possible, 20.0f, 0xFF0000FFu},
+                 {0, aiPrioritySlotState_NotPossible, 30.0f, 0x000000FFu},
+                 {-1, aiPrioritySlotState_Ready, 40.0f, 0u}};
+    for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
+    {
+        knowledge.prioritySlots[i].priorityIndex = slots[i].index;
+        knowledge.prioritySlots[i].slotState = slots[i].state;
+        knowledge.prioritySlots[i].centre[0] = slots[i].x;
+    }
+    twDebugLineBatch batch;
+    dpAIEntity::AddKnowledgeLines(batch, maVector3D(1.0f, 2.0f, 3.0f), knowledge);
+    ASSERT_EQ(batch.lines.size(), 4u);
+    for (size_t i = 0; i < batch.lines.size(); ++i)
+    {
+        EXPECT_EQ(batch.lines[i].from.y, 2.0f) << i;
+        EXPECT_EQ(batch.lines[i].to.x, slots[i].x) << i;
+        EXPECT_EQ(batch.lines[i].fromColour, slots[i].colour) << i;
+        EXPECT_EQ(batch.lines[i].toColour, slots[i].colour) << i;
+    }
+}
+
 TEST(AIEntityPageTurrets, EachTurretShowsItsTargetAndAimAsStored)
 {
     aiTurret turrets[3] = {};
@@ -379,8 +412,13 @@ TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
     page.SelectEntity(0);
     EXPECT_EQ(find("Experience Level:"), "Experience Level: Unknown    Logic: Unknown (-1)");
     EXPECT_EQ(find("Goal:"), "Goal: <none>");
+    page.Render();
+    ASSERT_NE(aiKnowledge_GetComplex(*m_entities[0]), nullptr);
+    EXPECT_EQ(page.GetTargetLines().lines.size(), 4u) << "one line a priority slot";
 
     page.SelectEntity(2);
+    page.Render();
+    EXPECT_TRUE(page.GetTargetLines().lines.empty()) << "a vehicle has no knowledge lines";
     EXPECT_EQ(find("Flags: "), "");
     EXPECT_EQ(find("Plane Model:"), "");
     EXPECT_EQ(find("Distance To Player:"), "Distance To Player: 111.8 m");
