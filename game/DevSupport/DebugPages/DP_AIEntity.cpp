@@ -928,6 +928,8 @@ std::vector<std::string> dpAIEntity::BuildLines() const
             lines.push_back(TurretsLine(wsTurrets_Get(*entity, 0), turrets));
         line = twDebug_Format("Goal: %s", DescribeGoal(m_selected).c_str());
         lines.push_back(line);
+        if (const auto* controls = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(*entity)))
+            lines.push_back(ControlsLine(*controls));
     }
     if (const aiTokenSystem* tokens = aiTokenSystem::GetInstance())
     {
@@ -946,6 +948,15 @@ std::vector<std::string> dpAIEntity::BuildLines() const
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string dpAIEntity::ControlsLine(const aiFlightControls& controls)
+{
+    // The controls record keeps no band: it prints 0. Adding 0 prints a centred surface as +0.00, not -0.00.
+    return twDebug_Format("Controls%s: al %+.02f el %+.02f ru %+.02f th %+.02f band %+.02f",
+                          (controls.controlFlags & 0x100u) != 0 ? "<AG>" : "", double(aiManoeuvre_GetAileron(controls) + 0.0f),
+                          double(aiManoeuvre_GetElevator(controls) + 0.0f), double(aiManoeuvre_GetRudder(controls) + 0.0f),
+                          double(controls.throttle + 0.0f), 0.0);
 }
 
 std::string dpAIEntity::TurretsLine(const aiTurret* turrets, int32_t count)

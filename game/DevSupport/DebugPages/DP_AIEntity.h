@@ -41,6 +41,7 @@ struct aiEntityDebugToggles
 // engine only when every other engine part is destroyed (damage state 1).
 bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
 
+struct aiFlightControls;
 struct aiKnowledgeComplex;
 struct aiTurret;
 class dpAIEntity : public twDebugPage
@@ -104,6 +105,9 @@ public:
     std::vector<std::string> BuildLines() const;
     // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
     static std::string DamageWords(uint32_t damageWord);
+    // "Controls%s: al ... th ... band ...": "<AG>" for bit 8 of the flag word, then the aileron,
+    // elevator, rudder and throttle of the controls record.
+    static std::string ControlsLine(const aiFlightControls& controls);
     // "Turrets: " and "[%d/%d]" per turret record: its target's id and the id it aims at (-1 none).
     static std::string TurretsLine(const aiTurret* turrets, int32_t count);
     // "Experience Level: %s    Logic: %s (%d)" of a complex AI aircraft's logic properties (the

@@ -8,6 +8,7 @@
 
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -349,6 +350,20 @@ TEST(AIEntityPageKnowledge, ALineToEachPrioritySlotColouredByItsState)
         EXPECT_EQ(batch.lines[i].fromColour, slots[i].colour) << i;
         EXPECT_EQ(batch.lines[i].toColour, slots[i].colour) << i;
     }
+}
+
+TEST(AIEntityPageControls, TheControlsLineSignsEachSurfaceAndMarksBitEight)
+{
+    aiFlightControls controls{};
+    EXPECT_EQ(dpAIEntity::ControlsLine(controls), "Controls: al +0.00 el +0.00 ru +0.00 th +0.00 band +0.00");
+    controls.controlFlags = 0x100u | 0x10u;
+    controls.yaw = 0.5f;
+    controls.throttle = -0.25f;
+    const std::string line = dpAIEntity::ControlsLine(controls);
+    EXPECT_EQ(line.rfind("Controls<AG>: al -0.50 el ", 0), 0u) << line;
+    EXPECT_NE(line.find(" th -0.25 band +0.00"), std::string::npos) << line;
+    controls.controlFlags = 0xFEFFu;  // every bit but 8
+    EXPECT_EQ(dpAIEntity::ControlsLine(controls).rfind("Controls: ", 0), 0u);
 }
 
 TEST(AIEntityPageTurrets, EachTurretShowsItsTargetAndAimAsStored)
