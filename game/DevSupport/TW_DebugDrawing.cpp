@@ -154,6 +154,22 @@ void twDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maxim
                 Add(corner(i), corner(i | bit), colour, colour);
 }
 
+void twDebugLineBatch::AddBox(const maVector3D& minimum, const maVector3D& maximum, const maMatrix4x4& placement,
+                              uint32_t colour)
+{
+    auto corner = [&](int32_t i) {
+        const maVector3D local((i & 1) != 0 ? maximum.x : minimum.x, (i & 2) != 0 ? maximum.y : minimum.y,
+                               (i & 4) != 0 ? maximum.z : minimum.z);
+        maVector3D world;
+        maMatrix4x4_TransformPoint(&world, placement, local);
+        return world;
+    };
+    for (int32_t i = 0; i < 8; ++i)
+        for (int32_t bit : {1, 2, 4})
+            if ((i & bit) == 0)
+                Add(corner(i), corner(i | bit), colour, colour);
+}
+
 void twDebugLineBatch::AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour)
 {
     for (int32_t i = 0; i < segments; ++i)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "String/CR_String.h"
 
@@ -94,6 +95,8 @@ struct twDebugLineBatch
     void AddArrow(const maVector3D& from, const maVector3D& to, float headSize, uint32_t colour);
     // The 12 edges of the box.
     void AddBox(const maVector3D& minimum, const maVector3D& maximum, uint32_t colour);
+    // The box's 12 edges placed by the matrix (rows: axes, then the position).
+    void AddBox(const maVector3D& minimum, const maVector3D& maximum, const maMatrix4x4& placement, uint32_t colour);
     // A circle of the segments around the centre in the plane of the world x and z axes.
     void AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
     // Each line projected through the pages' projection (lines with an end behind the camera are

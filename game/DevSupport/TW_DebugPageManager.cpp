@@ -161,9 +161,18 @@ void twDebugInput::OnWindowMessage(int32_t message, uint64_t wParam, int64_t lPa
     if (message != pmWindowMessage_MouseMove && message != pmWindowMessage_MouseButtonDown &&
         message != pmWindowMessage_MouseButtonUp)
         return;
-    SetPosition(float(int16_t(uint16_t(lParam & 0xFFFF))), float(int16_t(uint16_t((lParam >> 16) & 0xFFFF))));
+    const int32_t x = int16_t(uint16_t(lParam & 0xFFFF)), y = int16_t(uint16_t((lParam >> 16) & 0xFFFF));
+    SetPosition(float(x), float(y));
     if (message != pmWindowMessage_MouseMove && wParam <= 2)
         SetButton(int32_t(wParam), message == pmWindowMessage_MouseButtonDown);
+    // A run being recorded keeps the pointer, so that its replay drives the pages as it did.
+    if (ctlInputRecorder* recorder = ctl_GetRecorder())
+    {
+        if (message == pmWindowMessage_MouseMove)
+            recorder->RecordPointerMove(x, y);
+        else if (wParam <= 2)
+            recorder->RecordPointerButton(int32_t(wParam), message == pmWindowMessage_MouseButtonDown, x, y);
+    }
 }
 
 void twDebugInput::SetButton(int32_t button, bool down)

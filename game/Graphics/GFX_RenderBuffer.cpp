@@ -18,6 +18,7 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -251,6 +252,14 @@ void gfxRenderBuffer_AcquireRenderTargets()
     for (uint32_t i = 0; i < s_rb.target.colourCount; ++i)
         pmTarget_SetColorTexture(target, s_rb.acquired.textures[i], int32_t(i));
     pmTarget_SetDepthStencilTexture(target, s_rb.acquired.textures[4]);
+    // The debug page's request to log the pool's use: the pool counts from this frame's targets on
+    // and logs at the next frame's.
+    if (gfxRenderSwitches& switches = gfxRender_GetSwitches(); switches.printRenderTargets)
+    {
+        switches.printRenderTargets = false;
+        pmRenderTargetPool_RequestStats();
+    }
+    pmRenderTargetPool_PrintStats();
 }
 
 void gfxRenderBuffer_BeginRender(const maMatrix4x4& cameraMatrix, const maProjection& projection)
@@ -443,8 +452,9 @@ int32_t gfxRender_OtherSwarms(bool shipsOnly)
 {
     const gfxRenderSwitches& switches = gfxRender_GetSwitches();
     const int32_t vehicles = shipsOnly ? 0
-                                       : (switches.vehicles ? gfxSwarmVehicles_RenderAll() : 0) + gfxSwarmSpotlights_RenderAll() +
-                                             (switches.infantry ? gfxSwarmInfantry_RenderAll() : 0);
+                                       : gfxSwarmVehicles_RenderAll(switches.vehicles, switches.flakGuns) + gfxSwarmSpotlights_RenderAll() +
+                                             (switches.infantry ? gfxSwarmInfantry_RenderAll() : 0) +
+                                             (switches.debugModel ? gfxSwarmActorDebugBox_RenderAll() : 0);
     return vehicles + gfxSwarmShips_RenderAll();
 }
 

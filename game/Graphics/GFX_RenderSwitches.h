@@ -16,6 +16,9 @@ struct gfxRenderSwitches
     bool weapons = true;
     bool infantry = true;
     bool sky = true;
+    // The swarms' debug model: the boxes of the entities that have no model of their own, drawn
+    // with the other swarms while it is set (off at start; the camera tweaker page clears it).
+    bool debugModel = false;
     // A request to log the render-target pool's use (cleared by whoever answers it).
     bool printRenderTargets = false;
 };

@@ -156,6 +156,7 @@ int32_t meMissionPlaneTypes_CreateLevelTypes(const aiMissionSpec& spec)
         type->flight.wheelOffset = flight->GearOffset;
         type->flight.taxiAngle = flight->TaxiingRotation;
         type->pilotCount = 1;
+        gfxPlaneType_ReadFittings(*type);
         registry->SetPlaneType(slot, type.get());
         s_level->types[slot] = std::move(type);
     }

@@ -1,5 +1,6 @@
 #include "Input/CTL_Recording.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -301,14 +302,64 @@ bool ctlInputRecorder::Open(const char* path)
     }
     m_step = 0;
     std::memset(m_last, 0, sizeof(m_last));
+    m_pointer[0] = m_pointer[1] = 0;
+    m_buttons[0] = m_buttons[1] = m_buttons[2] = false;
+    m_pointerStep = 0;
+    m_pendingPointer.clear();
     std::fprintf(m_file, "%s\n", k_header);
     return true;
+}
+
+void ctlInputRecorder::WritePointer(int32_t code, int32_t value)
+{
+    const int32_t step = std::max(m_step, m_pointerStep);
+    if (step == m_step)
+        std::fprintf(m_file, "%d %d %d\n", step, code, value);
+    else
+        m_pendingPointer.push_back({step, code, float(value)});
+    // After a button's edge the step is done for the pointer.
+    if (code >= ctlRecordingCode_PointerButton0)
+        m_pointerStep = step + 1;
+}
+
+void ctlInputRecorder::FlushPointer(int32_t upToStep)
+{
+    size_t written = 0;
+    for (; written < m_pendingPointer.size() && m_pendingPointer[written].step <= upToStep; ++written)
+        std::fprintf(m_file, "%d %d %d\n", m_pendingPointer[written].step, m_pendingPointer[written].code,
+                     int32_t(m_pendingPointer[written].value));
+    m_pendingPointer.erase(m_pendingPointer.begin(), m_pendingPointer.begin() + std::ptrdiff_t(written));
+}
+
+void ctlInputRecorder::RecordPointerMove(int32_t x, int32_t y)
+{
+    if (m_file == nullptr)
+        return;
+    const int32_t place[2] = {std::clamp(x, -32768, 32767), std::clamp(y, -32768, 32767)};
+    for (int32_t axis = 0; axis < 2; ++axis)
+        if (place[axis] != m_pointer[axis])
+        {
+            m_pointer[axis] = place[axis];
+            WritePointer(ctlRecordingCode_PointerX + axis, place[axis]);
+        }
+}
+
+void ctlInputRecorder::RecordPointerButton(int32_t button, bool down, int32_t x, int32_t y)
+{
+    if (m_file == nullptr || button < 0 || button > 2)
+        return;
+    RecordPointerMove(x, y);
+    if (m_buttons[button] == down)
+        return;
+    m_buttons[button] = down;
+    WritePointer(ctlRecordingCode_PointerButton0 + button, down ? 1 : 0);
 }
 
 void ctlInputRecorder::Record(ctlController& controller)
 {
     if (m_file == nullptr)
         return;
+    FlushPointer(m_step);
     const ctlInputList& inputs = controller.GetInputs();
     for (int32_t code = 0; code < ctlInputCode_Count; ++code)
     {
@@ -329,7 +380,10 @@ void ctlInputRecorder::Close()
 {
     if (m_file == nullptr)
         return;
-    std::fprintf(m_file, "end %d\n", m_step);
+    // Held pointer events keep their steps; the recording ends after the last of them.
+    const int32_t end = m_pendingPointer.empty() ? m_step : std::max(m_step, m_pendingPointer.back().step + 1);
+    FlushPointer(INT32_MAX);
+    std::fprintf(m_file, "end %d\n", end);
     std::fclose(m_file);
     m_file = nullptr;
 }

@@ -108,7 +108,8 @@ private:
     bool m_sentButtons[3] = {false, false, false};
 };
 
-// Writes the inputs of a controller, one step per call of Record, as a recording.
+// Writes the inputs of a controller, one step per call of Record, as a recording; a recording
+// holds pointer codes only when pointer events were recorded.
 class ctlInputRecorder
 {
 public:
@@ -118,6 +119,12 @@ public:
     bool Open(const char* path);
     // Writes the values of every coded input that changed since the last step.
     void Record(ctlController& controller);
+    // The pointer's events between two steps (the window's mouse messages), written as the
+    // pointer codes of the coming step when they change something. A replay applies a step's
+    // move before its buttons and one edge per button, so an event after a button's edge goes
+    // to the step after it: a click between two polls replays as a press and a release.
+    void RecordPointerMove(int32_t x, int32_t y);
+    void RecordPointerButton(int32_t button, bool down, int32_t x, int32_t y);
     // Writes the end line and closes the file.
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -127,9 +134,18 @@ private:
     ctlInputRecorder(const ctlInputRecorder&) = delete;
     ctlInputRecorder& operator=(const ctlInputRecorder&) = delete;
 
+    void WritePointer(int32_t code, int32_t value);
+    void FlushPointer(int32_t upToStep);
+
     std::FILE* m_file = nullptr;
     int32_t m_step = 0;
     float m_last[160] = {};
+    // The pointer as last written, the first step the next pointer event may take, and the
+    // events held for later steps.
+    int32_t m_pointer[2] = {0, 0};
+    bool m_buttons[3] = {false, false, false};
+    int32_t m_pointerStep = 0;
+    std::vector<ctlRecordedValue> m_pendingPointer;
 };
 
 // The process's recorder: controllers of index 0 record every successful poll while it runs.

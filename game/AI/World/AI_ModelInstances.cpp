@@ -63,6 +63,9 @@ void aiModelInstance_Create(const aiEntity& entity, int32_t family)
         instance = debugBoxes->AllocateInstance();
         if (gfxSwarmDebugBoxInstance* box = debugBoxes->GetInstance(instance))
         {
+            // The entities that get a box keep their place (buildings and landmarks).
+            box->transform = entity.GetWorldMatrix();
+            box->entity = int32_t(entity.GetId());
             if (entity.hasDebugBox)
             {
                 box->colour = entity.debugBoxColor;

@@ -8,6 +8,8 @@
 #include "AI/World/AI_EntityComponents.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionModel.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "PHY_Scene.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
 
@@ -16,6 +18,7 @@ namespace
 constexpr uint32_t kAvoidBlack = 0x000000FFu;
 constexpr uint32_t kAvoidGreen = 0x00FF00FFu;
 constexpr uint32_t kAvoidBlue = 0x0000FFFFu;
+constexpr uint32_t kAvoidWhite = 0xFFFFFFFFu;
 
 template <class T>
 T* dpComponent(const aiEntity& entity, int32_t component)
@@ -98,14 +101,32 @@ void dpAIAvoidance::RenderAlways()
             m_boxBatch->lines.reserve(size_t(48 * manager->GetEntityCount()));
         }
         m_boxBatch->lines.clear();
-        for (int32_t id = 0; id < manager->GetEntityCount(); ++id)
-        {
-            const aiEntity* entity = manager->GetEntity(id);
-            if (entity == nullptr || entity->GetCollisionModel() == nullptr)
-                continue;
-            const maAlignedBox box = entity->GetCollisionModel()->GetModelBounds();
-            m_boxBatch->AddBox(box.min, box.max, entity->IsActive() ? kAvoidGreen : kAvoidBlue);
-        }
+        AddSceneBoxes(*m_boxBatch);
         m_boxBatch->Draw();
+    }
+}
+
+void dpAIAvoidance::AddSceneBoxes(twDebugLineBatch& batch)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+        return;
+    // The scene's boxes as its last step left them.
+    if (const twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance(); scenes != nullptr && scenes->GetScene() != nullptr)
+        scenes->GetScene()->WaitForJobs();
+    for (int32_t id = 0; id < manager->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = manager->GetEntity(id);
+        const cnCollisionModel* model = entity != nullptr ? entity->GetCollisionModel() : nullptr;
+        const phyActor* actor = model != nullptr ? model->GetActor() : nullptr;
+        if (actor == nullptr || !actor->inUse || (actor->GetFlags() & phyActorFlags_Disabled) != 0)
+            continue;
+        float box[6];
+        phyScene::ComputeActorBox(*actor, 0.0f, box);
+        batch.AddBox(maVector3D(box[0], box[1], box[2]), maVector3D(box[3], box[4], box[5]),
+                     entity->IsActive() ? kAvoidWhite : kAvoidBlue);
+        // The model's bounds where the entity is.
+        const maAlignedBox bounds = model->GetModelBounds();
+        batch.AddBox(bounds.min, bounds.max, entity->GetWorldMatrix(), kAvoidGreen);
     }
 }

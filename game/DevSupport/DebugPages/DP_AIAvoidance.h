@@ -1,6 +1,6 @@
 #pragma once
-// "AI Avoidance Info": overlays, on every frame whether or not the page is open, the model boxes
-// of the entities and, for aircraft, the neighbours their collision avoidance steers around.
+// "AI Avoidance Info": overlays, on every frame whether or not the page is open, the physics-scene
+// boxes of the entities and, for aircraft, the neighbours their collision avoidance steers around.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +25,9 @@ public:
     twDebugControlRadioButton* GetBoxSwitch() const { return m_boxes; }
     twDebugControlRadioButton* GetCandidateSwitch() const { return m_candidates; }
     const twDebugLineBatch* GetBoxBatch() const { return m_boxBatch.get(); }
+    // Every entity's physics-scene actor that is not disabled: its world box (white, blue for an
+    // inactive entity) and its collision model's bounds placed at the entity (green).
+    static void AddSceneBoxes(twDebugLineBatch& batch);
     const twDebugLineBatch* GetCandidateBatch() const { return m_candidateBatch.get(); }
     // The steering lengths printed this frame, in candidate order.
     const std::vector<std::string>& GetLabels() const { return m_labels; }

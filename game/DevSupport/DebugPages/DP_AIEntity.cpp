@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_LogicPropertiesArchive.h"
 #include "AI/Events/EV_DamageEvents.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsProperties.h"
@@ -18,6 +21,8 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityTypes.h"
+#include "AI/World/AI_ModelInstances.h"
+#include "AI/Mission/AI_MissionSpec.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
@@ -25,11 +30,18 @@
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PM_RenderControl.h"
 #include "SL_Camera.h"
 #include "UTL_ScreenSpace.h"
 #include "Utility/EN_Environment.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace
 {
@@ -122,6 +134,226 @@ bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngin
     if (kind == cnAKZTargetType_Engine)
         return std::all_of(otherEngineStates.begin(), otherEngineStates.end(), [](int32_t s) { return s == 1; });
     return true;
+}
+
+namespace
+{
+bool dpAIEntity_IsPlane(int32_t type)
+{
+    return type == aiEntityType_SimpleAIAircraft || type == aiEntityType_ComplexAIAircraft ||
+           type == aiEntityType_PlayerAircraft || type == aiEntityType_DyingAircraft;
+}
+
+// Levels of detail: 5 for planes, 3 for the ship, vehicles and trains, none for the others.
+int32_t dpAIEntity_LodCount(int32_t type)
+{
+    if (dpAIEntity_IsPlane(type))
+        return 5;
+    const bool ground = type == aiEntityType_ComplexVehicle || type == aiEntityType_SimpleVehicle ||
+                        type == aiEntityType_TrainLocomotive || type == aiEntityType_TrainCarriage ||
+                        type == aiEntityType_Ship;
+    return ground ? 3 : 0;
+}
+
+gfxSwarmPlaneInstance* dpAIEntity_PlaneInstance(const aiEntity& entity, const gfxPlaneType** typeOut = nullptr)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const gfxPlaneType* type = dpAIEntity_IsPlane(entity.type) ? gfxSwarmPlaneRegistry_FindType(int32_t(entity.swarmActorID)) : nullptr;
+    if (typeOut != nullptr)
+        *typeOut = type;
+    if (manager == nullptr || type == nullptr || type->pool == nullptr)
+        return nullptr;
+    const int32_t index = manager->GetSwarmInstance(entity.GetId());
+    return index >= 0 ? type->pool->GetInstance(index) : nullptr;
+}
+
+gfxSwarmVehicleInstance* dpAIEntity_GroundInstance(const aiEntity& entity)
+{
+    const bool train = entity.type == aiEntityType_TrainLocomotive || entity.type == aiEntityType_TrainCarriage;
+    const bool vehicle = entity.type == aiEntityType_ComplexVehicle || entity.type == aiEntityType_SimpleVehicle;
+    if (!train && !vehicle)
+        return nullptr;
+    auto* actor = dynamic_cast<gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>*>(
+        aiModelInstance_FindActor(entity, train ? gfxSwarmFamily_Train : gfxSwarmFamily_Vehicle));
+    return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(entity)) : nullptr;
+}
+
+gfxSwarmShipInstance* dpAIEntity_ShipInstance(const aiEntity& entity)
+{
+    if (entity.type != aiEntityType_Ship)
+        return nullptr;
+    auto* actor = dynamic_cast<gfxSwarmInstancePoolOf<gfxSwarmShipInstance>*>(aiModelInstance_FindActor(entity, gfxSwarmFamily_Ship));
+    return actor != nullptr ? actor->GetInstance(aiModelInstance_Get(entity)) : nullptr;
+}
+
+std::string dpAIEntity_ModelName(const aiEntity& entity)
+{
+    const meGameState* state = meGameState::GetInstance();
+    const aiMissionSpec* spec = state != nullptr ? state->GetMissionSpec() : nullptr;
+    gfxSwarmActorIndex* index = spec != nullptr ? spec->GetSwarmActorIndex() : nullptr;
+    const char* name = index != nullptr ? index->GetActorName(aiEntity_GetSwarmKind(entity.type), int32_t(entity.swarmActorID), nullptr)
+                                        : nullptr;
+    return name != nullptr ? name : "";
+}
+}  // namespace
+
+dpAIEntity::RenderLod dpAIEntity::FindRenderLod(int32_t entityId)
+{
+    RenderLod lod;
+    const aiEntity* entity = Entity(entityId);
+    if (entity == nullptr)
+        return lod;
+    lod.count = dpAIEntity_LodCount(entity->type);
+    const gfxPlaneType* type = nullptr;
+    if (gfxSwarmPlaneInstance* plane = dpAIEntity_PlaneInstance(*entity, &type))
+    {
+        lod.forced = &plane->forcedLevel;
+        lod.current = plane->currentLod;
+        lod.model = type->name;
+    }
+    else if (gfxSwarmVehicleInstance* ground = dpAIEntity_GroundInstance(*entity))
+    {
+        lod.forced = &ground->forcedLod;
+        lod.current = ground->lods != nullptr && ground->currentLod != nullptr ? int32_t(ground->currentLod - ground->lods) : 0;
+    }
+    else if (gfxSwarmShipInstance* ship = dpAIEntity_ShipInstance(*entity))
+    {
+        lod.forced = &ship->forcedLod;
+        lod.current = ship->baseLod != nullptr && ship->drawnLod != nullptr ? int32_t(ship->drawnLod - ship->baseLod) : 0;
+    }
+    if (lod.forced != nullptr && lod.model.empty())
+        lod.model = dpAIEntity_ModelName(*entity);
+    return lod;
+}
+
+bool dpAIEntity::ForceRenderLod(int32_t entityId, int32_t level)
+{
+    const RenderLod lod = FindRenderLod(entityId);
+    if (lod.forced == nullptr)
+        return false;
+    *lod.forced = std::clamp(level, -1, lod.count - 1);
+    return true;
+}
+
+std::string dpAIEntity::DescribeLod(int32_t entityId)
+{
+    const RenderLod lod = FindRenderLod(entityId);
+    if (lod.forced == nullptr)
+        return "";
+    return twDebug_Format("LOD %d of [0 -> %d] (%s)", lod.current, lod.count - 1, lod.model.c_str());
+}
+
+bool dpAIEntity::HasBombDoors(int32_t entityId)
+{
+    const aiEntity* entity = Entity(entityId);
+    const gfxPlaneType* type = entity != nullptr && dpAIEntity_IsPlane(entity->type)
+                                   ? gfxSwarmPlaneRegistry_FindType(int32_t(entity->swarmActorID))
+                                   : nullptr;
+    return type != nullptr && type->hasBombDoors;
+}
+
+bool dpAIEntity::HasLandingGear(int32_t entityId)
+{
+    const aiEntity* entity = Entity(entityId);
+    const gfxPlaneType* type = entity != nullptr && dpAIEntity_IsPlane(entity->type)
+                                   ? gfxSwarmPlaneRegistry_FindType(int32_t(entity->swarmActorID))
+                                   : nullptr;
+    return type != nullptr && type->hasLandingGear;
+}
+
+namespace
+{
+const char* const kWeaponCategories[8] = {"Gun", "Cannon", "Bomb", "Rocket", "Turret", "Flare", "Torpedo", "Jazz"};
+// The plane's effect point kinds by name, in drawing order: the instance keeps engines 0, wheels
+// 1, wing tips 2, shell ejections 3, exhausts 4 and smoke trails 5.
+const struct
+{
+    const char* name;
+    int32_t kind;
+} kPlaneEffectKinds[] = {{"Exhaust", 4}, {"Tire", 1}, {"Contrail", 0}, {"BulletEject", 3}, {"VapourTrail", 2}, {"SkyWrite", 5}};
+
+// A point's axes (size 0.75) and its label.
+void dpAIEntity_AddPoint(twDebugLineBatch& batch, std::vector<dpAIEntity::PointLabel>& labels, const maMatrix4x4& world,
+                         std::string label)
+{
+    const maVector3D origin = maMatrix4x4_GetAxis(world, 3);
+    const uint32_t colours[3] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu};
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        maVector3D direction = maMatrix4x4_GetAxis(world, axis);
+        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+        if (length > 0.0f)
+            direction = maVector3D(direction.x / length, direction.y / length, direction.z / length);
+        batch.Add(origin, maVector3D(origin.x + 0.75f * direction.x, origin.y + 0.75f * direction.y, origin.z + 0.75f * direction.z),
+                  colours[axis], colours[axis]);
+    }
+    labels.push_back({origin, std::move(label)});
+}
+}  // namespace
+
+std::vector<dpAIEntity::PointLabel> dpAIEntity::AddFirePoints(twDebugLineBatch& batch, int32_t entityId)
+{
+    std::vector<PointLabel> labels;
+    const aiEntity* entity = Entity(entityId);
+    if (entity == nullptr)
+        return labels;
+    if (const gfxSwarmPlaneInstance* plane = dpAIEntity_PlaneInstance(*entity))
+    {
+        // Model points through the instance's matrix with its rotation rows scaled.
+        const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(plane->State().matrix, plane->GetModelScale());
+        for (size_t category = 0; category < plane->weaponPoints.size() && category < 8; ++category)
+            for (size_t i = 0; i < plane->weaponPoints[category].size(); ++i)
+            {
+                maMatrix4x4 world;
+                maMatrix4x4_Multiply(&world, placed, plane->weaponPoints[category][i].transform);
+                dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("%s[%d]", kWeaponCategories[category], int32_t(i)));
+            }
+        for (const auto& kind : kPlaneEffectKinds)
+            for (int32_t i = 0; i < plane->GetEffectPointCount(kind.kind); ++i)
+            {
+                maMatrix4x4 world;
+                maMatrix4x4_Multiply(&world, placed, plane->GetEffectPointTransform(kind.kind, i, false));
+                dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("%s[%d]", kind.name, i));
+            }
+        return labels;
+    }
+    const bool ground = entity->type == aiEntityType_Ship || entity->type == aiEntityType_ComplexVehicle ||
+                        entity->type == aiEntityType_SimpleVehicle;
+    if (!ground)
+        return labels;
+    // The ship and vehicles: their weapon points (in the world already) and turret locators.
+    for (int32_t category = 0; category < 8; ++category)
+        for (int32_t i = 0; i < entity->GetWeaponPointCount(category); ++i)
+            dpAIEntity_AddPoint(batch, labels, entity->GetWeaponPointTransform(category, i),
+                                twDebug_Format("%s[%d]", kWeaponCategories[category], i));
+    const maMatrix4x4 model = entity->GetModelMatrix();
+    if (const gfxSwarmShipInstance* ship = dpAIEntity_ShipInstance(*entity))
+    {
+        for (int32_t i = 0; i < ship->GetTurretCount(); ++i)
+        {
+            maMatrix4x4 world;
+            maMatrix4x4_Multiply(&world, model, ship->GetTurretTransform(i));
+            dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("TurretLocator[%d]", i));
+        }
+        // The ship's own effect points: its smoke stacks and wakes.
+        const char* const kShipEffectKinds[gfxSwarmShip_EffectKinds] = {"SmokeStack", "Wake"};
+        for (int32_t kind = 0; kind < gfxSwarmShip_EffectKinds; ++kind)
+            for (int32_t i = 0; i < ship->GetEffectPointCount(kind); ++i)
+            {
+                maMatrix4x4 world;
+                maMatrix4x4_Multiply(&world, model, ship->GetEffectPointTransform(kind, i));
+                dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("%s[%d]", kShipEffectKinds[kind], i));
+            }
+    }
+    if (const gfxSwarmVehicleInstance* vehicle = dpAIEntity_GroundInstance(*entity))
+        if (const auto* actor = dynamic_cast<const gfxSwarmActorVehicle*>(aiModelInstance_FindActor(*entity, gfxSwarmFamily_Vehicle)))
+            for (int32_t i = 0; i < actor->GetTurretCount(*vehicle); ++i)
+            {
+                maMatrix4x4 world;
+                maMatrix4x4_Multiply(&world, model, actor->GetTurretTransform(*vehicle, i));
+                dpAIEntity_AddPoint(batch, labels, world, twDebug_Format("TurretLocator[%d]", i));
+            }
+    return labels;
 }
 
 dpAIEntity::dpAIEntity() : twDebugPage("AI Entity", "Tarnwing", 0), m_deathList(120.0f)
@@ -352,7 +584,8 @@ void dpAIEntity::OnSlider(twDebugControlFloat* control, void* data)
         aircraft->SetBombBayDoorValue(control->GetValue());
     else if (control == page->m_sliders[Slider_Gear] && aircraft != nullptr)
         aircraft->SetLandingGearValue(control->GetValue());
-    // The forced level of detail has no setter on the render instances yet.
+    else if (control == page->m_sliders[Slider_ForceLOD])
+        ForceRenderLod(page->m_selected, int32_t(std::lround(control->GetValue())));
 }
 
 void dpAIEntity::OnDeathSequence(const char* text)
@@ -638,10 +871,10 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     if (squad != nullptr)
         line = twDebug_Format("Entity ID: %d (%d)Team[%d]Comp[%d:%d]%s [Squad ID: %d %d/%d] %s", m_selected,
                     entity->m_placementID, int32_t(entity->team), int32_t(entity->type), entity->m_componentSlot,
-                    state, squads->FindSquadIdOfEntity(m_selected), squad->IsAlive() ? 1 : 0, 0, "");
+                    state, squads->FindSquadIdOfEntity(m_selected), squad->IsAlive() ? 1 : 0, 0, DescribeLod(m_selected).c_str());
     else
         line = twDebug_Format("Entity ID: %d (%d)Team[%d]Comp[%d:%d]%s %s", m_selected, entity->m_placementID,
-                    int32_t(entity->team), int32_t(entity->type), entity->m_componentSlot, state, "");
+                    int32_t(entity->team), int32_t(entity->type), entity->m_componentSlot, state, DescribeLod(m_selected).c_str());
     lines.push_back(line);
     line = twDebug_Format("Entity Type: %s", aiEntityTypes_GetTypeName(entity->type));
     lines.push_back(line);
@@ -675,10 +908,97 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
+        const auto* logic = static_cast<const aiLogicHead*>(aiEntity_GetLogicData(*entity));
+        const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
+        const uint32_t index = logic != nullptr ? logic->propertiesIndex : aiLogicProperties_NoIndex;
+        const aiLogicProperties* properties =
+            archive != nullptr && index != aiLogicProperties_NoIndex ? archive->GetEntry(index) : nullptr;
+        lines.push_back(properties != nullptr
+                            ? ExperienceLine(int32_t(properties->ExpLevel), properties->GetName(), int32_t(index))
+                            : ExperienceLine(-1, nullptr, -1));
+    }
+    const bool aircraft = entity->type == aiEntityType_SimpleAIAircraft ||
+                          entity->type == aiEntityType_ComplexAIAircraft || entity->type == aiEntityType_PlayerAircraft;
+    if (aircraft)
+    {
+        const auto* flight = static_cast<const aiFlightPhysics*>(static_cast<const void*>(physics));
+        line = twDebug_Format("Flags: %s", FlightModeWords(flight != nullptr ? flight->m_flightFlags : 0u).c_str());
+        lines.push_back(line);
+        const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(entity->swarmActorID));
+        line = twDebug_Format("Plane Model: %s", type != nullptr ? type->name.c_str() : "");
+        lines.push_back(line);
+        const maVector3D push = flight != nullptr ? flight->m_extraVelocity : maVector3D(0.0f, 0.0f, 0.0f);
+        line = twDebug_Format("Avoidance+Rubberband: [%.2f, %.2f, %.2f]", push.x, push.y, push.z);
+        lines.push_back(line);
+    }
+    if (entity->type == aiEntityType_ComplexAIAircraft)
+    {
+        if (const int32_t turrets = wsTurrets_Count(*entity); turrets > 0)
+            lines.push_back(TurretsLine(wsTurrets_Get(*entity, 0), turrets));
         line = twDebug_Format("Goal: %s", DescribeGoal(m_selected).c_str());
+        lines.push_back(line);
+        if (const auto* controls = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(*entity)))
+            lines.push_back(ControlsLine(*controls));
+    }
+    if (const aiTokenSystem* tokens = aiTokenSystem::GetInstance())
+    {
+        line = twDebug_Format("Tokens On Me: %s", tokens->DescribeTokensOnEntity(m_selected).c_str());
+        lines.push_back(line);
+        line = twDebug_Format("Tokens Taken: %s", tokens->DescribeTokensHeld(m_selected).c_str());
+        lines.push_back(line);
+    }
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (const aiEntity* player = manager != nullptr ? manager->GetPlayerEntity() : nullptr)
+    {
+        const aiPhysics* own = dpAIEntity_Physics(*player);
+        const maVector3D at = own != nullptr ? own->m_trajectory.m_position : player->position;
+        const float dx = at.x - position.x, dy = at.y - position.y, dz = at.z - position.z;
+        line = twDebug_Format("Distance To Player: %.1f m", std::sqrt(dx * dx + dy * dy + dz * dz));
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string dpAIEntity::ControlsLine(const aiFlightControls& controls)
+{
+    // The controls record keeps no band: it prints 0. Adding 0 prints a centred surface as +0.00, not -0.00.
+    return twDebug_Format("Controls%s: al %+.02f el %+.02f ru %+.02f th %+.02f band %+.02f",
+                          (controls.controlFlags & 0x100u) != 0 ? "<AG>" : "", double(aiManoeuvre_GetAileron(controls) + 0.0f),
+                          double(aiManoeuvre_GetElevator(controls) + 0.0f), double(aiManoeuvre_GetRudder(controls) + 0.0f),
+                          double(controls.throttle + 0.0f), 0.0);
+}
+
+std::string dpAIEntity::TurretsLine(const aiTurret* turrets, int32_t count)
+{
+    std::string text;
+    for (int32_t i = 0; turrets != nullptr && i < count; ++i)
+        text += twDebug_Format("[%d/%d]", turrets[i].target.entityId, turrets[i].aimedAtId);
+    return "Turrets: " + text;
+}
+
+std::string dpAIEntity::ExperienceLine(int32_t level, const char* logicName, int32_t index)
+{
+    if (logicName == nullptr)
+        return twDebug_Format("Experience Level: Unknown    Logic: Unknown (%d)", index);
+    const char* experience =
+        level >= 0 && level < aiExperienceLevel_Count ? k_aiExperienceLevelNames[level] : "Unknown";
+    return twDebug_Format("Experience Level: %s    Logic: %s (%d)", experience, logicName, index);
+}
+
+std::string dpAIEntity::FlightModeWords(uint32_t modeFlags)
+{
+    static const struct
+    {
+        uint32_t bit;
+        const char* word;
+    } kWords[] = {{0x1u, "[taxiing] "},  {0x2u, "[swaying] "},   {0x40u, "[assisted] "},
+                  {0x80u, "[assistedSpeedOnly] "}, {0x100u, "[invisible] "}, {0x10u, "[uncapped] "},
+                  {0x400u, "[vsPlayerMaxSpeed] "}};
+    std::string words;
+    for (const auto& w : kWords)
+        if ((modeFlags & w.bit) != 0)
+            words += w.word;
+    return words;
 }
 
 std::string dpAIEntity::DamageWords(uint32_t damageWord)
@@ -765,12 +1085,11 @@ void dpAIEntity::UpdateVisibility()
     m_buttons[Button_TrainDebug]->SetHidden(!train);
     m_buttons[Button_FirePoints]->SetHidden(!(aircraft || vehicle || ship));
     // Levels of detail: 5 for planes, 3 for the ship, vehicles and trains.
-    const int32_t lods = aircraft || type == aiEntityType_DyingAircraft ? 5 : vehicle || train || ship ? 3 : 0;
+    const int32_t lods = dpAIEntity_LodCount(type);
     m_sliders[Slider_ForceLOD]->SetHidden(!(aircraft || vehicle || train || ship));
     m_sliders[Slider_ForceLOD]->SetRange(-1.0f, float(std::max(lods - 1, 0)), 1.0f);
-    // Plane types carry no bomb-door or landing-gear flags: every aircraft shows both.
-    m_sliders[Slider_BombDoor]->SetHidden(!aircraft);
-    m_sliders[Slider_Gear]->SetHidden(!aircraft);
+    m_sliders[Slider_BombDoor]->SetHidden(!(aircraft && HasBombDoors(m_selected)));
+    m_sliders[Slider_Gear]->SetHidden(!(aircraft && HasLandingGear(m_selected)));
 }
 
 void dpAIEntity::LayOut()
@@ -808,10 +1127,31 @@ void dpAIEntity::Render()
         twDebug_PrintText(line.c_str(), 64.0f, y, 0.6f, twDebugColour_White);
         y += 23.0f;
     }
+    m_targetLines.lines.clear();
+    if (const aiEntity* entity = Entity(m_selected); entity != nullptr && entity->type == aiEntityType_ComplexAIAircraft)
+        if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity))
+        {
+            const aiPhysics* physics = dpAIEntity_Physics(*entity);
+            AddKnowledgeLines(m_targetLines, physics != nullptr ? physics->m_trajectory.m_position : entity->position,
+                              *knowledge);
+            m_targetLines.Draw();
+        }
     // The force-LOD slider is reset every frame.
     m_sliders[Slider_ForceLOD]->SetValue(-1.0f);
     if (m_menuOpen)
         DrawMenu();
+}
+
+void dpAIEntity::AddKnowledgeLines(twDebugLineBatch& batch, const maVector3D& from, const aiKnowledgeComplex& knowledge)
+{
+    for (const aiPrioritySlot& slot : knowledge.prioritySlots)
+    {
+        const uint32_t colour = slot.priorityIndex < 0                          ? 0u
+                                : slot.slotState == aiPrioritySlotState_Ready    ? 0x00FF00FFu
+                                : slot.slotState == aiPrioritySlotState_Possible ? 0xFF0000FFu
+                                                                                 : 0x000000FFu;
+        batch.Add(from, maVector3D(slot.centre[0], slot.centre[1], slot.centre[2]), colour, colour);
+    }
 }
 
 void dpAIEntity::RenderAlways()
@@ -826,6 +1166,7 @@ void dpAIEntity::RenderAlways()
     if (const aiEntity* hovered = IsOpen() ? Entity(m_hovered) : nullptr)
         if (const cnCollisionModel* model = hovered->GetCollisionModel())
             dpAceKillOcclusion::AddModelBoxes(m_batch, *model, modelColour);
+    std::vector<PointLabel> labels;
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {
         const aiEntity* entity = Entity(toggles->entityId);
@@ -846,8 +1187,15 @@ void dpAIEntity::RenderAlways()
             if (const aiTrainPhysicsProperties* train = aiTrainPhysics_GetProperties(*physics))
                 AddTrainCar(m_batch, position, entity->GetOrientation(), train->FrontBogieDistance,
                             train->RearBogieDistance, train->FrontCouplingDistance, train->RearCouplingDistance);
+        if (toggles->drawWeaponFirePoints)
+            for (PointLabel& label : AddFirePoints(m_batch, toggles->entityId))
+                labels.push_back(std::move(label));
     }
     m_batch.Draw();
+    // Labels only for points in front of the camera.
+    for (const PointLabel& label : labels)
+        if (float x = 0.0f, y = 0.0f; twDebugPage_WorldToScreen(label.position, &x, &y))
+            twDebug_PrintText(label.text.c_str(), x, y, 0.5f, twDebugColour_White);
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {
         const aiEntity* entity = Entity(toggles->entityId);

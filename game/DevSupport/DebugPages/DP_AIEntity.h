@@ -2,8 +2,9 @@
 // "AI Entity": an inspector of one entity of the running mission. The selection comes from the
 // "Select Entity" slider, a click on the entity in the 3-D view or, on opening, the entity nearest
 // the camera. It shows the entity's identity, health, damage, position, speed and flags, draws
-// axes and control-surface settings of chosen entities, kills the entity, its squad or every
-// aircraft and vehicle in a dragged rectangle, and shows the goal names the AI publishes.
+// axes, control-surface settings and weapon and effect points of chosen entities, forces the
+// render instance's level of detail, kills the entity, its squad or every aircraft and vehicle
+// in a dragged rectangle, and shows the goal names the AI publishes.
 // Kills act only in development runs and only on entities of the running mission.
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct aiEntityDebugToggles
 // engine only when every other engine part is destroyed (damage state 1).
 bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
 
+struct aiFlightControls;
+struct aiKnowledgeComplex;
+struct aiTurret;
 class dpAIEntity : public twDebugPage
 {
 public:
@@ -101,6 +105,16 @@ public:
     std::vector<std::string> BuildLines() const;
     // The words of the physics damage bits (engine, pilot, ailerons, elevator, rudder).
     static std::string DamageWords(uint32_t damageWord);
+    // "Controls%s: al ... th ... band ...": "<AG>" for bit 8 of the flag word, then the aileron,
+    // elevator, rudder and throttle of the controls record.
+    static std::string ControlsLine(const aiFlightControls& controls);
+    // "Turrets: " and "[%d/%d]" per turret record: its target's id and the id it aims at (-1 none).
+    static std::string TurretsLine(const aiTurret* turrets, int32_t count);
+    // "Experience Level: %s    Logic: %s (%d)" of a complex AI aircraft's logic properties (the
+    // level's name, the record's name and archive index); "... Unknown ..." without a record (null name).
+    static std::string ExperienceLine(int32_t level, const char* logicName, int32_t index);
+    // "[taxiing] " and so on for the flight mode bits 0x1, 0x2, 0x40, 0x80, 0x100, 0x10, 0x400, in that order.
+    static std::string FlightModeWords(uint32_t modeFlags);
     // Shows the buttons and sliders the selected entity's type has (without a selection buttons
     // 0-5 are hidden and the rest left as they are).
     void UpdateVisibility();
@@ -115,6 +129,40 @@ public:
                             float frontBogie, float rearBogie, float frontCoupling, float rearCoupling);
     // The world lines of the frame: the hovered entity's collision model and those toggled on.
     const twDebugLineBatch& GetBatch() const { return m_batch; }
+    // A line from the position to each of the four priority slots' centres of the knowledge: colour
+    // 0 for an empty slot, green for a ready one, red for a possible one, black otherwise.
+    static void AddKnowledgeLines(twDebugLineBatch& batch, const maVector3D& from, const aiKnowledgeComplex& knowledge);
+    // The selected complex AI aircraft's knowledge lines of the last render.
+    const twDebugLineBatch& GetTargetLines() const { return m_targetLines; }
+    // The level of detail of an entity's render instance (planes, vehicles, trains and the ship).
+    struct RenderLod
+    {
+        int32_t* forced = nullptr;  // the level the renderer is held to (-1 its own choice)
+        int32_t current = -1;       // the level drawn last
+        int32_t count = 0;          // the entity type's levels
+        std::string model;          // the instance's actor
+    };
+    // Null forced field without an instance.
+    static RenderLod FindRenderLod(int32_t entityId);
+    // Holds the instance to the level clamped to -1 .. count - 1 (-1 lets the renderer choose);
+    // false without an instance.
+    static bool ForceRenderLod(int32_t entityId, int32_t level);
+    // "LOD %d of [0 -> %d] (%s)", empty without an instance.
+    static std::string DescribeLod(int32_t entityId);
+    // Whether the aircraft's plane type has bomb doors and landing gear (false for other types).
+    static bool HasBombDoors(int32_t entityId);
+    static bool HasLandingGear(int32_t entityId);
+
+    // A fire point's label at its world position.
+    struct PointLabel
+    {
+        maVector3D position;
+        std::string text;
+    };
+    // The entity's weapon points (eight categories), turret locators and effect points: axes of
+    // size 0.75 into the batch and a "%s[%d]" label each.
+    static std::vector<PointLabel> AddFirePoints(twDebugLineBatch& batch, int32_t entityId);
+
     // The context menu's rows for the entity (none for an id that names no entity).
     std::vector<MenuRow> BuildMenuRows(int32_t entityId) const;
     // Acts on a row of the entity's menu as a click would; false when the row does nothing.
@@ -175,4 +223,5 @@ private:
     std::vector<std::string> m_deathNames;
     int32_t m_sliderEntityCount = 0;
     twDebugLineBatch m_batch;
+    twDebugLineBatch m_targetLines;
 };

@@ -1,4 +1,5 @@
 #include "DevSupport/DebugPages/DP_CamTweaker.h"
+#include "Graphics/GFX_RenderSwitches.h"
 
 #include <algorithm>
 
@@ -181,6 +182,7 @@ void dpCamTweaker::OnActivate()
     dpCam_LeaveSlewCamera();
     if (gfxCamera_GetBlender() != nullptr && gfxCamera_GetDominantManipulator() != kTweakerFollowSlot)
         gfxCamera_BlendToManipulator(kTweakerFollowSlot, 0.0f, 6);
+    gfxRender_GetSwitches().debugModel = false;
 }
 
 void dpCamTweaker::OnDeactivate()

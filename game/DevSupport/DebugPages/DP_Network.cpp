@@ -687,6 +687,80 @@ std::vector<dpNetwork::EntityLabel> dpNetwork::BuildEntityLabels() const
     return labels;
 }
 
+std::vector<dpNetwork::PoseMarker> dpNetwork::BuildPoseMarkers(const aiNetworkPhysics& record, float now)
+{
+    constexpr uint32_t kRed = 0xFF0000FFu;
+    std::vector<PoseMarker> markers;
+    const auto pose = [&markers](const aiNetworkFlightState& state, float size, uint32_t colour, std::string label) {
+        markers.push_back({state.m_position, state.m_orientation, size, colour, std::move(label)});
+    };
+    pose(record.m_authoritative.m_flightPhysics, 8.0f, twDebugColour_White, "Authority");
+    pose(record.m_target.m_flightPhysics, 8.0f, twDebugColour_White, "Reckoned");
+    pose(record.m_current.m_flightPhysics, 8.0f, twDebugColour_White, "Prior Local");
+    for (uint32_t i = 0; i < aiNetworkTrajectory_RingSize; ++i)
+    {
+        const aiNetworkTrajectory& trajectory = record.m_trajectories[i];
+        if (!(trajectory.m_startTime > 0.0f))
+            continue;
+        const float end = trajectory.m_startTime + trajectory.m_duration;
+        const bool over = now > end;
+        const struct
+        {
+            float time;
+            float size;
+            uint32_t colour;
+            const char* name;
+        } points[] = {{trajectory.m_startTime, 4.0f, over ? kRed : twDebugColour_White, "start"},
+                      {end, 4.0f, over ? kRed : twDebugColour_White, "end"},
+                      {now, 8.0f, over ? kOrange : twDebugColour_White, "NOW"}};
+        for (const auto& point : points)
+        {
+            aiNetworkTrajectoryState state{};
+            if (aiNetworkTrajectory_Evaluate(trajectory, point.time, &state))
+                markers.push_back({state.m_position, state.m_orientation, point.size, point.colour,
+                                   dpNet_Format("int%u.%s", i, point.name)});
+        }
+    }
+    return markers;
+}
+
+void dpNetwork::DrawPoseMarkers() const
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    if (entities == nullptr || objects == nullptr)
+        return;
+    const float now = ngTimeManager::GetNetworkTime();
+    twDebugLineBatch batch;
+    std::vector<PoseMarker> markers;
+    for (int32_t id = 0; id < entities->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr || !entity->IsActive() || entity->IsDeadOrDying() || objects->GetPhysicsObject(id) == nullptr ||
+            !aiNetwork_IsRemotelySimulated(entity))
+            continue;
+        const auto* record = static_cast<const aiNetworkPhysics*>(aiEntity_GetNetworkPhysicsData(*entity));
+        if (record == nullptr)
+            continue;
+        for (PoseMarker& marker : BuildPoseMarkers(*record, now))
+        {
+            for (const maVector3D& unit : {maVector3D(1.0f, 0.0f, 0.0f), maVector3D(0.0f, 1.0f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f)})
+            {
+                maVector3D axis;
+                maQuaternion_RotateVector(&axis, marker.orientation, unit);
+                batch.Add(marker.position,
+                          maVector3D(marker.position.x + axis.x * marker.size, marker.position.y + axis.y * marker.size,
+                                     marker.position.z + axis.z * marker.size),
+                          marker.colour, marker.colour);
+            }
+            markers.push_back(std::move(marker));
+        }
+    }
+    batch.Draw();
+    for (const PoseMarker& marker : markers)
+        twDebugPage_PrintAtWorld(marker.position, maVector2D(0.0f, 0.0f), marker.colour, "%s", marker.label.c_str());
+}
+
 void dpNetwork::RenderAlways()
 {
     if (enEnvironment_IsRetail())
@@ -694,6 +768,8 @@ void dpNetwork::RenderAlways()
     if (m_hud)
         for (const EntityLabel& label : BuildEntityLabels())
             twDebugPage_PrintAtWorld(label.at, maVector2D(0.0f, 0.0f), twDebugColour_White, "%s", label.text.c_str());
+    if (m_hud && m_physicsDebug)
+        DrawPoseMarkers();
     if (m_playerTimeGraph)
         m_playerTime.Draw(m_frameTime);
     const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Maths/MA_Quaternion.h"
 #include "Maths/MA_Vector.h"
 #include "StandardGame/UI/SG_Graph.h"
 
+struct aiNetworkPhysics;
 class ngPeerList;
 struct RudpHost;
 class twDebugControlFloat;
@@ -59,6 +61,17 @@ public:
         std::string text;
     };
 
+    // A pose of the physics debug: axes of the size under the orientation, in the colour, and
+    // the label at the position.
+    struct PoseMarker
+    {
+        maVector3D position;
+        maQuaternion orientation;
+        float size;
+        uint32_t colour;
+        std::string label;
+    };
+
     // hudFromGameState: the game state's "DrawNetworkStatsOnHUD".
     explicit dpNetwork(bool hudFromGameState);
     ~dpNetwork() override;
@@ -79,6 +92,13 @@ public:
     // physics network object and is dead-reckoned here (another machine drives it) or is the
     // player's.
     std::vector<EntityLabel> BuildEntityLabels() const;
+    // The physics debug's poses of a dead-reckoned aircraft's record at the network time: the
+    // owner's newest state ("Authority"), the prediction ("Reckoned") and the shown state ("Prior
+    // Local"), size 8, white; then per interpolation in use (start above 0) its start, end and
+    // present poses ("int%d.start", "int%d.end", "int%d.NOW"; size 4, 4 and 8), white while its
+    // time lasts, after it red (start and end) and orange (present). Poses that do not evaluate
+    // are left out.
+    static std::vector<PoseMarker> BuildPoseMarkers(const aiNetworkPhysics& record, float now);
 
     // Where RenderAlways reads the peers from in place of the network system (tests, benches).
     void SetSources(ngPeerList* peers, const RudpHost* host)
@@ -111,6 +131,8 @@ public:
     static dpNetwork* GetCurrent();
 
 private:
+    // The poses of every aircraft another machine drives, as axes and labels.
+    void DrawPoseMarkers() const;
     static void OnButton(void* action);
     static void OnSendLimit(twDebugControlFloat* control, void* which);
     void Sample(const RudpHost* host);

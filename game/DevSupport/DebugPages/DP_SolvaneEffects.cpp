@@ -74,9 +74,16 @@ dpSolvaneEffects::dpSolvaneEffects() : twDebugPage("Solvane Effects", "Tarnwing"
         dpSolvane_Relabel(button, "Clouds: Impostering Only", "Clouds: Particles Only", V().imposteringOnly);
     }, clouds);
     dpSolvane_Relabel(clouds, "Clouds: Impostering Only", "Clouds: Particles Only", V().imposteringOnly);
+    // The impostors' invariance (the angle a view may turn before an impostor is made again),
+    // start distance and scale are the cloud population's own settings.
+    slCloudImpostorSettings& impostors = slCloudImpostors_GetSettings();
+    V().invarianceRadians = impostors.regenerationAngle;
+    V().impostorStart = impostors.startDistance;
+    V().impostorScale = impostors.scale;
     m_invariance = dpSolvane_Slider(this, "Cloud Impostor Invariance", 160.0f, 0.0f, 2.0f, 0.01f,
                                     V().invarianceRadians / kDegreesToRadians, [](twDebugControlFloat* control, void*) {
                                         V().invarianceRadians = control->GetValue() * kDegreesToRadians;
+                                        slCloudImpostors_GetSettings().regenerationAngle = V().invarianceRadians;
                                     });
     dpSolvane_Button(this, "[slEffectSystemWatcher not in use]", 192.0f, nullptr, nullptr);
     dpSolvane_Button(this, "Toggle Show Effect and Sound Names", 224.0f, [](void*) { V().showNames = !V().showNames; }, nullptr);
@@ -87,20 +94,32 @@ dpSolvaneEffects::dpSolvaneEffects() : twDebugPage("Solvane Effects", "Tarnwing"
     dpSolvane_Button(this, "Clouds - Reset event", 384.0f, [](void*) { slClouds_ControlFlags = 135u; }, nullptr);
     dpSolvane_Button(this, "Clouds-stats<?>", 416.0f, nullptr, nullptr);
     dpSolvane_Slider(this, "CloudImp-Start", 448.0f, 1.0f, 50000.0f, 1.0f, V().impostorStart,
-                     [](twDebugControlFloat* control, void*) { V().impostorStart = control->GetValue(); });
+                     [](twDebugControlFloat* control, void*) {
+                         V().impostorStart = control->GetValue();
+                         slCloudImpostors_GetSettings().startDistance = V().impostorStart;
+                     });
     dpSolvane_Slider(this, "CloudImp-Scale", 480.0f, 0.1f, 1.0f, 0.01f, V().impostorScale,
-                     [](twDebugControlFloat* control, void*) { V().impostorScale = control->GetValue(); });
+                     [](twDebugControlFloat* control, void*) {
+                         V().impostorScale = control->GetValue();
+                         slCloudImpostors_GetSettings().scale = V().impostorScale;
+                     });
     twDebugControlButton* terrain = dpSolvane_Button(this, "csm-Terrain:on/off", 512.0f, nullptr, nullptr);
     terrain->SetCallback([](void* b) { dpSolvane_ToggleCaster(b, slSceneShadowCaster_Terrain, "Csm-Terrain:ON", "Csm-Terrain:OFF"); }, terrain);
     twDebugControlButton* city = dpSolvane_Button(this, "csm-Cityscape:on/off", 544.0f, nullptr, nullptr);
     city->SetCallback([](void* b) { dpSolvane_ToggleCaster(b, slSceneShadowCaster_CityScape, "Csm-Cityscape:ON", "Csm-Cityscape:OFF"); }, city);
     twDebugControlButton* updateAll = dpSolvane_Button(this, "csm-updateAll:on/off", 576.0f, nullptr, nullptr);
     updateAll->SetCallback([](void* b) {
+        // The shadow maps' split-update mode: 3 updates every split each frame.
         dpSolvaneSettings& v = V();
+        slSceneShadow* shadow = slSceneShadow::GetInstance();
+        if (shadow != nullptr && !v.updateAll)
+            v.splitMode = shadow->GetUpdateMode();
         if (v.savedSplitMode == -1)
             v.savedSplitMode = v.splitMode;
         v.updateAll = !v.updateAll;
         v.splitMode = v.updateAll ? 3 : v.savedSplitMode;
+        if (shadow != nullptr)
+            shadow->SetUpdateMode(v.splitMode);
         dpSolvane_Relabel(b, "Csm-updateAll:ON", "Csm-updateAll:OFF", v.updateAll);
     }, updateAll);
     twDebugControlButton* depth = dpSolvane_Button(this, "csm-modifyViewZrange:on/off", 608.0f, nullptr, nullptr);

@@ -10,8 +10,10 @@
 class twDebugControlButton;
 class twDebugControlFloat;
 
-// The cloud impostors' and shadow maps' developer settings the page edits that their renderers
-// keep nowhere yet, process-wide.
+// The page's values, process-wide. The invariance, start and scale are copied into the cloud
+// population's impostor settings (slCloudImpostors_GetSettings) and the split mode into the
+// shadow maps' update mode; the impostering-only, show-names and view-depth switches are kept
+// here only (nothing in the renderers has them).
 struct dpSolvaneSettings
 {
     bool imposteringOnly = true;

@@ -2,10 +2,16 @@
 
 #include <cstring>
 
+#include "AI/World/AI_Entity.h"
+#include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_EntityTypes.h"
 #include "AI/World/AI_SwarmActorBridge.h"
+#include "Collision/CN_CollisionModel.h"
+#include "DevSupport/DebugPages/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Profiling/CR_Profiler.h"
 
 namespace
@@ -66,6 +72,15 @@ dpSwarmPlaneSettings& dpSwarmPlane_GetSettings()
     return settings;
 }
 
+void dpSwarmPlane_ApplySettings()
+{
+    gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
+    options.drawPlanes = S().drawPlanes;
+    options.levelOverride = S().forcedLod;
+    options.renderedLevel = S().renderedLod;
+    options.drawBoundingVolumes = S().boundingVolumes;
+}
+
 dpSwarmPlane::dpSwarmPlane() : twDebugPage("Swarm Plane Information", "Tarnwing", twDebugPage::kInputFlag)
 {
     m_rowButtons.reserve(kSwarmRowCount);
@@ -94,6 +109,7 @@ dpSwarmPlane::dpSwarmPlane() : twDebugPage("Swarm Plane Information", "Tarnwing"
                 const RowButton* entry = static_cast<const RowButton*>(data);
                 const dpSwarmRow& table = *static_cast<const dpSwarmRow*>(entry->row);
                 table.press();
+                dpSwarmPlane_ApplySettings();
                 dpSwarm_Relabel(entry->button, table);
             }, &m_rowButtons.back());
             dpSwarm_Relabel(button, k_swarmRows[row]);
@@ -174,9 +190,11 @@ std::vector<twDebugTextLine> dpSwarmPlane::BuildLines() const
     };
     add(400.0f, twDebug_Format("Number of plane types: %d", m_typeCount), true);
     add(400.0f, twDebug_Format("Total number of swarm plane instances: %d", m_instances), true);
-    add(400.0f, twDebug_Format("Total number of plane instances rendered: %d", 0), true);
+    // The plane draw's counts of its last frame.
+    const gfxSwarmPlaneRenderStats& stats = gfxSwarmPlanes_GetFrameStats();
+    add(400.0f, twDebug_Format("Total number of plane instances rendered: %d", stats.drawn), true);
     for (int32_t lod = 0; lod < 5; ++lod)
-        add(400.0f, twDebug_Format("Total number of LOD%d planes: %d", lod, 0), true);
+        add(400.0f, twDebug_Format("Total number of LOD%d planes: %d", lod, stats.perLevel[lod]), true);
     add(400.0f, twDebug_Format("CPU: %f, GPU: %f", double(m_renderTime), 0.0), true);
     add(400.0f, twDebug_Format("GPU crew: %f, planes: %f, chunks: %f", 0.0, 0.0, 0.0), true);
     for (int32_t row = 0; row < 10; ++row)
@@ -191,4 +209,53 @@ void dpSwarmPlane::Render()
 {
     twDebugPage::Render();
     twDebug_PrintLines(BuildLines(), 0.5f);
+}
+
+std::vector<twDebugTextLine> dpSwarmPlane::BuildLodLabels()
+{
+    std::vector<twDebugTextLine> labels;
+    const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
+    if (!S().lodLabels || registry == nullptr)
+        return labels;
+    for (int32_t slot : registry->GetSlots())
+    {
+        const gfxPlaneType* type = registry->GetPlaneType(slot);
+        if (type == nullptr || type->pool == nullptr)
+            continue;
+        for (uint32_t i = 0; i < type->pool->GetInstanceCount(); ++i)
+        {
+            const gfxSwarmPlaneInstance* instance = type->pool->IsInUse(int32_t(i)) ? type->pool->GetInstance(int32_t(i)) : nullptr;
+            float x = 0.0f, y = 0.0f;
+            if (instance != nullptr && twDebugPage_WorldToScreen(maMatrix4x4_GetAxis(instance->State().matrix, 3), &x, &y))
+                labels.push_back({x, y, twDebugColour_White, twDebug_Format("%d", instance->currentLod)});
+        }
+    }
+    return labels;
+}
+
+twDebugLineBatch dpSwarmPlane::BuildHitLocationBatch()
+{
+    twDebugLineBatch batch;
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (!S().hitLocations || manager == nullptr)
+        return batch;
+    for (int32_t id = 0; id < manager->GetEntityCount(); ++id)
+    {
+        const aiEntity* entity = manager->GetEntity(id);
+        const bool plane = entity != nullptr && (entity->type == aiEntityType_SimpleAIAircraft ||
+                                                 entity->type == aiEntityType_ComplexAIAircraft ||
+                                                 entity->type == aiEntityType_PlayerAircraft ||
+                                                 entity->type == aiEntityType_DyingAircraft);
+        if (const cnCollisionModel* model = plane && entity->IsActive() ? entity->GetCollisionModel() : nullptr)
+            dpAceKillOcclusion::AddModelBoxes(batch, *model, 0x00CC66FFu);
+    }
+    return batch;
+}
+
+void dpSwarmPlane::RenderAlways()
+{
+    if (S().hitLocations)
+        BuildHitLocationBatch().Draw();
+    if (S().lodLabels)
+        twDebug_PrintLines(BuildLodLabels(), 0.5f);
 }

@@ -16,8 +16,10 @@ struct crExecutionProfilerThread;
 
 // The renderer's developer switches, process-wide (they survive the page). The render mode and
 // both scalings are the renderer's own (gfxPlaneColorAndDecals_SetRenderMode,
-// gfxSwarmPlane_SetDefaultScalingEnabled, aiSwarmActorBridge::SetPlaneScaling); the others are
-// kept here for the renderer to read.
+// gfxSwarmPlane_SetDefaultScalingEnabled, aiSwarmActorBridge::SetPlaneScaling); drawing, the
+// forced and rendered levels and the bounding volumes go to the plane draw's options
+// (gfxSwarmPlanes_AccessOptions) at every press; the hit locations and LOD labels are drawn by
+// the page; normals, dirt, anisotropic filtering, spot intensity and MIP bias are kept only.
 struct dpSwarmPlaneSettings
 {
     bool drawPlanes = true;
@@ -36,6 +38,8 @@ struct dpSwarmPlaneSettings
     bool lodLabels = false;
 };
 dpSwarmPlaneSettings& dpSwarmPlane_GetSettings();
+// Writes the settings the plane draw reads into its options.
+void dpSwarmPlane_ApplySettings();
 
 class dpSwarmPlane : public twDebugPage
 {
@@ -45,7 +49,14 @@ public:
 
     void Update(float dt) override;
     void Render() override;
+    void RenderAlways() override;
     void OnActivate() override;
+
+    // While the LOD-label switch is on: "%d" of each plane instance in use at its projected
+    // position (none behind the camera).
+    static std::vector<twDebugTextLine> BuildLodLabels();
+    // While the hit-location switch is on: every aircraft's hit-location boxes.
+    static twDebugLineBatch BuildHitLocationBatch();
 
     // The sum of the newest sample of every profiler scope named "Planes render" (0 without).
     static float PlanesRenderTime(const crExecutionProfilerThread* record);

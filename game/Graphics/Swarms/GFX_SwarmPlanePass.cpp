@@ -257,7 +257,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
     gfxSwarmActorPropeller_BeginFrame();
     s_stats = gfxSwarmPlaneRenderStats();
     gfxSwarmPlaneRenderOptions options = s_options;
-    options.drawBodies = options.drawBodies && drawBodies;
+    options.drawBodies = options.drawBodies && drawBodies && options.drawPlanes;
     ++s_frame;
     if (s_culls.empty())
         return s_stats;
@@ -298,7 +298,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
 
 int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
 {
-    if (!drawBodies || !s_options.drawBodies || s_culls.empty())
+    if (!drawBodies || !s_options.drawBodies || !s_options.drawPlanes || s_culls.empty())
         return 0;
     struct Item
     {
@@ -355,7 +355,7 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
 
 int32_t gfxSwarmPlanes_RenderAceKillHighlights(bool drawBodies)
 {
-    if (!drawBodies || !s_options.drawBodies || s_culls.empty())
+    if (!drawBodies || !s_options.drawBodies || !s_options.drawPlanes || s_culls.empty())
         return 0;
     int32_t drawn = 0;
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsPlanes);

@@ -495,6 +495,12 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
             streaming->NoteUse(options.actorSlot, instance->GetSkin(), choice.requestedLevel);
         instance->currentLod = choice.level;
         instance->levelFade = choice.fade;
+        // Another level than the one asked for is neither drawn nor counted (nor its glass).
+        if (options.renderedLevel != 5 && choice.level != options.renderedLevel)
+        {
+            instance->visible = false;
+            continue;
+        }
         if (gfxPlaneColorScheme* scheme = instance->GetColorScheme())
             scheme->SetLevel(uint32_t(choice.level));
         ++stats.drawn;
@@ -507,7 +513,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
         pmMatrixStack_PopMatrix();
-        if (options.drawNodeBounds)
+        if (options.drawNodeBounds || options.drawBoundingVolumes)
         {
             gfxDebugDraw_SetupLineShader();
             gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);

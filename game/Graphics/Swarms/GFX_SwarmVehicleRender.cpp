@@ -50,7 +50,7 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
 
 namespace
 {
-int32_t RenderRegistry(int32_t kind)
+int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns)
 {
     const gfxSwarmShipView* view = gfxSwarmShips_GetFrameView();
     const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(kind);
@@ -60,6 +60,8 @@ int32_t RenderRegistry(int32_t kind)
     for (uint32_t slot = 0; slot < registry->GetCount(); ++slot)
         if (auto* vehicle = dynamic_cast<gfxSwarmActorVehicle*>(registry->GetActor(int32_t(slot))))
         {
+            if (!gfxSwarmVehicles_ShouldDraw(*vehicle, vehicles, flakGuns))
+                continue;
             vehicle->TakeEntityStates();
             drawn += gfxSwarmActorVehicle_Render(*vehicle, *view, nullptr);
         }
@@ -67,12 +69,18 @@ int32_t RenderRegistry(int32_t kind)
 }
 }  // namespace
 
-int32_t gfxSwarmVehicles_RenderAll()
+bool gfxSwarmVehicles_ShouldDraw(const gfxSwarmActorVehicle& actor, bool vehicles, bool flakGuns)
 {
-    return RenderRegistry(gfxSwarmRegistryKind_Vehicle) + RenderRegistry(gfxSwarmRegistryKind_Train);
+    return dynamic_cast<const gfxSwarmActorFlakGun*>(&actor) != nullptr ? flakGuns : vehicles;
+}
+
+int32_t gfxSwarmVehicles_RenderAll(bool vehicles, bool flakGuns)
+{
+    return RenderRegistry(gfxSwarmRegistryKind_Vehicle, vehicles, flakGuns) +
+           RenderRegistry(gfxSwarmRegistryKind_Train, vehicles, flakGuns);
 }
 
 int32_t gfxSwarmSpotlights_RenderAll()
 {
-    return RenderRegistry(gfxSwarmRegistryKind_Spotlight);
+    return RenderRegistry(gfxSwarmRegistryKind_Spotlight, true, true);
 }

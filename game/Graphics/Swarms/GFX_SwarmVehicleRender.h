@@ -17,7 +17,10 @@ struct pmShader;
 int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader);
 // The frame's pass: every vehicle actor of the level's vehicle registry in slot order, then every
 // train actor, takes its entities' states, then is culled and drawn against the frame's view; the
-// instances drawn.
-int32_t gfxSwarmVehicles_RenderAll();
+// instances drawn. The flak guns are drawn only with flakGuns, the other vehicles and the trains
+// only with vehicles (the render switches).
+int32_t gfxSwarmVehicles_RenderAll(bool vehicles = true, bool flakGuns = true);
+// Whether the pass draws the actor under those switches.
+bool gfxSwarmVehicles_ShouldDraw(const gfxSwarmActorVehicle& actor, bool vehicles, bool flakGuns);
 // The searchlights' pass: the same over the searchlight registry.
 int32_t gfxSwarmSpotlights_RenderAll();

@@ -430,6 +430,10 @@ bool meInGameCommon::TakeShadowFit()
     if (shadow == nullptr || out.casterCount == 0)
         return false;
     shadow->Frustum() = out.state;
+    uint32_t refitted = 0;
+    for (const gfxShadowCascade& cascade : out.cascades)
+        refitted += cascade.refitted != 0 ? 1u : 0u;
+    shadow->CountSplitUpdates(refitted);
     // The splits' light cameras, for their passes.
     for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
     {
@@ -614,7 +618,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
             IgcScope shadows("Plane shadows render");
             // The planes' shadows fall on the terrain: none without it.
             const meGameState* state = meGameState::GetInstance();
-            m_planeShadowsDrawn = (state == nullptr || state->EnableTerrain) &&
+            m_planeShadowsDrawn = (state == nullptr || state->EnableTerrain) && gfxRender_GetSwitches().planeShadows &&
                                   gfxSwarmPlanes_UpdateShadows(main, IgcPlaneShadowView(main)) > 0;
         }
         if (clouds != nullptr)
@@ -1011,6 +1015,9 @@ void meInGameCommon::RenderHud(bool paused)
     static const bool skip = enEnvironment_HasOption("skipHudPass");
     if (hud != nullptr && !skip)
         hud->Render(1);
+    // The shadow maps, while the cityscape page's "Toggle CSM Maps" shows them.
+    if (slSceneShadow* shadow = IgcSceneShadow(); shadow != nullptr && (shadow->GetDebugDisplayFlags() & 1u) != 0)
+        shadow->DrawDebugOverlay();
     Step("Debug messages");
     if (dsDebugMessage* messages = dsDebugMessage::GetInstance())
         messages->Render();

@@ -3,6 +3,8 @@
 // enters it only while the in-game flow steps frame by frame).
 #include <gtest/gtest.h>
 
+#include "Graphics/GFX_RenderSwitches.h"
+
 #include <string>
 #include <vector>
 
@@ -70,6 +72,14 @@ TEST_F(CameraSlewTest, TweakersLeaveTheSlewCameraAndEnterItOnlyWhenFrameStepping
     follow.OnActivate();
     follow.OnDeactivate();
     EXPECT_TRUE(gfxCamera_IsMainChainActive());
+    // The follow camera tweaker puts the swarms' debug model away; the bomb camera's leaves it.
+    gfxRender_GetSwitches().debugModel = true;
+    bomb.OnActivate();
+    bomb.OnDeactivate();
+    EXPECT_TRUE(gfxRender_GetSwitches().debugModel);
+    follow.OnActivate();
+    follow.OnDeactivate();
+    EXPECT_FALSE(gfxRender_GetSwitches().debugModel);
 }
 TEST_F(CameraSlewTest, TheEntityPagesOrbitCameraGoesOnTheSelectionAndBackOff)
 {

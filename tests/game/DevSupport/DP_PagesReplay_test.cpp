@@ -87,6 +87,6 @@ TEST_F(PagesReplayTest, CityScapePageByKeysAndClicks)
         StopReplay();
     }
     cull.modelsOnly = 0;
-    cull.precullInShadowPass = 0;
+    cull.precullInShadowPass = 1;  // its start
 }
 }  // namespace

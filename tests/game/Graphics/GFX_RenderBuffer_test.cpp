@@ -10,6 +10,7 @@
 #include "GFX_GraphicsTestSupport.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/GFX_RenderSwitches.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_Target.h"
@@ -77,6 +78,32 @@ TEST(RenderBuffer, TargetsAndPooledTexturesFollowTheAntiAliasingMode)
         EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
         gfxRenderBuffer_ReleaseColorTarget();
         gfxRenderBuffer_ReleaseDepthTargets();
+    }
+}
+
+// The render switches' request to log the pool's use: the frame that takes it starts the count,
+// the next frame logs it once and clears the request; frames without a request log nothing.
+TEST(RenderBuffer, ThePrintRequestLogsThePoolsUseOnceAtTheNextFrame)
+{
+    gfxTestFrame frame(640, 360, 0);
+    twLogCapture log;
+    auto runFrame = [] {
+        gfxRenderBuffer_AcquireRenderTargets();
+        gfxRenderBuffer_ReleaseColorTarget();
+        gfxRenderBuffer_ReleaseDepthTargets();
+    };
+    const struct
+    {
+        bool request;
+        int32_t logsAfter;  // "Render Target Stats:" lines so far
+    } frames[] = {{false, 0}, {true, 0}, {false, 1}, {false, 1}, {true, 1}, {false, 2}};
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        if (frames[i].request)
+            gfxRender_GetSwitches().printRenderTargets = true;
+        runFrame();
+        EXPECT_FALSE(gfxRender_GetSwitches().printRenderTargets) << i;
+        EXPECT_EQ(twCountOf(log.Text(), "Render Target Stats:"), frames[i].logsAfter) << i;
     }
 }
 

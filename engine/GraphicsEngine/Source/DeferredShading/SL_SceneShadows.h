@@ -185,11 +185,20 @@ public:
     uint8_t* GetAutoFadeAddress() { return &m_Frustum.autoFade; }
     void SetShadowsOn(bool on) { m_Frustum.shadowsOn = on ? 1 : 0; }
     void SetFlags(uint32_t flags) { m_Frustum.flags = flags; }
-    // The developer page's values: bit 0 of the debug-display flags shows the maps; the eight
-    // split-update counters (the running total first). Kept for the page; nothing counts yet.
+    // The developer page's values: bit 0 of the debug-display flags shows the maps (the frame
+    // draws DrawDebugOverlay while it is set); the eight split-update counters.
     uint32_t GetDebugDisplayFlags() const { return m_DebugDisplayFlags; }
     void SetDebugDisplayFlags(uint32_t flags) { m_DebugDisplayFlags = flags; }
     const uint32_t* GetSplitUpdateCounters() const { return m_SplitUpdateCounters; }
+    // A fit taken with that many splits refitted: counter 0 is the running total, counters 1-7
+    // the refitted splits of the seven latest fits, the newest first.
+    void CountSplitUpdates(uint32_t updated)
+    {
+        m_SplitUpdateCounters[0] += updated;
+        for (int32_t i = 7; i > 1; --i)
+            m_SplitUpdateCounters[i] = m_SplitUpdateCounters[i - 1];
+        m_SplitUpdateCounters[1] = updated;
+    }
 
     void ComputeSplits() { slShadowFrustum_ComputeSplits(&m_Frustum); }
     bool ShouldUpdateSplit(int32_t split) { return slShadowFrustum_ShouldUpdateSplit(&m_Frustum, split); }

@@ -1,5 +1,8 @@
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 
+#include "Collision/CN_CollisionModelPrototype.h"
+#include "Collision/CN_HitLocation.h"
+
 gfxPlaneType* gfxSwarmPlaneRegistry::GetPlaneType(int32_t slot) const
 {
     const auto found = m_types.find(slot);
@@ -26,6 +29,23 @@ gfxPlaneType* gfxSwarmPlaneRegistry_FindType(int32_t slot)
 {
     const gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
     return registry != nullptr ? registry->GetPlaneType(slot) : nullptr;
+}
+
+void gfxPlaneType_ReadFittings(gfxPlaneType& type)
+{
+    type.hasBombDoors = false;
+    type.hasLandingGear = false;
+    if (type.pool == nullptr)
+        return;
+    if (const cnCollisionModelPrototype* prototype = type.pool->GetCollisionPrototype())
+        for (int32_t i = 0; i < prototype->GetHitLocationTemplateCount(); ++i)
+            if (const cnHitLocationTemplate* location = prototype->GetHitLocationTemplate(i);
+                location != nullptr && (location->AKZTargetType == cnAKZTargetType_BombBay ||
+                                        location->ActiveCondition == cnHitLocationTemplate::ActiveCondition_BombDoorsOpen))
+                type.hasBombDoors = true;
+    // Wheels are effect point kind 1 of every instance of the pool.
+    if (const gfxSwarmPlaneInstance* instance = type.pool->GetInstanceCount() > 0 ? type.pool->GetInstance(0) : nullptr)
+        type.hasLandingGear = instance->GetEffectPointCount(1) > 0;
 }
 
 namespace

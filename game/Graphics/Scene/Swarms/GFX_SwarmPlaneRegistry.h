@@ -83,7 +83,15 @@ struct gfxPlaneType
     const gfxSwarmActorPlaneProperties* properties = nullptr;
     uint32_t pilotCount = 0;
     uint32_t gunnerCount = 0;
+    // What the plane's model has: bomb doors (a bomb-bay hit location, or one that opens with
+    // the doors) and landing gear (wheel effect points).
+    bool hasBombDoors = false;
+    bool hasLandingGear = false;
 };
+
+// The type's bomb doors and landing gear from its pool's collision prototype and model effect
+// points; both false without a pool.
+void gfxPlaneType_ReadFittings(gfxPlaneType& type);
 
 // The plane types by plane actor slot (not owned).
 class gfxSwarmPlaneRegistry : public crSingleton<gfxSwarmPlaneRegistry>

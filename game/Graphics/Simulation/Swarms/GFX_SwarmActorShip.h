@@ -222,6 +222,9 @@ struct gfxSwarmShipInstance
     // Weapon points of a category (0 to 7) of level 0; 0 before the instance is attached.
     int32_t GetWeaponPointCount(int32_t category) const;
     maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index) const;
+    // Effect points of a kind (0 smoke stacks, 1 wakes) of level 0, in model space; 0 before the
+    // instance is attached.
+    int32_t GetEffectPointCount(int32_t kind) const;
     maMatrix4x4 GetEffectPointTransform(int32_t kind, int32_t index) const;
     maMatrix4x4 GetNodeModelTransform(uint16_t node) const;
     // The first time a turret becomes destroyed it smokes ("deadstatesmokemedium" above volume

@@ -307,6 +307,13 @@ maMatrix4x4 gfxSwarmShipInstance::GetWeaponPointTransform(int32_t category, int3
     return PointTransform(*this, baseLod->weaponPoints[category], index);
 }
 
+int32_t gfxSwarmShipInstance::GetEffectPointCount(int32_t kind) const
+{
+    if (baseLod == nullptr || kind < 0 || kind >= gfxSwarmShip_EffectKinds)
+        return 0;
+    return int32_t(baseLod->effectPoints[kind].size());
+}
+
 maMatrix4x4 gfxSwarmShipInstance::GetEffectPointTransform(int32_t kind, int32_t index) const
 {
     if (baseLod == nullptr || kind < 0 || kind >= gfxSwarmShip_EffectKinds)

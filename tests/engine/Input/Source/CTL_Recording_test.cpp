@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,57 @@ TEST(ctlInputRecorder, RecordsChangesAndReplaysThem)
     ctlInputRecording loaded;
     ASSERT_TRUE(loaded.Load("recorded.txt"));
     EXPECT_EQ(played, Replay(loaded, 6));
+}
+
+// Pointer events between polls: written at the coming step when they change something, an event
+// after a button's edge held for the step after it (a click between two polls replays as a press
+// then a release), positions clamped; the recording reads back and replays the same events.
+TEST(ctlInputRecorder, PointerEventsAreRecordedSoThatTheyReplayInOrder)
+{
+    twScopedTempDir directory;
+    ASSERT_TRUE(ctl_StartRecording("recorded.txt"));
+    ctlInputRecorder* recorder = ctl_GetRecorder();
+    ctlController controller(new ctlControllerImplementor_Replay(Parse("TarnwingInputRecording 1\nend 20\n")));
+    // Between polls: what the window's messages brought.
+    const std::vector<std::function<void()>> betweenPolls[] = {
+        {},
+        {[&] { recorder->RecordPointerMove(10, 20); }, [&] { recorder->RecordPointerButton(0, true, 10, 20); },
+         [&] { recorder->RecordPointerMove(30, 40); }, [&] { recorder->RecordPointerButton(0, false, 30, 40); }},
+        {},
+        {[&] { recorder->RecordPointerMove(30, 40); },  // no change
+         [&] { recorder->RecordPointerButton(2, true, 30, 40); }, [&] { recorder->RecordPointerButton(2, false, 30, 40); },
+         [&] { recorder->RecordPointerButton(2, true, 30, 40); }, [&] { recorder->RecordPointerButton(2, true, 30, 40); }},
+    };
+    for (const auto& events : betweenPolls)
+    {
+        for (const auto& event : events)
+            event();
+        controller.Update();
+    }
+    recorder->RecordPointerMove(70000, -70000);
+    ctl_StopRecording();
+    EXPECT_EQ("TarnwingInputRecording 1\n"
+              "2 160 10\n2 161 20\n2 162 1\n"  // the controller polled once when it was made
+              "3 160 30\n3 161 40\n3 162 0\n"
+              "4 164 1\n5 164 0\n6 164 1\n"
+              "7 160 32767\n7 161 -32768\n"
+              "end 8\n",
+              twReadFile("recorded.txt"));
+
+    ctlInputRecording loaded;
+    ASSERT_TRUE(loaded.Load("recorded.txt"));
+    PointerEvents().clear();
+    const ctlReplayPointerHook previous = ctlReplay_SetPointerHook(&RecordPointer);
+    {
+        ctlController replay(new ctlControllerImplementor_Replay(loaded));
+        for (int32_t poll = 0; poll < 10; ++poll)
+            replay.Update();
+    }
+    ctlReplay_SetPointerHook(previous);
+    const std::vector<std::string> expected = {"move 10 20",    "down 10 20 0", "move 30 40",          "up 30 40 0",
+                                               "down 30 40 2",  "up 30 40 2",   "down 30 40 2",        "move 32767 -32768",
+                                               "up 32767 -32768 2"};  // the end lets the right go
+    EXPECT_EQ(expected, PointerEvents());
 }
 
 TEST(ctlInputRecorder, OnlyControllerIndexZeroIsRecorded)

@@ -107,11 +107,18 @@ TEST_F(ModelInstanceTest, DebugBoxesTakeTheEntitysLookOrTheDefault)
         entity.hasDebugBox = c.hasDebugBox;
         entity.debugBoxColor = 0xff102030u;
         entity.debugBoxDimensions = maVector3D(2.0f, 4.0f, 6.0f);
+        entity.position = maVector3D(10.0f, 20.0f, float(c.id));
         aiModelInstance_Create(entity, c.family);
         const int32_t instance = aiModelInstance_Get(entity);
         ASSERT_GE(instance, 0) << c.what;
         const gfxSwarmDebugBoxInstance* box = m_debugBoxes.GetInstance(instance);
         EXPECT_EQ(box->colour, c.colour) << c.what;
+        EXPECT_EQ(box->entity, c.id) << c.what;
+        // The box stands where its entity is.
+        const maMatrix4x4 world = entity.GetWorldMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(box->transform.m[row][column], world.m[row][column]) << c.what;
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_EQ(box->halfExtents[axis], c.half[axis]) << c.what;
         EXPECT_EQ(m_vehicles.GetUsedCount(), 0u) << c.what;

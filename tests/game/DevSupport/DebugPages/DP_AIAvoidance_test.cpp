@@ -1,15 +1,21 @@
 // The avoidance overlay and the dogfight page over a mission of plain entities: switches off make
-// no batch, empty neighbour slots draw nothing, the overlay outlives the page, and the dogfight
-// page finds the aircraft engaged with the player.
+// no batch, empty neighbour slots draw nothing, the overlay outlives the page, the physics-scene
+// boxes, and the dogfight page finds the aircraft engaged with the player.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AI/Combat/AI_EngageTarget.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_PlacementCounts.h"
 #include "AI_EntityManagerTestSupport.h"
+#include "CN_CollisionTestSupport.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "PHY_Scene.h"
 #include "DS_TestFont.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -122,6 +128,93 @@ TEST_F(BehaviourPagesTest, AvoidanceSwitchesBatchesAndEmptySlots)
     page->RenderAlways();
     ASSERT_NE(page->GetBoxBatch(), nullptr);
     EXPECT_EQ(page->GetBoxBatch()->lines.size() % 12u, 0u);
+}
+
+// The physics scene's boxes: each entity's actor box (white, blue while the entity is inactive) and
+// its model's bounds placed at the entity (green); a disabled actor and an entity without a model
+// draw nothing.
+namespace
+{
+// An active aircraft (0) and an inactive one (2) with one-box collision models in a physics scene,
+// and an aircraft without a model (1).
+class AvoidanceSceneTest : public EntityManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityManagerTest::SetUp();
+        // The scene is sized by the mission's placements.
+        aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
+        aiMissionSpec_GetPlacementCounts().counts[0] = 4;
+        twPhysicsSceneManager::CreateInstance();
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(100.0f, 50.0f, 200.0f)});
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(0.0f, 50.0f, 0.0f)});
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, false, maVector3D(-300.0f, 50.0f, 400.0f)});
+        Build().ActivateInitialEntities();
+        m_prototype.reset(
+            cnTest_BuildPrototype({{"COL_Fuselage", maVector3D(0, 0, 0), maVector3D(1, 2, 3), 0, 0.0f}}, maMatrix4x4_Identity));
+        for (int32_t id : {0, 2})
+        {
+            aiEntity& entity = *m_entities[size_t(id)];
+            cnCollisionModel::Params params;
+            params.entityId = id;
+            params.entityType = entity.type;
+            auto* model = new cnCollisionModel;
+            model->Init(params, m_prototype.get(), entity.position, maQuaternion_Identity);
+            entity.m_collisionModel = model;
+        }
+    }
+    void TearDown() override
+    {
+        for (int32_t id : {0, 2})
+        {
+            m_entities[size_t(id)]->m_collisionModel->Release();
+            delete m_entities[size_t(id)]->m_collisionModel;
+            m_entities[size_t(id)]->m_collisionModel = nullptr;
+        }
+        m_prototype.reset();
+        EntityManagerTest::TearDown();
+        twPhysicsSceneManager::DestroyInstance();
+        aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
+    }
+    std::unique_ptr<cnCollisionModelPrototype> m_prototype;
+};
+}  // namespace
+
+// The physics scene's boxes: each entity's actor box (white, blue for an inactive entity) then its
+// model's bounds placed at the entity (green), both about the entity; a disabled actor and an
+// entity without a model draw nothing.
+TEST_F(AvoidanceSceneTest, ActorBoxesAndModelBoundsOfTheScene)
+{
+    phyActor* actor = m_entities[0]->GetCollisionModel()->GetActor();
+    ASSERT_NE(actor, nullptr);
+    const struct
+    {
+        const char* what;
+        bool disableFirst;
+        std::vector<int32_t> entities;  // drawn, in order
+    } cases[] = {{"both", false, {0, 2}}, {"the first's actor disabled", true, {2}}};
+    for (const auto& c : cases)
+    {
+        actor->body.properties.flags = c.disableFirst ? (actor->body.properties.flags | phyActorFlags_Disabled)
+                                                      : (actor->body.properties.flags & ~uint32_t(phyActorFlags_Disabled));
+        twDebugLineBatch batch;
+        dpAIAvoidance::AddSceneBoxes(batch);
+        ASSERT_EQ(batch.lines.size(), 24u * c.entities.size()) << c.what;
+        for (size_t e = 0; e < c.entities.size(); ++e)
+        {
+            const aiEntity& entity = *m_entities[size_t(c.entities[e])];
+            EXPECT_EQ(batch.lines[24 * e].fromColour, entity.IsActive() ? 0xFFFFFFFFu : 0x0000FFFFu) << c.what;
+            EXPECT_EQ(batch.lines[24 * e + 12].fromColour, 0x00FF00FFu) << c.what;
+            for (size_t i = 24 * e; i < 24 * (e + 1); ++i)
+            {
+                EXPECT_NEAR(batch.lines[i].from.x, entity.position.x, 10.0f) << c.what << " line " << i;
+                EXPECT_NEAR(batch.lines[i].from.z, entity.position.z, 10.0f) << c.what << " line " << i;
+            }
+        }
+    }
+    EXPECT_TRUE(m_entities[0]->IsActive());
+    EXPECT_FALSE(m_entities[2]->IsActive());
 }
 
 TEST_F(BehaviourPagesTest, DogfightPageFindsTheEngagedAircraft)

@@ -1,11 +1,13 @@
 // The entity inspector page over a mission of plain entities: goal names, selection, the kill
-// rectangle, the context menu's rows and kills, the hidden buttons and the death-sequence list.
+// rectangle, the context menu's rows and kills, the hidden buttons, the death-sequence list, and
+// over render instances the forced level of detail, the door and gear sliders and the fire points.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "AI/Decisions/AI_GoalNames.h"
+#include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
@@ -19,8 +21,11 @@
 #include "DevSupport/DebugPages/DP_AIEntity.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 
 namespace
 {
@@ -275,7 +280,7 @@ TEST_F(AIEntityPageTest, ControlsFollowTheSelectedType)
         int32_t id;
         bool surfaces, train, firePoints, lod, bombDoor, gear;
     } cases[] = {
-        {1, true, false, true, true, true, true},        // an aircraft
+        {1, true, false, true, true, false, false},      // an aircraft of no plane type: no doors, no gear
         {2, false, false, true, true, false, false},     // a vehicle
         {3, false, false, false, false, false, false},   // a building: none of them
     };
@@ -316,6 +321,144 @@ TEST(AIEntityPageDamage, WordsOfThePhysicsDamageBits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(dpAIEntity::DamageWords(c.word), c.words) << std::hex << c.word;
+}
+
+TEST(AIEntityPageFlightModes, WordsOfTheFlightModeBitsInTheirOrder)
+{
+    const struct
+    {
+        uint32_t flags;
+        const char* words;
+    } cases[] = {
+        {0u, ""},
+        {0x1u, "[taxiing] "},
+        {0x10u | 0x2u, "[swaying] [uncapped] "},  // printed in the table's order, not the bits'
+        {0x1u | 0x2u | 0x10u | 0x40u | 0x80u | 0x100u | 0x400u,
+         "[taxiing] [swaying] [assisted] [assistedSpeedOnly] [invisible] [uncapped] [vsPlayerMaxSpeed] "},
+        {0x4u | 0x8u | 0x20u | 0x200u, ""},  // bomber, reserved, no ground push and contrail phase name no mode
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::FlightModeWords(c.flags), c.words) << std::hex << c.flags;
+}
+
+// One line a priority slot to its centre, coloured by the slot's state; an empty slot's is colour 0.
+TEST(AIEntityPageKnowledge, ALineToEachPrioritySlotColouredByItsState)
+{
+    aiKnowledgeComplex knowledge{};
+    aiKnowledge_InitialiseAt(knowledge, 0.0f);
+    const struct
+    {
+        int32_t index, state;
+        float x;
+        uint32_t colour;
+    } slots[] = {{3, aiPrioritySlotState_Ready, 10.0f, 0x00FF00FFu},
+                 {1, aiPrioritySlotState_Possible, 20.0f, 0xFF0000FFu},
+                 {0, aiPrioritySlotState_NotPossible, 30.0f, 0x000000FFu},
+                 {-1, aiPrioritySlotState_Ready, 40.0f, 0u}};
+    for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
+    {
+        knowledge.prioritySlots[i].priorityIndex = slots[i].index;
+        knowledge.prioritySlots[i].slotState = slots[i].state;
+        knowledge.prioritySlots[i].centre[0] = slots[i].x;
+    }
+    twDebugLineBatch batch;
+    dpAIEntity::AddKnowledgeLines(batch, maVector3D(1.0f, 2.0f, 3.0f), knowledge);
+    ASSERT_EQ(batch.lines.size(), 4u);
+    for (size_t i = 0; i < batch.lines.size(); ++i)
+    {
+        EXPECT_EQ(batch.lines[i].from.y, 2.0f) << i;
+        EXPECT_EQ(batch.lines[i].to.x, slots[i].x) << i;
+        EXPECT_EQ(batch.lines[i].fromColour, slots[i].colour) << i;
+        EXPECT_EQ(batch.lines[i].toColour, slots[i].colour) << i;
+    }
+}
+
+TEST(AIEntityPageControls, TheControlsLineSignsEachSurfaceAndMarksBitEight)
+{
+    aiFlightControls controls{};
+    EXPECT_EQ(dpAIEntity::ControlsLine(controls), "Controls: al +0.00 el +0.00 ru +0.00 th +0.00 band +0.00");
+    controls.controlFlags = 0x100u | 0x10u;
+    controls.yaw = 0.5f;
+    controls.throttle = -0.25f;
+    const std::string line = dpAIEntity::ControlsLine(controls);
+    EXPECT_EQ(line.rfind("Controls<AG>: al -0.50 el ", 0), 0u) << line;
+    EXPECT_NE(line.find(" th -0.25 band +0.00"), std::string::npos) << line;
+    controls.controlFlags = 0xFEFFu;  // every bit but 8
+    EXPECT_EQ(dpAIEntity::ControlsLine(controls).rfind("Controls: ", 0), 0u);
+}
+
+TEST(AIEntityPageTurrets, EachTurretShowsItsTargetAndAimAsStored)
+{
+    aiTurret turrets[3] = {};
+    const int32_t ids[3][2] = {{-1, -1}, {7, -1}, {12, 12}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        turrets[i].target.entityId = ids[i][0];
+        turrets[i].aimedAtId = ids[i][1];
+    }
+    EXPECT_EQ(dpAIEntity::TurretsLine(turrets, 3), "Turrets: [-1/-1][7/-1][12/12]");
+    EXPECT_EQ(dpAIEntity::TurretsLine(turrets + 1, 1), "Turrets: [7/-1]");
+    EXPECT_EQ(dpAIEntity::TurretsLine(nullptr, 2), "Turrets: ");
+}
+
+TEST(AIEntityPageExperience, TheLevelsNameTheRecordAndItsIndex)
+{
+    const struct
+    {
+        int32_t level;
+        const char* logic;
+        int32_t index;
+        const char* line;
+    } cases[] = {
+        {0, "Boss", 3, "Experience Level: Boss    Logic: Boss (3)"},
+        {3, "Pilot", 0, "Experience Level: Pilot    Logic: Pilot (0)"},
+        {5, "Rookie2", 12, "Experience Level: RookieMinus    Logic: Rookie2 (12)"},
+        {9, "Odd", 1, "Experience Level: Unknown    Logic: Odd (1)"},
+        {-1, nullptr, -1, "Experience Level: Unknown    Logic: Unknown (-1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dpAIEntity::ExperienceLine(c.level, c.logic, c.index), c.line) << c.level;
+}
+
+// An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
+// the distance to the local player; a vehicle has none of the aircraft lines; without a player
+// there is no distance line.
+TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
+{
+    dpAIEntity& page = MakeMission();
+    const auto find = [&page](const std::string& prefix) {
+        for (const std::string& line : page.BuildLines())
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        return std::string();
+    };
+    page.SelectEntity(1);
+    EXPECT_EQ(find("Distance To Player:"), "");
+    meGameState::GetInstance()->SetPlayerEntityId(0);
+    EXPECT_EQ(find("Flags: "), "Flags: ");
+    EXPECT_EQ(find("Plane Model:"), "Plane Model: ");
+    EXPECT_EQ(find("Avoidance+Rubberband:"), "Avoidance+Rubberband: [0.00, 0.00, 0.00]");
+    EXPECT_EQ(find("Distance To Player:"), "Distance To Player: 20.0 m");
+    const std::vector<std::string> lines = page.BuildLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4].rfind("Flags: ", 0), 0u) << "the aircraft lines follow the entity flags";
+    EXPECT_EQ(lines.back(), "Distance To Player: 20.0 m");
+
+    EXPECT_EQ(find("Experience Level:"), "") << "a simple aircraft has no logic line";
+    page.SelectEntity(0);
+    EXPECT_EQ(find("Experience Level:"), "Experience Level: Unknown    Logic: Unknown (-1)");
+    EXPECT_EQ(find("Goal:"), "Goal: <none>");
+    page.Render();
+    ASSERT_NE(aiKnowledge_GetComplex(*m_entities[0]), nullptr);
+    EXPECT_EQ(page.GetTargetLines().lines.size(), 4u) << "one line a priority slot";
+
+    page.SelectEntity(2);
+    page.Render();
+    EXPECT_TRUE(page.GetTargetLines().lines.empty()) << "a vehicle has no knowledge lines";
+    EXPECT_EQ(find("Flags: "), "");
+    EXPECT_EQ(find("Plane Model:"), "");
+    EXPECT_EQ(find("Distance To Player:"), "Distance To Player: 111.8 m");
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
 }
 
 // The drawings of a pose turned a quarter about y (right axis -z, forward +x).
@@ -367,4 +510,217 @@ TEST_F(AIEntityPageTest, DeathSequencesComeFromTheDatabaseFolder)
     dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
     dbFolder* cutscenes = root->FindSubFolder("cutscenes");
     dbDeleteNamedObject(&cutscenes);
+}
+
+namespace
+{
+// The mission with render instances: the two aircraft on plane type slot 3 (instances 0 and 1),
+// the vehicle on instance 1 of a vehicle actor of slot 0.
+class AIEntityRenderInstanceTest : public AIEntityPageTest
+{
+protected:
+    void SetUp() override
+    {
+        AIEntityPageTest::SetUp();
+        gfxSwarmPlaneRegistry::CreateInstance();
+        m_type.name = "Blenheim";
+        m_type.pool = &m_planes;
+        gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(3, &m_type);
+        m_vehicleRegistry.SetActor(0, &m_vehicles);
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &m_vehicleRegistry);
+    }
+    void TearDown() override
+    {
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, nullptr);
+        gfxSwarmPlaneRegistry::DestroyInstance();
+        AIEntityPageTest::TearDown();
+    }
+    dpAIEntity& MakeInstancedMission()
+    {
+        dpAIEntity& page = MakeMission(false);
+        m_entities[0]->swarmActorID = 3;
+        m_entities[1]->swarmActorID = 3;
+        m_manager->SetSwarmInstance(0, 0, 3);
+        m_manager->SetSwarmInstance(1, 1, 3);
+        m_manager->SetSwarmInstance(2, 1, 0);
+        return page;
+    }
+    gfxSwarmPlaneInstance& Plane(int32_t index) { return *m_planes.GetInstance(index); }
+
+    gfxSwarmPlanePool m_planes{2};
+    gfxPlaneType m_type;
+    gfxSwarmActorVehicle m_vehicles{2};
+    gfxSwarmRegistry m_vehicleRegistry;
+};
+}  // namespace
+
+// "Force LOD" holds the selected entity's render instance to the slider's level, clamped to its
+// type's levels; -1 gives the choice back to the renderer; the slider shows -1 again every frame
+// while the instance keeps the level. Entities without an instance take nothing.
+TEST_F(AIEntityRenderInstanceTest, ForceLodHoldsTheRenderInstance)
+{
+    dpAIEntity& page = MakeInstancedMission();
+    twDebugControlFloat* slider = page.GetSlider(dpAIEntity::Slider_ForceLOD);
+    const struct
+    {
+        int32_t entity;
+        float value;
+        int32_t planeLevel0, planeLevel1, vehicleLevel;  // plane instances 0, 1 and the vehicle's after it
+    } cases[] = {
+        {0, 3.0f, 3, -1, -1},   // the aircraft's instance alone
+        {0, 4.0f, 4, -1, -1},   // its last level
+        {0, -1.0f, -1, -1, -1}, // back to the renderer's choice
+        {1, 2.0f, -1, 2, -1},   // the other aircraft's instance
+        {2, 2.0f, -1, 2, 2},    // the vehicle's last level
+        {2, 0.0f, -1, 2, 0},
+        {3, 1.0f, -1, 2, 0},    // a building has none
+    };
+    for (const auto& c : cases)
+    {
+        page.SelectEntity(c.entity);
+        page.Render();  // the range follows the type
+        slider->Change(c.value);
+        EXPECT_EQ(Plane(0).forcedLevel, c.planeLevel0) << c.entity << " " << c.value;
+        EXPECT_EQ(Plane(1).forcedLevel, c.planeLevel1) << c.entity << " " << c.value;
+        EXPECT_EQ(m_vehicles.GetInstance(1)->forcedLod, c.vehicleLevel) << c.entity << " " << c.value;
+        page.Render();
+        EXPECT_FLOAT_EQ(slider->GetValue(), -1.0f);
+    }
+    EXPECT_EQ(m_vehicles.GetInstance(0)->forcedLod, -1);  // the vehicle actor's other instance
+
+    // Levels beyond the type's are clamped; no instance, no entity or no selection take nothing.
+    const struct
+    {
+        int32_t entity, level;
+        bool taken;
+        int32_t forced;
+    } clamps[] = {{0, 9, true, 4}, {0, -5, true, -1}, {2, 7, true, 2}, {3, 1, false, 0}, {-1, 1, false, 0}, {9, 1, false, 0}};
+    for (const auto& c : clamps)
+    {
+        EXPECT_EQ(dpAIEntity::ForceRenderLod(c.entity, c.level), c.taken) << c.entity << " " << c.level;
+        if (c.taken)
+        {
+            EXPECT_EQ(*dpAIEntity::FindRenderLod(c.entity).forced, c.forced) << c.entity << " " << c.level;
+        }
+    }
+    page.SelectEntity(-1);
+    Plane(0).forcedLevel = -1;
+    slider->Change(0.0f);
+    EXPECT_EQ(Plane(0).forcedLevel, -1);
+}
+
+// The first line names the instance's level: "LOD %d of [0 -> %d] (%s)" for an aircraft with an
+// instance, nothing for the building.
+TEST_F(AIEntityRenderInstanceTest, FirstLineNamesTheDrawnLevel)
+{
+    dpAIEntity& page = MakeInstancedMission();
+    Plane(1).currentLod = 2;
+    const struct
+    {
+        int32_t entity;
+        const char* ending;
+    } cases[] = {{0, "<Active> LOD 0 of [0 -> 4] (Blenheim)"}, {1, "<Active> LOD 2 of [0 -> 4] (Blenheim)"},
+                 {3, "<Active> "}};
+    for (const auto& c : cases)
+    {
+        page.SelectEntity(c.entity);
+        const std::string first = page.BuildLines().at(0);
+        const std::string ending = c.ending;
+        ASSERT_GE(first.size(), ending.size()) << first;
+        EXPECT_EQ(first.substr(first.size() - ending.size()), ending) << first;
+    }
+    EXPECT_EQ(dpAIEntity::DescribeLod(-1), "");
+}
+
+// The door and gear sliders show for an aircraft whose plane type has them; the plane type learns
+// them from its model: wheel effect points are landing gear.
+TEST_F(AIEntityRenderInstanceTest, BombDoorAndGearSlidersFollowThePlaneType)
+{
+    dpAIEntity& page = MakeInstancedMission();
+    const struct
+    {
+        bool doors, gear;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases)
+    {
+        m_type.hasBombDoors = c.doors;
+        m_type.hasLandingGear = c.gear;
+        page.SelectEntity(0);
+        page.Render();
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_BombDoor)->IsHidden(), !c.doors) << c.doors << c.gear;
+        EXPECT_EQ(page.GetSlider(dpAIEntity::Slider_Gear)->IsHidden(), !c.gear) << c.doors << c.gear;
+        page.SelectEntity(2);  // the vehicle never
+        page.Render();
+        EXPECT_TRUE(page.GetSlider(dpAIEntity::Slider_BombDoor)->IsHidden());
+        EXPECT_TRUE(page.GetSlider(dpAIEntity::Slider_Gear)->IsHidden());
+    }
+
+    gfxPlaneType_ReadFittings(m_type);
+    EXPECT_FALSE(m_type.hasLandingGear);
+    EXPECT_FALSE(m_type.hasBombDoors);  // no collision prototype
+    Plane(0).effectPoints[1].push_back(maMatrix4x4_Identity);
+    gfxPlaneType_ReadFittings(m_type);
+    EXPECT_TRUE(m_type.hasLandingGear);
+    gfxPlaneType bare;
+    bare.hasLandingGear = true;
+    gfxPlaneType_ReadFittings(bare);
+    EXPECT_FALSE(bare.hasLandingGear);
+}
+
+// Weapon points by category, then effect points by kind: each its axes (three lines of 0.75) and a
+// "%s[%d]" label at the point placed through the instance's matrix with its scale.
+TEST_F(AIEntityRenderInstanceTest, FirePointsOfAPlaneAreLabelledAndDrawn)
+{
+    dpAIEntity& page = MakeInstancedMission();
+    gfxSwarmPlaneInstance& plane = Plane(0);
+    maMatrix4x4 matrix = maMatrix4x4_Identity;
+    maMatrix4x4_SetAxis(&matrix, 3, maVector3D(100.0f, 0.0f, 100.0f), 1.0f);
+    plane.State().matrix = matrix;
+    plane.SetModelScale(2.0f);
+    auto at = [](float x, float y, float z) {
+        maMatrix4x4 m = maMatrix4x4_Identity;
+        maMatrix4x4_SetAxis(&m, 3, maVector3D(x, y, z), 1.0f);
+        return m;
+    };
+    plane.weaponPoints.assign(8, {});
+    plane.weaponPoints[0] = {{at(-1.0f, 0.0f, 1.0f), -1}, {at(1.0f, 0.0f, 1.0f), -1}};
+    plane.weaponPoints[2] = {{at(0.0f, -0.5f, 0.0f), -1}};
+    plane.weaponPoints[7] = {{at(0.0f, 1.0f, 0.0f), -1}};
+    plane.effectPoints[4].push_back(at(0.0f, 0.0f, -2.0f));  // an exhaust
+    plane.effectPoints[1].push_back(at(0.0f, -1.0f, 0.5f));  // a wheel
+    const struct
+    {
+        const char* text;
+        maVector3D position;
+    } expected[] = {{"Gun[0]", {98.0f, 0.0f, 102.0f}},  {"Gun[1]", {102.0f, 0.0f, 102.0f}},
+                    {"Bomb[0]", {100.0f, -1.0f, 100.0f}}, {"Jazz[0]", {100.0f, 2.0f, 100.0f}},
+                    {"Exhaust[0]", {100.0f, 0.0f, 96.0f}}, {"Tire[0]", {100.0f, -2.0f, 101.0f}}};
+    twDebugLineBatch batch;
+    const std::vector<dpAIEntity::PointLabel> labels = dpAIEntity::AddFirePoints(batch, 0);
+    ASSERT_EQ(labels.size(), std::size(expected));
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        EXPECT_EQ(labels[i].text, expected[i].text) << i;
+        EXPECT_NEAR(labels[i].position.x, expected[i].position.x, 1e-4f) << expected[i].text;
+        EXPECT_NEAR(labels[i].position.y, expected[i].position.y, 1e-4f) << expected[i].text;
+        EXPECT_NEAR(labels[i].position.z, expected[i].position.z, 1e-4f) << expected[i].text;
+    }
+    ASSERT_EQ(batch.lines.size(), 3u * labels.size());
+    // The axes are 0.75 long whatever the scale: the first point's x axis.
+    EXPECT_NEAR(batch.lines[0].to.x - batch.lines[0].from.x, 0.75f, 1e-4f);
+    // Nothing for the other aircraft's empty instance, the vehicle without weapon points, the building.
+    for (int32_t id : {1, 2, 3, -1})
+    {
+        twDebugLineBatch none;
+        EXPECT_TRUE(dpAIEntity::AddFirePoints(none, id).empty()) << id;
+        EXPECT_TRUE(none.lines.empty()) << id;
+    }
+    // The toggle draws them every frame, the page open or not.
+    page.SelectEntity(0);
+    page.PressButton(dpAIEntity::Button_FirePoints);
+    page.RenderAlways();
+    EXPECT_EQ(page.GetBatch().lines.size(), 3u * labels.size());
+    page.PressButton(dpAIEntity::Button_FirePoints);
+    page.RenderAlways();
+    EXPECT_TRUE(page.GetBatch().lines.empty());
 }

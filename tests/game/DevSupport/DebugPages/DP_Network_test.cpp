@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Network/AI_NetworkPhysics.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -495,4 +497,51 @@ TEST_F(NetworkPageTest, EntityLabelsNameThePlayerAndTheReckonedAircraft)
         aiNetworkObjectManager::DestroyInstance();
     }
     meGameState::GetInstance()->SetPlayerEntityId(-1);
+}
+
+// The physics debug's poses of a record: the three states, then each interpolation in use at its
+// start, end and the present, white while it lasts and red / orange once it is over.
+TEST(NetworkPagePoseMarkers, TheRecordsStatesThenEachInterpolationInUse)
+{
+    auto record = std::make_unique<aiNetworkPhysics>();
+    aiNetworkPhysics_Init(*record);
+    record->m_authoritative.m_flightPhysics.m_position = maVector3D(1.0f, 2.0f, 3.0f);
+    record->m_target.m_flightPhysics.m_position = maVector3D(4.0f, 5.0f, 6.0f);
+    record->m_current.m_flightPhysics.m_position = maVector3D(7.0f, 8.0f, 9.0f);
+    aiPhysicsState from{}, to{};
+    from.m_orientation = to.m_orientation = maQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    from.m_position = maVector3D(0.0f, 100.0f, 0.0f);
+    to.m_position = maVector3D(0.0f, 100.0f, 40.0f);
+    from.m_speed = to.m_speed = 20.0f;
+    record->m_trajectories[3] = aiNetworkTrajectory_BuildBetween(from, 10.0f, to, 12.0f);
+
+    const std::vector<dpNetwork::PoseMarker> during = dpNetwork::BuildPoseMarkers(*record, 11.0f);
+    ASSERT_EQ(during.size(), 6u);
+    const char* labels[] = {"Authority", "Reckoned", "Prior Local", "int3.start", "int3.end", "int3.NOW"};
+    const float sizes[] = {8.0f, 8.0f, 8.0f, 4.0f, 4.0f, 8.0f};
+    for (size_t i = 0; i < during.size(); ++i)
+    {
+        EXPECT_EQ(during[i].label, labels[i]) << i;
+        EXPECT_EQ(during[i].size, sizes[i]) << i;
+        EXPECT_EQ(during[i].colour, twDebugColour_White) << i;
+    }
+    EXPECT_FLOAT_EQ(during[1].position.y, 5.0f);
+    EXPECT_NEAR(during[3].position.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(during[4].position.z, 40.0f, 1e-3f);
+    EXPECT_GT(during[5].position.z, 0.0f);
+    EXPECT_LT(during[5].position.z, 40.0f);
+
+    const std::vector<dpNetwork::PoseMarker> after = dpNetwork::BuildPoseMarkers(*record, 12.5f);
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_EQ(after[2].colour, twDebugColour_White);
+    EXPECT_EQ(after[3].colour, 0xFF0000FFu);
+    EXPECT_EQ(after[4].colour, 0xFF0000FFu);
+    EXPECT_EQ(after[5].colour, 0xFF8000FFu);
+
+    // An interpolation with no start is not in use; one that does not evaluate is left out.
+    record->m_trajectories[3].m_startTime = 0.0f;
+    EXPECT_EQ(dpNetwork::BuildPoseMarkers(*record, 11.0f).size(), 3u);
+    record->m_trajectories[0] = aiNetworkTrajectory_BuildBetween(from, 10.0f, to, 12.0f);
+    record->m_trajectories[0].m_axes[0].m_startValue = std::nanf("");
+    EXPECT_EQ(dpNetwork::BuildPoseMarkers(*record, 11.0f).size(), 3u);
 }

@@ -1,5 +1,6 @@
 // The effects and clouds page: the view mode without impostors and through three sheets, the
-// cloud flag buttons by key, the invariance slider's stop at 2 degrees, the shadow caster bits.
+// cloud flag buttons by key, the invariance slider's stop at 2 degrees, the shadow caster bits,
+// the impostor settings and the shadow maps' update mode the page writes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "DevSupport/DebugPages/DP_SolvaneEffects.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
 
 namespace
@@ -20,9 +22,11 @@ protected:
         dsPageTest::SetUp();
         m_flags = slClouds_ControlFlags;
         m_casters = slSceneShadow_GetCasterBits();
+        m_impostors = slCloudImpostors_GetSettings();
     }
     void TearDown() override
     {
+        slCloudImpostors_GetSettings() = m_impostors;
         slClouds_ControlFlags = m_flags;
         slSceneShadow_SetCasterBits(m_casters);
         dpSolvaneEffects_GetSettings() = dpSolvaneSettings();
@@ -40,6 +44,7 @@ protected:
     }
     uint32_t m_flags = 0;
     uint32_t m_casters = 0;
+    slCloudImpostorSettings m_impostors;
 };
 }  // namespace
 
@@ -113,6 +118,7 @@ TEST_F(SolvaneEffectsPageTest, InvarianceStopsAtTwoDegreesAndCastersToggle)
     EXPECT_EQ(page.GetFocusedControl(), slider);
     EXPECT_NEAR(slider->GetValue(), 2.0f, 1e-4f) << "90 degrees cannot be set: the slider stops at 2";
     EXPECT_NEAR(dpSolvaneEffects_GetSettings().invarianceRadians, 2.0f * dpSolvaneEffects::kDegreesToRadians, 1e-6f);
+    EXPECT_NEAR(slCloudImpostors_GetSettings().regenerationAngle, 2.0f * dpSolvaneEffects::kDegreesToRadians, 1e-6f);
 
     slSceneShadow_SetCasterBits(slSceneShadowCaster_CityScape | slSceneShadowCaster_Terrain);
     page.GetButton(512.0f)->Activate();
@@ -126,4 +132,45 @@ TEST_F(SolvaneEffectsPageTest, InvarianceStopsAtTwoDegreesAndCastersToggle)
     page.GetButton(576.0f)->Activate();
     EXPECT_EQ(dpSolvaneEffects_GetSettings().splitMode, 0) << "back to the saved mode";
     EXPECT_STREQ(page.GetButton(128.0f)->GetText(), "Clouds: Impostering Only");
+}
+
+// The impostor sliders start at the cloud population's settings and write them; "csm-updateAll"
+// puts the shadow maps on mode 3 and back on the mode they had.
+TEST_F(SolvaneEffectsPageTest, ImpostorSlidersAndUpdateAllDriveTheRenderersSettings)
+{
+    slCloudImpostors_GetSettings().startDistance = 250.0f;
+    slCloudImpostors_GetSettings().scale = 0.5f;
+    slSceneShadow::CreateInstance(slSceneShadow::DefaultTag{}, false);
+    slSceneShadow::GetInstance()->SetUpdateMode(1);
+    dpSolvaneEffects& page = Start<dpSolvaneEffects>("t . a .");
+    Run();
+    auto slider = [&](float y) -> twDebugControlFloat* {
+        for (twDebugControl* control : page.GetControls())
+            if (control->GetY() == y)
+                return dynamic_cast<twDebugControlFloat*>(control);
+        return nullptr;
+    };
+    ASSERT_NE(slider(448.0f), nullptr);
+    EXPECT_FLOAT_EQ(slider(448.0f)->GetValue(), 250.0f);
+    EXPECT_FLOAT_EQ(slider(480.0f)->GetValue(), 0.5f);
+    const struct
+    {
+        float y, value;
+        float* setting;
+    } edits[] = {{448.0f, 4000.0f, &slCloudImpostors_GetSettings().startDistance},
+                 {480.0f, 0.8f, &slCloudImpostors_GetSettings().scale},
+                 {160.0f, 1.0f, &slCloudImpostors_GetSettings().regenerationAngle}};
+    for (const auto& e : edits)
+    {
+        slider(e.y)->Change(e.value);
+        const float expected = e.y == 160.0f ? e.value * dpSolvaneEffects::kDegreesToRadians : e.value;
+        EXPECT_NEAR(*e.setting, expected, 1e-4f) << e.y;
+    }
+    const int32_t modes[] = {3, 1, 3, 1};
+    for (int32_t mode : modes)
+    {
+        page.GetButton(576.0f)->Activate();
+        EXPECT_EQ(slSceneShadow::GetInstance()->GetUpdateMode(), mode);
+    }
+    slSceneShadow::DestroyInstance();
 }

@@ -1,5 +1,6 @@
 // The swarm plane page: the forced-LOD and render-mode cycles by mouse (the page takes no keys), the LOD-label switch's
-// place without plane types, and the "Planes render" time (0 without the scope).
+// place without plane types, the "Planes render" time (0 without the scope), the switches the
+// plane draw reads, the LOD labels and the hit-location boxes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,9 @@
 #include "DS_TestPages.h"
 #include "DevSupport/DebugPages/DP_SwarmPlane.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Profiling/CR_Profiler.h"
 
 namespace
@@ -19,7 +22,9 @@ protected:
     void TearDown() override
     {
         dpSwarmPlane_GetSettings() = dpSwarmPlaneSettings();
+        gfxSwarmPlanes_AccessOptions() = gfxSwarmPlaneRenderOptions();
         gfxPlaneColorAndDecals_SetRenderMode(0);
+        twDebugPage_SetWorldToScreen(nullptr);
         dsPageTest::TearDown();
     }
     // The page takes no keys of its own (its opening connects none): clicks on the button, each
@@ -114,4 +119,91 @@ TEST_F(SwarmPlanePageTest, PlanesRenderTimeSumsTheNewestSamplesOfThatScope)
     slots[0].m_name = "Planes";
     EXPECT_FLOAT_EQ(dpSwarmPlane::PlanesRenderTime(&record), 0.0f) << "no scope of that name";
     EXPECT_FLOAT_EQ(dpSwarmPlane::PlanesRenderTime(nullptr), 0.0f);
+}
+
+// Presses of the drawing, forced-level, rendered-level and bounding-volume rows reach the plane
+// draw's options; the other rows leave them as they were.
+TEST_F(SwarmPlanePageTest, PressesReachThePlaneDrawsOptions)
+{
+    const struct
+    {
+        int32_t row, presses;
+        bool drawPlanes;
+        int32_t levelOverride, renderedLevel;
+        bool boundingVolumes;
+    } cases[] = {
+        {0, 1, false, 5, 5, false}, {0, 2, true, 5, 5, false},  // drawing off and on again
+        {3, 1, true, 0, 5, false},  {3, 5, true, 4, 5, false},  {3, 6, true, 5, 5, false},
+        {4, 3, true, 5, 2, false},  {4, 6, true, 5, 5, false},
+        {5, 1, true, 5, 5, true},
+        {8, 1, true, 5, 5, false},  // hit locations: drawn by the page, not the plane draw
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " x" << c.presses);
+        dpSwarmPlane_GetSettings() = dpSwarmPlaneSettings();
+        gfxSwarmPlanes_AccessOptions() = gfxSwarmPlaneRenderOptions();
+        dpSwarmPlane& page = Start<dpSwarmPlane>("t . a .");
+        Run();
+        Click(page.GetButton(c.row), c.presses);
+        const gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
+        EXPECT_EQ(options.drawPlanes, c.drawPlanes);
+        EXPECT_EQ(options.levelOverride, c.levelOverride);
+        EXPECT_EQ(options.renderedLevel, c.renderedLevel);
+        EXPECT_EQ(options.drawBoundingVolumes, c.boundingVolumes);
+    }
+}
+
+namespace
+{
+// The view the label test projects through: world (x, z) is the pixel, behind the camera below z 0.
+bool FlatProjection(const maVector3D& point, float* x, float* y)
+{
+    *x = point.x;
+    *y = point.z;
+    return point.z >= 0.0f;
+}
+}  // namespace
+
+// LOD labels: each plane instance in use prints its level at its place, none behind the camera,
+// none for free instances, nothing while the switch is off. Hit-location boxes only while theirs
+// is on, and only for aircraft.
+TEST_F(SwarmPlanePageTest, LodLabelsOfInstancesInUseAndHitLocationsOfAircraft)
+{
+    twDebugPage_SetWorldToScreen(&FlatProjection);
+    gfxSwarmPlaneRegistry::CreateInstance();
+    gfxSwarmPlanePool pool(3);
+    gfxPlaneType type;
+    type.name = "Spitfire";
+    type.pool = &pool;
+    gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, &type);
+    const struct
+    {
+        float x, z;
+        int32_t level;
+        bool inUse;
+    } instances[] = {{10.0f, 20.0f, 2, true}, {30.0f, -5.0f, 1, true}, {50.0f, 60.0f, 4, false}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (instances[i].inUse)
+        {
+            ASSERT_EQ(pool.Allocate(), i);
+        }
+        gfxSwarmPlaneInstance* instance = pool.GetInstance(i);
+        maMatrix4x4_SetAxis(&instance->State().matrix, 3, maVector3D(instances[i].x, 0.0f, instances[i].z), 1.0f);
+        instance->currentLod = instances[i].level;
+    }
+    EXPECT_TRUE(dpSwarmPlane::BuildLodLabels().empty()) << "switch off";
+    dpSwarmPlane& page = Start<dpSwarmPlane>("t . a .");
+    Run();
+    Click(page.GetLodLabelSwitch(), 1);
+    const std::vector<twDebugTextLine> labels = dpSwarmPlane::BuildLodLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, "2");
+    EXPECT_EQ(labels[0].x, 10.0f);
+    EXPECT_EQ(labels[0].y, 20.0f);
+
+    // No aircraft with a collision model in this mission: no boxes either way.
+    EXPECT_TRUE(dpSwarmPlane::BuildHitLocationBatch().lines.empty());
+    gfxSwarmPlaneRegistry::DestroyInstance();
 }

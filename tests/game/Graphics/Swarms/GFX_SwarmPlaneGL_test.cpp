@@ -337,6 +337,27 @@ TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
         counted = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
     });
 
+    // Only the planes at the rendered level are drawn and counted.
+    options = {};
+    options.levelOverride = 3;
+    gfxSwarmPlaneRenderStats other, same;
+    options.renderedLevel = 2;
+    const std::vector<uint8_t> otherLevel = Frame("swarmplanes_otherlevel", [&] {
+        other = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+    });
+    EXPECT_FALSE(instances[0].visible);
+    EXPECT_FALSE(instances[1].visible);
+    options.renderedLevel = 3;
+    Frame("swarmplanes_samelevel", [&] {
+        same = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
+    });
+    EXPECT_EQ(other.drawn, 0);
+    EXPECT_EQ(other.perLevel[3], 0);
+    EXPECT_EQ(Lit(otherLevel), 0);
+    EXPECT_EQ(same.drawn, 2);
+    EXPECT_EQ(same.perLevel[3], 2);
+    EXPECT_TRUE(instances[1].visible);
+
     EXPECT_EQ(both.drawn, 2);
     EXPECT_EQ(cockpit.drawn, 1);
     EXPECT_EQ(counted.drawn, 2);

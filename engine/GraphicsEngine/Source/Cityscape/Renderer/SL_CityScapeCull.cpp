@@ -172,7 +172,7 @@ void slCityScape::StartPrecull(pmViewport* viewport)
     p.depthPlane.normal = maVector3D(view.m[0][2], view.m[1][2], view.m[2][2]);
     p.depthPlane.d = view.m[3][2];
     p.wideningDirection = s_cscSettings.extrusionDirection;
-    p.wideningReach = s_cscSettings.extrusionLength;
+    p.wideningReach = s_cscSettings.precullExpandedFrustum != 0 ? s_cscSettings.extrusionLength : 0.0f;
     std::copy_n(pmViewport_GetVisibilityVolume(viewport)->frustum.planes, 6, p.planes);
     m_precull->started = true;
     batch->Kick();
@@ -197,8 +197,8 @@ void slCityScape::GatherPrecull()
         ++s_cscStats.preCells;
         if ((f & slCityScapePreCull_Inside) != 0)
             ++s_cscStats.preInside;
-        const bool near = s_cscSettings.nearCells && (f & slCityScapePreCull_Near) != 0;
-        if ((f & slCityScapePreCull_Far) != 0 && !near)
+        const bool near = s_cscSettings.nearCells && s_cscSettings.precullInShadowPass != 0 && (f & slCityScapePreCull_Near) != 0;
+        if ((f & slCityScapePreCull_Far) != 0 && !near && s_cscSettings.modelsOnly == 0)
         {
             if (manager->AddCell(slCityScapeManager::CellList_Far, cell))
                 s_cscStats.prePlacementsFar += count;

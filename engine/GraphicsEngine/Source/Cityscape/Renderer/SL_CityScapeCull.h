@@ -104,10 +104,13 @@ struct slCityScapeCullSettings
     bool cacheFarCells = true; // far cells are drawn whole at level 3
     bool useJobs = true;
     bool mirrorFades = true; // cross-fading placements are drawn far to near
-    // The developer page's switches and values; kept for the page, nothing reads them yet.
+    // The developer page's switches: models only sends far cells to the placement tests too (no
+    // impostors); the pre-cull in the shadow pass keeps near cells out of the impostors (with
+    // nearCells); the expanded frustum widens the pre-cull towards the shadows (off: reach 0).
     uint8_t modelsOnly = 0;
-    uint8_t precullInShadowPass = 0;
-    uint8_t precullExpandedFrustum = 0;
+    uint8_t precullInShadowPass = 1;
+    uint8_t precullExpandedFrustum = 1;
+    // Kept for the page; nothing reads them yet.
     float shadowBias = 0.0f;
     float lodCoverage[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };

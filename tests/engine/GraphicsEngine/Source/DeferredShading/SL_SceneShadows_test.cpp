@@ -382,3 +382,30 @@ TEST(SlSceneShadowSplits, ResettingTheFitHistoryKeepsTheSettingsAndForgetsTheFit
     EXPECT_EQ(std::memcmp(&data.WtoL, &first.WtoL, sizeof(first.WtoL)), 0);
     EXPECT_EQ(data.flags, flags) << "a setting given since the shadow was made";
 }
+
+// The split-update counters: the running total first, then the refitted splits of the seven
+// latest fits, the newest first (older ones drop off).
+TEST(SlSceneShadowCounters, TheTotalRunsAndTheLatestSevenFitsShiftIn)
+{
+    slSceneShadow shadow = slSceneShadow::slSceneShadowDefault(false);
+    const struct
+    {
+        uint32_t updated;
+        uint32_t counters[8];
+    } fits[] = {
+        {4, {4, 4, 0, 0, 0, 0, 0, 0}},
+        {1, {5, 1, 4, 0, 0, 0, 0, 0}},
+        {0, {5, 0, 1, 4, 0, 0, 0, 0}},
+        {2, {7, 2, 0, 1, 4, 0, 0, 0}},
+        {3, {10, 3, 2, 0, 1, 4, 0, 0}},
+        {1, {11, 1, 3, 2, 0, 1, 4, 0}},
+        {1, {12, 1, 1, 3, 2, 0, 1, 4}},
+        {2, {14, 2, 1, 1, 3, 2, 0, 1}},  // the first fit's 4 is gone
+    };
+    for (size_t f = 0; f < std::size(fits); ++f)
+    {
+        shadow.CountSplitUpdates(fits[f].updated);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(shadow.GetSplitUpdateCounters()[i], fits[f].counters[i]) << "fit " << f << " counter " << i;
+    }
+}

@@ -285,6 +285,12 @@ TEST(SwarmActorShip, NodeNamesMakeMountsPointsAndTheJointRoot)
     EXPECT_FLOAT_EQ(instance.GetTurretTransform(1).m[3][2], -20.0f);
     EXPECT_FLOAT_EQ(instance.GetWeaponPointTransform(0, 0).m[3][1], 6.0f);
     EXPECT_FLOAT_EQ(instance.GetEffectPointTransform(1, 0).m[3][2], -40.0f);
+    EXPECT_EQ(instance.GetEffectPointCount(0), 1);
+    EXPECT_EQ(instance.GetEffectPointCount(1), 1);
+    EXPECT_EQ(instance.GetEffectPointCount(2), 0) << "two kinds only";
+    EXPECT_EQ(instance.GetEffectPointCount(-1), 0);
+    const gfxSwarmShipInstance detached;
+    EXPECT_EQ(detached.GetEffectPointCount(0), 0) << "an instance not attached has none";
     EXPECT_FLOAT_EQ(instance.GetNodeModelTransform(node("L0_Hull")).m[3][1], 0.0f) << "a root's own matrix";
 }
 

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/GFX_RenderSwitches.h"
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -653,6 +656,13 @@ TEST_F(gfxSwarmManagerTest, AFreedDebugBoxIsNotDrawn)
     EXPECT_EQ(pmDrawStats_Get().draws, threeBoxes / 3 * 2);
     // The matrix stack is left as it was.
     EXPECT_EQ(pmMatrixStack_GetDepth(), 0);
+    // The frame's other swarms draw the boxes only while the debug model is on, never with the ships alone.
+    gfxRenderSwitches& switches = gfxRender_GetSwitches();
+    EXPECT_EQ(gfxRender_OtherSwarms(false), 0);
+    switches.debugModel = true;
+    EXPECT_EQ(gfxRender_OtherSwarms(false), 2);
+    EXPECT_EQ(gfxRender_OtherSwarms(true), 0);
+    switches.debugModel = false;
     gfxSwarmManager_DestroyLevelActors();
     gfxDebugDraw_DestroyVertexFormats();
     pmMatrixStack_Shutdown();

@@ -274,6 +274,47 @@ TEST_F(SlCityScapeCull, DrawDistanceHidesFarCellsOnlyInPerspective)
     }
 }
 
+// The developer switches the pre-cull and its gathering read: models only sends the far cells to
+// the placement tests; without the pre-cull in the shadow pass a near far cell goes to the
+// impostors; without the expanded frustum the pre-cull's widening reach is 0.
+TEST_F(SlCityScapeCull, TheDevelopersSwitchesReachThePrecull)
+{
+    slCityScape city;
+    ASSERT_TRUE(Load(city, 1, 3, {{50, 0, 50}, {50, 0, 250}}));
+    const struct
+    {
+        const char* what;
+        uint8_t modelsOnly, inShadowPass, expanded;
+        float nearDistance;
+        uint32_t far, tested;
+        float reach;
+    } cases[] = {
+        {"the farther cell far", 0, 1, 1, 10.0f, 1, 1, 30.0f},
+        {"models only: both tested", 1, 1, 1, 10.0f, 0, 2, 30.0f},
+        {"both near the shadows: tested", 0, 1, 1, 5000.0f, 0, 2, 30.0f},
+        {"near, without the shadow pre-cull: far", 0, 0, 1, 5000.0f, 1, 1, 30.0f},
+        {"no expanded frustum: no widening", 0, 1, 0, 10.0f, 1, 1, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        slCityScapeCullSettings& settings = slCityScape_GetCullSettings();
+        settings.nearCellDistance = c.nearDistance;
+        settings.modelsOnly = c.modelsOnly;
+        settings.precullInShadowPass = c.inShadowPass;
+        settings.precullExpandedFrustum = c.expanded;
+        settings.extrusionDirection = maVector3D(0.0f, -1.0f, 0.0f);
+        settings.extrusionLength = 30.0f;
+        Look(maVector3D(50, 10, -300), 0);
+        ViewFrame(city, 1.0471976f);
+        const uint32_t tested = m_manager->GetCellCount(slCityScapeManager::CellList_Test) +
+                                m_manager->GetCellCount(slCityScapeManager::CellList_Inside);
+        EXPECT_EQ(m_manager->GetCellCount(slCityScapeManager::CellList_Far), c.far) << c.what;
+        EXPECT_EQ(tested, c.tested) << c.what;
+        EXPECT_FLOAT_EQ(city.GetPrecull()->params.wideningReach, c.reach) << c.what;
+        slCityScapeRenderBins_FrameReset();
+    }
+}
+
 // The pre-cull runs before the view's cull sets the level-of-detail scale of its field of view.
 // A view's first frame classes its cells with that scale too: a cell the side plane cuts, far
 // (impostors from 400) at the starting scale of 60 degrees but not at the narrow lens's, is tested
