@@ -493,7 +493,7 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
                 low = std::min<uint32_t>(low, index);
                 high = std::max<uint32_t>(high, index);
             }
-        buffer->rangeKnown = false;
+        buffer->rangeKnown = true;
         buffer->rangeFirst = first;
         buffer->rangeCount = count;
         buffer->rangeLowest = low;
