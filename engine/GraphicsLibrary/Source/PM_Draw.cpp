@@ -842,10 +842,15 @@ void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCou
     if (minIndex > maxIndex || lowest < 0 ||
         !DrawStreamHolds("pmDraw_IndexedVertices", kind, uint64_t(int64_t(baseVertex) + maxIndex) + 1))
         return;
-    // An index outside minIndex..maxIndex would read past what was checked.
+    // An index outside minIndex..maxIndex would read past what was checked. The stretch's range
+    // is remembered by its buffer (a mesh drawn each frame reads its indices once); only a stretch
+    // that does not fit is read again, for the index to report.
     const int32_t type = pmIndexBuffer_GetType(indices);
     const uint8_t* data = pmIndexBuffer_GetData(indices);
-    for (uint32_t i = firstIndex; i < firstIndex + indexCount; ++i)
+    uint32_t lowestIndex = 0, highestIndex = 0;
+    const bool fits = pmIndexBuffer_GetIndexRange(indices, firstIndex, indexCount, &lowestIndex, &highestIndex) &&
+                      lowestIndex >= minIndex && highestIndex <= maxIndex;
+    for (uint32_t i = firstIndex; !fits && i < firstIndex + indexCount; ++i)
     {
         uint32_t index = 0;
         if (type == pmIndexType_32Bit)

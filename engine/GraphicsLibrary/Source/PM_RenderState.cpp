@@ -87,6 +87,19 @@ const pmBlendState* s_currentBlend = nullptr;
 SamplerSlot s_samplers[k_samplers];
 uint32_t s_writeMasks[4] = {15, 15, 15, 15};
 GLuint s_samplerObjects[k_samplers] = {};
+// One sampler object for each set of values applied, made once: a slot whose state changes binds
+// another object, where rewriting the slot's own object's parameters makes the driver re-derive
+// every texture unit at the next draw. Past the cap a slot's own object is rewritten.
+struct SharedSampler
+{
+    pmSamplerState state;
+    GLuint name;
+};
+constexpr size_t k_sharedSamplerCap = 64;
+SharedSampler s_sharedSamplers[k_sharedSamplerCap];
+size_t s_sharedSamplerCount = 0;
+uint32_t s_sharedSamplerGeneration = 0;  // the context the objects were made in
+static_assert(sizeof(pmSamplerState) == 9 * 4, "sampler states are compared byte for byte");
 uint32_t s_alphaReference = 0;
 int32_t s_alphaFunction = 7;
 bool s_alphaTest = false;
@@ -238,9 +251,29 @@ void ApplySampler(int32_t slot, const pmSamplerState& s)
                         DeviceColour(s.borderColour), int32_t(s.minLod));
     if (!pmGL_IsAvailable())
         return;
-    if (s_samplerObjects[slot] == 0)
-        pmGL.GenSamplers(1, &s_samplerObjects[slot]);
-    const GLuint sampler = s_samplerObjects[slot];
+    if (s_sharedSamplerGeneration != pmGL_GetContextGeneration())
+    {
+        s_sharedSamplerCount = 0;  // made in a context that is gone
+        s_sharedSamplerGeneration = pmGL_GetContextGeneration();
+    }
+    for (size_t i = 0; i < s_sharedSamplerCount; ++i)
+        if (std::memcmp(&s_sharedSamplers[i].state, &s, sizeof(s)) == 0)
+        {
+            pmGL.BindSampler(GLuint(slot), s_sharedSamplers[i].name);
+            return;
+        }
+    GLuint sampler = 0;
+    if (s_sharedSamplerCount < k_sharedSamplerCap)
+    {
+        pmGL.GenSamplers(1, &sampler);
+        s_sharedSamplers[s_sharedSamplerCount++] = SharedSampler{s, sampler};
+    }
+    else
+    {
+        if (s_samplerObjects[slot] == 0)
+            pmGL.GenSamplers(1, &s_samplerObjects[slot]);
+        sampler = s_samplerObjects[slot];
+    }
     // (minification, magnification, mip): 0 point, 1 linear, 2 anisotropic; mip -1 none.
     static const int8_t k_filters[11][3] = {{0, 0, -1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0},
                                             {1, 0, 1},  {1, 1, -1}, {1, 1, 0}, {1, 1, 1}, {2, 2, 1}};
@@ -482,6 +515,10 @@ void pmRenderState_ReleaseDeviceObjects()
             if (sampler != 0)
                 pmGL.DeleteSamplers(1, &sampler);
     std::memset(s_samplerObjects, 0, sizeof(s_samplerObjects));
+    if (pmGL_IsAvailable() && s_sharedSamplerGeneration == pmGL_GetContextGeneration())
+        for (size_t i = 0; i < s_sharedSamplerCount; ++i)
+            pmGL.DeleteSamplers(1, &s_sharedSamplers[i].name);
+    s_sharedSamplerCount = 0;
     for (SamplerSlot& entry : s_samplers)
         entry.applied = k_neverApplied;
     pmRenderState_ForgetPredefined();

@@ -1,6 +1,7 @@
 #include "PM_VertexBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct pmIndexBuffer
 {
     pmBufferStorage storage;
     int32_t type;
+    // The lowest and highest index of the stretch checked last (first, count), valid until the
+    // buffer is locked again.
+    mutable bool rangeKnown = false;
+    mutable uint32_t rangeFirst = 0;
+    mutable uint32_t rangeCount = 0;
+    mutable uint32_t rangeLowest = 0;
+    mutable uint32_t rangeHighest = 0;
 };
 
 struct pmDynamicVertexBuffer
@@ -422,6 +430,8 @@ void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
     const uint64_t offset = uint64_t(first) * width;
     const uint64_t bytes = uint64_t(count) * width;
     uint8_t* memory = VbLockStorage(buffer->storage, offset, bytes);
+    if (memory != nullptr)
+        buffer->rangeKnown = false;
     if (memory == nullptr)
         crLog_Error("pmIndexBuffer_Lock() failed in a call to IDirect3DIndexBuffer9_Lock(). Returning NULL.\n");
     return memory;
@@ -453,6 +463,45 @@ void pmIndexBuffer_LockIterator(pmIndexBuffer* buffer, uint32_t first, uint32_t 
         return;
     }
     pmWriteII_Initialise(it, memory, count, buffer->type);
+}
+
+bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, uint32_t count, uint32_t* lowest,
+                                 uint32_t* highest)
+{
+    if (buffer == nullptr || count == 0 || buffer->storage.locked)
+        return false;
+    const uint32_t available = pmIndexBuffer_GetCount(buffer);
+    if (first > available || count > available - first)
+        return false;
+    if (!buffer->rangeKnown || buffer->rangeFirst != first || buffer->rangeCount != count)
+    {
+        uint32_t low = UINT32_MAX, high = 0;
+        const uint8_t* data = buffer->storage.bytes.data();
+        if (buffer->type == pmIndexType_32Bit)
+            for (uint32_t i = first; i < first + count; ++i)
+            {
+                uint32_t index = 0;
+                std::memcpy(&index, data + size_t(i) * 4, 4);
+                low = std::min(low, index);
+                high = std::max(high, index);
+            }
+        else
+            for (uint32_t i = first; i < first + count; ++i)
+            {
+                uint16_t index = 0;
+                std::memcpy(&index, data + size_t(i) * 2, 2);
+                low = std::min<uint32_t>(low, index);
+                high = std::max<uint32_t>(high, index);
+            }
+        buffer->rangeKnown = true;
+        buffer->rangeFirst = first;
+        buffer->rangeCount = count;
+        buffer->rangeLowest = low;
+        buffer->rangeHighest = high;
+    }
+    *lowest = buffer->rangeLowest;
+    *highest = buffer->rangeHighest;
+    return true;
 }
 
 const uint8_t* pmIndexBuffer_GetData(const pmIndexBuffer* buffer)

@@ -461,6 +461,59 @@ TEST_F(PmDraw, TheBracketCountsEachDrawAndQuadsStayInsideTheQuadIndices)
     pmVertexBuffer_Destroy(buffer);
 }
 
+// Each index of a drawn stretch is checked against the draw's bounds, also when the same stretch
+// was drawn before and its indices were rewritten since.
+TEST_F(PmDraw, IndexedDrawsAreRefusedWhileAnIndexLiesOutsideTheirBounds)
+{
+    pmVertexDecl_Set(m_decl);
+    pmVertexBuffer* vertices = pmVertexBuffer_Create(70001 * 16);
+    pmVertexBuffer_Set(vertices);
+    const uint16_t narrow[6] = {0, 1, 2, 3, 1, 2};
+    pmIndexBuffer* small = pmIndexBuffer_CreateFromData(6, pmIndexType_16Bit, narrow);
+    const uint32_t wide[3] = {0, 70000, 5};
+    pmIndexBuffer* large = pmIndexBuffer_CreateFromData(3, pmIndexType_32Bit, wide);
+    const struct
+    {
+        const char* name;
+        pmIndexBuffer* indices;
+        int32_t rewriteAt;  // an index set to 7 before the draw, or -1
+        uint32_t first, count, minIndex, maxIndex;
+        bool drawn;
+    } steps[] = {
+        {"all inside", small, -1, 0, 6, 0, 3, true},
+        {"the same stretch, again", small, -1, 0, 6, 0, 3, true},
+        {"highest above the bounds", small, -1, 0, 6, 0, 2, false},
+        {"lowest below the bounds", small, -1, 0, 6, 1, 3, false},
+        {"rewritten outside since", small, 4, 0, 6, 0, 3, false},
+        {"a stretch before the rewrite", small, -1, 0, 3, 0, 3, true},
+        {"a stretch holding it", small, -1, 3, 3, 0, 3, false},
+        {"wider bounds take it", small, -1, 0, 6, 0, 7, true},
+        {"32-bit, one short", large, -1, 0, 3, 0, 69999, false},
+        {"32-bit, all inside", large, -1, 0, 3, 0, 70000, true},
+    };
+    for (const auto& step : steps)
+    {
+        if (step.rewriteAt >= 0)
+        {
+            uint16_t* at = static_cast<uint16_t*>(pmIndexBuffer_Lock(step.indices, uint32_t(step.rewriteAt), 1));
+            ASSERT_NE(at, nullptr) << step.name;
+            *at = 7;
+            pmIndexBuffer_Unlock(step.indices);
+        }
+        pmIndexBuffer_Set(step.indices);
+        pmDrawStats_Reset();
+        twLogCapture log;
+        pmDraw_IndexedVertices(pmPrimitive_TriangleList, step.first, step.count, 0, step.minIndex, step.maxIndex);
+        EXPECT_EQ(pmDrawStats_Get().draws, step.drawn ? 1u : 0u) << step.name;
+        EXPECT_EQ(log.Text().find("lies outside") != std::string::npos, !step.drawn) << step.name;
+    }
+    pmIndexBuffer_Set(nullptr);
+    pmVertexBuffer_Set(nullptr);
+    pmIndexBuffer_Destroy(large);
+    pmIndexBuffer_Destroy(small);
+    pmVertexBuffer_Destroy(vertices);
+}
+
 // Instancing needs shader model 3: on a shader model 2 device the call logs the version and
 // changes nothing.
 TEST(PmStreamFrequency, DivisorsAndInstancesFollowTheKindsOnShaderModel3Only)

@@ -2,6 +2,9 @@
 // records are always sent, sampler requests are copied and flushed by content.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "PM_GL.h"
 #include "PM_NullDevice.h"
 #include "PM_RenderState.h"
 #include "PM_TestSupport.h"
@@ -113,4 +116,57 @@ TEST_F(PmRenderStateTest, WriteMasksOfAnInvalidTargetGoToTargetZeroUnremembered)
     EXPECT_NE(log.Text().find("pmWriteMask_Get has been passed an invalid target index of 4. Aborting function."),
               std::string::npos);
     pmWriteMask_Set(15, 1);
+}
+
+// On GL each set of sampler values is one sampler object: a slot going back to a state binds the
+// object it had, slots share it, and a new context makes its objects anew (a name of the old
+// context bound in the new one is an error and leaves the unit without a sampler).
+TEST(PmRenderStateGL, EachSamplerStateIsOneObjectSharedBySlotsAndMadeAgainInANewContext)
+{
+    constexpr GLenum k_samplerBinding = 0x8919;
+    const auto boundTo = [](GLuint unit) {
+        GLint name = 0;
+        pmGL.ActiveTexture(PM_GL_TEXTURE0 + unit);
+        pmGL.GetIntegerv(k_samplerBinding, &name);
+        pmGL.ActiveTexture(PM_GL_TEXTURE0);
+        return name;
+    };
+    pmSamplerState custom = pmSamplerState_PointClamp;  // a caller's record with the same values
+    const struct
+    {
+        const char* name;
+        const pmSamplerState* state;
+        int32_t slot;
+        int32_t sameAs;  // the step whose object it binds, or -1 for one of its own
+    } steps[] = {
+        {"point clamp", &pmSamplerState_PointClamp, 0, -1},
+        {"linear wrap", &pmSamplerState_LinearWrap, 0, -1},
+        {"point clamp again", &pmSamplerState_PointClamp, 0, 0},
+        {"a copy of point clamp", &custom, 0, 0},
+        {"point clamp on another slot", &pmSamplerState_PointClamp, 3, 0},
+        {"linear wrap on a vertex sampler", &pmSamplerState_LinearWrap, 257, 1},
+    };
+    for (int context = 0; context < 2; ++context)
+    {
+        pmTestControl control(pmBackEnd_Headless, 64, 64);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmSamplerState_Flush();
+        std::vector<GLint> names;
+        for (const auto& step : steps)
+        {
+            pmSamplerState_Set(step.state, step.slot);
+            pmSamplerState_Flush();
+            const GLuint unit = GLuint(step.slot < 256 ? step.slot : 16 + step.slot - 256);
+            names.push_back(boundTo(unit));
+            EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR) << context << " " << step.name;
+            EXPECT_NE(names.back(), 0) << context << " " << step.name;
+            if (step.sameAs >= 0)
+                EXPECT_EQ(names.back(), names[size_t(step.sameAs)]) << context << " " << step.name;
+            else
+                for (size_t i = 0; i + 1 < names.size(); ++i)
+                    EXPECT_NE(names.back(), names[i]) << context << " " << step.name;
+        }
+        pmRenderControl_EndRender();
+    }
 }

@@ -175,6 +175,44 @@ TEST(PmIndexBuffer, TypesWidthsAndLocks)
     EXPECT_EQ(pmIndexBuffer_GetCurrent(), nullptr);
 }
 
+// The range of a stretch of indices: refused outside the buffer and while it is locked, and read
+// anew after a lock.
+TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
+{
+    const uint16_t indices[5] = {4, 9, 2, 6, 3};
+    pmIndexBuffer* buffer = pmIndexBuffer_CreateFromData(5, pmIndexType_16Bit, indices);
+    const struct
+    {
+        uint32_t first, count;
+        bool known;
+        uint32_t lowest, highest;
+    } stretches[] = {{0, 5, true, 2, 9}, {0, 5, true, 2, 9}, {2, 3, true, 2, 6}, {3, 2, true, 3, 6},
+                     {4, 1, true, 3, 3}, {0, 6, false, 0, 0}, {5, 1, false, 0, 0}, {2, 0, false, 0, 0}};
+    for (const auto& s : stretches)
+    {
+        uint32_t lowest = 0, highest = 0;
+        EXPECT_EQ(pmIndexBuffer_GetIndexRange(buffer, s.first, s.count, &lowest, &highest), s.known)
+            << s.first << "+" << s.count;
+        if (s.known)
+        {
+            EXPECT_EQ(lowest, s.lowest) << s.first << "+" << s.count;
+            EXPECT_EQ(highest, s.highest) << s.first << "+" << s.count;
+        }
+    }
+    uint32_t lowest = 0, highest = 0;
+    ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, 0, 5, &lowest, &highest));
+    uint16_t* first = static_cast<uint16_t*>(pmIndexBuffer_Lock(buffer, 0, 1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(pmIndexBuffer_GetIndexRange(buffer, 0, 5, &lowest, &highest));
+    *first = 40;
+    pmIndexBuffer_Unlock(buffer);
+    ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, 0, 5, &lowest, &highest));
+    EXPECT_EQ(lowest, 2u);
+    EXPECT_EQ(highest, 40u);
+    EXPECT_FALSE(pmIndexBuffer_GetIndexRange(nullptr, 0, 1, &lowest, &highest));
+    pmIndexBuffer_Destroy(buffer);
+}
+
 TEST(PmQuadIndexBuffer, SixIndicesPerQuadInTheSharedPattern)
 {
     twLogCapture log;
