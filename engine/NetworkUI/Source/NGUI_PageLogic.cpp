@@ -69,6 +69,37 @@ void ResolveTopError()
 
 constexpr int32_t k_eventResolution = 8;
 
+// A page logic that watches the actions run while its page is shown: Logic::OnAction hears each.
+// The logic's destructor unhooks (the hook names the logic, so the base's cannot).
+template <class Logic>
+class ngUiActionWatcher : public ngUiPageLogic
+{
+protected:
+    void HookActions()
+    {
+        if (ngUiManager* manager = ngUiManager::GetInstance(); manager != nullptr && !m_hooked)
+        {
+            manager->HookExecuteAction(Hook());
+            m_hooked = true;
+        }
+    }
+    void Unhook()
+    {
+        if (!m_hooked)
+            return;
+        if (ngUiManager* manager = ngUiManager::GetInstance())
+            manager->UnhookExecuteAction(Hook());
+        m_hooked = false;
+    }
+
+private:
+    ngUiManager::ActionHook Hook()
+    {
+        return ngUiManager::ActionHook::FromMember<Logic, &Logic::OnAction>(static_cast<Logic*>(this));
+    }
+    bool m_hooked = false;
+};
+
 class ngUiPageLogic_ConnectionError : public ngUiPageLogic
 {
 public:
@@ -214,17 +245,15 @@ public:
 
 // The create page: on Create, the game to make is the lobby's details with the page's name and
 // slot counts (online, one public slot is the host's own: the field shows one fewer).
-class ngUiPageLogic_CreateGame : public ngUiPageLogic
+class ngUiPageLogic_CreateGame : public ngUiActionWatcher<ngUiPageLogic_CreateGame>
 {
+    friend class ngUiActionWatcher<ngUiPageLogic_CreateGame>;
+
 public:
     ~ngUiPageLogic_CreateGame() override { Unhook(); }
     void OnPageEntering(ngUiPage*) override
     {
-        if (ngUiManager* manager = ngUiManager::GetInstance(); manager != nullptr && !m_hooked)
-        {
-            manager->HookExecuteAction(Hook());
-            m_hooked = true;
-        }
+        HookActions();
     }
     void OnPageLeaving(ngUiPage*) override { Unhook(); }
     const ngLobby_GameDetails& GetDetails() const { return m_details; }
@@ -263,27 +292,16 @@ private:
                 manager->SetPropertyFromField(value);
         }
     }
-    ngUiManager::ActionHook Hook()
-    {
-        return ngUiManager::ActionHook::FromMember<ngUiPageLogic_CreateGame, &ngUiPageLogic_CreateGame::OnAction>(this);
-    }
-    void Unhook()
-    {
-        if (!m_hooked)
-            return;
-        if (ngUiManager* manager = ngUiManager::GetInstance())
-            manager->UnhookExecuteAction(Hook());
-        m_hooked = false;
-    }
     ngLobby_GameDetails m_details;
-    bool m_hooked = false;
 };
 
 // The creating page (online only): the game made from the create page's record (or, coming back
 // from the debriefing, the last game's details with no slot filled), Success once the lobby
 // holds it; left for anything but the lobby without a Cancel, the creation failed (error 10).
-class ngUiPageLogic_CreatingGame : public ngUiPageLogic
+class ngUiPageLogic_CreatingGame : public ngUiActionWatcher<ngUiPageLogic_CreatingGame>
 {
+    friend class ngUiActionWatcher<ngUiPageLogic_CreatingGame>;
+
 public:
     ~ngUiPageLogic_CreatingGame() override { Unhook(); }
     void OnPageEntering(ngUiPage* previous) override
@@ -307,11 +325,7 @@ public:
             lobby->Update();
             lobby->CancelLobby();
         }
-        if (ngUiManager* manager = ngUiManager::GetInstance(); manager != nullptr && !m_hooked)
-        {
-            manager->HookExecuteAction(Hook());
-            m_hooked = true;
-        }
+        HookActions();
     }
     void OnPageUpdate() override
     {
@@ -348,22 +362,9 @@ private:
         if (action != nullptr && action->action == ngUiActionID_Cancel)
             m_cancelled = true;
     }
-    ngUiManager::ActionHook Hook()
-    {
-        return ngUiManager::ActionHook::FromMember<ngUiPageLogic_CreatingGame, &ngUiPageLogic_CreatingGame::OnAction>(this);
-    }
-    void Unhook()
-    {
-        if (!m_hooked)
-            return;
-        if (ngUiManager* manager = ngUiManager::GetInstance())
-            manager->UnhookExecuteAction(Hook());
-        m_hooked = false;
-    }
     ngLobby_GameDetails m_details;
     int32_t m_step = 0;
     bool m_cancelled = false;
-    bool m_hooked = false;
 };
 
 // The games found: browsing from the page's entry (every mode: the local-network flow's own
@@ -414,17 +415,15 @@ public:
     }
 };
 
-class ngUiPageLogic_Lobby : public ngUiPageLogic
+class ngUiPageLogic_Lobby : public ngUiActionWatcher<ngUiPageLogic_Lobby>
 {
+    friend class ngUiActionWatcher<ngUiPageLogic_Lobby>;
+
 public:
     ~ngUiPageLogic_Lobby() override { Unhook(); }
     void OnPageEntering(ngUiPage*) override
     {
-        if (ngUiManager* manager = ngUiManager::GetInstance(); manager != nullptr && !m_hooked)
-        {
-            manager->HookExecuteAction(Hook());
-            m_hooked = true;
-        }
+        HookActions();
     }
     void OnPageUpdate() override
     {
@@ -466,16 +465,6 @@ private:
             system->AnnounceDisconnection(peers->GetLocalNodeId(), k_reasonLeftLobby);
     }
     static constexpr uint32_t k_reasonLeftLobby = 100;
-    ngUiManager::ActionHook Hook() { return ngUiManager::ActionHook::FromMember<ngUiPageLogic_Lobby, &ngUiPageLogic_Lobby::OnAction>(this); }
-    void Unhook()
-    {
-        if (!m_hooked)
-            return;
-        if (ngUiManager* manager = ngUiManager::GetInstance())
-            manager->UnhookExecuteAction(Hook());
-        m_hooked = false;
-    }
-    bool m_hooked = false;
 };
 
 class ngUiPageLogic_GameDebrief : public ngUiPageLogic
