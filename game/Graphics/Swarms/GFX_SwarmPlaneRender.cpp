@@ -1,6 +1,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
+#include <algorithm>
+
 #include "Collision/Simulation/CN_PlaneChunkManager.h"
 
 #include "DeferredShading/SL_SceneShadows.h"
@@ -132,6 +134,8 @@ void gfxSwarm_SetRenderStates()
     if (!pmShaderSymbols_IsStarted())
         return;
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    // No cloud thins what is drawn unless its plane says so.
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_tarnwing2CloudFade"), 0.0f, 0.0f, 0.0f, 0.0f);
     // The way the sunlight travels, set for every swarm draw: the passes before it leave their own
     // (a frame's first draw would take what the load or the mission before left).
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -197,8 +201,13 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmPlane_DrawNode);
     pmModelCommandStream_SetMaterialHook(gfxSwarmPlane_BindMaterial);
+    // A plane seen through cloud thins out: the body and glass leave out that share of their
+    // pixels (the opaque pass cannot blend).
+    const float cloudFade = 1.0f - std::clamp(instance.visibilityFactor, 0.0f, 1.0f);
+    gfxSwarmPlane_SetSymbol("g_tarnwing2CloudFade", cloudFade, cloudFade, cloudFade, cloudFade);
     pmModel_BindStreams(model);
     pmModelCommandStream_Execute(commands);
+    gfxSwarmPlane_SetSymbol("g_tarnwing2CloudFade", 0.0f, 0.0f, 0.0f, 0.0f);
     pmModelCommandStream_SetMaterialHook(previousHook);
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, previous);
     s_draw = previousContext;

@@ -16,6 +16,8 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
 #include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
@@ -629,8 +631,21 @@ void gfxPlaneEffectsHandler::Update(aiEntity* entity, const void* controls)
         UpdateTransforms(entity, timeScale, scaledStep);
 
     if (instance != nullptr)
-        instance->visibilityFactor = 1.0f;
+        instance->visibilityFactor = m_detailLevel < 2 ? 1.0f - CloudDensityAt(entity) : 1.0f;
     UpdateTyreSmoke(entity, scaledStep);
+}
+
+float gfxPlaneEffectsHandler::CloudDensityAt(const aiEntity* entity)
+{
+    // The cloud on the line of sight from the player's aircraft, read from the cloud cache without
+    // storing: the simulation's own queries must find the table as they left it.
+    const aiQueryManager* queries = aiQueryManager::GetInstance();
+    const aiCloudIntersectionCache* cache = queries != nullptr ? queries->GetCloudCache() : nullptr;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (cache == nullptr || entities == nullptr || entity == nullptr)
+        return 0.0f;
+    const float density = cache->PeekOcclusion(entities->GetPlayerEntityId(), entity->GetId());
+    return std::clamp(density, 0.0f, 1.0f);
 }
 
 void gfxPlaneEffectsHandler::UpdateTransforms(aiEntity* entity, float timeScale, float scaledStep)

@@ -353,6 +353,8 @@ protected:
     void UpdateDetailLevel(aiEntity* entity);
     // The per-frame transform pass over every held effect.
     void UpdateTransforms(aiEntity* entity, float timeScale, float scaledStep);
+    // The cloud between the viewer's aircraft and this one, 0 clear .. 1.
+    static float CloudDensityAt(const aiEntity* entity);
     void StartStrike(const evEvent_DamageEffect& damage, aiEntity* target);
     void StartPilotKilledEffect(aiEntity* entity);
     void StartChunkFire(cnPlaneChunk* chunk, aiEntity* entity);

@@ -537,6 +537,65 @@ TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
     EXPECT_LE(PixelsOff(culled, bothSides), covered(bothSides) / 100) << "pixels off by more than 16";
 }
 
+// Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
+// either the clear plane's own or left out, the share left out follows the factor (an even 4 x 4
+// pattern), a plane wholly in cloud draws nothing, and the next plane draws whole again.
+TEST_F(GfxSwarmPlaneGL, CloudThinsThePlaneByItsVisibilityFactor)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.4f, -0.5f, 0.2f, 0.0f, -2.0f, 11.0f);
+    auto draw = [&](const char* stem, float visibility) {
+        instance.visibilityFactor = visibility;
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    auto covered = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            count += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+        return count;
+    };
+    const std::vector<uint8_t> clear = draw("swarmplanes_cloud_clear", 1.0f);
+    const int whole = covered(clear);
+    ASSERT_GT(whole, 2000);
+    const struct
+    {
+        const char* stem;
+        float visibility;
+    } cases[] = {{"swarmplanes_cloud_075", 0.75f}, {"swarmplanes_cloud_050", 0.5f}, {"swarmplanes_cloud_025", 0.25f},
+                 {"swarmplanes_cloud_000", 0.0f}, {"swarmplanes_cloud_below0", -0.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stem);
+        const std::vector<uint8_t> thinned = draw(c.stem, c.visibility);
+        int foreign = 0;
+        for (size_t i = 0; i < thinned.size(); i += 4)
+        {
+            const bool left = (thinned[i] | thinned[i + 1] | thinned[i + 2]) == 0;
+            const bool same = std::abs(int(thinned[i]) - int(clear[i])) <= 2 &&
+                              std::abs(int(thinned[i + 1]) - int(clear[i + 1])) <= 2 &&
+                              std::abs(int(thinned[i + 2]) - int(clear[i + 2])) <= 2;
+            foreign += left || same ? 0 : 1;
+        }
+        EXPECT_EQ(foreign, 0) << "pixels that are neither the clear plane's nor left out";
+        const float share = std::max(c.visibility, 0.0f);
+        EXPECT_NEAR(float(covered(thinned)), share * float(whole), 0.04f * float(whole) + 16.0f);
+    }
+    // The fade is the drawn plane's alone.
+    const std::vector<uint8_t> again = draw("swarmplanes_cloud_again", 1.0f);
+    EXPECT_EQ(covered(again), whole);
+    EXPECT_EQ(pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_tarnwing2CloudFade"))[0], 0.0f);
+}
+
 // The ace-kill highlight: nothing until a highlight node is marked with the highlight mode on;
 // after 20 frames the marked wing draws as the plain loop of the highlight nodes with the
 // highlight shader at full visibility; levels 3 and 4 have no highlight; the ambient colours come

@@ -14,6 +14,10 @@
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
+#include "Clouds/SL_Clouds.h"
+#include "Metagame/State/ME_GameState.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../../../Collision/CN_CollisionTestSupport.h"
@@ -304,6 +308,61 @@ TEST_F(PlaneEffectsTest, DetailLevelThinsStrikesAndSmoke)
         handler->OnDamageEffect(Hit(plane->GetId(), wsWeaponType_MachineGun));
         EXPECT_EQ(Started(), c.started) << "lod " << c.lod;
     }
+}
+
+// Clouds of one density wherever they are asked about.
+float FlatClouds(const maVector3D&, const maVector3D&, void* user)
+{
+    return *static_cast<const float*>(user);
+}
+
+// The cloud fade: the plane's visibility factor is 1 - the cloud between the player's aircraft and
+// it, at the two nearest levels of detail only; read from the cloud cache without storing, so the
+// table the simulation's queries find stays as it was.
+TEST_F(PlaneEffectsTest, CloudBetweenThePlayerAndThePlaneFadesItAtTheNearLevels)
+{
+    aiAircraftEntity* player = AddPlane(aiEntityType_PlayerAircraft);
+    aiAircraftEntity* plane = AddPlane();
+    gfxPlaneEffectsHandler* handler = Start(plane);
+    gfxPlaneEffectsHandler* own = gfxPlaneEffectsListener::GetInstance()->CreateHandlerOf<gfxPlaneEffectsHandler>(
+        player->GetId());
+    meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
+    aiQueryManager queries(uint32_t(m_entities.size()));
+    float density = 0.0f;
+    slClouds_SetOcclusionQuery(&FlatClouds, &density);
+    const struct
+    {
+        int32_t lod;
+        float density;
+        float visibility;
+    } cases[] = {
+        {0, 0.3f, 0.7f}, {1, 0.3f, 0.7f}, {2, 0.3f, 1.0f}, {4, 0.3f, 1.0f},
+        {0, 0.0f, 1.0f}, {0, 1.0f, 0.0f}, {1, 2.5f, 0.0f}, {0, -0.5f, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("lod " + std::to_string(c.lod) + " density " + std::to_string(c.density));
+        density = c.density;
+        plane->GetPlaneInstance()->currentLod = c.lod;
+        plane->GetPlaneInstance()->visibilityFactor = -1.0f;
+        Update(handler, plane);
+        EXPECT_FLOAT_EQ(plane->GetPlaneInstance()->visibilityFactor, c.visibility);
+        // The player's own plane has no cloud before it.
+        player->GetPlaneInstance()->currentLod = c.lod;
+        Update(own, player);
+        EXPECT_FLOAT_EQ(player->GetPlaneInstance()->visibilityFactor, 1.0f);
+    }
+    const aiCloudIntersectionCache* cache = queries.GetCloudCache();
+    ASSERT_NE(cache, nullptr);
+    for (const aiCloudIntersectionCache::Entry& entry : cache->GetEntries())
+        EXPECT_FALSE(cache->IsLive(entry)) << "the fade stored a cloud query";
+    EXPECT_EQ(cache->GetMisses(), 0);
+
+    // Without clouds the plane is clear.
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
+    plane->GetPlaneInstance()->currentLod = 0;
+    Update(handler, plane);
+    EXPECT_FLOAT_EQ(plane->GetPlaneInstance()->visibilityFactor, 1.0f);
 }
 
 TEST_F(PlaneEffectsTest, DamageSmokeFollowsTheDamageLevelsAtTheirEdges)
