@@ -41,6 +41,8 @@
 #include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
@@ -95,6 +97,27 @@ maVector3D Apply(const maMatrix4x4& m, const maVector3D& p)
     return maVector3D(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                       p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
                       p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+
+// Forward guns or cannon: in a weapon group or in the primary group, which is where a fighter's
+// guns are (its load-out's secondary groups hold bombs and rockets).
+bool HasGunsOrCannon(const aiEntity& entity)
+{
+    for (const int32_t kind : {int32_t(wsWeaponType_MachineGun), int32_t(wsWeaponType_Cannon)})
+        if (entity.FindWeaponGroupOfKind(kind) != nullptr)
+            return true;
+    const wsWeaponGroup* primary = entity.GetPrimaryWeaponGroup();
+    const wsWeaponGroupProperties* properties = primary != nullptr ? primary->GetProperties() : nullptr;
+    if (properties == nullptr)
+        return false;
+    for (int32_t i = 0; i < properties->GetWeaponPointCount(); ++i)
+    {
+        const wsWeaponPoint& point = properties->GetWeaponPoint(i);
+        const int32_t type = point.WeaponSpec != nullptr ? int32_t(point.WeaponSpec->Type) : -1;
+        if (type == wsWeaponType_MachineGun || type == wsWeaponType_Cannon)
+            return true;
+    }
+    return false;
 }
 
 bool PlaneFlareWeapon(int32_t weaponKind)
@@ -503,8 +526,7 @@ void gfxPlaneEffectsHandler::OnEntitiesCreated()
     gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance();
     if (flares == nullptr)
         return;
-    if (m_gunFlare == nullptr && (entity->FindWeaponGroupOfKind(wsWeaponType_MachineGun) != nullptr ||
-                                  entity->FindWeaponGroupOfKind(wsWeaponType_Cannon) != nullptr))
+    if (m_gunFlare == nullptr && HasGunsOrCannon(*entity))
         m_gunFlare = flares->CreateInstance(entity, -1);
     if (m_jazzFlare == nullptr && entity->FindWeaponGroupOfKind(wsWeaponType_Jazz) != nullptr)
         m_jazzFlare = flares->CreateInstance(entity, -2);

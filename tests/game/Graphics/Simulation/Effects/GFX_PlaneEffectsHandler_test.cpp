@@ -30,7 +30,10 @@
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "PHY_Actor.h"
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
@@ -363,6 +366,62 @@ TEST_F(PlaneEffectsTest, CloudBetweenThePlayerAndThePlaneFadesItAtTheNearLevels)
     plane->GetPlaneInstance()->currentLod = 0;
     Update(handler, plane);
     EXPECT_FLOAT_EQ(plane->GetPlaneInstance()->visibilityFactor, 1.0f);
+}
+
+// The forward-gun flare comes with guns or cannon wherever the aircraft holds them: a fighter's
+// guns are its primary group (its other groups hold bombs and rockets), a gunship's may be a
+// group of their own; the Jazz flare with Jazz guns in a group. Bombs alone give no flare.
+TEST_F(PlaneEffectsTest, FlaresComeWithGunsOrCannonInThePrimaryGroupOrAGroupOfTheirOwn)
+{
+    gfxMuzzleFlareManager flares;
+    const struct
+    {
+        const char* name;
+        int32_t primary; // -1: no primary group
+        std::vector<int32_t> groups;
+        bool gunFlare, jazzFlare;
+    } cases[] = {
+        {"guns in the primary group", wsWeaponType_MachineGun, {}, true, false},
+        {"cannon in the primary group", wsWeaponType_Cannon, {wsWeaponType_Unknown}, true, false},
+        {"a group of guns", -1, {wsWeaponType_Unknown, wsWeaponType_MachineGun}, true, false},
+        {"jazz guns beside the primary", wsWeaponType_MachineGun, {wsWeaponType_Jazz}, true, true},
+        {"bombs alone", wsWeaponType_Unknown, {wsWeaponType_Unknown}, false, false},
+        {"no weapons", -1, {}, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart();
+        std::vector<std::unique_ptr<wsWeaponSpecProxy>> proxies;
+        std::vector<std::unique_ptr<wsWeaponGroupProperties>> properties;
+        std::vector<std::unique_ptr<wsWeaponGroup>> groups;
+        aiAircraftEntity* plane = AddPlane();
+        auto give = [&](int32_t type) {
+            proxies.push_back(std::make_unique<wsWeaponSpecProxy>());
+            proxies.back()->Type = uint32_t(type);
+            wsWeaponPoint point;
+            point.WeaponSpec = proxies.back().get();
+            properties.push_back(std::make_unique<wsWeaponGroupProperties>());
+            properties.back()->AddWeaponPoint(point);
+            groups.push_back(std::make_unique<wsWeaponGroup>(properties.back().get(), plane->GetId(), 0));
+            return groups.back().get();
+        };
+        m_manager.reset();
+        Build();
+        m_manager->ActivateInitialEntities();
+        if (c.primary >= 0)
+            plane->m_primaryWeaponGroup = give(c.primary);
+        for (const int32_t type : c.groups)
+            plane->m_weaponGroups.push_back(give(type));
+        gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+        handler->OnEntitiesCreated();
+        EXPECT_EQ(handler->GetGunFlare() != nullptr, c.gunFlare);
+        EXPECT_EQ(handler->GetJazzFlare() != nullptr, c.jazzFlare);
+        // The handlers give their flares back before the groups go.
+        gfxPlaneEffectsListener::DestroyInstance();
+        plane->m_primaryWeaponGroup = nullptr;
+        plane->m_weaponGroups.clear();
+    }
 }
 
 TEST_F(PlaneEffectsTest, DamageSmokeFollowsTheDamageLevelsAtTheirEdges)
