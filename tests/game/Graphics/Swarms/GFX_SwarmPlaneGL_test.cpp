@@ -537,6 +537,95 @@ TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
     EXPECT_LE(PixelsOff(culled, bothSides), covered(bothSides) / 100) << "pixels off by more than 16";
 }
 
+// The pose: each control surface with a node turns it about its part's axis by value x largest
+// angle before its bind matrix (the other nodes keep theirs), each spinner by its propeller's
+// angle about its own z; at rest nothing turns. In the draw a deflected surface changes the
+// picture, and put back the plane draws as at rest.
+TEST_F(GfxSwarmPlaneGL, ControlSurfacesAndSpinnersTurnTheirNodesInThePosedDraw)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    std::vector<maMatrix4x4> bind(lod.bindMatrices);
+    ASSERT_FALSE(bind.empty());
+    std::vector<maMatrix4x4> posed = bind;
+    EXPECT_FALSE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed)) << "a plane at rest turned a node";
+
+    auto same = [](const maMatrix4x4& a, const maMatrix4x4& b) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-5f)
+                    return false;
+        return true;
+    };
+    int surfaces = 0;
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+    {
+        const gfxSwarmPlaneAnimatedPart& part = lod.GetAnimatedPart(p);
+        if (part.node < 0)
+            continue;
+        SCOPED_TRACE("part " + std::to_string(p));
+        ++surfaces;
+        for (const float value : {1.0f, -0.5f})
+        {
+            instance.State().animatedParts[p] = value;
+            posed = bind;
+            ASSERT_TRUE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+            maMatrix4x4 rotation, expected;
+            maMatrix4x4_FromRotationAboutAxis(
+                &rotation, maRotationAboutAxis{value * part.largestAngle * 0.017453292f,
+                                               maVector3D(part.axis[0], part.axis[1], part.axis[2])});
+            maMatrix4x4_Multiply(&expected, bind[size_t(part.node)], rotation);
+            for (size_t n = 0; n < bind.size(); ++n)
+                EXPECT_TRUE(same(posed[n], n == size_t(part.node) ? expected : bind[n])) << "node " << n;
+        }
+        instance.State().animatedParts[p] = 0.0f;
+    }
+    EXPECT_GE(surfaces, 5) << "the demo plane's ailerons, flaps and rudder";
+
+    // The spinner turns about its own z with its propeller.
+    ASSERT_GT(lod.spinnerNodes.count, 0u);
+    ASSERT_GT(instance.GetPropellerCount(), 0);
+    instance.UpdatePropellers(0.05f, nullptr, false);
+    const float angle = instance.GetPropellerAngle(0);
+    posed = bind;
+    EXPECT_EQ(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed), angle != 0.0f);
+    if (angle != 0.0f)
+    {
+        const uint16_t spinner = lod.spinnerNodes[0];
+        maMatrix4x4 rotation, expected;
+        maMatrix4x4_FromRotationAboutAxis(&rotation, maRotationAboutAxis{angle, maVector3D(0.0f, 0.0f, 1.0f)});
+        maMatrix4x4_Multiply(&expected, bind[spinner], rotation);
+        EXPECT_TRUE(same(posed[spinner], expected));
+    }
+
+    // In the draw: seen from above and behind, full left aileron and rudder change the picture.
+    gfxSwarmPlaneInstance still;
+    still.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.3f, -0.7f, 0.0f, 0.0f, -2.0f, 9.0f);
+    auto draw = [&](const char* stem, const gfxSwarmPlaneInstance& which) {
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, which, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> rest = draw("swarmplanes_pose_rest", still);
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+        still.State().animatedParts[p] = 1.0f;
+    const std::vector<uint8_t> deflected = draw("swarmplanes_pose_deflected", still);
+    EXPECT_GT(PixelsOff(rest, deflected), 100) << "the deflected surfaces drew as at rest";
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+        still.State().animatedParts[p] = 0.0f;
+    const std::vector<uint8_t> back = draw("swarmplanes_pose_back", still);
+    EXPECT_EQ(PixelsOff(rest, back), 0);
+}
+
 // Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
 // either the clear plane's own or left out, the share left out follows the factor (an even 4 x 4
 // pattern), a plane wholly in cloud draws nothing, and the next plane draws whole again.
