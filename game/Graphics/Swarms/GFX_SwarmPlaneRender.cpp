@@ -437,6 +437,20 @@ void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance)
         environment->SetPlayerPlaneLighting();
 }
 
+void gfxSwarmPlane_ApplyLightFactor(const gfxSwarmPlaneInstance& instance)
+{
+    if (!pmShaderSymbols_IsStarted() || instance.lightFactor == 1.0f)
+        return;
+    const float factor = std::max(instance.lightFactor, 0.0f);
+    for (const char* name : {"g_pmLightColor0", "g_pmLightSpecular0"})
+    {
+        const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+        const float* value = id >= 0 ? pmShaderSymbolId_Get(id) : nullptr;
+        if (value != nullptr)
+            pmShaderSymbolId_SetVector4D(id, value[0] * factor, value[1] * factor, value[2] * factor, value[3]);
+    }
+}
+
 bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot)
 {
     const gfxPlaneType* type = actorSlot >= 0 ? gfxSwarmPlaneRegistry_FindType(actorSlot) : nullptr;
@@ -581,6 +595,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
             continue;
         gfxSwarmActorCrew::QueuePlaneCrew(actor, *instance, scaled, choice.level, result->distance);
         gfxSwarmPlane_SetPlaneLighting(instance->playerByte != 0, chrome, std::sqrt(result->distance));
+        gfxSwarmPlane_ApplyLightFactor(*instance);
         const bool shadowed = gfxSwarmPlane_BindSelfShadow(actor, int32_t(i), culler.GetInputTransform(i), scale);
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);

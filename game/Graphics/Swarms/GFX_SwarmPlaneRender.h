@@ -84,6 +84,9 @@ void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture = nullptr);
 // the set of its distance from the camera. Every plane draw sets its own, so that what a plane
 // shows never depends on what the frame before drew last.
 void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance);
+// The sun's colour and specular of the lighting just set ("g_pmLightColor0", "g_pmLightSpecular0")
+// times the instance's light factor.
+void gfxSwarmPlane_ApplyLightFactor(const gfxSwarmPlaneInstance& instance);
 // Whether the plane type in a registry slot asks for the chrome player lighting.
 bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot);
 // The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes

@@ -578,6 +578,8 @@ public:
     int32_t currentLod = 0;
     // How much of the plane shows through cloud (1 all).
     float visibilityFactor = 1.0f;
+    // Scales the sun's light and specular on this plane (1 as the environment lights it).
+    float lightFactor = 1.0f;
     // 2 once a structural part broke off; back to 0 with ResetDamageState.
     int32_t damageDisplayState = 0;
     void ResetDamageState() { damageDisplayState = 0; }

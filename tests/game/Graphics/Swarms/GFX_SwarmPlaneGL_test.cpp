@@ -626,6 +626,62 @@ TEST_F(GfxSwarmPlaneGL, ControlSurfacesAndSpinnersTurnTheirNodesInThePosedDraw)
     EXPECT_EQ(PixelsOff(rest, back), 0);
 }
 
+// The instance's light factor scales the sun's colour and specular the plane lighting set (not
+// the ambient): at 1 nothing changes, at 0.5 the sunlit faces darken and the faces in shade keep
+// their colour, at 0 only the ambient light is left.
+TEST_F(GfxSwarmPlaneGL, TheLightFactorScalesTheSunOnThePlane)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    auto draw = [&](const char* stem, float factor) {
+        SetLighting(0.35f, 0.8f);
+        SetVector("g_pmLightSpecular0", 0.6f, 0.5f, 0.4f, 1.0f);
+        instance.lightFactor = factor;
+        gfxSwarmPlane_ApplyLightFactor(instance);
+        const float* sun = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightColor0"));
+        const float* specular = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightSpecular0"));
+        const float* ambient = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmAmbientColor"));
+        EXPECT_FLOAT_EQ(sun[0], 0.8f * std::max(factor, 0.0f)) << factor;
+        EXPECT_FLOAT_EQ(specular[1], 0.5f * std::max(factor, 0.0f)) << factor;
+        EXPECT_FLOAT_EQ(sun[3], 1.0f);
+        EXPECT_FLOAT_EQ(ambient[0], 0.35f);
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> full = draw("swarmplanes_lightfactor_1", 1.0f);
+    const std::vector<uint8_t> half = draw("swarmplanes_lightfactor_050", 0.5f);
+    const std::vector<uint8_t> none = draw("swarmplanes_lightfactor_0", 0.0f);
+    const std::vector<uint8_t> below = draw("swarmplanes_lightfactor_below0", -1.0f);
+    SetLighting(0.35f, 0.0f);
+    SetVector("g_pmLightSpecular0", 0.0f, 0.0f, 0.0f, 1.0f);
+    instance.lightFactor = 1.0f;
+    const std::vector<uint8_t> ambientOnly = Frame("swarmplanes_lightfactor_ambient", [&] {
+        gfxSwarm_SetOpaqueRenderStates();
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+        pmMatrixStack_PopMatrix();
+    });
+    int darker = 0, brighter = 0;
+    for (size_t i = 0; i < full.size(); i += 4)
+    {
+        darker += half[i + 1] + 8 < full[i + 1] ? 1 : 0;
+        brighter += half[i + 1] > full[i + 1] + 2 ? 1 : 0;
+    }
+    EXPECT_GT(darker, 200) << "the sunlit faces kept their light";
+    EXPECT_EQ(brighter, 0);
+    EXPECT_LE(PixelsOff(none, ambientOnly), int(kWidth * kHeight / 100)) << "more than the ambient at factor 0";
+    EXPECT_EQ(PixelsOff(none, below), 0);
+}
+
 // Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
 // either the clear plane's own or left out, the share left out follows the factor (an even 4 x 4
 // pattern), a plane wholly in cloud draws nothing, and the next plane draws whole again.
