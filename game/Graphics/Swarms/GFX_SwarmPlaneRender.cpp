@@ -223,19 +223,19 @@ pmModelStream* gfxSwarmPlane_PosedTransforms(gfxSwarmActorPlane& actor, const gf
     const pmModelStream* bind = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Transforms) : nullptr;
     if (bind == nullptr || actor.GetLODs() == nullptr)
         return nullptr;
-    static std::vector<maMatrix4x4> s_matrices;
+    // Made for the draw and let go with it: the draw's pool must end as it started.
     const uint32_t count = pmModelTransformStream_GetNodexCount(bind);
-    s_matrices.resize(count);
+    std::vector<maMatrix4x4> matrices(count);
     for (uint32_t n = 0; n < count; ++n)
-        std::memcpy(&s_matrices[n], pmModelTransformStream_GetMatrix(bind, uint16_t(n)), sizeof(maMatrix4x4));
-    if (!gfxSwarmPlane_PoseNodes(actor.GetLODs()[level], instance, level, s_matrices))
+        std::memcpy(&matrices[n], pmModelTransformStream_GetMatrix(bind, uint16_t(n)), sizeof(maMatrix4x4));
+    if (!gfxSwarmPlane_PoseNodes(actor.GetLODs()[level], instance, level, matrices))
         return nullptr;
     pmModelStream* pose = actor.GetPoseStream(level);
     if (pose == nullptr)
         return nullptr;
     const uint32_t writable = std::min(count, pmModelTransformStream_GetNodexCount(pose));
     for (uint32_t n = 0; n < writable; ++n)
-        std::memcpy(pmModelTransformStream_GetMatrix(pose, uint16_t(n)), &s_matrices[n], sizeof(maMatrix4x4));
+        std::memcpy(pmModelTransformStream_GetMatrix(pose, uint16_t(n)), &matrices[n], sizeof(maMatrix4x4));
     return pose;
 }
 

@@ -15,6 +15,7 @@
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
 #include "AI/Squads/AI_QueryManager.h"
 #include "AI/World/AI_CloudIntersectionCache.h"
@@ -37,6 +38,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
@@ -592,6 +594,7 @@ void gfxPlaneEffectsHandler::Update(aiEntity* entity, const void* controls)
     const float timeScale = TimeScaleOf(entity);
     const float scaledStep = ScaledStepOf(entity);
     gfxSwarmPlaneInstance* instance = InstanceOf(entity);
+    AdvanceDeathSequence(scaledStep);
 
     // V1 trails.
     if (IsPlaneType(entity, "v1missile1") && instance != nullptr &&
@@ -853,6 +856,7 @@ void gfxPlaneEffectsHandler::OnEntityDying(const evEvent_EntityDying& dying)
     {
         m_deathSequenceTarget = entity->GetPlacementID();
         m_deathSequence = death->m_cutscene;
+        StartDeathSequence();
     }
     if ((m_bits & gfxPlaneEffectsBit_HeavyBomber) != 0)
     {
@@ -869,6 +873,48 @@ void gfxPlaneEffectsHandler::OnEntityDying(const evEvent_EntityDying& dying)
     }
     if (strcasecmp(death->Name.c_str(), "octopus1") != 0 && strcasecmp(death->Name.c_str(), "squid1") != 0)
         StartOneShot(entity, gfxLevelEffect_DebrisLight, maVector3D(0.0f, 0.0f, 0.0f));
+}
+
+void gfxPlaneEffectsHandler::StartDeathSequence()
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    sequenceData* sequence = cutscenes != nullptr && m_deathSequence != nullptr
+                                 ? cutscenes->FindSequence(m_deathSequence->name.c_str())
+                                 : nullptr;
+    if (sequence == nullptr)
+    {
+        m_deathSequencePlayer.ClearSequence();
+        return;
+    }
+    m_deathSequencePlayer.SetSequence(sequence);
+    m_deathSequencePlayer.ownerEntityId = m_deathSequenceTarget;
+}
+
+void gfxPlaneEffectsHandler::AdvanceDeathSequence(float scaledStep)
+{
+    if (m_deathSequencePlayer.currentSequence == nullptr)
+        return;
+    aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    if (cutscenes == nullptr)
+    {
+        m_deathSequencePlayer.ClearSequence();
+        return;
+    }
+    // An aircraft's death sequence never takes the view: its camera changes are for the death
+    // cutscene of the player's kill, which plays the sequence itself. While a story cutscene runs
+    // the sequence only keeps its time (its keyframes would move that cutscene's camera).
+    bool finished;
+    if (cutscenes->IsRunning())
+        finished = m_deathSequencePlayer.Update(scaledStep, nullptr, false);
+    else
+    {
+        const bool suppressed = cutscenes->cameraChangesSuppressed;
+        cutscenes->cameraChangesSuppressed = true;
+        finished = m_deathSequencePlayer.Update(scaledStep, cutscenes, false);
+        cutscenes->cameraChangesSuppressed = suppressed;
+    }
+    if (finished)
+        m_deathSequencePlayer.ClearSequence();
 }
 
 void gfxPlaneEffectsHandler::OnEntityDead(const evEvent_EntityDead& dead)

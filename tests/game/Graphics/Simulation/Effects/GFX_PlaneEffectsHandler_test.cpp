@@ -14,6 +14,9 @@
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "AI/Squads/AI_QueryManager.h"
 #include "AI/World/AI_CloudIntersectionCache.h"
 #include "Clouds/SL_Clouds.h"
@@ -551,6 +554,75 @@ TEST_F(PlaneEffectsTest, DyingStartsTheDeathEffectsOfItsDeathRecord)
         EXPECT_EQ(Started(), c.started);
         EXPECT_EQ(handler->GetLastFatalDamage().m_flags, c.flags);
     }
+}
+
+// The death sequence of the killing hit location plays to its end: it starts from 0 with the dying
+// aircraft as its target, its keyframes pass as its time does (the game's camera stays where it
+// is), and it is let go once finished; a death without a loaded sequence plays nothing.
+TEST_F(PlaneEffectsTest, TheDeathSequencePlaysToItsEndWithoutTakingTheView)
+{
+    aiCutsceneManager* cutscenes = aiCutsceneManager::CreateInstance();
+    sequenceData explode;
+    csSeqKeyframe keyframe;
+    keyframe.startTime = 0.2f;
+    keyframe.endTime = 0.3f;
+    keyframe.oneShot = true;
+    explode.Keyframes.push_back(keyframe);
+    explode.totalDuration = 0.5f;
+    cutscenes->AddSequence(&explode, "Explode");
+    const int32_t slot = cutscenes->cameraSlot;
+
+    const struct
+    {
+        const char* death;
+        bool plays;
+    } cases[] = {{"Explode", true}, {"SpinOut", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.death);
+        Restart();
+        UseCollision({"Explode", "SpinOut"});
+        for (cnHitLocationDeath& death : m_collision->HitLocationDeaths)
+            death.m_cutscene = aiDeathCutscene_Add(death.Name.c_str());
+        aiAircraftEntity* plane = AddPlane();
+        plane->m_placementID = 17;
+        gfxPlaneEffectsHandler* handler = Start(plane);
+        EXPECT_EQ(handler->GetDeathSequencePlayer().currentSequence, nullptr);
+        const evEvent_DamageEffect fatal = Hit(plane->GetId(), wsWeaponType_MachineGun);
+        handler->OnEntityDying(
+            evEvent_EntityDying(plane->GetId(), 0, m_collision->FindDeathIndex(c.death), fatal, -1));
+        EXPECT_EQ(handler->GetDeathSequenceTarget(), 17);
+        const csCutsceneExecutor& player = handler->GetDeathSequencePlayer();
+        if (!c.plays)
+        {
+            EXPECT_EQ(player.currentSequence, nullptr);
+            Update(handler, plane);
+            continue;
+        }
+        ASSERT_EQ(player.currentSequence, &explode);
+        EXPECT_EQ(player.ownerEntityId, 17);
+        const float step = gfxPlaneEffectsHandler::ScaledStepOf(plane);
+        ASSERT_GT(step, 0.0f);
+        float played = 0.0f;
+        int updates = 0;
+        while (player.currentSequence != nullptr && updates < 1000)
+        {
+            EXPECT_FLOAT_EQ(player.sequenceTime, played) << "update " << updates;
+            EXPECT_EQ(player.IsDone(0), played > keyframe.endTime) << "at " << played;
+            Update(handler, plane);
+            played += step;
+            ++updates;
+        }
+        EXPECT_EQ(player.currentSequence, nullptr) << "never finished";
+        // Finished once past its length and its last keyframe's end (the update after that one
+        // marked it done), not before.
+        EXPECT_GT(played, explode.totalDuration);
+        EXPECT_LE(played - 2.0f * step, std::max(explode.totalDuration, keyframe.endTime) + 1e-4f);
+        EXPECT_EQ(cutscenes->cameraSlot, slot);
+        EXPECT_FALSE(cutscenes->cameraChangesSuppressed);
+    }
+    gfxPlaneEffectsListener::DestroyInstance();
+    aiCutsceneManager::DestroyInstance();
 }
 
 TEST_F(PlaneEffectsTest, TheGroundExplosionEndingStartsTheDeadStateSmoke)
