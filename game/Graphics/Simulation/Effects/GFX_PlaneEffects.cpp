@@ -42,6 +42,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
@@ -532,6 +533,10 @@ void gfxPlaneEffectsHandler::OnEntitiesCreated()
         m_gunFlare = flares->CreateInstance(entity, -1);
     if (m_jazzFlare == nullptr && entity->FindWeaponGroupOfKind(wsWeaponType_Jazz) != nullptr)
         m_jazzFlare = flares->CreateInstance(entity, -2);
+    // One per crew turret, by turret number (the turrets' firing events carry it).
+    if (m_turretFlares.empty())
+        for (int32_t turret = 0; turret < wsTurrets_Count(*entity); ++turret)
+            m_turretFlares.push_back(flares->CreateInstance(entity, turret));
 }
 
 void gfxPlaneEffectsHandler::OnGameEvent(int32_t type, const void* payload)

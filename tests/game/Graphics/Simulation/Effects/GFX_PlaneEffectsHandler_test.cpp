@@ -35,6 +35,8 @@
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
@@ -425,6 +427,96 @@ TEST_F(PlaneEffectsTest, FlaresComeWithGunsOrCannonInThePrimaryGroupOrAGroupOfTh
         plane->m_primaryWeaponGroup = nullptr;
         plane->m_weaponGroups.clear();
     }
+}
+
+// Each crew turret gets a flare of its own, by turret number: a gun or cannon turret serves its
+// fire points (the turret category, numbered from its first fire point), a turret of another
+// weapon none; the turrets' firing events start and stop their own flare only.
+TEST_F(PlaneEffectsTest, EachCrewTurretGetsItsFlareOverItsFirePoints)
+{
+    gfxMuzzleFlareManager flares;
+    aiComponentCountHooks hooks;
+    hooks.turrets = [](const aiEntityPlacement* placement) { return placement->entityID == 0 ? 3u : 0u; };
+    aiComponent_SetCountHooks(hooks);
+    wsWeaponSpecProxy gun, cannon, bomb;
+    gun.Type = uint32_t(wsWeaponType_MachineGun);
+    cannon.Type = uint32_t(wsWeaponType_Cannon);
+    bomb.Type = uint32_t(wsWeaponType_Unknown);
+    aiTurretLoadout loadout;
+    loadout.ModelName = "bomber";
+    const struct
+    {
+        const wsWeaponSpecProxy* spec;
+        int32_t first, count;
+    } turrets[] = {{&gun, 2, 2}, {&bomb, 0, 1}, {&cannon, 5, 1}};
+    for (const auto& t : turrets)
+    {
+        aiTurretProperties properties;
+        properties.WeaponSpec = t.spec;
+        properties.FirePointIndex = t.first;
+        properties.FirePointCount = t.count;
+        loadout.Turrets.push_back(properties);
+    }
+    aiTurretPropertiesArchive archive;
+    archive.Build({&loadout}, false);
+    aiTurretPropertiesArchive::SetCurrent(&archive);
+
+    aiAircraftEntity* plane = AddPlane();
+    AddPlane();
+    m_manager.reset();
+    Build();
+    m_manager->ActivateInitialEntities();
+    ASSERT_EQ(wsTurrets_Count(*plane), 3);
+    for (int32_t t = 0; t < 3; ++t)
+        wsTurrets_Get(*plane, t)->propertiesIndex = t;
+    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+    handler->OnEntitiesCreated();
+    // Made once: a second call keeps them.
+    handler->OnEntitiesCreated();
+    ASSERT_EQ(handler->GetTurretFlares().size(), 3u);
+    const std::vector<std::vector<int32_t>> points = {{2, 3}, {}, {5}};
+    for (int32_t t = 0; t < 3; ++t)
+    {
+        SCOPED_TRACE(t);
+        const auto* flare = dynamic_cast<const MuzzleFlareInstanceSimple*>(handler->GetTurretFlares()[size_t(t)]);
+        ASSERT_NE(flare, nullptr);
+        EXPECT_EQ(flare->GetSelector(), t);
+        std::vector<int32_t> indices;
+        for (const gfxWeaponPoint& point : flare->GetPoints())
+        {
+            EXPECT_EQ(point.category, gfxWeaponPoint_Turret);
+            indices.push_back(point.index);
+        }
+        EXPECT_EQ(indices, points[size_t(t)]);
+    }
+    // The other aircraft has no turrets.
+    gfxPlaneEffectsHandler* other = gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+    other->OnEntitiesCreated();
+    EXPECT_TRUE(other->GetTurretFlares().empty());
+
+    evEvent_FiringStarted started;
+    started.entityId = plane->GetId();
+    started.weaponKind = wsWeaponType_MachineGun;
+    started.flags = aiFiringEvent_Turret;
+    started.weaponIndex = 2;
+    handler->OnGameEvent(11, &started);
+    EXPECT_FALSE(handler->GetTurretFlares()[0]->IsPlaying());
+    EXPECT_TRUE(handler->GetTurretFlares()[2]->IsPlaying());
+    // A turret number past the flares starts nothing.
+    started.weaponIndex = 3;
+    handler->OnGameEvent(11, &started);
+    evEvent_FiringStopped stopped;
+    stopped.entityId = plane->GetId();
+    stopped.weaponKind = wsWeaponType_MachineGun;
+    stopped.flags = aiFiringEvent_Turret;
+    stopped.weaponIndex = 2;
+    handler->OnGameEvent(12, &stopped);
+    EXPECT_FALSE(handler->GetTurretFlares()[2]->IsPlaying());
+
+    gfxPlaneEffectsListener::DestroyInstance();
+    aiComponent_SetCountHooks(aiComponentCountHooks());
+    m_manager.reset();
+    aiTurretPropertiesArchive::SetCurrent(nullptr);
 }
 
 TEST_F(PlaneEffectsTest, DamageSmokeFollowsTheDamageLevelsAtTheirEdges)
