@@ -626,6 +626,41 @@ TEST_F(GfxSwarmPlaneGL, ControlSurfacesAndSpinnersTurnTheirNodesInThePosedDraw)
     EXPECT_EQ(PixelsOff(rest, back), 0);
 }
 
+// A turret poses by its angles as the entity wrote them (yaw, then pitch): its yaw node turns
+// about y, its pitch node about x, each before its bind matrix; a turret at rest and the nodes of
+// no turret keep theirs, and a pair naming a node past the level's is skipped.
+TEST(SwarmPlanePose, ATurretsYawAndPitchNodesTurnByItsAngles)
+{
+    const gfxSwarmPlaneTurretPair pairs[] = {{1, 2}, {3, 40}};
+    gfxSwarmPlaneLOD lod;
+    lod.turretPairs.data = reinterpret_cast<const uint8_t*>(pairs);
+    lod.turretPairs.count = 2;
+    gfxSwarmPlaneInstance instance;
+    std::vector<maMatrix4x4> bind(5, maMatrix4x4_Identity);
+    for (size_t n = 0; n < bind.size(); ++n)
+        bind[n].m[3][0] = float(n);
+    std::vector<maMatrix4x4> posed = bind;
+    EXPECT_FALSE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+
+    instance.State().turretAngles[0][0] = 0.5f;
+    instance.State().turretAngles[0][1] = -0.25f;
+    instance.State().turretAngles[1][1] = 0.75f; // its pitch node is past the level's nodes
+    posed = bind;
+    ASSERT_TRUE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+    auto turned = [&](uint16_t node, const maVector3D& axis, float angle) {
+        maMatrix4x4 rotation, expected;
+        maMatrix4x4_FromRotationAboutAxis(&rotation, maRotationAboutAxis{angle, axis});
+        maMatrix4x4_Multiply(&expected, bind[node], rotation);
+        return expected;
+    };
+    const maMatrix4x4 expected[] = {bind[0], turned(1, maVector3D(0.0f, 1.0f, 0.0f), 0.5f),
+                                    turned(2, maVector3D(1.0f, 0.0f, 0.0f), -0.25f), bind[3], bind[4]};
+    for (size_t n = 0; n < bind.size(); ++n)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(posed[n].m[r][c], expected[n].m[r][c], 1e-5f) << "node " << n;
+}
+
 // The instance's light factor scales the sun's colour and specular the plane lighting set (not
 // the ambient): at 1 nothing changes, at 0.5 the sunlit faces darken and the faces in shade keep
 // their colour, at 0 only the ambient light is left.
