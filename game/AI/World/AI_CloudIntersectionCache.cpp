@@ -142,6 +142,31 @@ float aiCloudIntersectionCache::GetSunOcclusion(int32_t entity)
     });
 }
 
+float aiCloudIntersectionCache::PeekOcclusion(int32_t entityA, int32_t entityB) const
+{
+    if (!slClouds_HasClouds() || entityA == entityB || entityA < 0 || entityB < 0)
+        return 0.0f;
+    const uint32_t key1 = uint32_t(entityA > entityB ? entityA : entityB);
+    const uint32_t key2 = uint32_t(entityA > entityB ? entityB : entityA);
+    const uint32_t size = uint32_t(m_entries.size());
+    // The probe of Find, without handing out a slot.
+    for (uint32_t probed = 0, at = size > 0 ? HomeSlot(key1, key2, size) : 0; probed < size; ++probed)
+    {
+        const Entry& entry = m_entries[at];
+        if (!IsLive(entry))
+            break;
+        if (entry.key1 == key1 && entry.key2 == key2)
+            return entry.value;
+        if (++at == size)
+            at = 0;
+    }
+    const aiEntity* first = FindEntity(key1);
+    const aiEntity* second = FindEntity(key2);
+    if (first == nullptr || second == nullptr)
+        return 0.0f;
+    return Clamp01(slClouds_GetOcclusion(first->GetPosition(), second->GetPosition()));
+}
+
 void aiCloudIntersectionCache::NextFrame()
 {
     const size_t size = m_entries.size();

@@ -48,6 +48,10 @@ public:
     float GetOcclusion(const aiEntity& a, const aiEntity& b);
     // Cloud between the entity and the sun.
     float GetSunOcclusion(int32_t entity);
+    // The pair's cloud as the pair query gives it, but read only: a live entry's value, else
+    // computed and not stored, no counter moved. For rendering, which must leave what the
+    // simulation's queries find in the table as it was.
+    float PeekOcclusion(int32_t entityA, int32_t entityB) const;
     // Once a frame.
     void NextFrame();
 

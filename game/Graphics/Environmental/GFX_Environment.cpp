@@ -111,6 +111,7 @@ void gfxEnvironment::SetCurrentStage(const gfxStageSettings* stage)
 {
     m_hasStage = stage != nullptr;
     m_stage = stage != nullptr ? *stage : gfxEnvironment_NeutralStage();
+    m_levelStage = m_stage;
 }
 
 gfxStageSettings gfxEnvironment_NeutralStage()

@@ -53,6 +53,9 @@ public:
     // The stage in force (null without one).
     gfxStageSettings* GetCurrentStage() { return m_hasStage ? &m_stage : nullptr; }
     void SetCurrentStage(const gfxStageSettings* stage);
+    // The stage in force back to the one last set: what scripts added to its contrast and
+    // brightness since is gone (a restarted mission's scripts add theirs again).
+    void RestoreLevelStage() { m_stage = m_levelStage; }
     // The stage and the day-time and glare switches: the planet environment's current stage when
     // it has one, else the stage settings record (without either, no stage: the frame uses the
     // neutral stage).
@@ -95,6 +98,7 @@ public:
 private:
     bool m_ownsLightingTextures = false;
     gfxStageSettings m_stage;
+    gfxStageSettings m_levelStage;
     bool m_hasStage = false;
     gfxEnvironmentFrameSettings m_level;
 };

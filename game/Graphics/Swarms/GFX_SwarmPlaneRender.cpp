@@ -1,6 +1,8 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 
+#include <algorithm>
+
 #include "Collision/Simulation/CN_PlaneChunkManager.h"
 
 #include "DeferredShading/SL_SceneShadows.h"
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "GFX_DebugDraw.h"
+#include "PM_ModelNodeStreams.h"
 #include "GFX_DebugShapes.h"
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -132,6 +135,8 @@ void gfxSwarm_SetRenderStates()
     if (!pmShaderSymbols_IsStarted())
         return;
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    // No cloud thins what is drawn unless its plane says so.
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_tarnwing2CloudFade"), 0.0f, 0.0f, 0.0f, 0.0f);
     // The way the sunlight travels, set for every swarm draw: the passes before it leave their own
     // (a frame's first draw would take what the load or the mission before left).
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
@@ -166,8 +171,74 @@ maMatrix4x4 gfxSwarmPlane_ScaledTransform(const maMatrix4x4& transform, float sc
     return scaled;
 }
 
+bool gfxSwarmPlane_PoseNodes(const gfxSwarmPlaneLOD& lod, const gfxSwarmPlaneInstance& instance, int32_t level,
+                             std::vector<maMatrix4x4>& matrices)
+{
+    bool turned = false;
+    const auto turn = [&](uint16_t node, const maVector3D& axis, float angle) {
+        if (node >= matrices.size() || angle == 0.0f)
+            return;
+        maMatrix4x4 rotation;
+        maMatrix4x4_FromRotationAboutAxis(&rotation, maRotationAboutAxis{angle, axis});
+        const maMatrix4x4 bind = matrices[node];
+        maMatrix4x4_Multiply(&matrices[node], bind, rotation);
+        turned = true;
+    };
+    for (uint32_t k = 0; k < lod.spinnerNodes.count; ++k)
+    {
+        const uint16_t locator = k < lod.propellerLocatorNodes.count ? lod.propellerLocatorNodes[k] : gfxSwarmLOD_NoNode;
+        if (locator != gfxSwarmLOD_NoNode && instance.GetNodeState(level, locator) == 2)
+            continue;
+        turn(lod.spinnerNodes[k], maVector3D(0.0f, 0.0f, 1.0f), instance.GetPropellerAngle(int32_t(k)));
+    }
+    const gfxPlaneInstanceState& state = instance.State();
+    for (uint32_t t = 0; t < lod.turretPairs.count && t < uint32_t(gfxPlaneInstance_MaxTurrets); ++t)
+    {
+        // The entity writes each turret's yaw, then its pitch.
+        turn(lod.turretPairs[t].yaw, maVector3D(0.0f, 1.0f, 0.0f), state.turretAngles[t][0]);
+        turn(lod.turretPairs[t].pitch, maVector3D(1.0f, 0.0f, 0.0f), state.turretAngles[t][1]);
+    }
+    constexpr float kDegrees = 0.017453292f;
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+    {
+        const gfxSwarmPlaneAnimatedPart& part = lod.GetAnimatedPart(p);
+        if (part.node < 0)
+            continue;
+        const maVector3D axis(part.axis[0], part.axis[1], part.axis[2]);
+        if (maVector3D::Dot(axis, axis) <= 0.0f)
+            continue;
+        turn(uint16_t(part.node), axis, state.animatedParts[p] * part.largestAngle * kDegrees);
+    }
+    return turned;
+}
+
 namespace
 {
+// The level's transforms posed for the instance into the actor's pose stream of the level; null
+// when nothing turns (the model's own stream draws as it is).
+pmModelStream* gfxSwarmPlane_PosedTransforms(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
+                                             int32_t level)
+{
+    const pmModel* model = actor.GetLODModel(level);
+    const pmModelStream* bind = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Transforms) : nullptr;
+    if (bind == nullptr || actor.GetLODs() == nullptr)
+        return nullptr;
+    // Made for the draw and let go with it: the draw's pool must end as it started.
+    const uint32_t count = pmModelTransformStream_GetNodexCount(bind);
+    std::vector<maMatrix4x4> matrices(count);
+    for (uint32_t n = 0; n < count; ++n)
+        std::memcpy(&matrices[n], pmModelTransformStream_GetMatrix(bind, uint16_t(n)), sizeof(maMatrix4x4));
+    if (!gfxSwarmPlane_PoseNodes(actor.GetLODs()[level], instance, level, matrices))
+        return nullptr;
+    pmModelStream* pose = actor.GetPoseStream(level);
+    if (pose == nullptr)
+        return nullptr;
+    const uint32_t writable = std::min(count, pmModelTransformStream_GetNodexCount(pose));
+    for (uint32_t n = 0; n < writable; ++n)
+        std::memcpy(pmModelTransformStream_GetMatrix(pose, uint16_t(n)), &matrices[n], sizeof(maMatrix4x4));
+    return pose;
+}
+
 // Executes a level's command stream through the node handler and the pass's material binding;
 // false without a model or stream.
 bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
@@ -197,8 +268,15 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     const pmModelMaterialHook previousHook = pmModelCommandStream_GetMaterialHook();
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, gfxSwarmPlane_DrawNode);
     pmModelCommandStream_SetMaterialHook(gfxSwarmPlane_BindMaterial);
+    // A plane seen through cloud thins out: the body and glass leave out that share of their
+    // pixels (the opaque pass cannot blend).
+    const float cloudFade = 1.0f - std::clamp(instance.visibilityFactor, 0.0f, 1.0f);
+    gfxSwarmPlane_SetSymbol("g_tarnwing2CloudFade", cloudFade, cloudFade, cloudFade, cloudFade);
     pmModel_BindStreams(model);
+    if (pmModelStream* posed = gfxSwarmPlane_PosedTransforms(actor, instance, level))
+        pmModelStream_Bind(posed);
     pmModelCommandStream_Execute(commands);
+    gfxSwarmPlane_SetSymbol("g_tarnwing2CloudFade", 0.0f, 0.0f, 0.0f, 0.0f);
     pmModelCommandStream_SetMaterialHook(previousHook);
     pmModelCommandStream_SetHandler(pmModelCommand_DrawId, previous);
     s_draw = previousContext;
@@ -359,6 +437,20 @@ void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance)
         environment->SetPlayerPlaneLighting();
 }
 
+void gfxSwarmPlane_ApplyLightFactor(const gfxSwarmPlaneInstance& instance)
+{
+    if (!pmShaderSymbols_IsStarted() || instance.lightFactor == 1.0f)
+        return;
+    const float factor = std::max(instance.lightFactor, 0.0f);
+    for (const char* name : {"g_pmLightColor0", "g_pmLightSpecular0"})
+    {
+        const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+        const float* value = id >= 0 ? pmShaderSymbolId_Get(id) : nullptr;
+        if (value != nullptr)
+            pmShaderSymbolId_SetVector4D(id, value[0] * factor, value[1] * factor, value[2] * factor, value[3]);
+    }
+}
+
 bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot)
 {
     const gfxPlaneType* type = actorSlot >= 0 ? gfxSwarmPlaneRegistry_FindType(actorSlot) : nullptr;
@@ -509,6 +601,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
             continue;
         gfxSwarmActorCrew::QueuePlaneCrew(actor, *instance, scaled, choice.level, result->distance);
         gfxSwarmPlane_SetPlaneLighting(instance->playerByte != 0, chrome, std::sqrt(result->distance));
+        gfxSwarmPlane_ApplyLightFactor(*instance);
         const bool shadowed = gfxSwarmPlane_BindSelfShadow(actor, int32_t(i), culler.GetInputTransform(i), scale);
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);

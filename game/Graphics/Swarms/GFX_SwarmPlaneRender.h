@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The opaque draw of one plane actor's instances: each instance with a visible cull result gets
 // its level of detail (gfxSwarmPlaneLOD_ChooseLevel with the cull's distance and rank), its
 // current level and fade, and is drawn at that level under its scaled transform. A per-node
@@ -64,6 +65,13 @@ void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance);
 // Draws one level of the actor for an instance (opaque nodes only) under the current matrix,
 // with its body shader and "g_tarnwing2Reflectivity" the actor's reflectivity (0 afterwards).
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
+// The level's node matrices (each relative to its parent, given at the bind pose) posed as the
+// instance stands: each spinner turned about its own z by its propeller's angle (not while its
+// propeller is hidden), each turret's yaw node about y and pitch node about x by the turret's
+// angles, each control surface about its part's axis by its value x the part's largest angle;
+// every turn comes before the node's bind matrix. True when a node turned.
+bool gfxSwarmPlane_PoseNodes(const gfxSwarmPlaneLOD& lod, const gfxSwarmPlaneInstance& instance, int32_t level,
+                             std::vector<maMatrix4x4>& matrices);
 // The depth-only draw of one level's opaque nodes under the current matrix (the shadow buffers):
 // the depth shader writes the depth into the colour target's red channel.
 void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
@@ -81,6 +89,9 @@ void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture = nullptr);
 // the set of its distance from the camera. Every plane draw sets its own, so that what a plane
 // shows never depends on what the frame before drew last.
 void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance);
+// The sun's colour and specular of the lighting just set ("g_pmLightColor0", "g_pmLightSpecular0")
+// times the instance's light factor.
+void gfxSwarmPlane_ApplyLightFactor(const gfxSwarmPlaneInstance& instance);
 // Whether the plane type in a registry slot asks for the chrome player lighting.
 bool gfxSwarmPlane_UsesChromePlayerLighting(int32_t actorSlot);
 // The ace-kill highlight of one level (0 to 2) under the current matrix: only highlight nodes

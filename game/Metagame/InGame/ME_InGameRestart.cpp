@@ -31,9 +31,11 @@
 #include "Graphics/Effects/GFX_Tracers.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Weather.h"
+#include "Graphics/Scene/Environmental/GFX_WorldAppearance.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "DeferredShading/SL_SceneShadows.h"
@@ -217,6 +219,11 @@ void meInGameFocusObject::RestartMission(int32_t kind)
     gfxSpeedLines_Unload();
     // The planes' instances go back to a fresh load's state before the new entities take them.
     gfxSwarmPlanes_ResetForRestart();
+    // The stage's light goes back to the level's: the scripts' contrast and brightness changes
+    // were added to it, and the mission's scripts add theirs again when they start.
+    if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
+        environment->RestoreLevelStage();
+    gfxWorldAppearance_Reset();
     // So do the terrain's view culls.
     if (gfxLevelTerrain* terrain = gfxLevelTerrain::GetInstance())
         terrain->ResetForRestart();

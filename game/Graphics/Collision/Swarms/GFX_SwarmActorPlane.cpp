@@ -4,6 +4,7 @@
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "PM_Model.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 
@@ -49,9 +50,32 @@ std::string gfxSwarmActorPlane::GetSkinPackPath(const char* resolution) const
 gfxSwarmActorPlane::~gfxSwarmActorPlane()
 {
     WaitForLowChunk();
+    for (pmModelStream*& stream : m_poseStreams)
+        if (stream != nullptr)
+        {
+            pmModelStream_Destroy(stream);
+            stream = nullptr;
+        }
     ReleaseLevels();
     ReleaseShaders();
     ReleaseSkin();
+}
+
+pmModelStream* gfxSwarmActorPlane::GetPoseStream(int32_t lod)
+{
+    if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount)
+        return nullptr;
+    const pmModel* model = GetLODModel(lod);
+    if (model != m_poseModels[lod])
+    {
+        if (m_poseStreams[lod] != nullptr)
+            pmModelStream_Destroy(m_poseStreams[lod]);
+        const pmModelStream* transforms =
+            model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Transforms) : nullptr;
+        m_poseStreams[lod] = transforms != nullptr ? pmModelStream_Clone(transforms) : nullptr;
+        m_poseModels[lod] = model;
+    }
+    return m_poseStreams[lod];
 }
 
 const std::vector<gfxSwarmActorPlane::Node>* gfxSwarmActorPlane::GetLevel(int32_t model, int32_t lod) const

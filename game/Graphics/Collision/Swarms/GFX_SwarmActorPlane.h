@@ -17,6 +17,7 @@ class gfxPlaneDecalSet;
 class gfxSwarmActorPropellerPrototype;
 class gfxSwarmPlaneLOD;
 struct pmModel;
+struct pmModelStream;
 struct pmShader;
 struct pmTexture;
 struct pmTexturePack;
@@ -145,6 +146,9 @@ public:
     void UnsetLODModel(int32_t lod);
     bool HasLODModel(int32_t lod) const;
     pmModel* GetLODModel(int32_t lod) const { return HasLODModel(lod) ? m_models[lod] : nullptr; }
+    // The level's own node-transforms stream for posed draws: a clone of its model's, made again
+    // when the level's model changes; null without a model or transforms.
+    pmModelStream* GetPoseStream(int32_t lod);
     // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
     // hands over later); false when the chunk or a model is unusable.
     bool InstallHighChunk(const uint8_t* data, size_t size);
@@ -259,6 +263,8 @@ private:
     gfxSwarmPlaneLOD* m_lods = nullptr;
     uint32_t m_nodeStride = 0;
     pmModel* m_models[gfxSwarmActorPlane_LodCount] = {};
+    pmModelStream* m_poseStreams[gfxSwarmActorPlane_LodCount] = {};
+    const pmModel* m_poseModels[gfxSwarmActorPlane_LodCount] = {};
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
     std::vector<uint8_t> m_highChunk;
@@ -572,6 +578,8 @@ public:
     int32_t currentLod = 0;
     // How much of the plane shows through cloud (1 all).
     float visibilityFactor = 1.0f;
+    // Scales the sun's light and specular on this plane (1 as the environment lights it).
+    float lightFactor = 1.0f;
     // 2 once a structural part broke off; back to 0 with ResetDamageState.
     int32_t damageDisplayState = 0;
     void ResetDamageState() { damageDisplayState = 0; }

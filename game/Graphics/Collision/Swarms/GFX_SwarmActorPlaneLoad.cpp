@@ -63,6 +63,7 @@ void gfxSwarmActorPlane::ReleaseLevels()
         if (m_models[l] != nullptr && m_ownsModel[l])
             pmModel_Destroy(m_models[l]);
         m_models[l] = nullptr;
+        m_poseModels[l] = nullptr;
         m_ownsModel[l] = false;
         m_resolved[l] = false;
     }
@@ -298,6 +299,7 @@ void gfxSwarmActorPlane::SetLODModel(int32_t lod, pmModel* model)
         return;
     UnsetLODModel(lod);
     m_models[lod] = model;
+    m_poseModels[lod] = nullptr;
     m_ownsModel[lod] = false;
 }
 
@@ -308,6 +310,7 @@ void gfxSwarmActorPlane::UnsetLODModel(int32_t lod)
     if (m_models[lod] != nullptr && m_ownsModel[lod])
         pmModel_Destroy(m_models[lod]);
     m_models[lod] = nullptr;
+    m_poseModels[lod] = nullptr;
     m_ownsModel[lod] = false;
     m_resolved[lod] = false;
 }

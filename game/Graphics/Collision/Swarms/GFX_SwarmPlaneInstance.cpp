@@ -95,6 +95,8 @@ void gfxSwarmPlaneInstance::ResetRenderState()
     forcedLevel = -1;
     levelCap = -1;
     levelFade = 0.0f;
+    visibilityFactor = 1.0f;
+    lightFactor = 1.0f;
     visible = false;
     m_flags = 0;
     m_intact = true;

@@ -23,7 +23,13 @@ void ReserveInRootPool(std::vector<T>& records)
 
 gfxWorldAppearance& gfxWorldAppearance_Get() { return s_appearance; }
 
-void gfxWorldAppearance_Reset() { s_appearance = gfxWorldAppearance(); }
+// The requests' storage stays where it was made.
+void gfxWorldAppearance_Reset()
+{
+    s_appearance.contrast = 0.0f;
+    s_appearance.brightness = 0.0f;
+    s_appearance.landmarkAnimations.clear();
+}
 
 void gfxWorldAppearance_SetStageHooks(const gfxWorldAppearanceStageHooks& hooks) { s_stageHooks = hooks; }
 

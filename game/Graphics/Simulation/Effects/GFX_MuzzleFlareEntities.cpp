@@ -1,10 +1,13 @@
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 
 #include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_Entity.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "SL_Camera.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -57,7 +60,8 @@ void FlareAddPoints(const wsWeaponGroup* group, int32_t weaponType, int32_t cate
 }
 
 // Forward guns (-1): the primary group's machine guns, then its cannons. Upward guns (-2): the
-// jazz guns of every group. Crew turrets (0 and up) have no points here yet.
+// jazz guns of every group. A crew turret (0 and up): its fire points when it fires guns or
+// cannon (the multiplayer spec in a network game when it has one), none otherwise.
 void FlareWeaponPoints(const aiEntity* entity, int32_t selector, std::vector<gfxWeaponPoint>* out)
 {
     const aiAircraftEntity* aircraft = FlareAircraft(entity);
@@ -75,6 +79,19 @@ void FlareWeaponPoints(const aiEntity* entity, int32_t selector, std::vector<gfx
         int32_t jazz = 0;
         for (int32_t g = 0; g < aircraft->GetWeaponGroupCount(); ++g)
             FlareAddPoints(aircraft->GetWeaponGroup(g), wsWeaponType_Jazz, gfxWeaponPoint_Jazz, &jazz, out);
+    }
+    else if (selector >= 0)
+    {
+        const aiTurret* turret = wsTurrets_Get(*aircraft, selector);
+        const aiTurretProperties* properties =
+            turret != nullptr ? aiTurretProperties_Get(turret->propertiesIndex) : nullptr;
+        const wsWeaponSpecProxy* spec =
+            properties != nullptr ? properties->GetChosenWeaponSpec(aiNetwork_IsNetworkGame()) : nullptr;
+        if (spec == nullptr || (spec->Type != uint32_t(wsWeaponType_MachineGun) &&
+                                spec->Type != uint32_t(wsWeaponType_Cannon)))
+            return;
+        for (int32_t k = 0; k < properties->FirePointCount; ++k)
+            out->push_back(gfxWeaponPoint{gfxWeaponPoint_Turret, properties->FirePointIndex + k});
     }
 }
 

@@ -15,7 +15,10 @@
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
@@ -35,10 +38,14 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
+#include "StandardGame/CS_SequenceData.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
@@ -93,6 +100,27 @@ maVector3D Apply(const maMatrix4x4& m, const maVector3D& p)
     return maVector3D(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                       p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
                       p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+
+// Forward guns or cannon: in a weapon group or in the primary group, which is where a fighter's
+// guns are (its load-out's secondary groups hold bombs and rockets).
+bool HasGunsOrCannon(const aiEntity& entity)
+{
+    for (const int32_t kind : {int32_t(wsWeaponType_MachineGun), int32_t(wsWeaponType_Cannon)})
+        if (entity.FindWeaponGroupOfKind(kind) != nullptr)
+            return true;
+    const wsWeaponGroup* primary = entity.GetPrimaryWeaponGroup();
+    const wsWeaponGroupProperties* properties = primary != nullptr ? primary->GetProperties() : nullptr;
+    if (properties == nullptr)
+        return false;
+    for (int32_t i = 0; i < properties->GetWeaponPointCount(); ++i)
+    {
+        const wsWeaponPoint& point = properties->GetWeaponPoint(i);
+        const int32_t type = point.WeaponSpec != nullptr ? int32_t(point.WeaponSpec->Type) : -1;
+        if (type == wsWeaponType_MachineGun || type == wsWeaponType_Cannon)
+            return true;
+    }
+    return false;
 }
 
 bool PlaneFlareWeapon(int32_t weaponKind)
@@ -501,11 +529,14 @@ void gfxPlaneEffectsHandler::OnEntitiesCreated()
     gfxMuzzleFlareManager* flares = gfxMuzzleFlareManager::GetInstance();
     if (flares == nullptr)
         return;
-    if (m_gunFlare == nullptr && (entity->FindWeaponGroupOfKind(wsWeaponType_MachineGun) != nullptr ||
-                                  entity->FindWeaponGroupOfKind(wsWeaponType_Cannon) != nullptr))
+    if (m_gunFlare == nullptr && HasGunsOrCannon(*entity))
         m_gunFlare = flares->CreateInstance(entity, -1);
     if (m_jazzFlare == nullptr && entity->FindWeaponGroupOfKind(wsWeaponType_Jazz) != nullptr)
         m_jazzFlare = flares->CreateInstance(entity, -2);
+    // One per crew turret, by turret number (the turrets' firing events carry it).
+    if (m_turretFlares.empty())
+        for (int32_t turret = 0; turret < wsTurrets_Count(*entity); ++turret)
+            m_turretFlares.push_back(flares->CreateInstance(entity, turret));
 }
 
 void gfxPlaneEffectsHandler::OnGameEvent(int32_t type, const void* payload)
@@ -568,6 +599,7 @@ void gfxPlaneEffectsHandler::Update(aiEntity* entity, const void* controls)
     const float timeScale = TimeScaleOf(entity);
     const float scaledStep = ScaledStepOf(entity);
     gfxSwarmPlaneInstance* instance = InstanceOf(entity);
+    AdvanceDeathSequence(scaledStep);
 
     // V1 trails.
     if (IsPlaneType(entity, "v1missile1") && instance != nullptr &&
@@ -629,8 +661,21 @@ void gfxPlaneEffectsHandler::Update(aiEntity* entity, const void* controls)
         UpdateTransforms(entity, timeScale, scaledStep);
 
     if (instance != nullptr)
-        instance->visibilityFactor = 1.0f;
+        instance->visibilityFactor = m_detailLevel < 2 ? 1.0f - CloudDensityAt(entity) : 1.0f;
     UpdateTyreSmoke(entity, scaledStep);
+}
+
+float gfxPlaneEffectsHandler::CloudDensityAt(const aiEntity* entity)
+{
+    // The cloud on the line of sight from the player's aircraft, read from the cloud cache without
+    // storing: the simulation's own queries must find the table as they left it.
+    const aiQueryManager* queries = aiQueryManager::GetInstance();
+    const aiCloudIntersectionCache* cache = queries != nullptr ? queries->GetCloudCache() : nullptr;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (cache == nullptr || entities == nullptr || entity == nullptr)
+        return 0.0f;
+    const float density = cache->PeekOcclusion(entities->GetPlayerEntityId(), entity->GetId());
+    return std::clamp(density, 0.0f, 1.0f);
 }
 
 void gfxPlaneEffectsHandler::UpdateTransforms(aiEntity* entity, float timeScale, float scaledStep)
@@ -816,6 +861,7 @@ void gfxPlaneEffectsHandler::OnEntityDying(const evEvent_EntityDying& dying)
     {
         m_deathSequenceTarget = entity->GetPlacementID();
         m_deathSequence = death->m_cutscene;
+        StartDeathSequence();
     }
     if ((m_bits & gfxPlaneEffectsBit_HeavyBomber) != 0)
     {
@@ -832,6 +878,48 @@ void gfxPlaneEffectsHandler::OnEntityDying(const evEvent_EntityDying& dying)
     }
     if (strcasecmp(death->Name.c_str(), "octopus1") != 0 && strcasecmp(death->Name.c_str(), "squid1") != 0)
         StartOneShot(entity, gfxLevelEffect_DebrisLight, maVector3D(0.0f, 0.0f, 0.0f));
+}
+
+void gfxPlaneEffectsHandler::StartDeathSequence()
+{
+    const aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    sequenceData* sequence = cutscenes != nullptr && m_deathSequence != nullptr
+                                 ? cutscenes->FindSequence(m_deathSequence->name.c_str())
+                                 : nullptr;
+    if (sequence == nullptr)
+    {
+        m_deathSequencePlayer.ClearSequence();
+        return;
+    }
+    m_deathSequencePlayer.SetSequence(sequence);
+    m_deathSequencePlayer.ownerEntityId = m_deathSequenceTarget;
+}
+
+void gfxPlaneEffectsHandler::AdvanceDeathSequence(float scaledStep)
+{
+    if (m_deathSequencePlayer.currentSequence == nullptr)
+        return;
+    aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    if (cutscenes == nullptr)
+    {
+        m_deathSequencePlayer.ClearSequence();
+        return;
+    }
+    // An aircraft's death sequence never takes the view: its camera changes are for the death
+    // cutscene of the player's kill, which plays the sequence itself. While a story cutscene runs
+    // the sequence only keeps its time (its keyframes would move that cutscene's camera).
+    bool finished;
+    if (cutscenes->IsRunning())
+        finished = m_deathSequencePlayer.Update(scaledStep, nullptr, false);
+    else
+    {
+        const bool suppressed = cutscenes->cameraChangesSuppressed;
+        cutscenes->cameraChangesSuppressed = true;
+        finished = m_deathSequencePlayer.Update(scaledStep, cutscenes, false);
+        cutscenes->cameraChangesSuppressed = suppressed;
+    }
+    if (finished)
+        m_deathSequencePlayer.ClearSequence();
 }
 
 void gfxPlaneEffectsHandler::OnEntityDead(const evEvent_EntityDead& dead)

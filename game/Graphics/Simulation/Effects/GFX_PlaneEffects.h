@@ -7,6 +7,7 @@
 // explosions, the crash, the debris of a death and tyre smoke; it keeps them on the aircraft
 // and runs them at the aircraft's local time scale.
 
+#include "StandardGame/CS_CutsceneExecutor.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -314,6 +315,8 @@ public:
     const gfxFuelTankExplosion& GetFuelTankExplosion() const { return m_fuelTankExplosion; }
     const aiDeathCutscene* GetDeathSequence() const { return m_deathSequence; }
     int32_t GetDeathSequenceTarget() const { return m_deathSequenceTarget; }
+    // What plays the death sequence: its sequence while playing, else none.
+    const csCutsceneExecutor& GetDeathSequencePlayer() const { return m_deathSequencePlayer; }
 
     // The trail point i of the aircraft's wing tips (model space, unscaled).
     static maVector3D GetTrailPoint(const gfxSwarmPlaneInstance* instance, int32_t i);
@@ -353,6 +356,12 @@ protected:
     void UpdateDetailLevel(aiEntity* entity);
     // The per-frame transform pass over every held effect.
     void UpdateTransforms(aiEntity* entity, float timeScale, float scaledStep);
+    // The death sequence of m_deathSequence from its start (none when the cutscenes have no
+    // sequence of that name), and its advance by a step until it has played to its end.
+    void StartDeathSequence();
+    void AdvanceDeathSequence(float scaledStep);
+    // The cloud between the viewer's aircraft and this one, 0 clear .. 1.
+    static float CloudDensityAt(const aiEntity* entity);
     void StartStrike(const evEvent_DamageEffect& damage, aiEntity* target);
     void StartPilotKilledEffect(aiEntity* entity);
     void StartChunkFire(cnPlaneChunk* chunk, aiEntity* entity);
@@ -403,9 +412,11 @@ private:
     ChunkFire m_chunkFires[kChunkFires];
     int32_t m_chunkFiresStarted = 0;
     evEvent_DamageEffect m_lastFatalDamage;
-    // The death sequence of the hit location that killed the aircraft, and its target.
+    // The death sequence of the hit location that killed the aircraft, and its target; the
+    // player plays it to its end.
     const aiDeathCutscene* m_deathSequence = nullptr;
     int32_t m_deathSequenceTarget = -1;
+    csCutsceneExecutor m_deathSequencePlayer;
     int32_t m_entityId;
     const gfxSwarmActorPlaneAllProperties* m_allPlanes = nullptr;
     int32_t m_detailLevel = 0;

@@ -350,3 +350,41 @@ TEST_F(CloudCacheTest, TheLevelsCloudscapeIsSeenByTheCache)
     aiCloudIntersectionCache gone(10);
     EXPECT_EQ(gone.GetOcclusion(1, 4), 0.0f);
 }
+
+// The read-only query rendering uses: it answers as the pair query would, but the table, its
+// counters and so the simulation's later queries stay as they were.
+TEST_F(CloudCacheTest, PeekingAnswersAsThePairQueryButLeavesTheTableAsItWas)
+{
+    aiCloudIntersectionCache cache(10);
+    // Not stored yet: computed (both ways alike), nothing kept, nothing counted.
+    EXPECT_EQ(cache.PeekOcclusion(3, 5), 0.25f);
+    EXPECT_EQ(cache.PeekOcclusion(5, 3), 0.25f);
+    EXPECT_EQ(LiveEntries(cache), 0);
+    EXPECT_EQ(cache.GetMisses(), 0);
+    EXPECT_EQ(cache.GetHits(), 0);
+    ASSERT_EQ(m_clouds.segments.size(), 2u);
+
+    // Stored by the pair query: the peek reads the stored value, even once the clouds changed.
+    EXPECT_EQ(cache.GetOcclusion(3, 5), 0.25f);
+    m_clouds.value = 0.75f;
+    const size_t asked = m_clouds.segments.size();
+    EXPECT_EQ(cache.PeekOcclusion(5, 3), 0.25f);
+    EXPECT_EQ(m_clouds.segments.size(), asked);
+    EXPECT_EQ(cache.GetHits(), 0);
+    EXPECT_EQ(cache.GetMisses(), 1);
+
+    // Another pair computes afresh, capped at 1 as the pair query caps.
+    m_clouds.value = 3.0f;
+    EXPECT_EQ(cache.PeekOcclusion(1, 2), 1.0f);
+    EXPECT_EQ(LiveEntries(cache), 1);
+
+    // The same entity twice, an unknown id or no clouds: clear.
+    struct Case
+    {
+        int32_t a, b;
+    };
+    for (const Case c : {Case{4, 4}, Case{-1, 4}, Case{4, 42}})
+        EXPECT_EQ(cache.PeekOcclusion(c.a, c.b), 0.0f) << c.a << ", " << c.b;
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
+    EXPECT_EQ(cache.PeekOcclusion(3, 5), 0.0f);
+}

@@ -558,6 +558,245 @@ TEST_F(GfxSwarmPlaneGL, PlaneShadersLoadAndLightTheBody)
     EXPECT_LE(PixelsOff(culled, bothSides), covered(bothSides) / 100) << "pixels off by more than 16";
 }
 
+// The pose: each control surface with a node turns it about its part's axis by value x largest
+// angle before its bind matrix (the other nodes keep theirs), each spinner by its propeller's
+// angle about its own z; at rest nothing turns. In the draw a deflected surface changes the
+// picture, and put back the plane draws as at rest.
+TEST_F(GfxSwarmPlaneGL, ControlSurfacesAndSpinnersTurnTheirNodesInThePosedDraw)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    std::vector<maMatrix4x4> bind(lod.bindMatrices);
+    ASSERT_FALSE(bind.empty());
+    std::vector<maMatrix4x4> posed = bind;
+    EXPECT_FALSE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed)) << "a plane at rest turned a node";
+
+    auto same = [](const maMatrix4x4& a, const maMatrix4x4& b) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-5f)
+                    return false;
+        return true;
+    };
+    int surfaces = 0;
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+    {
+        const gfxSwarmPlaneAnimatedPart& part = lod.GetAnimatedPart(p);
+        if (part.node < 0)
+            continue;
+        SCOPED_TRACE("part " + std::to_string(p));
+        ++surfaces;
+        for (const float value : {1.0f, -0.5f})
+        {
+            instance.State().animatedParts[p] = value;
+            posed = bind;
+            ASSERT_TRUE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+            maMatrix4x4 rotation, expected;
+            maMatrix4x4_FromRotationAboutAxis(
+                &rotation, maRotationAboutAxis{value * part.largestAngle * 0.017453292f,
+                                               maVector3D(part.axis[0], part.axis[1], part.axis[2])});
+            maMatrix4x4_Multiply(&expected, bind[size_t(part.node)], rotation);
+            for (size_t n = 0; n < bind.size(); ++n)
+                EXPECT_TRUE(same(posed[n], n == size_t(part.node) ? expected : bind[n])) << "node " << n;
+        }
+        instance.State().animatedParts[p] = 0.0f;
+    }
+    EXPECT_GE(surfaces, 5) << "the demo plane's ailerons, flaps and rudder";
+
+    // The spinner turns about its own z with its propeller.
+    ASSERT_GT(lod.spinnerNodes.count, 0u);
+    ASSERT_GT(instance.GetPropellerCount(), 0);
+    instance.UpdatePropellers(0.05f, nullptr, false);
+    const float angle = instance.GetPropellerAngle(0);
+    posed = bind;
+    EXPECT_EQ(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed), angle != 0.0f);
+    if (angle != 0.0f)
+    {
+        const uint16_t spinner = lod.spinnerNodes[0];
+        maMatrix4x4 rotation, expected;
+        maMatrix4x4_FromRotationAboutAxis(&rotation, maRotationAboutAxis{angle, maVector3D(0.0f, 0.0f, 1.0f)});
+        maMatrix4x4_Multiply(&expected, bind[spinner], rotation);
+        EXPECT_TRUE(same(posed[spinner], expected));
+    }
+
+    // In the draw: seen from above and behind, full left aileron and rudder change the picture.
+    gfxSwarmPlaneInstance still;
+    still.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.3f, -0.7f, 0.0f, 0.0f, -2.0f, 9.0f);
+    auto draw = [&](const char* stem, const gfxSwarmPlaneInstance& which) {
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, which, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> rest = draw("swarmplanes_pose_rest", still);
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+        still.State().animatedParts[p] = 1.0f;
+    const std::vector<uint8_t> deflected = draw("swarmplanes_pose_deflected", still);
+    EXPECT_GT(PixelsOff(rest, deflected), 100) << "the deflected surfaces drew as at rest";
+    for (int32_t p = 0; p < gfxSwarmPlaneLOD_AnimatedParts; ++p)
+        still.State().animatedParts[p] = 0.0f;
+    const std::vector<uint8_t> back = draw("swarmplanes_pose_back", still);
+    EXPECT_EQ(PixelsOff(rest, back), 0);
+}
+
+// A turret poses by its angles as the entity wrote them (yaw, then pitch): its yaw node turns
+// about y, its pitch node about x, each before its bind matrix; a turret at rest and the nodes of
+// no turret keep theirs, and a pair naming a node past the level's is skipped.
+TEST(SwarmPlanePose, ATurretsYawAndPitchNodesTurnByItsAngles)
+{
+    const gfxSwarmPlaneTurretPair pairs[] = {{1, 2}, {3, 40}};
+    gfxSwarmPlaneLOD lod;
+    lod.turretPairs.data = reinterpret_cast<const uint8_t*>(pairs);
+    lod.turretPairs.count = 2;
+    gfxSwarmPlaneInstance instance;
+    std::vector<maMatrix4x4> bind(5, maMatrix4x4_Identity);
+    for (size_t n = 0; n < bind.size(); ++n)
+        bind[n].m[3][0] = float(n);
+    std::vector<maMatrix4x4> posed = bind;
+    EXPECT_FALSE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+
+    instance.State().turretAngles[0][0] = 0.5f;
+    instance.State().turretAngles[0][1] = -0.25f;
+    instance.State().turretAngles[1][1] = 0.75f; // its pitch node is past the level's nodes
+    posed = bind;
+    ASSERT_TRUE(gfxSwarmPlane_PoseNodes(lod, instance, 0, posed));
+    auto turned = [&](uint16_t node, const maVector3D& axis, float angle) {
+        maMatrix4x4 rotation, expected;
+        maMatrix4x4_FromRotationAboutAxis(&rotation, maRotationAboutAxis{angle, axis});
+        maMatrix4x4_Multiply(&expected, bind[node], rotation);
+        return expected;
+    };
+    const maMatrix4x4 expected[] = {bind[0], turned(1, maVector3D(0.0f, 1.0f, 0.0f), 0.5f),
+                                    turned(2, maVector3D(1.0f, 0.0f, 0.0f), -0.25f), bind[3], bind[4]};
+    for (size_t n = 0; n < bind.size(); ++n)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(posed[n].m[r][c], expected[n].m[r][c], 1e-5f) << "node " << n;
+}
+
+// The instance's light factor scales the sun's colour and specular the plane lighting set (not
+// the ambient): at 1 nothing changes, at 0.5 the sunlit faces darken and the faces in shade keep
+// their colour, at 0 only the ambient light is left.
+TEST_F(GfxSwarmPlaneGL, TheLightFactorScalesTheSunOnThePlane)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.0f, -0.6f, 0.0f, 0.0f, -3.0f, 14.0f);
+    auto draw = [&](const char* stem, float factor) {
+        SetLighting(0.35f, 0.8f);
+        SetVector("g_pmLightSpecular0", 0.6f, 0.5f, 0.4f, 1.0f);
+        instance.lightFactor = factor;
+        gfxSwarmPlane_ApplyLightFactor(instance);
+        const float* sun = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightColor0"));
+        const float* specular = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmLightSpecular0"));
+        const float* ambient = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_pmAmbientColor"));
+        EXPECT_FLOAT_EQ(sun[0], 0.8f * std::max(factor, 0.0f)) << factor;
+        EXPECT_FLOAT_EQ(specular[1], 0.5f * std::max(factor, 0.0f)) << factor;
+        EXPECT_FLOAT_EQ(sun[3], 1.0f);
+        EXPECT_FLOAT_EQ(ambient[0], 0.35f);
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> full = draw("swarmplanes_lightfactor_1", 1.0f);
+    const std::vector<uint8_t> half = draw("swarmplanes_lightfactor_050", 0.5f);
+    const std::vector<uint8_t> none = draw("swarmplanes_lightfactor_0", 0.0f);
+    const std::vector<uint8_t> below = draw("swarmplanes_lightfactor_below0", -1.0f);
+    SetLighting(0.35f, 0.0f);
+    SetVector("g_pmLightSpecular0", 0.0f, 0.0f, 0.0f, 1.0f);
+    instance.lightFactor = 1.0f;
+    const std::vector<uint8_t> ambientOnly = Frame("swarmplanes_lightfactor_ambient", [&] {
+        gfxSwarm_SetOpaqueRenderStates();
+        pmMatrixStack_PushSetMatrix(&place);
+        gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+        pmMatrixStack_PopMatrix();
+    });
+    int darker = 0, brighter = 0;
+    for (size_t i = 0; i < full.size(); i += 4)
+    {
+        darker += half[i + 1] + 8 < full[i + 1] ? 1 : 0;
+        brighter += half[i + 1] > full[i + 1] + 2 ? 1 : 0;
+    }
+    EXPECT_GT(darker, 200) << "the sunlit faces kept their light";
+    EXPECT_EQ(brighter, 0);
+    EXPECT_LE(PixelsOff(none, ambientOnly), int(kWidth * kHeight / 100)) << "more than the ambient at factor 0";
+    EXPECT_EQ(PixelsOff(none, below), 0);
+}
+
+// Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
+// either the clear plane's own or left out, the share left out follows the factor (an even 4 x 4
+// pattern), a plane wholly in cloud draws nothing, and the next plane draws whole again.
+TEST_F(GfxSwarmPlaneGL, CloudThinsThePlaneByItsVisibilityFactor)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.4f, -0.5f, 0.2f, 0.0f, -2.0f, 11.0f);
+    auto draw = [&](const char* stem, float visibility) {
+        instance.visibilityFactor = visibility;
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    auto covered = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            count += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+        return count;
+    };
+    const std::vector<uint8_t> clear = draw("swarmplanes_cloud_clear", 1.0f);
+    const int whole = covered(clear);
+    ASSERT_GT(whole, 2000);
+    const struct
+    {
+        const char* stem;
+        float visibility;
+    } cases[] = {{"swarmplanes_cloud_075", 0.75f}, {"swarmplanes_cloud_050", 0.5f}, {"swarmplanes_cloud_025", 0.25f},
+                 {"swarmplanes_cloud_000", 0.0f}, {"swarmplanes_cloud_below0", -0.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stem);
+        const std::vector<uint8_t> thinned = draw(c.stem, c.visibility);
+        int foreign = 0;
+        for (size_t i = 0; i < thinned.size(); i += 4)
+        {
+            const bool left = (thinned[i] | thinned[i + 1] | thinned[i + 2]) == 0;
+            const bool same = std::abs(int(thinned[i]) - int(clear[i])) <= 2 &&
+                              std::abs(int(thinned[i + 1]) - int(clear[i + 1])) <= 2 &&
+                              std::abs(int(thinned[i + 2]) - int(clear[i + 2])) <= 2;
+            foreign += left || same ? 0 : 1;
+        }
+        EXPECT_EQ(foreign, 0) << "pixels that are neither the clear plane's nor left out";
+        const float share = std::max(c.visibility, 0.0f);
+        EXPECT_NEAR(float(covered(thinned)), share * float(whole), 0.04f * float(whole) + 16.0f);
+    }
+    // The fade is the drawn plane's alone.
+    const std::vector<uint8_t> again = draw("swarmplanes_cloud_again", 1.0f);
+    EXPECT_EQ(covered(again), whole);
+    EXPECT_EQ(pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_tarnwing2CloudFade"))[0], 0.0f);
+}
+
 // The ace-kill highlight: nothing until a highlight node is marked with the highlight mode on;
 // after 20 frames the marked wing draws as the plain loop of the highlight nodes with the
 // highlight shader at full visibility; levels 3 and 4 have no highlight; the ambient colours come

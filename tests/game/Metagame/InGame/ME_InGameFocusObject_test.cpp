@@ -35,6 +35,8 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "Graphics/Scene/Cameras/GFX_FullScreenEffects.h"
+#include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Scene/Environmental/GFX_WorldAppearance.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
@@ -638,6 +640,43 @@ TEST_F(InGameFocusObjectTest, AMissionRestartRebuildsTheSimulationBatch)
     state->RestartMission(1);
     EXPECT_NE(log.Text().find("meInGameFocusObject::FinaliseGodBatch()"), std::string::npos);
     state->SetInGameFocusObject(nullptr);
+}
+
+// The scripts' contrast and brightness changes add to the stage in force. A restart gives the
+// stage the level's light back and forgets the requests, so that the restarted scripts' changes
+// land on the level's light once, as after a fresh load (the restart had drawn brighter).
+TEST_F(InGameFocusObjectTest, ARestartGivesTheStageTheLevelsLightBack)
+{
+    const bool made = gfxEnvironment::GetInstance() == nullptr;
+    if (made)
+        gfxEnvironment::CreateInstance();
+    gfxEnvironment* environment = gfxEnvironment::GetInstance();
+    gfxStageSettings stage = gfxEnvironment_NeutralStage();
+    stage.LightSettings.Brightness = 0.2f;
+    stage.LightSettings.Contrast = 1.1f;
+    environment->SetCurrentStage(&stage);
+    gfxWorldAppearance_AddBrightness(0.3f);
+    gfxWorldAppearance_AddContrast(-0.4f);
+    ASSERT_FLOAT_EQ(environment->GetCurrentStage()->LightSettings.Brightness, 0.5f);
+    ASSERT_FLOAT_EQ(environment->GetCurrentStage()->LightSettings.Contrast, 0.7f);
+
+    meGameState* state = meGameState::GetInstance();
+    state->SetInGameFocusObject(m_game);
+    state->RestartMission(1);
+    ASSERT_NE(environment->GetCurrentStage(), nullptr);
+    EXPECT_FLOAT_EQ(environment->GetCurrentStage()->LightSettings.Brightness, 0.2f);
+    EXPECT_FLOAT_EQ(environment->GetCurrentStage()->LightSettings.Contrast, 1.1f);
+    EXPECT_EQ(gfxWorldAppearance_Get().brightness, 0.0f);
+    EXPECT_EQ(gfxWorldAppearance_Get().contrast, 0.0f);
+    // The restarted mission's script adds its change once.
+    gfxWorldAppearance_AddBrightness(0.3f);
+    EXPECT_FLOAT_EQ(environment->GetCurrentStage()->LightSettings.Brightness, 0.5f);
+    state->SetInGameFocusObject(nullptr);
+    gfxWorldAppearance_Reset();
+    if (made)
+        gfxEnvironment::DestroyInstance();
+    else
+        environment->SetCurrentStage(nullptr);
 }
 
 // The restart is bracketed by its two lines; a mission restart spends the request and ends its

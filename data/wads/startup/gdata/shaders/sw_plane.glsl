@@ -50,6 +50,16 @@ uniform vec4 g_tarnwing2Reflectivity;
 uniform sampler2D g_tarnwing2ShadowTexture;
 uniform vec2 g_tarnwing2ShadowTextureSize;
 uniform vec2 m_zBias;  // x: slope factor, y: constant depth bias
+// The share of the plane's pixels left out while cloud hides it (0 draws them all).
+uniform vec4 g_tarnwing2CloudFade;
+bool swCloudFaded()
+{
+    // A 4 x 4 ordered pattern: fade f leaves out f of every 16 pixels, spread evenly.
+    const float pattern[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                        3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    return (pattern[p.y * 4 + p.x] + 0.5) / 16.0 < g_tarnwing2CloudFade.x;
+}
 #ifndef SW_GLASS
 uniform sampler2D m_pmDiffuseTexture;
 vec3 swSkin()
@@ -134,6 +144,8 @@ float swSunShare()
 }
 void main()
 {
+    if (swCloudFaded())
+        discard;
     swSurface s = swLitSurface();
     float sun = min(swSunShare(), slSceneShadowSunShare(v_world));
     float specular = swSpecular(s, 24.0) * sun;

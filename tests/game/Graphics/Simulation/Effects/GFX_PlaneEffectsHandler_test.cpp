@@ -14,6 +14,13 @@
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Sequences/AI_AceKillZoneManager.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "AI/Sequences/DeathCutscenes/AI_DeathCutscenes.h"
+#include "StandardGame/CS_SequenceData.h"
+#include "AI/Squads/AI_QueryManager.h"
+#include "AI/World/AI_CloudIntersectionCache.h"
+#include "Clouds/SL_Clouds.h"
+#include "Metagame/State/ME_GameState.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "../../../Collision/CN_CollisionTestSupport.h"
@@ -26,7 +33,12 @@
 #include "AI/Mission/AI_PlacementCounts.h"
 #include "PHY_Actor.h"
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
 #include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "Graphics/Effects/GFX_TrailManager.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
@@ -306,6 +318,207 @@ TEST_F(PlaneEffectsTest, DetailLevelThinsStrikesAndSmoke)
     }
 }
 
+// Clouds of one density wherever they are asked about.
+float FlatClouds(const maVector3D&, const maVector3D&, void* user)
+{
+    return *static_cast<const float*>(user);
+}
+
+// The cloud fade: the plane's visibility factor is 1 - the cloud between the player's aircraft and
+// it, at the two nearest levels of detail only; read from the cloud cache without storing, so the
+// table the simulation's queries find stays as it was.
+TEST_F(PlaneEffectsTest, CloudBetweenThePlayerAndThePlaneFadesItAtTheNearLevels)
+{
+    aiAircraftEntity* player = AddPlane(aiEntityType_PlayerAircraft);
+    aiAircraftEntity* plane = AddPlane();
+    gfxPlaneEffectsHandler* handler = Start(plane);
+    gfxPlaneEffectsHandler* own = gfxPlaneEffectsListener::GetInstance()->CreateHandlerOf<gfxPlaneEffectsHandler>(
+        player->GetId());
+    meGameState::GetInstance()->SetPlayerEntityId(player->GetId());
+    aiQueryManager queries(uint32_t(m_entities.size()));
+    float density = 0.0f;
+    slClouds_SetOcclusionQuery(&FlatClouds, &density);
+    const struct
+    {
+        int32_t lod;
+        float density;
+        float visibility;
+    } cases[] = {
+        {0, 0.3f, 0.7f}, {1, 0.3f, 0.7f}, {2, 0.3f, 1.0f}, {4, 0.3f, 1.0f},
+        {0, 0.0f, 1.0f}, {0, 1.0f, 0.0f}, {1, 2.5f, 0.0f}, {0, -0.5f, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("lod " + std::to_string(c.lod) + " density " + std::to_string(c.density));
+        density = c.density;
+        plane->GetPlaneInstance()->currentLod = c.lod;
+        plane->GetPlaneInstance()->visibilityFactor = -1.0f;
+        Update(handler, plane);
+        EXPECT_FLOAT_EQ(plane->GetPlaneInstance()->visibilityFactor, c.visibility);
+        // The player's own plane has no cloud before it.
+        player->GetPlaneInstance()->currentLod = c.lod;
+        Update(own, player);
+        EXPECT_FLOAT_EQ(player->GetPlaneInstance()->visibilityFactor, 1.0f);
+    }
+    const aiCloudIntersectionCache* cache = queries.GetCloudCache();
+    ASSERT_NE(cache, nullptr);
+    for (const aiCloudIntersectionCache::Entry& entry : cache->GetEntries())
+        EXPECT_FALSE(cache->IsLive(entry)) << "the fade stored a cloud query";
+    EXPECT_EQ(cache->GetMisses(), 0);
+
+    // Without clouds the plane is clear.
+    slClouds_SetOcclusionQuery(nullptr, nullptr);
+    plane->GetPlaneInstance()->currentLod = 0;
+    Update(handler, plane);
+    EXPECT_FLOAT_EQ(plane->GetPlaneInstance()->visibilityFactor, 1.0f);
+}
+
+// The forward-gun flare comes with guns or cannon wherever the aircraft holds them: a fighter's
+// guns are its primary group (its other groups hold bombs and rockets), a gunship's may be a
+// group of their own; the Jazz flare with Jazz guns in a group. Bombs alone give no flare.
+TEST_F(PlaneEffectsTest, FlaresComeWithGunsOrCannonInThePrimaryGroupOrAGroupOfTheirOwn)
+{
+    gfxMuzzleFlareManager flares;
+    const struct
+    {
+        const char* name;
+        int32_t primary; // -1: no primary group
+        std::vector<int32_t> groups;
+        bool gunFlare, jazzFlare;
+    } cases[] = {
+        {"guns in the primary group", wsWeaponType_MachineGun, {}, true, false},
+        {"cannon in the primary group", wsWeaponType_Cannon, {wsWeaponType_Unknown}, true, false},
+        {"a group of guns", -1, {wsWeaponType_Unknown, wsWeaponType_MachineGun}, true, false},
+        {"jazz guns beside the primary", wsWeaponType_MachineGun, {wsWeaponType_Jazz}, true, true},
+        {"bombs alone", wsWeaponType_Unknown, {wsWeaponType_Unknown}, false, false},
+        {"no weapons", -1, {}, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Restart();
+        std::vector<std::unique_ptr<wsWeaponSpecProxy>> proxies;
+        std::vector<std::unique_ptr<wsWeaponGroupProperties>> properties;
+        std::vector<std::unique_ptr<wsWeaponGroup>> groups;
+        aiAircraftEntity* plane = AddPlane();
+        auto give = [&](int32_t type) {
+            proxies.push_back(std::make_unique<wsWeaponSpecProxy>());
+            proxies.back()->Type = uint32_t(type);
+            wsWeaponPoint point;
+            point.WeaponSpec = proxies.back().get();
+            properties.push_back(std::make_unique<wsWeaponGroupProperties>());
+            properties.back()->AddWeaponPoint(point);
+            groups.push_back(std::make_unique<wsWeaponGroup>(properties.back().get(), plane->GetId(), 0));
+            return groups.back().get();
+        };
+        m_manager.reset();
+        Build();
+        m_manager->ActivateInitialEntities();
+        if (c.primary >= 0)
+            plane->m_primaryWeaponGroup = give(c.primary);
+        for (const int32_t type : c.groups)
+            plane->m_weaponGroups.push_back(give(type));
+        gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+        handler->OnEntitiesCreated();
+        EXPECT_EQ(handler->GetGunFlare() != nullptr, c.gunFlare);
+        EXPECT_EQ(handler->GetJazzFlare() != nullptr, c.jazzFlare);
+        // The handlers give their flares back before the groups go.
+        gfxPlaneEffectsListener::DestroyInstance();
+        plane->m_primaryWeaponGroup = nullptr;
+        plane->m_weaponGroups.clear();
+    }
+}
+
+// Each crew turret gets a flare of its own, by turret number: a gun or cannon turret serves its
+// fire points (the turret category, numbered from its first fire point), a turret of another
+// weapon none; the turrets' firing events start and stop their own flare only.
+TEST_F(PlaneEffectsTest, EachCrewTurretGetsItsFlareOverItsFirePoints)
+{
+    gfxMuzzleFlareManager flares;
+    aiComponentCountHooks hooks;
+    hooks.turrets = [](const aiEntityPlacement* placement) { return placement->entityID == 0 ? 3u : 0u; };
+    aiComponent_SetCountHooks(hooks);
+    wsWeaponSpecProxy gun, cannon, bomb;
+    gun.Type = uint32_t(wsWeaponType_MachineGun);
+    cannon.Type = uint32_t(wsWeaponType_Cannon);
+    bomb.Type = uint32_t(wsWeaponType_Unknown);
+    aiTurretLoadout loadout;
+    loadout.ModelName = "bomber";
+    const struct
+    {
+        const wsWeaponSpecProxy* spec;
+        int32_t first, count;
+    } turrets[] = {{&gun, 2, 2}, {&bomb, 0, 1}, {&cannon, 5, 1}};
+    for (const auto& t : turrets)
+    {
+        aiTurretProperties properties;
+        properties.WeaponSpec = t.spec;
+        properties.FirePointIndex = t.first;
+        properties.FirePointCount = t.count;
+        loadout.Turrets.push_back(properties);
+    }
+    aiTurretPropertiesArchive archive;
+    archive.Build({&loadout}, false);
+    aiTurretPropertiesArchive::SetCurrent(&archive);
+
+    aiAircraftEntity* plane = AddPlane();
+    AddPlane();
+    m_manager.reset();
+    Build();
+    m_manager->ActivateInitialEntities();
+    ASSERT_EQ(wsTurrets_Count(*plane), 3);
+    for (int32_t t = 0; t < 3; ++t)
+        wsTurrets_Get(*plane, t)->propertiesIndex = t;
+    gfxPlaneEffectsHandler* handler = gfxPlaneEffectsListener::GetInstance()->CreateHandler(plane->GetId());
+    handler->OnEntitiesCreated();
+    // Made once: a second call keeps them.
+    handler->OnEntitiesCreated();
+    ASSERT_EQ(handler->GetTurretFlares().size(), 3u);
+    const std::vector<std::vector<int32_t>> points = {{2, 3}, {}, {5}};
+    for (int32_t t = 0; t < 3; ++t)
+    {
+        SCOPED_TRACE(t);
+        const auto* flare = dynamic_cast<const MuzzleFlareInstanceSimple*>(handler->GetTurretFlares()[size_t(t)]);
+        ASSERT_NE(flare, nullptr);
+        EXPECT_EQ(flare->GetSelector(), t);
+        std::vector<int32_t> indices;
+        for (const gfxWeaponPoint& point : flare->GetPoints())
+        {
+            EXPECT_EQ(point.category, gfxWeaponPoint_Turret);
+            indices.push_back(point.index);
+        }
+        EXPECT_EQ(indices, points[size_t(t)]);
+    }
+    // The other aircraft has no turrets.
+    gfxPlaneEffectsHandler* other = gfxPlaneEffectsListener::GetInstance()->CreateHandler(1);
+    other->OnEntitiesCreated();
+    EXPECT_TRUE(other->GetTurretFlares().empty());
+
+    evEvent_FiringStarted started;
+    started.entityId = plane->GetId();
+    started.weaponKind = wsWeaponType_MachineGun;
+    started.flags = aiFiringEvent_Turret;
+    started.weaponIndex = 2;
+    handler->OnGameEvent(11, &started);
+    EXPECT_FALSE(handler->GetTurretFlares()[0]->IsPlaying());
+    EXPECT_TRUE(handler->GetTurretFlares()[2]->IsPlaying());
+    // A turret number past the flares starts nothing.
+    started.weaponIndex = 3;
+    handler->OnGameEvent(11, &started);
+    evEvent_FiringStopped stopped;
+    stopped.entityId = plane->GetId();
+    stopped.weaponKind = wsWeaponType_MachineGun;
+    stopped.flags = aiFiringEvent_Turret;
+    stopped.weaponIndex = 2;
+    handler->OnGameEvent(12, &stopped);
+    EXPECT_FALSE(handler->GetTurretFlares()[2]->IsPlaying());
+
+    gfxPlaneEffectsListener::DestroyInstance();
+    aiComponent_SetCountHooks(aiComponentCountHooks());
+    m_manager.reset();
+    aiTurretPropertiesArchive::SetCurrent(nullptr);
+}
+
 TEST_F(PlaneEffectsTest, DamageSmokeFollowsTheDamageLevelsAtTheirEdges)
 {
     // Health fractions: heavy at or below 0.1, medium at or below 0.4, light below 0.7.
@@ -433,6 +646,75 @@ TEST_F(PlaneEffectsTest, DyingStartsTheDeathEffectsOfItsDeathRecord)
         EXPECT_EQ(Started(), c.started);
         EXPECT_EQ(handler->GetLastFatalDamage().m_flags, c.flags);
     }
+}
+
+// The death sequence of the killing hit location plays to its end: it starts from 0 with the dying
+// aircraft as its target, its keyframes pass as its time does (the game's camera stays where it
+// is), and it is let go once finished; a death without a loaded sequence plays nothing.
+TEST_F(PlaneEffectsTest, TheDeathSequencePlaysToItsEndWithoutTakingTheView)
+{
+    aiCutsceneManager* cutscenes = aiCutsceneManager::CreateInstance();
+    sequenceData explode;
+    csSeqKeyframe keyframe;
+    keyframe.startTime = 0.2f;
+    keyframe.endTime = 0.3f;
+    keyframe.oneShot = true;
+    explode.Keyframes.push_back(keyframe);
+    explode.totalDuration = 0.5f;
+    cutscenes->AddSequence(&explode, "Explode");
+    const int32_t slot = cutscenes->cameraSlot;
+
+    const struct
+    {
+        const char* death;
+        bool plays;
+    } cases[] = {{"Explode", true}, {"SpinOut", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.death);
+        Restart();
+        UseCollision({"Explode", "SpinOut"});
+        for (cnHitLocationDeath& death : m_collision->HitLocationDeaths)
+            death.m_cutscene = aiDeathCutscene_Add(death.Name.c_str());
+        aiAircraftEntity* plane = AddPlane();
+        plane->m_placementID = 17;
+        gfxPlaneEffectsHandler* handler = Start(plane);
+        EXPECT_EQ(handler->GetDeathSequencePlayer().currentSequence, nullptr);
+        const evEvent_DamageEffect fatal = Hit(plane->GetId(), wsWeaponType_MachineGun);
+        handler->OnEntityDying(
+            evEvent_EntityDying(plane->GetId(), 0, m_collision->FindDeathIndex(c.death), fatal, -1));
+        EXPECT_EQ(handler->GetDeathSequenceTarget(), 17);
+        const csCutsceneExecutor& player = handler->GetDeathSequencePlayer();
+        if (!c.plays)
+        {
+            EXPECT_EQ(player.currentSequence, nullptr);
+            Update(handler, plane);
+            continue;
+        }
+        ASSERT_EQ(player.currentSequence, &explode);
+        EXPECT_EQ(player.ownerEntityId, 17);
+        const float step = gfxPlaneEffectsHandler::ScaledStepOf(plane);
+        ASSERT_GT(step, 0.0f);
+        float played = 0.0f;
+        int updates = 0;
+        while (player.currentSequence != nullptr && updates < 1000)
+        {
+            EXPECT_FLOAT_EQ(player.sequenceTime, played) << "update " << updates;
+            EXPECT_EQ(player.IsDone(0), played > keyframe.endTime) << "at " << played;
+            Update(handler, plane);
+            played += step;
+            ++updates;
+        }
+        EXPECT_EQ(player.currentSequence, nullptr) << "never finished";
+        // Finished once past its length and its last keyframe's end (the update after that one
+        // marked it done), not before.
+        EXPECT_GT(played, explode.totalDuration);
+        EXPECT_LE(played - 2.0f * step, std::max(explode.totalDuration, keyframe.endTime) + 1e-4f);
+        EXPECT_EQ(cutscenes->cameraSlot, slot);
+        EXPECT_FALSE(cutscenes->cameraChangesSuppressed);
+    }
+    gfxPlaneEffectsListener::DestroyInstance();
+    aiCutsceneManager::DestroyInstance();
 }
 
 TEST_F(PlaneEffectsTest, TheGroundExplosionEndingStartsTheDeadStateSmoke)
