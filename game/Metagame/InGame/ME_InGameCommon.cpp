@@ -733,7 +733,10 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         {
             IgcScope lights("Deferred lights");
             if (gfxLightManager* manager = gfxLightManager::GetInstance())
+            {
                 manager->DrawLights();
+                manager->DrawFireLights();
+            }
         }
         {
             IgcScope fog("Fog volumes");
