@@ -156,8 +156,6 @@ gfxSwarmPlaneShadowManager::gfxSwarmPlaneShadowManager(int32_t shadows, int32_t 
     : m_selfShadows(selfShadows)
 {
     Setup(shadows, candidateCapacity, frontEndQuality != 0);
-    // A named record: the common pack fills it (nothing is read loose while the file block is locked).
-    m_circleTexture = pmTexture_CreateNamed("ShadowCircle");
     if (m_selfShadows)
     {
         pmRenderControl_AddDeviceResetCallback(OnDeviceReset, this);
@@ -178,8 +176,6 @@ gfxSwarmPlaneShadowManager::~gfxSwarmPlaneShadowManager()
         pmShader_Destroy(m_weaponShader);
     if (m_copyShader != nullptr)
         pmShader_Destroy(m_copyShader);
-    if (m_circleTexture != nullptr)
-        pmTexture_Destroy(m_circleTexture);
 }
 
 void gfxSwarmPlaneShadowManager::OnDeviceLost(void* user)
@@ -417,7 +413,8 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
     const pmShaderSymbolId circle = pmShaderSymbols_GetId("g_groundShadowCircle");
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_groundShadowStrength"), gfxSwarmPlaneShadow_GroundStrength);
     const pmShaderSymbolId texture = pmShaderSymbols_GetId("m_pmDiffuseTexture");
-    const bool circleGood = m_circleTexture != nullptr && pmTexture_IsGood(m_circleTexture) != 0;
+    pmTexture* circleTexture = GetCircleTexture();
+    const bool circleGood = circleTexture != nullptr && pmTexture_IsGood(circleTexture) != 0;
     int32_t drawn = 0;
     for (const GroundCaster& caster : m_ground)
     {
@@ -431,10 +428,10 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
         // Without a buffer, a soft circle of 0.9 x the radius: the "ShadowCircle" picture (mode 1),
         // or the shader's own circle (mode 2) while the texture has none.
         const float size = buffer != nullptr ? half : 0.9f * half;
-        const bool circleTexture = buffer == nullptr && circleGood;
-        pmShaderSymbolId_SetFloat(circle, buffer != nullptr ? 0.0f : (circleTexture ? 1.0f : 2.0f));
+        const bool useCircle = buffer == nullptr && circleGood;
+        pmShaderSymbolId_SetFloat(circle, buffer != nullptr ? 0.0f : (useCircle ? 1.0f : 2.0f));
         pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer
-                                             : circleTexture ? m_circleTexture
+                                             : useCircle ? circleTexture
                                                              : pmTextureDefaults_GetWhite());
         const uint32_t alpha = uint32_t(std::clamp(caster.fade, 0.0f, 1.0f) * 255.0f + 0.5f);
         pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
@@ -452,6 +449,11 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
     pmViewport_EndRender(m_groundViewport);
     m_groundDrawn = drawn > 0;
     return drawn;
+}
+
+pmTexture* gfxSwarmPlaneShadowManager::GetCircleTexture()
+{
+    return pmTextureDictionary_Find("ShadowCircle");
 }
 
 int32_t gfxSwarmPlaneShadowManager::DrawDebug()

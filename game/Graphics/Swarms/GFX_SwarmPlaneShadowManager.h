@@ -159,10 +159,10 @@ public:
     // wanted and the map is held); the casters drawn.
     int32_t RenderGroundShadows();
     pmTexture* GetGroundShadowTexture() const { return m_groundTexture; }
-    // The soft circle a caster without a buffer leaves in the ground map ("ShadowCircle": the
-    // shadow's cover in its red channel, filled by the mission's common pack); the ground pass
-    // draws the circle itself while the texture has no picture.
-    pmTexture* GetCircleTexture() const { return m_circleTexture; }
+    // The soft circle a caster without a buffer leaves in the ground map: the texture "ShadowCircle"
+    // (the shadow's cover in its red channel), the mission's common pack's, looked up by name and
+    // not held (null while no pack has it); the ground pass draws the circle itself without it.
+    static pmTexture* GetCircleTexture();
     // Developer overlay on the viewport being rendered (pixels): the shadow buffers in use, at most
     // four, as 128-pixel squares at (128, 128), (256, 128), (128, 256) and (256, 256), and, when
     // this frame's ground pass drew and its map is still held, the ground map at (384, 128). The
@@ -208,7 +208,6 @@ private:
     pmTexture* m_groundTexture = nullptr;
     pmShader* m_copyShader = nullptr;  // "ShadowBufferCopy", loaded with the first ground pass
     bool m_copyShaderTried = false;
-    pmTexture* m_circleTexture = nullptr;  // "ShadowCircle"
     bool m_groundDrawn = false;            // the ground pass drew into the map held now
 };
 

@@ -437,9 +437,11 @@ TEST_F(GfxSwarmPlaneShadowOverlayGL, TheCircleIsTheShadowCircleTextureAndTheOver
     instances[1].State().matrix = Placement(2.2f, 30.0f, 0.0f, 90.0f);
     gfxSwarmPlaneShadowManager manager(1, 30, 0, true);
     ASSERT_EQ(manager.AcquireShadowTargets(), 1);
-    ASSERT_NE(manager.GetCircleTexture(), nullptr);
-    EXPECT_STRCASEEQ(pmTexture_GetName(manager.GetCircleTexture()), "ShadowCircle");
-    FillHalfCover(manager.GetCircleTexture());
+    // The common pack's texture, here made and filled by the test.
+    EXPECT_EQ(gfxSwarmPlaneShadowManager::GetCircleTexture(), nullptr);
+    pmTexture* circleTexture = pmTexture_CreateNamed("ShadowCircle");
+    ASSERT_EQ(gfxSwarmPlaneShadowManager::GetCircleTexture(), circleTexture);
+    FillHalfCover(circleTexture);
     gfxSwarmPlaneShadowView view = View();
     view.sunTestHit = true;
     view.rayCast = [](const maVector3D& from, const maVector3D& to, maVector3D* hit) {
@@ -529,6 +531,7 @@ TEST_F(GfxSwarmPlaneShadowOverlayGL, TheCircleIsTheShadowCircleTextureAndTheOver
     EXPECT_TRUE(lit(without, 130, 130));
     EXPECT_FALSE(lit(without, 386, 130));
     pmViewport_Destroy(viewport);
+    pmTexture_Destroy(circleTexture);
 }
 
 
