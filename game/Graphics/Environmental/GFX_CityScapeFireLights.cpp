@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/CO_GameMemoryPools.h"
 #include "PM_ShaderSymbols.h"
 
 namespace
@@ -73,9 +74,12 @@ int32_t gfxCityScapeFireLights_SetShaderConstants(const maVector3D& viewer)
         c[2] = light.colour[2] * light.colour[3];
         c[3] = light.secondSize;
     }
+    // The arrays' storage, made by the first set, outlives the mission: it comes from the global pool.
+    coMemoryPools::PushPool(coMemoryPoolType_Global);
     pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_csFireLights"), lights, gfxCityScapeFireLights_ShaderLights);
     pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_csFireLightColours"), colours,
                                       gfxCityScapeFireLights_ShaderLights);
+    coMemoryPools::PopPool(coMemoryPoolType_Global);
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_csFireLightCount"), float(count));
     return count;
 }
