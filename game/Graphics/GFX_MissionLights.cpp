@@ -72,6 +72,13 @@ int32_t gfxLightManager::DrawLights()
     return LightManagerDepthPass(m_lights.get(), &slDeferredLightManager::DrawLights);
 }
 
+int32_t gfxLightManager::DrawFireLights()
+{
+    if (s_lightingQuality == 0)
+        return 0;
+    return LightManagerDepthPass(m_lights.get(), &slDeferredLightManager::DrawFireLights);
+}
+
 int32_t gfxLightManager::DrawFogVolumes()
 {
     if (m_lights == nullptr || m_lights->GetFogVolumeCount() == 0)

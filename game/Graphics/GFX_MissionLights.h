@@ -33,6 +33,9 @@ public:
     // Adds the frame's lights onto the viewport being rendered (the scene image), lit by the render
     // buffer's view depth; the number drawn (none at the low lighting quality).
     int32_t DrawLights();
+    // Adds the frame's deferred fire lights (the burning districts') the same way; the number
+    // drawn (none at the low lighting quality).
+    int32_t DrawFireLights();
     // Blends the frame's ellipsoid and cone fog volumes over the viewport being rendered, each
     // ray through a volume stopped at the render buffer's view depth; the number drawn.
     int32_t DrawFogVolumes();

@@ -13,6 +13,7 @@
 #include "Graphics/Cameras/GFX_FullScreenRecords.h"
 #include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 #include "Graphics/Environmental/GFX_Environment.h"
+#include "Graphics/Environmental/GFX_Weather.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/GFX_AAManager.h"
 #include "Graphics/GFX_RenderBuffer.h"
@@ -967,6 +968,10 @@ void gfxFullScreenEffects_FinalPass()
         gfxFullScreenEffects_ApplyWarSpeed();
         FspDrawCrosshairVignette();
     }
+    // The rain drops on the lens over the finished image.
+    s_fspRecord.splatter = true;
+    gfxWeather_RenderSplatter();
+    s_fspRecord.splatterQuads = gfxWeather_GetSplatterQuadsDrawn();
 }
 
 void gfxFullScreenEffects_FinalCombine(bool vignetting)

@@ -155,6 +155,9 @@ struct gfxFullScreenFrameRecord
     bool resolved = false;
     bool quincunx = false;
     bool compositeBloom = false;
+    // The final pass asked for the rain drops on the lens; the drops it drew.
+    bool splatter = false;
+    int32_t splatterQuads = 0;
 };
 const gfxFullScreenFrameRecord& gfxFullScreenEffects_GetFrameRecord();
 void gfxFullScreenEffects_ClearFrameRecord();

@@ -27,6 +27,7 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Graphics/Effects/GFX_EffectListeners.h"
 #include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
+#include "Graphics/Environmental/GFX_CityScapeFireLights.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Memory/MEM_Pool.h"
@@ -39,6 +40,7 @@
 #include "PM_TexturePackChunk.h"
 #include "Particles/System/SL_PrototypeLibrary.h"
 #include "PM_VertexBuffer.h"
+#include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
 #include "SF_FilenameArchive.h"
 #include "SY_Thread.h"
@@ -587,6 +589,9 @@ void gfxCityScape::PrepareFrame()
             pmShaderSymbolId_SetFloat(m_symbolIds[CsSymbol_ShadowMaxDistance], cull.shadowDistance);
     }
     m_engineCityScape->GetCulled(1, 0, 0);
+    // Impostor pictures are made unlit by fires: the impostors take the fire lights when drawn.
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_csFireLightCount"), 0.0f);
     slCityScapeRenderBins_PrepareImpostors();
 }
 
@@ -596,6 +601,11 @@ void gfxCityScape::BeginRender()
         return;
     if (pmShaderSymbols_IsStarted() && m_symbolIds[CsSymbol_DamageTexture] >= 0)
         pmShaderSymbolId_SetTextureWithSampler(m_symbolIds[CsSymbol_DamageTexture], m_damageTexture, nullptr);
+    // The burning districts nearest the view light the walls.
+    maMatrix4x4 worldToView, viewToWorld;
+    pmTransform_GetWorldToView(&worldToView, 0);
+    maMatrix4x4_InvertOrthonormal(&viewToWorld, worldToView);
+    gfxCityScapeFireLights_SetShaderConstants(maVector3D(viewToWorld.m[3][0], viewToWorld.m[3][1], viewToWorld.m[3][2]));
     m_rendering = true;
 }
 

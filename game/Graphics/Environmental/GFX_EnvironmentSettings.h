@@ -158,7 +158,9 @@ public:
     maVector4D Color = maVector4D(0.0f, 0.0f, 0.0f, 1.0f);
 };
 
-// A timed flare element: loaded with the stage, nothing draws it.
+// A timed flare element: drawn on the flare line from its base, sliding along it at
+// DistAlongLine line units a second while active (gfxLensFlare::TimedFlare); the id lets it be
+// turned on and off.
 class gfxLensFlareTimedSettings : public dbNamedObject
 {
 public:

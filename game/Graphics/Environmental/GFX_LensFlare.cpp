@@ -240,12 +240,19 @@ bool gfxLensFlare::Project(const maMatrix4x4& m, const maVector3D& p, float* x, 
 bool gfxLensFlare::PlaceFlareElement(const gfxLensFlareSettings& element, const FlareView& view, float sunX,
                                      float sunY, FlareQuad* quad)
 {
+    return PlaceFlareElement(element.DistAlongLine, element.Size, element.TextureName, element.Color, view, sunX, sunY,
+                             quad);
+}
+
+bool gfxLensFlare::PlaceFlareElement(float distAlongLine, float size, int32_t textureName, const maVector4D& colour,
+                                     const FlareView& view, float sunX, float sunY, FlareQuad* quad)
+{
     // The line from the sun's point on the flare plane through the eye point K.
     const maVector3D eye = LfAdd(view.cameraPosition, view.cameraForward, kFlareDistance);
     const maVector3D sun = LfAdd(view.cameraPosition, view.sunDirection, kFlareDistance);
     const maVector3D line(eye.x - sun.x, eye.y - sun.y, eye.z - sun.z);
     const float length = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
-    const float scale = length > 0.0f ? element.DistAlongLine : 0.0f;
+    const float scale = length > 0.0f ? distAlongLine : 0.0f;
     const maVector3D position = LfAdd(eye, line, scale);
     float px = 0.0f, py = 0.0f;
     if (!Project(view.viewProjection, position, &px, &py))
@@ -254,13 +261,58 @@ bool gfxLensFlare::PlaceFlareElement(const gfxLensFlareSettings& element, const 
     if (!(distance > 0.05f))
         return false;
     quad->position = position;
-    quad->size = element.Size * kFlareDistance;
-    quad->quarter = GetTextureQuarter(element.TextureName);
+    quad->size = size * kFlareDistance;
+    quad->quarter = GetTextureQuarter(textureName);
     quad->offsetX = px - sunX;
     quad->offsetY = sunY - py;
     quad->distance = distance;
-    quad->colour = element.Color;
+    quad->colour = colour;
     return true;
+}
+
+float gfxLensFlare::GetTimedFlarePosition(float base, float rate, float time)
+{
+    const float at = base + rate * time;
+    if (!std::isfinite(at))
+        return base;
+    // Whole turns of 2 bring it into -1..1.
+    return at - 2.0f * std::floor((at + 1.0f) * 0.5f);
+}
+
+void gfxLensFlare::UpdateTimedFlares(const dbVector<gfxLensFlareTimedSettings>& list, float dt)
+{
+    if (&list != m_timedSource || uint32_t(list.size()) != m_timedSourceSize)
+    {
+        m_timedSource = &list;
+        m_timedSourceSize = uint32_t(list.size());
+        m_timed.clear();
+        m_timed.reserve(list.size());
+        for (uint32_t i = 0; i < list.size(); ++i)
+        {
+            const gfxLensFlareTimedSettings& e = list[i];
+            m_timed.push_back({e.Id, e.Active, e.BaseDistAlongLine, e.DistAlongLine, e.Size, int32_t(e.TextureName),
+                               e.Color, 0.0f});
+        }
+    }
+    if (!(dt > 0.0f))
+        return;
+    for (TimedFlare& flare : m_timed)
+        if (flare.active)
+            flare.time += dt;
+}
+
+bool gfxLensFlare::SetTimedFlareActive(int32_t id, bool active)
+{
+    bool found = false;
+    for (TimedFlare& flare : m_timed)
+        if (flare.id == id)
+        {
+            if (active && !flare.active)
+                flare.time = 0.0f;
+            flare.active = active;
+            found = true;
+        }
+    return found;
 }
 
 bool gfxLensFlare::GetSunOnScreen(const FlareView& view, float occlusionVisibility, float* sunX, float* sunY) const
@@ -281,6 +333,11 @@ int32_t gfxLensFlare::PlanFlares(const gfxSunSettings& sun, const FlareView& vie
     int32_t count = 0;
     for (uint32_t i = 0; i < sun.LensFlareList.size() && count < capacity; ++i)
         if (PlaceFlareElement(sun.LensFlareList[i], view, sunX, sunY, &quads[count]))
+            ++count;
+    for (const TimedFlare& flare : m_timed)
+        if (count < capacity && flare.active &&
+            PlaceFlareElement(GetTimedFlarePosition(flare.base, flare.rate, flare.time), flare.size,
+                              flare.textureName, flare.colour, view, sunX, sunY, &quads[count]))
             ++count;
     return count;
 }
@@ -345,6 +402,7 @@ void gfxLensFlare::DrawBillboards(pmTexture* texture, const BillboardVertex* ver
 
 void gfxLensFlare::DrawSkyBodies(const gfxSunSettings& sun, const SkyView& view, float occlusionVisibility, float dt)
 {
+    UpdateTimedFlares(sun.LensFlareTimedList, dt);
     SkyFrame frame{};
     PrepareSkyFrame(sun, view, occlusionVisibility, dt, &frame);
     if (!m_initialised || !frame.inView)

@@ -7,6 +7,7 @@
 // night the moon glow and the moon, all immediate quads.
 
 #include <cstdint>
+#include <vector>
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
@@ -15,7 +16,9 @@
 #include "Utility/CR_Singleton.h"
 
 class gfxLensFlareSettings;
+class gfxLensFlareTimedSettings;
 class gfxSunSettings;
+template <typename T> class dbVector;
 struct pmShader;
 struct pmTexture;
 struct pmVertexDecl;
@@ -49,6 +52,19 @@ public:
         float offsetX, offsetY;  // screen offset from the sun
         float distance;          // the distance factor B
         maVector4D colour;
+    };
+
+    // A timed flare element (the stage's "LensFlareTimedList"): it slides along the flare line from
+    // its base at "DistAlongLine" line units a second while active, coming round again from the
+    // sun's side (-1) once it passes the mirrored end (+1); inactive ones are not drawn.
+    struct TimedFlare
+    {
+        int32_t id;
+        bool active;
+        float base, rate, size;
+        int32_t textureName;
+        maVector4D colour;
+        float time;  // seconds active since it was taken or last turned on
     };
 
     // The frame's view for the flare line: camera position and forward axis, the sun direction
@@ -173,8 +189,21 @@ public:
     // lies within 0.05 of the screen half-diagonal from the sun (not drawn).
     static bool PlaceFlareElement(const gfxLensFlareSettings& element, const FlareView& view, float sunX, float sunY,
                                   FlareQuad* quad);
-    // The flare list's quads of this frame: none by night, with the sun off screen, or with the
-    // occlusion visibility at or below 0.4. Returns the number written (at most capacity).
+    static bool PlaceFlareElement(float distAlongLine, float size, int32_t textureName, const maVector4D& colour,
+                                  const FlareView& view, float sunX, float sunY, FlareQuad* quad);
+    // A timed element's place on the line: base + rate x time, brought into -1..1 (the sun to the
+    // mirrored end) by whole turns of 2.
+    static float GetTimedFlarePosition(float base, float rate, float time);
+    // The timed list: taken from the stage's list when it is another list or its length changed
+    // (every time restarts at 0), then the active ones' times advanced by dt. Called with the sky
+    // bodies' frame.
+    void UpdateTimedFlares(const dbVector<gfxLensFlareTimedSettings>& list, float dt);
+    // Turns the timed elements with the id on (their time restarts) or off; false when none has it.
+    bool SetTimedFlareActive(int32_t id, bool active);
+    const std::vector<TimedFlare>& GetTimedFlares() const { return m_timed; }
+    // The flare list's quads of this frame, then the active timed elements': none by night, with
+    // the sun off screen, or with the occlusion visibility at or below 0.4. Returns the number
+    // written (at most capacity).
     int32_t PlanFlares(const gfxSunSettings& sun, const FlareView& view, float occlusionVisibility, FlareQuad* quads,
                        int32_t capacity) const;
 
@@ -221,4 +250,7 @@ private:
     float m_cloudVisibility = 1.0f;
     float m_smoothedVisibility = 1.0f;
     float m_flickerCounter = 0.0f;
+    std::vector<TimedFlare> m_timed;
+    const void* m_timedSource = nullptr;
+    uint32_t m_timedSourceSize = 0;
 };

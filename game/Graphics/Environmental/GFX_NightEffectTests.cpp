@@ -13,6 +13,7 @@
 #include "Graphics/Cameras/GFX_FullScreenTargets.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/GFX_MissionLights.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Maths/MA_VectorValue.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "PM_RenderState.h"
@@ -225,8 +226,10 @@ void gfxStreetLightTest::Render()
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
-    // The spot lights keep no glow texture yet: the quad is drawn plain.
-    pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+    // The spot lights' glow ("lightglow"); plain without their manager.
+    const gfxSpotLightManager* spots = gfxSpotLightManager::GetInstance();
+    pmTexture* glow = spots != nullptr ? spots->GetTexture() : nullptr;
+    pmCommonShaderSymbols_SetDiffuseTexture(glow != nullptr ? glow : pmTextureDefaults_GetWhite());
     const float colour[4] = {1.0f, 0.8f, 0.6f, 1.0f};
     gfxDraw_Billboard(m_position, 4.0f, colour);
     pmCommonShaderSymbols_SetDiffuseTexture(nullptr);

@@ -8,7 +8,6 @@
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
-#include "Collision/CN_WaterCollisionShape.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "PM_Draw.h"
 #include "PM_RenderControl.h"
@@ -30,8 +29,8 @@
 
 namespace
 {
-// The device meshes of one river (segments of 18 indices, each culled by its quad's sphere) or
-// one lake (fans of 16-bit indices, culled by the lake's box).
+// The device meshes of one river (segments of 18 indices, each culled by the sphere of what it
+// draws) or one lake (fans of 16-bit indices, culled by the lake's box).
 struct WaterMesh
 {
     const gfxWaterSurface* surface = nullptr;
@@ -43,6 +42,7 @@ struct WaterMesh
     bool depthsPending = false; // a lake or river built before the level's ground was there
     maVector3D boundsMin;       // a lake's drawn outline
     maVector3D boundsMax;
+    std::vector<maBoundingSphere> segmentSpheres; // a river's, around its drawn banks
 };
 
 // Shader-symbol names, looked up at start-up.
@@ -290,6 +290,36 @@ std::vector<gfxWaterVertex> gfxWater_RiverBanksOnGround(const gfxRiver& river, f
     return drawn;
 }
 
+std::vector<maBoundingSphere> gfxWater_RiverSegmentSpheres(const std::vector<gfxWaterVertex>& drawn,
+                                                           const std::vector<uint32_t>& indices)
+{
+    std::vector<maBoundingSphere> spheres(indices.size() / 18);
+    for (size_t j = 0; j < spheres.size(); ++j)
+    {
+        maAlignedBox box = maAlignedBox_Empty;
+        bool inside = true;
+        for (size_t k = 18 * j; k < 18 * j + 18 && inside; ++k)
+        {
+            inside = indices[k] < drawn.size();
+            if (!inside)
+                break;
+            const maVector3D& p = drawn[indices[k]].position;
+            box.min = maVector3D(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+            box.max = maVector3D(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+        }
+        if (!inside)
+        {
+            spheres[j] = {maVector3D(0.0f, 0.0f, 0.0f), -1.0f};
+            continue;
+        }
+        const float dx = box.max.x - box.min.x, dy = box.max.y - box.min.y, dz = box.max.z - box.min.z;
+        spheres[j] = {maVector3D(0.5f * (box.min.x + box.max.x), 0.5f * (box.min.y + box.max.y),
+                                 0.5f * (box.min.z + box.max.z)),
+                      0.5f * std::sqrt(dx * dx + dy * dy + dz * dz)};
+    }
+    return spheres;
+}
+
 namespace
 {
 float GroundHeightAt(float x, float z)
@@ -305,6 +335,7 @@ void FillRiverMesh(WaterMesh& mesh)
     const std::vector<gfxWaterVertex> drawn =
         gfxWater_RiverBanksOnGround(*river, Ground() != nullptr ? &GroundHeightAt : nullptr);
     mesh.vertexCount = uint32_t(drawn.size());
+    mesh.segmentSpheres = gfxWater_RiverSegmentSpheres(drawn, river->indices);
     mesh.vertices = pmVertexBuffer_CreateFromData(int32_t(drawn.size() * sizeof(gfxWaterVertex)), drawn.data());
     if (!river->indices.empty())
         mesh.indices.push_back(
@@ -360,13 +391,9 @@ void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
     const size_t segments = river->indices.size() / 18;
     for (size_t j = 0; j < segments; ++j)
     {
-        if (volume != nullptr && j < river->shapes.size())
-        {
-            const cnWaterCollisionShape* shape = river->shapes[j];
-            const maBoundingSphere sphere = {shape->sphereCentre, shape->sphereRadius};
-            if (!pmVisibilityVolume_TestSphere(volume, sphere))
-                continue;
-        }
+        if (volume != nullptr && j < mesh.segmentSpheres.size() &&
+            (mesh.segmentSpheres[j].radius < 0.0f || !pmVisibilityVolume_TestSphere(volume, mesh.segmentSpheres[j])))
+            continue;
         const maVector3D flow = j < river->flows.size() ? river->flows[j] : maVector3D(0.0f, 0.0f, 0.0f);
         SetVector(kSymFlowDirection, flow.x * multiplier, flow.y * multiplier, flow.z * multiplier, 0.0f);
         pmDraw_IndexedVertices(pmPrimitive_TriangleList, uint32_t(18 * j), 18, 0, 0, mesh.vertexCount - 1);

@@ -35,6 +35,12 @@ struct gfxWaterReflectionContents
 // banks are the water's height line. The collision keeps the file's banks.
 std::vector<gfxWaterVertex> gfxWater_RiverBanksOnGround(const gfxRiver& river, float (*groundHeight)(float x, float z));
 
+// The sphere each river segment (18 indices) is culled by, around the vertices it draws: the
+// centre of their box and half its diagonal. A segment with an index past the vertices gets none
+// (radius -1, never seen).
+std::vector<maBoundingSphere> gfxWater_RiverSegmentSpheres(const std::vector<gfxWaterVertex>& drawn,
+                                                           const std::vector<uint32_t>& indices);
+
 namespace gfxWater
 {
 // Fatal when already started. Keeps the shiny settings (not owned) and the ocean's water colour.

@@ -11,6 +11,7 @@
 #include "Maths/MA_Geometry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "PM_Draw.h"
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
@@ -313,6 +314,8 @@ void gfxWeather_Initialise()
     gfxWeatherResources& r = w.resources;
     if (r.verticalSprite == nullptr)
         r.verticalSprite = pmShader_Load("SL_ParticleSpriteVertical");
+    if (r.splatterShader == nullptr)
+        r.splatterShader = pmShader_Load("SL_RainSplatter");
     if (r.splatterTexture == nullptr)
         r.splatterTexture = pmTexture_CreateNamed("rainsplatter");
     if (r.splatterDecl == nullptr)
@@ -386,6 +389,8 @@ void gfxWeather_Release()
     gfxWeatherResources& r = w.resources;
     if (r.verticalSprite != nullptr)
         pmShader_Destroy(r.verticalSprite);
+    if (r.splatterShader != nullptr)
+        pmShader_Destroy(r.splatterShader);
     if (r.splatterTexture != nullptr)
         pmTexture_Destroy(r.splatterTexture);
     if (r.splatterDecl != nullptr)
@@ -396,9 +401,14 @@ void gfxWeather_Release()
 
 void gfxWeather_RenderSplatter()
 {
+    gfxWeather_RenderSplatterAt(StageRain());
+}
+
+void gfxWeather_RenderSplatterAt(float rain)
+{
     WeatherState& w = Weather();
     w.quadsDrawn = 0;
-    if (w.splatter.GetActiveCount() == 0 || StageRain() < gfxWeather_Threshold)
+    if (w.splatter.GetActiveCount() == 0 || rain < gfxWeather_Threshold)
         return;
     const gfxWeatherResources& r = w.resources;
     if (r.splatterTextureSizeInvId >= 0 && r.splatterTexture != nullptr)
@@ -410,6 +420,13 @@ void gfxWeather_RenderSplatter()
     }
     pmTexture* previous =
         r.splatterTextureId >= 0 ? pmShaderSymbolId_SetTexture(r.splatterTextureId, r.splatterTexture) : nullptr;
+    pmShader* previousShader = pmShader_GetCurrent();
+    if (r.splatterShader != nullptr)
+        pmShader_SetCurrent(r.splatterShader);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    pmMatrixStack_PushIdentity();
     if (r.splatterDecl != nullptr)
         pmVertexDecl_Set(r.splatterDecl);
     for (int32_t i = 0; i < gfxWeatherSplatter::kDropCount; ++i)
@@ -438,6 +455,9 @@ void gfxWeather_RenderSplatter()
         }
         ++w.quadsDrawn;
     }
+    pmMatrixStack_PopMatrix();
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmShader_SetCurrent(previousShader);
     if (r.splatterTextureId >= 0)
         pmShaderSymbolId_SetTexture(r.splatterTextureId, previous);
 }

@@ -139,6 +139,7 @@ private:
 struct gfxWeatherResources
 {
     pmShader* verticalSprite = nullptr;  // "SL_ParticleSpriteVertical"
+    pmShader* splatterShader = nullptr;  // "SL_RainSplatter"
     pmTexture* splatterTexture = nullptr;  // "rainsplatter"
     pmVertexDecl* splatterDecl = nullptr;
     int32_t splatterTextureId = -1;
@@ -157,9 +158,12 @@ void gfxWeather_Update(float dt, float rain, float snow, const gfxWeatherCamera&
 void gfxWeather_DestroyEmitters();
 // The environment's deletion: both fields and the resources.
 void gfxWeather_Release();
-// The full-screen passes: the active drops as textured quads, nothing while the stage's rain is
-// below 0.01 or no drop is active.
+// The full-screen passes, over the finished image: the active drops as textured quads ("rainsplatter"
+// with its inverse size, shader "SL_RainSplatter", alpha blended without depth), nothing while the
+// stage's rain is below 0.01 or no drop is active.
 void gfxWeather_RenderSplatter();
+// The same with the rain amount given (the stage's without a planet environment is 0).
+void gfxWeather_RenderSplatterAt(float rain);
 
 bool gfxWeather_IsInitialised();
 gfxWeatherField& gfxWeather_GetRain();

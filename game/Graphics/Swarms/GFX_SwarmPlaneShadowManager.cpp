@@ -379,6 +379,7 @@ bool gfxSwarmPlaneShadowManager::AcquireRenderTargets()
 
 void gfxSwarmPlaneShadowManager::ReleaseRenderTargets()
 {
+    m_groundDrawn = false;
     if (m_groundTexture != nullptr)
         pmRenderTargetPool_Release(m_groundTexture);
     m_groundTexture = nullptr;
@@ -388,6 +389,7 @@ void gfxSwarmPlaneShadowManager::ReleaseRenderTargets()
 
 int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
 {
+    m_groundDrawn = false;
     if (!m_groundPass || m_groundTexture == nullptr || m_groundViewport == nullptr)
         return 0;
     if (!m_copyShaderTried)
@@ -411,6 +413,8 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
     const pmShaderSymbolId circle = pmShaderSymbols_GetId("g_groundShadowCircle");
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_groundShadowStrength"), gfxSwarmPlaneShadow_GroundStrength);
     const pmShaderSymbolId texture = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+    pmTexture* circleTexture = GetCircleTexture();
+    const bool circleGood = circleTexture != nullptr && pmTexture_IsGood(circleTexture) != 0;
     int32_t drawn = 0;
     for (const GroundCaster& caster : m_ground)
     {
@@ -421,10 +425,14 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
         const maMatrix4x4& m = m_worldToGround;
         const float half = caster.radius * std::sqrt(m.m[0][0] * m.m[0][0] + m.m[1][0] * m.m[1][0] + m.m[2][0] * m.m[2][0]);
         pmTexture* buffer = GetShadowTexture(caster.record);
-        // Without a buffer, a soft circle of 0.9 x the radius.
+        // Without a buffer, a soft circle of 0.9 x the radius: the "ShadowCircle" picture (mode 1),
+        // or the shader's own circle (mode 2) while the texture has none.
         const float size = buffer != nullptr ? half : 0.9f * half;
-        pmShaderSymbolId_SetFloat(circle, buffer != nullptr ? 0.0f : 1.0f);
-        pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer : pmTextureDefaults_GetWhite());
+        const bool useCircle = buffer == nullptr && circleGood;
+        pmShaderSymbolId_SetFloat(circle, buffer != nullptr ? 0.0f : (useCircle ? 1.0f : 2.0f));
+        pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer
+                                             : useCircle ? circleTexture
+                                                             : pmTextureDefaults_GetWhite());
         const uint32_t alpha = uint32_t(std::clamp(caster.fade, 0.0f, 1.0f) * 255.0f + 0.5f);
         pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
         if (it == nullptr)
@@ -439,6 +447,53 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
     pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     pmViewport_EndRender(m_groundViewport);
+    m_groundDrawn = drawn > 0;
+    return drawn;
+}
+
+pmTexture* gfxSwarmPlaneShadowManager::GetCircleTexture()
+{
+    return pmTextureDictionary_Find("ShadowCircle");
+}
+
+int32_t gfxSwarmPlaneShadowManager::DrawDebug()
+{
+    if (pmViewportStack_GetTop() == nullptr)
+        return 0;
+    struct Square
+    {
+        pmTexture* texture;
+        float x, y;
+    };
+    static constexpr float kPlaces[4][2] = {{128.0f, 128.0f}, {256.0f, 128.0f}, {128.0f, 256.0f}, {256.0f, 256.0f}};
+    Square squares[5];
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_inUse && i < 4 && i < int32_t(m_shadows.size()); ++i)
+        if (pmTexture* buffer = m_shadows[size_t(i)].colourTarget)
+            squares[count++] = {buffer, kPlaces[i][0], kPlaces[i][1]};
+    if (m_groundDrawn && m_groundTexture != nullptr)
+        squares[count++] = {m_groundTexture, 384.0f, 128.0f};
+    if (count == 0)
+        return 0;
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmImmediate2D_SetShader(nullptr);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        pmCommonShaderSymbols_SetDiffuseTexture(squares[i].texture);
+        pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
+        if (it == nullptr)
+            continue;
+        pmImmediate2D_WriteRect(&it->at, squares[i].x, squares[i].y, squares[i].x + 128.0f, squares[i].y + 128.0f,
+                                0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+        pmImmediate2D_End();
+        ++drawn;
+    }
+    pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     return drawn;
 }
 

@@ -159,6 +159,15 @@ public:
     // wanted and the map is held); the casters drawn.
     int32_t RenderGroundShadows();
     pmTexture* GetGroundShadowTexture() const { return m_groundTexture; }
+    // The soft circle a caster without a buffer leaves in the ground map: the texture "ShadowCircle"
+    // (the shadow's cover in its red channel), the mission's common pack's, looked up by name and
+    // not held (null while no pack has it); the ground pass draws the circle itself without it.
+    static pmTexture* GetCircleTexture();
+    // Developer overlay on the viewport being rendered (pixels): the shadow buffers in use, at most
+    // four, as 128-pixel squares at (128, 128), (256, 128), (128, 256) and (256, 256), and, when
+    // this frame's ground pass drew and its map is still held, the ground map at (384, 128). The
+    // squares drawn.
+    int32_t DrawDebug();
     // The world to the ground map's texture space (set by the ground pass).
     const maMatrix4x4& GetWorldToGroundMap() const { return m_worldToGround; }
     // The sun's direction the frame's casters were chosen with.
@@ -199,6 +208,7 @@ private:
     pmTexture* m_groundTexture = nullptr;
     pmShader* m_copyShader = nullptr;  // "ShadowBufferCopy", loaded with the first ground pass
     bool m_copyShaderTried = false;
+    bool m_groundDrawn = false;            // the ground pass drew into the map held now
 };
 
 // The ground map's size and the share of the sunlight a plane's ground shadow takes away.

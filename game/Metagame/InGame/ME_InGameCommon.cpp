@@ -720,7 +720,11 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         }
     }
     RenderScene(viewport);
-    if (planeShadows != nullptr)
+    // Developer option: the planes' shadow buffers and ground map over the frame (the map is kept
+    // until they are drawn).
+    static const bool shadowOverlay = enEnvironment_HasOption("drawPlaneShadows");
+    const bool keepGroundMap = shadowOverlay && viewport != nullptr;
+    if (planeShadows != nullptr && !keepGroundMap)
         planeShadows->ReleaseRenderTargets();
     if (groundShadows)
         gfxRender_TerrainShadowTexture(nullptr, maMatrix4x4_Identity);
@@ -737,7 +741,10 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         {
             IgcScope lights("Deferred lights");
             if (gfxLightManager* manager = gfxLightManager::GetInstance())
+            {
                 manager->DrawLights();
+                manager->DrawFireLights();
+            }
         }
         {
             IgcScope fog("Fog volumes");
@@ -807,6 +814,12 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
                 meInGameCommon_DrawAceKillZone(aceKill->zone, pmViewport_GetCameraMatrix(main));
         if (aiEKZManager* enemy = aiEKZManager::GetInstance())
             enemy->UpdatePlayerScreenPosition();
+    }
+    if (keepGroundMap && planeShadows != nullptr)
+    {
+        IgcScope overlay("Plane shadows overlay");
+        planeShadows->DrawDebug();
+        planeShadows->ReleaseRenderTargets();
     }
     {
         IgcScope hooks("Draw hooks");

@@ -148,6 +148,7 @@ public:
     bool Ready() const { return m_gl->Ready() && m_scene != nullptr; }
     pmViewport* Main() const { return m_gl->viewport.GetViewport(); }
     int32_t LightsDrawn() const { return m_lightsDrawn; }
+    int32_t FireLightsDrawn() const { return m_fireLightsDrawn; }
     int32_t FogVolumesDrawn() const { return m_fogVolumesDrawn; }
     const std::vector<pmShader*>& Shaders() const { return m_shaders; }
 
@@ -176,6 +177,7 @@ public:
         if (gfxLightManager* lights = gfxLightManager::GetInstance())
         {
             m_lightsDrawn = lights->DrawLights();
+            m_fireLightsDrawn = lights->DrawFireLights();
             m_fogVolumesDrawn = lights->DrawFogVolumes();
         }
         pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
@@ -212,5 +214,6 @@ private:
     std::vector<pmShader*> m_shaders;
     pmShader* m_scene = nullptr;
     int32_t m_lightsDrawn = 0;
+    int32_t m_fireLightsDrawn = 0;
     int32_t m_fogVolumesDrawn = 0;
 };

@@ -7,6 +7,7 @@
 #include "PM_Target.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredEffectRenderResources.h"
+#include "SL_DeferredFireLights.h"
 #include "SL_SSAOConfig.h"
 #include "Tracing/CR_Log.h"
 
@@ -21,8 +22,9 @@ int32_t s_notEnoughLights = 0;
 struct FogSymbols
 {
     bool looked = false;
+    uint32_t generation = 0;
     pmShaderSymbolId dimensions, density, noiseScale, noiseMap, colour, colour0, colour1, position, coneAngle,
-        direction, viewToVolume, alpha, edgeSoftness, globalRange;
+        direction, viewToVolume, alpha, edgeSoftness, globalRange, noise;
 };
 FogSymbols s_fogSymbols;
 
@@ -30,8 +32,9 @@ const FogSymbols& FogLookUpSymbols()
 {
     FogSymbols& s = s_fogSymbols;
     // The table's generation changes when the symbols are started again.
-    if (!s.looked)
+    if (!s.looked || s.generation != pmShaderSymbols_GetGeneration())
     {
+        s.generation = pmShaderSymbols_GetGeneration();
         s.dimensions = pmShaderSymbols_GetId("g_pmFogVolumeDimensions");
         s.density = pmShaderSymbols_GetId("g_pmFogDensity");
         s.noiseScale = pmShaderSymbols_GetId("g_pmFogNoiseScale");
@@ -46,6 +49,7 @@ const FogSymbols& FogLookUpSymbols()
         s.alpha = pmShaderSymbols_GetId("g_pmFogAlpha");
         s.edgeSoftness = pmShaderSymbols_GetId("g_pmFogEdgeSoftness");
         s.globalRange = pmShaderSymbols_GetId("g_pmFogGlobalRange");
+        s.noise = pmShaderSymbols_GetId("g_pmFogNoise");
         s.looked = true;
     }
     return s;
@@ -122,21 +126,34 @@ void slFogVolume_GlobalRange(const slFogVolume& fog, float out[4])
     }
 }
 
-bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& d, const maVector3D& p)
+bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& d, const maVector3D& p, const maVector3D& second)
 {
     if (std::abs(d.x) <= 0.001f && std::abs(d.y) <= 0.001f && std::abs(d.z) <= 0.001f)
         return false;
-    // The world axis least along the volume's axis; never the axis itself.
-    maVector3D axis(1.0f, 0.0f, 0.0f);
-    float smallest = std::abs(d.x);
-    if (std::abs(d.y) < smallest)
+    const float dd = maVector3D::Dot(d, d);
+    // The second axis less its share along the direction, as long as the direction.
+    const float along = maVector3D::Dot(second, d) / dd;
+    maVector3D a(second.x - d.x * along, second.y - d.y * along, second.z - d.z * along);
+    const float aa = maVector3D::Dot(a, a);
+    if (aa > 1e-6f * dd && maVector3D::Dot(second, second) > 1e-6f)
     {
-        axis = maVector3D(0.0f, 1.0f, 0.0f);
-        smallest = std::abs(d.y);
+        const float scale = std::sqrt(dd / aa);
+        a = maVector3D(a.x * scale, a.y * scale, a.z * scale);
     }
-    if (std::abs(d.z) < smallest)
-        axis = maVector3D(0.0f, 0.0f, 1.0f);
-    const maVector3D a = FogCross(d, axis);
+    else
+    {
+        // The world axis least along the volume's axis; never the axis itself.
+        maVector3D axis(1.0f, 0.0f, 0.0f);
+        float smallest = std::abs(d.x);
+        if (std::abs(d.y) < smallest)
+        {
+            axis = maVector3D(0.0f, 1.0f, 0.0f);
+            smallest = std::abs(d.y);
+        }
+        if (std::abs(d.z) < smallest)
+            axis = maVector3D(0.0f, 0.0f, 1.0f);
+        a = FogCross(d, axis);
+    }
     const maVector3D b = FogCross(a, d);
     // Rows of the frame are a, d, b; the inverse takes the transpose and -p through it.
     const maVector3D rows[3] = {a, d, b};
@@ -149,6 +166,15 @@ bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& d, const maVec
         out->m[3][r] = -maVector3D::Dot(p, rows[r]);
     }
     return true;
+}
+
+void slFogVolume_NoiseParams(const slFogVolume& fog, float out[4])
+{
+    const bool noisy = fog.noiseTexture != nullptr && fog.noiseScale > 0.0f;
+    out[0] = noisy ? 1.0f / fog.noiseScale : 0.0f;
+    out[1] = noisy ? fog.noiseTime : 0.0f;
+    out[2] = noisy ? 1.0f : 0.0f;
+    out[3] = 0.0f;
 }
 
 void slFogVolume_SetShaderConstants(const slFogVolume& fog, int32_t mode)
@@ -182,11 +208,17 @@ void slFogVolume_SetShaderConstants(const slFogVolume& fog, int32_t mode)
         slFogVolume_GlobalRange(fog, range);
         pmShaderSymbolId_SetVector4D(s.globalRange, range[0], range[1], range[2], range[3]);
     }
-    maVector3D d, p;
+    float noise[4];
+    slFogVolume_NoiseParams(fog, noise);
+    pmShaderSymbolId_SetVector4D(s.noise, noise[0], noise[1], noise[2], noise[3]);
+    pmShaderSymbolId_SetTextureWithSampler(s.noiseMap, noise[2] != 0.0f ? fog.noiseTexture : nullptr,
+                                           &pmSamplerState_LinearWrap);
+    maVector3D d, p, second;
     maMatrix4x4_TransformVector(&d, m, fog.direction);
     maMatrix4x4_TransformPoint(&p, m, fog.position);
+    maMatrix4x4_TransformVector(&second, m, fog.secondAxis);
     maMatrix4x4 frame;
-    if (slFogVolume_ViewToVolume(&frame, d, p))
+    if (slFogVolume_ViewToVolume(&frame, d, p, second))
         pmShaderSymbolId_SetMatrix(s.viewToVolume, frame);
 }
 
@@ -390,11 +422,57 @@ int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
     return drawn;
 }
 
+int32_t slDeferredLightManager::DrawFireLights(pmTexture* viewDepth)
+{
+    const float* colour = slDeferredFireLights::GetColour();
+    const float strength = colour[3];
+    const float r = colour[0] * strength, g = colour[1] * strength, b = colour[2] * strength;
+    const int32_t count = slDeferredFireLights::GetCount();
+    pmShader* shader = slDeferredEffectRenderResources::GetPointLightShader();
+    pmViewport* top = nullptr;
+    if (shader == nullptr || count == 0 || (r <= 0.0f && g <= 0.0f && b <= 0.0f) ||
+        !DeferredBeginScreenPass(viewDepth, &pmBlendState_Additive, &top))
+        return 0;
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(top);
+    const pmShaderSymbolId screenId = pmShaderSymbols_GetId("g_pmDeferredLightScreen");
+    const pmShaderSymbolId colourId = pmShaderSymbols_GetId("g_pmDeferredLightColour");
+    int32_t drawn = 0;
+    pmMatrixStack_PushIdentity();
+    for (int32_t i = 0; i < count && i < slDeferredFireLights::kMaxLights; ++i)
+    {
+        const slDeferredFireLight& light = slDeferredFireLights::Get(i);
+        const maVector3D& p = light.position;
+        const float viewZ = p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2];
+        if (viewZ <= 1e-3f || (light.size <= 0.0f && light.secondSize <= 0.0f))
+            continue;
+        float in[4] = {p.x, p.y, p.z, 1.0f};
+        float out[4] = {};
+        pmTransform_LocalPointsToScreenPixels(out, in, 1);
+        // The full-strength core, then the wide glow at a quarter of it.
+        const struct
+        {
+            float radius, share;
+        } passes[2] = {{light.secondSize, 1.0f}, {light.size, 0.25f}};
+        for (const auto& pass : passes)
+        {
+            if (pass.radius <= 0.0f)
+                continue;
+            pmShaderSymbolId_SetVector4D(screenId, out[0], out[1], viewZ, pass.radius);
+            pmShaderSymbolId_SetVector4D(colourId, r * pass.share, g * pass.share, b * pass.share, 0.0f);
+            slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
+        }
+        ++drawn;
+    }
+    pmMatrixStack_PopMatrix();
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    return drawn;
+}
+
 bool slFogVolume_ViewToUnitVolume(maMatrix4x4* out, const maMatrix4x4& worldToView, const maVector3D& direction,
-                                  const maVector3D& position)
+                                  const maVector3D& position, const maVector3D& secondAxis)
 {
     maMatrix4x4 worldToVolume;
-    if (!slFogVolume_ViewToVolume(&worldToVolume, direction, position))
+    if (!slFogVolume_ViewToVolume(&worldToVolume, direction, position, secondAxis))
         return false;
     // Unit axes: the frame's columns (and their translations) scaled by their lengths.
     for (int c = 0; c < 3; ++c)
@@ -425,7 +503,7 @@ int32_t slDeferredLightManager::DrawFogVolumes(pmTexture* viewDepth)
         const slFogVolume& fog = m_FogVolumes[i];
         pmShader* shader = GetFogShader(&fog);
         maMatrix4x4 frame;
-        if (shader == nullptr || fog.density <= 0.0f || !slFogVolume_ViewToUnitVolume(&frame, view, fog.direction, fog.position))
+        if (shader == nullptr || fog.density <= 0.0f || !slFogVolume_ViewToUnitVolume(&frame, view, fog.direction, fog.position, fog.secondAxis))
             continue;
         slFogVolume_SetShaderConstants(fog, 2);
         pmShaderSymbolId_SetMatrix(viewToVolumeId, frame);

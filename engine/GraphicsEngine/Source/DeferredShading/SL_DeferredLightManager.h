@@ -29,8 +29,13 @@ struct slFogVolume
     float globalColour[4];
     float noiseScale;
     float alpha;
+    // The animated volumes' extras (slFogVolume_Init; zero in the other builders): the frame's
+    // second axis (zero: the world axis least along the direction), the noise volume the density
+    // is shaped by (null: none) and the time that moves the noise through the volume.
+    maVector3D secondAxis;
+    pmTexture* noiseTexture;
+    float noiseTime;
 };
-static_assert(sizeof(slFogVolume) == 29 * 4);
 
 void slFogVolume_MakeGlobal(slFogVolume* fog, const float colour[4], float density, float range, float globalRamp,
                             float globalHeightTerm);
@@ -48,12 +53,19 @@ void slFogVolume_SetShaderConstants(const slFogVolume& fog, int32_t mode);
 // "g_pmFogGlobalRange" of a global fog (y is the height term).
 void slFogVolume_GlobalRange(const slFogVolume& fog, float out[4]);
 // The frame of a volume whose axis is direction and origin position: false (and nothing written)
-// when the direction is zero within 0.001. out maps a point into the volume's frame.
-bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& direction, const maVector3D& position);
+// when the direction is zero within 0.001. out maps a point into the volume's frame. Its local x
+// is the second axis made square to the direction when one is given (not zero and not along the
+// direction), else the cross of the direction with the world axis least along it.
+bool slFogVolume_ViewToVolume(maMatrix4x4* out, const maVector3D& direction, const maVector3D& position,
+                              const maVector3D& secondAxis = maVector3D(0.0f, 0.0f, 0.0f));
 // The same frame with unit axes, built in world space from a world direction and position, as seen
 // from view space: out maps a view-space point into the volume's frame (steady as the camera turns).
 bool slFogVolume_ViewToUnitVolume(maMatrix4x4* out, const maMatrix4x4& worldToView, const maVector3D& direction,
-                                  const maVector3D& position);
+                                  const maVector3D& position,
+                                  const maVector3D& secondAxis = maVector3D(0.0f, 0.0f, 0.0f));
+// "g_pmFogNoise": x the noise repeats per metre, y the time, z 1 when the volume has noise (a
+// texture and a scale above 0), else all 0.
+void slFogVolume_NoiseParams(const slFogVolume& fog, float out[4]);
 
 class slDeferredLightManager
 {
@@ -74,6 +86,13 @@ public:
     // projection and the pixel) lies within its radius, fading with the squared distance share.
     // Lights at or behind the camera plane are left out. Returns the number drawn.
     int32_t DrawLights(pmTexture* viewDepth);
+    // Adds the frame's fire lights (slDeferredFireLights, at most its kMaxLights) onto the viewport
+    // being rendered, in the fire-light colour times its reflectivity (alpha): each lights what
+    // lies within its second (directional) size at full strength and, at a quarter of it, what
+    // lies within its global size, both fading with the squared distance share. Lights at or
+    // behind the camera plane, and all of them without colour, are left out. Returns the number
+    // of lights drawn.
+    int32_t DrawFireLights(pmTexture* viewDepth);
     // Blends the frame's ellipsoid and cone fog volumes over the viewport being rendered: each
     // pixel's ray is marched through the volume up to the scene's view depth, so fog lies over
     // what is inside or behind the volume and never over what stands in front of it. Volumes

@@ -1,7 +1,8 @@
 #pragma once
 // A noise-animated fog volume for the light manager: an ellipsoid at position along direction
-// with the extents, density and edge falloff, its noise at the scale. The record keeps no
-// second axis, noise texture or time: the fog passes draw it without animated noise.
+// (the frame's local y), its local x along the second axis made square to the direction, with
+// the extents as the radii along those axes, the density and edge falloff; its density is shaped
+// by the noise volume (null: plain fog) repeating every scale metres and moved by the time.
 
 #include "SL_DeferredLightManager.h"
 

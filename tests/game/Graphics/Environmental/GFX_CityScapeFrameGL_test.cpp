@@ -21,6 +21,7 @@
 #include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 #include "GFX_CityScapeRecordsTestSupport.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
+#include "Graphics/Environmental/GFX_CityScapeFireLights.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
@@ -282,6 +283,55 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
         EXPECT_GE(double(both), 0.95 * modelPixels) << both << " of " << modelPixels;
         EXPECT_LE(double(impostorOnly), 0.05 * modelPixels) << impostorOnly << " beside " << modelPixels;
     }
+}
+
+// The burning districts' fire lights reach the city's drawing: a light over the street ahead
+// brightens and reddens the covered pixels (models and impostors alike); one far away, or none,
+// leaves the frame as it was.
+TEST_F(GfxCityScapeFrameGL, TheFireLightsNearTheViewLightTheCitysWalls)
+{
+    Look(190.0f, 2.5f, -2440.0f, 0.015f);
+    gfxCityScapeFireLights_Clear();
+    const std::vector<uint8_t> plain = CulledFrame("demo_city_fire_none");
+    const auto light = [](float z, float size) {
+        gfxBuildingFireLight l{};
+        l.position = maVector3D(190.0f, 20.0f, z);
+        l.size = size;
+        l.secondSize = size * 0.5f;
+        l.falloff = 0.1f;
+        l.colour[0] = 1.0f;
+        l.colour[1] = 0.4f;
+        l.colour[2] = 0.1f;
+        l.colour[3] = 1.0f;
+        return l;
+    };
+    ASSERT_TRUE(gfxCityScapeFireLights_Add(light(200000.0f, 100.0f)));
+    const std::vector<uint8_t> far = CulledFrame("demo_city_fire_far");
+    ASSERT_TRUE(gfxCityScapeFireLights_Add(light(-1000.0f, 8000.0f)));
+    const std::vector<uint8_t> lit = CulledFrame("demo_city_fire_lit");
+    gfxCityScapeFireLights_Clear();
+    const std::vector<bool> covered = GcfCovered(plain);
+    int coveredCount = 0, brighter = 0, farDiffers = 0;
+    for (size_t i = 0; i < covered.size(); ++i)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(far[i * 4 + c]) - int(plain[i * 4 + c])) > 1)
+            {
+                ++farDiffers;
+                break;
+            }
+        const uint8_t* a = &plain[i * 4];
+        const uint8_t* b = &lit[i * 4];
+        // The light tints the wall's own colour: black stays black.
+        if (!covered[i] || a[0] + a[1] + a[2] <= 30)
+            continue;
+        ++coveredCount;
+        if (b[0] > a[0] + 8 && int(b[0]) - a[0] > int(b[2]) - a[2])
+            ++brighter;
+    }
+    ASSERT_GT(coveredCount, 150);
+    EXPECT_EQ(farDiffers, 0);
+    EXPECT_GT(brighter, coveredCount / 2) << brighter << " of " << coveredCount;
 }
 
 // The level's frame draws the city through the planet environment's cityscape steps (pre-cull,

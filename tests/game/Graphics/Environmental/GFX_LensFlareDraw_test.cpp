@@ -631,3 +631,111 @@ TEST_F(GfxLensFlareCloudGapGL, TheMoonShinesAsAPlainLoopOfItsQuads)
     EXPECT_GT(Lit(reference), 0);
     EXPECT_LE(CountOff(rendered, reference), 320 * 180 / 100) << "pixels off by more than 16";
 }
+
+// The stage's timed flares on llvmpipe (320 x 180, PNG kept): two active elements slide along the
+// flare line from their bases as the sky bodies' frames pass and are drawn after the sun sprite
+// as a plain loop of their quads at the places their rates give; an inactive one is not drawn,
+// and without the timed list only the sun sprite shows.
+TEST_F(GfxLensFlareCloudGapGL, TheTimedFlaresSlideAlongTheLineAsAPlainLoopOfTheirQuads)
+{
+    const gfxSunSettings& demo = m_demo->StageList[0].SunSettings;
+    gfxSunSettings sun;
+    sun.SunColor = demo.SunColor;
+    sun.SunGlareColor = demo.SunGlareColor;
+    sun.ObscuredSunFlareAlpha = demo.ObscuredSunFlareAlpha;
+    struct Timed
+    {
+        int32_t id;
+        bool active;
+        float base, rate, size;
+        gfxLensFlareTextureName texture;
+    };
+    const Timed timed[] = {
+        {1, true, -0.5f, 0.5f, 0.4f, gfxLensFlareTexture_Lens2},
+        {2, true, 0.4f, 1.0f, 0.25f, gfxLensFlareTexture_Lens3},
+        {3, false, 0.3f, 0.0f, 0.6f, gfxLensFlareTexture_Lens1},
+    };
+    for (const Timed& t : timed)
+    {
+        sun.LensFlareTimedList.resize(sun.LensFlareTimedList.size() + 1);
+        gfxLensFlareTimedSettings& e = sun.LensFlareTimedList[sun.LensFlareTimedList.size() - 1];
+        e.Id = t.id;
+        e.Active = t.active;
+        e.BaseDistAlongLine = t.base;
+        e.DistAlongLine = t.rate;
+        e.Size = t.size;
+        e.TextureName = t.texture;
+        e.Color = maVector4D(1.0f, 0.9f, 0.7f, 1.0f);
+    }
+    gfxLensFlare flare(true, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return flare.GetTexturePack().IsDone(); }));
+    flare.Update(maVector3D(0, 0, 0));
+    const gfxLensFlare::FlareView view = FlareView();
+    // Ten sky frames of 0.1 s: one second of sliding.
+    const std::vector<uint8_t> rendered = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_timed_render", [&] {
+        for (int i = 0; i < 10; ++i)
+            flare.UpdateTimedFlares(sun.LensFlareTimedList, 0.1f);
+        flare.DrawFlares(sun, view, 1.0f);
+    });
+    EXPECT_TRUE(flare.WereFlaresDrawn());
+    ASSERT_EQ(flare.GetTimedFlares().size(), 3u);
+    EXPECT_NEAR(flare.GetTimedFlares()[0].time, 1.0f, 1e-5f);
+
+    const auto plain = [&](bool withTimed) {
+        pmBlendState_Set(&pmBlendState_AlphaAdditive, 0xFFFFFFFFu);
+        pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmVertexDecl_Set(flare.GetBillboardDecl());
+        pmShader_SetCurrent(flare.GetSunShader());
+        const maVector4D colour(flare.GetSunColour().x, flare.GetSunColour().y, flare.GetSunColour().z,
+                                sun.ObscuredSunFlareAlpha * flare.GetSmoothedVisibility());
+        gfxLensFlare::BillboardVertex sprite[4];
+        const maVector3D at(view.sunDirection.x * gfxLensFlare::kFlareDistance,
+                            view.sunDirection.y * gfxLensFlare::kFlareDistance,
+                            view.sunDirection.z * gfxLensFlare::kFlareDistance);
+        gfxLensFlare::MakeBillboard(at, gfxLensFlare::kSunSpriteSize, colour, {0.0f, 1.0f, 0.0f, 1.0f}, sprite);
+        DrawQuad(flare.GetTexture(gfxLensFlare::Texture_Sun), sprite, sizeof(sprite));
+        if (!withTimed)
+            return;
+        float sunX = 0.0f, sunY = 0.0f;
+        ASSERT_TRUE(gfxLensFlare::Project(view.viewProjection,
+                                          maVector3D(view.sunDirection.x * 1000.0f, view.sunDirection.y * 1000.0f,
+                                                     view.sunDirection.z * 1000.0f),
+                                          &sunX, &sunY));
+        pmVertexDecl_Set(flare.GetFlareDecl());
+        pmShader_SetCurrent(flare.GetFlareShader());
+        const pmShaderSymbolId streak = pmShaderSymbols_GetId("zHaloColor");
+        pmTexture* previous = pmShaderSymbolId_SetTexture(streak, flare.GetTexture(gfxLensFlare::Texture_ColourStreak));
+        // After a second: -0.5 + 0.5 = 0, and 0.4 + 1 = 1.4, round to -0.6.
+        const float places[2] = {0.0f, -0.6f};
+        for (int i = 0; i < 2; ++i)
+        {
+            gfxLensFlare::FlareQuad quad;
+            ASSERT_TRUE(gfxLensFlare::PlaceFlareElement(places[i], timed[i].size, timed[i].texture,
+                                                        maVector4D(1.0f, 0.9f, 0.7f, 1.0f), view, sunX, sunY, &quad));
+            gfxLensFlare::FlareVertex vertices[4];
+            gfxLensFlare::MakeFlareQuad(quad, vertices);
+            DrawQuad(flare.GetTexture(gfxLensFlare::Texture_FlareElements), vertices, sizeof(vertices));
+        }
+        pmShaderSymbolId_SetTexture(streak, previous);
+    };
+    const std::vector<uint8_t> reference =
+        pmTestRenderFrame(m_viewport, 320, 180, "lensflare_timed_reference", [&] { plain(true); });
+    const std::vector<uint8_t> spriteOnly =
+        pmTestRenderFrame(m_viewport, 320, 180, "lensflare_timed_sprite", [&] { plain(false); });
+    EXPECT_LE(CountOff(rendered, reference), 320 * 180 / 100) << "pixels off by more than 16";
+    EXPECT_GT(CountOff(rendered, spriteOnly), 320 * 180 / 100) << "the timed elements show";
+
+    // The same flare without a timed list draws the sun sprite alone.
+    gfxSunSettings untimed;
+    untimed.SunColor = sun.SunColor;
+    untimed.ObscuredSunFlareAlpha = sun.ObscuredSunFlareAlpha;
+    gfxLensFlare bare(true, kFolder);
+    ASSERT_TRUE(pmTestPollUntil([&] { return bare.GetTexturePack().IsDone(); }));
+    bare.Update(maVector3D(0, 0, 0));
+    const std::vector<uint8_t> without = pmTestRenderFrame(m_viewport, 320, 180, "lensflare_timed_none", [&] {
+        bare.UpdateTimedFlares(untimed.LensFlareTimedList, 1.0f);
+        bare.DrawFlares(untimed, view, 1.0f);
+    });
+    EXPECT_LE(CountOff(without, spriteOnly), 320 * 180 / 100);
+}

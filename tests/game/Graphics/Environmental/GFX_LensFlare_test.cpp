@@ -210,3 +210,103 @@ TEST(GfxLensFlare, TheSkyFrameFollowsTheCloudsTheFlickerAndTheView)
     // The flicker counter started again after the fifth frame.
     EXPECT_FLOAT_EQ(frame.glareColour.w, sun.SunGlareColor.w);
 }
+
+namespace
+{
+gfxLensFlareTimedSettings& LfAddTimed(gfxSunSettings& sun, int32_t id, bool active, float base, float rate)
+{
+    sun.LensFlareTimedList.resize(sun.LensFlareTimedList.size() + 1);
+    gfxLensFlareTimedSettings& element = sun.LensFlareTimedList[sun.LensFlareTimedList.size() - 1];
+    element.Id = id;
+    element.Active = active;
+    element.BaseDistAlongLine = base;
+    element.DistAlongLine = rate;
+    element.Size = 0.3f;
+    element.TextureName = gfxLensFlareTexture_Lens2;
+    element.Color = maVector4D(0.2f, 0.4f, 0.6f, 1.0f);
+    return element;
+}
+}  // namespace
+
+// A timed element's place: base + rate x time, brought into -1..1 by whole turns of 2.
+TEST(GfxLensFlareTimed, ThePlaceSlidesFromTheBaseAndComesRoundFromTheSun)
+{
+    struct Case
+    {
+        float base, rate, time, expected;
+    };
+    const Case cases[] = {
+        {0.25f, 0.5f, 0.0f, 0.25f},   // at its base
+        {0.25f, 0.5f, 1.0f, 0.75f},   // half a line unit a second
+        {0.5f, 1.0f, 1.0f, -0.5f},    // past +1: round from the sun's side
+        {-0.5f, -1.0f, 1.0f, 0.5f},   // past -1 the other way
+        {0.0f, 0.0f, 100.0f, 0.0f},   // no rate: it stays
+        {-1.0f, 0.0f, 0.0f, -1.0f},   // the sun's end is in range
+        {0.0f, 0.25f, 12.0f, -1.0f},  // 3 = one whole turn past 1
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(gfxLensFlare::GetTimedFlarePosition(c.base, c.rate, c.time), c.expected, 1e-5f)
+            << c.base << " " << c.rate << " " << c.time;
+    EXPECT_EQ(gfxLensFlare::GetTimedFlarePosition(0.5f, std::nanf(""), 1.0f), 0.5f);
+}
+
+// The timed list is taken from the stage's list, advanced while active, turned on and off by id,
+// taken again when the stage's list changes, and its active elements are planned after the list.
+TEST(GfxLensFlareTimed, TheStagesTimedListIsTakenAdvancedAndPlanned)
+{
+    gfxLensFlare flare;
+    gfxSunSettings sun;
+    LfAddElement(sun, 0.0f, 0.25f, gfxLensFlareTexture_Lens1);
+    LfAddTimed(sun, 7, true, 0.25f, 0.5f);
+    LfAddTimed(sun, 8, false, 0.5f, 0.0f);
+    EXPECT_TRUE(flare.GetTimedFlares().empty());
+    flare.UpdateTimedFlares(sun.LensFlareTimedList, 0.5f);
+    ASSERT_EQ(flare.GetTimedFlares().size(), 2u);
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[0].time, 0.5f);
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[1].time, 0.0f) << "inactive: its time stands";
+    flare.UpdateTimedFlares(sun.LensFlareTimedList, 0.5f);
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[0].time, 1.0f);
+
+    // Planned: the list's element, then the active timed one at 0.25 + 0.5 = 0.75 (lens2's quarter).
+    const gfxLensFlare::FlareView view = LfView();
+    gfxLensFlare::FlareQuad quads[8];
+    ASSERT_EQ(flare.PlanFlares(sun, view, 1.0f, quads, 8), 2);
+    gfxLensFlare::FlareQuad expected;
+    const float sunX = 0.5f + 0.15f, sunY = 0.5f;
+    ASSERT_TRUE(gfxLensFlare::PlaceFlareElement(0.75f, 0.3f, gfxLensFlareTexture_Lens2, maVector4D(0.2f, 0.4f, 0.6f, 1.0f),
+                                                view, sunX, sunY, &expected));
+    EXPECT_NEAR(quads[1].position.x, expected.position.x, 1e-5f);
+    EXPECT_NEAR(quads[1].position.z, expected.position.z, 1e-5f);
+    EXPECT_FLOAT_EQ(quads[1].size, 0.3f * gfxLensFlare::kFlareDistance);
+    EXPECT_EQ(quads[1].quarter.u0, 0.5f);
+    EXPECT_FLOAT_EQ(quads[1].colour.z, 0.6f);
+
+    // By id: 8 on (its time from 0), 7 off; an unknown id changes nothing.
+    EXPECT_TRUE(flare.SetTimedFlareActive(8, true));
+    EXPECT_TRUE(flare.SetTimedFlareActive(7, false));
+    EXPECT_FALSE(flare.SetTimedFlareActive(9, true));
+    ASSERT_EQ(flare.PlanFlares(sun, view, 1.0f, quads, 8), 2);
+    ASSERT_TRUE(gfxLensFlare::PlaceFlareElement(0.5f, 0.3f, gfxLensFlareTexture_Lens2, maVector4D(0.2f, 0.4f, 0.6f, 1.0f),
+                                                view, sunX, sunY, &expected));
+    EXPECT_NEAR(quads[1].position.x, expected.position.x, 1e-5f);
+    // Turning one on again restarts its time; turning it on while on keeps it.
+    flare.UpdateTimedFlares(sun.LensFlareTimedList, 0.25f);
+    EXPECT_TRUE(flare.SetTimedFlareActive(8, true));
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[1].time, 0.25f);
+    EXPECT_TRUE(flare.SetTimedFlareActive(7, true));
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[0].time, 0.0f);
+
+    // A timed element on the sun is skipped like a list element; the capacity still bounds.
+    EXPECT_EQ(flare.PlanFlares(sun, view, 1.0f, quads, 1), 1);
+    // Another length: taken again from the stage (ids as loaded, times from 0).
+    LfAddTimed(sun, 9, true, -1.0f, 0.0f);
+    flare.UpdateTimedFlares(sun.LensFlareTimedList, 0.0f);
+    ASSERT_EQ(flare.GetTimedFlares().size(), 3u);
+    EXPECT_FALSE(flare.GetTimedFlares()[1].active);
+    EXPECT_FLOAT_EQ(flare.GetTimedFlares()[0].time, 0.0f);
+    ASSERT_EQ(flare.PlanFlares(sun, view, 1.0f, quads, 8), 2) << "the one at -1 lies on the sun";
+    // By night none is planned.
+    gfxLensFlare night(false);
+    night.UpdateTimedFlares(sun.LensFlareTimedList, 0.0f);
+    EXPECT_EQ(night.PlanFlares(sun, view, 1.0f, quads, 8), 0);
+}

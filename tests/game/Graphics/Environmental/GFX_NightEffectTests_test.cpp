@@ -2,6 +2,7 @@
 // lights and the haze volume they hand the light manager, and the lit-smoke particles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "Graphics/Cameras/GFX_FullScreenTargets.h"
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
+#include "PM_DDS.h"
 #include "GFX_DebugDraw.h"
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
@@ -431,7 +434,30 @@ TEST_F(NightEffectTest, SmokeRendersNothingWithoutItsOffscreenPass)
 
 // On llvmpipe (160 x 90, PNG kept): the street light's quad by night, seen along +x with the data's
 // textured immediate shader, matches a plain strip of the same corners drawn under the same states.
-TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
+// A 32 x 32 white glow fading to nothing at its edge (A8R8G8B8), loaded into a texture record.
+static void FillGlow(pmTexture* texture)
+{
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const float dx = (float(x) + 0.5f) / float(kSize) * 2.0f - 1.0f;
+            const float dy = (float(y) + 0.5f) / float(kSize) * 2.0f - 1.0f;
+            const uint8_t v = uint8_t(std::lround(255.0f * std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy))));
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            p[0] = p[1] = p[2] = p[3] = v;
+        }
+    pmDdsImage image{pmD3DFormat_A8R8G8B8, kSize, kSize, 1, 1, 1, false, false, pixels.data(), pixels.size()};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    ASSERT_EQ(pmTexture_LoadFromMemory(texture, file.data(), file.size()), 1);
+}
+
+// The street light's quad faces the camera in the light's colour with the spot lights' glow
+// texture (the strip of the same corners with the same texture); without the spot light manager
+// it is drawn plain, and the glow leaves the quad's corners dark.
+TEST(StreetLightQuadGL, DrawsAsAStripOfItsCornersWithTheSpotLightsGlow)
 {
     constexpr uint32_t kWidth = 160, kHeight = 90;
     pmTestControl control(pmBackEnd_Headless, kWidth, kHeight);
@@ -454,18 +480,23 @@ TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
         pmViewport_SetCameraMatrix(viewport, camera);
         pmViewportStack_Push(viewport);
         gfxStreetLightTest test(4, 5, 6);
-        const std::vector<uint8_t> rendered =
-            pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_render", [&] {
-                pmShader_SetCurrent(shader);
-                test.Render();
-            });
+        const auto draw = [&] {
+            pmShader_SetCurrent(shader);
+            test.Render();
+        };
+        const std::vector<uint8_t> plain = pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_plain", draw);
+        gfxSpotLightManager::CreateInstance();
+        pmTexture* glow = gfxSpotLightManager::GetInstance()->GetTexture();
+        ASSERT_NE(glow, nullptr);
+        FillGlow(glow);
+        const std::vector<uint8_t> rendered = pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_render", draw);
         const std::vector<uint8_t> reference =
             pmTestRenderFrame(viewport, kWidth, kHeight, "streetlight_reference", [&] {
                 pmShader_SetCurrent(shader);
                 pmRasteriserState_Set(&pmRasteriserState_CullNone);
                 pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
                 pmBlendState_Set(&pmBlendState_Additive, 0xFFFFFFFFu);
-                pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+                pmCommonShaderSymbols_SetDiffuseTexture(glow);
                 pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPCT());
                 // The strip's corners about the light at (4, 5, 6), half size 4, facing -x.
                 const float corners[4][5] = {{4, 9, 2, 0, 0}, {4, 9, 10, 1, 0}, {4, 1, 2, 0, 1}, {4, 1, 10, 1, 1}};
@@ -482,10 +513,12 @@ TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
                 }
                 pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
             });
-        int lit = 0, off = 0;
+        gfxSpotLightManager::DestroyInstance();
+        int lit = 0, plainLit = 0, off = 0;
         for (size_t i = 0; i < rendered.size(); i += 4)
         {
             lit += reference[i] > 16 ? 1 : 0;
+            plainLit += plain[i] > 16 ? 1 : 0;
             for (size_t c = 0; c < 3; ++c)
                 if (std::abs(int(rendered[i + c]) - int(reference[i + c])) > 16)
                 {
@@ -493,9 +526,12 @@ TEST(StreetLightQuadGL, DrawsAsAPlainStripOfItsCorners)
                     break;
                 }
         }
-        // The quad covers the view's middle (8 units at 20 units' distance) and leaves the corners dark.
-        EXPECT_GT(lit, int(kWidth * kHeight / 50));
-        EXPECT_LT(lit, int(kWidth * kHeight / 2));
+        // The plain quad covers the view's middle (8 units at 20 units' distance) and leaves the
+        // view's corners dark; the glow lights a disc inside it (about pi / 4 of the square).
+        EXPECT_GT(plainLit, int(kWidth * kHeight / 50));
+        EXPECT_LT(plainLit, int(kWidth * kHeight / 2));
+        EXPECT_LT(lit, plainLit * 85 / 100);
+        EXPECT_GT(lit, plainLit * 40 / 100);
         const uint8_t* centre = &rendered[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
         EXPECT_GT(int(centre[0]), 200);
         EXPECT_GT(int(centre[0]), int(centre[2]));

@@ -245,3 +245,55 @@ TEST(WaterBanks, ARiversBanksLieWhereTheGroundRisesAboveItsSurface)
     EXPECT_TRUE(river.shapes[0]->ContainsPoint(9.0f, 25.0f));
     EXPECT_FALSE(river.shapes[0]->ContainsPoint(11.0f, 25.0f));
 }
+
+// A river segment is culled by the sphere of what it draws: with its banks pushed out over a low
+// ground the sphere takes in the widened water, which the file's quad (the collision's sphere)
+// leaves out, so a view that sees only the widened part still draws the segment.
+TEST(WaterBanks, EachSegmentIsCulledByTheSphereOfItsDrawnBanks)
+{
+    gfxRiver river;
+    river.points = {{0.0f, 0.0f}, {0.0f, 50.0f}, {0.0f, 100.0f}};
+    river.widths = {20.0f, 20.0f, 20.0f};
+    river.heights = {10.0f, 10.0f, 10.0f};
+    river.Prepare();
+    ASSERT_EQ(river.shapes.size(), 2u);
+    const auto distance = [](const maVector3D& a, const maVector3D& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    const struct
+    {
+        const char* what;
+        float (*ground)(float x, float z);
+        bool widened;
+    } cases[] = {
+        {"the file's banks", nullptr, false},
+        {"banks 12 half widths out", [](float, float) { return -100.0f; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<gfxWaterVertex> drawn = gfxWater_RiverBanksOnGround(river, c.ground);
+        const std::vector<maBoundingSphere> spheres = gfxWater_RiverSegmentSpheres(drawn, river.indices);
+        ASSERT_EQ(spheres.size(), 2u) << c.what;
+        for (size_t j = 0; j < spheres.size(); ++j)
+        {
+            ASSERT_GT(spheres[j].radius, 0.0f) << c.what;
+            for (size_t k = 18 * j; k < 18 * j + 18; ++k)
+                EXPECT_LE(distance(spheres[j].centre, drawn[river.indices[k]].position), spheres[j].radius * 1.0001f)
+                    << c.what << ", segment " << j << ", index " << k;
+            // Halfway along the segment, 100 out on the water the widened banks draw.
+            const maVector3D widenedWater(100.0f, 10.0f, 25.0f + 50.0f * float(j));
+            EXPECT_EQ(distance(spheres[j].centre, widenedWater) <= spheres[j].radius, c.widened) << c.what << ", " << j;
+            EXPECT_GT(distance(river.shapes[j]->sphereCentre, widenedWater), river.shapes[j]->sphereRadius)
+                << "the file's quad leaves it out";
+        }
+    }
+    // Indices past the vertices give a sphere that no view sees; a short tail none.
+    std::vector<uint32_t> broken(river.indices.begin(), river.indices.begin() + 18);
+    broken[5] = uint32_t(river.vertices.size());
+    broken.resize(30, 0u);
+    const std::vector<maBoundingSphere> spheres = gfxWater_RiverSegmentSpheres(river.vertices, broken);
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_LT(spheres[0].radius, 0.0f);
+    EXPECT_TRUE(gfxWater_RiverSegmentSpheres(river.vertices, {}).empty());
+}

@@ -21,6 +21,7 @@
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
+#include "PM_DDS.h"
 #include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
@@ -81,7 +82,7 @@ protected:
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
         pmRenderTargetPool_SetCreationCallback(ShadowPool);
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, 320, 180);
+        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, m_width, m_height);
         PM_SKIP_WITHOUT_GL(m_control->Get() != nullptr && pmGL_IsAvailable());
         ASSERT_TRUE(pmRenderTargetPool_Exists());
         m_files = std::make_unique<pmTestFiles>();
@@ -165,6 +166,7 @@ protected:
         return caster;
     }
 
+    uint32_t m_width = 320, m_height = 180;
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<pmTestFiles> m_files;
     std::vector<std::unique_ptr<twDemoPlane>> m_planes;
@@ -372,6 +374,166 @@ TEST_F(GfxSwarmPlaneShadowGL, TheGroundPassDrawsThePlanesOverTheGroundIntoTheGro
     pmRenderControl_EndRender();
     manager.ReleaseRenderTargets();
 }
+
+// A 32 x 32 cover picture (A8R8G8B8): full in its left half, none in its right.
+void FillHalfCover(pmTexture* texture)
+{
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            p[0] = p[1] = p[2] = x < kSize / 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    const pmDdsImage image{pmD3DFormat_A8R8G8B8, kSize, kSize, 1, 1, 1, false, false, pixels.data(), pixels.size()};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    ASSERT_EQ(pmTexture_LoadFromMemory(texture, file.data(), file.size()), 1);
+}
+
+// The data's shaders, and the start-up WAD's for the default 2-D shader.
+char* OverlayShaderHook(const char* name, const char* extension, size_t* size)
+{
+    if (char* data = pmTestDataShaderHook(name, extension, size))
+        return data;
+    return pmTestDataShaderFile("wads/startup/startup/shaders/", name, extension, size);
+}
+
+// On a 640 x 400 frame, wide enough for the developer overlay, with the default 2-D shader.
+class GfxSwarmPlaneShadowOverlayGL : public GfxSwarmPlaneShadowGL
+{
+protected:
+    GfxSwarmPlaneShadowOverlayGL()
+    {
+        m_width = 640;
+        m_height = 400;
+    }
+    void SetUp() override
+    {
+        GfxSwarmPlaneShadowGL::SetUp();
+        if (m_files == nullptr)
+            return;
+        pmShader_SetLoadHook(OverlayShaderHook);
+        pmImmediate2D_Shutdown();
+        pmImmediate2D_Startup();
+    }
+};
+
+// A plane without a buffer leaves the "ShadowCircle" picture in the ground map once the texture
+// has one (here only its left half covers); the developer overlay then shows the buffer in use
+// at (128, 128) and the ground map at (384, 128), the other places left clear, and no ground map
+// once it has been given back.
+TEST_F(GfxSwarmPlaneShadowOverlayGL, TheCircleIsTheShadowCircleTextureAndTheOverlayShowsTheBuffers)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instances[2];
+    for (gfxSwarmPlaneInstance& instance : instances)
+        instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    instances[0].State().matrix = Placement(0.7f, -30.0f, 0.0f, 60.0f);
+    instances[1].State().matrix = Placement(2.2f, 30.0f, 0.0f, 90.0f);
+    gfxSwarmPlaneShadowManager manager(1, 30, 0, true);
+    ASSERT_EQ(manager.AcquireShadowTargets(), 1);
+    // The common pack's texture, here made and filled by the test.
+    EXPECT_EQ(gfxSwarmPlaneShadowManager::GetCircleTexture(), nullptr);
+    pmTexture* circleTexture = pmTexture_CreateNamed("ShadowCircle");
+    ASSERT_EQ(gfxSwarmPlaneShadowManager::GetCircleTexture(), circleTexture);
+    FillHalfCover(circleTexture);
+    gfxSwarmPlaneShadowView view = View();
+    view.sunTestHit = true;
+    view.rayCast = [](const maVector3D& from, const maVector3D& to, maVector3D* hit) {
+        const float t = 40.0f / std::fabs(to.y - from.y);
+        *hit = maVector3D(from.x + (to.x - from.x) * t, from.y - 40.0f, from.z + (to.z - from.z) * t);
+        return true;
+    };
+    const std::vector<gfxSwarmPlaneShadowCaster> casters = {Caster(actor, instances[0], 0),
+                                                            Caster(actor, instances[1], 1)};
+    ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
+    ASSERT_EQ(manager.GetGroundCasters().size(), 2u);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    ASSERT_TRUE(manager.AcquireRenderTargets());
+    EXPECT_EQ(manager.RenderGroundShadows(), 2);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    const std::vector<float> map = ReadBuffer(manager.GetGroundShadowTexture(), "planeshadow_groundmap_circletexture");
+    const uint32_t size = gfxSwarmPlaneShadow_GroundMapSize;
+    ASSERT_EQ(map.size(), size_t(size) * size);
+
+    // The circle's square: its left half shaded in full, its right half clear.
+    const gfxSwarmPlaneShadowManager::GroundCaster& circle = manager.GetGroundCasters()[1];
+    ASSERT_LT(circle.record, 0);
+    const maMatrix4x4& toMap = manager.GetWorldToGroundMap();
+    const float perUnit = std::sqrt(toMap.m[0][0] * toMap.m[0][0] + toMap.m[1][0] * toMap.m[1][0] +
+                                    toMap.m[2][0] * toMap.m[2][0]);
+    maVector3D at;
+    maMatrix4x4_TransformPoint(&at, toMap, circle.position);
+    const int half = int(0.9f * circle.radius * perUnit * float(size));
+    ASSERT_GT(half, 8);
+    const int cx = int(at.x * float(size)), cy = int(at.y * float(size));
+    const float shade = 1.0f - gfxSwarmPlaneShadow_GroundStrength;
+    int left = 0, leftShaded = 0, right = 0, rightShaded = 0;
+    for (int y = cy - half + 2; y < cy + half - 2; ++y)
+        for (int x = cx - half + 2; x < cx + half - 2; ++x)
+        {
+            if (x < 0 || y < 0 || x >= int(size) || y >= int(size) || std::abs(x - cx) < 3)
+                continue;
+            const float v = map[size_t(y) * size + size_t(x)];
+            if (x < cx)
+            {
+                ++left;
+                leftShaded += std::fabs(v - shade) < 0.02f ? 1 : 0;
+            }
+            else
+            {
+                ++right;
+                rightShaded += v < 0.999f ? 1 : 0;
+            }
+        }
+    ASSERT_GT(left, 100);
+    EXPECT_GE(leftShaded, left * 95 / 100) << leftShaded << " of " << left;
+    EXPECT_LE(rightShaded, right / 100) << rightShaded << " of " << right;
+
+    // The overlay: the buffer in use and the ground map, over a black frame.
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    int32_t squares = -1;
+    const std::vector<uint8_t> overlay =
+        pmTestRenderFrame(viewport, m_width, m_height, "planeshadow_overlay", [&] { squares = manager.DrawDebug(); });
+    EXPECT_EQ(squares, 2);
+    const auto lit = [&](const std::vector<uint8_t>& rgba, uint32_t x, uint32_t y) {
+        const uint8_t* p = &rgba[(size_t(y) * m_width + x) * 4];
+        return int(p[0]) + p[1] + p[2] > 60;
+    };
+    // Each square's corners: the buffer's and the map's cleared 1 (white); the middle of the
+    // ground map is its casters' bounds, shaded.
+    struct Place
+    {
+        const char* what;
+        uint32_t x, y;
+        bool lit;
+    };
+    const Place places[] = {
+        {"buffer 0", 130, 130, true},           {"buffer 0, far corner", 253, 253, true},
+        {"buffer 1's place", 300, 170, false},  {"buffer 2's place", 170, 300, false},
+        {"buffer 3's place", 300, 300, false},  {"ground map", 386, 130, true},
+        {"ground map, far corner", 509, 253, true}, {"past the map", 520, 190, false},
+        {"above the squares", 200, 100, false},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(lit(overlay, p.x, p.y), p.lit) << p.what;
+    manager.ReleaseRenderTargets();
+    const std::vector<uint8_t> without =
+        pmTestRenderFrame(viewport, m_width, m_height, "planeshadow_overlay_nomap", [&] { squares = manager.DrawDebug(); });
+    EXPECT_EQ(squares, 1);
+    EXPECT_TRUE(lit(without, 130, 130));
+    EXPECT_FALSE(lit(without, 386, 130));
+    pmViewport_Destroy(viewport);
+    pmTexture_Destroy(circleTexture);
+}
+
 
 TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
 {

@@ -9,7 +9,20 @@ uniform vec3 g_pmFogColor0;
 uniform vec3 g_pmFogColor1;
 uniform float g_pmFogDensity;
 uniform float g_pmFogEdgeSoftness;
+// The noise volume that shapes the density: x repeats per metre, y the time, z 1 when in use.
+uniform sampler3D g_pmNoiseMap;
+uniform vec4 g_pmFogNoise;
 const int c_fogSteps = 32;
+
+// The density factor at a point of the volume's frame (metres): 1 without noise, else twice the
+// noise volume's value there (about 1 on average), the volume drifting through the fog with time.
+float slFogNoise(vec3 q)
+{
+    if (g_pmFogNoise.z == 0.0)
+        return 1.0;
+    vec3 at = q * g_pmFogNoise.x + g_pmFogNoise.y * vec3(0.13, 0.05, 0.09);
+    return 2.0 * texture(g_pmNoiseMap, at).r;
+}
 
 // The camera (origin) and the pixel's ray (direction) in the volume's frame; the scene's depth.
 float slFogRay(vec2 texCoord, out vec3 origin, out vec3 direction)
