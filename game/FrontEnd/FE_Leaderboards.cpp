@@ -4,7 +4,7 @@
 #include <iterator>
 #include <strings.h>
 
-#include "FrontEnd/NG_UiLeaderboardManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Tracing/CR_Log.h"
 
 namespace

@@ -33,7 +33,7 @@
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
-#include "FrontEnd/NG_UiLeaderboardManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/InGame/ME_InGameFlowNode.h"

@@ -151,6 +151,11 @@ private:
     void FillFieldsTable(fwTable* table);
     void FillActionsTable(fwTable* table);
     void FillTextListTable(fwTable* table);
+    // The flow's text list into the table (and appended to the copy when given); the count written.
+    uint32_t WriteTextListRecords(fwTable* table, fwTable* copy);
+    // The statistics pages: the current leaderboard's cached list while its data is not updated,
+    // else the flow's list, cached anew ("NetworkUI_TextList" and the leaderboard's id).
+    void FillLeaderboardTextList(fwTable* table);
     void FillEnumerationTable(int32_t fieldIndex);
     fwTable* CreateEnumerationTable(const char* name);
     fwTable* CreatePageTable(const crString& name);

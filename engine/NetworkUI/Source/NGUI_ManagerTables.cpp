@@ -2,9 +2,11 @@
 // the game database that the movies read, and the trace that dumps them. Records are reused and
 // the ones past the last written are blanked, so a table never shrinks while it exists.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Database/FW_DataDefinition.h"
 #include "Database/FW_Database.h"
@@ -15,6 +17,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_NetworkValues.h"
 #include "Tracing/CR_Log.h"
@@ -127,6 +130,51 @@ uint32_t FillPropertyRecords(fwTable* table, const ngPropertySet& values, int32_
         SetText(record, 5, ngUi_PropertyDisplayText(*value).c_str());
     }
     return written;
+}
+
+// The kit's current leaderboard as registered here; null without a manager or when none has its id.
+ngUiLeaderboard* CurrentLeaderboard()
+{
+    const ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    return leaderboards != nullptr ? leaderboards->FindLeaderboard(leaderboards->GetCurrentLeaderboardID()) : nullptr;
+}
+
+// The text list's cache of a leaderboard.
+crString LeaderboardCacheName(const char* textListName, int32_t leaderboardId)
+{
+    return crString::Printf("%s%d", textListName, leaderboardId);
+}
+
+void CopyRecord(fwRecordItem& to, const fwRecordItem& from, uint32_t fields)
+{
+    for (uint32_t field = 0; field < fields; ++field)
+        to.SetFieldFromString(field, from.GetFieldAsText(field).c_str());
+}
+
+// The flow's table columns a page table shows, in order. A statistics page has one column fewer
+// than the flow reports, never shows column 2 and leaves out the leaderboard's hidden columns
+// (flow column c >= 3 is leaderboard column c - 3); with no current leaderboard it shows none.
+std::vector<int32_t> ShownPageColumns(ngUiAbstractFlow& flow, bool statistics, const ngUiLeaderboard* leaderboard,
+                                      bool logHidden)
+{
+    std::vector<int32_t> shown;
+    const int32_t count = flow.GetTableColumnCount() - (statistics ? 1 : 0);
+    for (int32_t c = 0; c < count; ++c)
+    {
+        if (statistics)
+        {
+            if (c == 2 || leaderboard == nullptr)
+                continue;
+            if (c >= 3 && leaderboard->GetColumnProperty(0, c - 3))
+            {
+                if (logHidden)
+                    crLog_Info("ColumnLabel=[%s]\n", flow.GetTableColumnLabel(c).c_str());
+                continue;
+            }
+        }
+        shown.push_back(c);
+    }
+    return shown;
 }
 
 bool ShowsPlayers(int32_t pageId)
@@ -265,9 +313,14 @@ void ngUiManager::CreateFixedTables()
 
 void ngUiManager::RemoveFixedTables()
 {
-    if (fwDatabase* database = fwDatabaseSet_GameDatabase())
-        for (const char* name : k_fixedTables)
-            database->RemoveTable(name);
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr)
+        return;
+    for (const char* name : k_fixedTables)
+        database->RemoveTable(name);
+    if (const ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance())
+        for (int32_t i = 0; i < leaderboards->GetLeaderboardCount(); ++i)
+            database->RemoveTable(LeaderboardCacheName(k_fixedTables[3], leaderboards->GetLeaderboard(i)->GetID()).c_str());
 }
 
 void ngUiManager::RemoveEnumerationTables()
@@ -423,9 +476,17 @@ void ngUiManager::ArrangeActionsByInputID(fwTable* table)
 
 void ngUiManager::FillTextListTable(fwTable* table)
 {
-    // The statistics pages' lists come from the leaderboards, not built yet: they stay as they are.
     if (ngUiPageID_IsStatisticsPage(m_currentPageId))
+    {
+        FillLeaderboardTextList(table);
         return;
+    }
+    BlankRecordsFrom(table, WriteTextListRecords(table, nullptr));
+}
+
+uint32_t ngUiManager::WriteTextListRecords(fwTable* table, fwTable* copy)
+{
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
     const int32_t count = m_flow->GetTextListCount();
     for (int32_t i = 0; i < count; ++i)
     {
@@ -434,8 +495,46 @@ void ngUiManager::FillTextListTable(fwTable* table)
         SetText(record, 1, m_flow->GetTextListText(i).c_str());
         SetText(record, 2, m_flow->GetTextListDynText(i).c_str());
         SetNumber(record, 3, m_flow->GetTextListStatus(i));
+        if (copy != nullptr)
+        {
+            fwRecordItem copied = copy->AddRecord();
+            CopyRecord(copied, record, fields);
+        }
     }
-    BlankRecordsFrom(table, uint32_t(count));
+    return uint32_t(count);
+}
+
+void ngUiManager::FillLeaderboardTextList(fwTable* table)
+{
+    const ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (leaderboards == nullptr || database == nullptr || IsBusy())
+        return;
+    const int32_t id = leaderboards->GetCurrentLeaderboardID();
+    const ngUiLeaderboard* leaderboard = leaderboards->FindLeaderboard(id);
+    // A kit leaderboard registered nowhere here has no cache: the flow's list is shown as it is.
+    if (leaderboard == nullptr)
+    {
+        BlankRecordsFrom(table, WriteTextListRecords(table, nullptr));
+        return;
+    }
+    const crString cacheName = LeaderboardCacheName(table->GetName().c_str(), id);
+    fwTable* cache = database->FindTable(cacheName.c_str());
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
+    if (!leaderboard->IsDataUpdated() && cache != nullptr)
+    {
+        const uint32_t count = cache->GetRecordCount();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            fwRecordItem record = Row(table, i);
+            CopyRecord(record, cache->GetRecordAt(i), fields);
+        }
+        BlankRecordsFrom(table, count);
+        return;
+    }
+    database->RemoveTable(cacheName.c_str());
+    cache = database->CreateTable(cacheName, table->GetDataDefinition());
+    BlankRecordsFrom(table, WriteTextListRecords(table, cache));
 }
 
 fwTable* ngUiManager::CreatePageTable(const crString& name)
@@ -447,13 +546,9 @@ fwTable* ngUiManager::CreatePageTable(const crString& name)
     fwDataDefinition definition;
     definition.AddField(crString("ID"), fwFieldType_String, 16, false, false, crString());
     definition.AddField(crString("ElementStatus"), fwFieldType_String, 16, false, false, crString());
-    // A statistics page's columns come from its leaderboard; with none registered they are left out.
-    if (!ngUiPageID_IsStatisticsPage(m_currentPageId))
-    {
-        const int32_t columns = m_flow->GetTableColumnCount();
-        for (int32_t c = 0; c < columns; ++c)
-            definition.AddField(m_flow->GetTableColumnLabel(c), fwFieldType_String, k_pageColumnSize, false, false, crString());
-    }
+    const bool statistics = ngUiPageID_IsStatisticsPage(m_currentPageId);
+    for (int32_t c : ShownPageColumns(*m_flow, statistics, statistics ? CurrentLeaderboard() : nullptr, true))
+        definition.AddField(m_flow->GetTableColumnLabel(c), fwFieldType_String, k_pageColumnSize, false, false, crString());
     return database->CreateTable(name, definition);
 }
 
@@ -462,15 +557,45 @@ void ngUiManager::FillPageTable(fwTable* table)
     const uint32_t fields = table->GetDataDefinition().GetFieldCount();
     if (fields <= 2)
         return;
-    const int32_t cells = int32_t(fields - 2);
+    const bool statistics = ngUiPageID_IsStatisticsPage(m_currentPageId);
+    ngUiLeaderboard* leaderboard = nullptr;
+    if (statistics)
+        if (ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance())
+        {
+            leaderboards->SetRefreshRequested(true);
+            leaderboard = CurrentLeaderboard();
+            if (leaderboard != nullptr)
+                leaderboard->SetDataUpdated(true);
+        }
+    // Each table column reads the flow column it was made from (the statistics pages leave some out).
+    std::vector<int32_t> columns = ShownPageColumns(*m_flow, statistics, leaderboard, false);
+    if (!statistics)
+    {
+        columns.clear();
+        for (int32_t c = 0; c < int32_t(fields - 2); ++c)
+            columns.push_back(c);
+    }
+    const uint32_t cells = std::min(uint32_t(columns.size()), fields - 2);
     const int32_t rows = m_flow->GetTableRowCount();
     for (int32_t r = 0; r < rows; ++r)
     {
         fwRecordItem record = Row(table, uint32_t(r));
         SetNumber(record, 0, m_flow->GetTableRowID(r));
         SetNumber(record, 1, m_flow->GetTableRowStatus(r));
-        for (int32_t k = 0; k < cells; ++k)
-            SetText(record, uint32_t(k + 2), m_flow->GetTableRowValue(r, k).c_str());
+        for (uint32_t k = 0; k < cells; ++k)
+        {
+            const int32_t c = columns[k];
+            const crString text = m_flow->GetTableRowValue(r, c);
+            if (statistics && c >= 3 && leaderboard->GetColumnProperty(1, c - 3))
+            {
+                // Two decimals, at most 15 characters.
+                char number[16];
+                snprintf(number, sizeof(number), "%0.2f", atof(text.c_str()));
+                SetText(record, k + 2, number);
+            }
+            else
+                SetText(record, k + 2, text.c_str());
+        }
     }
     BlankRecordsFrom(table, uint32_t(rows));
 }

@@ -16,7 +16,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "FrontEnd/FE_Leaderboards.h"
-#include "FrontEnd/NG_UiLeaderboardManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
 #include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "Network/NG_PlayerManager.h"
@@ -329,8 +329,12 @@ void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector)
         const float deaths = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Deaths);
         const float assists = collector.GetPlayerStatistic(int32_t(slot), meStatistic_Assists);
         const float flying = collector.GetPlayerStatistic(int32_t(slot), meStatistic_FlightTime);
-        manager->WriteStats(uint32_t(player->m_uniqueId & 0xFFFFFFFFu), uint32_t(player->m_uniqueId >> 32),
-                            muloLeaderboard_PerformanceValue(mode, kills, deaths, target, rounds), {0.0f},
-                            muloLeaderboard_BuildRow(kills, deaths, assists, flying, pack.c_str()));
+        ngUiLeaderboardStatistics statistics;
+        statistics.playerKey = int32_t(uint32_t(player->m_uniqueId & 0xFFFFFFFFu));
+        statistics.playerValue = int32_t(uint32_t(player->m_uniqueId >> 32));
+        statistics.score = muloLeaderboard_PerformanceValue(mode, kills, deaths, target, rounds);
+        statistics.first = {0.0f};
+        statistics.values = muloLeaderboard_BuildRow(kills, deaths, assists, flying, pack.c_str());
+        manager->SubmitStatistics(statistics);
     }
 }

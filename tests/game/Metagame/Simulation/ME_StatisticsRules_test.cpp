@@ -19,7 +19,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
-#include "FrontEnd/NG_UiLeaderboardManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Network/NG_PlayerManager.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -636,13 +636,17 @@ TEST_F(meStatisticsRulesTest, TheGamesEndWritesARowPerActivePlayer)
 
     muloLeaderboard_SubmitGameResults(*collector);  // no manager: nothing, no failure
     ngUiLeaderboardManager* manager = ngUiLeaderboardManager::CreateInstance();
+    muloLeaderboard_SubmitGameResults(*collector);  // off line: nothing handed on
+    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
     muloLeaderboard_SubmitGameResults(*collector);
+    ngUiLeaderboardManager::SetOnlineQuery(nullptr);
     const auto& rows = manager->GetQueuedRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].onlineIdLow, 7u);
-    EXPECT_EQ(rows[0].onlineIdHigh, 5u);
-    EXPECT_EQ(rows[1].onlineIdLow, 0x33u);
-    EXPECT_EQ(rows[1].onlineIdHigh, 1u);
+    EXPECT_EQ(rows[0].playerKey, 7);
+    EXPECT_EQ(rows[0].playerValue, 5);
+    EXPECT_EQ(rows[1].playerKey, 0x33);
+    EXPECT_EQ(rows[1].playerValue, 1);
     EXPECT_EQ(rows[0].first, std::vector<float>{0.0f});
     ASSERT_EQ(rows[0].values.size(), 32u);
     EXPECT_EQ(std::vector<float>(rows[0].values.begin(), rows[0].values.begin() + 4),
