@@ -58,6 +58,15 @@ protected:
         kvPlayerTest::PlayerTest::TearDown();
     }
     static ngUiManager& Manager() { return *ngUiManager::GetInstance(); }
+    // A call into the flow as the manager makes it: under the flow's lock object (the kit's
+    // threads change its pages).
+    template <class Call>
+    static auto Locked(Call call)
+    {
+        ngUiLockHolder lock;
+        Manager().GetFlow()->CreateLockObject(lock);
+        return call(*Manager().GetFlow());
+    }
     // Frames (the manager's Update) until the page shows with no call running, at most about 30 s.
     static bool FramesUntilPage(int32_t page)
     {
@@ -65,7 +74,7 @@ protected:
         for (int frame = 0; frame < 3000 && std::chrono::steady_clock::now() < end; ++frame)
         {
             Manager().Update();
-            if (Manager().GetFlow()->GetCurrentPageId() == page && !Manager().GetFlow()->IsBusy())
+            if (Locked([page](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId() == page && !flow.IsBusy(); }))
                 return true;
             usleep(10000);
         }
@@ -94,9 +103,8 @@ TEST_F(ngUiEmbrinFlowRoad, LoginWithAWrongPasswordThenTheRightOne)
     {
         Embrin embrin("127.0.0.1", uint16_t(server.GetPort()), kvPlayerTest::kAccessKey, "");
         Manager().CreateFlow(true, "");
-        ngUiAbstractFlow& flow = *Manager().GetFlow();
         Manager().Update();
-        ASSERT_NE(flow.GetCurrentPageId(), 0) << "the kit flow's first page";
+        ASSERT_NE(Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }), 0) << "the kit flow's first page";
 
         ASSERT_TRUE(Manager().ExecuteAction(UIActionID::PlayOnline - 2000));
         ASSERT_TRUE(FramesUntilPage(UIPageID::PlayOnline));
@@ -107,23 +115,26 @@ TEST_F(ngUiEmbrinFlowRoad, LoginWithAWrongPasswordThenTheRightOne)
         Type("wingleader", "wrong");
         ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Login - 2000));
         ASSERT_TRUE(FramesUntilPage(UIPageID::Error));
-        ASSERT_GE(flow.GetTextListCount(), 1);
-        EXPECT_EQ(flow.GetTextListID(0), 6017);
-        std::unique_ptr<ngError> error(flow.CreatePageError());
+        EXPECT_EQ(Locked([](ngUiAbstractFlow& flow) { return flow.GetTextListCount() >= 1 ? flow.GetTextListID(0) : 0; }),
+                  6017);
+        std::unique_ptr<ngError> error(Locked([](ngUiAbstractFlow& flow) { return flow.CreatePageError(); }));
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->GetId(), 21);
         EXPECT_TRUE(error->HasOption(ngErrorOption_Retry));
         ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Retry - 2000));
         ASSERT_TRUE(FramesUntilPage(UIPageID::Login));
-        const int32_t name = flow.GetFieldIndex(UIFieldID::Username);
-        ASSERT_GE(name, 0);
-        EXPECT_EQ(flow.GetFieldValue(name), crString("wingleader")) << "the typed name is kept";
+        EXPECT_EQ(Locked([](ngUiAbstractFlow& flow) {
+                      const int32_t name = flow.GetFieldIndex(UIFieldID::Username);
+                      return std::string(name >= 0 ? flow.GetFieldValue(name).c_str() : "no field");
+                  }),
+                  "wingleader")
+            << "the typed name is kept";
 
         // The right password: the multiplayer menu.
         Type("wingleader", kPassword);
         ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Login - 2000));
         ASSERT_TRUE(FramesUntilPage(UIPageID::Multiplayer));
-        EXPECT_GT(flow.GetMenuItemCount(), 0);
+        EXPECT_GT(Locked([](ngUiAbstractFlow& flow) { return flow.GetMenuItemCount(); }), 0);
 
         Manager().Shutdown();
         ngUiManager::DestroyInstance();
