@@ -732,4 +732,25 @@ TEST_F(ngUiEmbrinFlowManagerTest, ManagerCallsWaitForAThreadHoldingTheKitLock)
     EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), taken));
     other.join();
 }
+TEST_F(ngUiEmbrinFlowManagerTest, AnErrorsNestedActionLeavesTheLockOneLevelEach)
+{
+    Manager().CreateFlow(true, "");
+    UIPage& page = Page(4020);
+    AddAction(page, 2040);
+    Manager().Update();
+    // The raised error's call runs the page's Error action under a second lock object.
+    ngError error(ngErrorID(5));
+    Manager().OnErrorRaised(error);
+    EXPECT_EQ(s_executed, std::vector<uint32_t>({2040}));
+
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        CriticalSection& lock = Core::GetCoreLock();
+        lock.Enter();
+        taken = true;
+        lock.Leave();
+    });
+    EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), taken)) << "both levels were left";
+    other.join();
+}
 } // namespace ngUiEmbrinFlowTests
