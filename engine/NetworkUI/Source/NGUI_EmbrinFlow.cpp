@@ -588,11 +588,11 @@ void ngUiEmbrinFlow::SetFieldValueInt(int32_t id, int32_t value)
         return;
     if (field->GetKind() == UIField::EnumKind)
     {
-        const auto& values = static_cast<const UIEnumField*>(field)->GetValues();
-        const auto found = values.find(value);
-        // An EnumID the field lacks gives the empty text, which selects nothing.
-        const crString text = found != values.end() ? BuildText(*found->second) : crString("");
-        page->SetFieldValue(uint32_t(id), Ostrel::String(text.c_str()));
+        const auto* enumeration = static_cast<const UIEnumField*>(field);
+        // The entry's text as the field reads it; an EnumID the field lacks gives the empty text,
+        // which selects nothing.
+        const bool present = enumeration->GetValues().count(value) != 0;
+        page->SetFieldValue(uint32_t(id), present ? enumeration->GetValueText(value) : Ostrel::String(""));
         return;
     }
     page->SetFieldValue(uint32_t(id), Ostrel::String(crString::Printf("%i", value).c_str()));
