@@ -7,6 +7,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
+#include "NetworkUI/NGUI_EmbrinFlow.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_NetworkValues.h"
 #include "NetworkUI/NGUI_Page.h"
@@ -228,12 +229,15 @@ void ngUiManager::CreateFlow(bool online, const char* pageDataPath)
     m_online = online;
     if (online)
     {
-        crLog_Error("ngUiManager::CreateFlow() - the online flow is not available\n");
-        return;
+        // The kit's flow (made with Embrin) is the machine; its pages are read under the core lock.
+        m_flow = new ngUiEmbrinFlow;
     }
-    ngUiLanFlow* flow = new ngUiLanFlow(pageDataPath);
-    m_flow = flow;
-    flow->Start();
+    else
+    {
+        ngUiLanFlow* flow = new ngUiLanFlow(pageDataPath);
+        m_flow = flow;
+        flow->Start();
+    }
     CreateFixedTables();
     CreatePlayerTables();
 }

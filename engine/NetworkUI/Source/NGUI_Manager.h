@@ -47,8 +47,8 @@ public:
     ngUiManager(const ngUiManager&) = delete;
     ngUiManager& operator=(const ngUiManager&) = delete;
 
-    // The local-network flow over the page records of the folder, started. The online flow is
-    // not built: asked for it, the manager logs an error and keeps no flow.
+    // The online flow over the kit's UI flow (made with Embrin beforehand; the folder is not
+    // read), or the local-network flow over the page records of the folder, started.
     void CreateFlow(bool online, const char* pageDataPath);
     // Takes the flow on (the old one is deleted).
     void AdoptFlow(ngUiAbstractFlow* flow, bool online);

@@ -434,13 +434,15 @@ TEST_F(ngUiManagerLanTest, LanFlowThroughTheManager)
     EXPECT_EQ(Manager().GetFieldType(1012), ngUiFieldType_Invalid) << "no record gives the menu fields";
 }
 
-TEST_F(ngUiManagerLanTest, OnlineFlowIsRefused)
+TEST_F(ngUiManagerLanTest, OnlineFlowBeforeTheKitFlowShowsNoPage)
 {
-    twScopedEnvironment environment({"tw", "-qa"});
-    twLogCapture log;
     Manager().CreateFlow(true, "");
-    EXPECT_EQ(Manager().GetFlow(), nullptr);
-    EXPECT_NE(log.Text().find("the online flow is not available"), std::string::npos);
+    ASSERT_NE(Manager().GetFlow(), nullptr);
+    EXPECT_TRUE(Manager().IsOnline());
+    Manager().Update();
+    EXPECT_EQ(Manager().GetFlow()->GetCurrentPageId(), 0) << "no kit flow made with Embrin yet";
+    EXPECT_FALSE(Manager().ExecuteAction(ngUiActionID_Select));
+    EXPECT_EQ(Manager().GetFieldType(1000), ngUiFieldType_Invalid);
 }
 } // namespace
 
