@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Database/DB_ObjectManager.h"
-#include "DevSupport/DebugPages/DP_SoundInfo.h"
+#include "DevSupport/DebugPages/Sound/DP_SoundInfo.h"
 #include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 
 #include "AI/Events/AI_SoundHooks.h"

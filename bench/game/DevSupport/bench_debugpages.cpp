@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "DevSupport/DebugPages/DP_Network.h"
-#include "DevSupport/DebugPages/DP_ScratchPad.h"
+#include "DevSupport/DebugPages/Game/DP_Network.h"
+#include "DevSupport/DebugPages/Game/DP_ScratchPad.h"
 #include "DevSupport/Messages/DS_ScratchPad.h"
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugControls.h"

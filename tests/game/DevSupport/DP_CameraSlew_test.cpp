@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "AI/Sequences/AI_CutsceneManager.h"
-#include "DevSupport/DebugPages/DP_AIEntity.h"
-#include "DevSupport/DebugPages/DP_BombCamTweaker.h"
-#include "DevSupport/DebugPages/DP_CamTweaker.h"
-#include "DevSupport/DebugPages/DP_CameraInfo.h"
+#include "DevSupport/DebugPages/Entities/DP_AIEntity.h"
+#include "DevSupport/DebugPages/Cameras/DP_BombCamTweaker.h"
+#include "DevSupport/DebugPages/Cameras/DP_CamTweaker.h"
+#include "DevSupport/DebugPages/Cameras/DP_CameraInfo.h"
 #include "GFX_SlotCameraTestSupport.h"
 
 namespace

@@ -9,7 +9,7 @@
 
 #include "Cityscape/Renderer/SL_CityScapeCull.h"
 #include "DS_ReplayTestSupport.h"
-#include "DevSupport/DebugPages/DP_CityScape.h"
+#include "DevSupport/DebugPages/Rendering/DP_CityScape.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "SL_CityScapeTestPlacements.h"
 

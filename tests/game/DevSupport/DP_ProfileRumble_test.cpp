@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "DS_TestPages.h"
-#include "DevSupport/DebugPages/DP_Profile.h"
-#include "DevSupport/DebugPages/DP_Rumble.h"
+#include "DevSupport/DebugPages/Game/DP_Profile.h"
+#include "DevSupport/DebugPages/Game/DP_Rumble.h"
 #include "Input/RMB_RumbleEffect.h"
 #include "Input/RMB_Rumbler.h"
 #include "Profiling/CR_Profiler.h"

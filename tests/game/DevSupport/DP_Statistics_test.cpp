@@ -7,8 +7,8 @@
 
 #include "AI/Network/AI_NetworkController.h"
 #include "DS_TestPages.h"
-#include "DevSupport/DebugPages/DP_MultiPlayerStats.h"
-#include "DevSupport/DebugPages/DP_PlayerStats.h"
+#include "DevSupport/DebugPages/Game/DP_MultiPlayerStats.h"
+#include "DevSupport/DebugPages/Game/DP_PlayerStats.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AI/World/AI_CloudIntersectionCache.h"
-#include "DevSupport/DebugPages/DP_CloudVsEntity.h"
-#include "DevSupport/DebugPages/DP_FireZones.h"
+#include "DevSupport/DebugPages/Rendering/DP_CloudVsEntity.h"
+#include "DevSupport/DebugPages/Entities/DP_FireZones.h"
 #include "DevSupport/TW_DebugControls.h"
 
 TEST(FireZonesPage, CirclesByProgress)

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "DS_TestPages.h"
-#include "DevSupport/DebugPages/DP_SoundInfo.h"
-#include "DevSupport/DebugPages/DP_SoundInfoFactory.h"
+#include "DevSupport/DebugPages/Sound/DP_SoundInfo.h"
+#include "DevSupport/DebugPages/Game/DP_SoundInfoFactory.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "SNV_TestSupport.h"
 #include "Sound/SO_SoundHooks.h"

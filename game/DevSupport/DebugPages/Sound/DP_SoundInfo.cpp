@@ -1,0 +1,214 @@
+#include "DevSupport/DebugPages/Sound/DP_SoundInfo.h"
+
+#include <algorithm>
+
+#include "DevSupport/DebugPages/Game/DP_SoundInfoFactory.h"
+#include "DevSupport/TW_DebugControls.h"
+#include "Sound/SNV_Diagnostics.h"
+#include "Sound/SNV_Mixer.h"
+#include "Sound/SNV_System.h"
+#include "Sound/SO_SpeechManager.h"
+
+namespace
+{
+constexpr float kSoundTextScale = 0.5f;
+constexpr uint32_t kSoundYellow = 0xFFFF00FFu;
+constexpr uint32_t kSoundGreen = 0x00FF00FFu;
+constexpr uint32_t kSoundRed = 0xFF0000FFu;
+
+// The current view survives the page being made again.
+int32_t s_soundView = 0;
+
+twDebugControlButton* dpSound_Button(const char* label, float y, twDebugControlButton::Callback callback, void* data)
+{
+    twDebugControlButton* button = new twDebugControlButton(label);
+    button->SetPosition({64.0f, y});
+    button->SetCallback(callback, data);
+    return button;
+}
+
+twDebugControlFloat* dpSound_Slider(const char* name, float y, float maximum, float step, float value)
+{
+    twDebugControlFloat* slider = new twDebugControlFloat(name);
+    slider->SetPosition({64.0f, y});
+    slider->SetRange(0.0f, maximum, step);
+    slider->SetValue(value);
+    return slider;
+}
+
+std::string dpSound_Name(bool (*get)(void* object, char* name, int32_t length), void* object)
+{
+    char name[256] = {};
+    return object != nullptr && get(object, name, int32_t(sizeof(name))) ? std::string(name) : std::string();
+}
+
+twDebugPage* dpSoundInfo_New() { return new dpSoundInfo(); }
+}  // namespace
+
+dpSoundInfo::dpSoundInfo() : twDebugPage("Sound Information", "Tarnwing", twDebugPage::kInputFlag)
+{
+    m_view = dpSound_Button("View", 96.0f, [](void* page) { static_cast<dpSoundInfo*>(page)->NextView(); }, this);
+    AddControl(m_view);
+    m_track = dpSound_Button("Track: NULL", 480.0f, [](void* page) {
+        dpSoundInfo* sound = static_cast<dpSoundInfo*>(page);
+        sound->m_music.PressTrack();
+        sound->m_track->SetLabel(sound->m_music.GetTrackLabel().c_str());
+    }, this);
+    m_musicControls.push_back(m_track);
+    m_musicControls.push_back(dpSound_Button("Play Track", 512.0f, [](void* music) { static_cast<soMusicDebugView*>(music)->PressPlay(); }, &m_music));
+    m_musicControls.push_back(dpSound_Button("Queue Music", 544.0f, [](void* music) { static_cast<soMusicDebugView*>(music)->PressQueue(); }, &m_music));
+    m_musicControls.push_back(dpSound_Button("Stop Music", 576.0f, [](void* music) { static_cast<soMusicDebugView*>(music)->PressStop(); }, &m_music));
+    m_musicControls.push_back(dpSound_Button("Cycle Music", 608.0f, [](void* music) { static_cast<soMusicDebugView*>(music)->PressCycle(); }, &m_music));
+    twDebugControlFloat* intensity = dpSound_Slider("Music Intensity", 640.0f, 1.0f, 0.05f, 0.0f);
+    intensity->SetCallback([](twDebugControlFloat* control, void* music) {
+        static_cast<soMusicDebugView*>(music)->SetIntensity(control->GetValue());
+    }, &m_music);
+    m_musicControls.push_back(intensity);
+    // The engine-sound sliders carry no action.
+    m_engineControls.push_back(dpSound_Slider("RPM Smooth", 512.0f, 1.0f, 0.0025f, 0.0f));
+    m_engineControls.push_back(dpSound_Slider("Load Smooth", 544.0f, 1.0f, 0.0025f, 0.0f));
+    m_engineControls.push_back(dpSound_Slider("Load Scale", 576.0f, 10.0f, 0.25f, 0.0f));
+    for (twDebugControl* control : m_musicControls)
+        AddControl(control);
+    for (twDebugControl* control : m_engineControls)
+        AddControl(control);
+    twDebugControlFloat* targetRpm = dpSound_Slider("Target RPM", 608.0f, 1.0f, 0.01f, 0.5f);
+    targetRpm->SetHidden(true);
+    AddControl(targetRpm);
+    ShowViewControls();
+}
+
+int32_t dpSoundInfo::GetView() { return s_soundView; }
+
+void dpSoundInfo::NextView()
+{
+    s_soundView = (s_soundView + 1) % kViewCount;
+    ShowViewControls();
+}
+
+void dpSoundInfo::ShowViewControls()
+{
+    for (twDebugControl* control : m_musicControls)
+        control->SetHidden(s_soundView != kMusicView);
+    for (twDebugControl* control : m_engineControls)
+        control->SetHidden(s_soundView != kEngineView);
+}
+
+std::vector<dpSoundInfo::ChannelEntry> dpSoundInfo::CollectChannels(SNV::Mixer::System* system)
+{
+    std::vector<ChannelEntry> entries;
+    int32_t count = 0;
+    if (system == nullptr || system->getMaxChannels(&count) != SNV::Mixer::Result::Ok)
+        return entries;
+    for (int32_t index = 0; index < count; ++index)
+    {
+        SNV::Mixer::Channel* channel = nullptr;
+        bool playing = false;
+        if (system->getChannel(index, &channel) != SNV::Mixer::Result::Ok || channel == nullptr ||
+            channel->isPlaying(&playing) != SNV::Mixer::Result::Ok || !playing)
+            continue;
+        ChannelEntry entry;
+        channel->getPriority(&entry.priority);
+        channel->getAudibility(&entry.audibility);
+        channel->isVirtual(&entry.isVirtual);
+        SNV::Mixer::Sound* sound = nullptr;
+        channel->getCurrentSound(&sound);
+        SNV::Mixer::SoundGroup* group = nullptr;
+        if (sound != nullptr)
+            sound->getSoundGroup(&group);
+        entry.sound = dpSound_Name([](void* o, char* n, int32_t l) {
+            return static_cast<SNV::Mixer::Sound*>(o)->getName(n, l) == SNV::Mixer::Result::Ok;
+        }, sound);
+        entry.group = dpSound_Name([](void* o, char* n, int32_t l) {
+            return static_cast<SNV::Mixer::SoundGroup*>(o)->getName(n, l) == SNV::Mixer::Result::Ok;
+        }, group);
+        entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const ChannelEntry& a, const ChannelEntry& b) {
+        if (a.isVirtual != b.isVirtual)
+            return !a.isVirtual;
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        return a.audibility > b.audibility;
+    });
+    return entries;
+}
+
+std::vector<twDebugTextLine> dpSoundInfo::ChannelLines(const std::vector<ChannelEntry>& channels, int32_t softwareChannels)
+{
+    std::vector<twDebugTextLine> lines;
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        const ChannelEntry& entry = channels[i];
+        const uint32_t colour = entry.isVirtual ? kSoundYellow : int32_t(i) < softwareChannels ? kSoundGreen : kSoundRed;
+        lines.push_back({64.0f + 500.0f * float(i / 16), 271.0f + 15.0f * float(i % 16), colour,
+                         twDebug_Format("[%zu] [%i] [%1.2f] Name: %s, Group: %s", i, entry.priority, entry.audibility,
+                                        entry.sound.c_str(), entry.group.c_str())});
+    }
+    return lines;
+}
+
+std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
+{
+    std::vector<twDebugTextLine> lines;
+    const crString summary[] = {SNV::GetVersionStatistics(),      SNV::GetMemoryStatistics(),
+                                SNV::GetCPUStatistics(),          SNV::GetChannelStatistics(),
+                                SNV::GetSpeakerModeStatistics(), SNV::GetNetworkStatistics()};
+    float y = 143.0f;
+    for (const crString& text : summary)
+    {
+        lines.push_back({64.0f, y, twDebugColour_White, text.c_str()});
+        y += 15.0f;
+    }
+    lines.push_back({64.0f, 233.0f, twDebugColour_White,
+                     twDebug_Format("MemUsage (Effect): %u KB.", SNV::GetEffectMemoryEstimate() / 1024u)});
+    switch (s_soundView)
+    {
+    case 0:
+        lines.push_back({64.0f, 271.0f, twDebugColour_White, SNV::GetEffectPoolStatistics().c_str()});
+        break;
+    case 2:
+    {
+        SNV::Mixer::System* system = SNV::System::GetSystem();
+        int32_t software = 0;
+        if (system != nullptr)
+            system->getSoftwareChannels(&software);
+        const std::vector<twDebugTextLine> channels = ChannelLines(CollectChannels(system), software);
+        lines.insert(lines.end(), channels.begin(), channels.end());
+        break;
+    }
+    case 3:
+    {
+        const soSpeechManager* speech = soSpeechManager::GetInstance();
+        const char* current = speech != nullptr ? speech->GetCurrentName(soSpeech_VoiceOver) : nullptr;
+        lines.push_back({64.0f, 271.0f, twDebugColour_White, "VO Information:"});
+        lines.push_back({64.0f, 286.0f, twDebugColour_White,
+                         twDebug_Format("Current Speech: %s", current != nullptr ? current : "")});
+        for (int32_t i = 0; i < soSpeechManager::QueueLength; ++i)
+        {
+            const char* name = speech != nullptr ? speech->GetVOName(i) : nullptr;
+            lines.push_back({64.0f, 301.0f + 15.0f * float(i), twDebugColour_White,
+                             twDebug_Format("%i: %s (%f)", i + 1, name != nullptr && name[0] != '\0' ? name : "None",
+                                            speech != nullptr ? double(speech->GetVODelay(i)) : -1.0)});
+        }
+        break;
+    }
+    case kMusicView:
+        for (const soMusicDebugView::Line& line : soMusicDebugView::Lines())
+            lines.push_back({line.x, line.y, line.colour, line.text});
+        break;
+    default:
+        break;
+    }
+    return lines;
+}
+
+void dpSoundInfo::Render()
+{
+    twDebugPage::Render();
+    twDebug_PrintLines(BuildLines(), kSoundTextScale);
+}
+
+void dpSoundInfo_RegisterPage() { dpSoundInfo_SetFactory(&dpSoundInfo_New); }
+
+void dpSoundInfo_UnregisterPage() { dpSoundInfo_SetFactory(nullptr); }
