@@ -615,7 +615,12 @@ int main(int argc, char** argv)
         while (s_stop == 0)
             usleep(20000);
     }
-    delete natEcho;
+    {
+        // The UDP thread services the stream ports under the core lock: the stream goes under it
+        // too, or its destructor's writes race a service call still on it.
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        delete natEcho;
+    }
     for (kitServer::KvMatchMaking* service : {&matchMaking, &matchMakingExt, &secureMatchMaking, &secureMatchMakingExt})
         service->Clear();
     for (kitServer::KvMatchMaking* service : {&secureMatchMaking, &secureMatchMakingExt})

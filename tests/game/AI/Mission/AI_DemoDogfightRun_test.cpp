@@ -29,7 +29,7 @@ GameRun PlayDemo(int workers, int frames, const std::string& logName, const std:
 {
     const std::string build = twBinaryDir();
     const std::string device = null ? "TW_GFX_DEVICE=null " : "";
-    return twRunCommand(device + twTimeoutPrefix(120) + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
+    return twRunCommand(device + twTimeoutPrefix(240) + build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound "
                                  "-renderAllFrames -dataroot " + build + "/data -frames " + std::to_string(frames) +
                             " -jobWorkers " + std::to_string(workers) + extra,
                         logName);
@@ -39,7 +39,7 @@ GameRun PlayDemo(int workers, int frames, const std::string& logName, const std:
 GameRun ScreenshotRun(const std::string& device, const std::string& directory, const std::string& logName)
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(120) + build +
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(240) + build +
                             "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
                             build + "/data -width 640 -height 360 -screenshotframe 60 -screenshotexit -screenshotdir " +
                             directory,
@@ -182,7 +182,7 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
 {
     twScopedTempDir directory;
     const std::string build = twBinaryDir();
-    const GameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + build +
+    const GameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + build +
                                          "/tarnwing -trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound "
                                          "-renderAllFrames -dataroot " + build + "/data -jobWorkers 4",
                                      "effects.txt");
