@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,19 @@ inline std::string BinaryPath()
 }
 
 // Starts a program (no shell) with standard output on `output` (and standard error on /dev/null
-// when `quiet`); its pid, -1 when it cannot start.
+// when `quiet`); its pid, -1 when it cannot start. The child runs alone: a test program started
+// again as a second player must not take the sanitizer run's shard of its tests.
 inline pid_t SpawnWith(std::vector<std::string> arguments, int output, bool quiet)
 {
     std::vector<char*> argv;
     for (std::string& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "GTEST_SHARD", 11) != 0 && std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) != 0)
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output >= 0)
@@ -45,7 +52,7 @@ inline pid_t SpawnWith(std::vector<std::string> arguments, int output, bool quie
     if (quiet)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }

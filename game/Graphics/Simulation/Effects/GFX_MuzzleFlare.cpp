@@ -559,6 +559,16 @@ gfxMuzzleFlareManager::~gfxMuzzleFlareManager()
 
 void gfxMuzzleFlareManager::Reset()
 {
+    // The active list is taken apart first: an instance deleted while linked would leave its
+    // neighbours pointing into it, and their own unlinking would write there.
+    for (gfxMuzzleFlareListNode* node = m_activeList; node != nullptr;)
+    {
+        gfxMuzzleFlareListNode* next = node->next;
+        node->next = nullptr;
+        node->previous = nullptr;
+        node = next;
+    }
+    m_activeList = nullptr;
     // The instances give back their effects through the manager's hooks while it still stands.
     for (MuzzleFlareInstance* instance : m_instances)
         delete instance;

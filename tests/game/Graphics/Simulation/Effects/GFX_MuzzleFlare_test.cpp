@@ -387,6 +387,23 @@ TEST_F(MuzzleFlareTest, ActiveListUnlinksDuringTheUpdateAndReportsADoubleAdd)
     EXPECT_EQ(m_manager->GetActiveListLength(), 1);
 }
 
+// A mission's end destroys the manager with flares still in its active list (a complex one
+// linked ahead of a simple one): deleting them touches no instance already gone.
+TEST_F(MuzzleFlareTest, ResetWithLinkedInstancesUnlinksBeforeDeleting)
+{
+    MuzzleFlareInstance* complex = Create(Entity(2, 2));
+    MuzzleFlareInstance* simple = Create(Entity(0, 1));
+    ASSERT_NE(dynamic_cast<MuzzleFlareInstanceComplex*>(complex), nullptr);
+    complex->Start();
+    simple->Start();
+    EXPECT_EQ(m_manager->GetActiveListLength(), 2);
+    for (MuzzleFlareInstance* instance : m_created)
+        m_manager->ReleaseInstance(instance);
+    m_created.clear();
+    m_manager.reset(); // under AddressSanitizer a write into a deleted flare stops the test here
+    EXPECT_FALSE(Logged("alloc count"));
+}
+
 TEST_F(MuzzleFlareTest, NonAircraftAndAFailedSimpleEffectAreReported)
 {
     Create(Entity(5, 1));
