@@ -26,6 +26,13 @@ inline int twCountEntries(const std::string& path)
     return entries;
 }
 
+// Whether an environment entry is one of GoogleTest's shard variables: a child test process runs
+// its tests alone, not the shard a sanitizer run gave its parent.
+inline bool twIsShardVariable(const char* entry)
+{
+    return std::strncmp(entry, "GTEST_SHARD", 11) == 0 || std::strncmp(entry, "GTEST_TOTAL_SHARDS=", 19) == 0;
+}
+
 // Starts this test program again with only the tests the filter names, its standard output to
 // /dev/null, with the variables ("NAME=value") set over the test's own environment. The child runs
 // alone: no sharding of its tests (a sanitizer run shards the programs). Its pid, -1 on failure.
@@ -35,7 +42,7 @@ inline pid_t twStartSelf(const std::string& filter, const std::vector<std::strin
     std::vector<char*> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
-        bool replaced = std::strncmp(*entry, "GTEST_SHARD", 11) == 0 || std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) == 0;
+        bool replaced = twIsShardVariable(*entry);
         for (const std::string& v : owned)
             replaced = replaced || std::strncmp(*entry, v.c_str(), v.find('=') + 1) == 0;
         if (!replaced)

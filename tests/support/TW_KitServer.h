@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TW_ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,7 +42,7 @@ inline pid_t SpawnWith(std::vector<std::string> arguments, int output, bool quie
     argv.push_back(nullptr);
     std::vector<char*> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "GTEST_SHARD", 11) != 0 && std::strncmp(*entry, "GTEST_TOTAL_SHARDS=", 19) != 0)
+        if (!twIsShardVariable(*entry))
             environment.push_back(*entry);
     environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
