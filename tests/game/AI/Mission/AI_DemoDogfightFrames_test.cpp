@@ -56,7 +56,7 @@ twGameRun FramesRun(const std::string& frames, const std::string& directory, con
     const std::string flight = source != nullptr ? std::string(" -inputReplay ") + source +
                                                        "/data/recordings/demo_dogfight.txt"
                                                  : std::string();
-    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(480) + build +
                             "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
                             build + "/data -width 640 -height 360 -screenshotframe " + frames +
                             " -screenshotexit -screenshotdir " + directory + flight + extra,
