@@ -41,6 +41,7 @@ while IFS= read -r f; do
   cp "$f" "$extra/fuzz_dbxml/db_$n.xml"
 done < <(find "$(dirname "$0")/../data/databases" -name '*.xml' 2>/dev/null)
 status=0
+failed=()
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$work/corpus/$name"
@@ -49,14 +50,35 @@ for target in "${targets[@]}"; do
   [ -d "$seeds/$name" ] && cp "$seeds/$name/"* "$corpus/"
   if compgen -G "$extra/$name/*" >/dev/null; then cp "$extra/$name/"* "$corpus/"; fi
   echo "fuzz: $name for ${each}s"
+  target_status=0
   "$target" -max_total_time="$each" -timeout=30 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$corpus" 2>&1 | tail -n 12 || status=1
+    -artifact_prefix="$work/artifacts/" "$corpus" >"$work/output" 2>&1 || target_status=$?
+  tail -n 12 "$work/output"
+  if [ "$target_status" -ne 0 ] || compgen -G "$work/artifacts/*" >/dev/null; then
+    status=1
+    failed+=("$name")
+    # A failure's own lines go into the summary at the end, where a log's tail shows them.
+    {
+      echo "fuzz: $name failed (exit $target_status)"
+      grep -E '^(==[0-9]+==ERROR|SUMMARY|ERROR:|    #[0-9]+ |.*out-of-memory|.*Test unit written|.*[Ll]eak)' "$work/output" | head -n 40
+      for artifact in "$work"/artifacts/*; do
+        [ -f "$artifact" ] || continue
+        size=$(stat -c %s "$artifact")
+        echo "fuzz: $(basename "$artifact") ($size bytes)"
+        # Small inputs are printed whole, so a run elsewhere can be replayed here.
+        [ "$size" -le 4096 ] && echo "base64: $(base64 -w0 "$artifact")"
+      done
+    } >>"$work/failures"
+  fi
   if compgen -G "$work/artifacts/*" >/dev/null; then
     mkdir -p "$build/fuzz-artifacts"
     cp "$work"/artifacts/* "$build/fuzz-artifacts/"
     rm -f "$work"/artifacts/*
     echo "fuzz: failing inputs of $name kept in $build/fuzz-artifacts" >&2
-    status=1
   fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "=== fuzz: ${#failed[@]} of ${#targets[@]} targets failed: ${failed[*]}"
+  cat "$work/failures"
+fi
 exit $status

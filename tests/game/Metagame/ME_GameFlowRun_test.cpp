@@ -2069,7 +2069,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
     // The mission ends at about frame 2340; the menu then runs at its own pace until the limit.
     const ProgramRun green = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-width",
                                           "160", "-height", "90", "-inputReplay", recording, "-frames", "2450"},
-                                         300);
+                                         480);
     for (const auto& [name, value] : saved)
     {
         if (!value.empty())

@@ -18,8 +18,9 @@ add_dependencies(${name} tw_data_movies)
 # The particle overflow of the world step: emitters made in code by the effect tests' helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects/Particles/System)
 # The front end's recorded walks run the whole game several times (the headless walk draws its
-# 78 s mission on llvmpipe): room for a machine of two cores.
-set(TW_TEST_TIMEOUT 600)
+# 78 s mission on llvmpipe): room for a machine of two cores, or for the start of a full
+# parallel suite (the green-screen walk's drawn run took over 300 s there).
+set(TW_TEST_TIMEOUT 900)
 # Its tests run the whole game again and again: more shards keep a sanitized process short.
 if(TW_TEST_SHARDS GREATER 0)
   math(EXPR TW_TEST_PROGRAM_SHARDS "${TW_TEST_SHARDS} * 3")
