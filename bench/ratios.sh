@@ -182,6 +182,9 @@ rows particleheap "particle heap, pairs of 2-40 KB with 64 held (BM_ParticleHeap
 run statistics bench_statistics '^BM_(StatisticsRules|PlainTally)/real_time$'
 rows statistics "statistics rules, 256 fighters' frame of events (BM_StatisticsRules / a plain tally)" \
   BM_StatisticsRules/real_time BM_PlainTally/real_time
+run leaderboardrows bench_leaderboardrows '^BM_(LeaderboardRows|PlainArrayRows)/real_time$'
+rows leaderboardrows "leaderboard rows and performance values at a game's end, 16 players (BM_LeaderboardRows / a plain array fill)" \
+  BM_LeaderboardRows/real_time BM_PlainArrayRows/real_time
 run uistage bench_uistage '^BM_(StageUpdate/(10|20)|PlainTreeWalk)$'
 rows uistage "UI stage update, 500 clips over 250 (BM_StageUpdate/20 / BM_StageUpdate/10)" BM_StageUpdate/20 BM_StageUpdate/10
 run effects bench_effects '^BM_EffectUpdate/1024$'

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -21,7 +22,51 @@ const char* const k_planePacks[] = {"all_rookie_class",  "all_pilot_class",  "al
                                     "all_veteran_class_usaaf", "all_speed_pack", "all_rocket_pack1",
                                     "all_rocket_pack2"};
 static_assert(4 + 4 * std::size(k_planePacks) == size_t(feLeaderboards_ColumnCount), "a row fills the columns");
+
+constexpr int32_t k_firstHeading = 300;
+
+constexpr feLeaderboardText k_texts[feLeaderboards_TextCount] = {
+    {8000, "mp_dogfight"},
+    {8001, "mp_team_dogfight"},
+    {8002, "mp_survivor"},
+    {8003, "mp_team_survivor"},
+    {8004, "IDS_trueskill_dogfight"},
+    {8005, "IDS_trueskill_teamdogfight"},
+    {8006, "IDS_trueskill_survivor"},
+    {8007, "IDS_trueskill_teamsurvivor"},
+    {300, "TotalKills"},
+    {301, "TotalDeaths"},
+    {302, "TotalAssists"},
+    {303, "TotalTimeFlying"},
+#define FE_LEADERBOARD_CLASS_TEXTS(k)                                                                            \
+    {304 + 4 * (k), "Kills"}, {305 + 4 * (k), "Deaths"}, {306 + 4 * (k), "Assists"}, {307 + 4 * (k), "TimeFlying"}
+    FE_LEADERBOARD_CLASS_TEXTS(0),
+    FE_LEADERBOARD_CLASS_TEXTS(1),
+    FE_LEADERBOARD_CLASS_TEXTS(2),
+    FE_LEADERBOARD_CLASS_TEXTS(3),
+    FE_LEADERBOARD_CLASS_TEXTS(4),
+    FE_LEADERBOARD_CLASS_TEXTS(5),
+    FE_LEADERBOARD_CLASS_TEXTS(6),
+#undef FE_LEADERBOARD_CLASS_TEXTS
+    {332, "TrueSkill Rank"},
+    {333, "Matches"},
+    {334, ""},
+};
 } // namespace
+
+const feLeaderboardText* muloLeaderboard_GetTexts()
+{
+    return k_texts;
+}
+
+void muloLeaderboard_RegisterTexts()
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr || !ui->IsOnline() || ui->GetFlow() == nullptr || !ngUiLeaderboardManager::IsOnline())
+        return;
+    for (const feLeaderboardText& text : k_texts)
+        ui->AddLocalisationString(text.id, crString(text.text));
+}
 
 void muloLeaderboard_DefineLeaderboards()
 {
@@ -32,7 +77,7 @@ void muloLeaderboard_DefineLeaderboards()
     {
         auto* leaderboard = new ngUiLeaderboard(row.id, row.nameTextId);
         for (int32_t column = 0; column < feLeaderboards_ColumnCount; ++column)
-            leaderboard->AddColumn(column == 0 ? 0 : column + 1, column, false);
+            leaderboard->AddColumn(k_firstHeading + column, column == 0 ? 0 : column + 1, false);
         manager->AddLeaderboard(leaderboard);
     }
     crLog_Info("muloLeaderboard - %d leaderboard(s) defined\n", int(manager->GetLeaderboardCount()));
@@ -53,7 +98,9 @@ std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float ass
                                             const char* planePack)
 {
     const float values[4] = {kills, deaths, assists, std::ceil(secondsFlying / 60.0f)};
-    std::vector<float> row(values, values + 4);
+    std::vector<float> row;
+    row.reserve(size_t(feLeaderboards_ColumnCount));
+    row.assign(values, values + 4);
     for (const char* pack : k_planePacks)
     {
         const bool match = planePack != nullptr && strcasecmp(planePack, pack) == 0;
@@ -78,4 +125,20 @@ float muloLeaderboard_PerformanceValue(int32_t gameMode, float kills, float deat
     default:
         return 0.0f;
     }
+}
+
+int32_t muloLeaderboard_ZeroNonFinite(float& performance, std::vector<float>& row)
+{
+    int32_t replaced = 0;
+    auto zero = [&replaced](float& value) {
+        if (!std::isfinite(value))
+        {
+            value = 0.0f;
+            ++replaced;
+        }
+    };
+    zero(performance);
+    for (float& value : row)
+        zero(value);
+    return replaced;
 }

@@ -50,6 +50,8 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     (void)online;
     ngUiManager* ui = ngUiManager::CreateInstance();
     ui->CreateFlow(false, kLanPath);
+    // The leaderboards' texts go to the online flow alone (none on the local-network flow).
+    muloLeaderboard_RegisterTexts();
     crLog_Info("meNetworkUpdateFocusObject - network UI up on the local-network flow (%s)\n", kLanPath);
     m_node->CreateFlowPages();
     m_frameTimer = meNetworkFlowNode::Now();

@@ -11,13 +11,13 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
-#include "FrontEnd/FE_NetworkRewards.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Input/RMB_Rumbler.h"
 #include "Input/TW_InputManager.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "AI/Events/AI_SoundHooks.h"
 #include "Tracing/CR_Log.h"
@@ -223,8 +223,11 @@ void aiMission::Complete(int32_t grantRewards)
     meGameState* state = meGameState::GetInstance();
     if (network)
     {
-        if (state == nullptr || !state->IsNetworkResultHandled())
-            feNetworkRewards_GrantCompletion();
+        // A game outside the local network writes its players' leaderboard rows (once per game:
+        // the in-game flow's end may have written them).
+        if (state != nullptr && !state->NetworkLANMode)
+            if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
+                muloLeaderboard_SubmitGameResults(*statistics);
     }
     else if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
     {

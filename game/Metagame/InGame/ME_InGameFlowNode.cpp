@@ -384,9 +384,10 @@ int32_t meInGameFlowNode::OnHookFunction(const char* command, void* context, int
     }
     else if (text == crString("quit"))
     {
-        // A network game outside the local network writes its players' leaderboard rows.
+        // A network game outside the local network writes its players' leaderboard rows (once
+        // per game: the mission's end may have written them).
         if (state != nullptr && aiNetwork_IsNetworkGame() && !state->NetworkLANMode)
-            if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
+            if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
                 muloLeaderboard_SubmitGameResults(*statistics);
         if (state != nullptr)
             state->SetEndOfMissionCode(2);

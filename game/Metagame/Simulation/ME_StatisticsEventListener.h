@@ -47,12 +47,26 @@ void meStatistics_UnloadMission(meStatisticsCollector& collector);
 // other entities', " t<team>.<id>=<value>" for the teams'. The machines of a game compare it at
 // the end (it is logged then as "Statistics table -" in a network game).
 std::string meStatistics_FormatTable(const meStatisticsCollector& collector);
-// At the end of a network game outside the local network: for each statistics slot, in order,
-// whose network player exists and is active, the leaderboard row (kills, deaths, assists, time
-// flying, by the match's plane pack) and the performance value (by game mode, the kill limit
-// and the round count) go to the leaderboard manager with the player's two 32-bit online ids;
-// nothing without a manager.
-void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector);
+// The values of a network game that a leaderboard row and its performance value depend on.
+struct muloLeaderboardGame
+{
+    int32_t mode = 0;
+    std::string planePack;
+    // The dogfight target (the kill limit) and the round count.
+    int32_t target = 0;
+    int32_t rounds = 0;
+};
+// The current network game's values (game mode, plane pack, kill limit, round count).
+muloLeaderboardGame muloLeaderboard_ReadGame();
+// For each statistics slot, in order, whose network player exists and is active: the row
+// (kills, deaths, assists, time flying, by the game's plane pack) and the performance value (by
+// game mode, target and rounds) to the leaderboard manager with the player's two 32-bit online
+// ids. A value that is not finite is sent as 0 (logged once a call). The count of rows handed
+// on; nothing without a manager or a player list.
+int32_t muloLeaderboard_WriteGameRows(const meStatisticsCollector& collector, const muloLeaderboardGame& game);
+// At the end of a network game outside the local network (the in-game flow and the mission
+// both call it): the game's rows, once per game whichever caller comes first online.
+void muloLeaderboard_SubmitGameResults(meStatisticsCollector& collector);
 // A player's aircraft begins dying in a network game with ace mode: an ace loses its flag (its
 // team may have an ace again) and its victim list empties.
 void meStatistics_OnPlayerAircraftDying(meStatisticsCollector& collector, int32_t entityId, int32_t team);

@@ -22,6 +22,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_Trace.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -310,16 +311,25 @@ bool meStatisticsCollector::AreAllPlayersStatisticsSynced() const
     return true;
 }
 
-void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector)
+muloLeaderboardGame muloLeaderboard_ReadGame()
+{
+    muloLeaderboardGame game;
+    game.mode = aiNetwork_GetGameMode();
+    game.planePack = aiNetworkGame_GetPlanePack();
+    game.target = aiNetworkGame_GetKillLimit();
+    game.rounds = aiNetworkGame_GetRoundCount();
+    return game;
+}
+
+int32_t muloLeaderboard_WriteGameRows(const meStatisticsCollector& collector, const muloLeaderboardGame& game)
 {
     ngUiLeaderboardManager* manager = ngUiLeaderboardManager::GetInstance();
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
     if (manager == nullptr || players == nullptr)
-        return;
-    const std::string pack = aiNetworkGame_GetPlanePack();
-    const int32_t mode = aiNetwork_GetGameMode();
-    const int32_t target = aiNetworkGame_GetKillLimit();
-    const int32_t rounds = aiNetworkGame_GetRoundCount();
+        return 0;
+    int32_t written = 0;
+    int32_t replaced = 0;
+    int32_t firstReplacedSlot = -1;
     for (uint32_t slot = 0; slot < collector.GetPlayerRecordCount(); ++slot)
     {
         const ngPlayer* player = players->GetPlayer(slot);
@@ -332,9 +342,33 @@ void muloLeaderboard_SubmitGameResults(const meStatisticsCollector& collector)
         ngUiLeaderboardStatistics statistics;
         statistics.playerKey = int32_t(uint32_t(player->m_uniqueId & 0xFFFFFFFFu));
         statistics.playerValue = int32_t(uint32_t(player->m_uniqueId >> 32));
-        statistics.score = muloLeaderboard_PerformanceValue(mode, kills, deaths, target, rounds);
+        statistics.score = muloLeaderboard_PerformanceValue(game.mode, kills, deaths, game.target, game.rounds);
         statistics.first = {0.0f};
-        statistics.values = muloLeaderboard_BuildRow(kills, deaths, assists, flying, pack.c_str());
+        statistics.values = muloLeaderboard_BuildRow(kills, deaths, assists, flying, game.planePack.c_str());
+        if (const int32_t count = muloLeaderboard_ZeroNonFinite(statistics.score, statistics.values); count > 0)
+        {
+            if (firstReplacedSlot < 0)
+                firstReplacedSlot = int32_t(slot);
+            replaced += count;
+        }
         manager->SubmitStatistics(statistics);
+        ++written;
     }
+    if (replaced > 0)
+        crLog_Warning("muloLeaderboard - %d leaderboard value(s) that are no number sent as 0 (first in slot %d)\n",
+                      replaced, firstReplacedSlot);
+    return written;
+}
+
+void muloLeaderboard_SubmitGameResults(meStatisticsCollector& collector)
+{
+    if (collector.AreLeaderboardRowsWritten())
+        return;
+    // Off line the manager takes no row: a caller that ends the game later may still write them.
+    if (ngUiLeaderboardManager::GetInstance() == nullptr || ngPlayerManager::GetInstance() == nullptr ||
+        !ngUiLeaderboardManager::IsOnline())
+        return;
+    collector.SetLeaderboardRowsWritten(true);
+    const int32_t rows = muloLeaderboard_WriteGameRows(collector, muloLeaderboard_ReadGame());
+    crLog_Info("muloLeaderboard - %d row(s) handed to the leaderboard manager at the game's end\n", rows);
 }

@@ -198,7 +198,7 @@ public:
     // How the mission ended (0 while it runs; 1 completed, 7 network game ended).
     int32_t GetMissionEndState() const { return m_missionEndState; }
     void SetMissionEndState(int32_t state) { m_missionEndState = state; }
-    // The network game's result was already handled (no completion rewards then).
+    // The network game's result was already handled.
     bool IsNetworkResultHandled() const { return m_networkResultHandled; }
     void SetNetworkResultHandled(bool handled) { m_networkResultHandled = handled; }
 

@@ -466,6 +466,7 @@ void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* data
     m_active = true;
     m_changed = true;
     m_missionEnded = false;
+    m_leaderboardRowsWritten = false;
 }
 
 void meStatisticsCollector::ReturnAllContributions(meStatisticsRecord& record)

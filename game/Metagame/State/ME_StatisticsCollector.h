@@ -290,6 +290,9 @@ public:
     // Set when the mission's end handed the values over; the mission's beginning clears it.
     bool IsMissionEnded() const { return m_missionEnded; }
     void SetMissionEnded(bool ended) { m_missionEnded = ended; }
+    // Set once the game's leaderboard rows were handed on; the mission's beginning clears it.
+    bool AreLeaderboardRowsWritten() const { return m_leaderboardRowsWritten; }
+    void SetLeaderboardRowsWritten(bool written) { m_leaderboardRowsWritten = written; }
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
     float GetAssistTimeLimit() const { return m_assistTimeLimit; }
@@ -340,6 +343,7 @@ private:
     bool m_active = false;
     bool m_changed = false;
     bool m_missionEnded = false;
+    bool m_leaderboardRowsWritten = false;
     int32_t m_localSlot = 0;
     uint32_t m_refusedNetworkRecords = 0;
     static inline SlotFinder s_slotFinder = nullptr;

@@ -21,3 +21,5 @@ add_dependencies(${name} tw_data_mission_load)
 target_link_libraries(${name} PRIVATE tw_videotool)
 # The file-system fixture of the engine tests (the type files written by the network UI types test).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source)
+# The scripted flow of the network UI tests (the leaderboard texts).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/NetworkUI/Source)

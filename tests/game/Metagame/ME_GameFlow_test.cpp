@@ -48,6 +48,10 @@
 #include "MatchMaking/MM_UiScreen.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PlayerManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
+#include "Metagame/State/ME_StatisticsRecords.h"
 #include "Network/NG_System.h"
 #include "Metagame/InGame/ME_PauseScreen.h"
 #include "Input/SignalManager/CTL_InputData.h"
@@ -933,6 +937,59 @@ TEST_F(FlowFixture, HookCommandsArePostedToTheParentAndActOnTheMission)
                                                              std::string(c.command) == "resume");
         meGameState::DestroyInstance();
     }
+}
+
+// The menu's "quit" of a network game outside the local network writes the players' leaderboard
+// rows, unless the mission's end already wrote them this game; a local-network game writes none.
+TEST_F(FlowFixture, TheQuitOfAnOnlineNetworkGameWritesItsLeaderboardRowsOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool lan;
+        bool writtenByTheMission;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"online", false, false, 1}, {"local network", true, false, 0}, {"after the mission's end", false, true, 0}};
+    twScopedEnvironment environment(Args({}));
+    ngPlayerManager::CreateInstance()->AddPlayer(0, 0x0000000800000006ull, 0, "pilot");
+    ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::CreateInstance();
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meGameState* state = meGameState::CreateInstance();
+        state->SetNetworkGame(true);
+        state->NetworkLANMode = c.lan;
+        meStatisticsCollector* statistics = state->GetStatisticsCollector();
+        statistics->BeginMissionRecords(nullptr);
+        statistics->RegisterPlayer(0, 0, 1);
+        statistics->AddToPlayerStatistic(0, meStatistic_Deaths, 4.0f);
+        statistics->SetLeaderboardRowsWritten(c.writtenByTheMission);
+        RecordingNode parent;
+        meInGameFlowNode* node = new meInGameFlowNode();
+        parent.AddChild(node, crString("InGame"), true);
+        const size_t before = leaderboards->GetQueuedRows().size();
+        meInGameFlowNode::OnHookFunction("quit", node, 0);
+        meInGameFlowNode::OnHookFunction("quit", node, 0);
+        fwFlowNode_DispatchSignals();
+        const auto& rows = leaderboards->GetQueuedRows();
+        ASSERT_EQ(rows.size(), before + c.rows);
+        if (c.rows != 0)
+        {
+            EXPECT_EQ(rows.back().playerKey, 6);
+            EXPECT_EQ(rows.back().playerValue, 8);
+            ASSERT_EQ(rows.back().values.size(), 32u);
+            EXPECT_EQ(rows.back().values[1], 4.0f);
+        }
+        EXPECT_EQ(state->GetEndOfMissionCode(), 2);
+        statistics->ResetAll();
+        meGameState::DestroyInstance();
+    }
+    ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+    ngUiLeaderboardManager::DestroyInstance();
+    ngPlayerManager::DestroyInstance();
 }
 
 // The in-game node with a focus object: leaving takes it off the focus stack, its own name does

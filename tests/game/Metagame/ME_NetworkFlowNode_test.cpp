@@ -17,6 +17,7 @@
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "NGUI_TestFlow.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_LanFlow.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "GameFlow/FW_FocusStack.h"
@@ -570,6 +571,36 @@ TEST_F(NetworkFlowTest, TheUpdateObjectsFrame)
     EXPECT_EQ(update.GetLimiterSleep(), 0u);
     EXPECT_NEAR(Screen("WaitScreen")->advanced, 1.0f / 30.0f, 1e-6f);
     EXPECT_EQ(s_sleeps, std::vector<uint32_t>{23u});
+}
+
+// The update object defines the four leaderboards when it is made and releases every leaderboard
+// when it goes: made twice with its destruction between, four; gone, none (also one another
+// caller added). On the local-network flow the leaderboard texts are not handed over.
+TEST_F(NetworkFlowTest, TheUpdateObjectDefinesAndReleasesTheLeaderboards)
+{
+    ngUiManager::DestroyInstance();
+    m_network->ReleaseScreens();
+    const bool ownsManager = ngUiLeaderboardManager::GetInstance() == nullptr;
+    ngUiLeaderboardManager* leaderboards =
+        ownsManager ? ngUiLeaderboardManager::CreateInstance() : ngUiLeaderboardManager::GetInstance();
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    for (int made = 0; made < 2; ++made)
+    {
+        SCOPED_TRACE(made);
+        twLogCapture log;
+        {
+            meNetworkUpdateFocusObject update(m_network);
+            EXPECT_EQ(leaderboards->GetLeaderboardCount(), 4);
+            EXPECT_EQ(leaderboards->GetLeaderboard(3)->GetID(), 41);
+            if (made == 1)
+                leaderboards->AddLeaderboard(new ngUiLeaderboard(99, 7000));
+        }
+        EXPECT_EQ(leaderboards->GetLeaderboardCount(), 0);
+        EXPECT_EQ(log.Text().find("AddLocalisationString"), std::string::npos) << log.Text();
+    }
+    ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+    if (ownsManager)
+        ngUiLeaderboardManager::DestroyInstance();
 }
 
 TEST_F(NetworkFlowDeathTest, OneUpdateObjectAtATime)

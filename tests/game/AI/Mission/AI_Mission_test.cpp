@@ -17,7 +17,6 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
-#include "FrontEnd/FE_NetworkRewards.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Input/RMB_RumbleEffect.h"
 #include "Input/RMB_Rumbler.h"
@@ -26,7 +25,11 @@
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/Input/ME_ControllerPort.h"
 #include "Metagame/InGame/ME_InGameFlow.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
+#include "Network/NG_PlayerManager.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/State/ME_RewardManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
@@ -48,7 +51,6 @@ protected:
         meRewardManager::CreateInstance();
         gfxHUDManager::CreateInstance();
         soSpeechManager::CreateInstance();
-        feNetworkRewards_Reset();
         Add({aiEntityType_PlayerAircraft})->team = aiTeam_Allies;
         Add({aiEntityType_ComplexAIAircraft})->team = aiTeam_Allies;
         Add({aiEntityType_ComplexAIAircraft})->team = aiTeam_Axis;
@@ -95,7 +97,7 @@ TEST_F(aiMissionTest, CompleteRunsOnce)
     EXPECT_EQ(meRewardManager::GetInstance()->GetLastCompletedDifficulty(), 2);
     EXPECT_EQ(LastStatus(), "Complete");
     EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), aiMissionEndState_Completed);
-    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 0u);
+    EXPECT_FALSE(meGameState::GetStatistics()->AreLeaderboardRowsWritten()) << "no leaderboard outside network games";
 }
 
 TEST_F(aiMissionTest, CompleteStopsTheActivePortsRumble)
@@ -123,18 +125,57 @@ TEST_F(aiMissionTest, APlayerGoingDownKeepsASinglePlayerMissionRunning)
     EXPECT_TRUE(Completions().empty());
     EXPECT_EQ(LastStatus(), "");
 
-    // In a network game the same call completes, with the rewards unless already handled.
+    // In a network game the same call completes, with no profile record.
     meGameState::GetInstance()->SetNetworkGame(true);
     Mission().Complete(0);
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
-    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 1u);
     EXPECT_TRUE(Completions().empty());
 
     Mission().Fail("again");
-    meGameState::GetInstance()->SetNetworkResultHandled(true);
     Mission().Complete(0);
     EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
-    EXPECT_EQ(feNetworkRewards_GetGrantCount(), 1u);
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
+// A network game's completion outside the local network hands the leaderboard manager a row per
+// active player, once per game however often it completes; a local-network game writes none.
+TEST_F(aiMissionTest, ANetworkGamesCompletionWritesItsLeaderboardRowsOutsideTheLocalNetwork)
+{
+    meGameState* state = meGameState::GetInstance();
+    meStatisticsCollector* statistics = state->GetStatisticsCollector();
+    statistics->RegisterPlayer(0, 0, 1);
+    statistics->AddToPlayerStatistic(0, meStatistic_Kills, 2.0f);
+    ngPlayerManager::CreateInstance()->AddPlayer(0, 0x0000000300000002ull, 0, "pilot");
+    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::CreateInstance();
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    state->SetNetworkGame(true);
+    for (const bool lan : {true, false})
+    {
+        SCOPED_TRACE(lan ? "local network" : "online");
+        state->NetworkLANMode = lan;
+        statistics->SetLeaderboardRowsWritten(false);
+        const size_t before = manager->GetQueuedRows().size();
+        Mission().Complete(0);
+        ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+        Mission().Fail("again");
+        Mission().Complete(0);
+        const auto& rows = manager->GetQueuedRows();
+        ASSERT_EQ(rows.size(), before + (lan ? 0u : 1u));
+        if (!lan)
+        {
+            EXPECT_EQ(rows.back().playerKey, 2);
+            EXPECT_EQ(rows.back().playerValue, 3);
+            ASSERT_EQ(rows.back().values.size(), 32u);
+            EXPECT_EQ(rows.back().values[0], 2.0f);
+        }
+        Mission().Fail("next");
+    }
+    state->NetworkLANMode = false;
+    state->SetNetworkGame(false);
+    ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+    ngUiLeaderboardManager::DestroyInstance();
+    ngPlayerManager::DestroyInstance();
+    statistics->ResetAll();
 }
 
 TEST_F(aiMissionTest, FailLogsTheReason)

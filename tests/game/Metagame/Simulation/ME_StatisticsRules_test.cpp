@@ -13,6 +13,7 @@
 #include "AI_NetworkTestSupport.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Squads/AI_Squad.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -719,3 +720,167 @@ TEST(meStatisticsRecordTest, DerivedStatisticsOfHugeValuesStayNumbers)
     EXPECT_EQ(record.Get(meStatistic_EnemyKills), -huge);
 }
 } // namespace
+
+// The leaderboard rows of one game after another. Four player records; the network player list
+// holds three, the second inactive: slots 0 and 2 write, slot 1 (inactive) and slot 3 (past the
+// list) do not. Each row is the four totals then the game's pack block (zeros for a pack that is
+// none of the seven); the performance value follows the mode, the target and the rounds.
+class meLeaderboardRowsTest : public meStatisticsRulesTest
+{
+protected:
+    void SetUp() override
+    {
+        meStatisticsRulesTest::SetUp();
+        ngPlayerManager* players = ngPlayerManager::CreateInstance();
+        players->AddPlayer(0, 0x0000000900000004ull, 0, "first");
+        players->AddPlayer(-1, 0x12ull, 1, "second");
+        players->AddPlayer(-1, 0xFFFFFFFF80000001ull, 2, "third");
+        players->GetPlayer(1)->m_active = false;
+        for (int32_t slot = 0; slot < 4; ++slot)
+            collector->RegisterPlayer(slot, 10 + slot, slot % 2 == 0 ? 1 : 2);
+        manager = ngUiLeaderboardManager::CreateInstance();
+        ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    }
+    void TearDown() override
+    {
+        ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+        ngUiLeaderboardManager::DestroyInstance();
+        ngPlayerManager::DestroyInstance();
+        meStatisticsRulesTest::TearDown();
+    }
+    void SetPlayer(int32_t slot, float kills, float deaths, float assists, float seconds)
+    {
+        const std::pair<int32_t, float> values[] = {{meStatistic_Kills, kills},
+                                                    {meStatistic_Deaths, deaths},
+                                                    {meStatistic_Assists, assists},
+                                                    {meStatistic_FlightTime, seconds}};
+        for (const auto& [id, value] : values)
+        {
+            collector->ResetPlayerStatistic(slot, id);
+            collector->AddToPlayerStatistic(slot, id, value);
+        }
+    }
+    // The totals, then the totals again in the block (-1: none) and zeros elsewhere.
+    static std::vector<float> Row(std::vector<float> totals, int block)
+    {
+        std::vector<float> row = totals;
+        for (int b = 0; b < 7; ++b)
+            for (float value : totals)
+                row.push_back(b == block ? value : 0.0f);
+        return row;
+    }
+
+    ngUiLeaderboardManager* manager = nullptr;
+};
+
+TEST_F(meLeaderboardRowsTest, EachGameWritesItsRowsAndPerformanceValues)
+{
+    struct Game
+    {
+        const char* name;
+        muloLeaderboardGame game;
+        int block;
+        float performance0, performance2;
+    };
+    // Slot 0: 6 kills, 2 deaths, 1 assist, 150 s (3 minutes); slot 2: 3 kills, no death, 0 s.
+    const Game games[] = {
+        {"dogfight", {0, "all_rookie_class", 12, 1}, 0, 0.5f, 0.25f},
+        {"team dogfight, a pack in capitals", {1, "ALL_VETERAN_CLASS_USAAF", 3, 1}, 3, 2.0f, 1.0f},
+        {"dogfight with target 0", {0, "all_pilot_class", 0, 1}, 1, 0.0f, 0.0f},
+        {"dogfight without a kill limit", {0, "all_veteran_class_raf", -1, 1}, 2, 0.0f, 0.0f},
+        {"survivor", {2, "all_speed_pack", 12, 5}, 4, 0.6f, 1.0f},
+        {"team survivor", {3, "all_rocket_pack1", 12, 4}, 5, 0.5f, 1.0f},
+        {"survivor without rounds", {2, "all_rocket_pack2", 12, 0}, 6, 0.0f, 0.0f},
+        {"ace match, an unknown pack", {4, "Default", 12, 5}, -1, 0.0f, 0.0f},
+        {"conquest war, no pack", {6, "", 12, 5}, -1, 0.0f, 0.0f},
+    };
+    SetPlayer(0, 6.0f, 2.0f, 1.0f, 150.0f);
+    SetPlayer(1, 9.0f, 9.0f, 9.0f, 900.0f);
+    SetPlayer(2, 3.0f, 0.0f, 0.0f, 0.0f);
+    SetPlayer(3, 9.0f, 9.0f, 9.0f, 900.0f);
+    for (const Game& g : games)
+    {
+        SCOPED_TRACE(g.name);
+        const size_t before = manager->GetQueuedRows().size();
+        twLogCapture log;
+        EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, g.game), 2);
+        EXPECT_EQ(log.Text().find("no number"), std::string::npos) << log.Text();
+        const auto& rows = manager->GetQueuedRows();
+        ASSERT_EQ(rows.size(), before + 2);
+        const ngUiLeaderboardStatistics& first = rows[before];
+        const ngUiLeaderboardStatistics& third = rows[before + 1];
+        EXPECT_EQ(first.playerKey, 4);
+        EXPECT_EQ(first.playerValue, 9);
+        EXPECT_EQ(third.playerKey, int32_t(0x80000001u));
+        EXPECT_EQ(third.playerValue, -1);
+        EXPECT_EQ(first.first, std::vector<float>{0.0f});
+        EXPECT_EQ(third.first, std::vector<float>{0.0f});
+        EXPECT_EQ(first.values, Row({6.0f, 2.0f, 1.0f, 3.0f}, g.block));
+        EXPECT_EQ(third.values, Row({3.0f, 0.0f, 0.0f, 0.0f}, g.block));
+        EXPECT_FLOAT_EQ(first.score, g.performance0);
+        EXPECT_FLOAT_EQ(third.score, g.performance2);
+    }
+}
+
+// Nothing without a manager or a player list; off line the manager keeps no row.
+TEST_F(meLeaderboardRowsTest, NoManagerNoPlayersOrOffLineKeepsNoRow)
+{
+    const muloLeaderboardGame game{0, "all_rookie_class", 5, 1};
+    ngUiLeaderboardManager::SetOnlineQuery([] { return false; });
+    EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 2);
+    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    ngPlayerManager::DestroyInstance();
+    EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 0);
+    ngUiLeaderboardManager::DestroyInstance();
+    ngPlayerManager::CreateInstance()->AddPlayer(0, 1, 0, "first");
+    EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 0);
+    manager = ngUiLeaderboardManager::CreateInstance();
+    EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 1);
+    EXPECT_EQ(manager->GetQueuedRows().size(), 1u);
+}
+
+// A value that is no number never reaches the manager: it goes as 0, and the call logs it once
+// however many there are.
+TEST_F(meLeaderboardRowsTest, ValuesThatAreNoNumberGoAsZeroLoggedOnce)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SetPlayer(0, infinity, 1.0f, 2.0f, 60.0f);
+    SetPlayer(2, 1.0f, nan, 0.0f, nan);
+    twLogCapture log;
+    ASSERT_EQ(muloLeaderboard_WriteGameRows(*collector, {2, "all_pilot_class", 5, 2}), 2);
+    EXPECT_EQ(twCountOf(log.Text(), "no number"), 1) << log.Text();
+    const auto& rows = manager->GetQueuedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, Row({0.0f, 1.0f, 2.0f, 1.0f}, 1));
+    EXPECT_FLOAT_EQ(rows[0].score, 0.5f);
+    EXPECT_EQ(rows[1].values, Row({1.0f, 0.0f, 0.0f, 0.0f}, 1));
+    EXPECT_EQ(rows[1].score, 0.0f);
+}
+
+// The game's end reads the mode and rounds of the network game and writes once per game,
+// whichever caller comes first online; the next mission's game writes again.
+TEST_F(meLeaderboardRowsTest, TheGamesEndWritesOncePerGame)
+{
+    SetPlayer(0, 1.0f, 1.0f, 0.0f, 30.0f);
+    SetPlayer(2, 0.0f, 3.0f, 0.0f, 30.0f);
+    aiNetwork_GetSettings().gameMode = 2;
+    aiNetwork_GetSettings().roundCount = 4;
+    aiNetwork_InvalidateGameVariables();
+    ngUiLeaderboardManager::SetOnlineQuery([] { return false; });
+    muloLeaderboard_SubmitGameResults(*collector);
+    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    EXPECT_FALSE(collector->AreLeaderboardRowsWritten()) << "off line a later caller still writes";
+    ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    muloLeaderboard_SubmitGameResults(*collector);
+    muloLeaderboard_SubmitGameResults(*collector);
+    const auto& rows = manager->GetQueuedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FLOAT_EQ(rows[0].score, 0.75f);
+    EXPECT_FLOAT_EQ(rows[1].score, 0.25f);
+    collector->BeginMissionRecords(nullptr);
+    muloLeaderboard_SubmitGameResults(*collector);
+    EXPECT_EQ(manager->GetQueuedRows().size(), 4u);
+    aiNetwork_InvalidateGameVariables();
+}
