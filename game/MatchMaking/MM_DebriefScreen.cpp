@@ -84,7 +84,8 @@ bool GetMissionWinStatus(pdrArgumentList& arguments, pdrCallContext& context)
     if (!Expect(context, arguments, 0))
         return true;
     const meGameState* state = meGameState::GetInstance();
-    const int32_t mode = aiNetwork_GetGameMode();
+    const mmDebriefScreen* screen = mmDebriefScreen::GetCurrent();
+    const int32_t mode = screen != nullptr ? screen->GetGameMode() : aiNetwork_GetGameMode();
     int32_t status = -1;
     if (mode >= 0 && mode <= 6 && state != nullptr)
     {
@@ -191,8 +192,9 @@ bool FilterResultsTable(pdrArgumentList& arguments, pdrCallContext& context)
 {
     if (!Expect(context, arguments, 0))
         return true;
-    if (mmDebriefScreen* screen = mmDebriefScreen::GetCurrent())
-        screen->ApplyFilters();
+    mmDebriefScreen* screen = mmDebriefScreen::GetCurrent();
+    if (screen != nullptr && !screen->ApplyFilters())
+        context.SetReturnValue(pdrOperand(false));
     return true;
 }
 
@@ -208,9 +210,9 @@ bool StepFilter(pdrArgumentList& arguments, pdrCallContext& context, bool forwar
         std::snprintf(text, sizeof(text), "%d", value);
         context.SetReturnValue(pdrOperand(text));
     }
-    else if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+    else
     {
-        machine->Assert(false, "No filter named '%s'\n", arguments.Get(0).GetString());
+        context.SetReturnValue(pdrOperand(false));
     }
     return true;
 }
@@ -270,21 +272,32 @@ mmDebriefScreen* mmDebriefScreen::GetCurrent()
     return s_currentDebrief;
 }
 
-void mmDebriefScreen::SetRowSource(const std::vector<mmDebriefResultRow>* rows, int32_t gameMode)
+void mmDebriefScreen::SetRowSource(const std::vector<mmDebriefResultRow>* rows, int32_t gameMode, int32_t localNetId,
+                                   int32_t localTeam)
 {
     m_rowSource = rows;
     m_rowSourceMode = gameMode;
+    m_rowSourceNetId = localNetId;
+    m_rowSourceTeam = localTeam;
 }
 
 void mmDebriefScreen::ReadRows()
 {
     m_rows.clear();
-    m_gameMode = m_rowSourceMode >= 0 ? m_rowSourceMode : aiNetwork_GetGameMode();
     if (m_rowSource != nullptr)
     {
+        m_gameMode = m_rowSourceMode;
         m_rows = *m_rowSource;
+        s_localNetId = m_rowSourceNetId;
+        s_localTeam = m_rowSourceTeam;
         return;
     }
+    m_gameMode = aiNetwork_GetGameMode();
+    s_localNetId = aiNetwork_GetLocalPlayerNetId();
+    s_localTeam = 4;
+    uint32_t team = 0;
+    if (s_localNetId < 16 && aiNetwork_GetPlayerProperty(s_localNetId, "Team", &team))
+        s_localTeam = int32_t(team);
     const ngPlayerManager* players = Players();
     if (players == nullptr)
         return;
@@ -350,11 +363,6 @@ void mmDebriefScreen::RegisterScriptFunctions(int32_t previousPage)
     for (DebriefFunction& function : s_debriefFunctions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     ReadRows();
-    s_localNetId = aiNetwork_GetLocalPlayerNetId();
-    s_localTeam = 4;
-    uint32_t team = 0;
-    if (s_localNetId < 16 && aiNetwork_GetPlayerProperty(s_localNetId, "Team", &team))
-        s_localTeam = int32_t(team);
     m_state = State_None;
     m_requestedState = State_BestPlayers;
     SortRows(m_rows, m_gameMode);

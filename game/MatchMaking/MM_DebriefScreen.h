@@ -69,9 +69,11 @@ public:
     // The screen whose script functions are published (null when none is current).
     static mmDebriefScreen* GetCurrent();
 
-    // Entering with these rows in place of the network players' (and this game mode): for the
-    // tests and the demo walks; a negative mode reads the network game's.
-    void SetRowSource(const std::vector<mmDebriefResultRow>* rows, int32_t gameMode);
+    // Entering with these rows, game mode and local player (network id, team) in place of the
+    // network game's: for the tests and the demo walks. Null rows read the network game's.
+    void SetRowSource(const std::vector<mmDebriefResultRow>* rows, int32_t gameMode, int32_t localNetId = 16,
+                      int32_t localTeam = 4);
+    int32_t GetGameMode() const { return m_gameMode; }
 
     int32_t GetState() const { return m_state; }
     void RequestState(int32_t state) { m_requestedState = state; }
@@ -116,6 +118,8 @@ private:
     bool m_quitSent = false;
     int32_t m_gameMode = 0;
     const std::vector<mmDebriefResultRow>* m_rowSource = nullptr;
-    int32_t m_rowSourceMode = -1;
+    int32_t m_rowSourceMode = 0;
+    int32_t m_rowSourceNetId = 16;
+    int32_t m_rowSourceTeam = 4;
     bool m_listening = false;
 };

@@ -18,6 +18,7 @@
 #include "FI_TestSupport.h"
 #include "MatchMaking/MM_DebriefScreen.h"
 #include "MatchMaking/MM_SearchFilters.h"
+#include "Metagame/State/ME_GameState.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -294,8 +295,10 @@ TEST_F(DebriefScreenTest, SteppingAFilterWrapsAndUnknownNamesAreRefused)
 
     twLogCapture log;
     g_errors.clear();
-    EXPECT_TRUE(Call("filterIncrementTable", {pdrOperand("IDS_no_such_filter")}).IsNull());
-    EXPECT_EQ(g_errors.size(), 1u);
+    const pdrOperand refused = Call("filterIncrementTable", {pdrOperand("IDS_no_such_filter")});
+    EXPECT_EQ(refused.GetType(), uint32_t(pdrType_Bool));
+    EXPECT_FALSE(refused.GetBool());
+    EXPECT_TRUE(g_errors.empty());
     EXPECT_NE(log.Text().find("no filter named 'IDS_no_such_filter'"), std::string::npos);
 
     // An option row naming no filter is left out; the others still apply.
@@ -305,9 +308,12 @@ TEST_F(DebriefScreenTest, SteppingAFilterWrapsAndUnknownNamesAreRefused)
     stray.SetFieldFromString("Label", "stray");
     stray.SetFieldFromString("EnumTableName", "IDS_no_such_filter");
     stray.SetFieldFromString("Enum", "3");
-    EXPECT_FALSE(m_screen.ApplyFilters());
+    const pdrOperand applied = Call("filterResultsTable");
+    EXPECT_EQ(applied.GetType(), uint32_t(pdrType_Bool));
+    EXPECT_FALSE(applied.GetBool());
     EXPECT_NE(log.Text().find("the filter option 'IDS_no_such_filter' names no filter"), std::string::npos);
     EXPECT_TRUE(Column(mmDebriefScreen::kStatsTable, "GamerTag").empty());
+    EXPECT_EQ(m_screen.GetHiddenPlayers(), (std::vector<int32_t>{700000}));
 }
 
 // The states: 0 the best players, 1 the statistics, 2 none; asking the state it is in builds
@@ -367,5 +373,43 @@ TEST_F(DebriefScreenTest, MissingFiltersLeaveNoOptionRows)
     Enter({Row("A", 0, 1, 1)}, 1);
     EXPECT_NE(log.Text().find("No FilterEntry found in database"), std::string::npos);
     EXPECT_TRUE(Column(mmDebriefScreen::kFilterOptionsTable, "ID").empty());
+}
+// Who won: in the modes without teams (0, 2, 4) the winning player against the local player, in
+// the others the victorious team against the local team; -1 past the seven modes.
+TEST_F(DebriefScreenTest, TheWinStatusFollowsTheGameMode)
+{
+    meGameState::CreateInstance();
+    struct Destroyed
+    {
+        ~Destroyed() { meGameState::DestroyInstance(); }
+    } destroyed;
+    struct Case
+    {
+        int32_t mode;
+        uint8_t winningPlayer;
+        int32_t winningTeam;
+        int32_t status;
+    };
+    // The local player is network player 3 of team 2.
+    const Case cases[] = {
+        {0, 3, 1, 1}, {0, 5, 2, 0}, {2, 3, 4, 1}, {4, 16, 2, 0}, {1, 5, 2, 1}, {3, 3, 1, 0},
+        {5, 0, 2, 1}, {6, 3, 4, 0}, {7, 3, 2, -1},
+    };
+    for (const Case& c : cases)
+    {
+        meGameState::GetInstance()->winningPlayer = c.winningPlayer;
+        meGameState::GetInstance()->winningTeam = c.winningTeam;
+        m_screen.SetRowSource(&m_rows, c.mode, 3, 2);
+        m_screen.RegisterScriptFunctions(4044);
+        const pdrOperand status = Call("getMissionWinStatus");
+        EXPECT_EQ(status.GetType(), uint32_t(pdrType_Int32));
+        EXPECT_EQ(status.GetInt(), c.status) << c.mode << " " << int32_t(c.winningPlayer) << " " << c.winningTeam;
+        EXPECT_EQ(Call("getVictoriousTeamID").GetInt(), c.winningTeam);
+        m_screen.UnregisterScriptFunctions(4044);
+    }
+    // Without a mission of that name the place and date are empty texts.
+    m_screen.RegisterScriptFunctions(4044);
+    EXPECT_STREQ(Call("getMissionPlace").GetString(), "");
+    EXPECT_STREQ(Call("getMissionDate").GetString(), "");
 }
 } // namespace
