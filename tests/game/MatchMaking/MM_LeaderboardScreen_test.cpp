@@ -13,7 +13,9 @@
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
 #include "MatchMaking/MM_LeaderboardScreen.h"
+#include "NGUI_TestFlow.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
@@ -254,5 +256,43 @@ TEST_F(LeaderboardScreenTest, TheScriptFunctions)
     for (const char* name : {"nextPlanePack", "clearTable", "nextLeaderboard"})
         EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
     EXPECT_EQ(mmLeaderboardScreen::GetCurrent(), nullptr);
+}
+// With the network UI on a statistics page: the table is built from the page's own table, and the
+// leaderboard buttons do nothing while the network UI is busy.
+TEST_F(LeaderboardScreenTest, TheNetworkUIsPageAndItsBusyState)
+{
+    ngUiManager::CreateInstance();
+    auto* flow = new ngTestFlow;
+    ngUiManager::GetInstance()->AdoptFlow(flow, false);
+    struct Destroyed
+    {
+        ~Destroyed()
+        {
+            ngUiManager::GetInstance()->Shutdown();
+            ngUiManager::DestroyInstance();
+        }
+    } destroyed;
+    flow->pageId = ngUiPageID_ParticipantsStats;
+    ngUiManager::GetInstance()->Update();
+    MakeSource("ParticipantsStats", kSourceColumns, 3);
+
+    m_screen.RegisterScriptFunctions(4044);
+    ASSERT_NE(Table(mmLeaderboardScreen::kTable), nullptr);
+    EXPECT_EQ(Table(mmLeaderboardScreen::kTable)->GetRecordCount(), 3u);
+    EXPECT_NE(Table("ParticipantsStats0"), nullptr);
+
+    ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    ASSERT_EQ(leaderboards->GetCurrentIndex(), 0);
+    flow->busy = true;
+    Call("nextLeaderboard");
+    Call("prevLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 0);
+    flow->busy = false;
+    Call("nextLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 1);
+    Call("prevLeaderboard");
+    Call("prevLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 1);
+    m_screen.UnregisterScriptFunctions(4044);
 }
 } // namespace
