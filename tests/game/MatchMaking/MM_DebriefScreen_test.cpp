@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@
 #include "MatchMaking/MM_DebriefScreen.h"
 #include "MatchMaking/MM_SearchFilters.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_Properties.h"
+#include "Network/Peers/NG_RudpInterface.h"
+#include "Network/NG_System.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -411,5 +418,58 @@ TEST_F(DebriefScreenTest, TheWinStatusFollowsTheGameMode)
     m_screen.RegisterScriptFunctions(4044);
     EXPECT_STREQ(Call("getMissionPlace").GetString(), "");
     EXPECT_STREQ(Call("getMissionDate").GetString(), "");
+}
+// Without given rows the screen reads the active network players (name, slot, UI id, team), and
+// follows a player's new name while it is current; inactive players have no row.
+TEST_F(DebriefScreenTest, RowsComeFromTheNetworkPlayersAndFollowTheirNames)
+{
+    LoadFilters();
+    ngMarshallingRegistrar::Initialise();
+    auto system = std::make_unique<ngSystem>();
+    system->Start(16, 15);
+    system->PollStartup();
+    system->GetPropertyManager()->AddPlayerProperty(ngPropertyDefinition("Team", ngPropertyKind_Integer));
+    system->SetActiveLobby(system->GetLanLobby());
+    struct Stopped
+    {
+        ngSystem* system;
+        ~Stopped()
+        {
+            system->SetActiveLobby(nullptr);
+            system->GetTransport()->Shutdown();
+            system->Shutdown();
+            ngMarshallingRegistrar::Shutdown();
+        }
+    } stopped{system.get()};
+    ngPlayerManager& players = *system->GetPlayerManager();
+    const char* names[] = {"Ayla", "Bruno", "Cato"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const ngPlayerIndex index = players.AddPlayer(ngPlayer::NoLocalIndex, 100 + uint64_t(i), 1, names[i]);
+        ngPlayer* player = players.GetPlayer(index);
+        ASSERT_NE(player, nullptr);
+        if (ngPropertyValue* team = player->m_properties.FindValue("Team"))
+            team->SetFromInt(i % 2 + 1);
+    }
+    players.GetPlayer(1)->m_active = false;
+
+    m_screen.SetRowSource(nullptr, 1);
+    m_screen.RegisterScriptFunctions(4044);
+    ASSERT_EQ(m_screen.GetRows().size(), 2u);
+    EXPECT_EQ(Column(mmDebriefScreen::kStatsTable, "PlayerID"), (std::vector<std::string>{"700000", "700002"}));
+    EXPECT_EQ(Column(mmDebriefScreen::kStatsTable, "Team"), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(Column(mmDebriefScreen::kStatsTable, "Kills"), (std::vector<std::string>{"0", "0"}));
+
+    players.GetPlayer(2)->m_name = "Cato the Elder";
+    uint8_t slot = 2;
+    m_screen.Update(0.0f);
+    m_screen.OnPlayerUpdated(&slot);
+    EXPECT_EQ(Column(mmDebriefScreen::kBestPlayersTable, "PlayerName"),
+              (std::vector<std::string>{"Ayla", "Cato the Elder"}));
+    // A slot without a row changes nothing.
+    slot = 1;
+    m_screen.OnPlayerUpdated(&slot);
+    EXPECT_EQ(m_screen.GetRows().size(), 2u);
+    m_screen.UnregisterScriptFunctions(4044);
 }
 } // namespace
