@@ -98,6 +98,8 @@ public:
     // first state and acknowledge error pages.
     void RequestExit();
     bool IsExitRequested() const { return m_exitRequested; }
+    // When it was asked (the UI clock's seconds).
+    double GetExitTime() const { return m_exitTime; }
 
     // The player-updated report of the lobby: the slot's row takes the player's current name.
     void OnPlayerUpdated(uint8_t* slot);

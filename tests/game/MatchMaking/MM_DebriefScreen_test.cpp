@@ -354,8 +354,16 @@ TEST_F(DebriefScreenTest, TheStatesAndTheirTables)
     EXPECT_NE(g_errors[1].find("Expected 0 parameter(s), received 1"), std::string::npos);
     EXPECT_EQ(m_screen.GetState(), 1);
 
+    // The exit to the online menu is remembered until the screen is left.
+    EXPECT_FALSE(m_screen.IsExitRequested());
+    Call("exitToPlayOnline");
+    EXPECT_TRUE(m_screen.IsExitRequested());
+    m_screen.Update(0.1f);
+    EXPECT_TRUE(m_screen.IsExitRequested());
+
     // Leaving removes the functions and the tables, the filters' option tables with them.
     m_screen.UnregisterScriptFunctions(4044);
+    EXPECT_FALSE(m_screen.IsExitRequested());
     for (const char* name : {"getState", "setState", "filterResultsTable", "getMissionWinStatus"})
         EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
     for (const char* name : {"DebriefStatsTable", "FilterOptionsTable", "IDS_filter_team", "IDS_filter_kills"})
