@@ -321,6 +321,15 @@ TEST_F(DebriefScreenTest, SteppingAFilterWrapsAndUnknownNamesAreRefused)
     EXPECT_NE(log.Text().find("the filter option 'IDS_no_such_filter' names no filter"), std::string::npos);
     EXPECT_TRUE(Column(mmDebriefScreen::kStatsTable, "GamerTag").empty());
     EXPECT_EQ(m_screen.GetHiddenPlayers(), (std::vector<int32_t>{700000}));
+
+    // A filter whose statistic is no column of the table is refused in the same way.
+    dbNamedObject* data = dbObjectManager::Instance()->FindObjectByPath("global/network/Filters/DebriefScreenFilters");
+    ASSERT_NE(data, nullptr);
+    static_cast<mmFilterEntries*>(data)->Filters[1].StatToFilter = FilterOptionsEnum(40);
+    stray.SetFieldFromString("EnumTableName", "IDS_filter_team");
+    Choose("IDS_filter_kills", "5");
+    EXPECT_FALSE(m_screen.ApplyFilters());
+    EXPECT_EQ(m_screen.GetHiddenPlayers(), (std::vector<int32_t>{700000}));
 }
 
 // The states: 0 the best players, 1 the statistics, 2 none; asking the state it is in builds

@@ -125,6 +125,19 @@ TEST(mmSearchFilters, SteppingThroughTheOptionsWraps)
     entry.SelectNextOption();
     EXPECT_EQ(entry.GetCurrentOption().FilterValue, -1);
 
+    // A statistic outside the nine columns names no column (the screen then refuses the filter).
+    for (int32_t stat : {0, 8})
+    {
+        entry.StatToFilter = FilterOptionsEnum(stat);
+        EXPECT_EQ(entry.GetColumn(), stat);
+    }
+    for (int32_t stat : {-1, 9, 1000})
+    {
+        entry.StatToFilter = FilterOptionsEnum(stat);
+        EXPECT_EQ(entry.GetColumn(), -1) << stat;
+    }
+    entry.StatToFilter = FilterOptions_Team;
+
     // A copy carries the options and the choice.
     const mmFilterEntry copy = entry;
     EXPECT_EQ(copy.FilterOptions.GetSize(), 3);
