@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkQueries.h"
