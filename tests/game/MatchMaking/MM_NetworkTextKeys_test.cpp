@@ -17,6 +17,7 @@
 #include "NetworkUI/LanUiPageData/NGUI_LanPageData.h"
 #include "kit/ClientUI/UIFlow.h"
 #include "kit/Core/Text/UIElement.h"
+#include "Localisation/CR_StringTable.h"
 
 namespace
 {
@@ -67,6 +68,58 @@ TEST(mmNetworkTextKeys, TheFlowsTextsBecomeTheGamesKeys)
     EXPECT_STREQ(texts.GetMessage(6064).CStr(), "IDS_not_available");
     EXPECT_STREQ(texts.GetMessage(6055).CStr(), "") << "localised, not the key";
     EXPECT_EQ(texts.GetMessage(2038).CStr(), kept);
+}
+
+// The game's string tables of each language hold every key of the table; registered with a
+// language's tables loaded, the five localised ids read that language's texts and the others
+// their keys.
+TEST(mmNetworkTextKeys, EachLanguageHoldsTheKeysAndTheLocalisedIdsReadItsTexts)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    size_t count = 0;
+    const mmNetworkTextKey* table = mmNetworkTextKeys_GetTable(&count);
+    struct Language
+    {
+        const char* folder;
+        const char* male;
+    };
+    for (const Language& language : {Language{"english", "Male"}, Language{"german", "M\xC3\xA4nnlich"}})
+    {
+        SCOPED_TRACE(language.folder);
+        dbObjectManager* objects = dbObjectManager::Instance();
+        dbTypeManager::Instance()->SetObjectManager(objects);
+        dbTypeManager::Instance()->ResolveAll();
+        crStringTableManager* strings = crStringTableManager::CreateInstance();
+        strings->SetFolder(objects->GetRootFolder()->CreateFolderPath("/test/textkeys/strings"));
+        struct Released
+        {
+            ~Released() { crStringTableManager::DestroyInstance(); }
+        } released;
+        const std::string path =
+            std::string(source) + "/data/wads/feglobal/feglobal/stringtables/" + language.folder + "/frontend.csv";
+        crStringTable* frontEnd = crStringTable_Load("frontend", path.c_str());
+        ASSERT_NE(frontEnd, nullptr);
+        ASSERT_TRUE(strings->AddTable(frontEnd));
+        for (size_t i = 0; i < count; ++i)
+        {
+            const crString* text = strings->FindString(table[i].key);
+            EXPECT_TRUE(text != nullptr && !text->empty()) << table[i].key;
+        }
+
+        Ostrel::UIFlow flow;
+        mmRegisterNetworkTextKeys();
+        Ostrel::Localization& texts = flow.GetLocalization();
+        EXPECT_STREQ(texts.GetMessage(6055).CStr(), language.male);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const crString* text = strings->FindString(table[i].key);
+            const std::string expected = table[i].localised ? std::string(text != nullptr ? text->c_str() : "")
+                                                            : std::string(table[i].key);
+            EXPECT_EQ(texts.GetMessage(table[i].id).CStr(), expected) << table[i].id;
+        }
+    }
 }
 
 // The LAN pages of the game data label their items with the keys of the same ids: a menu item or

@@ -1,2 +1,4 @@
 # The game-data test starts the file system through the file system's test helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core/Source/FileIO)
+# The leaderboard screen's tests drive the network UI manager through its test flow.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/NetworkUI/Source)

@@ -1,0 +1,49 @@
+#pragma once
+// The screen of the online statistics pages ("LeaderboardScreen"): a copy of the current page's
+// table per leaderboard, and from it "LeaderboardTable", the columns of one plane class chosen
+// with the plane-class buttons, with the list of the eight classes in "PlanePackTable".
+
+#include <cstddef>
+#include <cstdint>
+
+#include "MatchMaking/MM_UiScreen.h"
+
+class mmLeaderboardScreen : public mmUiScreen
+{
+public:
+    static constexpr const char* kObjectName = "LeaderboardScreen";
+    static constexpr const char* kTable = "LeaderboardTable";
+    static constexpr const char* kPlanePackTable = "PlanePackTable";
+    static constexpr int32_t kPlaneClassCount = 8;
+    // The leaderboards whose rows carry the plane classes' columns.
+    static constexpr int32_t kFirstClassBoard = 11;
+    static constexpr int32_t kLastClassBoard = 41;
+
+    mmLeaderboardScreen() = default;
+    ~mmLeaderboardScreen();
+    mmLeaderboardScreen(const mmLeaderboardScreen&) = delete;
+    mmLeaderboardScreen& operator=(const mmLeaderboardScreen&) = delete;
+
+    void RegisterScriptFunctions(int32_t previousPage);
+    void UnregisterScriptFunctions(int32_t nextPage);
+    void Update(float seconds);
+
+    static mmLeaderboardScreen* GetCurrent();
+    // The text key of a plane class's row (null outside 0 to 7).
+    static const char* GetPlaneClassKey(int32_t planeClass);
+    // "%d:%02d" of the minutes and seconds.
+    static void FormatFlyingTime(uint32_t seconds, char* out, size_t capacity);
+
+    int32_t GetPlaneClass() const { return m_planeClass; }
+    // The next or previous class (wrapping), the table built again and the page-updated signal.
+    void StepPlaneClass(bool forward);
+    // The table built from the current page's table and leaderboard.
+    void BuildTable();
+    // The same for a statistics page and a leaderboard id.
+    void BuildTable(int32_t pageId, int32_t leaderboardId);
+    // "clearTable": every cell of "LeaderboardTable" emptied.
+    void ClearTable();
+
+private:
+    int32_t m_planeClass = 0;
+};

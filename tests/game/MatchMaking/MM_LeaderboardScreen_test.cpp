@@ -1,0 +1,298 @@
+// The leaderboard screen: the plane classes, the copy of the page's table per leaderboard and the
+// table its movie shows, with its script functions as a movie calls them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Database/FW_DataDefinition.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "Database/FW_Table.h"
+#include "MatchMaking/MM_LeaderboardScreen.h"
+#include "NGUI_TestFlow.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_PageID.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Scripting/PDR_VirtualMachine.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+
+namespace
+{
+TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
+{
+    struct Case
+    {
+        uint32_t seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{3725, "62:05"}, Case{0, "0:00"}, Case{59, "0:59"}, Case{60, "1:00"},
+                          Case{36000, "600:00"}})
+    {
+        char text[32];
+        mmLeaderboardScreen::FormatFlyingTime(c.seconds, text, sizeof(text));
+        EXPECT_STREQ(text, c.text) << c.seconds;
+    }
+    EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(0), "IDS_total");
+    EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(7), "all_rocket_pack2");
+    EXPECT_EQ(mmLeaderboardScreen::GetPlaneClassKey(8), nullptr);
+    EXPECT_EQ(mmLeaderboardScreen::GetPlaneClassKey(-1), nullptr);
+}
+
+class LeaderboardScreenTest : public ::testing::Test
+{
+protected:
+    // The source's cells of player p: class c's kills, deaths, assists and seconds are
+    // 100c + 10p + 1 ... + 4.
+    static constexpr uint32_t kSourceColumns = 37;
+
+    void SetUp() override
+    {
+        pdrScriptObjectPropertyPool::CreateInstance(256u);
+        qlnGlobalObjects::CreateInstance();
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        ngUiLeaderboardManager::CreateInstance();
+        m_boards.push_back(std::make_unique<ngUiLeaderboard>(12, 112));
+        m_boards.push_back(std::make_unique<ngUiLeaderboard>(42, 142));
+        for (auto& board : m_boards)
+            ngUiLeaderboardManager::GetInstance()->AddLeaderboard(board.get());
+    }
+    void TearDown() override
+    {
+        if (mmLeaderboardScreen::GetCurrent() == &m_screen)
+            m_screen.UnregisterScriptFunctions(4044);
+        ngUiLeaderboardManager::DestroyInstance();
+        m_boards.clear();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+        qlnGlobalObjects::DestroyInstance();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+    }
+
+    // The page's table as the network UI fills it, with columns columns.
+    static fwTable* MakeSource(const char* page, uint32_t columns, int32_t players)
+    {
+        fwDatabase* database = fwDatabaseSet_GameDatabase();
+        database->RemoveTable(page);
+        fwDataDefinition definition;
+        const char* first[] = {"ID", "ElementStatus", "Name", "Rank"};
+        for (uint32_t i = 0; i < columns; ++i)
+        {
+            std::string name = i < 4 ? first[i] : i == 36 ? "TotalKills" : "C" + std::to_string(i);
+            definition.AddField(crString(name.c_str()), fwFieldType_String, 256, false, false, crString());
+        }
+        fwTable* table = database->CreateTable(crString(page), definition);
+        for (int32_t p = 0; p < players; ++p)
+        {
+            fwRecordItem record = table->AddRecord();
+            for (uint32_t i = 0; i < columns; ++i)
+            {
+                std::string cell;
+                if (i == 0)
+                    cell = std::to_string(p + 1);
+                else if (i == 1)
+                    cell = "0";
+                else if (i == 2)
+                    cell = "pilot" + std::to_string(p);
+                else if (i == 3)
+                    cell = std::to_string(p + 1);
+                else if (i == 36)
+                    cell = std::to_string(1000 + p);
+                else
+                {
+                    const uint32_t c = (i - 4) / 4;
+                    cell = std::to_string(100 * c + 10 * uint32_t(p) + (i - 4) % 4 + 1);
+                }
+                record.SetFieldFromString(i, cell.c_str());
+            }
+        }
+        return table;
+    }
+
+    pdrOperand Call(const char* name)
+    {
+        const pdrOperand method = qlnFindGlobalMethod(pdrOperand(name));
+        EXPECT_NE(method.GetMethod(), nullptr) << name;
+        if (method.GetMethod() == nullptr)
+            return pdrOperand();
+        pdrArgumentList list;
+        pdrOperand result;
+        pdrCallContext& context = *m_machine.GetCurrentContext();
+        context.Begin(&result, nullptr, nullptr, pdrOperand());
+        method.GetMethod()->GetFreeCallback()(list, context);
+        return result;
+    }
+
+    static fwTable* Table(const char* name)
+    {
+        return fwDatabaseSet_GameDatabase()->FindTable(name);
+    }
+    static std::vector<std::string> ColumnNames(const char* table)
+    {
+        std::vector<std::string> names;
+        const fwDataDefinition& definition = Table(table)->GetDataDefinition();
+        for (uint32_t i = 0; i < definition.GetFieldCount(); ++i)
+            names.emplace_back(definition.GetField(i).m_name.c_str());
+        return names;
+    }
+    static std::vector<std::string> Record(const char* table, uint32_t index)
+    {
+        std::vector<std::string> cells;
+        fwTable* found = Table(table);
+        fwRecordItem record = found->GetRecordAt(index);
+        for (uint32_t i = 0; i < found->GetDataDefinition().GetFieldCount(); ++i)
+            cells.emplace_back(record.GetText(i));
+        return cells;
+    }
+
+    pdrVirtualMachine m_machine{nullptr, 32, 4, 4};
+    std::vector<std::unique_ptr<ngUiLeaderboard>> m_boards;
+    mmLeaderboardScreen m_screen;
+};
+
+// Class 0 (the total) has eight columns; a plane class adds "TotalKills", and its kills, deaths,
+// assists and time come from columns 4 + 4c to 7 + 4c of the copy.
+TEST_F(LeaderboardScreenTest, ThePlaneClassChoosesTheColumns)
+{
+    MakeSource("Stats", kSourceColumns, 2);
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    ASSERT_NE(Table("Stats12"), nullptr);
+    EXPECT_EQ(ColumnNames(mmLeaderboardScreen::kTable),
+              (std::vector<std::string>{"ID", "ElementStatus", "Name", "Rank", "Kills", "Deaths", "Assists", "TimeFlying"}));
+    EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 1),
+              (std::vector<std::string>{"2", "0", "pilot1", "2", "11", "12", "13", "0:14"}));
+
+    for (int32_t step = 0; step < 3; ++step)
+        m_screen.StepPlaneClass(true);
+    ASSERT_EQ(m_screen.GetPlaneClass(), 3);
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    EXPECT_EQ(ColumnNames(mmLeaderboardScreen::kTable),
+              (std::vector<std::string>{"ID", "ElementStatus", "Name", "Rank", "TotalKills", "Kills", "Deaths",
+                                        "Assists", "TimeFlying"}));
+    // Column 16 of the copy holds class 3's kills.
+    EXPECT_STREQ(Table("Stats12")->GetRecordAt(0).GetText(uint32_t(16)), "301");
+    EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 0),
+              (std::vector<std::string>{"1", "0", "pilot0", "1", "1000", "301", "302", "303", "5:04"}));
+}
+
+// Leaderboards outside 11 to 41 fill only the first four columns; a row shorter than the columns
+// leaves the missing cells empty.
+TEST_F(LeaderboardScreenTest, OtherLeaderboardsAndShortRows)
+{
+    MakeSource("LeaderboardStats", kSourceColumns, 1);
+    for (int32_t id : {10, 42})
+    {
+        m_screen.BuildTable(ngUiPageID_LeaderboardStats, id);
+        EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 0),
+                  (std::vector<std::string>{"1", "0", "pilot0", "1", "", "", "", ""}))
+            << id;
+    }
+    MakeSource("FriendsStats", 18, 1);
+    m_screen.StepPlaneClass(false);
+    ASSERT_EQ(m_screen.GetPlaneClass(), 7);
+    m_screen.BuildTable(ngUiPageID_FriendsStats, 12);
+    EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 0),
+              (std::vector<std::string>{"1", "0", "pilot0", "1", "", "", "", "", ""}));
+    // No table for the page: nothing is built.
+    fwDatabaseSet_GameDatabase()->RemoveTable(mmLeaderboardScreen::kTable);
+    m_screen.BuildTable(ngUiPageID_ParticipantsStats, 12);
+    EXPECT_EQ(Table(mmLeaderboardScreen::kTable), nullptr);
+}
+
+// The copy stays until the leaderboard's data is updated.
+TEST_F(LeaderboardScreenTest, TheCopyIsTakenAgainWhenTheDataWasUpdated)
+{
+    fwTable* source = MakeSource("Stats", kSourceColumns, 1);
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    source->AddRecord().SetFieldFromString("Name", "late");
+    fwMetaValues::GetInstance()->SetMetaValue("ngPageUpdated", "0");
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    EXPECT_EQ(Table("Stats12")->GetRecordCount(), 1u);
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
+    m_boards[0]->SetDataUpdated(true);
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    EXPECT_EQ(Table("Stats12")->GetRecordCount(), 2u);
+    EXPECT_FALSE(m_boards[0]->IsDataUpdated());
+    EXPECT_EQ(Table(mmLeaderboardScreen::kTable)->GetRecordCount(), 2u);
+}
+
+// The plane-class buttons wrap; entering starts at class 0 with the eight class rows; "clearTable"
+// empties every cell; leaving removes the tables and every leaderboard's copies.
+TEST_F(LeaderboardScreenTest, TheScriptFunctions)
+{
+    m_screen.RegisterScriptFunctions(4044);
+    EXPECT_EQ(mmLeaderboardScreen::GetCurrent(), &m_screen);
+    ASSERT_NE(Table(mmLeaderboardScreen::kPlanePackTable), nullptr);
+    EXPECT_EQ(Table(mmLeaderboardScreen::kPlanePackTable)->GetRecordCount(), 8u);
+    EXPECT_STREQ(Table(mmLeaderboardScreen::kPlanePackTable)->GetRecordAt(3).GetText("Name"), "all_veteran_class_raf");
+    EXPECT_EQ(Call("getCurrentPlanePackId").GetUInt(), 0u);
+    Call("prevPlanePack");
+    EXPECT_EQ(Call("getCurrentPlanePackId").GetUInt(), 7u);
+    Call("nextPlanePack");
+    EXPECT_EQ(Call("getCurrentPlanePackId").GetUInt(), 0u);
+    EXPECT_EQ(Call("getCurrentLeaderboardId").GetType(), uint32_t(pdrType_UInt32));
+
+    MakeSource("Stats", kSourceColumns, 2);
+    m_screen.BuildTable(ngUiPageID_Stats, 12);
+    m_screen.BuildTable(ngUiPageID_Stats, 42);
+    MakeSource("FriendsStats", kSourceColumns, 1);
+    m_screen.BuildTable(ngUiPageID_FriendsStats, 12);
+    Call("clearTable");
+    for (const std::string& cell : Record(mmLeaderboardScreen::kTable, 0))
+        EXPECT_EQ(cell, "");
+
+    m_screen.UnregisterScriptFunctions(4044);
+    for (const char* name : {"LeaderboardTable", "PlanePackTable", "Stats12", "Stats42", "FriendsStats12"})
+        EXPECT_EQ(Table(name), nullptr) << name;
+    EXPECT_NE(Table("Stats"), nullptr);
+    for (const char* name : {"nextPlanePack", "clearTable", "nextLeaderboard"})
+        EXPECT_TRUE(qlnFindGlobalMethod(pdrOperand(name)).IsNull()) << name;
+    EXPECT_EQ(mmLeaderboardScreen::GetCurrent(), nullptr);
+}
+// With the network UI on a statistics page: the table is built from the page's own table, and the
+// leaderboard buttons do nothing while the network UI is busy.
+TEST_F(LeaderboardScreenTest, TheNetworkUIsPageAndItsBusyState)
+{
+    ngUiManager::CreateInstance();
+    auto* flow = new ngTestFlow;
+    ngUiManager::GetInstance()->AdoptFlow(flow, false);
+    struct Destroyed
+    {
+        ~Destroyed()
+        {
+            ngUiManager::GetInstance()->Shutdown();
+            ngUiManager::DestroyInstance();
+        }
+    } destroyed;
+    flow->pageId = ngUiPageID_ParticipantsStats;
+    ngUiManager::GetInstance()->Update();
+    MakeSource("ParticipantsStats", kSourceColumns, 3);
+
+    m_screen.RegisterScriptFunctions(4044);
+    ASSERT_NE(Table(mmLeaderboardScreen::kTable), nullptr);
+    EXPECT_EQ(Table(mmLeaderboardScreen::kTable)->GetRecordCount(), 3u);
+    EXPECT_NE(Table("ParticipantsStats0"), nullptr);
+
+    ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    ASSERT_EQ(leaderboards->GetCurrentIndex(), 0);
+    flow->busy = true;
+    Call("nextLeaderboard");
+    Call("prevLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 0);
+    flow->busy = false;
+    Call("nextLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 1);
+    Call("prevLeaderboard");
+    Call("prevLeaderboard");
+    EXPECT_EQ(leaderboards->GetCurrentIndex(), 1);
+    m_screen.UnregisterScriptFunctions(4044);
+}
+} // namespace
