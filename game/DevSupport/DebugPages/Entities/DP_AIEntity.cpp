@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_WeaponGroup.h"
@@ -13,6 +14,13 @@
 #include "AI/Decisions/AI_SteeringActions.h"
 #include "AI/Decisions/AI_TrajectoryActions.h"
 #include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "StandardGame/CS_SequenceData.h"
+#include "Core/CO_TimeManager.h"
+#include "Network/NG_TimeManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsProperties.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
@@ -712,7 +720,40 @@ bool dpAIEntity::ChooseMenuRow(int32_t entityId, int32_t row)
     // The part is destroyed whatever the damage left of it.
     part->SetStateFlag(cnHitLocationState_Damaged);
     part->SetStateFlag(cnHitLocationState_HeavilyDamaged);
+    const aiAceKillParams* params = aiAceKillParams_Find(aiNetwork_IsNetworkGame());
+    const aiAceKillTargetTypeParams* typeParams = aiAceKillParams_FindType(kind);
+    AceKillAftermath(source, entityId, kind, wholeKill, params != nullptr ? params->SuperSlowMotionTimeScale : 1.0f,
+                     params != nullptr && typeParams != nullptr ? typeParams->SlowMotionSuccessDuration : 0.0f);
     return true;
+}
+
+void dpAIEntity::AceKillAftermath(int32_t player, int32_t entityId, int32_t kind, bool wholeKill, float superSlow,
+                                  float successDuration)
+{
+    if (coTimeManager* clock = coTimeManager::GetInstance();
+        clock != nullptr && successDuration > 0.0f && player >= 0 && uint32_t(player) < clock->GetEventCount())
+        clock->SetEventScale(uint32_t(player), superSlow, (1.0f - superSlow) / successDuration, 1.0f);
+    if (evEventManager* events = evEventManager::GetInstance())
+    {
+        evEvent_AceKillStateChange change;
+        change.playerId = player;
+        change.targetId = entityId;
+        change.state = wholeKill ? 5 : 4;
+        change.networkTime = aiNetwork_IsNetworkGame() ? ngTimeManager::GetNetworkTime() : -1.0f;
+        change.value = superSlow;
+        change.extra = kind;
+        events->RaiseAceKillStateChange(change);
+    }
+    aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    const aiEntity* entity = Entity(entityId);
+    if (cutscenes == nullptr || entity == nullptr)
+        return;
+    for (const sequenceData* sequence : cutscenes->GetSequences())
+        if (sequence != nullptr && std::strcmp(sequence->sequenceName, "AceKill") == 0)
+        {
+            cutscenes->PlaySequenceWithDefaultCamera("AceKill", entityId, false, nullptr);
+            return;
+        }
 }
 
 int32_t dpAIEntity::KillInRectangle(float x0, float y0, float x1, float y1)

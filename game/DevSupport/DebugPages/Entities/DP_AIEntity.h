@@ -193,6 +193,14 @@ public:
     // the rectangle (edges included) when its diagonal is longer than 10 pixels; the count killed.
     int32_t KillInRectangle(float x0, float y0, float x1, float y1);
     int32_t KillInRectangle(float x0, float y0, float x1, float y1, const maVector3D& camera);
+    // What follows a debug ace kill of a part of the kind, as after the player's own: the player's
+    // entry of the time manager's per-entity scales becomes (s, (1 - s) / d, 1) with s the super slow
+    // motion scale and d the kind's success duration (nothing when d is not positive or the player
+    // has no entry), an ace-kill state change is raised (state 5 for a whole kill, 4 for the part
+    // alone, the network time or -1, s and the kind) and the cutscene manager's "AceKill"
+    // sequence, when it has one, plays on the entity.
+    static void AceKillAftermath(int32_t player, int32_t entityId, int32_t kind, bool wholeKill, float superSlow,
+                                 float successDuration);
     // Kills the entity with the named death sequence (the death-sequence list's choice).
     bool KillWithDeathSequence(const char* deathName);
 

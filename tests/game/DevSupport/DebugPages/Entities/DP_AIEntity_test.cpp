@@ -8,6 +8,8 @@
 
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "Core/CO_TimeManager.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Decisions/AI_SteeringActions.h"
 #include "AI/Decisions/AI_TrajectoryActions.h"
@@ -199,6 +201,64 @@ TEST(AIEntityPageAceKill, WholeKillByPartKind)
                           {cnAKZTargetType_Engine, {1, 2}, false}, {cnAKZTargetType_Engine, {}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(dpAIEntity_IsWholeKill(c.kind, c.otherEngines), c.whole) << c.kind << " " << c.otherEngines.size();
+}
+
+namespace
+{
+std::vector<evEvent_AceKillStateChange> s_aceKillChanges;
+void RecordAceKillChange(const void* payload)
+{
+    s_aceKillChanges.push_back(*static_cast<const evEvent_AceKillStateChange*>(payload));
+}
+}  // namespace
+
+// After a debug ace kill the player's time scale entry slows down and recovers over the kind's
+// success duration, and one state change names the kill; without a positive duration or an entry
+// for the player the scales stay as they are.
+TEST(AIEntityPageAceKill, TheAftermathSlowsThePlayerAndRaisesTheStateChange)
+{
+    coTimeManager::CreateInstance()->CreateEventStorage(4);
+    evEventManager::CreateInstance()->AddAceKillStateChangeListener(&RecordAceKillChange);
+    s_aceKillChanges.clear();
+    const struct
+    {
+        int32_t player;
+        int32_t kind;
+        bool whole;
+        float duration;
+        float scale, rate;  // the player's entry after it
+        int32_t state;
+    } cases[] = {
+        {2, cnAKZTargetType_Engine, false, 4.0f, 0.2f, 0.2f, 4},
+        {1, cnAKZTargetType_Cockpit, true, 2.0f, 0.2f, 0.4f, 5},
+        {3, cnAKZTargetType_LeftWing, true, 0.0f, 1.0f, 0.0f, 5},
+        {9, cnAKZTargetType_Turret, false, 4.0f, 1.0f, 0.0f, 4},
+    };
+    for (const auto& c : cases)
+    {
+        coTimeManager::GetInstance()->ResetAllEvents();
+        dpAIEntity::AceKillAftermath(c.player, 7, c.kind, c.whole, 0.2f, c.duration);
+        if (uint32_t(c.player) < coTimeManager::GetInstance()->GetEventCount())
+        {
+            const coTemporalEvent entry = coTimeManager::GetInstance()->GetEvent(uint32_t(c.player));
+            EXPECT_FLOAT_EQ(entry.scale, c.scale) << c.player;
+            EXPECT_FLOAT_EQ(entry.rate, c.rate) << c.player;
+            EXPECT_FLOAT_EQ(entry.target, 1.0f) << c.player;
+        }
+        evEventManager::GetInstance()->DispatchEvents();
+        ASSERT_EQ(s_aceKillChanges.size(), 1u) << c.player;
+        const evEvent_AceKillStateChange& change = s_aceKillChanges.back();
+        EXPECT_EQ(change.playerId, c.player);
+        EXPECT_EQ(change.targetId, 7);
+        EXPECT_EQ(change.state, c.state);
+        EXPECT_EQ(change.networkTime, -1.0f) << "no network game";
+        EXPECT_FLOAT_EQ(change.value, 0.2f);
+        EXPECT_EQ(change.extra, c.kind);
+        s_aceKillChanges.clear();
+    }
+    evEventManager::DestroyInstance();
+    coTimeManager::GetInstance()->DestroyEventStorage();
+    coTimeManager::DestroyInstance();
 }
 
 // Kills are development-run actions: a retail run's page kills nothing.
