@@ -180,6 +180,21 @@ void twDebugLineBatch::AddHorizontalCircle(const maVector3D& centre, float radiu
     }
 }
 
+void twDebugLineBatch::AddSphere(const maVector3D& centre, float radius, int32_t segments, uint32_t colour)
+{
+    AddHorizontalCircle(centre, radius, segments, colour);
+    for (int32_t i = 0; i < segments; ++i)
+    {
+        const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
+        const float c0 = radius * std::cos(a0), s0 = radius * std::sin(a0);
+        const float c1 = radius * std::cos(a1), s1 = radius * std::sin(a1);
+        Add(maVector3D(centre.x + c0, centre.y + s0, centre.z), maVector3D(centre.x + c1, centre.y + s1, centre.z), colour,
+            colour);
+        Add(maVector3D(centre.x, centre.y + s0, centre.z + c0), maVector3D(centre.x, centre.y + s1, centre.z + c1), colour,
+            colour);
+    }
+}
+
 void twDebugLineBatch::Draw() const
 {
     for (const Line& line : lines)

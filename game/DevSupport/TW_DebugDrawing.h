@@ -99,6 +99,8 @@ struct twDebugLineBatch
     void AddBox(const maVector3D& minimum, const maVector3D& maximum, const maMatrix4x4& placement, uint32_t colour);
     // A circle of the segments around the centre in the plane of the world x and z axes.
     void AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
+    // A sphere as its three great circles in the world's axis planes (xz, xy, yz), segments each.
+    void AddSphere(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
     // Each line projected through the pages' projection (lines with an end behind the camera are
     // left out).
     void Draw() const;

@@ -428,7 +428,12 @@ bool twDebugPage::OnDown(const ctlInputData& data)
 bool twDebugPage::OnActivateKey(const ctlInputData& data)
 {
     if (data.IsPressed() && m_justOpened == 0 && m_focused != nullptr)
+    {
         m_focused->Activate();
+        // The control's text after the press: a switch's label names its new state.
+        if (const char* text = m_focused != nullptr ? m_focused->GetText() : nullptr)
+            crLog_Info("twDebugPage - \"%s\" activated \"%s\"\n", m_title.c_str(), text);
+    }
     return false;
 }
 

@@ -1,11 +1,14 @@
 // The debug pages over their own mission (data/missions/test_mission_pages: the test mission's
 // placements over the demo level, with a two-engined Blenheim) in a real development run
-// ("-serve <host> -forcecd"): data/recordings/debug_pages_mission.txt opens the cityscape page
+// ("-serve <host> -forcecd", its road and rail network beside the waypoint loop):
+// data/recordings/debug_pages_mission.txt opens the cityscape page
 // and clicks the city until a placement is picked, then opens its pop-up menu; switches the
 // waypoint page's waypoints and paths on; selects the player's aircraft on the AI entity page and
 // turns its axes on; probes the ground on the ground mesh page; walks the HUD editor to a
 // grouped element and moves the group; selects the player on the scratch pad; then opens and
-// closes every other page but the one-shot toggles. The frames it
+// closes every other page but the one-shot toggles; last it turns the waypoint page's road and
+// rail switches on and walks the hand-held camera's four modes (the null device's run checks
+// each press by what it left, as the page logged it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -38,8 +41,9 @@ const struct
     {510, "ground_probe"},   {604, "hud_element"}, {760, "hud_group_moved"},
     {772, "hud_editor_after"}, {894, "scratch_pad"},
 };
-// The recording's last step, after the other pages have been opened and closed in turn.
-constexpr int kLastFrame = 2006;
+// The recording's last step, after the other pages have been opened and closed in turn and the
+// waypoint page's road and rail switches and the hand-held camera's modes have been driven.
+constexpr int kLastFrame = 2326;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -86,6 +90,39 @@ std::vector<std::string> PageSequence()
                              "twDebugPage - \"Scratch Pad\" opened"})
         sequence.push_back(line);
     return sequence;
+}
+
+// The presses of the recording, per page, in order, and what each left: the pressed control's
+// text after the press (a switch names its new state, the mode button the mode that comes next)
+// and the lines the page logged of the state it acted on.
+struct Press
+{
+    const char* page;
+    std::vector<const char*> results;
+};
+const Press kPresses[] = {
+    {"Waypoint Information", {"Disable waypoint rendering", "Disable path rendering"}},
+    {"AI Entity", {"Toggle Draw Entity Axis"}},
+    {"HUD Editor",
+     {"Next Element", "Next Element", "Next Element", "Next Element", "Next Element", "Next Element", "Next Element",
+      "Next Element", "Next Element", "Move EditorMarkers group"}},
+    {"Waypoint Information",
+     {"=dpWaypointInfo - Road and rail network: 1 road segment(s), 2 junction(s), 1 rail segment(s)",
+      "Disable road rendering",
+      "=dpWaypointInfo - Road and rail network: 1 road segment(s), 2 junction(s), 1 rail segment(s)",
+      "Disable rail rendering"}},
+    // Four presses walk the four modes back to the one the camera had.
+    {"Handy Cam Tweaker",
+     {"Next Mode (WarSpeed)", "Next Mode (AceKill)", "Next Mode (Default)", "Next Mode (None)"}},
+};
+std::vector<std::string> PressLines()
+{
+    std::vector<std::string> lines;
+    for (const Press& press : kPresses)
+        for (const char* result : press.results)
+            lines.push_back(result[0] == '=' ? std::string(result + 1)
+                                             : std::string("twDebugPage - \"") + press.page + "\" activated \"" + result + "\"");
+    return lines;
 }
 
 // The error lines the pages' floor logged itself (script reports reach the log through the
@@ -190,8 +227,14 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
         sequence.push_back("twDebugPageManager - overlay hidden");
     }
+    for (const char* line : {"twDebugPageManager - overlay shown", "twDebugPage - \"Waypoint Information\" opened",
+                             "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
+                             "twDebugPage - \"Handy Cam Tweaker\" opened", "twDebugPageManager - overlay hidden"})
+        sequence.push_back(line);
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
+    EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     EXPECT_EQ(PagesErrorLines(development.log), "");
+    EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame + 10));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);

@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "AI/Combat/AI_TokenSystem.h"
+#include "AI/Combat/AI_WeaponGroup.h"
 #include "AI/Damage/AI_EntityDamage.h"
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_LogicPropertiesArchive.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "AI/Events/EV_DamageEvents.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Sequences/AI_AceKillParams.h"
+#include "AI/Sequences/AI_CutsceneManager.h"
+#include "StandardGame/CS_SequenceData.h"
+#include "Core/CO_TimeManager.h"
+#include "Network/NG_TimeManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
 #include "AI/Flight/AI_PhysicsProperties.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
@@ -37,11 +49,13 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "PM_RenderControl.h"
 #include "SL_Camera.h"
 #include "UTL_ScreenSpace.h"
 #include "Utility/EN_Environment.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
 
 namespace
 {
@@ -706,7 +720,40 @@ bool dpAIEntity::ChooseMenuRow(int32_t entityId, int32_t row)
     // The part is destroyed whatever the damage left of it.
     part->SetStateFlag(cnHitLocationState_Damaged);
     part->SetStateFlag(cnHitLocationState_HeavilyDamaged);
+    const aiAceKillParams* params = aiAceKillParams_Find(aiNetwork_IsNetworkGame());
+    const aiAceKillTargetTypeParams* typeParams = aiAceKillParams_FindType(kind);
+    AceKillAftermath(source, entityId, kind, wholeKill, params != nullptr ? params->SuperSlowMotionTimeScale : 1.0f,
+                     params != nullptr && typeParams != nullptr ? typeParams->SlowMotionSuccessDuration : 0.0f);
     return true;
+}
+
+void dpAIEntity::AceKillAftermath(int32_t player, int32_t entityId, int32_t kind, bool wholeKill, float superSlow,
+                                  float successDuration)
+{
+    if (coTimeManager* clock = coTimeManager::GetInstance();
+        clock != nullptr && successDuration > 0.0f && player >= 0 && uint32_t(player) < clock->GetEventCount())
+        clock->SetEventScale(uint32_t(player), superSlow, (1.0f - superSlow) / successDuration, 1.0f);
+    if (evEventManager* events = evEventManager::GetInstance())
+    {
+        evEvent_AceKillStateChange change;
+        change.playerId = player;
+        change.targetId = entityId;
+        change.state = wholeKill ? 5 : 4;
+        change.networkTime = aiNetwork_IsNetworkGame() ? ngTimeManager::GetNetworkTime() : -1.0f;
+        change.value = superSlow;
+        change.extra = kind;
+        events->RaiseAceKillStateChange(change);
+    }
+    aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
+    const aiEntity* entity = Entity(entityId);
+    if (cutscenes == nullptr || entity == nullptr)
+        return;
+    for (const sequenceData* sequence : cutscenes->GetSequences())
+        if (sequence != nullptr && std::strcmp(sequence->sequenceName, "AceKill") == 0)
+        {
+            cutscenes->PlaySequenceWithDefaultCamera("AceKill", entityId, false, nullptr);
+            return;
+        }
 }
 
 int32_t dpAIEntity::KillInRectangle(float x0, float y0, float x1, float y1)
@@ -908,6 +955,12 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
+        // The AI keeps no spotters of an aircraft nor a KF count: both print 0.
+        const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
+        const meStatisticsCollector* statistics = meGameState::GetStatistics();
+        lines.push_back(ConductorLine(knowledge != nullptr ? knowledge->battleFitness : 0.0f,
+                                      statistics != nullptr ? statistics->GetStatistic(m_selected, meStatistic_PrimaryAccuracy) : 0.0f,
+                                      0, BombsLeft(*entity), 0));
         const auto* logic = static_cast<const aiLogicHead*>(aiEntity_GetLogicData(*entity));
         const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
         const uint32_t index = logic != nullptr ? logic->propertiesIndex : aiLogicProperties_NoIndex;
@@ -933,10 +986,17 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     }
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
+        if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity))
+            lines.push_back(TargetsLine(*knowledge));
         if (const int32_t turrets = wsTurrets_Count(*entity); turrets > 0)
             lines.push_back(TurretsLine(wsTurrets_Get(*entity, 0), turrets));
+        const auto* logic = static_cast<const aiLogicComplex*>(aiEntity_GetLogicData(*entity));
+        if (logic != nullptr)
+            lines.push_back(ObjectiveLine(*logic, squad != nullptr));
         line = twDebug_Format("Goal: %s", DescribeGoal(m_selected).c_str());
         lines.push_back(line);
+        if (logic != nullptr)
+            lines.push_back("Action: " + DescribeAction(logic->actionQueue));
         if (const auto* controls = static_cast<const aiFlightControls*>(aiEntity_GetControlsData(*entity)))
             lines.push_back(ControlsLine(*controls));
     }
@@ -974,6 +1034,121 @@ std::string dpAIEntity::TurretsLine(const aiTurret* turrets, int32_t count)
     for (int32_t i = 0; turrets != nullptr && i < count; ++i)
         text += twDebug_Format("[%d/%d]", turrets[i].target.entityId, turrets[i].aimedAtId);
     return "Turrets: " + text;
+}
+
+std::string dpAIEntity::ConductorLine(float fitness, float accuracy, int32_t spotsOnMe, int32_t bombsLeft,
+                                      int32_t knowledgeCount)
+{
+    return twDebug_Format("Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: %.2f / %.2f / %d / %d KF(%d)", double(fitness),
+                          double(accuracy), spotsOnMe, bombsLeft, knowledgeCount);
+}
+
+std::string dpAIEntity::TargetsLine(const aiKnowledgeComplex& knowledge)
+{
+    std::string text = twDebug_Format("Targets: enemy %d friend %d", knowledge.hostileTarget.targetId >= 0 ? 1 : 0,
+                                      knowledge.friendlyTarget.targetId >= 0 ? 1 : 0);
+    static const char kSlotLetters[aiKnowledge_PrioritySlotCount] = {'P', 'S', 'T', 'C'};
+    for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
+    {
+        const aiPrioritySlot& slot = knowledge.prioritySlots[i];
+        if (slot.priorityIndex >= 0)
+            text = twDebug_Format("%s %c(%d%c)", text.c_str(), kSlotLetters[i], slot.slotState, ' ');
+    }
+    return text;
+}
+
+std::string dpAIEntity::ObjectiveLine(const aiLogicComplex& logic, bool followsSquad)
+{
+    const int32_t index = logic.currentSlot;
+    const std::string prefix = index == -2 ? "<F>" : index == -1 ? "<N>" : twDebug_Format("<%d>", index + 1);
+    const char* kind = "Undefined";
+    switch (logic.objective.head.m_update)
+    {
+    case aiObjectiveKind_Goal:
+        kind = index != -2 ? "Priority Based Objective" : followsSquad ? "FollowSquadOrders" : "FollowScriptOrders";
+        break;
+    case aiObjectiveKind_Travel: kind = "Patrol"; break;
+    case aiObjectiveKind_AttackTarget: kind = "SearchAndDestroy"; break;
+    case aiObjectiveKind_Idle: kind = "Wait"; break;
+    default: break;
+    }
+    return twDebug_Format("%sObjective: %s (id=%d)", prefix.c_str(), kind, logic.objective.head.orderId);
+}
+
+std::string dpAIEntity::DescribeAction(const aiActionQueue& queue)
+{
+    if (queue.IsEmpty())
+        return "Empty Plan (no action)";
+    const aiAction& action = queue.m_slots[0];
+    switch (action.m_update)
+    {
+    case aiActionType_AttainTrajectory:
+        return twDebug_Format("Attain Trajectory (tgt %d)", action.As<aiAction_AttainTrajectory>().targetId);
+    case aiActionType_DiveBomb:
+    {
+        static const char* const kStages[] = {"DiveBombing(Flip)", "DiveBombing(Dive)", "DiveBombing(Roll)",
+                                              "DiveBombing(Unknown)"};
+        const int32_t stage = action.As<aiAction_DiveBomb>().phase;
+        return stage >= 0 && stage < 4 ? kStages[stage] : "Undefined";
+    }
+    case aiActionType_FollowPath:
+    {
+        static const char* const kKinds[] = {"takeoff", "land", "taxi", "fly"};
+        const auto& path = action.As<aiAction_FollowPath>();
+        return twDebug_Format("FollowPath (type '%s' tgtSpd %.01f gear %.03f)",
+                              path.kind >= 0 && path.kind < 4 ? kKinds[path.kind] : "unknown", double(path.speed),
+                              double(path.gear));
+    }
+    default:
+        return action.m_update >= 1 && action.m_update < aiActionType_Count ? aiAction_GetTypeName(action.m_update)
+                                                                            : "Undefined";
+    }
+}
+
+bool dpAIEntity::PlanPoint(const aiActionQueue& queue, const maVector3D& from, maVector3D* point)
+{
+    if (queue.IsEmpty())
+        return false;
+    const aiAction& action = queue.m_slots[0];
+    if (action.m_update == aiActionType_FlyToPosition)
+    {
+        *point = action.As<aiAction_FlyToPosition>().target;
+        return true;
+    }
+    if (action.m_update != aiActionType_AttainTrajectory)
+        return false;
+    const auto& pursuit = action.As<aiAction_AttainTrajectory>();
+    const aiEntity* target = Entity(pursuit.targetId);
+    if (target == nullptr)
+        return false;
+    const aiPhysics* physics = dpAIEntity_Physics(*target);
+    const maVector3D at = physics != nullptr ? physics->m_trajectory.m_position : target->position;
+    maVector3D offset;
+    maQuaternion_RotateVector(&offset, target->GetOrientation(),
+                              maVector3D(pursuit.offset[0], pursuit.offset[1], pursuit.offset[2]));
+    maVector3D aim(at.x + offset.x, at.y + offset.y, at.z + offset.z);
+    if (pursuit.overshootEnabled != 0 && pursuit.approachStandOff > 0.0f)
+    {
+        const maVector3D d(from.x - aim.x, from.y - aim.y, from.z - aim.z);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length > 0.0f)
+        {
+            const float k = pursuit.approachStandOff / length;
+            aim = maVector3D(aim.x + d.x * k, aim.y + d.y * k, aim.z + d.z * k);
+        }
+    }
+    *point = aim;
+    return true;
+}
+
+int32_t dpAIEntity::BombsLeft(const aiEntity& entity)
+{
+    int32_t bombs = 0;
+    for (int32_t i = 0; i < entity.GetWeaponGroupCount(); ++i)
+        if (const wsWeaponGroup* group = entity.GetWeaponGroup(i);
+            group != nullptr && aiWeaponGroup_CategoryOf(group->GetWeaponType()) == aiWeaponPointCategory_Bomb)
+            bombs += std::max(0, group->GetAmmunition());
+    return bombs;
 }
 
 std::string dpAIEntity::ExperienceLine(int32_t level, const char* logicName, int32_t index)
@@ -1132,8 +1307,12 @@ void dpAIEntity::Render()
         if (const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity))
         {
             const aiPhysics* physics = dpAIEntity_Physics(*entity);
-            AddKnowledgeLines(m_targetLines, physics != nullptr ? physics->m_trajectory.m_position : entity->position,
-                              *knowledge);
+            const maVector3D from = physics != nullptr ? physics->m_trajectory.m_position : entity->position;
+            AddKnowledgeLines(m_targetLines, from, *knowledge);
+            maVector3D plan;
+            if (const auto* logic = static_cast<const aiLogicComplex*>(aiEntity_GetLogicData(*entity));
+                logic != nullptr && PlanPoint(logic->actionQueue, from, &plan))
+                m_targetLines.Add(from, plan, 0xFF00FFFFu, 0xFF00FFFFu);
             m_targetLines.Draw();
         }
     // The force-LOD slider is reset every frame.

@@ -41,8 +41,10 @@ struct aiEntityDebugToggles
 // engine only when every other engine part is destroyed (damage state 1).
 bool dpAIEntity_IsWholeKill(int32_t kind, const std::vector<int32_t>& otherEngineStates);
 
+struct aiActionQueue;
 struct aiFlightControls;
 struct aiKnowledgeComplex;
+struct aiLogicComplex;
 struct aiTurret;
 class dpAIEntity : public twDebugPage
 {
@@ -113,6 +115,20 @@ public:
     // "Experience Level: %s    Logic: %s (%d)" of a complex AI aircraft's logic properties (the
     // level's name, the record's name and archive index); "... Unknown ..." without a record (null name).
     static std::string ExperienceLine(int32_t level, const char* logicName, int32_t index);
+    // "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: ..." of a complex AI aircraft.
+    static std::string ConductorLine(float fitness, float accuracy, int32_t spotsOnMe, int32_t bombsLeft,
+                                     int32_t knowledgeCount);
+    // "Targets: enemy %d friend %d", then " P(..)", " S(..)", " T(..)", " C(..)" for each of the four
+    // priority slots that holds a priority: its state and a blank mark (the slots keep no mark).
+    static std::string TargetsLine(const aiKnowledgeComplex& knowledge);
+    // "<F>", "<N>" or "<slot + 1>", then "Objective: %s (id=%d)" of the logic record's objective
+    // kind and order; a forced goal objective follows squad or script orders.
+    static std::string ObjectiveLine(const aiLogicComplex& logic, bool followsSquad);
+    // The plan's front action: "Empty Plan (no action)", "Attain Trajectory (tgt %d)",
+    // "DiveBombing(...)" by its stage, "FollowPath (type ...)" or the action's name.
+    static std::string DescribeAction(const aiActionQueue& queue);
+    // The bombs still carried by the entity's bomb groups (0 without).
+    static int32_t BombsLeft(const aiEntity& entity);
     // "[taxiing] " and so on for the flight mode bits 0x1, 0x2, 0x40, 0x80, 0x100, 0x10, 0x400, in that order.
     static std::string FlightModeWords(uint32_t modeFlags);
     // Shows the buttons and sliders the selected entity's type has (without a selection buttons
@@ -132,7 +148,13 @@ public:
     // A line from the position to each of the four priority slots' centres of the knowledge: colour
     // 0 for an empty slot, green for a ready one, red for a possible one, black otherwise.
     static void AddKnowledgeLines(twDebugLineBatch& batch, const maVector3D& from, const aiKnowledgeComplex& knowledge);
-    // The selected complex AI aircraft's knowledge lines of the last render.
+    // Where the plan's front action steers the aircraft at the position: a FlyToPosition's point;
+    // an AttainTrajectory's target entity's position plus the offset turned by the target's
+    // orientation, moved the stand-off towards the aircraft when the approach keeps one. False
+    // for other actions, an empty plan or a target that names no entity.
+    static bool PlanPoint(const aiActionQueue& queue, const maVector3D& from, maVector3D* point);
+    // The selected complex AI aircraft's knowledge lines (and its plan line, 0xFF00FFFF, last) of
+    // the last render.
     const twDebugLineBatch& GetTargetLines() const { return m_targetLines; }
     // The level of detail of an entity's render instance (planes, vehicles, trains and the ship).
     struct RenderLod
@@ -171,6 +193,14 @@ public:
     // the rectangle (edges included) when its diagonal is longer than 10 pixels; the count killed.
     int32_t KillInRectangle(float x0, float y0, float x1, float y1);
     int32_t KillInRectangle(float x0, float y0, float x1, float y1, const maVector3D& camera);
+    // What follows a debug ace kill of a part of the kind, as after the player's own: the player's
+    // entry of the time manager's per-entity scales becomes (s, (1 - s) / d, 1) with s the super slow
+    // motion scale and d the kind's success duration (nothing when d is not positive or the player
+    // has no entry), an ace-kill state change is raised (state 5 for a whole kill, 4 for the part
+    // alone, the network time or -1, s and the kind) and the cutscene manager's "AceKill"
+    // sequence, when it has one, plays on the entity.
+    static void AceKillAftermath(int32_t player, int32_t entityId, int32_t kind, bool wholeKill, float superSlow,
+                                 float successDuration);
     // Kills the entity with the named death sequence (the death-sequence list's choice).
     bool KillWithDeathSequence(const char* deathName);
 

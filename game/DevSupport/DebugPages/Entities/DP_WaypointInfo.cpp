@@ -4,6 +4,7 @@
 #include "AI/Mission/AI_MovementPath.h"
 #include "AI/Mission/AI_RoadAndRailMap.h"
 #include "AI/Mission/AI_Waypoint.h"
+#include "Tracing/CR_Log.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Utilities/TWU_Spline.h"
@@ -48,6 +49,8 @@ dpWaypointInfo::dpWaypointInfo() : twDebugPage("Waypoint Information", "Tarnwing
     {
         m_switches[i] = new twDebugControlRadioButton(k_waypointSwitchLabels[i][0], k_waypointSwitchLabels[i][1], false);
         m_switches[i]->SetPosition({64.0f, 180.0f + 32.0f * float(i)});
+        if (i == Switch_Roads || i == Switch_Rails)
+            m_switches[i]->SetCallback(&dpWaypointInfo::OnNetworkSwitch, m_switches[i]);
         AddControl(m_switches[i]);
     }
     std::vector<const aiMovementPath*> paths;
@@ -56,6 +59,21 @@ dpWaypointInfo::dpWaypointInfo() : twDebugPage("Waypoint Information", "Tarnwing
             if (const aiMovementPath* path = mission->GetMovementPath(i))
                 paths.push_back(path);
     m_paths = BuildPathBatch(paths);
+}
+
+std::string dpWaypointInfo::DescribeNetwork(const aiRoadAndRailMap* roads)
+{
+    if (roads == nullptr)
+        return "No road and rail network";
+    return twDebug_Format("Road and rail network: %zu road segment(s), %zu junction(s), %zu rail segment(s)",
+                          size_t(roads->RoadSegments.size()), size_t(roads->RoadJunctions.size()),
+                          size_t(roads->RailSegments.size()));
+}
+
+void dpWaypointInfo::OnNetworkSwitch(void* data)
+{
+    if (static_cast<const twDebugControlRadioButton*>(data)->GetState())
+        crLog_Info("dpWaypointInfo - %s\n", DescribeNetwork(aiRoadAndRailMap::GetInstance()).c_str());
 }
 
 std::unique_ptr<twDebugLineBatch> dpWaypointInfo::BuildPathBatch(const std::vector<const aiMovementPath*>& paths)

@@ -52,10 +52,16 @@ public:
     static Frame Build(const bool on[Switch_Count], const aiWaypointMap* waypoints, const twDebugLineBatch* paths,
                        const aiRoadAndRailMap* roads);
 
+    // "Road and rail network: %zu road segment(s), %zu junction(s), %zu rail segment(s)", or "No
+    // road and rail network"; logged when the road or rail switch turns on.
+    static std::string DescribeNetwork(const aiRoadAndRailMap* roads);
+
     twDebugControlRadioButton* GetSwitch(int32_t index) const { return m_switches[index]; }
     const twDebugLineBatch* GetPathBatch() const { return m_paths.get(); }
 
 private:
+    static void OnNetworkSwitch(void* data);
+
     twDebugControlRadioButton* m_switches[Switch_Count];
     std::unique_ptr<twDebugLineBatch> m_paths;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
@@ -13,6 +14,8 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_TimeManager.h"
+#include "Core/CO_TimeManager.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Graphics/Simulation/Cameras/GFX_CameraSupport.h"
 #include "Memory/MEM_PoolTable.h"
@@ -278,6 +281,14 @@ dpNetwork::dpNetwork(bool hudFromGameState) : twDebugPage("Network Debugger", "N
         AddControl(control);
         ++row;
     }
+    // The player-time graph and the temporal events' shapes, off until asked for.
+    {
+        twDebugControlButton* control = new twDebugControlButton("Toggle player time graph");
+        control->SetPosition({55.0f, 55.0f * float(row + 1)});
+        control->SetCallback(&dpNetwork::OnButton, reinterpret_cast<void*>(intptr_t(Action_PlayerTimeGraph)));
+        AddControl(control);
+        ++row;
+    }
     // The player-time graph, labelled without averages.
     m_playerTime.SetRange(1.0f, kSamplesPerLine);
     m_playerTime.legend = 1;
@@ -353,6 +364,7 @@ void dpNetwork::DoAction(Action action)
                 registrar->GetPrototype(id)->GetStatistics()->Reset();
         break;
     case Action_Display: m_displayMode = (m_displayMode + 1) % 4; break;
+    case Action_PlayerTimeGraph: m_playerTimeGraph = !m_playerTimeGraph; break;
     case Action_ForceCollision: aiNetworkPhysics_SetTrajectoryOnly(!aiNetworkPhysics_IsTrajectoryOnly()); break;
     case Action_GlobalsSwitch:
         if (aiNetworkGlobals* globals = aiNetworkGlobals::GetInstance())
@@ -724,6 +736,48 @@ std::vector<dpNetwork::PoseMarker> dpNetwork::BuildPoseMarkers(const aiNetworkPh
     return markers;
 }
 
+std::vector<dpNetwork::EventSphere> dpNetwork::BuildEventSpheres(const coTemporalEvent* rows, uint32_t count)
+{
+    std::vector<EventSphere> spheres;
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    for (uint32_t i = 0; rows != nullptr && i < count && rows[i].scale < 1.0f; ++i)
+    {
+        const coTemporalEvent& row = rows[i];
+        if (row.type == coTemporalEventType_Sphere)
+        {
+            // The radii and the centre are float words.
+            float inner = 0.0f, outer = 0.0f, centre[3] = {};
+            std::memcpy(&inner, &row.ids[0], sizeof(float));
+            std::memcpy(&outer, &row.ids[1], sizeof(float));
+            std::memcpy(centre, row.values, sizeof(centre));
+            const maVector3D at(centre[0], centre[1], centre[2]);
+            if (inner > 0.0f)
+                spheres.push_back({at, inner});
+            if (outer > 0.0f && outer != inner)
+                spheres.push_back({at, outer});
+        }
+        else if (row.type == coTemporalEventType_Entity && entities != nullptr)
+            for (const int32_t id : row.ids)
+            {
+                const aiEntity* entity = id >= 0 && id < entities->GetEntityCount() ? entities->GetEntity(id) : nullptr;
+                if (entity == nullptr)
+                    continue;
+                const void* physics = aiEntity_GetPhysicsData(*entity);
+                spheres.push_back({physics != nullptr ? static_cast<const aiPhysics*>(physics)->m_trajectory.m_position
+                                                      : entity->position,
+                                   kEntityEventRadius});
+            }
+    }
+    return spheres;
+}
+
+std::vector<dpNetwork::EventSphere> dpNetwork::BuildActiveEventSpheres()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    return time != nullptr ? BuildEventSpheres(time->GetActiveEvents(), time->GetMaxActiveEvents())
+                           : std::vector<EventSphere>();
+}
+
 void dpNetwork::DrawPoseMarkers() const
 {
     const aiEntityManager* entities = aiEntityManager::GetInstance();
@@ -771,7 +825,13 @@ void dpNetwork::RenderAlways()
     if (m_hud && m_physicsDebug)
         DrawPoseMarkers();
     if (m_playerTimeGraph)
+    {
+        twDebugLineBatch shapes;
+        for (const EventSphere& sphere : BuildActiveEventSpheres())
+            shapes.AddSphere(sphere.centre, sphere.radius, 16, 0xFF00FFFFu);
+        shapes.Draw();
         m_playerTime.Draw(m_frameTime);
+    }
     const std::vector<Line> lines = BuildLines(m_clock, m_peers, m_host);
     if (lines.empty())
         return;

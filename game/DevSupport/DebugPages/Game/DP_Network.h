@@ -16,6 +16,7 @@
 #include "StandardGame/UI/SG_Graph.h"
 
 struct aiNetworkPhysics;
+struct coTemporalEvent;
 class ngPeerList;
 struct RudpHost;
 class twDebugControlFloat;
@@ -32,6 +33,7 @@ public:
         Action_Display = 4,
         Action_ForceCollision = 5,
         Action_GlobalsSwitch = 6,
+        Action_PlayerTimeGraph = 7,
     };
 
     struct Line
@@ -100,6 +102,20 @@ public:
     // are left out.
     static std::vector<PoseMarker> BuildPoseMarkers(const aiNetworkPhysics& record, float now);
 
+    // A sphere of the player-time graph's temporal-event shapes.
+    struct EventSphere
+    {
+        maVector3D centre;
+        float radius;
+    };
+    static constexpr float kEntityEventRadius = 10.0f;
+    // The shapes of the active temporal events (the rows in front of the first whose scale is 1
+    // or more): a zone event's inner and outer spheres about its centre, an entity event's sphere
+    // at each of its two entities that is in the entity table. Rows of other types draw nothing.
+    static std::vector<EventSphere> BuildEventSpheres(const coTemporalEvent* rows, uint32_t count);
+    // The same over the time manager's active list (none without one).
+    static std::vector<EventSphere> BuildActiveEventSpheres();
+
     // Where RenderAlways reads the peers from in place of the network system (tests, benches).
     void SetSources(ngPeerList* peers, const RudpHost* host)
     {
@@ -122,6 +138,9 @@ public:
 
     bool IsHudOn() const { return m_hud; }
     bool IsPhysicsDebugOn() const { return m_physicsDebug; }
+    bool IsPlayerTimeGraphOn() const { return m_playerTimeGraph; }
+    // The player-time graph's samples, newest first.
+    const sgSampleRing& GetPlayerTimeBuffer() const { return m_playerTimeRing; }
     // Networked play's trajectory-only switch and the network globals' "AutomatedTesting", which
     // the two buttons toggle.
     bool IsForceCollisionOn() const;

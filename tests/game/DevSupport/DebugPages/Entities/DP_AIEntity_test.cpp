@@ -8,8 +8,14 @@
 
 #include "AI/Decisions/AI_GoalNames.h"
 #include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Events/EV_EventQueue.h"
+#include "Core/CO_TimeManager.h"
+#include "AI/Decisions/AI_Objective.h"
+#include "AI/Decisions/AI_SteeringActions.h"
+#include "AI/Decisions/AI_TrajectoryActions.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Squads/AI_Squad.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Collision/CN_HitLocation.h"
@@ -195,6 +201,64 @@ TEST(AIEntityPageAceKill, WholeKillByPartKind)
                           {cnAKZTargetType_Engine, {1, 2}, false}, {cnAKZTargetType_Engine, {}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(dpAIEntity_IsWholeKill(c.kind, c.otherEngines), c.whole) << c.kind << " " << c.otherEngines.size();
+}
+
+namespace
+{
+std::vector<evEvent_AceKillStateChange> s_aceKillChanges;
+void RecordAceKillChange(const void* payload)
+{
+    s_aceKillChanges.push_back(*static_cast<const evEvent_AceKillStateChange*>(payload));
+}
+}  // namespace
+
+// After a debug ace kill the player's time scale entry slows down and recovers over the kind's
+// success duration, and one state change names the kill; without a positive duration or an entry
+// for the player the scales stay as they are.
+TEST(AIEntityPageAceKill, TheAftermathSlowsThePlayerAndRaisesTheStateChange)
+{
+    coTimeManager::CreateInstance()->CreateEventStorage(4);
+    evEventManager::CreateInstance()->AddAceKillStateChangeListener(&RecordAceKillChange);
+    s_aceKillChanges.clear();
+    const struct
+    {
+        int32_t player;
+        int32_t kind;
+        bool whole;
+        float duration;
+        float scale, rate;  // the player's entry after it
+        int32_t state;
+    } cases[] = {
+        {2, cnAKZTargetType_Engine, false, 4.0f, 0.2f, 0.2f, 4},
+        {1, cnAKZTargetType_Cockpit, true, 2.0f, 0.2f, 0.4f, 5},
+        {3, cnAKZTargetType_LeftWing, true, 0.0f, 1.0f, 0.0f, 5},
+        {9, cnAKZTargetType_Turret, false, 4.0f, 1.0f, 0.0f, 4},
+    };
+    for (const auto& c : cases)
+    {
+        coTimeManager::GetInstance()->ResetAllEvents();
+        dpAIEntity::AceKillAftermath(c.player, 7, c.kind, c.whole, 0.2f, c.duration);
+        if (uint32_t(c.player) < coTimeManager::GetInstance()->GetEventCount())
+        {
+            const coTemporalEvent entry = coTimeManager::GetInstance()->GetEvent(uint32_t(c.player));
+            EXPECT_FLOAT_EQ(entry.scale, c.scale) << c.player;
+            EXPECT_FLOAT_EQ(entry.rate, c.rate) << c.player;
+            EXPECT_FLOAT_EQ(entry.target, 1.0f) << c.player;
+        }
+        evEventManager::GetInstance()->DispatchEvents();
+        ASSERT_EQ(s_aceKillChanges.size(), 1u) << c.player;
+        const evEvent_AceKillStateChange& change = s_aceKillChanges.back();
+        EXPECT_EQ(change.playerId, c.player);
+        EXPECT_EQ(change.targetId, 7);
+        EXPECT_EQ(change.state, c.state);
+        EXPECT_EQ(change.networkTime, -1.0f) << "no network game";
+        EXPECT_FLOAT_EQ(change.value, 0.2f);
+        EXPECT_EQ(change.extra, c.kind);
+        s_aceKillChanges.clear();
+    }
+    evEventManager::DestroyInstance();
+    coTimeManager::GetInstance()->DestroyEventStorage();
+    coTimeManager::DestroyInstance();
 }
 
 // Kills are development-run actions: a retail run's page kills nothing.
@@ -420,6 +484,104 @@ TEST(AIEntityPageExperience, TheLevelsNameTheRecordAndItsIndex)
         EXPECT_EQ(dpAIEntity::ExperienceLine(c.level, c.logic, c.index), c.line) << c.level;
 }
 
+// The plan's front action as the page names it.
+TEST(AIEntityPageAction, TheFrontActionIsDescribedByItsType)
+{
+    struct Case
+    {
+        int32_t type;
+        int32_t value;  // target, dive stage or path kind
+        const char* text;
+    };
+    const Case cases[] = {
+        {aiActionType_AttainTrajectory, 7, "Attain Trajectory (tgt 7)"},
+        {aiActionType_DiveBomb, 0, "DiveBombing(Flip)"},
+        {aiActionType_DiveBomb, 2, "DiveBombing(Roll)"},
+        {aiActionType_DiveBomb, 3, "DiveBombing(Unknown)"},
+        {aiActionType_DiveBomb, 4, "Undefined"},
+        {aiActionType_FollowPath, 2, "FollowPath (type 'taxi' tgtSpd 12.5 gear 0.250)"},
+        {aiActionType_FollowPath, 9, "FollowPath (type 'unknown' tgtSpd 12.5 gear 0.250)"},
+        {aiActionType_HoldingPattern, 0, "HoldingPattern"},
+        {aiActionType_LittlePeopleMoveAlongPath, 0, "LittlePeopleMoveAlongPath"},
+        {aiActionType_None, 0, "Undefined"},
+        {aiActionType_Count, 0, "Undefined"},
+    };
+    for (const Case& c : cases)
+    {
+        aiActionQueue queue;
+        aiActionQueue_Init(queue);
+        aiAction& action = *aiActionQueue_Push(queue);
+        action.m_update = c.type;
+        if (c.type == aiActionType_AttainTrajectory)
+            action.As<aiAction_AttainTrajectory>().targetId = c.value;
+        else if (c.type == aiActionType_DiveBomb)
+            action.As<aiAction_DiveBomb>().phase = c.value;
+        else if (c.type == aiActionType_FollowPath)
+        {
+            action.As<aiAction_FollowPath>().kind = c.value;
+            action.As<aiAction_FollowPath>().speed = 12.5f;
+            action.As<aiAction_FollowPath>().gear = 0.25f;
+        }
+        EXPECT_EQ(dpAIEntity::DescribeAction(queue), c.text) << c.type << " " << c.value;
+        // Only the front action is described.
+        aiActionQueue_Push(queue)->m_update = aiActionType_Loop;
+        EXPECT_EQ(dpAIEntity::DescribeAction(queue), c.text) << c.type << " " << c.value;
+        queue.last = -1;
+    }
+    aiActionQueue empty;
+    aiActionQueue_Init(empty);
+    EXPECT_EQ(dpAIEntity::DescribeAction(empty), "Empty Plan (no action)");
+}
+
+// The objective line's prefix by the slot in force and its kind's name; a forced goal objective
+// follows squad orders in a squad, script orders outside one.
+TEST(AIEntityPageObjective, SlotPrefixAndKindName)
+{
+    const struct
+    {
+        int32_t slot;
+        int32_t kind;
+        bool squad;
+        const char* text;
+    } cases[] = {
+        {-2, aiObjectiveKind_Goal, true, "<F>Objective: FollowSquadOrders (id=3)"},
+        {-2, aiObjectiveKind_Goal, false, "<F>Objective: FollowScriptOrders (id=3)"},
+        {-1, aiObjectiveKind_Goal, true, "<N>Objective: Priority Based Objective (id=3)"},
+        {0, aiObjectiveKind_Travel, false, "<1>Objective: Patrol (id=3)"},
+        {3, aiObjectiveKind_AttackTarget, false, "<4>Objective: SearchAndDestroy (id=3)"},
+        {1, aiObjectiveKind_Idle, false, "<2>Objective: Wait (id=3)"},
+        {1, aiObjectiveKind_None, false, "<2>Objective: Undefined (id=3)"},
+        {1, 9, false, "<2>Objective: Undefined (id=3)"},
+    };
+    for (const auto& c : cases)
+    {
+        aiLogicComplex logic{};
+        logic.currentSlot = c.slot;
+        logic.objective.head.m_update = c.kind;
+        logic.objective.head.orderId = 3;
+        EXPECT_EQ(dpAIEntity::ObjectiveLine(logic, c.squad), c.text) << c.slot << " " << c.kind;
+    }
+}
+
+// The targets line counts the two targets and lists the priority slots that hold a priority, in
+// slot order, with their states.
+TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
+{
+    aiKnowledgeComplex knowledge{};
+    knowledge.hostileTarget.targetId = -1;
+    knowledge.friendlyTarget.targetId = -1;
+    for (aiPrioritySlot& slot : knowledge.prioritySlots)
+        slot.priorityIndex = -1;
+    EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 0 friend 0");
+    knowledge.friendlyTarget.targetId = 0;
+    knowledge.prioritySlots[0] = {2, 0u, aiPrioritySlotState_Possible, 0, {}, 0.0f, 0.0f};
+    knowledge.prioritySlots[3] = {5, 0u, aiPrioritySlotState_NotPossible, 0, {}, 0.0f, 0.0f};
+    EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 0 friend 1 P(1 ) C(0 )");
+    knowledge.hostileTarget.targetId = 12;
+    knowledge.prioritySlots[2] = {0, 0u, aiPrioritySlotState_Ready, 0, {}, 0.0f, 0.0f};
+    EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+}
+
 // An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
 // the distance to the local player; a vehicle has none of the aircraft lines; without a player
 // there is no distance line.
@@ -448,9 +610,73 @@ TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
     page.SelectEntity(0);
     EXPECT_EQ(find("Experience Level:"), "Experience Level: Unknown    Logic: Unknown (-1)");
     EXPECT_EQ(find("Goal:"), "Goal: <none>");
+    // The complex aircraft's conductor and AI lines come from its knowledge and logic records.
+    EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.00 / 0.00 / 0 / 0 KF(0)");
+    aiKnowledgeComplex& knowledge = *aiKnowledge_GetComplex(*m_entities[0]);
+    knowledge.battleFitness = 0.75f;
+    knowledge.hostileTarget.targetId = 1;
+    knowledge.prioritySlots[1].priorityIndex = 0;
+    knowledge.prioritySlots[1].slotState = aiPrioritySlotState_Ready;
+    EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(0)");
+    EXPECT_EQ(find("Targets:"), "Targets: enemy 1 friend 0 S(2 )");
+    auto& logic = *static_cast<aiLogicComplex*>(aiEntity_GetLogicData(*m_entities[0]));
+    EXPECT_EQ(find("<N>Objective:"), "<N>Objective: Undefined (id=-1)") << "no objective started";
+    aiObjective_StartIdle(logic.objective);
+    logic.objective.head.orderId = 4;
+    logic.currentSlot = 1;
+    EXPECT_EQ(find("<2>Objective:"), "<2>Objective: Wait (id=4)");
+    EXPECT_EQ(find("Action:"), "Action: Empty Plan (no action)");
+    aiActionQueue_Push(logic.actionQueue)->m_update = aiActionType_Climb;
+    EXPECT_EQ(find("Action:"), "Action: Climb");
+    {
+        // The AI lines run Targets, Objective, Goal, Action, then the controls.
+        const std::vector<std::string> all = page.BuildLines();
+        const auto at = [&all](const char* prefix) {
+            for (size_t i = 0; i < all.size(); ++i)
+                if (all[i].find(prefix) != std::string::npos)
+                    return int32_t(i);
+            return -1;
+        };
+        EXPECT_LT(at("Conductor "), at("Experience Level:"));
+        EXPECT_LT(at("Avoidance+Rubberband:"), at("Targets:"));
+        EXPECT_EQ(at("Objective:"), at("Targets:") + 1);
+        EXPECT_EQ(at("Goal:"), at("Objective:") + 1);
+        EXPECT_EQ(at("Action:"), at("Goal:") + 1);
+    }
+    aiActionQueue_Clear(logic.actionQueue);
     page.Render();
     ASSERT_NE(aiKnowledge_GetComplex(*m_entities[0]), nullptr);
     EXPECT_EQ(page.GetTargetLines().lines.size(), 4u) << "one line a priority slot";
+    // The plan line: to a FlyToPosition's point; to an AttainTrajectory's target (entity 1, 20 to
+    // the right), short of it by the stand-off when the approach keeps one; none without a target.
+    {
+        aiAction& fly = *aiActionQueue_Push(logic.actionQueue);
+        fly.m_update = aiActionType_FlyToPosition;
+        fly.As<aiAction_FlyToPosition>().target = maVector3D(5.0f, 6.0f, 7.0f);
+        page.Render();
+        ASSERT_EQ(page.GetTargetLines().lines.size(), 5u);
+        EXPECT_EQ(page.GetTargetLines().lines.back().to.z, 7.0f);
+        EXPECT_EQ(page.GetTargetLines().lines.back().fromColour, 0xFF00FFFFu);
+        aiActionQueue_Clear(logic.actionQueue);
+        aiAction& pursue = *aiActionQueue_Push(logic.actionQueue);
+        pursue.m_update = aiActionType_AttainTrajectory;
+        auto& pursuit = pursue.As<aiAction_AttainTrajectory>();
+        pursuit = {};
+        pursuit.targetId = 1;
+        maVector3D point;
+        ASSERT_TRUE(dpAIEntity::PlanPoint(logic.actionQueue, maVector3D(100.0f, 0.0f, 100.0f), &point));
+        EXPECT_NEAR(point.x, 120.0f, 1e-4f);
+        pursuit.overshootEnabled = 1;
+        pursuit.approachStandOff = 5.0f;
+        ASSERT_TRUE(dpAIEntity::PlanPoint(logic.actionQueue, maVector3D(100.0f, 0.0f, 100.0f), &point));
+        EXPECT_NEAR(point.x, 115.0f, 1e-4f);
+        EXPECT_NEAR(point.z, 100.0f, 1e-4f);
+        pursuit.targetId = 99;
+        EXPECT_FALSE(dpAIEntity::PlanPoint(logic.actionQueue, maVector3D(100.0f, 0.0f, 100.0f), &point));
+        page.Render();
+        EXPECT_EQ(page.GetTargetLines().lines.size(), 4u);
+        aiActionQueue_Clear(logic.actionQueue);
+    }
 
     page.SelectEntity(2);
     page.Render();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AI/Mission/AI_MovementPath.h"
+#include "AI/Mission/AI_RoadAndRailMap.h"
 #include "AI/Mission/AI_Waypoint.h"
 #include "DS_TestPages.h"
 #include "DevSupport/DebugPages/Entities/DP_WaypointInfo.h"
@@ -82,4 +83,18 @@ TEST_F(WaypointPageTest, PathsAreSampledIntoOneBatch)
     EXPECT_EQ(batch->lines[0].fromColour, 0xA07000FFu);
     const bool paths[4] = {false, true, false, false};
     EXPECT_EQ(dpWaypointInfo::Build(paths, nullptr, batch.get(), nullptr).batch.lines.size(), 10u);
+}
+
+// The line the road and rail switches log: the network's counts, or that there is none.
+TEST(WaypointPageNetwork, TheNetworkLineCountsRoadsJunctionsAndRails)
+{
+    EXPECT_EQ(dpWaypointInfo::DescribeNetwork(nullptr), "No road and rail network");
+    aiRoadAndRailMap map;
+    EXPECT_EQ(dpWaypointInfo::DescribeNetwork(&map),
+              "Road and rail network: 0 road segment(s), 0 junction(s), 0 rail segment(s)");
+    map.RoadSegments.resize(3);
+    map.RoadJunctions.resize(2);
+    map.RailSegments.resize(1);
+    EXPECT_EQ(dpWaypointInfo::DescribeNetwork(&map),
+              "Road and rail network: 3 road segment(s), 2 junction(s), 1 rail segment(s)");
 }

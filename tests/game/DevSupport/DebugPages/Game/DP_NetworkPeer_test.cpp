@@ -167,7 +167,7 @@ TEST_F(NetworkPagePeerTest, ThePageShowsASecondProcessAsItsPeer)
     m_page = new dpNetwork(false);
     twDebugPageManager::GetInstance()->AddPage(m_page);
     EXPECT_TRUE(m_page->IsHudOn()) << "networkHUD";
-    ASSERT_EQ(m_page->GetControls().size(), 10u);
+    ASSERT_EQ(m_page->GetControls().size(), 11u);
 
     Start("peer", twFreePort(),
           {"--join", std::to_string(m_port), "--join-at", "0.5", "--seconds", "28", "--leave-at", "16"});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "AI/World/AI_TimeManager.h"
+#include "Core/CO_TimeManager.h"
 #include "AI/Network/AI_NetworkGlobals.h"
 #include "AI/Network/AI_NetworkObjects.h"
 #include "AI/Network/AI_NetworkPhysics.h"
@@ -112,7 +115,7 @@ bool Contains(const std::vector<std::string>& texts, const std::string& part)
 TEST_F(NetworkPageTest, ChangeDisplayCyclesFourModesAndControlsAreInRows)
 {
     dpNetwork& page = MakePage();
-    ASSERT_EQ(page.GetControls().size(), 10u);
+    ASSERT_EQ(page.GetControls().size(), 11u);
     EXPECT_STREQ(page.GetTitle().c_str(), "Network Debugger");
     for (size_t row = 0; row < page.GetControls().size(); ++row)
     {
@@ -544,4 +547,117 @@ TEST(NetworkPagePoseMarkers, TheRecordsStatesThenEachInterpolationInUse)
     record->m_trajectories[0] = aiNetworkTrajectory_BuildBetween(from, 10.0f, to, 12.0f);
     record->m_trajectories[0].m_axes[0].m_startValue = std::nanf("");
     EXPECT_EQ(dpNetwork::BuildPoseMarkers(*record, 11.0f).size(), 3u);
+}
+
+namespace
+{
+coTemporalEvent ZoneEvent(float scale, float inner, float outer, const maVector3D& centre)
+{
+    coTemporalEvent event = coTemporalEvent_Default;
+    event.scale = scale;
+    event.type = coTemporalEventType_Sphere;
+    std::memcpy(&event.ids[0], &inner, sizeof(float));
+    std::memcpy(&event.ids[1], &outer, sizeof(float));
+    const float words[3] = {centre.x, centre.y, centre.z};
+    std::memcpy(event.values, words, sizeof(words));
+    return event;
+}
+coTemporalEvent EntityEvent(float scale, int32_t a, int32_t b)
+{
+    coTemporalEvent event = coTemporalEvent_Default;
+    event.scale = scale;
+    event.type = coTemporalEventType_Entity;
+    event.ids[0] = a;
+    event.ids[1] = b;
+    return event;
+}
+}  // namespace
+
+// The player-time graph's button turns the graph and the temporal events' shapes on and off; while
+// off no samples are taken. The shapes: a zone's inner and outer spheres about its centre, a sphere
+// at each entity of an entity event that is in the table; the active list ends at the first row
+// whose scale is 1 or more, and rows of another type draw nothing.
+TEST_F(NetworkPageTest, PlayerTimeGraphButtonAndTemporalEventShapes)
+{
+    std::vector<std::unique_ptr<aiEntity>> owned;
+    aiEntityManagerMission mission;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto entity = std::make_unique<aiEntity>();
+        entity->type = aiEntityType_Building;
+        entity->entityID = uint32_t(i);
+        entity->m_placementID = i;
+        entity->currentHealth = entity->maxHealth = 100.0f;
+        entity->SetStatus(aiPlacementStatus_Active);
+        entity->position = maVector3D(50.0f * float(i + 1), 10.0f, 0.0f);
+        mission.entities.push_back(entity.get());
+        ++mission.typeCounts[aiEntityType_Building];
+        owned.push_back(std::move(entity));
+    }
+    aiEntityManager manager(mission);
+    manager.ActivateInitialEntities();
+
+    dpNetwork& page = MakePage();
+    EXPECT_FALSE(page.IsPlayerTimeGraphOn());
+    page.UpdateAlways(1.0f / 30.0f);
+    EXPECT_EQ(page.GetPlayerTimeBuffer().Read(0), 0.0f) << "no samples while off";
+    twDebugControlButton* toggle = Button("Toggle player time graph");
+    ASSERT_NE(toggle, nullptr);
+    toggle->Activate();
+    EXPECT_TRUE(page.IsPlayerTimeGraphOn());
+    page.UpdateAlways(0.04f);
+    EXPECT_FLOAT_EQ(page.GetPlayerTimeBuffer().Read(0), 0.04f) << "without a player aircraft, the frame's step";
+
+    const struct
+    {
+        const char* what;
+        std::vector<coTemporalEvent> rows;
+        std::vector<dpNetwork::EventSphere> spheres;
+    } cases[] = {
+        {"a zone: inner and outer spheres",
+         {ZoneEvent(0.5f, 20.0f, 80.0f, maVector3D(1.0f, 2.0f, 3.0f))},
+         {{maVector3D(1.0f, 2.0f, 3.0f), 20.0f}, {maVector3D(1.0f, 2.0f, 3.0f), 80.0f}}},
+        {"an entity event: both entities",
+         {EntityEvent(0.25f, 0, 1)},
+         {{maVector3D(50.0f, 10.0f, 0.0f), dpNetwork::kEntityEventRadius},
+          {maVector3D(100.0f, 10.0f, 0.0f), dpNetwork::kEntityEventRadius}}},
+        {"ids -1 and beyond the table draw nothing", {EntityEvent(0.25f, -1, 7)}, {}},
+        {"the list ends at a scale of 1",
+         {EntityEvent(0.25f, 1, -1), EntityEvent(1.0f, 0, -1), EntityEvent(0.25f, 0, -1)},
+         {{maVector3D(100.0f, 10.0f, 0.0f), dpNetwork::kEntityEventRadius}}},
+        {"another type draws nothing", {[] { coTemporalEvent e = EntityEvent(0.5f, 0, 1); e.type = 4; return e; }()}, {}},
+        {"no rows", {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<dpNetwork::EventSphere> spheres =
+            dpNetwork::BuildEventSpheres(c.rows.data(), uint32_t(c.rows.size()));
+        ASSERT_EQ(spheres.size(), c.spheres.size()) << c.what;
+        for (size_t i = 0; i < spheres.size(); ++i)
+        {
+            EXPECT_EQ(spheres[i].centre.x, c.spheres[i].centre.x) << c.what << " " << i;
+            EXPECT_EQ(spheres[i].centre.y, c.spheres[i].centre.y) << c.what << " " << i;
+            EXPECT_EQ(spheres[i].centre.z, c.spheres[i].centre.z) << c.what << " " << i;
+            EXPECT_EQ(spheres[i].radius, c.spheres[i].radius) << c.what << " " << i;
+        }
+    }
+    // Without a time manager there are no active events; the page still draws its graph.
+    EXPECT_TRUE(dpNetwork::BuildActiveEventSpheres().empty());
+    page.RenderAlways();
+    toggle->Activate();
+    EXPECT_FALSE(page.IsPlayerTimeGraphOn());
+}
+
+// A sphere is its three great circles, every point at the radius from the centre.
+TEST(DebugLineBatch, ASphereIsThreeCirclesAtItsRadius)
+{
+    twDebugLineBatch batch;
+    batch.AddSphere(maVector3D(1.0f, 2.0f, 3.0f), 5.0f, 8, 0xFF00FFFFu);
+    ASSERT_EQ(batch.lines.size(), 24u);
+    for (const twDebugLineBatch::Line& line : batch.lines)
+    {
+        const maVector3D d(line.from.x - 1.0f, line.from.y - 2.0f, line.from.z - 3.0f);
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 5.0f, 1e-4f);
+        EXPECT_EQ(line.fromColour, 0xFF00FFFFu);
+    }
 }
