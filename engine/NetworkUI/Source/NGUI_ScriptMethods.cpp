@@ -311,8 +311,12 @@ bool ngUiScript_SetSelectedPlayer(pdrArgumentList& arguments, pdrCallContext& co
 {
     if (!ngUiScript_CheckCount(context, arguments, 1))
         return true;
+    // An id from a movie outside the player ids is refused (logged), not wrapped onto a slot.
+    int32_t slot = 0;
+    if (!ngUiManager::GetPlayerIndexFromID(arguments.Get(0).GetInt(), slot))
+        return false;
     if (ngUiManager* manager = ngUiManager::GetInstance())
-        manager->SetSelectedPlayer(uint8_t(uint32_t(arguments.Get(0).GetInt() - ngUiPlayerIdOffset) & 0xFFu));
+        manager->SetSelectedPlayer(uint8_t(slot));
     return true;
 }
 

@@ -206,8 +206,11 @@ TEST_F(ngUiScriptMethodsTest, EachFunctionAnswersAndReportsAsItsTableSays)
         {"NetworkGetSelectedPlayer", {}, true, pdrType_UInt32, "700016", ""},
         {"NetworkSetSelectedPlayer", {I(700003)}, true, pdrType_Null, "", ""},
         {"NetworkGetSelectedPlayer", {}, true, pdrType_UInt32, "700003", ""},
-        // An empty slot is not taken.
+        // An empty slot is not taken; an id outside the players' is refused, not wrapped.
         {"NetworkSetSelectedPlayer", {I(700009)}, true, pdrType_Null, "", ""},
+        {"NetworkGetSelectedPlayer", {}, true, pdrType_UInt32, "700003", ""},
+        {"NetworkSetSelectedPlayer", {I(700256)}, false, pdrType_Null, "", ""},
+        {"NetworkSetSelectedPlayer", {I(699999)}, false, pdrType_Null, "", ""},
         {"NetworkGetSelectedPlayer", {}, true, pdrType_UInt32, "700003", ""},
         {"NetworkSetPlayerProperty", {I(700016), I(770001), S("1")}, false, pdrType_Null, "",
          "ERROR : Invalid player number specified!"},
