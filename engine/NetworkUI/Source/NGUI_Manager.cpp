@@ -52,6 +52,16 @@ constexpr uint32_t k_reservedEnumerationTables = 20;
 
 } // namespace
 
+void ngUiManager::RegisterScriptFunctions()
+{
+    ngUiScriptMethods_Publish();
+}
+
+void ngUiManager::UnregisterScriptFunctions()
+{
+    ngUiScriptMethods_Withdraw();
+}
+
 ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
 {
     Scope scope(*this, false);

@@ -59,6 +59,10 @@ public:
     uint32_t GetPageCount() const { return uint32_t(m_pages.size()); }
 
     void Update();
+    // The fourteen network script functions as UI globals (the screens publish them while
+    // current), and taken back.
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
     // The flow goes; the pages stay with their owner.
     void Shutdown();
 

@@ -1,8 +1,8 @@
 #pragma once
 // The network UI's fourteen script functions: static method values made before the program's
 // entry runs, each with its handler as its free callback and no name; the network UI manager
-// binds them to their script names. Until the pages behind them exist, each handler checks its
-// parameter count and does nothing else.
+// binds them to their script names. Each checks its parameter count first and on a wrong count
+// reports it and does nothing else.
 
 #include <cstdint>
 

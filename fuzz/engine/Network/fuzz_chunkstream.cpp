@@ -1,9 +1,10 @@
 // Feeds each input to the chunk stream decoder as one received packet, with every registered
 // message class (the terminator and the shapes below: no fields, one small field, fields of every
-// width, a counted list). The first byte picks the receiver's node, host flag and session mask.
+// width, a counted list; the matchmaking lobby's ready message and team-swap request). The first byte picks the receiver's node, host flag and session mask.
 // A decoder must end within the packet, hand out values within their maxima and read nothing
 // outside the buffer.
 
+#include "MatchMaking/MM_LobbyMessages.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
 
@@ -14,6 +15,9 @@
 namespace
 {
 int32_t g_handled = 0;
+// The matchmaking lobby's messages, named so that their registrations are linked in.
+[[gnu::used]] const ngDataChunk* const kLinkedClasses[] = {&mmLobbyReadyPacket::s_prototype,
+                                                           &mmLobbyRequestTeamSwapPacket::s_prototype};
 
 class FuzzEmpty : public ngDataChunk
 {

@@ -1,11 +1,13 @@
 // Feeds each input to the lobby's messages on a client's or the host's network stack with a small
 // set of session properties: the first byte picks the role and the connection, the second the
-// message class (the game-details update, each player message, each data chunk) whose fields are
+// message class (the game-details update, each player message, each data chunk, the matchmaking
+// lobby's ready message and team-swap request) whose fields are
 // read from the rest, or, past the classes, a whole packet received on the connection. A message
 // that refuses its fields is dropped; whatever arrives, the lists stay in range, every player keeps
 // one value per registered property and nothing leaves the process.
 
 #include "FZ_PeerMesh.h"
+#include "MatchMaking/MM_LobbyMessages.h"
 #include "Network/NG_Buffer.h"
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/Lobby/NG_Lobby.h"
@@ -41,6 +43,7 @@ const ngDataChunk* const kClasses[] = {
     &ngMessage_LobbyEnded::s_prototype,              &ngMessage_LobbyTransitionToStarting::s_prototype,
     &ngMessage_LobbyEnableTimeouts::s_prototype,     &ngMessage_TalkerList::s_prototype,
     &ngMessage_MuteListChange::s_prototype,          &ngMessage_MicrophoneChangeList::s_prototype,
+    &mmLobbyReadyPacket::s_prototype,                &mmLobbyRequestTeamSwapPacket::s_prototype,
 };
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 

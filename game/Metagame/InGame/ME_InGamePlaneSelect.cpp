@@ -31,6 +31,7 @@
 #include "Metagame/State/ME_RewardManager.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_Trace.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "PM_Draw.h"
 #include "PM_Font.h"
 #include "PM_FontLayout.h"
@@ -122,10 +123,13 @@ bool IsSurvivorMode(int32_t mode)
     return mode == aiNetworkGameMode_Survivor || mode == aiNetworkGameMode_TeamSurvivor;
 }
 
+// The menu's movie reaches the network UI through its script functions while the menu is up.
 void TellNetworkUI(bool menuUp)
 {
-    // The network UI's overlay is not built: nothing to tell it yet.
-    (void)menuUp;
+    if (menuUp)
+        ngUiManager::RegisterScriptFunctions();
+    else
+        ngUiManager::UnregisterScriptFunctions();
 }
 } // namespace
 

@@ -67,23 +67,31 @@ TEST(ngUiStaticsTest, HandlersRefuseAWrongParameterCountWithTheirText)
     ngUiScriptMethods_Publish();
     uint32_t count = 0;
     const ngUiScriptMethod* methods = ngUiScriptMethods_Get(count);
-    const char* const texts[] = {"Expected 0 parameters, received %d\n", "Expected 1 parameter, received %d\n",
+    const char* const fixed[] = {"Expected 0 parameters, received %d\n", "Expected 1 parameter, received %d\n",
                                  "Expected 2 parameters, received %d\n", "Expected 3 parameters, received %d\n"};
+    // The property functions and the local player's name word the count in a fixed text.
+    const bool fixedText[] = {false, false, false, false, true, true, true, true, true, false, false, false, true, false};
     for (uint32_t i = 0; i < count; ++i)
     {
         SCOPED_TRACE(methods[i].name);
         ASSERT_EQ(ScriptMachine::Published(methods[i].name), methods[i].method);
-        // The right count passes without a report.
+        // The right count passes without a count report.
         std::vector<pdrOperand> right(methods[i].parameters, pdrOperand(int32_t(1)));
         script.reports.clear();
-        EXPECT_TRUE(script.CallWith(methods[i].name, right).first);
+        script.CallWith(methods[i].name, right);
         EXPECT_TRUE(script.reports.empty());
-        // One more is refused with the text of the expected count.
+        // One more is reported with the text of the expected count, and nothing else is done.
         std::vector<pdrOperand> wrong(methods[i].parameters + 1, pdrOperand(int32_t(1)));
-        EXPECT_FALSE(script.CallWith(methods[i].name, wrong).first);
+        const auto [done, result] = script.CallWith(methods[i].name, wrong);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(result.IsNull());
         ASSERT_EQ(script.reports.size(), 1u);
         char expected[64];
-        std::snprintf(expected, sizeof(expected), texts[methods[i].parameters], int(methods[i].parameters + 1));
+        if (fixedText[i])
+            std::snprintf(expected, sizeof(expected), fixed[methods[i].parameters], int(methods[i].parameters + 1));
+        else
+            std::snprintf(expected, sizeof(expected), "Expected %d parameter(s), received %d\n",
+                          int(methods[i].parameters), int(methods[i].parameters + 1));
         EXPECT_NE(script.reports[0].find(expected), std::string::npos) << script.reports[0];
     }
     ngUiScriptMethods_Withdraw();

@@ -729,6 +729,20 @@ protected:
 };
 } // namespace
 
+// The network UI's fourteen script functions exist while the menu is up.
+TEST_F(PlaneSelectMethodsTest, TheNetworkFunctionsExistWhileTheMenuIsUp)
+{
+    MakeMission(kBothTeams);
+    meInGamePlaneSelect& screen = MakeScreen();
+    const char* const names[] = {"NetworkExecuteAction", "NetworkGetSelectedPlayer", "toNumber"};
+    screen.SetActive(true);
+    for (const char* name : names)
+        EXPECT_NE(qlnFindGlobalMethod(pdrOperand(name)).GetMethod(), nullptr) << name;
+    screen.SetActive(false);
+    for (const char* name : names)
+        EXPECT_EQ(qlnFindGlobalMethod(pdrOperand(name)).GetMethod(), nullptr) << name;
+}
+
 // The methods exist while the screen does; each answers from the screen, the game state and the
 // network game; a wrong argument count changes nothing and gives no result.
 TEST_F(PlaneSelectMethodsTest, TheMethodsAnswerFromTheScreenAndTheNetworkGame)

@@ -1,0 +1,23 @@
+#pragma once
+// The game's network properties: the game properties (mode, map, limits, modifiers, plane pack,
+// launch flags) and the player properties every player carries, registered with the property
+// manager in the order of their indexes (the network UI addresses game property i as 777000 + i).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The game-mode folder names by the value of "IDS_game_mode" (0-based).
+constexpr const char* k_mmGameModeFolders[] = {"DeathMatch", "TeamDeathMatch", "Survivor", "TeamSurvivor",
+                                               "AceMatch",   "Conquest",       "ConquestWar"};
+constexpr uint32_t k_mmGameModeCount = 7;
+
+// Every game and player property, once each time the multiplayer front end starts (before any
+// lobby exists); the plane packs in "Id" order when their folder exists, else no "IDS_plane_pack"
+// (the properties after it move up one index). The map names are rebuilt too.
+void mmRegisterGameProperties();
+// The map names by the value of "IDS_map": "mp_london", "mp_dover", "mp_alps", "mp_berlin" (empty
+// before the first registration).
+const std::vector<std::string>& mmGetMapNames();
+// The game-mode folder name of a mode value (0-based); null outside.
+const char* mmGetGameModeFolder(int32_t mode);

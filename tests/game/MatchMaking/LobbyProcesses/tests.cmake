@@ -1,0 +1,11 @@
+# The lobby messages between two driver processes on 127.0.0.1.
+if(NOT TARGET mm_lobby_driver)
+  add_executable(mm_lobby_driver ${d}/../LobbyDriver/MM_LobbyDriver.cpp)
+  target_include_directories(mm_lobby_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/NetworkUI/Source)
+  target_link_libraries(mm_lobby_driver PRIVATE tw_game_main)
+  tw_link_engine(mm_lobby_driver)
+endif()
+add_dependencies(${name} mm_lobby_driver)
+target_compile_definitions(${name} PRIVATE MM_LOBBY_DRIVER="$<TARGET_FILE:mm_lobby_driver>")
+set(TW_TEST_LABELS net)
+set(TW_TEST_TIMEOUT 120)
