@@ -482,6 +482,14 @@ ngLobby* ngSystem::GetOnlineLobby() const
     return m_onlineLobby.get();
 }
 
+void ngSystem::SetOnlineLobby(std::unique_ptr<ngLobby> lobby)
+{
+    const bool active = m_activeLobby != nullptr && m_activeLobby == m_onlineLobby.get();
+    m_onlineLobby = std::move(lobby);
+    if (active)
+        m_activeLobby = m_onlineLobby.get();
+}
+
 bool ngSystem::IsOnlineLobbyActive() const
 {
     return m_activeLobby && m_activeLobby == m_onlineLobby.get();

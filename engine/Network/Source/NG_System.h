@@ -108,6 +108,8 @@ public:
     ngLobby* GetOnlineLobby() const;
     // Makes one of the system's lobbies (or, in tests, another) the active one.
     void SetActiveLobby(ngLobby* lobby) { m_activeLobby = lobby; }
+    // Puts another lobby in the online lobby's place (tests); the active lobby follows it.
+    void SetOnlineLobby(std::unique_ptr<ngLobby> lobby);
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
     ngObjectManager* GetObjectManager() const;

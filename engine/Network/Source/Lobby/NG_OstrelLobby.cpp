@@ -88,12 +88,6 @@ uint16_t OnlineLocalPort()
     return transport != nullptr ? transport->GetLocalPort() : 0;
 }
 
-bool OnlineHasConnectedPeer()
-{
-    const ngRudpInterface* transport = OnlineTransport();
-    return transport != nullptr && transport->GetConnectedCount() > 0;
-}
-
 // The length of a text of at most the bound; -1 when it is longer (or has no terminator within
 // the bound and its terminator).
 int32_t BoundedLength(const char* text)
@@ -352,6 +346,10 @@ void ngOstrelInitialisedLobbyState::StopFetch()
 
 void ngOstrelCreatingLobbyState::Update(float)
 {
+    // Entered on the way to another state (a failed fetch queued Uninitialised): the call context
+    // still holds the fetch's outcome, not the creation's.
+    if (m_lobby.GetQueuedState() != ngLobbyState_CreatingGame)
+        return;
     switch (m_context.GetState())
     {
     case Ostrel::CallContext::Available:
@@ -464,7 +462,8 @@ ngOstrelLobby::~ngOstrelLobby()
     m_creatingState.reset();
     m_initialisedState.reset();
     m_hostUrls.clear();
-    WaitAndResetCall();
+    // Nothing may complete into a context that is going: a call still running is cancelled.
+    WaitAndResetCall(false);
     m_kit.reset();
 }
 
@@ -951,18 +950,20 @@ void ngOstrelLobby::EstablishPeerConnection()
     uint16_t port = 0;
     if (!m_hostUrls.empty() && m_kit->ProbeUrls(m_callContext, m_probeList, ProbeTimeoutMs))
     {
-        // Bounded: a prober that never ends is cancelled and counts as finding nothing.
-        if (WaitAndResetCall())
+        // Bounded: a prober that never ends is cancelled and the join fails as on a time-out.
+        if (!WaitAndResetCall())
         {
-            Ostrel::StationURL found;
-            for (uint32_t group = 0; group < m_probeList.GetGroupCount() && !haveTarget; ++group)
-                if (m_probeList.GetFoundURL(group, &found) && ParseAddress(found.GetAddress().CStr(), address) &&
-                    found.GetPort() != 0)
-                {
-                    port = found.GetPort();
-                    haveTarget = true;
-                }
+            FailConnectTimeout("EstablishPeerConnection() probe timed out");
+            return;
         }
+        Ostrel::StationURL found;
+        for (uint32_t group = 0; group < m_probeList.GetGroupCount() && !haveTarget; ++group)
+            if (m_probeList.GetFoundURL(group, &found) && ParseAddress(found.GetAddress().CStr(), address) &&
+                found.GetPort() != 0)
+            {
+                port = found.GetPort();
+                haveTarget = true;
+            }
     }
     else
         WaitAndResetCall();
@@ -1007,7 +1008,7 @@ void ngOstrelLobby::PollRetrievingGameInfo(float elapsed)
         QueueState(ngLobbyState_InLobby);
         return;
     }
-    if (!OnlineHasConnectedPeer())
+    if (!IsConnectedToHost())
     {
         bool joined = false;
         m_joinResult(&joined);
@@ -1022,6 +1023,12 @@ void ngOstrelLobby::PollRetrievingGameInfo(float elapsed)
         m_playerManagement.JoinLocalPlayers();
     }
     m_playerManagement.CheckJoinTimeouts(crTime_GetSeconds());
+}
+
+bool ngOstrelLobby::IsConnectedToHost() const
+{
+    const ngRudpInterface* transport = OnlineTransport();
+    return transport != nullptr && transport->GetConnectedCount() > 0;
 }
 
 void ngOstrelLobby::PostLobbyEnd(bool clearSlots)
@@ -1042,7 +1049,7 @@ void ngOstrelLobby::PollInLobby()
     SendChangedGameDetails(m_details);
     if (OnlineIsHost())
         return;
-    if (!OnlineHasConnectedPeer())
+    if (!IsConnectedToHost())
     {
         PostLobbyEnd(false);
         CancelLobby();

@@ -223,6 +223,10 @@ public:
     // Raises a network error with the given flags (the priority of the lobby's errors).
     void PostError(int32_t id, uint32_t priority = 8) const;
 
+protected:
+    // A client's transport has a connected peer (its host).
+    virtual bool IsConnectedToHost() const;
+
 private:
     // The call failed to finish in time: the client gives up as on a time-out.
     void FailConnectTimeout(const char* message);
