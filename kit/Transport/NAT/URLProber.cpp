@@ -37,6 +37,10 @@ bool URLProber::ProbeURLsWith(NATTraversalEngine* engine, CallContext* context, 
         return false;
     if (engine == nullptr || list->GetGroupCount() == 0)
         return false;
+    // A group with no URL could never answer.
+    for (const ConnectivityCandidate& candidate : list->GetCandidates().candidates)
+        if (candidate.urls.empty())
+            return false;
     for (ConnectivityCandidate& candidate : list->GetCandidates().candidates)
     {
         candidate.bestURL = StationURL();

@@ -35,7 +35,8 @@ class URLProber
 {
 public:
     // Starts the context and the probes; false (the context failed when it had started) without
-    // a network object or engine, with an empty list, or when the probes cannot start.
+    // a network object or engine, with an empty list or a group without URLs, or when the probes
+    // cannot start.
     static bool ProbeURLs(CallContext* context, URLProbeList* list, int32_t timeoutMs);
     // The same on a given engine (tests, a host program's own engine).
     static bool ProbeURLsWith(NATTraversalEngine* engine, CallContext* context, URLProbeList* list,

@@ -356,6 +356,14 @@ void ngOstrelCreatingLobbyState::Update(float)
     case Ostrel::CallContext::CallSuccess:
         if (m_step == 0)
         {
+            // A game created before the public URL was ever fetched (the kit UI never reached a
+            // logged-in page) could be reached by nobody: it fails as a creation that failed.
+            if (m_lobby.GetInitialisedState().GetStep() != ngOstrelInitialisedLobbyState::Acquired)
+            {
+                crLog_Warning("ngOstrelCreatingLobbyState: no public URL was acquired; the game cannot be created\n");
+                OnCreatingGameFailure();
+                break;
+            }
             m_step = 1;
             m_lobby.RegisterLocalUrl(OnlineLocalPort());
         }

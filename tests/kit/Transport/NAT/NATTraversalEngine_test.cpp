@@ -430,6 +430,8 @@ TEST_F(KitNATPublicURL, TheURLProberFindsAReachableURLOfEachGroup)
     Ostrel::URLProbeList empty;
     Ostrel::CallContext unused;
     EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(&engine, &unused, &empty, 1000));
+    empty.AddGroup(Ostrel::StationURLList());
+    EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(&engine, &unused, &empty, 1000)) << "a group with no URL";
     EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(nullptr, &unused, &list, 1000));
     EXPECT_FALSE(Ostrel::URLProber::ProbeURLs(nullptr, &list, 1000));
     EXPECT_EQ(unused.GetState(), Ostrel::CallContext::Available);

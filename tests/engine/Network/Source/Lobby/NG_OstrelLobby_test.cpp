@@ -9,6 +9,7 @@
 #include "Network/Peers/NG_RudpInterface.h"
 #include "TW_TestSupport.h"
 #include "Utility/CR_Time.h"
+#include "kit/Transport/StreamSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,21 @@ TEST_F(ngOstrelLobbyTest, TheFailureTable)
          ngLobbyState_Initialised,
          {10},
          {}},
+        {"creating a game with no public URL ever fetched",
+         [](ngOstrelLobbyTest& t) {
+             t.m_online->Initialise(0);
+             t.Update();
+             twLogCapture capture;
+             t.m_online->CreateGame(ngLobby_GameDetails());
+             t.Update(2);
+             EXPECT_EQ(t.m_kit.calls.back(), "action 40");
+             EXPECT_TRUE(t.m_kit.registered.empty());
+             EXPECT_EQ(Count(capture.Text(), "FATAL"), 0u);
+             EXPECT_TRUE(s_createResults.empty());
+         },
+         ngLobbyState_Initialised,
+         {10},
+         {}},
         {"network interface lost",
          [](ngOstrelLobbyTest& t) {
              t.InitialisedWithPublicUrl();
@@ -770,5 +786,44 @@ TEST(ngOstrelLobbyServerSettings, TakesUpTo63CharactersAndRefusesMoreWithoutShow
         EXPECT_EQ(ngOstrelLobby::GetServerSettings().port, 30960);
     }
     ngOstrelLobby::ResetServerSettings();
+}
+}  // namespace ngostrellobbytest
+
+namespace ngostrellobbytest
+{
+// The real kit before any login: the online UI host made from the settings, the kit UI outside
+// (page 4039), no player, game, public URL or network object, so no fetch or probe can start.
+TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
+{
+    const std::string savedKey = Ostrel::AccessKey::Get().CStr();
+    {
+        ngOstrelKit kit;
+        ngLobbyServerSettings settings;
+        ngLobbyServerSettings::Copy(settings.host, "127.0.0.1");
+        settings.port = 1;
+        ngLobbyServerSettings::Copy(settings.firstCredential, "hangar-key");
+        ngLobbyServerSettings::Copy(settings.secondCredential, "ground-crew-secret");
+        ASSERT_TRUE(kit.CreateHost(settings));
+        ASSERT_NE(kit.GetHost(), nullptr);
+        EXPECT_EQ(kit.GetCurrentPageId(), 4039);
+        EXPECT_EQ(kit.GetPrincipalId(), 0u);
+        EXPECT_FALSE(kit.GetGameFlag());
+        EXPECT_FALSE(kit.IsGameOwner());
+        Ostrel::StationURLList urls;
+        kit.GetHostUrls(urls);
+        EXPECT_TRUE(urls.empty());
+        Ostrel::StationURL url;
+        EXPECT_FALSE(kit.GetPublicUrl(url));
+        Ostrel::CallContext context;
+        EXPECT_FALSE(kit.StartPublicUrlFetch(context));
+        Ostrel::URLProbeList list;
+        list.AddGroup(urls);
+        EXPECT_FALSE(kit.ProbeUrls(context, list, 5000));
+        EXPECT_EQ(context.GetState(), Ostrel::CallContext::Available);
+        kit.DestroyHost();
+        EXPECT_EQ(kit.GetHost(), nullptr);
+        EXPECT_EQ(kit.GetCurrentPageId(), 0);
+    }
+    Ostrel::AccessKey::Set(savedKey.c_str());
 }
 }  // namespace ngostrellobbytest
