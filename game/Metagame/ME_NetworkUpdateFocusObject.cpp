@@ -15,6 +15,7 @@
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Network/Peers/NG_RudpInterface.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/NG_System.h"
 #include "Tracing/CR_Log.h"
 
@@ -39,7 +40,7 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
         crLog_Fatal("meNetworkUpdateFocusObject created more than once!");
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
-    ngLobbyStandIn::SetServerSettings(m_node->GetServerSettings());
+    ngOstrelLobby::SetServerSettings(m_node->GetServerSettings());
     // The online services are not built: no lobby preparation. The network UI comes up on the
     // LAN path.
     muloLeaderboard_DefineLeaderboards();

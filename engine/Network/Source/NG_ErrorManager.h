@@ -13,10 +13,13 @@ constexpr ngErrorID ngErrorID_GameJoinResult_ErrorNoSlotsAvailable = 2;
 constexpr ngErrorID ngErrorID_GameJoinResult_ErrorServerBusy = 3;
 constexpr ngErrorID ngErrorID_GameJoinResult_ErrorYouHaveBeenKicked = 4;
 constexpr ngErrorID ngErrorID_GameJoinResult_JoinTimeout = 5;
+constexpr ngErrorID ngErrorID_GameJoinResult_ServiceFailed = 6;
 constexpr ngErrorID ngErrorID_GameJoinResult_MatchDoesNotExist = 7;
 constexpr ngErrorID ngErrorID_GameJoinResult_VersionMismatch = 9;
+constexpr ngErrorID ngErrorID_GameCreateResult_Failed = 10;
 constexpr ngErrorID ngErrorID_NetworkInterfaceDisconnected = 34;
 constexpr ngErrorID ngErrorID_Session_ConnectionToHostLost = 39;
+constexpr ngErrorID ngErrorID_Service_OperationError = 41;
 
 // The id's name; null outside 1..41 (38 and 41 share one).
 const char* ngErrorID_GetName(ngErrorID id);

@@ -3,6 +3,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_ObjectManager.h"
@@ -184,7 +185,7 @@ int32_t ngSystem::Start(const ngSystemStartParams& params)
         ngProfiler_SetCurrent(m_profilerBuffer);
     }
     m_lanLobby = std::make_unique<ngLanLobby>();
-    m_onlineLobby = std::make_unique<ngLobbyStandIn>("online lobby");
+    m_onlineLobby = std::make_unique<ngOstrelLobby>();
     m_activeLobby = params.useOnlineLobby ? m_onlineLobby.get() : m_lanLobby.get();
     m_maxPeers = params.maxPeers;
     m_maxDirectPeers = params.maxDirectPeers;
@@ -479,6 +480,14 @@ ngLobby* ngSystem::GetLanLobby() const
 ngLobby* ngSystem::GetOnlineLobby() const
 {
     return m_onlineLobby.get();
+}
+
+void ngSystem::SetOnlineLobby(std::unique_ptr<ngLobby> lobby)
+{
+    const bool active = m_activeLobby != nullptr && m_activeLobby == m_onlineLobby.get();
+    m_onlineLobby = std::move(lobby);
+    if (active)
+        m_activeLobby = m_onlineLobby.get();
 }
 
 bool ngSystem::IsOnlineLobbyActive() const

@@ -3,9 +3,8 @@
 // network game. It creates the network singletons in one order and deletes them in another,
 // holds the session's facts and runs the network update at a bounded rate.
 //
-// Every service records its creation and deletion in the lifecycle list; those not built yet
-// (accounts, voice) are least stand-ins, and the two lobbies are the lobby base's
-// least form.
+// Every service records its creation and deletion in the lifecycle list. It owns the LAN lobby
+// and the online lobby over the kit.
 
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Types.h"
@@ -108,6 +107,8 @@ public:
     ngLobby* GetOnlineLobby() const;
     // Makes one of the system's lobbies (or, in tests, another) the active one.
     void SetActiveLobby(ngLobby* lobby) { m_activeLobby = lobby; }
+    // Puts another lobby in the online lobby's place (tests); the active lobby follows it.
+    void SetOnlineLobby(std::unique_ptr<ngLobby> lobby);
     int32_t GetDisconnectCount() const { return m_disconnects; }
 
     ngObjectManager* GetObjectManager() const;

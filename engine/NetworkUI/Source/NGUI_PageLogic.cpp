@@ -194,7 +194,7 @@ void StoreOnlineAccount()
 {
     const ngSystem* system = ngSystem::GetInstance();
     if (ngLobby* online = system != nullptr ? system->GetOnlineLobby() : nullptr)
-        online->StoreLoggedInAccount();
+        online->UseOnlineAccount();
 }
 
 class ngUiPageLogic_LoggingIn : public ngUiPageLogic

@@ -2108,7 +2108,8 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
 // no traffic and shows the multiplayer menu's screen; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
 // window), and the network shuts down leaving no block in the "Network" pool or any other. With
 // no online server set it plays online on the LAN lobby; with "network.ini" naming one, on the
-// online lobby (the multiplayer menu's create goes to that lobby).
+// online lobby (the multiplayer menu's create goes to that lobby, which fails it with error 10:
+// the local-network flow never takes the kit UI to a logged-in page, so no public URL exists).
 TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 {
     twScopedTempDir directory;
@@ -2163,8 +2164,9 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         {
             EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
                                                    "mmLanMatch - creating the LAN game",
-                                                   "ngLobby transition from state ngLobbyState_CreatingGame to state "
-                                                   "ngLobbyState_InLobby"}),
+                                                   "ngOstrelLobby performing state transition ngLobbyState_Initialised "
+                                                   "=> ngLobbyState_CreatingGame",
+                                                   "ngOstrelCreatingLobbyState::OnCreatingGameFailure()"}),
                       "")
                 << Tail(output);
             EXPECT_EQ(FirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -101,15 +102,22 @@ TEST(meNetworkSettings, TheFileBesideTheGraphicsSettings)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
-// The held set is cut to its limit and terminated, whatever it is given.
+// The held set takes texts of up to 63 characters; a longer one (here one with no terminator in
+// its 64 bytes) is refused, never cut, and the held set stays.
 TEST(meNetworkSettings, TheOnlineLobbyHoldsTheSettings)
 {
     ngLobbyServerSettings settings = meNetworkSettings::GetDefaults();
-    std::memset(settings.host, 'h', sizeof(settings.host));
+    std::memset(settings.host, 'h', sizeof(settings.host) - 1);
     settings.port = 1234;
-    ngLobbyStandIn::SetServerSettings(settings);
-    EXPECT_EQ(std::string(ngLobbyStandIn::GetServerSettings().host), std::string(63, 'h'));
-    EXPECT_EQ(ngLobbyStandIn::GetServerSettings().port, 1234);
-    EXPECT_STREQ(ngLobbyStandIn::GetServerSettings().firstCredential, "Q8tWm4R");
-    ngLobbyStandIn::SetServerSettings(meNetworkSettings::GetDefaults());
+    ASSERT_TRUE(ngOstrelLobby::SetServerSettings(settings));
+    EXPECT_EQ(std::string(ngOstrelLobby::GetServerSettings().host), std::string(63, 'h'));
+    EXPECT_EQ(ngOstrelLobby::GetServerSettings().port, 1234);
+    EXPECT_STREQ(ngOstrelLobby::GetServerSettings().firstCredential, "Q8tWm4R");
+    ngLobbyServerSettings unterminated = settings;
+    std::memset(unterminated.host, 'x', sizeof(unterminated.host));
+    unterminated.port = 99;
+    EXPECT_FALSE(ngOstrelLobby::SetServerSettings(unterminated));
+    EXPECT_EQ(std::string(ngOstrelLobby::GetServerSettings().host), std::string(63, 'h'));
+    EXPECT_EQ(ngOstrelLobby::GetServerSettings().port, 1234);
+    ngOstrelLobby::ResetServerSettings();
 }

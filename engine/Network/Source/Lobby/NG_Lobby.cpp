@@ -276,15 +276,6 @@ void ngLobby::SendGameDetailsUpdate(const ngLobby_GameDetails& details)
 // ---------------------------------------------------------------------------------------------
 // The stand-in lobbies
 
-namespace
-{
-ngLobbyServerSettings& ngLobby_ServerSettings()
-{
-    static ngLobbyServerSettings settings;
-    return settings;
-}
-} // namespace
-
 void ngLobbyServerSettings::Copy(char (&to)[MaxTextLength + 1], const char* text)
 {
     size_t length = 0;
@@ -294,21 +285,6 @@ void ngLobbyServerSettings::Copy(char (&to)[MaxTextLength + 1], const char* text
         ++length;
     }
     to[length] = '\0';
-}
-
-void ngLobbyStandIn::SetServerSettings(const ngLobbyServerSettings& settings)
-{
-    ngLobbyServerSettings& held = ngLobby_ServerSettings();
-    held.port = settings.port;
-    // Terminated whatever the source held.
-    ngLobbyServerSettings::Copy(held.host, settings.host);
-    ngLobbyServerSettings::Copy(held.firstCredential, settings.firstCredential);
-    ngLobbyServerSettings::Copy(held.secondCredential, settings.secondCredential);
-}
-
-const ngLobbyServerSettings& ngLobbyStandIn::GetServerSettings()
-{
-    return ngLobby_ServerSettings();
 }
 
 void ngLobbyStandIn::Initialise(int32_t)

@@ -92,7 +92,7 @@ public:
     virtual int32_t GetMaxFoundGames() const = 0;
     virtual bool IsGameFlagSet() const { return false; }
     // The online services' signed-in player becomes stored account 0 (online lobbies only).
-    virtual void StoreLoggedInAccount() {}
+    virtual void UseOnlineAccount() {}
     virtual bool SupportsPrivateSlots() const = 0;
     virtual void EnableJoining() = 0;
     virtual void DisableJoining() = 0;
@@ -175,7 +175,7 @@ protected:
 struct ngLobbyServerSettings
 {
     static constexpr size_t MaxTextLength = 63;
-    // Texts cut to MaxTextLength characters (no allocation: the set outlives every pool).
+    // Texts of at most MaxTextLength characters (no allocation: the set outlives every pool).
     char host[MaxTextLength + 1] = {};
     uint16_t port = 0;
     char firstCredential[MaxTextLength + 1] = {};
@@ -183,9 +183,9 @@ struct ngLobbyServerSettings
     static void Copy(char (&to)[MaxTextLength + 1], const char* text);
 };
 
-// The lobbies the network system owns until the local-network and online lobbies exist: the
-// common state graph with no state work of their own (a created game is ready at once, a
-// cancelled lobby returns to Initialised once no connection is left).
+// The lobby base's least form for tests and test drivers: the common state graph with no state
+// work of its own (a created game is ready at once, a cancelled lobby returns to Initialised once
+// no connection is left).
 class ngLobbyStandIn : public ngLobby
 {
 public:
@@ -214,12 +214,8 @@ public:
 
     int32_t GetNetworkLostCount() const { return m_networkLost; }
     // No online services behind it: the call is counted.
-    void StoreLoggedInAccount() override { ++m_storedLoggedIn; }
+    void UseOnlineAccount() override { ++m_storedLoggedIn; }
     int32_t GetStoredLoggedInCount() const { return m_storedLoggedIn; }
-
-    // The online server every later online lobby uses (held by the class).
-    static void SetServerSettings(const ngLobbyServerSettings& settings);
-    static const ngLobbyServerSettings& GetServerSettings();
 
 protected:
     void DoStateWork() override;

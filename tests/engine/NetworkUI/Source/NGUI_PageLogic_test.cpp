@@ -50,6 +50,8 @@ protected:
         m_system = std::make_unique<ngSystem>();
         m_system->Start(16, 15);
         m_system->PollStartup();
+        // The page logics' calls, recorded by the lobby base's least form in the online lobby's place.
+        m_system->SetOnlineLobby(std::make_unique<ngLobbyStandIn>("online lobby"));
         m_online = static_cast<ngLobbyStandIn*>(m_system->GetOnlineLobby());
         m_online->Initialise(0);
         m_system->GetErrorManager()->AddListener(&m_errors);

@@ -10,6 +10,7 @@
 #include "kit/Core/Threads/Scheduler.h"
 #include "kit/Transport/NAT/NATTransportAdapter.h"
 #include "kit/Transport/NAT/NATTraversalEngine.h"
+#include "kit/Transport/NAT/URLProber.h"
 
 namespace
 {
@@ -383,6 +384,57 @@ TEST_F(KitNATPublicURL, AConnectivityTestWaitsForEveryCandidateOrItsDeadline)
     EXPECT_EQ(second.GetState(), Ostrel::CallContext::CallSuccess);
     EXPECT_EQ(set.candidates[1].bestRoundTrip, 12);
     EXPECT_STREQ(set.candidates[1].bestURL.CStr(), "udp:/address=10.0.0.6;port=4000;CVCID=10") << "no port learnt";
+}
+
+// The URL prober over the engine's probes: each group's reachable URL, read after the call;
+// an earlier call's findings are forgotten; refused with nothing to probe or no engine.
+TEST_F(KitNATPublicURL, TheURLProberFindsAReachableURLOfEachGroup)
+{
+    Ostrel::URLProbeList list;
+    Ostrel::StationURLList first;
+    first.push_back(StationURL("udp:/address=10.0.0.7;port=4000;CVCID=9"));
+    first.push_back(StationURL(kPeer));
+    list.AddGroup(first);
+    Ostrel::StationURLList second;
+    second.push_back(StationURL("udp:/address=10.0.0.6;port=4000;CVCID=10"));
+    list.AddGroup(second);
+    Ostrel::CallContext context;
+    ASSERT_TRUE(Ostrel::URLProber::ProbeURLsWith(&engine, &context, &list, 1000));
+    EXPECT_EQ(engine.GetProbes().size(), 3u);
+    const uint64_t sent = Now();
+    clock.now += 20;
+    Receive("udp:/address=10.0.0.5;port=4000", ProbeMessage(1, 9, sent));
+    clock.now += NATTraversalEngine::WaitForProbesPoll;
+    Dispatch();
+    EXPECT_EQ(context.GetState(), Ostrel::CallContext::CallInProgress);
+    clock.now += 1000;
+    Dispatch();
+    EXPECT_EQ(context.GetState(), Ostrel::CallContext::CallFailure) << "the second group never answered";
+    StationURL found;
+    ASSERT_TRUE(list.GetFoundURL(0, &found));
+    EXPECT_STREQ(found.CStr(), kPeer);
+    EXPECT_FALSE(list.GetFoundURL(1, &found));
+    EXPECT_FALSE(list.GetFoundURL(2, &found));
+    EXPECT_FALSE(list.GetFoundURL(0, nullptr));
+
+    // A later call starts from nothing found: a group's answer must come again.
+    Ostrel::CallContext again;
+    ASSERT_TRUE(Ostrel::URLProber::ProbeURLsWith(&engine, &again, &list, 1000));
+    EXPECT_FALSE(list.GetFoundURL(0, &found));
+    clock.now += 1100;
+    Dispatch();
+    EXPECT_EQ(again.GetState(), Ostrel::CallContext::CallFailure);
+    EXPECT_TRUE(list.GetFoundURL(0, &found)) << "the engine's probe still knows the round trip";
+    EXPECT_FALSE(list.GetFoundURL(1, &found));
+
+    Ostrel::URLProbeList empty;
+    Ostrel::CallContext unused;
+    EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(&engine, &unused, &empty, 1000));
+    empty.AddGroup(Ostrel::StationURLList());
+    EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(&engine, &unused, &empty, 1000)) << "a group with no URL";
+    EXPECT_FALSE(Ostrel::URLProber::ProbeURLsWith(nullptr, &unused, &list, 1000));
+    EXPECT_FALSE(Ostrel::URLProber::ProbeURLs(nullptr, &list, 1000));
+    EXPECT_EQ(unused.GetState(), Ostrel::CallContext::Available);
 }
 
 TEST(KitConnectivityCandidateSet, StatisticsOverTheBestRoundTrips)
