@@ -24,15 +24,7 @@ int32_t s_pendingTeamSwaps = 0;
 
 const mmUiScreen* mmLobbyScreen_Find()
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const dbFolder* folder = objects != nullptr ? objects->FindObject(mmUiScreen::kFolder) : nullptr;
-    const dbObjectType* type = dbClassTypeCache<mmUiScreen>::Get();
-    if (folder == nullptr || type == nullptr)
-        return nullptr;
-    dbNamedObject* entry = folder->FindObject(k_lobbyScreen);
-    if (entry == nullptr || entry->GetObjectType() != type)
-        return nullptr;
-    return static_cast<const mmUiScreen*>(entry->GetData());
+    return mmUiScreen_FindByName(k_lobbyScreen);
 }
 
 bool mmLobbyScreen_StartGame()

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct mmUiScreen;
+class mmUiScreen;
 
 // The "LobbyScreen" record of the screens' folder, null when the folder or the record is missing.
 const mmUiScreen* mmLobbyScreen_Find();

@@ -467,7 +467,7 @@ void meNetworkFlowNode::OnStop()
         ngUiLeaderboardManager::DestroyInstance();
     m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_None);
+        m_currentScreen->Deactivate(ngUiPageID_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
     // The queue's storage came from the network pool, which does not outlive the front end.
@@ -538,13 +538,7 @@ void meNetworkFlowNode::OnReceiveSignal(const crString& signal, const crString& 
     }
     if (signal == "ChangeScreen")
     {
-        const mmUiScreen* screen = nullptr;
-        if (dbObjectManager* objects = dbObjectManager::GetInstance())
-            if (dbNamedObject* object =
-                    objects->FindObjectByPath(crString::Printf("%s/WaitScreen", mmUiScreen::kFolder).c_str()))
-                screen = dbClassTypeCache<mmUiScreen>::Get() == object->GetObjectType()
-                             ? static_cast<const mmUiScreen*>(object->GetData())
-                             : nullptr;
+        mmUiScreen* screen = mmUiScreen_FindByName("WaitScreen");
         if (screen == nullptr)
         {
             crLog_Fatal("meNetworkFlowNode::OnReceiveSignal() - ChangeScreen signal got a NULL screen");
@@ -662,23 +656,9 @@ void meNetworkFlowNode::CreateFlowPages()
     coMemoryPools::PopPool(coMemoryPoolType_Network);
 }
 
-const mmUiScreen* meNetworkFlowNode::FindScreenForPage(int32_t pageId)
+mmUiScreen* meNetworkFlowNode::FindScreenForPage(int32_t pageId)
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const dbFolder* folder = objects != nullptr ? objects->FindObject(mmUiScreen::kFolder) : nullptr;
-    if (folder == nullptr)
-        return nullptr;
-    const dbObjectType* type = dbClassTypeCache<mmUiScreen>::Get();
-    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
-    {
-        dbNamedObject* entry = folder->GetObjectAt(i);
-        if (entry == nullptr || type == nullptr || entry->GetObjectType() != type)
-            continue;
-        const auto* screen = static_cast<const mmUiScreen*>(entry->GetData());
-        if (screen->ShowsPage(pageId))
-            return screen;
-    }
-    return nullptr;
+    return mmUiScreen_FindForPage(pageId);
 }
 
 void meNetworkFlowNode::UpdateNetworkController(int32_t page)
@@ -753,7 +733,7 @@ void meNetworkFlowNode::PerformQueuedPageTransitions()
     {
         const int32_t id = m_pageQueue.front();
         const int32_t previous = m_currentPage != nullptr ? m_currentPage->GetPageId() : int32_t(ngUiPageID_None);
-        const mmUiScreen* wanted = FindScreenForPage(id);
+        mmUiScreen* wanted = FindScreenForPage(id);
         const int32_t index = id - ngUiPageID_First;
         mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
         const bool errorPage = id == ngUiPageID_Error || id == ngUiPageID_ConnectionError;
@@ -784,7 +764,7 @@ void meNetworkFlowNode::PerformQueuedPageTransitions()
         }
         m_pageQueue.erase(m_pageQueue.begin());
         if (changes && m_currentScreen != nullptr)
-            m_currentScreen->Leave(id);
+            m_currentScreen->Deactivate(id);
         m_currentPage = entry;
         if (changes)
             ReplaceScreenFocusObject(wanted, previous);
@@ -808,7 +788,7 @@ void meNetworkFlowNode::RemoveScreenFocusObject()
     m_screenFocus = nullptr;
 }
 
-void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32_t enteredFrom)
+void meNetworkFlowNode::ReplaceScreenFocusObject(mmUiScreen* screen, int32_t enteredFrom)
 {
     m_currentScreen = screen;
     RemoveScreenFocusObject();
@@ -821,22 +801,23 @@ void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_screenFocus, true);
     mmFlowPage_PublishScriptFunctions();
-    screen->Enter(enteredFrom);
+    screen->Activate(enteredFrom);
 }
 
-void meNetworkFlowNode::ShowScreen(const mmUiScreen* screen)
+void meNetworkFlowNode::ShowScreen(mmUiScreen* screen)
 {
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_PlayOnline);
+        m_currentScreen->Deactivate(ngUiPageID_PlayOnline);
     ReplaceScreenFocusObject(screen, ngUiPageID_None);
 }
 
 void meNetworkFlowNode::ReleaseScreens()
 {
-    // A screen shown while the network UI was down has its focus object still.
-    RemoveScreenFocusObject();
+    // The screen leaves while its movie still plays; a screen shown while the network UI was
+    // down has its focus object still.
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_None);
+        m_currentScreen->Deactivate(ngUiPageID_None);
+    RemoveScreenFocusObject();
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
     mmLanMatch::StopListening();
