@@ -629,12 +629,13 @@ void meNetworkFlowNode::CreateFlowPages()
         {
         case 4000: page = new mmFlowPage_PlayOnline(id); break;
         case 4002: page = new mmFlowPage_Login(id); break;
-        case 4003: case 4012: case 4019: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
-        case 4020: page = new mmFlowPage_JoiningGame(id); break;
+        case 4003: case 4012: case 4019: case 4020: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
         case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
-        case 4010: page = new mmFlowPage_BrowseGames(id); break;
+        case 4009: page = new mmFlowPage_BrowseGames(id); break;
+        // The LAN's games found keep a join asked too early.
+        case 4010: page = new mmFlowPage_BrowseResults(id); break;
         case 4021: page = new mmFlowPage_DeletingGame(id); break;
         case 4022: page = new mmFlowPage_Lobby(id); break;
         case 4024: page = new mmFlowPage_Playing(id, this); break;

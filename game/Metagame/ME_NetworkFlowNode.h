@@ -126,6 +126,7 @@ public:
     bool IsNetworkUIActive() const override { return m_uiActive; }
     bool IsHandlingNetworkExit() const { return m_exitHandling; }
     bool IsShutdownRunning() const { return m_shutdownRunning; }
+    bool IsShuttingDownOnline() const override { return m_shutdownRunning; }
     bool IsExitPending() const { return m_exitPending; }
     const std::vector<mmFlowPage*>& GetPages() const { return m_pages; }
     mmFlowPage* GetCurrentFlowPage() const { return m_currentPage; }

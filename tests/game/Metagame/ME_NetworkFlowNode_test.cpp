@@ -250,8 +250,9 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
         EXPECT_TRUE(is(id, static_cast<mmFlowPage_Wait*>(nullptr))) << id;
     EXPECT_TRUE(is(4004, static_cast<mmFlowPage_ConnectionError*>(nullptr)));
     EXPECT_TRUE(is(4005, static_cast<mmFlowPage_MultiplayerMenu*>(nullptr)));
-    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
-    EXPECT_TRUE(is(4020, static_cast<mmFlowPage_JoiningGame*>(nullptr)));
+    EXPECT_TRUE(is(4009, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
+    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseResults*>(nullptr)));
+    EXPECT_TRUE(is(4020, static_cast<mmFlowPage_Wait*>(nullptr)));
     EXPECT_TRUE(is(4022, static_cast<mmFlowPage_Lobby*>(nullptr)));
     EXPECT_TRUE(is(4024, static_cast<mmFlowPage_Playing*>(nullptr)));
     EXPECT_TRUE(is(4026, static_cast<mmFlowPage_QuickMatch*>(nullptr)));
