@@ -6,9 +6,12 @@
 #include <string>
 
 #include "AI/Network/AI_NetworkMatch.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
 #include "MatchMaking/MM_LanMatch.h"
+#include "Metagame/Simulation/ME_PlanePack.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Network/Lobby/NG_Lobby.h"
@@ -105,6 +108,27 @@ const std::initializer_list<mmUiScreenFunction> k_filterFunctions = {{"getCurren
     (mmUiScreen_SetCreateFunction("mmFilterScreen", &mmUiScreen_Create<mmFilterScreen>),
      mmUiScreen_SetCreateFunction("mmSearchingGamesScreen", &mmUiScreen_Create<mmSearchingGamesScreen>),
      mmUiScreen_SetCreateFunction("mmBrowseResultsScreen", &mmUiScreen_Create<mmBrowseResultsScreen>));
+
+constexpr const char* k_filterModeFolders[] = {"DeathMatch", "TeamDeathMatch", "Survivor", "TeamSurvivor",
+                                               "AceMatch",   "Conquest",       "ConquestWar"};
+constexpr const char* k_filterMapNames[] = {"mp_london", "mp_dover", "mp_alps", "mp_berlin"};
+
+// The "Id"s of the plane packs of a mode (UI value, 1-based) and map (UI value, 1-based); none
+// without their folder.
+std::vector<int32_t> mmFilter_PackIds(int32_t modeValue, int32_t mapValue)
+{
+    std::vector<int32_t> ids;
+    if (modeValue < 1 || modeValue > 7 || mapValue < 1 || mapValue > 4)
+        return ids;
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    const std::string path = std::string("global/metagame/planepacks/") + k_filterModeFolders[modeValue - 1] + "/" +
+                             k_filterMapNames[mapValue - 1];
+    const dbFolder* folder = objects != nullptr ? objects->FindObject(path.c_str()) : nullptr;
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+        if (const auto* pack = dynamic_cast<const mePlanePack*>(folder->GetObjectAt(i)))
+            ids.push_back(int32_t(pack->Id));
+    return ids;
+}
 
 ngErrorManager* mmFilter_Errors()
 {
@@ -363,9 +387,15 @@ void mmFilterScreen::OnGameProperty(ngUiInterceptedValue* value)
         value->handled = false;
         return;
     }
-    // The plane packs that exist for the mode and map are the game properties' (their folders);
-    // until that table is read here the choice is stored as given.
-    property->SetFromString(value->text.c_str());
+    ngUiManager* ui = ngUiManager::GetInstance();
+    const std::vector<int32_t> packs =
+        value->id == k_planePackProperty && ui != nullptr && ui->GetCurrentPageId() == ngUiPageID_CreateMatch
+            ? mmFilter_PackIds(ui->GetFieldValueInt(k_modeField), ui->GetFieldValueInt(k_mapField))
+            : std::vector<int32_t>();
+    if (!packs.empty())
+        property->SetFromInt(ChoosePlanePack(packs, property->GetAsInt(), std::atoi(value->text.c_str())));
+    else if (value->id != k_planePackProperty || ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_CreateMatch)
+        property->SetFromString(value->text.c_str());
     if (ngUiManager* ui = ngUiManager::GetInstance())
         ui->OnPropertiesChanged();
     value->handled = true;

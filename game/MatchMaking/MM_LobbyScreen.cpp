@@ -1,6 +1,7 @@
 #include "MatchMaking/MM_LobbyScreen.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_ErrorManager.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
@@ -234,6 +236,77 @@ int32_t mmLobbyScreen::GetPingClass(float milliseconds)
     if (milliseconds <= 200.0f)
         return 0;
     return milliseconds <= 400.0f ? 1 : 2;
+}
+
+bool mmLobbyScreen::ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers)
+{
+    if (name == nullptr || hasMapping)
+        return false;
+    const std::string detail(name);
+    for (const char* hidden : {"SessionName", "GameHasLaunched", "HandicappedTeam", "GameHasStarted", "GameHasEnded"})
+        if (detail == hidden)
+            return false;
+    const bool survivor = gameMode == 2 || gameMode == 3;
+    if (survivor && (detail == "IDS_kill_limit" || detail == "IDS_time_limit"))
+        return false;
+    if (!survivor && detail == "IDS_rounds")
+        return false;
+    if (modifiers != 1)
+        for (const char* modifier : {"IDS_health", "IDS_weapon_damage", "IDS_unlimited_warspeed", "IDS_no_overheat",
+                                     "IDS_unlimited_secondary_ammo", "IDS_lead_target_no_colon"})
+            if (detail == modifier)
+                return false;
+    return true;
+}
+
+void mmLobbyScreen::BuildPlayerTable()
+{
+    fwTable* table = mmUiScreen_CreateTable(k_playerTable, {{"ID", 16, false, true},
+                                                            {"Name", 256, false, false},
+                                                            {"Ping", 16, false, false},
+                                                            {"Voice", 16, false, false}});
+    fwTable* players = mmUiScreen_FindTable("NetworkUI_Players");
+    if (players == nullptr)
+    {
+        crLog_Error("NetworkUI_Players table not found");
+        return;
+    }
+    const ngPlayer* local = mmLobby_LocalPlayer();
+    const bool localKnown = local == nullptr || local->m_playerIndex < 16;
+    for (uint32_t i = 0; table != nullptr && localKnown && i < players->GetRecordCount(); ++i)
+    {
+        fwRecordItem record = players->GetRecordAt(i);
+        const char* id = record.GetText(0u);
+        if (id == nullptr || std::atoi(id) == 0)
+            continue;
+        fwRecordItem row = table->AddRecord();
+        row.SetFieldFromString("ID", id);
+        row.SetFieldFromString("Name", record.GetText(1u));
+        // No round trip is read yet: every player shows the best class.
+        row.SetFieldFromString("Ping", "0");
+        row.SetFieldFromString("Voice", "0");
+    }
+    m_lastRefresh = crTime_GetTicks();
+}
+
+void mmLobbyScreen::OnGameDetailsChanged()
+{
+    const ngPropertyValue* started = mmLobby_GameProperty("GameHasStarted");
+    const ngPropertyValue* ended = mmLobby_GameProperty("GameHasEnded");
+    if (!mmLobby_IsHost() && started != nullptr && started->GetAsInt() != 0 && !m_hostEnded && ended != nullptr &&
+        ended->GetAsInt() == 1)
+    {
+        m_hostEnded = true;
+        ngPrintf("Host ended game while you were in the lobby. CancelLobby() now.\n");
+        if (ngLobby* lobby = mmLanMatch::GetLobby())
+            lobby->CancelLobby();
+        if (const ngSystem* system = ngSystem::GetInstance(); system != nullptr && system->GetErrorManager() != nullptr)
+            system->GetErrorManager()->PostError(ngErrorID_Session_ConnectionToHostLost, ngErrorFlag_Dismiss);
+    }
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SignalPageUpdated();
+    else
+        mmUiScreen_SignalPageUpdated();
 }
 
 void mmLobbyScreen::BuildSlotGrid(bool teamGame, int32_t slotCount, bool handicap, int32_t handicappedTeam)
@@ -456,10 +529,7 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
                                -1});
         }
     AssignInitialSlots(present);
-    mmUiScreen_CreateTable(k_playerTable, {{"ID", 16, false, true},
-                                           {"Name", 256, false, false},
-                                           {"Ping", 16, false, false},
-                                           {"Voice", 16, false, false}});
+    BuildPlayerTable();
     if (fwMetaValues* values = fwMetaValues::GetInstance())
     {
         coMemoryPools::PushPool(coMemoryPoolType(2));

@@ -70,6 +70,16 @@ public:
                                 int32_t secondTeam);
     // The ping class of a round trip in milliseconds (negative: not known).
     static int32_t GetPingClass(float milliseconds);
+    // Whether a game detail shows in "DetailsTable": not the mode and map (they have a UI
+    // mapping), the session's own flags, the limits in the survivor modes, the rounds elsewhere,
+    // the modifiers while they are off.
+    static bool ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers);
+    // "PlayerTable" made again from "NetworkUI_Players": ID, Name, the ping class and the voice.
+    void BuildPlayerTable();
+    // The lobby's details changed: a client whose host ended the started game leaves the lobby
+    // once (logged, error 39 posted); the page is told in every case.
+    void OnGameDetailsChanged();
+    bool HasHostEnded() const { return m_hostEnded; }
 
 private:
     void WriteSlotTable() const;

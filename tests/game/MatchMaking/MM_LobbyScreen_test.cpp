@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
 #include "MatchMaking/MM_LobbyScreen.h"
 #include "TW_TestSupport.h"
 
@@ -173,4 +175,48 @@ TEST(mmLobbyScreenRules, TeamSwapRequestsArePacedAndPairsCancel)
     }
     mmLobbyScreen_ClearTeamSwaps();
     aiNetwork_GetSettings().gameMode = saved;
+}
+
+// The details shown: the mode and map (mapped) and the session's flags never; the limits not in
+// the survivor modes, the rounds only there; the modifiers only while they are on.
+TEST(mmLobbyScreenRules, TheDetailsShown)
+{
+    struct Case
+    {
+        const char* name;
+        bool mapped;
+        int32_t mode;
+        int32_t modifiers;
+        bool shown;
+    };
+    const Case cases[] = {{"IDS_game_mode", true, 1, 0, false},   {"SessionName", false, 1, 0, false},
+                          {"GameHasEnded", false, 0, 1, false},    {"HandicappedTeam", false, 1, 1, false},
+                          {"IDS_kill_limit", false, 2, 0, false},  {"IDS_time_limit", false, 3, 0, false},
+                          {"IDS_kill_limit", false, 1, 0, true},   {"IDS_rounds", false, 0, 0, false},
+                          {"IDS_rounds", false, 3, 0, true},       {"IDS_health", false, 1, 0, false},
+                          {"IDS_health", false, 1, 1, true},       {"IDS_no_overheat", false, 2, 2, false},
+                          {"IDS_plane_pack", false, 2, 0, true},   {"IDS_modifiers", false, 0, 0, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mmLobbyScreen::ShowsDetail(c.name, c.mapped, c.mode, c.modifiers), c.shown)
+            << c.name << " mode " << c.mode << " modifiers " << c.modifiers;
+}
+
+// Off any network: a client's start changes nothing (its lobby state stays 0), the player table
+// without the players' table is an error, and the details changing only tells the page.
+TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
+{
+    fwDatabaseSet::CreateInstance();
+    fwMetaValues::CreateInstance();
+    mmLobbyScreen screen;
+    screen.StartGame();
+    EXPECT_EQ(screen.GetLobbyState(), 0);
+    EXPECT_FALSE(screen.IsStartPending());
+    twLogCapture log;
+    screen.BuildPlayerTable();
+    EXPECT_NE(log.Text().find("NetworkUI_Players table not found"), std::string::npos);
+    screen.OnGameDetailsChanged();
+    EXPECT_FALSE(screen.HasHostEnded());
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
+    fwMetaValues::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
 }
