@@ -15,7 +15,9 @@
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "MatchMaking/MM_FilterScreen.h"
+#include "Database/FW_Table.h"
 #include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "NGUI_TestFlow.h"
@@ -413,4 +415,72 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
     crTime_SetCounterSource(nullptr);
     m_system->SetHost(false);
+}
+
+namespace
+{
+// The rows of a table of the game database, a column's texts joined.
+std::vector<std::string> Column(const char* table, const char* column)
+{
+    std::vector<std::string> texts;
+    fwTable* found = fwDatabaseSet_GameDatabase()->FindTable(table);
+    for (uint32_t i = 0; found != nullptr && i < found->GetRecordCount(); ++i)
+        texts.emplace_back(found->GetRecordAt(i).GetText(column));
+    return texts;
+}
+
+fwTable* MakeTable(const char* name, std::initializer_list<std::pair<const char*, const char*>> rows, const char* second)
+{
+    fwTable* table = mmUiScreen_CreateTable(name, {{"ID", 16, false, false}, {second, 256, false, false}});
+    for (const auto& [id, text] : rows)
+    {
+        fwRecordItem record = table->AddRecord();
+        record.SetFieldFromString("ID", id);
+        record.SetFieldFromString(second, text);
+    }
+    return table;
+}
+} // namespace
+
+// On Create Match a ranked game lists the page's fields but ranked, the description and the
+// private slots, and of the options only the plane pack, with no modifiers; an unranked one off
+// the LAN lists the private slots, the limits and the pack, and the modifiers apart.
+TEST_F(FlowPages, TheOptionsTablesOfRankedAndUnrankedGames)
+{
+    Add<mmFlowPage>(4008);
+    Show(4008);
+    struct Case
+    {
+        const char* gameType;
+        std::vector<std::string> filterIds;
+        std::vector<std::string> types;
+        std::vector<std::string> modifiers;
+    };
+    const Case cases[] = {
+        {"ranked", {"1013", "1020", "777006"}, {"Field", "Field", "Game"}, {}},
+        {"unranked",
+         {"1013", "1014", "1020", "777002", "777003", "777006"},
+         {"Field", "Field", "Field", "Game", "Game", "Game"},
+         {"777011"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gameType);
+        SetMeta("feMPGameType", c.gameType);
+        MakeTable("NetworkUI_Fields",
+                  {{"1012", "Name"}, {"1013", "Public"}, {"1014", "Private"}, {"1015", "Ranked"}, {"1020", "Mode"}},
+                  "Label");
+        MakeTable("NetworkUI_GameDetails",
+                  {{"777002", "IDS_time_limit"}, {"777003", "IDS_kill_limit"}, {"777006", "IDS_plane_pack"},
+                   {"777011", "IDS_health"}, {"777001", "IDS_map"}},
+                  "Name");
+        mmFilterScreen screen;
+        screen.SetRequestedState(mmFilterScreen::State_CreateGame);
+        screen.Update(0.0f);
+        EXPECT_EQ(screen.GetState(), mmFilterScreen::State_CreateGame);
+        EXPECT_EQ(Column("FilterTable", "ID"), c.filterIds);
+        EXPECT_EQ(Column("FilterTable", "Type"), c.types);
+        EXPECT_EQ(Column("ModifierTable", "ID"), c.modifiers);
+        EXPECT_EQ(Meta("ngPageUpdated"), "1");
+    }
 }
