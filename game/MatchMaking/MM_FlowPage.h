@@ -280,6 +280,7 @@ class mmFlowPage_Playing : public mmFlowPage_ErrorExit
 public:
     static constexpr float kStepSeconds = 0.5f;
     mmFlowPage_Playing(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 0) {}
+    ~mmFlowPage_Playing() override;
     // The game was started since the page was last entered.
     bool HasStartedGame() const { return m_started; }
     int32_t GetState() const { return m_state; }

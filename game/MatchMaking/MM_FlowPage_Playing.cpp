@@ -38,6 +38,12 @@ ngErrorManager* mmPlaying_Errors()
 }
 } // namespace
 
+mmFlowPage_Playing::~mmFlowPage_Playing()
+{
+    // A page deleted while current leaves no listener behind in the lobby.
+    OnLeave(nullptr);
+}
+
 void mmFlowPage_Playing::SetState(int32_t state)
 {
     m_state = state;

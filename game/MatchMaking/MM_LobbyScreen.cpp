@@ -485,6 +485,82 @@ void mmLobbyScreen::LiveTeamChanged(int32_t id)
     OnTeamChanged(id, GetTeamKind(aiNetwork_GetGameMode(), id, mmLobby_PlayerProperty(mmLobby_Player(id), "Team", 0)));
 }
 
+void mmLobbyScreen::Listen(bool on)
+{
+    ngLobby* lobby = mmLanMatch::GetLobby();
+    if (lobby == nullptr || on == m_listening)
+        return;
+    using Listener = ngLobbyPlayerManagement::Listener;
+    const Listener updated = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerUpdated>(this);
+    const Listener joined = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerJoined>(this);
+    const Listener left = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerLeft>(this);
+    ngLobbyPlayerManagement& players = lobby->GetPlayerManagement();
+    // The lobby's lists grow in the network pool, as the network UI's own listeners do.
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (on)
+    {
+        players.AddPlayerUpdatedListener(updated);
+        players.AddPlayerJoinedListener(joined);
+        players.AddPlayerLeftListener(left);
+    }
+    else
+    {
+        players.RemovePlayerUpdatedListener(updated);
+        players.RemovePlayerJoinedListener(joined);
+        players.RemovePlayerLeftListener(left);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+    m_listening = on;
+}
+
+namespace
+{
+// The UI id of a lobby slot, -1 for none.
+int32_t mmLobby_SlotId(const uint8_t* slot)
+{
+    int32_t id = -1;
+    if (slot == nullptr || !ngUiManager::GetPlayerIDFromIndex(int32_t(*slot), id))
+        return -1;
+    return id;
+}
+
+void mmLobby_PageUpdated()
+{
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SignalPageUpdated();
+}
+} // namespace
+
+void mmLobbyScreen::OnPlayerUpdated(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        LiveTeamChanged(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+void mmLobbyScreen::OnPlayerJoined(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        AddActivePlayer(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+void mmLobbyScreen::OnPlayerLeft(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        RemoveActivePlayer(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
 void mmLobbyScreen::RegisterScriptFunctions(int32_t)
 {
     mmLobbyScreen_ClearTeamSwaps();
@@ -492,6 +568,7 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     aiNetwork_ResetGameVariables();
     m_hostEnded = false;
     m_lobbyState = 0;
+    Listen(true);
     ngLobby* lobby = mmLanMatch::GetLobby();
     m_slotCount = lobby != nullptr ? int32_t(lobby->GetGameDetails().m_publicSlots) : 0;
     m_handicap = false;
@@ -541,10 +618,12 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
 
 void mmLobbyScreen::UnregisterScriptFunctions(int32_t)
 {
+    Listen(false);
     for (const char* table : {k_slotTable, k_detailsTable, k_playerTable, k_planePackTable})
         mmUiScreen_RemoveTable(table);
     mmUiScreen_Withdraw(k_lobbyFunctions);
-    m_players.clear();
+    // The list may have grown in the network pool, which does not outlive the front end.
+    std::vector<ActivePlayer>().swap(m_players);
 }
 
 void mmLobbyScreen::Update(float)
@@ -552,9 +631,6 @@ void mmLobbyScreen::Update(float)
     const ngUiManager* ui = ngUiManager::GetInstance();
     if (ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_WaitingForPlayers || m_lobbyState != 0)
         return;
-    // Players whose team became known since the last frame take their rows.
-    for (const ActivePlayer& player : std::vector<ActivePlayer>(m_players))
-        LiveTeamChanged(player.id);
     const ngPlayer* local = mmLobby_LocalPlayer();
     if (local != nullptr && mmLobbyScreen_TakeTeamSwapRequest(crTime_GetSeconds()))
     {

@@ -81,8 +81,15 @@ public:
     void OnGameDetailsChanged();
     bool HasHostEnded() const { return m_hostEnded; }
 
+    // The lobby's player listeners (the player's slot): each rebuilds the player table and tells
+    // the page.
+    void OnPlayerUpdated(uint8_t* slot);
+    void OnPlayerJoined(uint8_t* slot);
+    void OnPlayerLeft(uint8_t* slot);
+
 private:
     void WriteSlotTable() const;
+    void Listen(bool on);
     ActivePlayer* FindPlayer(int32_t id);
     void LiveTeamChanged(int32_t id);
 
@@ -94,6 +101,7 @@ private:
     bool m_handicap = false;
     bool m_hostEnded = false;
     bool m_startPending = false;
+    bool m_listening = false;
     int32_t m_slots[kSlotRows] = {};
 };
 
