@@ -9,6 +9,15 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
+#include "Database/DB_Folder.h"
+#include "Database/FW_MetaValues.h"
+#include "MatchMaking/MM_FilterScreen.h"
+#include "MatchMaking/MM_UiScreen.h"
+#include "Network/NG_System.h"
+#include "Network/NG_TrafficStatistics.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "AI/Network/AI_NetworkMatch.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
 void mmFlowPage_ErrorExit::OnNetworkError(int32_t severity)
@@ -27,24 +36,6 @@ bool s_published = false;
 ngUiManager* mmFlowPage_Ui()
 {
     return ngUiManager::GetInstance();
-}
-
-int32_t mmFlowPage_LobbyState()
-{
-    const ngLobby* lobby = mmLanMatch::GetLobby();
-    return lobby != nullptr ? lobby->GetCurrentState() : int32_t(ngLobbyState_Uninitialised);
-}
-
-// The lobby fell back to no game (a failed join, a lost host, a cancelled lobby).
-bool mmFlowPage_LobbyFellBack()
-{
-    const int32_t state = mmFlowPage_LobbyState();
-    return state == ngLobbyState_Initialised || state == ngLobbyState_LobbyEnded || state == ngLobbyState_CancelLobby;
-}
-
-double mmFlowPage_Seconds()
-{
-    return double(crTime_GetSeconds());
 }
 
 // The movies' "ExecuteUIAction(action[, element])": 1 when the current page took the action.
@@ -129,12 +120,12 @@ bool mmFlowPage_AreScriptFunctionsPublished()
     return s_published;
 }
 
-void mmFlowPage_BrowseGames::OnEnter(ngUiPage*)
+void mmFlowPage_BrowseResults::OnEnter(ngUiPage*)
 {
     m_joinPending = false;
 }
 
-bool mmFlowPage_BrowseGames::OnAction(int32_t action)
+bool mmFlowPage_BrowseResults::OnAction(int32_t action)
 {
     if (action != ngUiActionID_Join)
     {
@@ -147,7 +138,7 @@ bool mmFlowPage_BrowseGames::OnAction(int32_t action)
     return !m_joinPending;
 }
 
-void mmFlowPage_BrowseGames::OnUpdate()
+void mmFlowPage_BrowseResults::OnUpdate()
 {
     const ngLobby* lobby = mmLanMatch::GetLobby();
     const ngUiManager* ui = mmFlowPage_Ui();
@@ -155,59 +146,274 @@ void mmFlowPage_BrowseGames::OnUpdate()
         mmFlowPage_ExecuteAction(ngUiActionID_Join);
 }
 
-void mmFlowPage_Lobby::OnEnter(ngUiPage*)
+
+namespace
 {
-    // Team swaps asked before the lobby are not carried into it.
-    mmLobbyScreen_ClearTeamSwaps();
-    m_startPending = false;
-    m_fullSince = -1.0;
+void mmFlowPage_SetMeta(const char* name, const char* value)
+{
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+        values->SetMetaValue(name, value);
 }
 
-bool mmFlowPage_Lobby::OnAction(int32_t action)
+const char* mmFlowPage_GetMeta(const char* name)
 {
-    if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
-        return true;
-    // A start asked alone waits for another player, who then has a second to take the details.
-    // The start itself goes with the action (MM_LanMatch's execute hook).
-    const bool ready = m_fullSince >= 0.0 && mmFlowPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    m_startPending = !(ready && mmLanMatch::CanStartGame());
-    return !m_startPending;
+    const fwMetaValues* values = fwMetaValues::GetInstance();
+    return values != nullptr ? values->GetMetaValue(name) : nullptr;
 }
 
-void mmFlowPage_Lobby::OnUpdate()
+bool mmFlowPage_IsOnline()
 {
-    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
-        return;
-    if (mmFlowPage_LobbyFellBack())
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr && system->IsOnlineLobbyActive();
+}
+
+// The first text id of the page's text list, -1 when the list is empty.
+int32_t mmFlowPage_FirstTextId()
+{
+    ngUiManager* ui = mmFlowPage_Ui();
+    if (ui == nullptr || ui->GetTextListCount() <= 0)
+        return -1;
+    return ui->GetTextListID(0);
+}
+
+ngErrorManager* mmFlowPage_Errors()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr ? system->GetErrorManager() : nullptr;
+}
+
+void mmFlowPage_SetRanked()
+{
+    if (ngUiManager* ui = mmFlowPage_Ui())
+        ui->SetFieldValueInt(1015, aiNetwork_GetMatchKind());
+}
+
+struct mmWaitScreen
+{
+    int32_t page;
+    const char* screen;
+    const char* hideCancel;
+};
+constexpr mmWaitScreen k_waitScreens[] = {
+    {ngUiPageID_LoggingIn, "login", "0"},
+    {ngUiPageID_CreatingAccount, "createAccount", "0"},
+    {ngUiPageID_CreatingGame, "createGame", "0"},
+    {ngUiPageID_JoiningGame, "joinGame", "1"},
+    {ngUiPageID_AcceptingGameInvitation, "acceptingInvite", "1"},
+    {ngUiPageID_SearchingGames, "search", "0"},
+};
+constexpr int32_t k_noGameFound = 6001;
+constexpr ngErrorID k_quickMatchFailed = 11;
+constexpr ngErrorID k_usernameAlreadyExists = 16;
+constexpr ngErrorID k_gameDeleted = 38;
+constexpr int32_t k_usernameExists = 6015;
+} // namespace
+
+void mmFlowPage_Wait::OnEnter(ngUiPage*)
+{
+    for (const mmWaitScreen& wait : k_waitScreens)
+        if (wait.page == GetPageId())
+        {
+            mmFlowPage_SetMeta("feMPLoadScreen", wait.screen);
+            mmFlowPage_SetMeta("mpHideCancelButton", wait.hideCancel);
+            return;
+        }
+    crLog_Info("%s not supported by mmFlowPage_Wait", GetPageName());
+    mmFlowPage_SetMeta("feMPLoadScreen", "");
+    mmFlowPage_SetMeta("mpHideCancelButton", "0");
+}
+
+void mmFlowPage_Wait::OnErrorRaised(ngError& error)
+{
+    if (GetPageId() == ngUiPageID_SearchingGames && error.GetId() == k_quickMatchFailed)
+        error.SetResolution(ngErrorResolution_Automatic);
+}
+
+void mmFlowPage_Wait::OnErrorResolved(ngError& error)
+{
+    if (GetPageId() == ngUiPageID_SearchingGames && error.GetId() == k_quickMatchFailed)
     {
-        mmFlowPage_ExecuteAction(ngUiActionID_Cancel);
+        mmFlowPage_SetMeta("ngPageUpdated", "0");
+        mmFlowPage_ExecuteAction(ngUiActionID_Create);
         return;
     }
-    if (mmLanMatch::CountPlayers() < 2)
-        m_fullSince = -1.0;
-    else if (m_fullSince < 0.0)
-        m_fullSince = mmFlowPage_Seconds();
-    if (m_startPending && m_fullSince >= 0.0 && mmFlowPage_Seconds() - m_fullSince >= kStartDelaySeconds)
-        mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
+    const int32_t resolution = error.GetResolution();
+    if (resolution == ngErrorResolution_Automatic || resolution == ngErrorOption_Dismiss)
+        mmFlowPage_ExecuteAction(ngUiActionID_Cancel);
 }
 
-void mmFlowPage_Playing::OnEnter(ngUiPage*)
+void mmFlowPage_Wait::OnUpdate()
 {
-    m_started = false;
+    const int32_t first = mmFlowPage_FirstTextId();
+    if (GetPageId() == ngUiPageID_SearchingGames && first == k_noGameFound)
+    {
+        mmFlowPage_SetMeta("ngPageUpdated", "0");
+        mmFlowPage_ExecuteAction(ngUiActionID_Create);
+    }
+    else if (GetPageId() == ngUiPageID_CreatingAccount && first == k_usernameExists)
+    {
+        if (ngErrorManager* errors = mmFlowPage_Errors())
+            errors->PostError(k_usernameAlreadyExists, ngErrorFlag_Dismiss);
+        mmFlowPage_ExecuteAction(ngUiActionID_Back);
+    }
 }
 
-void mmFlowPage_Playing::OnUpdate()
+void mmFlowPage_MultiplayerMenu::OnEnter(ngUiPage*)
 {
-    const mmLanMatch::Ask ask = mmLanMatch::GetAsk();
+    // A lobby never made ready has nothing to cancel.
     ngLobby* lobby = mmLanMatch::GetLobby();
-    if (m_started || lobby == nullptr || (ask != mmLanMatch::Ask_Start && ask != mmLanMatch::Ask_Join))
+    if (lobby != nullptr && lobby->GetCurrentState() != ngLobbyState_Uninitialised)
+        lobby->CancelLobby();
+}
+
+void mmFlowPage_MultiplayerMenu::OnErrorRaised(ngError& error)
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    if (error.GetId() != ngErrorID_Session_ConnectionToHostLost || system == nullptr)
         return;
-    const int32_t state = lobby->GetCurrentState();
-    if (state == ngLobbyState_GameStarting && lobby->GetQueuedState() == ngLobbyState_GameStarting)
-        lobby->SetGamePlaying();
-    if (state != ngLobbyState_GamePlaying)
+    if (ngTrafficStatistics::Now() - system->GetSessionStartTime() < kStartGraceSeconds)
+        error.SetResolution(ngErrorOption_Dismiss);
+}
+
+mmFlowPage_CreateGame::mmFlowPage_CreateGame(int32_t pageId) : mmFlowPage(pageId)
+{
+    if (ngUiManager* ui = mmFlowPage_Ui())
+    {
+        ui->HookExecuteAction(ngUiManager::ActionHook::FromMember<mmFlowPage_CreateGame, &mmFlowPage_CreateGame::OnActionExecuted>(this));
+        m_hooked = true;
+    }
+}
+
+mmFlowPage_CreateGame::~mmFlowPage_CreateGame()
+{
+    if (m_hooked)
+        if (ngUiManager* ui = mmFlowPage_Ui())
+            ui->UnhookExecuteAction(ngUiManager::ActionHook::FromMember<mmFlowPage_CreateGame, &mmFlowPage_CreateGame::OnActionExecuted>(this));
+}
+
+void mmFlowPage_CreateGame::ResetQuickMatchFailure()
+{
+    if (mmFilterScreen* filter = mmUiScreen_FindAs<mmFilterScreen>("FilterScreen"))
+        filter->SetRequestedState(mmFilterScreen::State_QuickMatch);
+    mmFlowPage_SetMeta("mpQuickmatchFailed", "0");
+}
+
+void mmFlowPage_CreateGame::OnActionExecuted(ngUiExecutedAction* executed)
+{
+    if (executed != nullptr && executed->action == ngUiActionID_Create &&
+        (executed->pageId == ngUiPageID_SearchingGames || executed->pageId == ngUiPageID_FoundGame))
+        ResetQuickMatchFailure();
+}
+
+void mmFlowPage_CreateGame::OnEnter(ngUiPage* previous)
+{
+    if (ngUiManager* ui = mmFlowPage_Ui())
+    {
+        mmFlowPage_SetRanked();
+        ui->SetFieldValueString(1013, crString("16"));
+        ui->SetFieldValueString(1014, crString("0"));
+    }
+    const char* failed = mmFlowPage_GetMeta("mpQuickmatchFailed");
+    if (previous != nullptr && previous->GetPageId() == ngUiPageID_Multiplayer && failed != nullptr &&
+        std::string_view(failed) == "1")
+        ResetQuickMatchFailure();
+}
+
+void mmFlowPage_BrowseGames::OnEnter(ngUiPage*)
+{
+    if (ngUiManager* ui = mmFlowPage_Ui())
+    {
+        mmFlowPage_SetRanked();
+        ui->SetFieldValueInt(1100, -1);
+        ui->SetFieldValueInt(1020, -1);
+    }
+}
+
+void mmFlowPage_DeletingGame::OnEnter(ngUiPage* previous)
+{
+    const ngLobby* lobby = mmLanMatch::GetLobby();
+    if (previous != nullptr && previous->GetPageId() == ngUiPageID_WaitingForPlayers && lobby != nullptr &&
+        lobby->GetCurrentState() == ngLobbyState_InLobby)
+    {
+        mmFlowPage_SetMeta("feMPLoadScreen", "deleteGame");
+        mmFlowPage_SetMeta("mpHideCancelButton", "1");
+        mmFlowPage_SetMeta("ngPageUpdated", "1");
+        if (ngErrorManager* errors = mmFlowPage_Errors())
+            errors->PostError(k_gameDeleted, ngErrorFlag_Dismiss);
+    }
+    mmFlowPage_ExecuteAction(ngUiActionID_Ok);
+}
+
+void mmFlowPage_QuickMatch::OnEnter(ngUiPage*)
+{
+    if (m_host != nullptr && m_host->IsShuttingDownOnline())
+    {
+        ngPrintf("Smoking gun: we just avoiding searching for games again while shutting down Embrin! Grab a cookie.\n");
         return;
-    m_started = true;
-    if (GetHost() != nullptr)
-        GetHost()->StartNetworkGame();
+    }
+    mmFlowPage_SetRanked();
+    mmFlowPage_ExecuteAction(ngUiActionID_Next);
+}
+
+void mmFlowPage_FoundGame::OnEnter(ngUiPage*)
+{
+    // The LAN's found game is joined by the player (or its test script) from the page.
+    if (!mmFlowPage_IsOnline())
+        return;
+    if (mmFlowPage_FirstTextId() != k_noGameFound)
+    {
+        mmFlowPage_ExecuteAction(ngUiActionID_Join);
+        return;
+    }
+    mmFlowPage_SetMeta("ngPageUpdated", "0");
+    mmFlowPage_ExecuteAction(ngUiActionID_Create);
+}
+
+const char* mmFlowPage_Leaderboard::GetGameModeName(int32_t leaderboardId)
+{
+    switch (leaderboardId)
+    {
+    case 11: return "Deathmatch";
+    case 21: return "TeamDeathmatch";
+    case 31: return "Survivor";
+    case 41: return "TeamSurvivor";
+    default: return "";
+    }
+}
+
+void mmFlowPage_Leaderboard::OnUpdate()
+{
+    const ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    const int32_t id = leaderboards != nullptr ? leaderboards->GetCurrentLeaderboardID() : 0;
+    const char* mode = GetGameModeName(id);
+    if (mode[0] == '\0')
+        crLog_Error("Unhandled leaderboard Id %u.", uint32_t(id));
+    mmFlowPage_SetMeta("netLeaderboardGameMode", mode);
+}
+
+void mmFlowPage_ConnectionError::OnErrorResolved(ngError& error)
+{
+    const int32_t resolution = error.GetResolution();
+    if (resolution != ngErrorOption_Dismiss && resolution != ngErrorOption_Retry)
+        return;
+    mmNetworkFlowHost* host = GetHost();
+    if (host != nullptr && host->IsNetworkUIActive())
+    {
+        if (mmFlowPage_IsOnline())
+            host->ShutdownOnline();
+        return;
+    }
+    if (meGameState* state = meGameState::GetInstance())
+        state->networkExitCode = 3;
+}
+
+void mmFlowPage_Error::OnErrorResolved(ngError& error)
+{
+    const int32_t resolution = error.GetResolution();
+    if (resolution != ngErrorOption_Dismiss && resolution != ngErrorOption_Retry)
+        return;
+    if (GetHost() != nullptr && GetHost()->IsNetworkUIActive())
+        return;
+    if (meGameState* state = meGameState::GetInstance())
+        state->networkExitCode = 4;
 }

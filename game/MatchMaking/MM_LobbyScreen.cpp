@@ -1,43 +1,684 @@
 #include "MatchMaking/MM_LobbyScreen.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkQueries.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_TestFramework.h"
-#include "Database/DB_Folder.h"
-#include "Database/DB_ObjectManager.h"
-#include "Database/DB_Registration.h"
+#include "Database/FW_MetaValues.h"
+#include "Database/FW_Table.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
-#include "MatchMaking/MM_UiScreen.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_ErrorManager.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
+#include "Network/Peers/NG_RudpInterface.h"
 #include "NetworkUI/NGUI_ActionID.h"
+#include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_VirtualMachine.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
 
 namespace
 {
 constexpr const char* k_lobbyScreen = "LobbyScreen";
+constexpr const char* k_slotTable = "TableSlots";
+constexpr const char* k_playerTable = "PlayerTable";
+constexpr const char* k_detailsTable = "DetailsTable";
+constexpr const char* k_planePackTable = "PlanePackTable";
 int32_t s_pendingTeamSwaps = 0;
+float s_lastTeamSwap = 0.0f;
+mmLobbyTeamSwapSender s_teamSwapSender = nullptr;
 [[maybe_unused]] const bool s_testHooksSet = (mmLobbyScreen_SetTestHooks(), true);
+[[maybe_unused]] const bool s_lobbyCreateSet =
+    mmUiScreen_SetCreateFunction("mmLobbyScreen", &mmUiScreen_Create<mmLobbyScreen>);
+
+bool mmLobby_IsHost()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr && system->IsHost();
+}
+
+ngPlayer* mmLobby_LocalPlayer()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return players != nullptr ? players->GetLocalPlayer(0) : nullptr;
+}
+
+// The player of a UI player id, null when there is none.
+ngPlayer* mmLobby_Player(int32_t id)
+{
+    int32_t index = 0;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (players == nullptr || !ngUiManager::GetPlayerIndexFromID(id, index))
+        return nullptr;
+    ngPlayer* player = players->GetPlayer(uint32_t(index));
+    return player != nullptr && player->m_active ? player : nullptr;
+}
+
+int32_t mmLobby_PlayerProperty(const ngPlayer* player, const char* name, int32_t otherwise)
+{
+    const ngPropertyValue* value = player != nullptr ? player->m_properties.FindValue(name) : nullptr;
+    return value != nullptr ? value->GetAsInt() : otherwise;
+}
+
+ngPropertyValue* mmLobby_GameProperty(const char* name)
+{
+    ngLobby* lobby = mmLanMatch::GetLobby();
+    return lobby != nullptr ? lobby->GetGameDetails().m_values.FindValue(name) : nullptr;
+}
+
+int32_t mmLobby_CountActive()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    return players != nullptr ? int32_t(players->GetActivePlayerCount()) : 0;
+}
+
+int32_t mmLobby_CountTeam(int32_t team)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    int32_t count = 0;
+    for (uint32_t i = 0; players != nullptr && i < players->GetPlayerCount(); ++i)
+        if (const ngPlayer* player = players->GetPlayer(i); player != nullptr && player->m_active &&
+                                                             mmLobby_PlayerProperty(player, "Team", 0) == team)
+            ++count;
+    return count;
+}
+
+// The screen's own object through its path on every call (the database may have been reloaded).
+mmLobbyScreen* mmLobby_Screen()
+{
+    return mmLobbyScreen_Find();
+}
+
+bool mmLobby_IsHostFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        mmUiScreen_ReturnInt(context, mmLobby_IsHost() ? 1 : 0);
+    return true;
+}
+
+bool mmLobby_SupportsTeamSwapFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        mmUiScreen_ReturnInt(context, aiNetwork_CanSwapTeam() ? 1 : 0);
+    return true;
+}
+
+bool mmLobby_SwapTeamsFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 1))
+        mmLobbyScreen_RequestTeamSwap();
+    return true;
+}
+
+bool mmLobby_GetCountDownTimerFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (const mmLobbyScreen* screen = mmLobby_Screen())
+            mmUiScreen_ReturnInt(context, int32_t(std::ceil(screen->GetCountDown())));
+    return true;
+}
+
+bool mmLobby_GetLocalClientIDFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        mmUiScreen_ReturnInt(context, GetLocalPlayerIndex());
+    return true;
+}
+
+bool mmLobby_GetLobbyStateFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (const mmLobbyScreen* screen = mmLobby_Screen())
+            mmUiScreen_ReturnInt(context, screen->GetLobbyState());
+    return true;
+}
+
+bool mmLobby_StartGameFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (mmLobbyScreen* screen = mmLobby_Screen())
+            screen->StartGame();
+    return true;
+}
+
+bool mmLobby_GetCurrentTableFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (const mmLobbyScreen* screen = mmLobby_Screen())
+            mmUiScreen_ReturnString(context, screen->GetLobbyState() == 0 ? k_detailsTable : "");
+    return true;
+}
+
+bool mmLobby_IsJoiningFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+    {
+        const ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched");
+        mmUiScreen_ReturnInt(context, launched != nullptr && launched->GetAsInt() != 0 && !mmLobby_IsHost() ? 1 : 0);
+    }
+    return true;
+}
+
+bool mmLobby_CanStartGameFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        mmUiScreen_ReturnInt(context, mmLobbyScreen::CanStartGame(mmLobby_IsHost(), mmLobby_CountActive(),
+                                                                  aiNetwork_GetMatchKind(), aiNetwork_GetGameMode(),
+                                                                  mmLobby_CountTeam(1), mmLobby_CountTeam(2)));
+    return true;
+}
+
+pdrNativeMethod s_isHost(nullptr, nullptr, &mmLobby_IsHostFunction);
+pdrNativeMethod s_supportsTeamSwap(nullptr, nullptr, &mmLobby_SupportsTeamSwapFunction);
+pdrNativeMethod s_swapTeams(nullptr, nullptr, &mmLobby_SwapTeamsFunction);
+pdrNativeMethod s_getCountDownTimer(nullptr, nullptr, &mmLobby_GetCountDownTimerFunction);
+pdrNativeMethod s_getLocalClientID(nullptr, nullptr, &mmLobby_GetLocalClientIDFunction);
+pdrNativeMethod s_getLobbyState(nullptr, nullptr, &mmLobby_GetLobbyStateFunction);
+pdrNativeMethod s_startGame(nullptr, nullptr, &mmLobby_StartGameFunction);
+pdrNativeMethod s_getCurrentTableForState(nullptr, nullptr, &mmLobby_GetCurrentTableFunction);
+pdrNativeMethod s_isJoining(nullptr, nullptr, &mmLobby_IsJoiningFunction);
+pdrNativeMethod s_canStartGame(nullptr, nullptr, &mmLobby_CanStartGameFunction);
+const std::initializer_list<mmUiScreenFunction> k_lobbyFunctions = {
+    {"isHost", &s_isHost},
+    {"supportsTeamSwap", &s_supportsTeamSwap},
+    {"swapTeams", &s_swapTeams},
+    {"getCountDownTimer", &s_getCountDownTimer},
+    {"getLocalClientID", &s_getLocalClientID},
+    {"getLobbyState", &s_getLobbyState},
+    {"startGame", &s_startGame},
+    {"getCurrentTableForState", &s_getCurrentTableForState},
+    {"isJoining", &s_isJoining},
+    {"canStartGame", &s_canStartGame},
+};
 } // namespace
 
-const mmUiScreen* mmLobbyScreen_Find()
+mmLobbyScreen::mmLobbyScreen() : m_lastRefresh(crTime_GetTicks())
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const dbFolder* folder = objects != nullptr ? objects->FindObject(mmUiScreen::kFolder) : nullptr;
-    const dbObjectType* type = dbClassTypeCache<mmUiScreen>::Get();
-    if (folder == nullptr || type == nullptr)
+    for (int32_t& slot : m_slots)
+        slot = kClosedSlot;
+}
+
+int32_t mmLobbyScreen::GetTeamKind(int32_t gameMode, int32_t playerId, int32_t teamProperty)
+{
+    if (gameMode == 0 || gameMode == 2)
+        return 3;
+    if (teamProperty == 1 || teamProperty == 2)
+        return teamProperty;
+    return (playerId & 1) != 0 ? 1 : 2;
+}
+
+int32_t mmLobbyScreen::CanStartGame(bool host, int32_t players, int32_t matchKind, int32_t gameMode, int32_t firstTeam,
+                                    int32_t secondTeam)
+{
+    if (!host)
+        return 0;
+    if (players > 1)
+        return gameMode != 3 || (firstTeam > 0 && secondTeam > 0) ? 1 : 0;
+    return matchKind == 2 && gameMode != 2 && gameMode != 3 ? 1 : 0;
+}
+
+int32_t mmLobbyScreen::GetPingClass(float milliseconds)
+{
+    if (milliseconds <= 200.0f)
+        return 0;
+    return milliseconds <= 400.0f ? 1 : 2;
+}
+
+bool mmLobbyScreen::ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers)
+{
+    if (name == nullptr || hasMapping)
+        return false;
+    const std::string detail(name);
+    for (const char* hidden : {"SessionName", "GameHasLaunched", "HandicappedTeam", "GameHasStarted", "GameHasEnded"})
+        if (detail == hidden)
+            return false;
+    const bool survivor = gameMode == 2 || gameMode == 3;
+    if (survivor && (detail == "IDS_kill_limit" || detail == "IDS_time_limit"))
+        return false;
+    if (!survivor && detail == "IDS_rounds")
+        return false;
+    if (modifiers != 1)
+        for (const char* modifier : {"IDS_health", "IDS_weapon_damage", "IDS_unlimited_warspeed", "IDS_no_overheat",
+                                     "IDS_unlimited_secondary_ammo", "IDS_lead_target_no_colon"})
+            if (detail == modifier)
+                return false;
+    return true;
+}
+
+void mmLobbyScreen::BuildPlayerTable()
+{
+    fwTable* table = mmUiScreen_CreateTable(k_playerTable, {{"ID", 16, false, true},
+                                                            {"Name", 256, false, false},
+                                                            {"Ping", 16, false, false},
+                                                            {"Voice", 16, false, false}});
+    fwTable* players = mmUiScreen_FindTable("NetworkUI_Players");
+    if (players == nullptr)
+    {
+        crLog_Error("NetworkUI_Players table not found");
+        return;
+    }
+    const ngPlayer* local = mmLobby_LocalPlayer();
+    const bool localKnown = local == nullptr || local->m_playerIndex < 16;
+    for (uint32_t i = 0; table != nullptr && localKnown && i < players->GetRecordCount(); ++i)
+    {
+        fwRecordItem record = players->GetRecordAt(i);
+        const char* id = record.GetText(0u);
+        if (id == nullptr || std::atoi(id) == 0)
+            continue;
+        fwRecordItem row = table->AddRecord();
+        row.SetFieldFromString("ID", id);
+        row.SetFieldFromString("Name", record.GetText(1u));
+        // No round trip is read yet: every player shows the best class.
+        row.SetFieldFromString("Ping", "0");
+        row.SetFieldFromString("Voice", "0");
+    }
+    m_lastRefresh = crTime_GetTicks();
+}
+
+void mmLobbyScreen::OnGameDetailsChanged()
+{
+    const ngPropertyValue* started = mmLobby_GameProperty("GameHasStarted");
+    const ngPropertyValue* ended = mmLobby_GameProperty("GameHasEnded");
+    if (!mmLobby_IsHost() && started != nullptr && started->GetAsInt() != 0 && !m_hostEnded && ended != nullptr &&
+        ended->GetAsInt() == 1)
+    {
+        m_hostEnded = true;
+        ngPrintf("Host ended game while you were in the lobby. CancelLobby() now.\n");
+        if (ngLobby* lobby = mmLanMatch::GetLobby())
+            lobby->CancelLobby();
+        if (const ngSystem* system = ngSystem::GetInstance(); system != nullptr && system->GetErrorManager() != nullptr)
+            system->GetErrorManager()->PostError(ngErrorID_Session_ConnectionToHostLost, ngErrorFlag_Dismiss);
+    }
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SignalPageUpdated();
+    else
+        mmUiScreen_SignalPageUpdated();
+}
+
+void mmLobbyScreen::BuildSlotGrid(bool teamGame, int32_t slotCount, bool handicap, int32_t handicappedTeam)
+{
+    if (!teamGame)
+    {
+        for (int32_t row = 0; row < kSlotRows; ++row)
+            m_slots[size_t(row)] = row < slotCount ? kFreeSlot : kClosedSlot;
+        WriteSlotTable();
+        return;
+    }
+    int32_t first = int32_t(float(slotCount) * 0.5f);
+    int32_t second = first;
+    if (handicap)
+    {
+        const int32_t h = int32_t(std::floor(float(slotCount) * 0.5f));
+        first = handicappedTeam == 2 ? h + 1 : h;
+        second = handicappedTeam == 2 ? h : h + 1;
+    }
+    for (int32_t row = 0; row < kTeamRows; ++row)
+    {
+        m_slots[size_t(row)] = row < first ? kFreeSlot : kClosedSlot;
+        m_slots[size_t(kTeamRows + row)] = row < second ? kFreeSlot : kClosedSlot;
+    }
+    WriteSlotTable();
+}
+
+int32_t mmLobbyScreen::FindFreeSlot(int32_t teamKind) const
+{
+    int32_t begin = 0;
+    int32_t end = 0;
+    switch (teamKind)
+    {
+    case 1: begin = 0, end = kTeamRows; break;
+    case 2: begin = kTeamRows, end = kSlotRows; break;
+    case 3: begin = 0, end = kSlotRows; break;
+    default: return -1;
+    }
+    for (int32_t row = begin; row < end; ++row)
+        if (m_slots[size_t(row)] == kFreeSlot)
+            return row;
+    return -1;
+}
+
+void mmLobbyScreen::AssignSlot(ActivePlayer& player, int32_t row)
+{
+    if (row < 0 || row >= kSlotRows)
+        return;
+    m_slots[size_t(row)] = player.id;
+    if (player.row >= 0 && player.row < kSlotRows && player.row != row)
+        m_slots[size_t(player.row)] = kFreeSlot;
+    player.row = row;
+    WriteSlotTable();
+}
+
+void mmLobbyScreen::CompactTeamSlots(int32_t teamKind)
+{
+    if (teamKind != 1 && teamKind != 2)
+        return;
+    const int32_t begin = teamKind == 1 ? 0 : kTeamRows;
+    const int32_t end = begin + kTeamRows;
+    bool allFree = true;
+    for (int32_t row = begin; row < end; ++row)
+        allFree = allFree && m_slots[size_t(row)] == kFreeSlot;
+    if (allFree)
+        return;
+    for (int32_t row = begin; row < end; ++row)
+    {
+        if (m_slots[size_t(row)] != kFreeSlot)
+            continue;
+        for (int32_t later = row + 1; later < end; ++later)
+            if (ActivePlayer* player = FindPlayer(m_slots[size_t(later)]))
+                AssignSlot(*player, later - 1);
+    }
+}
+
+mmLobbyScreen::ActivePlayer* mmLobbyScreen::FindPlayer(int32_t id)
+{
+    if (id < 0)
         return nullptr;
-    dbNamedObject* entry = folder->FindObject(k_lobbyScreen);
-    if (entry == nullptr || entry->GetObjectType() != type)
-        return nullptr;
-    return static_cast<const mmUiScreen*>(entry->GetData());
+    for (ActivePlayer& player : m_players)
+        if (player.id == id)
+            return &player;
+    return nullptr;
+}
+
+void mmLobbyScreen::AssignInitialSlots(const std::vector<ActivePlayer>& players)
+{
+    for (const ActivePlayer& joined : players)
+    {
+        m_players.push_back({joined.id, joined.teamKind, -1});
+        const int32_t row = FindFreeSlot(joined.teamKind);
+        if (row < 0)
+        {
+            const ngLobby* lobby = mmLanMatch::GetLobby();
+            const int32_t slots = lobby != nullptr ? int32_t(const_cast<ngLobby*>(lobby)->GetGameDetails().m_publicSlots) +
+                                                         int32_t(const_cast<ngLobby*>(lobby)->GetGameDetails().m_privateSlots)
+                                                   : 0;
+            crLog_Warning("0 of %i slots available in our lobby for player with ID: %i", slots, joined.id);
+            continue;
+        }
+        AssignSlot(m_players.back(), row);
+    }
+}
+
+void mmLobbyScreen::AddActivePlayer(int32_t id)
+{
+    if (FindPlayer(id) != nullptr)
+    {
+        crLog_Error("Player with index %i trying to be added twice", id);
+        return;
+    }
+    if (mmLobby_IsHost())
+        aiNetwork_AssignTeam(id);
+    m_players.push_back({id, 0, -1});
+}
+
+void mmLobbyScreen::OnTeamChanged(int32_t id, int32_t teamKind)
+{
+    ActivePlayer* player = FindPlayer(id);
+    if (player == nullptr)
+    {
+        crLog_Error("Player with index %i not found in activePlayer list", id);
+        return;
+    }
+    if (teamKind == 0 || teamKind == player->teamKind)
+        return;
+    const int32_t old = player->teamKind;
+    player->teamKind = teamKind;
+    const int32_t row = FindFreeSlot(teamKind);
+    if (row < 0)
+    {
+        crLog_Info("Trying to change player %d to team %i but it has no empty slots!", id, teamKind);
+        return;
+    }
+    AssignSlot(*player, row);
+    if (old == 1 || old == 2)
+        CompactTeamSlots(old);
+}
+
+void mmLobbyScreen::RemoveActivePlayer(int32_t id)
+{
+    for (size_t i = 0; i < m_players.size(); ++i)
+    {
+        if (m_players[i].id != id)
+            continue;
+        const ActivePlayer gone = m_players[i];
+        if (gone.row >= 0 && gone.row < kSlotRows)
+        {
+            m_slots[size_t(gone.row)] = kFreeSlot;
+            m_players.erase(m_players.begin() + std::ptrdiff_t(i));
+            CompactTeamSlots(gone.teamKind);
+        }
+        else
+            m_players.erase(m_players.begin() + std::ptrdiff_t(i));
+        WriteSlotTable();
+        return;
+    }
+}
+
+void mmLobbyScreen::WriteSlotTable() const
+{
+    fwTable* table = mmUiScreen_FindTable(k_slotTable);
+    if (table == nullptr)
+        return;
+    for (int32_t row = 0; row < kSlotRows; ++row)
+    {
+        fwRecordItem record = uint32_t(row) < table->GetRecordCount() ? table->GetRecordAt(uint32_t(row)) : table->AddRecord();
+        record.SetFieldFromString("State", std::to_string(m_slots[size_t(row)]).c_str());
+        record.SetFieldFromString("Private", "0");
+    }
+}
+
+void mmLobbyScreen::LiveTeamChanged(int32_t id)
+{
+    OnTeamChanged(id, GetTeamKind(aiNetwork_GetGameMode(), id, mmLobby_PlayerProperty(mmLobby_Player(id), "Team", 0)));
+}
+
+void mmLobbyScreen::Listen(bool on)
+{
+    ngLobby* lobby = mmLanMatch::GetLobby();
+    if (lobby == nullptr || on == m_listening)
+        return;
+    using Listener = ngLobbyPlayerManagement::Listener;
+    const Listener updated = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerUpdated>(this);
+    const Listener joined = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerJoined>(this);
+    const Listener left = Listener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnPlayerLeft>(this);
+    ngLobbyPlayerManagement& players = lobby->GetPlayerManagement();
+    // The lobby's lists grow in the network pool, as the network UI's own listeners do.
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (on)
+    {
+        players.AddPlayerUpdatedListener(updated);
+        players.AddPlayerJoinedListener(joined);
+        players.AddPlayerLeftListener(left);
+    }
+    else
+    {
+        players.RemovePlayerUpdatedListener(updated);
+        players.RemovePlayerJoinedListener(joined);
+        players.RemovePlayerLeftListener(left);
+    }
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+    m_listening = on;
+}
+
+namespace
+{
+// The UI id of a lobby slot, -1 for none.
+int32_t mmLobby_SlotId(const uint8_t* slot)
+{
+    int32_t id = -1;
+    if (slot == nullptr || !ngUiManager::GetPlayerIDFromIndex(int32_t(*slot), id))
+        return -1;
+    return id;
+}
+
+void mmLobby_PageUpdated()
+{
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->SignalPageUpdated();
+}
+} // namespace
+
+void mmLobbyScreen::OnPlayerUpdated(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        LiveTeamChanged(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+void mmLobbyScreen::OnPlayerJoined(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        AddActivePlayer(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+void mmLobbyScreen::OnPlayerLeft(uint8_t* slot)
+{
+    coMemoryPools::PushPool(coMemoryPoolType_Network);
+    if (const int32_t id = mmLobby_SlotId(slot); id >= 0)
+        RemoveActivePlayer(id);
+    BuildPlayerTable();
+    mmLobby_PageUpdated();
+    coMemoryPools::PopPool(coMemoryPoolType_Network);
+}
+
+void mmLobbyScreen::RegisterScriptFunctions(int32_t)
+{
+    mmLobbyScreen_ClearTeamSwaps();
+    m_lastRefresh = crTime_GetTicks();
+    aiNetwork_ResetGameVariables();
+    m_hostEnded = false;
+    m_lobbyState = 0;
+    Listen(true);
+    ngLobby* lobby = mmLanMatch::GetLobby();
+    m_slotCount = lobby != nullptr ? int32_t(lobby->GetGameDetails().m_publicSlots) : 0;
+    m_handicap = false;
+    m_startPending = false;
+    const bool teamGame = aiNetwork_IsTeamGame();
+    int32_t handicapped = 1;
+    if (teamGame && (m_slotCount & 1) != 0)
+    {
+        m_handicap = true;
+        ngPropertyValue* team = mmLobby_GameProperty("HandicappedTeam");
+        if (mmLobby_IsHost() && team != nullptr)
+        {
+            // The menus' own generator: the simulation's generators never move with it.
+            std::minstd_rand draw{uint32_t(crTime_GetTicks())};
+            team->SetFromInt(1 + int32_t(draw() % 2u));
+        }
+        if (team != nullptr)
+            handicapped = team->GetAsInt();
+    }
+    mmUiScreen_CreateTable(k_slotTable, {{"State", 256, false, true}, {"Private", 256, false, false}});
+    BuildSlotGrid(teamGame, m_slotCount, m_handicap, handicapped);
+    mmUiScreen_CreateTable(k_planePackTable, {{"Label", 128, false, true}});
+    std::vector<ActivePlayer> present;
+    if (fwTable* players = mmUiScreen_FindTable("NetworkUI_Players"))
+        for (uint32_t i = 0; i < players->GetRecordCount(); ++i)
+        {
+            const int32_t id = std::atoi(players->GetRecordAt(i).GetText(0u));
+            if (id == 0)
+                continue;
+            const int32_t kind = mmLobby_IsHost() ? aiNetwork_AssignTeam(id) : 0;
+            present.push_back({id,
+                               kind != 0 ? GetTeamKind(aiNetwork_GetGameMode(), id, kind)
+                                         : GetTeamKind(aiNetwork_GetGameMode(), id,
+                                                       mmLobby_PlayerProperty(mmLobby_Player(id), "Team", 0)),
+                               -1});
+        }
+    AssignInitialSlots(present);
+    BuildPlayerTable();
+    if (fwMetaValues* values = fwMetaValues::GetInstance())
+    {
+        coMemoryPools::PushPool(coMemoryPoolType(2));
+        values->SetMetaValue("mpGameMode", aiNetwork_GetGameModeName(aiNetwork_GetGameMode()));
+        coMemoryPools::PopPool(coMemoryPoolType(2));
+    }
+    mmUiScreen_Publish(k_lobbyFunctions);
+}
+
+void mmLobbyScreen::UnregisterScriptFunctions(int32_t)
+{
+    Listen(false);
+    for (const char* table : {k_slotTable, k_detailsTable, k_playerTable, k_planePackTable})
+        mmUiScreen_RemoveTable(table);
+    mmUiScreen_Withdraw(k_lobbyFunctions);
+    // The list may have grown in the network pool, which does not outlive the front end.
+    std::vector<ActivePlayer>().swap(m_players);
+}
+
+void mmLobbyScreen::Update(float)
+{
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_WaitingForPlayers || m_lobbyState != 0)
+        return;
+    const ngPlayer* local = mmLobby_LocalPlayer();
+    if (local != nullptr && mmLobbyScreen_TakeTeamSwapRequest(crTime_GetSeconds()))
+    {
+        if (mmLobby_IsHost())
+            aiNetwork_SwitchTeam(local->m_playerIndex);
+        else if (s_teamSwapSender != nullptr)
+            s_teamSwapSender(int32_t(local->m_playerIndex));
+        else
+            ngPrintf("mmLobbyScreen - no sender for the team-swap request\n");
+    }
+    if (m_startPending)
+        StartGame();
+}
+
+void mmLobbyScreen::StartGame()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    const int32_t players = mmLobby_CountActive();
+    const bool host = mmLobby_IsHost();
+    if (host)
+    {
+        const ngRudpInterface* transport = system != nullptr ? system->GetTransport() : nullptr;
+        if (transport != nullptr && transport->GetActiveConnectionCount() != players - 1)
+        {
+            m_startPending = true;
+            return;
+        }
+        if (aiNetwork_GetGameMode() == 3 && (mmLobby_CountTeam(1) == 0 || mmLobby_CountTeam(2) == 0))
+            return;
+    }
+    m_startPending = false;
+    if (host)
+    {
+        m_lobbyState = 2;
+        mmLobbyScreen_StartGame();
+    }
+    else
+        mmLobbyScreen_StartGame();
+}
+
+mmLobbyScreen* mmLobbyScreen_Find()
+{
+    return mmUiScreen_FindAs<mmLobbyScreen>(k_lobbyScreen);
 }
 
 bool mmLobbyScreen_StartGame()
 {
-    if (mmLobbyScreen_Find() == nullptr)
+    if (mmUiScreen_FindByName(k_lobbyScreen) == nullptr)
         return false;
     const ngSystem* system = ngSystem::GetInstance();
     if (system != nullptr && system->IsHost())
@@ -72,6 +713,21 @@ void mmLobbyScreen_ClearTeamSwaps()
     if (s_pendingTeamSwaps != 0)
         crLog_Warning("This would have killed everyone.  EVERRRRRRRRRRRRRRRRRRYOOOOOOOOOOOOOOOOOOONNNNNNE!\n");
     s_pendingTeamSwaps = 0;
+    s_lastTeamSwap = 0.0f;
+}
+
+bool mmLobbyScreen_TakeTeamSwapRequest(float now)
+{
+    if ((s_pendingTeamSwaps & 1) == 0 || now <= s_lastTeamSwap + mmLobbyScreen::kSwapPacingSeconds)
+        return false;
+    s_lastTeamSwap = now;
+    s_pendingTeamSwaps = 0;
+    return true;
+}
+
+void mmLobbyScreen_SetTeamSwapSender(mmLobbyTeamSwapSender sender)
+{
+    s_teamSwapSender = sender;
 }
 
 void mmLobbyScreen_SetTestHooks()

@@ -10,6 +10,8 @@ public:
     virtual bool IsNetworkUIActive() const = 0;
     // Walks the online services back to their starting page.
     virtual void ShutdownOnline() = 0;
+    // The online services are being walked back (no new search then).
+    virtual bool IsShuttingDownOnline() const = 0;
     // The LAN node leaves for the front end when it starts next.
     virtual void SetLeaveOnLANStart(bool leave) = 0;
     // The lobby's game plays: into the network game's mission.

@@ -467,7 +467,7 @@ void meNetworkFlowNode::OnStop()
         ngUiLeaderboardManager::DestroyInstance();
     m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_None);
+        m_currentScreen->Deactivate(ngUiPageID_None);
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
     // The queue's storage came from the network pool, which does not outlive the front end.
@@ -538,13 +538,7 @@ void meNetworkFlowNode::OnReceiveSignal(const crString& signal, const crString& 
     }
     if (signal == "ChangeScreen")
     {
-        const mmUiScreen* screen = nullptr;
-        if (dbObjectManager* objects = dbObjectManager::GetInstance())
-            if (dbNamedObject* object =
-                    objects->FindObjectByPath(crString::Printf("%s/WaitScreen", mmUiScreen::kFolder).c_str()))
-                screen = dbClassTypeCache<mmUiScreen>::Get() == object->GetObjectType()
-                             ? static_cast<const mmUiScreen*>(object->GetData())
-                             : nullptr;
+        mmUiScreen* screen = mmUiScreen_FindByName("WaitScreen");
         if (screen == nullptr)
         {
             crLog_Fatal("meNetworkFlowNode::OnReceiveSignal() - ChangeScreen signal got a NULL screen");
@@ -635,12 +629,13 @@ void meNetworkFlowNode::CreateFlowPages()
         {
         case 4000: page = new mmFlowPage_PlayOnline(id); break;
         case 4002: page = new mmFlowPage_Login(id); break;
-        case 4003: case 4012: case 4019: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
-        case 4020: page = new mmFlowPage_JoiningGame(id); break;
+        case 4003: case 4012: case 4019: case 4020: case 4023: case 4027: page = new mmFlowPage_Wait(id); break;
         case 4004: page = new mmFlowPage_ConnectionError(id, this); break;
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
-        case 4010: page = new mmFlowPage_BrowseGames(id); break;
+        case 4009: page = new mmFlowPage_BrowseGames(id); break;
+        // The LAN's games found keep a join asked too early.
+        case 4010: page = new mmFlowPage_BrowseResults(id); break;
         case 4021: page = new mmFlowPage_DeletingGame(id); break;
         case 4022: page = new mmFlowPage_Lobby(id); break;
         case 4024: page = new mmFlowPage_Playing(id, this); break;
@@ -662,23 +657,9 @@ void meNetworkFlowNode::CreateFlowPages()
     coMemoryPools::PopPool(coMemoryPoolType_Network);
 }
 
-const mmUiScreen* meNetworkFlowNode::FindScreenForPage(int32_t pageId)
+mmUiScreen* meNetworkFlowNode::FindScreenForPage(int32_t pageId)
 {
-    dbObjectManager* objects = dbObjectManager::GetInstance();
-    const dbFolder* folder = objects != nullptr ? objects->FindObject(mmUiScreen::kFolder) : nullptr;
-    if (folder == nullptr)
-        return nullptr;
-    const dbObjectType* type = dbClassTypeCache<mmUiScreen>::Get();
-    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
-    {
-        dbNamedObject* entry = folder->GetObjectAt(i);
-        if (entry == nullptr || type == nullptr || entry->GetObjectType() != type)
-            continue;
-        const auto* screen = static_cast<const mmUiScreen*>(entry->GetData());
-        if (screen->ShowsPage(pageId))
-            return screen;
-    }
-    return nullptr;
+    return mmUiScreen_FindForPage(pageId);
 }
 
 void meNetworkFlowNode::UpdateNetworkController(int32_t page)
@@ -753,7 +734,7 @@ void meNetworkFlowNode::PerformQueuedPageTransitions()
     {
         const int32_t id = m_pageQueue.front();
         const int32_t previous = m_currentPage != nullptr ? m_currentPage->GetPageId() : int32_t(ngUiPageID_None);
-        const mmUiScreen* wanted = FindScreenForPage(id);
+        mmUiScreen* wanted = FindScreenForPage(id);
         const int32_t index = id - ngUiPageID_First;
         mmFlowPage* entry = index >= 0 && index < int32_t(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
         const bool errorPage = id == ngUiPageID_Error || id == ngUiPageID_ConnectionError;
@@ -784,7 +765,7 @@ void meNetworkFlowNode::PerformQueuedPageTransitions()
         }
         m_pageQueue.erase(m_pageQueue.begin());
         if (changes && m_currentScreen != nullptr)
-            m_currentScreen->Leave(id);
+            m_currentScreen->Deactivate(id);
         m_currentPage = entry;
         if (changes)
             ReplaceScreenFocusObject(wanted, previous);
@@ -808,7 +789,7 @@ void meNetworkFlowNode::RemoveScreenFocusObject()
     m_screenFocus = nullptr;
 }
 
-void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32_t enteredFrom)
+void meNetworkFlowNode::ReplaceScreenFocusObject(mmUiScreen* screen, int32_t enteredFrom)
 {
     m_currentScreen = screen;
     RemoveScreenFocusObject();
@@ -821,22 +802,23 @@ void meNetworkFlowNode::ReplaceScreenFocusObject(const mmUiScreen* screen, int32
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_screenFocus, true);
     mmFlowPage_PublishScriptFunctions();
-    screen->Enter(enteredFrom);
+    screen->Activate(enteredFrom);
 }
 
-void meNetworkFlowNode::ShowScreen(const mmUiScreen* screen)
+void meNetworkFlowNode::ShowScreen(mmUiScreen* screen)
 {
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_PlayOnline);
+        m_currentScreen->Deactivate(ngUiPageID_PlayOnline);
     ReplaceScreenFocusObject(screen, ngUiPageID_None);
 }
 
 void meNetworkFlowNode::ReleaseScreens()
 {
-    // A screen shown while the network UI was down has its focus object still.
-    RemoveScreenFocusObject();
+    // The screen leaves while its movie still plays; a screen shown while the network UI was
+    // down has its focus object still.
     if (m_currentScreen != nullptr)
-        m_currentScreen->Leave(ngUiPageID_None);
+        m_currentScreen->Deactivate(ngUiPageID_None);
+    RemoveScreenFocusObject();
     m_currentScreen = nullptr;
     m_currentPage = nullptr;
     mmLanMatch::StopListening();

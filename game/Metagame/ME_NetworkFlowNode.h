@@ -23,7 +23,7 @@ class mmNetworkErrorDialog;
 class muloQuillaneFocusObject;
 class pdrArgumentList;
 class pdrCallContext;
-struct mmUiScreen;
+class mmUiScreen;
 
 // The mission node of a network game: its start stops the network UI and activates its "InGame";
 // its stop applies the network front end's pool configuration again.
@@ -109,11 +109,11 @@ public:
     void ShutdownOnline() override;
     // Leaves the page with the action until the page changes; the page reached.
     int32_t ExitPage(int32_t page, int32_t action);
-    void ShowScreen(const mmUiScreen* screen);
+    void ShowScreen(mmUiScreen* screen);
     // The screen's focus object removed, the current screen left, the pages deleted.
     void ReleaseScreens();
     // The first screen of "global/ui/network/screens" that shows the page; null without one.
-    static const mmUiScreen* FindScreenForPage(int32_t pageId);
+    static mmUiScreen* FindScreenForPage(int32_t pageId);
     // The clock the online shutdown's limits and the network frame limiter read (seconds);
     // tests replace it (null: the tick counter).
     using Clock = double (*)();
@@ -126,10 +126,11 @@ public:
     bool IsNetworkUIActive() const override { return m_uiActive; }
     bool IsHandlingNetworkExit() const { return m_exitHandling; }
     bool IsShutdownRunning() const { return m_shutdownRunning; }
+    bool IsShuttingDownOnline() const override { return m_shutdownRunning; }
     bool IsExitPending() const { return m_exitPending; }
     const std::vector<mmFlowPage*>& GetPages() const { return m_pages; }
     mmFlowPage* GetCurrentFlowPage() const { return m_currentPage; }
-    const mmUiScreen* GetCurrentScreen() const { return m_currentScreen; }
+    mmUiScreen* GetCurrentScreen() const { return m_currentScreen; }
     muloQuillaneFocusObject* GetScreenFocusObject() const { return m_screenFocus; }
     meNetworkUpdateFocusObject* GetUpdateFocusObject() const { return m_updateFocus; }
     mmNetworkErrorDialog* GetErrorDialog() const { return m_errorDialog; }
@@ -170,7 +171,7 @@ private:
     // The screen focus object goes from the focus stack and is deleted.
     void RemoveScreenFocusObject();
     // A screen becomes current and its focus object replaces the old one.
-    void ReplaceScreenFocusObject(const mmUiScreen* screen, int32_t enteredFrom);
+    void ReplaceScreenFocusObject(mmUiScreen* screen, int32_t enteredFrom);
     // The controller exists on the pages that need it and nowhere else.
     void UpdateNetworkController(int32_t page);
     // Until the current page is neither Error nor ConnectionError: Ok, else Back, Cancel, Next.
@@ -185,7 +186,7 @@ private:
     meNetworkUpdateFocusObject* m_updateFocus = nullptr;
     mmNetworkErrorDialog* m_errorDialog = nullptr;
     std::vector<mmFlowPage*> m_pages;
-    const mmUiScreen* m_currentScreen = nullptr;
+    mmUiScreen* m_currentScreen = nullptr;
     mmFlowPage* m_currentPage = nullptr;
     std::vector<int32_t> m_pageQueue;
     double m_shutdownStart = 0.0;

@@ -88,7 +88,7 @@ void meNetworkUpdateFocusObject::Update()
     if (mmNetworkErrorDialog* dialog = m_node->GetErrorDialog())
         dialog->Update();
     const int32_t current = ui != nullptr ? ui->GetCurrentPageId() : int32_t(ngUiPageID_None);
-    if (const mmUiScreen* screen = m_node->GetCurrentScreen())
+    if (mmUiScreen* screen = m_node->GetCurrentScreen())
         screen->Advance(meFocusObject::GetFrameBudget());
     if (current != m_lastSeenPage && m_node->HandlePageChange(m_lastSeenPage, current))
         m_lastSeenPage = current;

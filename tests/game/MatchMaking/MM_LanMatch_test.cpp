@@ -34,6 +34,7 @@ class Host : public mmNetworkFlowHost
 public:
     bool IsNetworkUIActive() const override { return true; }
     void ShutdownOnline() override {}
+    bool IsShuttingDownOnline() const override { return false; }
     void SetLeaveOnLANStart(bool) override {}
     void StartNetworkGame() override { ++starts; }
     int starts = 0;
@@ -53,9 +54,9 @@ protected:
         m_ui = ngUiManager::CreateInstance();
         m_ui->CreateFlow(false, "/global/ui/network/lan");
         m_pages.push_back(std::make_unique<mmFlowPage_MultiplayerMenu>(ngUiPageID_Multiplayer));
-        m_pages.push_back(std::make_unique<mmFlowPage_BrowseGames>(ngUiPageID_BrowseMatchesResult));
+        m_pages.push_back(std::make_unique<mmFlowPage_BrowseResults>(ngUiPageID_BrowseMatchesResult));
         m_pages.push_back(std::make_unique<mmFlowPage_Lobby>(ngUiPageID_WaitingForPlayers));
-        m_pages.push_back(std::make_unique<mmFlowPage_JoiningGame>(ngUiPageID_JoiningGame));
+        m_pages.push_back(std::make_unique<mmFlowPage_Wait>(ngUiPageID_JoiningGame));
         m_pages.push_back(std::make_unique<mmFlowPage_Playing>(ngUiPageID_Playing, &m_host));
         for (const auto& page : m_pages)
             m_ui->AddPage(page.get(), crString());
@@ -160,7 +161,7 @@ TEST_F(MatchMakingLanMatch, PagesActOnlyOnWhatThisMachineAsked)
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
     EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Browse);
     EXPECT_FALSE(mmFlowPage_ExecuteAction(ngUiActionID_Join)) << "no game found yet";
-    auto* browse = static_cast<mmFlowPage_BrowseGames*>(m_pages[1].get());
+    auto* browse = static_cast<mmFlowPage_BrowseResults*>(m_pages[1].get());
     EXPECT_TRUE(browse->IsJoinPending());
     Frames(3);
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
@@ -218,7 +219,7 @@ public:
         types->SetObjectManager(dbObjectManager::Instance());
         types->ResolveAll();
         m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
-        m_object = types->CreateObject("mmUiScreen", name);
+        m_object = types->CreateObject("mmLobbyScreen", name);
         if (m_object != nullptr)
             m_folder->AddObject(m_object, true);
     }

@@ -164,8 +164,8 @@ protected:
         ASSERT_NE(object, nullptr);
         auto* screen = static_cast<mmUiScreen*>(object->GetData());
         for (const char* page : pages)
-            screen->Pages.push_back(crString(page));
-        screen->Movie = crString(movie);
+            screen->SupportedPages.push_back(crString(page));
+        screen->AnimationFileName = crString(movie);
         m_folder->AddObject(object, true);
         m_screens.push_back(object);
     }
@@ -251,8 +251,9 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
         EXPECT_TRUE(is(id, static_cast<mmFlowPage_Wait*>(nullptr))) << id;
     EXPECT_TRUE(is(4004, static_cast<mmFlowPage_ConnectionError*>(nullptr)));
     EXPECT_TRUE(is(4005, static_cast<mmFlowPage_MultiplayerMenu*>(nullptr)));
-    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
-    EXPECT_TRUE(is(4020, static_cast<mmFlowPage_JoiningGame*>(nullptr)));
+    EXPECT_TRUE(is(4009, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
+    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseResults*>(nullptr)));
+    EXPECT_TRUE(is(4020, static_cast<mmFlowPage_Wait*>(nullptr)));
     EXPECT_TRUE(is(4022, static_cast<mmFlowPage_Lobby*>(nullptr)));
     EXPECT_TRUE(is(4024, static_cast<mmFlowPage_Playing*>(nullptr)));
     EXPECT_TRUE(is(4026, static_cast<mmFlowPage_QuickMatch*>(nullptr)));
@@ -307,6 +308,74 @@ TEST_F(NetworkFlowTest, PageChangesAreQueuedAndShownInOrder)
     EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 0);
     EXPECT_EQ(m_network->GetCurrentFlowPage()->GetPageId(), 4020);
     EXPECT_EQ(m_network->GetScreenFocusObject(), shown);
+}
+
+namespace
+{
+// A screen that notes each call it receives, with whether its movie existed at the time.
+std::vector<std::string> s_screenCalls;
+class RecordingScreen : public mmUiScreen
+{
+public:
+    void Update(float) override { s_screenCalls.push_back(std::string(GetName()) + " update"); }
+    void RegisterScriptFunctions(int32_t previous) override { Note("register", previous); }
+    void UnregisterScriptFunctions(int32_t next) override { Note("unregister", next); }
+
+private:
+    void Note(const char* what, int32_t page)
+    {
+        s_screenCalls.push_back(std::string(GetName()) + " " + what + " " + std::to_string(page) +
+                                (GetFocusObject() != nullptr ? " shown" : " hidden"));
+    }
+};
+} // namespace
+
+// Every screen's calling order: the old screen is unregistered with the new page while its movie
+// plays, the new one registered with the page before once its movie exists; a page the current
+// screen serves too calls nothing; "ChangeScreen" leaves for 4000 and enters "WaitScreen" from
+// 4044; the front end's stop deactivates the current screen with 4044.
+TEST_F(NetworkFlowTest, ScreensAreToldOfTheirChangesInOrder)
+{
+    ASSERT_TRUE(mmUiScreen_SetCreateFunction("mmOnlineScreen", &mmUiScreen_Create<RecordingScreen>));
+    for (dbNamedObject* object : m_screens)
+    {
+        m_folder->RemoveObject(object);
+        object->GetObjectType()->DestroyInstance(object, false);
+    }
+    m_screens.clear();
+    for (const char* name : {"Menu", "Lobby", "WaitScreen"})
+    {
+        dbNamedObject* object = dbTypeManager::Instance()->CreateObject("mmOnlineScreen", name);
+        ASSERT_NE(dynamic_cast<RecordingScreen*>(object), nullptr);
+        auto* screen = static_cast<mmUiScreen*>(object);
+        screen->AnimationFileName = crString("frontend/mp_lobby.qla");
+        if (std::string(name) == "Menu")
+            screen->SupportedPages.push_back(crString("Multiplayer"));
+        if (std::string(name) == "Lobby")
+        {
+            screen->SupportedPages.push_back(crString("waitingforplayers"));
+            screen->SupportedPages.push_back(crString("JOININGGAME"));
+        }
+        m_folder->AddObject(object, true);
+        m_screens.push_back(object);
+    }
+    ASSERT_TRUE(mmUiScreen_SetCreateFunction("mmOnlineScreen", nullptr));
+    s_screenCalls.clear();
+    ASSERT_TRUE(ChangeTo(4005));
+    m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
+    ASSERT_TRUE(ChangeTo(4022));
+    m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
+    ASSERT_TRUE(ChangeTo(4020));
+    m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
+    m_network->GetCurrentScreen()->Advance(0.5f);
+    m_network->OnReceiveSignal(crString("ChangeScreen"), crString());
+    m_network->ReleaseScreens();
+    fwFlowNode_DispatchSignals();
+    EXPECT_EQ(s_screenCalls, (std::vector<std::string>{"Menu register 4044 shown", "Menu unregister 4022 shown",
+                                                       "Lobby register 4005 shown", "Lobby update",
+                                                       "Lobby unregister 4000 shown", "WaitScreen register 4044 shown",
+                                                       "WaitScreen unregister 4044 shown"}));
+    EXPECT_EQ(static_cast<mmUiScreen*>(m_screens[2])->GetFocusObject(), nullptr) << "forgotten once left";
 }
 
 // The controller exists on the lobby and playing pages, and with the network UI down also on

@@ -1,6 +1,7 @@
 #include "Database/FW_MetaValues.h"
 
 #include <cstring>
+#include <string.h>
 
 #include "Database/FW_Database.h"
 #include "Memory/MEM_PoolTable.h"
@@ -78,7 +79,13 @@ void fwMetaValues::SetMetaValue(const char* name, const char* value)
         item.SetFieldFromString("Name", name);
     }
     if (std::strcmp(value, item.GetText("Value")) != 0)
-        crLog_Trace("qa", "Setting metavalue '%s' to '%s'.", name, value);
+    {
+        // A password (the remembered login's "pamPassword") is never written to the log.
+        if (strcasestr(name, "password") != nullptr)
+            crLog_Trace("qa", "Setting metavalue '%s' (hidden).", name);
+        else
+            crLog_Trace("qa", "Setting metavalue '%s' to '%s'.", name, value);
+    }
     item.SetFieldFromString("Value", value);
 }
 

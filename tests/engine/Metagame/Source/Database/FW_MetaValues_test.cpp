@@ -64,6 +64,20 @@ TEST_F(fwMetaValuesTest, SetThenGet)
     EXPECT_STREQ(Meta().GetMetaValue("empty"), "");
 }
 
+// A password's value never reaches the trace, whatever the case of its name.
+TEST_F(fwMetaValuesTest, APasswordValueIsNotTraced)
+{
+    twScopedEnvironment environment({"tw", "-qa"});
+    twLogCapture log;
+    Meta().SetMetaValue("pamPassword", "hunter2");
+    Meta().SetMetaValue("PASSWORDold", "hunter3");
+    Meta().SetMetaValue("pamUsername", "Pilot");
+    EXPECT_STREQ(Meta().GetMetaValue("pamPassword"), "hunter2");
+    EXPECT_EQ(log.Text().find("hunter"), std::string::npos);
+    EXPECT_EQ(twCountOf(log.Text(), "Setting metavalue 'pamPassword' (hidden)."), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "Setting metavalue 'pamUsername' to 'Pilot'."), 1);
+}
+
 TEST_F(fwMetaValuesTest, AddingWarnsOnlyWhenAsked)
 {
     twLogCapture log;

@@ -1,0 +1,112 @@
+// The lobby page (WaitingForPlayers): the local player's properties published on entering, the
+// host's details announced; on the LAN the host's start waits for another player and a lobby that
+// fell back is left.
+#include "AI/Network/AI_NetworkGameVariables.h"
+#include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_LanMatch.h"
+#include "MatchMaking/MM_LobbyScreen.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/NG_System.h"
+#include "Utility/CR_Time.h"
+
+namespace
+{
+double mmLobbyPage_Seconds()
+{
+    return double(crTime_GetSeconds());
+}
+
+bool mmLobbyPage_IsOnline()
+{
+    const ngSystem* system = ngSystem::GetInstance();
+    return system != nullptr && system->IsOnlineLobbyActive();
+}
+
+// The lobby fell back to no game (a failed join, a lost host, a cancelled lobby).
+bool mmLobbyPage_LobbyFellBack()
+{
+    const ngLobby* lobby = mmLanMatch::GetLobby();
+    const int32_t state = lobby != nullptr ? lobby->GetCurrentState() : int32_t(ngLobbyState_Uninitialised);
+    return state == ngLobbyState_Initialised || state == ngLobbyState_LobbyEnded || state == ngLobbyState_CancelLobby;
+}
+
+void mmLobbyPage_SetProperty(ngPropertySet& properties, const char* name, int32_t value)
+{
+    if (ngPropertyValue* property = properties.FindValue(name))
+        property->SetFromInt(value);
+}
+} // namespace
+
+mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId) {}
+
+mmFlowPage_Lobby::~mmFlowPage_Lobby() = default;
+
+void mmFlowPage_Lobby::PublishLocalPlayerProperties()
+{
+    aiNetwork_ResetGameVariables();
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ngPlayer* local = players != nullptr ? players->GetLocalPlayer(0) : nullptr;
+    if (local == nullptr)
+        return;
+    if (const meGameState* state = meGameState::GetInstance())
+        if (ngPropertyValue* plane = local->m_properties.FindValue("Plane"))
+            plane->SetFromString(state->GetPlayerPlaneName());
+    // The profile's plane customisation has no record yet: the plane goes out plain.
+    mmLobbyPage_SetProperty(local->m_properties, "isCustomized", 0);
+    if (ngLobby* lobby = mmLanMatch::GetLobby())
+        lobby->GetPlayerManagement().SendLocalPlayerUpdate(0);
+}
+
+void mmFlowPage_Lobby::OnLobbyConnectionResult(int32_t result)
+{
+    if (result == 0)
+        PublishLocalPlayerProperties();
+}
+
+void mmFlowPage_Lobby::OnEnter(ngUiPage*)
+{
+    // Team swaps asked before the lobby are not carried into it.
+    mmLobbyScreen_ClearTeamSwaps();
+    m_startPending = false;
+    m_fullSince = -1.0;
+    PublishLocalPlayerProperties();
+    const ngSystem* system = ngSystem::GetInstance();
+    if (ngLobby* lobby = mmLanMatch::GetLobby(); lobby != nullptr && system != nullptr && system->IsHost())
+        lobby->SendGameDetailsUpdate(lobby->GetGameDetails());
+}
+
+void mmFlowPage_Lobby::OnErrorResolved(ngError& error)
+{
+    if (error.GetResolution() == ngErrorOption_Dismiss && !mmLobbyPage_IsOnline())
+        mmFlowPage_ExecuteAction(ngUiActionID_Back);
+}
+
+bool mmFlowPage_Lobby::OnAction(int32_t action)
+{
+    if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
+        return true;
+    // A start asked alone waits for another player, who then has a second to take the details.
+    // The start itself goes with the action (MM_LanMatch's execute hook).
+    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
+    m_startPending = !(ready && mmLanMatch::CanStartGame());
+    return !m_startPending;
+}
+
+void mmFlowPage_Lobby::OnUpdate()
+{
+    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
+        return;
+    if (mmLobbyPage_LobbyFellBack())
+    {
+        mmFlowPage_ExecuteAction(ngUiActionID_Cancel);
+        return;
+    }
+    if (mmLanMatch::CountPlayers() < 2)
+        m_fullSince = -1.0;
+    else if (m_fullSince < 0.0)
+        m_fullSince = mmLobbyPage_Seconds();
+    if (m_startPending && m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds)
+        mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
+}

@@ -1,0 +1,486 @@
+// The matchmaking flow pages on a test flow: the waiting pages' load screens and the quick match's
+// fall back to creating, the create and browse pages' defaults, the Login page's login and the
+// profile it keeps, the host lost early, the playing page's steps and its play-again, and the
+// leaderboards' game modes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "MatchMaking/MM_FilterScreen.h"
+#include "Database/FW_Table.h"
+#include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_UiScreen.h"
+#include "MatchMaking/MM_NetworkFlowHost.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
+#include "NGUI_TestFlow.h"
+#include "Network/Accounts/NG_UserAccounts.h"
+#include "Network/NG_ErrorManager.h"
+#include "Network/NG_PlayerManager.h"
+#include "Network/Peers/NG_RudpInterface.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_System.h"
+#include "Network/NG_TrafficStatistics.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "TW_TestSupport.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "Utility/CR_Time.h"
+
+namespace
+{
+// The test flow with a text list and the fields the pages write.
+class PageFlow : public ngTestFlow
+{
+public:
+    std::vector<int32_t> texts;
+    int32_t GetTextListCount() override { return int32_t(texts.size()); }
+    int32_t GetTextListID(int32_t index) override { return texts[size_t(index)]; }
+};
+
+class PageHost : public mmNetworkFlowHost
+{
+public:
+    bool IsNetworkUIActive() const override { return active; }
+    void ShutdownOnline() override { ++shutdowns; }
+    bool IsShuttingDownOnline() const override { return false; }
+    void SetLeaveOnLANStart(bool) override {}
+    void StartNetworkGame() override { ++starts; }
+    bool active = false;
+    int shutdowns = 0;
+    int starts = 0;
+};
+
+uint64_t s_pageNanoseconds = 0;
+
+class FlowPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwDatabaseSet::CreateInstance();
+        fwMetaValues::CreateInstance();
+        pdrScriptObjectPropertyPool::CreateInstance(256u);
+        qlnGlobalObjects::CreateInstance();
+        m_ui = ngUiManager::CreateInstance();
+        m_flow = new PageFlow;
+        m_flow->fields = {{1000, 0, 0, ""}, {1001, 4, 0, ""}, {1013, 1, 0, ""}, {1014, 1, 0, ""},
+                          {1015, 1, 0, ""}, {1020, 2, 0, ""}, {1100, 2, 0, ""}};
+        m_ui->AdoptFlow(m_flow, false);
+    }
+    void TearDown() override
+    {
+        m_pages.clear();
+        m_ui->Shutdown();
+        ngUiManager::DestroyInstance();
+        qlnGlobalObjects::DestroyInstance();
+        pdrScriptObjectPropertyPool::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+    }
+    template <class Page, class... Extra>
+    Page* Add(int32_t id, Extra... extra)
+    {
+        auto page = std::make_unique<Page>(id, extra...);
+        Page* made = page.get();
+        m_ui->AddPage(made, page->GetTableName());
+        m_pages.push_back(std::move(page));
+        return made;
+    }
+    void Show(int32_t id)
+    {
+        m_flow->pageId = id;
+        m_ui->Update();
+    }
+    static std::string Meta(const char* name)
+    {
+        const char* value = fwMetaValues::GetInstance()->GetMetaValue(name);
+        return value != nullptr ? value : "(unset)";
+    }
+    static void SetMeta(const char* name, const char* value) { fwMetaValues::GetInstance()->SetMetaValue(name, value); }
+    const PageFlow::Field& Field(int32_t id) const { return m_flow->fields[size_t(m_flow->GetFieldIndex(id))]; }
+
+    ngUiManager* m_ui = nullptr;
+    PageFlow* m_flow = nullptr;
+    std::vector<std::unique_ptr<mmFlowPage>> m_pages;
+};
+} // namespace
+
+// Each waiting page names its wait for the load screen's movie and whether Cancel shows.
+TEST_F(FlowPages, TheWaitingPagesNameTheirWait)
+{
+    struct Case
+    {
+        int32_t page;
+        const char* screen;
+        const char* hideCancel;
+    };
+    const Case cases[] = {{4003, "login", "0"},   {4012, "createAccount", "0"},   {4019, "createGame", "0"},
+                          {4020, "joinGame", "1"}, {4023, "acceptingInvite", "1"}, {4027, "search", "0"},
+                          {4001, "", "0"}};
+    for (const Case& c : cases)
+        Add<mmFlowPage_Wait>(c.page);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        SetMeta("mpHideCancelButton", "x");
+        twLogCapture log;
+        Show(c.page);
+        EXPECT_EQ(Meta("feMPLoadScreen"), c.screen);
+        EXPECT_EQ(Meta("mpHideCancelButton"), c.hideCancel);
+        EXPECT_EQ(log.Text().find("not supported by mmFlowPage_Wait") != std::string::npos, c.page == 4001);
+    }
+}
+
+// A search that found no game (text 6001) creates one; the Create hook of the create page then
+// puts the filter screen into its quick-match state and clears "mpQuickmatchFailed". A quick
+// match's failure (error 11) is resolved at once and creates the same way.
+TEST_F(FlowPages, NoGameFoundCreatesAndTheFilterScreenTakesTheQuickMatch)
+{
+    dbTypeManager* types = dbTypeManager::Instance();
+    types->SetObjectManager(dbObjectManager::Instance());
+    types->ResolveAll();
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/ui/network/screens");
+    dbNamedObject* object = types->CreateObject("mmFilterScreen", "FilterScreen");
+    ASSERT_NE(dynamic_cast<mmFilterScreen*>(object), nullptr);
+    folder->AddObject(object, true);
+    auto* filter = static_cast<mmFilterScreen*>(object);
+
+    Add<mmFlowPage_CreateGame>(4008);
+    auto* search = Add<mmFlowPage_Wait>(4027);
+    Show(4027);
+    SetMeta("mpQuickmatchFailed", "1");
+    m_ui->Update();
+    EXPECT_TRUE(m_flow->executed.empty()) << "nothing found yet";
+    m_flow->texts = {6001};
+    m_ui->Update();
+    EXPECT_EQ(m_flow->executed, std::vector<int32_t>{8});
+    EXPECT_EQ(filter->GetRequestedState(), mmFilterScreen::State_QuickMatch);
+    EXPECT_EQ(Meta("mpQuickmatchFailed"), "0");
+    EXPECT_EQ(Meta("ngPageUpdated"), "0");
+
+    m_flow->texts.clear();
+    m_flow->executed.clear();
+    ngError failed(11);
+    search->OnErrorRaised(failed);
+    EXPECT_EQ(failed.GetResolution(), ngErrorResolution_Automatic) << "resolved before any dialog";
+    search->OnErrorResolved(failed);
+    EXPECT_EQ(m_flow->executed, std::vector<int32_t>{8});
+    ngError dismissed(5);
+    dismissed.SetResolution(ngErrorOption_Dismiss);
+    search->OnErrorResolved(dismissed);
+    EXPECT_EQ(m_flow->executed, (std::vector<int32_t>{8, 4})) << "another error dismissed cancels";
+
+    folder->RemoveObject(object);
+    object->GetObjectType()->DestroyInstance(object, false);
+}
+
+// Create Match sets the slots from texts and ranked from the game type; entered from the menu
+// after a failed quick match it resets the failure, from any other page it leaves it. Browse
+// Matches searches any map and mode.
+TEST_F(FlowPages, TheCreateAndBrowsePagesSetTheirDefaults)
+{
+    Add<mmFlowPage_CreateGame>(4008);
+    Add<mmFlowPage_BrowseGames>(4009);
+    Add<mmFlowPage>(4005);
+    Add<mmFlowPage>(4000);
+    SetMeta("feMPGameType", "RANKED");
+    for (const int32_t from : {4000, 4005})
+    {
+        SCOPED_TRACE(from);
+        Show(from);
+        SetMeta("mpQuickmatchFailed", "1");
+        Show(4008);
+        EXPECT_EQ(Field(1013).text, "16");
+        EXPECT_EQ(Field(1014).text, "0");
+        EXPECT_EQ(Field(1015).value, 1);
+        EXPECT_EQ(Meta("mpQuickmatchFailed"), from == 4005 ? "0" : "1");
+    }
+    SetMeta("feMPGameType", "unranked");
+    Field(1100);
+    m_flow->fields[size_t(m_flow->GetFieldIndex(1100))].value = 3;
+    m_flow->fields[size_t(m_flow->GetFieldIndex(1020))].value = 2;
+    Show(4009);
+    EXPECT_EQ(Field(1100).value, -1);
+    EXPECT_EQ(Field(1020).value, -1);
+    EXPECT_EQ(Field(1015).value, 2);
+}
+
+// The leaderboards' game modes: four ids have one, any other the empty text (reported).
+TEST(mmFlowPageLeaderboard, FourIdsHaveAGameMode)
+{
+    struct Case
+    {
+        int32_t id;
+        const char* mode;
+    };
+    const Case cases[] = {{11, "Deathmatch"}, {21, "TeamDeathmatch"}, {31, "Survivor"}, {41, "TeamSurvivor"},
+                          {0, ""},            {12, ""},               {51, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(mmFlowPage_Leaderboard::GetGameModeName(c.id), c.mode) << c.id;
+}
+
+namespace
+{
+// A started network system (its error manager, its start time) with its LAN lobby active.
+class NetworkPages : public FlowPages
+{
+protected:
+    void SetUp() override
+    {
+        FlowPages::SetUp();
+        ngMarshallingRegistrar::Initialise();
+        ngTrafficStatistics::SetClock([] { return s_clock; });
+        s_clock = 100.0f;
+        m_system = std::make_unique<ngSystem>();
+        m_system->Start(16, 15);
+        m_system->PollStartup();
+        m_system->SetActiveLobby(m_system->GetLanLobby());
+    }
+    void TearDown() override
+    {
+        m_system->SetActiveLobby(nullptr);
+        m_system->GetTransport()->Shutdown();
+        m_system->Shutdown();
+        m_system.reset();
+        ngTrafficStatistics::SetClock(nullptr);
+        FlowPages::TearDown();
+    }
+    static inline float s_clock = 0.0f;
+    std::unique_ptr<ngSystem> m_system;
+};
+} // namespace
+
+// A lost host within 2 s of the network's start is resolved unseen on the multiplayer menu; later
+// it is left to the error dialog, and other errors always are.
+TEST_F(NetworkPages, AHostLostRightAfterTheStartIsResolvedUnseen)
+{
+    auto* menu = Add<mmFlowPage_MultiplayerMenu>(4005);
+    struct Case
+    {
+        float after;
+        ngErrorID id;
+        int32_t resolution;
+    };
+    const Case cases[] = {{0.5f, 39, ngErrorOption_Dismiss}, {1.9f, 39, ngErrorOption_Dismiss},
+                          {2.5f, 39, ngErrorResolution_None}, {0.5f, 40, ngErrorResolution_None}};
+    const float start = m_system->GetSessionStartTime();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.after) + " " + std::to_string(c.id));
+        s_clock = start + c.after;
+        ngError error(c.id);
+        menu->OnErrorRaised(error);
+        EXPECT_EQ(error.GetResolution(), c.resolution);
+    }
+}
+
+// "pamPerformLogin" refuses a blank name on the local network (nothing stored, nothing executed);
+// a name is stored in account 0 and Login executed. A missing value refuses the login, logged.
+TEST_F(NetworkPages, ABlankNameLogsNobodyInOnTheLocalNetwork)
+{
+    Add<mmFlowPage_Login>(4002);
+    Show(4002);
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    ASSERT_NE(accounts, nullptr);
+    // No folder there: nothing is read or written.
+    accounts->SetStoredAccountDatabasePath("/network/accounts");
+    SetMeta("pamRemainSignedIn", "1");
+    SetMeta("pamPassword", "secret");
+    for (const char* blank : {"", "   ", " \t "})
+    {
+        SetMeta("pamUsername", blank);
+        EXPECT_FALSE(mmFlowPage_Login::PerformLogin()) << "[" << blank << "]";
+    }
+    EXPECT_TRUE(m_flow->executed.empty());
+    SetMeta("pamUsername", " Pilot ");
+    EXPECT_TRUE(mmFlowPage_Login::PerformLogin());
+    EXPECT_EQ(m_flow->executed, std::vector<int32_t>{ngUiActionID_Login});
+    ASSERT_NE(accounts->GetAccount(0), nullptr);
+    EXPECT_STREQ(accounts->GetAccount(0)->GetUserName().c_str(), " Pilot ") << "blanks kept";
+    EXPECT_TRUE(accounts->GetAccount(0)->IsPendingRemainSignedIn());
+    EXPECT_EQ(Field(1000).text, " Pilot ");
+    fwMetaValues::DestroyInstance();
+    fwMetaValues::CreateInstance();
+    twLogCapture log;
+    EXPECT_FALSE(mmFlowPage_Login::PerformLogin());
+    EXPECT_NE(log.Text().find("pamPerformLogin failed: metavalue pamUsername is not set"), std::string::npos);
+    EXPECT_EQ(log.Text().find("secret"), std::string::npos) << "the password is never logged";
+}
+
+// Leaving the Login page keeps the remembered login in the profile only when it changed and the
+// player asked to stay signed in; leaving for an error page keeps nothing.
+TEST_F(NetworkPages, TheLoginPageSavesTheProfileOnlyWhenTheLoginChanged)
+{
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile* profile = mePlayerProfileManager::GetInstance()->GetProfile();
+    profile->StoredAccountName = "Pilot";
+    profile->StoredAccountPassword = "pw";
+    profile->RemainSignedIn = 1;
+    Add<mmFlowPage_Login>(4002);
+    Add<mmFlowPage>(4005);
+    Add<mmFlowPage>(4040);
+    struct Case
+    {
+        const char* name;
+        const char* password;
+        const char* remain;
+        int32_t next;
+        bool saved;
+    };
+    const Case cases[] = {{"Pilot", "pw", "1", 4005, false}, {"Pilot2", "pw", "1", 4040, false},
+                          {"Pilot", "pw2", "1", 4005, true},  {"Pilot", "pw2", "1", 4005, false},
+                          {"Other", "pw2", "0", 4005, false}, {"Other", "pw2", "1", 4005, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + c.password + " " + c.remain + " " + std::to_string(c.next));
+        Show(4002);
+        SetMeta("pamUsername", c.name);
+        SetMeta("pamPassword", c.password);
+        SetMeta("pamRemainSignedIn", c.remain);
+        twLogCapture log;
+        Show(c.next);
+        EXPECT_EQ(log.Text().find("SaveProfile(0)") != std::string::npos, c.saved);
+        if (c.saved)
+        {
+            EXPECT_EQ(profile->StoredAccountName, c.name);
+            EXPECT_EQ(profile->StoredAccountPassword, c.password);
+        }
+        EXPECT_EQ(fwDatabaseSet_GameDatabase()->FindTable("StoredAccounts"), nullptr) << "gone with the page";
+    }
+    mePlayerProfileManager::DestroyInstance();
+}
+
+// The playing page's steps: in game announced, the setup awaited, the game started half a second
+// later; a play-again event (5) waits half a second and runs the steps again without a second
+// lobby start.
+TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
+{
+    // The clock stands still from now on but for the steps the case takes.
+    s_pageNanoseconds = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+    crTime_SetCounterSource([] { return s_pageNanoseconds; });
+    PageHost host;
+    m_system->SetHost(true);
+    ngLobby* lobby = m_system->GetLanLobby();
+    auto* playing = Add<mmFlowPage_Playing>(4024, static_cast<mmNetworkFlowHost*>(&host));
+    // A local player in a lobby that plays.
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ASSERT_NE(players, nullptr);
+    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
+    players->SetLocalPlayer(local, 0);
+    lobby->QueueState(ngLobbyState_GamePlaying);
+    lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
+    Show(4024);
+    const auto advance = [&](double seconds) {
+        s_pageNanoseconds += uint64_t(seconds * 1e9);
+        m_ui->Update();
+    };
+    EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
+    advance(0.1);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_StartGame);
+    advance(0.3);
+    EXPECT_EQ(host.starts, 0) << "half a second first";
+    advance(0.3);
+    EXPECT_EQ(host.starts, 1);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_Settle);
+    advance(0.6);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_InGame);
+    m_ui->SendPageEvent(5);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_Restart);
+    advance(0.3);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_Restart);
+    advance(0.3);
+    EXPECT_TRUE(playing->IsRestarting());
+    lobby->QueueState(ngLobbyState_InLobby);
+    lobby->TransitionTo(ngLobbyState_InLobby, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        advance(0.6);
+    EXPECT_EQ(host.starts, 2);
+    EXPECT_EQ(lobby->GetQueuedState(), ngLobbyState_InLobby) << "the lobby is not told to start again";
+    advance(0.6);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_InGame);
+    EXPECT_FALSE(playing->IsRestarting());
+    host.active = true;
+    advance(0.1);
+    EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
+    crTime_SetCounterSource(nullptr);
+    m_system->SetHost(false);
+}
+
+namespace
+{
+// The rows of a table of the game database, a column's texts joined.
+std::vector<std::string> Column(const char* table, const char* column)
+{
+    std::vector<std::string> texts;
+    fwTable* found = fwDatabaseSet_GameDatabase()->FindTable(table);
+    for (uint32_t i = 0; found != nullptr && i < found->GetRecordCount(); ++i)
+        texts.emplace_back(found->GetRecordAt(i).GetText(column));
+    return texts;
+}
+
+fwTable* MakeTable(const char* name, std::initializer_list<std::pair<const char*, const char*>> rows, const char* second)
+{
+    fwTable* table = mmUiScreen_CreateTable(name, {{"ID", 16, false, false}, {second, 256, false, false}});
+    for (const auto& [id, text] : rows)
+    {
+        fwRecordItem record = table->AddRecord();
+        record.SetFieldFromString("ID", id);
+        record.SetFieldFromString(second, text);
+    }
+    return table;
+}
+} // namespace
+
+// On Create Match a ranked game lists the page's fields but ranked, the description and the
+// private slots, and of the options only the plane pack, with no modifiers; an unranked one off
+// the LAN lists the private slots, the limits and the pack, and the modifiers apart.
+TEST_F(FlowPages, TheOptionsTablesOfRankedAndUnrankedGames)
+{
+    Add<mmFlowPage>(4008);
+    Show(4008);
+    struct Case
+    {
+        const char* gameType;
+        std::vector<std::string> filterIds;
+        std::vector<std::string> types;
+        std::vector<std::string> modifiers;
+    };
+    const Case cases[] = {
+        {"ranked", {"1013", "1020", "777006"}, {"Field", "Field", "Game"}, {}},
+        {"unranked",
+         {"1013", "1014", "1020", "777002", "777003", "777006"},
+         {"Field", "Field", "Field", "Game", "Game", "Game"},
+         {"777011"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gameType);
+        SetMeta("feMPGameType", c.gameType);
+        MakeTable("NetworkUI_Fields",
+                  {{"1012", "Name"}, {"1013", "Public"}, {"1014", "Private"}, {"1015", "Ranked"}, {"1020", "Mode"}},
+                  "Label");
+        MakeTable("NetworkUI_GameDetails",
+                  {{"777002", "IDS_time_limit"}, {"777003", "IDS_kill_limit"}, {"777006", "IDS_plane_pack"},
+                   {"777011", "IDS_health"}, {"777001", "IDS_map"}},
+                  "Name");
+        mmFilterScreen screen;
+        screen.SetRequestedState(mmFilterScreen::State_CreateGame);
+        screen.Update(0.0f);
+        EXPECT_EQ(screen.GetState(), mmFilterScreen::State_CreateGame);
+        EXPECT_EQ(Column("FilterTable", "ID"), c.filterIds);
+        EXPECT_EQ(Column("FilterTable", "Type"), c.types);
+        EXPECT_EQ(Column("ModifierTable", "ID"), c.modifiers);
+        EXPECT_EQ(Meta("ngPageUpdated"), "1");
+    }
+}

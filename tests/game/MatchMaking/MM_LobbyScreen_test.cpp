@@ -1,0 +1,222 @@
+// The lobby screen's rules: the slot grid by slot count, mode and handicapped team, the players'
+// team kinds, who may start, the rows of joining, changing and leaving players, and the pacing of
+// team-swap requests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AI/Mission/AI_NetworkGame.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "MatchMaking/MM_LobbyScreen.h"
+#include "TW_TestSupport.h"
+
+namespace
+{
+std::vector<int32_t> Rows(const mmLobbyScreen& screen)
+{
+    std::vector<int32_t> rows;
+    for (int32_t row = 0; row < mmLobbyScreen::kSlotRows; ++row)
+        rows.push_back(screen.GetSlot(row));
+    return rows;
+}
+
+// Open rows of the first and the second team.
+std::pair<int, int> OpenRows(const mmLobbyScreen& screen)
+{
+    int first = 0;
+    int second = 0;
+    for (int32_t row = 0; row < mmLobbyScreen::kSlotRows; ++row)
+        if (screen.GetSlot(row) == mmLobbyScreen::kFreeSlot)
+            ++(row < mmLobbyScreen::kTeamRows ? first : second);
+    return {first, second};
+}
+} // namespace
+
+// Slot counts 5, 6 and 7: a team game splits them (an odd count one slot fewer for the
+// handicapped team), a game without teams opens the first rows and closes the rest.
+TEST(mmLobbyScreenRules, TheSlotGridFollowsTheCountTheModeAndTheHandicap)
+{
+    struct Case
+    {
+        bool team;
+        int32_t count;
+        int32_t handicapped;
+        int first;
+        int second;
+    };
+    const Case cases[] = {{true, 5, 2, 3, 2},  {true, 5, 1, 2, 3}, {true, 6, 1, 3, 3}, {true, 6, 2, 3, 3},
+                          {true, 7, 2, 4, 3},  {true, 7, 1, 3, 4}, {true, 16, 1, 8, 8}, {false, 7, 1, 7, 0},
+                          {false, 16, 1, 8, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.count) + (c.team ? " team " : " free-for-all ") + std::to_string(c.handicapped));
+        mmLobbyScreen screen;
+        screen.BuildSlotGrid(c.team, c.count, c.team && (c.count & 1) != 0, c.handicapped);
+        EXPECT_EQ(OpenRows(screen), std::make_pair(c.first, c.second));
+        if (!c.team)
+            for (int32_t row = 0; row < mmLobbyScreen::kSlotRows; ++row)
+                EXPECT_EQ(screen.GetSlot(row), row < c.count ? -1 : -99) << row;
+        else
+            for (int32_t row = 0; row < mmLobbyScreen::kTeamRows; ++row)
+            {
+                EXPECT_EQ(screen.GetSlot(row), row < c.first ? -1 : -99) << row;
+                EXPECT_EQ(screen.GetSlot(8 + row), row < c.second ? -1 : -99) << row;
+            }
+    }
+}
+
+// No teams in modes 0 and 2; otherwise the "Team" property when it names a team, else an odd
+// player id is the first team and an even one the second.
+TEST(mmLobbyScreenRules, ThePlayersTeamKind)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t id;
+        int32_t team;
+        int32_t kind;
+    };
+    const Case cases[] = {{0, 700001, 1, 3}, {2, 700000, 2, 3}, {1, 700001, 0, 1}, {1, 700000, 0, 2},
+                          {3, 700000, 1, 1}, {5, 700001, 2, 2}, {6, 700003, 7, 1}, {4, 700002, -1, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mmLobbyScreen::GetTeamKind(c.mode, c.id, c.team), c.kind)
+            << c.mode << " " << c.id << " " << c.team;
+}
+
+// Only the host starts; with one player only an unranked game without rounds, with more any
+// game but a team survivor game with an empty team.
+TEST(mmLobbyScreenRules, WhoMayStartTheGame)
+{
+    struct Case
+    {
+        bool host;
+        int32_t players;
+        int32_t matchKind;
+        int32_t mode;
+        int32_t first;
+        int32_t second;
+        int32_t can;
+    };
+    const Case cases[] = {{true, 1, 2, 0, 0, 0, 1}, {true, 1, 2, 1, 1, 0, 1}, {true, 1, 2, 2, 0, 0, 0},
+                          {true, 1, 2, 3, 1, 0, 0}, {true, 1, 1, 0, 0, 0, 0}, {true, 0, 1, 1, 0, 0, 0},
+                          {true, 2, 1, 0, 0, 0, 1}, {true, 2, 2, 3, 2, 0, 0}, {true, 2, 2, 3, 1, 1, 1},
+                          {true, 3, 1, 2, 0, 0, 1}, {false, 2, 2, 0, 0, 0, 0}, {false, 1, 2, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mmLobbyScreen::CanStartGame(c.host, c.players, c.matchKind, c.mode, c.first, c.second), c.can)
+            << c.host << " " << c.players << " " << c.matchKind << " " << c.mode << " " << c.first << "/" << c.second;
+}
+
+TEST(mmLobbyScreenRules, PingClasses)
+{
+    const std::pair<float, int32_t> cases[] = {{-1.0f, 0}, {0.0f, 0}, {200.0f, 0}, {200.5f, 1}, {400.0f, 1}, {401.0f, 2}};
+    for (const auto& [milliseconds, ping] : cases)
+        EXPECT_EQ(mmLobbyScreen::GetPingClass(milliseconds), ping) << milliseconds;
+}
+
+// Players take the first free row of their team in joining order; a player leaving from the
+// middle of a team moves the players below it up; a change to a full team keeps the old row
+// (logged); a duplicate join is refused (logged); a player past the free rows waits (logged).
+TEST(mmLobbyScreenRules, RowsOfJoiningChangingAndLeavingPlayers)
+{
+    mmLobbyScreen screen;
+    screen.BuildSlotGrid(true, 5, true, 2);
+    twLogCapture log;
+    screen.AssignInitialSlots({{700000, 1, -1}, {700001, 1, -1}, {700002, 1, -1}, {700003, 2, -1}, {700004, 1, -1}});
+    EXPECT_EQ(Rows(screen), (std::vector<int32_t>{700000, 700001, 700002, -99, -99, -99, -99, -99, 700003, -1, -99, -99,
+                                                  -99, -99, -99, -99}));
+    EXPECT_NE(log.Text().find("0 of 0 slots available in our lobby for player with ID: 700004"), std::string::npos);
+
+    screen.RemoveActivePlayer(700000);
+    EXPECT_EQ(Rows(screen), (std::vector<int32_t>{700001, 700002, -1, -99, -99, -99, -99, -99, 700003, -1, -99, -99, -99,
+                                                  -99, -99, -99}))
+        << "the players below the leaver move up";
+    screen.OnTeamChanged(700001, 2);
+    EXPECT_EQ(Rows(screen), (std::vector<int32_t>{700002, -1, -1, -99, -99, -99, -99, -99, 700003, 700001, -99, -99, -99,
+                                                  -99, -99, -99}));
+    screen.AddActivePlayer(700005);
+    screen.OnTeamChanged(700005, 2);
+    EXPECT_NE(log.Text().find("Trying to change player 700005 to team 2 but it has no empty slots!"), std::string::npos);
+    screen.OnTeamChanged(700005, 1);
+    EXPECT_EQ(screen.GetSlot(1), 700005);
+    screen.AddActivePlayer(700005);
+    EXPECT_NE(log.Text().find("Player with index 700005 trying to be added twice"), std::string::npos);
+    screen.OnTeamChanged(700009, 1);
+    EXPECT_NE(log.Text().find("Player with index 700009 not found in activePlayer list"), std::string::npos);
+    screen.RemoveActivePlayer(700009);
+    EXPECT_EQ(screen.GetActivePlayers().size(), 5u);
+}
+
+// Swap presses are paced: an even count sends nothing and stays; an odd one goes once more than
+// half a second passed since the last request.
+TEST(mmLobbyScreenRules, TeamSwapRequestsArePacedAndPairsCancel)
+{
+    const int32_t saved = aiNetwork_GetSettings().gameMode;
+    aiNetwork_GetSettings().gameMode = 1;
+    mmLobbyScreen_ClearTeamSwaps();
+    struct Step
+    {
+        int presses;
+        float now;
+        bool sent;
+        int32_t left;
+    };
+    const Step steps[] = {{2, 1.0f, false, 2}, {1, 1.0f, true, 0}, {1, 1.3f, false, 1}, {0, 1.5f, false, 1},
+                          {0, 1.51f, true, 0}, {3, 3.0f, true, 0}, {0, 4.0f, false, 0}};
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(std::to_string(s.presses) + " at " + std::to_string(s.now));
+        for (int i = 0; i < s.presses; ++i)
+            mmLobbyScreen_RequestTeamSwap();
+        EXPECT_EQ(mmLobbyScreen_TakeTeamSwapRequest(s.now), s.sent);
+        EXPECT_EQ(mmLobbyScreen_GetPendingTeamSwaps(), s.left);
+    }
+    mmLobbyScreen_ClearTeamSwaps();
+    aiNetwork_GetSettings().gameMode = saved;
+}
+
+// The details shown: the mode and map (mapped) and the session's flags never; the limits not in
+// the survivor modes, the rounds only there; the modifiers only while they are on.
+TEST(mmLobbyScreenRules, TheDetailsShown)
+{
+    struct Case
+    {
+        const char* name;
+        bool mapped;
+        int32_t mode;
+        int32_t modifiers;
+        bool shown;
+    };
+    const Case cases[] = {{"IDS_game_mode", true, 1, 0, false},   {"SessionName", false, 1, 0, false},
+                          {"GameHasEnded", false, 0, 1, false},    {"HandicappedTeam", false, 1, 1, false},
+                          {"IDS_kill_limit", false, 2, 0, false},  {"IDS_time_limit", false, 3, 0, false},
+                          {"IDS_kill_limit", false, 1, 0, true},   {"IDS_rounds", false, 0, 0, false},
+                          {"IDS_rounds", false, 3, 0, true},       {"IDS_health", false, 1, 0, false},
+                          {"IDS_health", false, 1, 1, true},       {"IDS_no_overheat", false, 2, 2, false},
+                          {"IDS_plane_pack", false, 2, 0, true},   {"IDS_modifiers", false, 0, 0, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mmLobbyScreen::ShowsDetail(c.name, c.mapped, c.mode, c.modifiers), c.shown)
+            << c.name << " mode " << c.mode << " modifiers " << c.modifiers;
+}
+
+// Off any network: a client's start changes nothing (its lobby state stays 0), the player table
+// without the players' table is an error, and the details changing only tells the page.
+TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
+{
+    fwDatabaseSet::CreateInstance();
+    fwMetaValues::CreateInstance();
+    mmLobbyScreen screen;
+    screen.StartGame();
+    EXPECT_EQ(screen.GetLobbyState(), 0);
+    EXPECT_FALSE(screen.IsStartPending());
+    twLogCapture log;
+    screen.BuildPlayerTable();
+    EXPECT_NE(log.Text().find("NetworkUI_Players table not found"), std::string::npos);
+    screen.OnGameDetailsChanged();
+    EXPECT_FALSE(screen.HasHostEnded());
+    EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
+    fwMetaValues::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+}
