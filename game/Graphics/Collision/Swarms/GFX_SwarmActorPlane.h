@@ -66,6 +66,12 @@ struct gfxPlaneModelPart
     uint16_t parent = 0xFFFF;  // 0xFFFF at the root
 };
 typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
+// The part list of a model from its finest level: one part per node, in node order, named
+// without the level prefix ("L0_LWing" gives "LWing"); the part matrix is the node's bind
+// transform in the model and its box the node's box around the node's centre in the model
+// (the box's sides stay the node's own, turned by the part matrix). A node without a box
+// (all corners 0, or a corner past the other) is a part without a box.
+gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level);
 // Part states of an instance.
 constexpr uint8_t gfxPlanePart_Attached = 0;
 constexpr uint8_t gfxPlanePart_Detached = 2;
