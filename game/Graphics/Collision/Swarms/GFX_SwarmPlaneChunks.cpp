@@ -124,6 +124,28 @@ void gfxSwarmPlaneInstance::SetPartState(int32_t lodSet, int32_t part, uint8_t s
     if (size_t(part) >= states.size())
         states.resize(size_t(part) + 1, gfxPlanePart_Attached);
     states[size_t(part)] = state;
+    const gfxPlaneModelParts* parts = lodSet == m_lodSet ? GetModelParts(lodSet) : nullptr;
+    if (parts != nullptr && size_t(part) < parts->size() && !IsNodeKept((*parts)[size_t(part)].nodeName.c_str()))
+        HidePartNodes((*parts)[size_t(part)].nodeName, state == gfxPlanePart_Detached);
+}
+
+void gfxSwarmPlaneInstance::HidePartNodes(const std::string& nodeName, bool hide)
+{
+    const gfxSwarmPlaneLOD* lods = m_actor != nullptr ? m_actor->GetLODs() : nullptr;
+    if (lods == nullptr || nodeName.empty())
+        return;
+    for (int32_t lod = 0; lod < gfxSwarmActorPlane_LodCount; ++lod)
+    {
+        const uint16_t node = lods[lod].FindNodeByName(nodeName.c_str());
+        if (node == gfxSwarmLOD_NoNode)
+            continue;
+        const uint32_t key = (uint32_t(lod) << 16) | node;
+        const auto found = std::find(m_hiddenNodes.begin(), m_hiddenNodes.end(), key);
+        if (hide && found == m_hiddenNodes.end())
+            m_hiddenNodes.push_back(key);
+        else if (!hide && found != m_hiddenNodes.end())
+            m_hiddenNodes.erase(found);
+    }
 }
 
 void gfxSwarmPlaneInstance::MarkAllPartsDetached()
@@ -133,6 +155,9 @@ void gfxSwarmPlaneInstance::MarkAllPartsDetached()
         const gfxPlaneModelParts* parts = GetModelParts(set);
         const size_t count = parts != nullptr ? parts->size() : 0;
         m_partStates[set].assign(std::max(count, m_partStates[set].size()), gfxPlanePart_Detached);
+        for (size_t i = 0; set == m_lodSet && i < count; ++i)
+            if (!IsNodeKept((*parts)[i].nodeName.c_str()))
+                HidePartNodes((*parts)[i].nodeName, true);
     }
 }
 
@@ -156,7 +181,12 @@ bool gfxSwarmPlaneInstance::IsNodeHidden(int32_t lod, uint32_t node) const
 void gfxSwarmPlaneInstance::KeepNode(const char* nodeName)
 {
     if (nodeName != nullptr && !IsNodeKept(nodeName))
+    {
         m_keptNodes.emplace_back(nodeName);
+        const int32_t part = FindPart(m_lodSet, nodeName);
+        if (part >= 0 && GetPartState(m_lodSet, part) == gfxPlanePart_Detached)
+            HidePartNodes((*GetModelParts(m_lodSet))[size_t(part)].nodeName, false);
+    }
 }
 
 bool gfxSwarmPlaneInstance::IsNodeKept(const char* nodeName) const

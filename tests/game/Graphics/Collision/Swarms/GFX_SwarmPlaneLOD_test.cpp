@@ -437,6 +437,57 @@ TEST(SwarmActorPlane, TheLowChunkGivesTheModelPartsACrashBreaksInto)
     EXPECT_EQ(actor.GetModelParts(0)->size(), count);
 }
 
+TEST(SwarmActorPlane, APartThatComesOffLeavesThePlanesDrawUnlessTheCarcassKeepsIt)
+{
+    pmModelStream_RegisterTypes();
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("spitfire");
+    gfxSwarmActorPlane actor("spitfire");
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    gfxSwarmPlaneInstance instance;
+    instance.SetActor(&actor, 0);
+    const auto hiddenIn = [&](const char* name) {
+        int32_t levels = 0;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+        {
+            const uint16_t node = lods[l].FindNodeByName(name);
+            levels += node != 0xFFFF && instance.IsNodeHidden(l, node) ? 1 : 0;
+        }
+        return levels;
+    };
+    const auto levelsWith = [&](const char* name) {
+        int32_t levels = 0;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            levels += lods[l].FindNodeByName(name) != 0xFFFF ? 1 : 0;
+        return levels;
+    };
+    const int32_t wing = instance.FindPart(0, "LWing");
+    ASSERT_GE(wing, 0);
+    ASSERT_GE(levelsWith("LWing"), 2);
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    instance.SetPartState(0, wing, gfxPlanePart_Detached);
+    EXPECT_EQ(hiddenIn("LWing"), levelsWith("LWing")) << "every level that has the node";
+    EXPECT_EQ(hiddenIn("LWingTipGlass"), 0) << "a part is its own node";
+    // The carcass keeps its nodes: shown again, and not hidden by a later break-up.
+    instance.KeepNode("LWing");
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    instance.KeepNode("Body");
+    instance.MarkAllPartsDetached();
+    EXPECT_EQ(hiddenIn("Body"), 0);
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    EXPECT_EQ(hiddenIn("Rudder"), levelsWith("Rudder"));
+    // Another set's parts do not hide the drawn set's nodes.
+    gfxSwarmPlaneInstance other;
+    other.SetActor(&actor, 0);
+    other.SetPartState(1, wing, gfxPlanePart_Detached);
+    EXPECT_FALSE(other.IsNodeHidden(0, lods[0].FindNodeByName("LWing")));
+    // The instance's next entity starts whole.
+    instance.ResetForEntity();
+    EXPECT_EQ(hiddenIn("Rudder"), 0);
+    EXPECT_EQ(instance.GetPartState(0, wing), gfxPlanePart_Attached);
+    EXPECT_FALSE(instance.IsNodeKept("Body"));
+}
+
 TEST(SwarmActorPlane, NodesWithoutAUsableBoxArePartsWithoutABox)
 {
     swLowChunk plane = MakePlane();
