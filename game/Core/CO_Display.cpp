@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "GFX_RenderDevice.h"
+#include "PM_Draw.h"
 #include "PM_RenderControl.h"
+#include "PM_RenderState.h"
+#include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
 #include "SL_Camera.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -146,4 +151,39 @@ uint32_t coDisplay_TakeSceneCount()
     const uint32_t scenes = prismel->GetSceneCount();
     prismel->SetSceneCount(0);
     return scenes;
+}
+
+bool coDisplay_DrawSplash(pmTexture* texture)
+{
+    const pmViewport* viewport = pmViewportStack_GetTop();
+    if (texture == nullptr || !pmTexture_IsGood(texture) || viewport == nullptr)
+        return false;
+    for (int32_t sampler = 0; sampler < 8; ++sampler)
+        pmSamplerState_Set(&pmSamplerState_LinearClamp, sampler);
+    pmRasteriserState_Set(&pmRasteriserState_CullCW);
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmWriteMask_Set(15, 0);
+    pmBlendState_Set(&pmBlendState_Opaque, 0);
+    pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);
+    pmCommonShaderSymbols_SetDiffuseTexture(texture);
+    const pmViewportRect rect = pmViewport_GetViewportRect(viewport);
+    const float width = float(pmRenderControl_GetWidescreenWidth());
+    const float height = float(pmRenderControl_GetWidescreenHeight());
+    const float x0 = float(rect.x) + 0.5f * (float(rect.width) - width);
+    const float y0 = float(rect.y) + 0.5f * (float(rect.height) - height);
+    const float corners[4][4] = {{x0, y0, 0.0f, 0.0f},
+                                 {x0 + width, y0, 1.0f, 0.0f},
+                                 {x0 + width, y0 + height, 1.0f, 1.0f},
+                                 {x0, y0 + height, 0.0f, 1.0f}};
+    pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleFan, 4);
+    if (it == nullptr)
+        return false;
+    for (const auto& corner : corners)
+    {
+        pmWrite_Float2(it, corner[0], corner[1]);
+        pmWrite_Colour2D(it, 0xFFFFFFFFu);
+        pmWrite_Float2(it, corner[2], corner[3]);
+    }
+    pmImmediate2D_End();
+    return true;
 }

@@ -51,6 +51,11 @@ void coDisplay_BeginFrame();
 void coDisplay_EndFrame(int32_t presentMode = 1);
 // Handles the window's events; true once the window was asked to close.
 bool coDisplay_PumpMessages();
+// The load screen's legal screen: the texture on a white quad over the largest 16:9 area centred in
+// the current viewport (clamped samplers, opaque, no depth test), inside the caller's scene. A
+// texture without pixels, or none, draws nothing. False when nothing was drawn.
+struct pmTexture;
+bool coDisplay_DrawSplash(pmTexture* texture);
 
 // The scenes the device began since the last call (or since it was initialised), and sets
 // the count back to 0: the once-a-second frame count. 0 without a device.

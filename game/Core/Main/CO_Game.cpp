@@ -516,9 +516,11 @@ void coGame::LoadGameDataCallback(void* game)
     static_cast<coGame*>(game)->LoadGameData();
 }
 
-void coGame::DrawBootSplashCallback(void*)
+void coGame::DrawBootSplashCallback(void* game)
 {
     coDisplay_BeginFrame();
+    if (game != nullptr)
+        coDisplay_DrawSplash(static_cast<coGame*>(game)->m_bootSplashTexture);
     coDisplay_EndFrame();
 }
 

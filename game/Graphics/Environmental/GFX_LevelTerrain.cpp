@@ -8,6 +8,8 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Job/JOB_Batch.h"
+#include "Job/JOB_Manager.h"
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
@@ -60,6 +62,8 @@ pmTexture* LtLoadSplatlas(const std::string& folder, const char* name)
     return pmTexture_CreateFromMemory(path.c_str(), bytes.data(), bytes.size());
 }
 } // namespace
+
+gfxLevelTerrain::gfxLevelTerrain() : m_viewCullBatch(std::make_unique<JobBatch>("TerrainViewCull", 1, 0, 4, 0)) {}
 
 gfxLevelTerrain::~gfxLevelTerrain()
 {
@@ -372,10 +376,30 @@ void gfxLevelTerrain::Cull(pmViewport* viewport)
     if (!HasRenderer() || viewport == nullptr)
         return;
     slTerrainRenderer* renderer = m_terrain->GetRenderer();
-    renderer->QueueLodGrid(*m_terrain, viewport);
+    // Last frame's grid job is done before its grid is written again.
     renderer->WaitLodGrid();
-    renderer->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
-                             pmViewport_GetViewMatrix(viewport), 0);
+    renderer->QueueLodGrid(*m_terrain, viewport);
+    const maPlane* planes = pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport));
+    const jobManager* manager = jobManager::GetInstance();
+    if (manager != nullptr && manager->IsStarted())
+    {
+        // The job reads its own copies: the viewport may change before it has run.
+        std::copy_n(planes, 6, m_viewPlanes);
+        m_viewMatrix = pmViewport_GetViewMatrix(viewport);
+        m_viewCullEnabled = 1;
+        m_viewCullBatch->Reset();
+        JobList* list = m_viewCullBatch->GetList(0);
+        renderer->QueueCullAndSortJob(list, *m_terrain, m_viewPlanes, &m_viewMatrix, &m_viewCullEnabled, 0);
+        if (list->GetCount() > 0)
+        {
+            m_viewCullBatch->Kick();
+            m_viewCullBatch->WaitForAllJobsToFinish(true);
+        }
+    }
+    else
+        renderer->RunCullAndSort(planes, pmViewport_GetViewMatrix(viewport), 0);
+    // The draw reads the grid.
+    renderer->WaitLodGrid();
 }
 
 void gfxLevelTerrain::QueueShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,

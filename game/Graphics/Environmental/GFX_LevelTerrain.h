@@ -11,16 +11,18 @@
 // collision is loaded at once from the level folder ("md:<name>").
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Maths/MA_Geometry.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 #include "Utility/CR_Singleton.h"
 
+class JobBatch;
 class JobList;
 class slTerrain;
-struct maPlane;
 struct slTerrainCullOutput;
 class slTerrainTextureCache;
 class slTerrainTileSplatGroup;
@@ -31,7 +33,7 @@ class gfxLevelTerrain : public crSingleton<gfxLevelTerrain>
 public:
     // The level it was started for (empty before StartChunk).
     const std::string& GetName() const { return m_name; }
-    gfxLevelTerrain() = default;
+    gfxLevelTerrain();
     ~gfxLevelTerrain() override;
     gfxLevelTerrain(const gfxLevelTerrain&) = delete;
     gfxLevelTerrain& operator=(const gfxLevelTerrain&) = delete;
@@ -59,8 +61,10 @@ public:
     size_t ReportMemory(void (*passed)(const char*), void (*line)(const char*)) const;
     // Whether the clipmaps have had their first whole splat.
     bool AreClipmapsFilled() const { return m_clipmapsFilled; }
-    // The frame's levels of detail and culled tiles for the viewport, on the calling thread; then
-    // the draw of the culled tiles. Both do nothing before the renderer exists.
+    // The frame's levels of detail and culled tiles for the viewport: the level-of-detail job and
+    // the view's cull-and-sort job (slot 0) run side by side on the job system's workers and are
+    // waited for (both run on the calling thread without a job system); then the draw of the
+    // culled tiles. Both do nothing before the renderer exists.
     void Cull(pmViewport* viewport);
     void Render();
     // A shadow split's caster cull (slot 1 to 4) queued into the list, reading the planes, view
@@ -96,6 +100,11 @@ private:
     // around asked for.
     void Prefill();
     slTerrain* m_terrain = nullptr;
+    // The view cull's batch and what its job reads while it runs.
+    std::unique_ptr<JobBatch> m_viewCullBatch;
+    maPlane m_viewPlanes[6] = {};
+    maMatrix4x4 m_viewMatrix = maMatrix4x4_Identity;
+    uint8_t m_viewCullEnabled = 1;
     slTerrainTileSplatGroup* m_splatGroups[2] = {};
     std::vector<uint8_t> m_diffusePacking;
     std::string m_chunkFolder;

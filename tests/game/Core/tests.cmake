@@ -22,3 +22,6 @@ foreach(order IN ITEMS forward reverse)
 endforeach()
 target_compile_definitions(${name} PRIVATE CO_REGISTRY_LISTING_FORWARD="$<TARGET_FILE:co_registry_listing_forward>"
                                            CO_REGISTRY_LISTING_REVERSE="$<TARGET_FILE:co_registry_listing_reverse>")
+# The legal screen drawn on GL: the graphics library's and the render device's test helpers.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
+                                           ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)

@@ -250,6 +250,11 @@ void gfxSwarmPlaneInstance::ResetForEntity()
     defaultPropertiesApplied = false;
     m_crewEnabled = true;
     m_broken = false;
+    // The entity's plane starts whole: no part off, none kept, none hidden.
+    for (std::vector<uint8_t>& states : m_partStates)
+        states.clear();
+    m_keptNodes.clear();
+    ClearHiddenNodes();
     m_modelScale = 1.0f;
 }
 

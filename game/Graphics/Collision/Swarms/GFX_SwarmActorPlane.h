@@ -66,6 +66,12 @@ struct gfxPlaneModelPart
     uint16_t parent = 0xFFFF;  // 0xFFFF at the root
 };
 typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
+// The part list of a model from its finest level: one part per node, in node order, named
+// without the level prefix ("L0_LWing" gives "LWing"); the part matrix is the node's bind
+// transform in the model and its box the node's box around the node's centre in the model
+// (the box's sides stay the node's own, turned by the part matrix). A node without a box
+// (all corners 0, or a corner past the other) is a part without a box.
+gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level);
 // Part states of an instance.
 constexpr uint8_t gfxPlanePart_Attached = 0;
 constexpr uint8_t gfxPlanePart_Detached = 2;
@@ -393,7 +399,9 @@ public:
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     // The part of that node name (case ignored) in a set's list, or -1.
     int32_t FindPart(int32_t lodSet, const char* nodeName) const;
-    // Part states per set: attached (0) until a part comes off (gfxPlanePart_Detached).
+    // Part states per set: attached (0) until a part comes off (gfxPlanePart_Detached). A part
+    // of the drawn set that comes off stops being drawn with the plane, in every level (its
+    // node by name), unless it stays with the carcass.
     uint8_t GetPartState(int32_t lodSet, int32_t part) const;
     void SetPartState(int32_t lodSet, int32_t part, uint8_t state);
     void MarkAllPartsDetached();
@@ -411,9 +419,16 @@ public:
     bool IsNodeHidden(int32_t lod, uint32_t node) const;
     // The broken-off parts' nodes shown again (the instance's next plane starts whole).
     void ClearHiddenNodes() { m_hiddenNodes.clear(); }
-    // Marks a node as staying with the carcass of a break-apart death.
+    // Marks a node as staying with the carcass of a break-apart death (drawn again when its part
+    // had come off).
     void KeepNode(const char* nodeName);
     bool IsNodeKept(const char* nodeName) const;
+
+private:
+    // The drawn set's part nodes of that name in every level hidden, or shown again.
+    void HidePartNodes(const std::string& nodeName, bool hide);
+
+public:
 
     // The transform of weapon point index of a category: relative to the plane (identity when
     // out of range), or with world set, times the instance matrix with its scale.

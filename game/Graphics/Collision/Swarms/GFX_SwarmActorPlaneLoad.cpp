@@ -73,6 +73,7 @@ void gfxSwarmActorPlane::ReleaseLevels()
     m_decalSet = nullptr;
     delete[] m_lods;
     m_lods = nullptr;
+    m_parts[0].clear();
     m_sharedPropellerAngles.clear();
     m_nodeStride = 0;
     std::vector<uint8_t>().swap(m_lowChunk);
@@ -246,6 +247,8 @@ bool gfxSwarmActorPlane::InstallBuffer()
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
         m_lods[l].InstallTables(chunk, l);
     m_sharedPropellerAngles.assign(m_lods[0].propellerLocatorNodes.count, 0.0f);
+    // What a crash breaks the plane into: the parts of its finest level.
+    m_parts[0] = gfxSwarmPlane_MakeModelParts(m_lods[0]);
     for (int32_t l = 2; l < gfxSwarmActorPlane_LodCount; ++l)
     {
         const gfxChunkBlock block = chunk.GetLevelModel(l);

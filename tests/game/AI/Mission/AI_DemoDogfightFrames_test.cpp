@@ -1,9 +1,10 @@
-// Frames 60, 420, 600 and 1200 of the demo mission drawn on the headless GL device at 640 x 360 and
-// compared with the reference pictures in "reference/" beside this file: every frame within the
+// Frames 60, 200, 420, 600 and 1200 of the demo mission drawn on the headless GL device at 640 x 360
+// and compared with the reference pictures in "reference/" beside this file: every frame within the
 // per-pixel tolerance almost everywhere and above the PSNR floor; frame 60 drawn without the HUD's
-// screen pass (crosshair, markers, messages) fails the same comparison, and so does frame 420 (the
-// basin's lake below the player) drawn without the water pass or without the ground's textures;
-// the speed and height read-outs show as text where frame 60 puts them.
+// screen pass (crosshair, markers, messages) fails the same comparison, and so do frame 200 (the
+// sea on the western horizon) and frame 420 (the basin's lake below the player) drawn without the
+// water pass, and frame 420 without the ground's textures; the speed and height read-outs show as
+// text where frame 60 puts them.
 // The references are made
 // anew, never in CI, by
 //     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoDogfightFrames
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AI_GameRunTestSupport.h"
 #include "TW_ReferenceImage.h"
@@ -21,7 +23,7 @@
 
 namespace
 {
-constexpr int kFrames[] = {60, 420, 600, 1200};
+constexpr int kFrames[] = {60, 200, 420, 600, 1200};
 // llvmpipe draws the same frame alike from run to run; a channel may move by a few steps where
 // blends and filtering round differently, on a few edge pixels by more.
 constexpr int kTolerance = 8;
@@ -46,6 +48,28 @@ std::string Describe(const twImageComparison& comparison)
            std::to_string(comparison.psnr) + " dB";
 }
 
+// Frame 200 looks west over the ground to the sea on the horizon: the dark blue-green water in
+// the band left of the ground's rise, where the frame without the water pass shows grey cloud.
+int SeaPixels(const std::string& png)
+{
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    if (frame == nullptr || width != 640 || height != 360)
+    {
+        stbi_image_free(frame);
+        return -1;
+    }
+    int count = 0;
+    for (int y = 125; y < 170; ++y)
+        for (int x = 0; x < 220; ++x)
+        {
+            const stbi_uc* p = frame + 3 * (y * width + x);
+            count += p[2] > p[0] + 30 && p[2] > p[1] + 10 && p[2] < 130 ? 1 : 0;
+        }
+    stbi_image_free(frame);
+    return count;
+}
+
 // The demo on the headless device writing the frames named ("60,600") into the folder; it quits
 // after the last. The player flies his recorded flight, so the frames show his fight.
 twGameRun FramesRun(const std::string& frames, const std::string& directory, const std::string& extra,
@@ -68,7 +92,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     twScopedTempDir directory;
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
-    const twGameRun run = FramesRun("60,420,600,1200", shots, "", "frames.txt");
+    const twGameRun run = FramesRun("60,200,420,600,1200", shots, "", "frames.txt");
     if (twHeadlessRunHadNoGL(run.log))
     {
         if (twGLRequired())
@@ -91,6 +115,11 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
         EXPECT_TRUE(Matches(comparison)) << "frame " << kFrames[i] << ": " << Describe(comparison) << " ("
                                          << Reference(kFrames[i]) << ")";
     }
+
+    // The sea fills most of its band in frame 200 (about 5800 of its 9900 pixels).
+    const int sea = SeaPixels(shots + "/screenshot001.png");
+    std::printf("frame 200: %d sea pixels\n", sea);
+    EXPECT_GE(sea, 3000);
 
     // Flat shapes over the player's plane in the chase view, counted by colour where they lay:
     // the engine exhaust's sprites (soft, small puffs, never an opaque cream square), the canopy
@@ -161,23 +190,38 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     EXPECT_TRUE(comparison.sameSize);
     EXPECT_FALSE(Matches(comparison)) << Describe(comparison);
 
-    // The 420th frame without the lake, then with the ground untextured: each a loss it sees.
+    // The 200th frame without the sea and the 420th without the lake, then the 420th with the
+    // ground untextured: each a loss it sees.
     const struct
     {
         const char* option;
         const char* folder;
-    } losses[] = {{" -skipWaterPass", "nowater"}, {" -skipTerrainTextures", "noterraintextures"}};
+        std::vector<int> frames;
+    } losses[] = {{" -skipWaterPass", "nowater", {200, 420}}, {" -skipTerrainTextures", "noterraintextures", {420}}};
     for (const auto& loss : losses)
     {
         const std::string folder = directory.Path() + "/" + loss.folder;
         std::filesystem::create_directories(folder);
-        const twGameRun lossRun = FramesRun("420", folder, loss.option, std::string(loss.folder) + ".txt");
+        std::string frames;
+        for (int frame : loss.frames)
+            frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+        const twGameRun lossRun = FramesRun(frames, folder, loss.option, std::string(loss.folder) + ".txt");
         ASSERT_TRUE(twRunEndedAsAsked(lossRun, 0)) << loss.option;
-        const twImageComparison lost =
-            twCompareFileWithReference(folder + "/screenshot000.png", Reference(kFrames[1]), kTolerance);
-        std::printf("frame 420 with%s: %s\n", loss.option, Describe(lost).c_str());
-        EXPECT_TRUE(lost.sameSize) << loss.option;
-        EXPECT_FALSE(Matches(lost)) << loss.option << ": " << Describe(lost);
+        for (size_t i = 0; i < loss.frames.size(); ++i)
+        {
+            const twImageComparison lost = twCompareFileWithReference(
+                folder + "/screenshot00" + std::to_string(i) + ".png", Reference(loss.frames[i]), kTolerance);
+            std::printf("frame %d with%s: %s\n", loss.frames[i], loss.option, Describe(lost).c_str());
+            EXPECT_TRUE(lost.sameSize) << loss.option << " " << loss.frames[i];
+            EXPECT_FALSE(Matches(lost)) << loss.option << " " << loss.frames[i] << ": " << Describe(lost);
+            if (loss.frames[i] == 200)
+            {
+                const int left = SeaPixels(folder + "/screenshot00" + std::to_string(i) + ".png");
+                std::printf("frame 200 with%s: %d sea pixels\n", loss.option, left);
+                EXPECT_GE(left, 0);
+                EXPECT_LT(left, 100) << "the sea is the water pass's";
+            }
+        }
     }
 }
 }  // namespace

@@ -899,3 +899,56 @@ TEST_F(GfxPlanetEnvironmentGL, ASplitsTerrainCastersAreCulledInTheBatchFromWhatI
     gfxPlanetEnvironment::DestroyInstance();
     EXPECT_EQ(log.Text().find("RenderShadowZPass called"), std::string::npos) << log.Text();
 }
+
+// The view's terrain cull runs as a job beside the level-of-detail job: with no job system, one
+// worker or several, it lists the tiles the engine's own cull lists for the view, in the same
+// order, with the same depth range, and the grid the draw reads is the same.
+TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainCullListsTheSameTilesForAnyWorkerCount)
+{
+    GfxEnvTerrainScope files;
+    twLogCapture log;
+    meGameState::GetInstance()->SetMissionName("demo_dogfight");
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+    environment->Initialise();
+    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+    const std::string data = twBinaryDir() + "/data";
+    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
+    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
+    EXPECT_FALSE(terrain->Stream());
+    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
+    environment->CreateTerrain();
+    slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+    const slTerrainFileRecord& record = terrain->GetTerrain()->GetRecord();
+
+    // Over the south edge, 350 m up, looking north and down: part of the ground in view.
+    const float c = 0.9781476f, s = 0.2079117f;
+    PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}});
+    const maPlane* planes = pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(m_viewport));
+    renderer->RunCullAndSort(planes, pmViewport_GetViewMatrix(m_viewport), 0);
+    const slTerrainCullOutput expected = renderer->GetViewSlot(0);
+    ASSERT_GT(expected.count, 0u);
+    ASSERT_LT(expected.count, record.tilesX * record.tilesY) << "not every tile is in view";
+
+    std::vector<float> grid;
+    for (int32_t workers : {0, 1, 3})
+    {
+        SCOPED_TRACE(workers);
+        std::unique_ptr<jobTestSystem> jobs = workers > 0 ? std::make_unique<jobTestSystem>(workers) : nullptr;
+        terrain->ResetForRestart();
+        ASSERT_EQ(renderer->GetViewSlot(0).count, 0u);
+        environment->CullTerrain(m_viewport);
+        const slTerrainCullOutput& out = renderer->GetViewSlot(0);
+        ASSERT_EQ(out.count, expected.count);
+        EXPECT_TRUE(std::equal(out.tileIds, out.tileIds + out.count, expected.tileIds));
+        EXPECT_EQ(out.depthRange[2], expected.depthRange[2]);
+        EXPECT_EQ(out.depthRange[5], expected.depthRange[5]);
+        const std::vector<float> now = renderer->Grid();
+        if (grid.empty())
+            grid = now;
+        EXPECT_EQ(now, grid);
+        // A second frame over the same view lists the same (the last grid job is waited for).
+        environment->CullTerrain(m_viewport);
+        EXPECT_EQ(renderer->GetViewSlot(0).count, expected.count);
+    }
+    gfxPlanetEnvironment::DestroyInstance();
+}

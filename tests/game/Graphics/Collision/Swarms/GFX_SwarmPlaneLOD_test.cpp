@@ -2,6 +2,7 @@
 // parts, wing-tip glass, gunners paired with turrets, the level test and the level choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,147 @@ TEST(SwarmActorPlane, TheLowChunkInstallsFiveLevelsWithTheCoarseModels)
     const uint16_t wing = lods[0].FindNodeByName("LWing");
     instance.SetNodeState(0, wing, 2, false);
     EXPECT_EQ(instance.GetNodeState(0, lods[0].FindNodeByName("LWingTipGlass")), 2);
+}
+
+TEST(SwarmActorPlane, TheLowChunkGivesTheModelPartsACrashBreaksInto)
+{
+    pmModelStream_RegisterTypes();
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("spitfire");
+    gfxSwarmActorPlane actor("spitfire");
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    const gfxPlaneModelParts* parts = actor.GetModelParts(0);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->size(), actor.GetLODs()[0].nodeNames.size());
+    gfxSwarmPlaneInstance instance;
+    instance.SetActor(&actor, 0);
+
+    // Names lose the level prefix (the carcass and chunk records name "Body", "LWing"); a box is
+    // the node's own sides about its centre in the model, and the matrix places the node.
+    struct Case
+    {
+        const char* name;
+        const char* parent;
+        maVector3D centre;
+        maVector3D half;
+        maVector3D at;
+    };
+    const Case cases[] = {
+        {"Body", nullptr, {0.0f, 0.0f, -0.455f}, {0.5f, 0.65f, 4.55f}, {0.0f, 0.0f, 0.0f}},
+        {"LWing", "Body", {-3.05f, -0.325f, 0.0f}, {2.55f, 0.1f, 1.0f}, {-3.05f, -0.325f, 0.0f}},
+        {"LWingTipGlass", "LWing", {-5.6f, -0.325f, 0.0f}, {0.1f, 0.05f, 0.1f}, {-5.6f, -0.325f, 0.0f}},
+        {"Rudder", "Tail", {0.0f, 0.65f, -6.055f}, {0.05f, 0.52f, 0.25f}, {0.0f, 0.65f, -5.805f}},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t index = instance.FindPart(0, c.name);
+        ASSERT_GE(index, 0) << c.name;
+        const gfxPlaneModelPart& part = (*parts)[size_t(index)];
+        EXPECT_TRUE(part.hasBox) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMin.x + part.boxMax.x), c.centre.x, 1e-4f) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMin.y + part.boxMax.y), c.centre.y, 1e-4f) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMin.z + part.boxMax.z), c.centre.z, 1e-4f) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMax.x - part.boxMin.x), c.half.x, 1e-4f) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMax.y - part.boxMin.y), c.half.y, 1e-4f) << c.name;
+        EXPECT_NEAR(0.5f * (part.boxMax.z - part.boxMin.z), c.half.z, 1e-4f) << c.name;
+        EXPECT_NEAR(part.matrix.m[3][0], c.at.x, 1e-4f) << c.name;
+        EXPECT_NEAR(part.matrix.m[3][1], c.at.y, 1e-4f) << c.name;
+        EXPECT_NEAR(part.matrix.m[3][2], c.at.z, 1e-4f) << c.name;
+        if (c.parent == nullptr)
+            EXPECT_EQ(part.parent, 0xFFFF) << c.name;
+        else
+            EXPECT_EQ(int32_t(part.parent), instance.FindPart(0, c.parent)) << c.name;
+    }
+    // Only the finest model's set is filled; a fresh install replaces the list, not adds to it.
+    EXPECT_TRUE(actor.GetModelParts(1)->empty());
+    const size_t count = parts->size();
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    EXPECT_EQ(actor.GetModelParts(0)->size(), count);
+}
+
+TEST(SwarmActorPlane, APartThatComesOffLeavesThePlanesDrawUnlessTheCarcassKeepsIt)
+{
+    pmModelStream_RegisterTypes();
+    const std::vector<uint8_t> low = DemoPlaneLowChunk("spitfire");
+    gfxSwarmActorPlane actor("spitfire");
+    ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    gfxSwarmPlaneInstance instance;
+    instance.SetActor(&actor, 0);
+    const auto hiddenIn = [&](const char* name) {
+        int32_t levels = 0;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+        {
+            const uint16_t node = lods[l].FindNodeByName(name);
+            levels += node != 0xFFFF && instance.IsNodeHidden(l, node) ? 1 : 0;
+        }
+        return levels;
+    };
+    const auto levelsWith = [&](const char* name) {
+        int32_t levels = 0;
+        for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+            levels += lods[l].FindNodeByName(name) != 0xFFFF ? 1 : 0;
+        return levels;
+    };
+    const int32_t wing = instance.FindPart(0, "LWing");
+    ASSERT_GE(wing, 0);
+    ASSERT_GE(levelsWith("LWing"), 2);
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    instance.SetPartState(0, wing, gfxPlanePart_Detached);
+    EXPECT_EQ(hiddenIn("LWing"), levelsWith("LWing")) << "every level that has the node";
+    EXPECT_EQ(hiddenIn("LWingTipGlass"), 0) << "a part is its own node";
+    // The carcass keeps its nodes: shown again, and not hidden by a later break-up.
+    instance.KeepNode("LWing");
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    instance.KeepNode("Body");
+    instance.MarkAllPartsDetached();
+    EXPECT_EQ(hiddenIn("Body"), 0);
+    EXPECT_EQ(hiddenIn("LWing"), 0);
+    EXPECT_EQ(hiddenIn("Rudder"), levelsWith("Rudder"));
+    // Another set's parts do not hide the drawn set's nodes.
+    gfxSwarmPlaneInstance other;
+    other.SetActor(&actor, 0);
+    other.SetPartState(1, wing, gfxPlanePart_Detached);
+    EXPECT_FALSE(other.IsNodeHidden(0, lods[0].FindNodeByName("LWing")));
+    // The instance's next entity starts whole.
+    instance.ResetForEntity();
+    EXPECT_EQ(hiddenIn("Rudder"), 0);
+    EXPECT_EQ(instance.GetPartState(0, wing), gfxPlanePart_Attached);
+    EXPECT_FALSE(instance.IsNodeKept("Body"));
+}
+
+TEST(SwarmActorPlane, NodesWithoutAUsableBoxArePartsWithoutABox)
+{
+    swLowChunk plane = MakePlane();
+    float* box = &plane.boundingData[size_t(LWing) * 6];
+    const float wing[6] = {-1.0f, -0.1f, -0.5f, 1.0f, 0.1f, 0.5f};
+    std::copy(wing, wing + 6, box);
+    float* inverted = &plane.boundingData[size_t(RWing) * 6];
+    const float backwards[6] = {1.0f, 0.0f, 0.0f, -1.0f, 0.1f, 0.1f};
+    std::copy(backwards, backwards + 6, inverted);
+    float* flat = &plane.boundingData[size_t(Turret) * 6];
+    const float sheet[6] = {-1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f};
+    std::copy(sheet, sheet + 6, flat);
+    PlaneLevels levels(plane);
+    const gfxPlaneModelParts parts = gfxSwarmPlane_MakeModelParts(levels.lods[0]);
+    ASSERT_EQ(parts.size(), size_t(NodeCount));
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i].hasBox, i == LWing || i == Turret) << parts[i].nodeName;
+    EXPECT_EQ(parts[LWing].nodeName, "LWing");
+    EXPECT_EQ(parts[Canopy].nodeName, "CanopyGlass");
+    // The turret sits at (0, 2, -3) in the model: its flat box is centred there.
+    EXPECT_FLOAT_EQ(parts[Turret].boxMin.y, 2.0f);
+    EXPECT_FLOAT_EQ(parts[Turret].boxMax.z, -2.0f);
+
+    // Names without a level prefix stay whole; "cL<n>_" keeps its leading "c".
+    levels.lods[0].nodeNames[Gear] = "Lx_Gear";
+    levels.lods[0].nodeNames[GearDoor] = "cL0_Door";
+    levels.lods[0].nodeNames[Armour] = "L12_";
+    levels.lods[0].nodeNames.resize(size_t(NodeCount) - 1);  // more bounds than names: no crash
+    const gfxPlaneModelParts renamed = gfxSwarmPlane_MakeModelParts(levels.lods[0]);
+    ASSERT_EQ(renamed.size(), size_t(NodeCount) - 1);
+    EXPECT_EQ(renamed[Gear].nodeName, "Lx_Gear");
+    EXPECT_EQ(renamed[GearDoor].nodeName, "cDoor");
+    EXPECT_EQ(renamed[Armour].nodeName, "");
 }
 
 TEST(SwarmActorPlane, AMalformedOrMissingChunkLeavesAnEmptyActor)
