@@ -43,6 +43,46 @@ TEST(ngRangeCoder, KnownValuesGiveTheKnownBytes)
     EXPECT_EQ(Decode(bytes, {{0, 16}, {0, 1}, {0, 0xFFFFFFFF}}), (std::vector<uint32_t>{5, 1, 0x12345678}));
 }
 
+// Exact bytes of short streams, one for each path through the coder: single bits and two-bit
+// fields, divisors that are not powers of two, 16-bit fields split at their high byte, values
+// wider than 16 bits, a carry through an 0xFF byte already written, empty ranges and clamping.
+TEST(ngRangeCoder, ShortStreamsOfEachShapeGiveTheirKnownBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Value> values;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"bits", {{1, 1}, {0, 1}, {1, 1}, {1, 1}, {0, 1}, {1, 3}, {2, 3}}, {0xb3, 0x00, 0x00, 0x00}},
+        {"odd divisors",
+         {{16, 16}, {0, 16}, {99, 100}, {42, 100}, {1000, 1000}, {7, 2}},
+         {0xf1, 0xd0, 0x2c, 0x29, 0x18, 0x00, 0x00, 0x00}},
+        {"16-bit fields",
+         {{767, 768}, {0xFFFF, 0xFFFF}, {0x1234, 0xFFFF}, {300, 767}},
+         {0xff, 0xbf, 0xff, 0xcd, 0x04, 0x8b, 0x2a, 0x00}},
+        {"wide fields",
+         {{0x10000, 0x10000}, {0xFFFFFFFF, 0xFFFFFFFF}, {0xABCDEF, 0x123456}, {0, 0xFFFFFFFF}},
+         {0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xab, 0x1a, 0x79, 0x43, 0x5e, 0x3c}},
+        {"carry",
+         {{0xC, 0x10}, {0xFFFF, 0xFFFF}, {0x10, 0x10}, {0xFFFF, 0xFFFF}, {0x8DED3955, 0xFFFFFFFF}, {0xFFFF, 0xFFFF}},
+         {0xc3, 0xc3, 0xc2, 0xa7, 0xff, 0x5e, 0xba, 0x00, 0x01, 0x2d, 0xe9, 0x33}},
+        {"empty ranges", {{0, 0}, {5, 0}}, {}},
+        {"clamped", {{300, 255}, {0x20000, 0x10000}}, {0xff, 0x00, 0x00, 0xff}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = Encode(c.values);
+        EXPECT_EQ(bytes, c.bytes);
+        std::vector<uint32_t> expected;
+        for (const Value& v : c.values)
+            expected.push_back(v.value > v.maximum ? v.maximum : v.value);
+        EXPECT_EQ(Decode(bytes, c.values), expected);
+    }
+}
+
 TEST(ngRangeCoder, EveryRangeWidthReadsBackAndClampsToItsMaximum)
 {
     // Each maximum with its edges; a value above the maximum reads back as the maximum.

@@ -185,71 +185,75 @@ bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint3
         uint32_t end;
         int32_t axis;
     };
+    // A box in the order being built, with its centre key, minimum and maximum on the axis of
+    // the range that holds it: the selections and partitions below read the items they move,
+    // not the boxes they name. A range's items are given the next axis's values as it is
+    // pushed.
+    struct Item
+    {
+        float centre;
+        float low;
+        float high;
+        uint32_t index;
+    };
     Range* ranges = new (std::nothrow) Range[count];
-    // Per axis, each box's centre key, minimum and maximum, side by side: the sorts and
-    // partitions below read one small array each instead of the boxes' interleaved words.
-    float* keys = new (std::nothrow) float[size_t(count) * 9];
-    if (ranges == nullptr || keys == nullptr)
+    Item* items = new (std::nothrow) Item[count];
+    if (ranges == nullptr || items == nullptr)
     {
         delete[] ranges;
-        delete[] keys;
+        delete[] items;
         crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
         return false;
     }
-    for (int32_t axis = 0; axis < 3; ++axis)
+    const auto load = [boxes](Item& item, int32_t axis)
     {
-        float* centres = keys + size_t(axis) * 3 * count;
-        float* mins = centres + count;
-        float* maxs = mins + count;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const float low = boxes[static_cast<size_t>(i) * 6 + axis];
-            const float high = boxes[static_cast<size_t>(i) * 6 + axis + 3];
-            // A strict total order: NaN centres sort last, ties go by index.
-            const float c = low + high;
-            centres[i] = c == c ? c : HUGE_VALF;
-            mins[i] = low;
-            maxs[i] = high;
-        }
-    }
+        const float low = boxes[size_t(item.index) * 6 + size_t(axis)];
+        const float high = boxes[size_t(item.index) * 6 + size_t(axis) + 3];
+        // A strict total order: NaN centres sort last, ties go by index.
+        const float c = low + high;
+        item.centre = c == c ? c : HUGE_VALF;
+        item.low = low;
+        item.high = high;
+    };
     for (uint32_t i = 0; i < count; ++i)
-        order[i] = i;
+    {
+        items[i].index = i;
+        load(items[i], 0);
+    }
     uint32_t pending = 0;
     ranges[pending++] = {0, count, 0};
     // Linking depends only on the nodes above, so the subtrees may come in any order
     // after their root: each range's median goes first, then the three parts it splits
     // the rest into, each on the next axis.
+    const auto centreLess = [](const Item& l, const Item& r)
+    { return l.centre < r.centre || (l.centre == r.centre && l.index < r.index); };
     while (pending > 0)
     {
         const Range range = ranges[--pending];
-        const int32_t axis = range.axis;
-        const float* centres = keys + size_t(axis) * 3 * count;
-        const float* mins = centres + count;
-        const float* maxs = mins + count;
-        auto centreLess = [centres](uint32_t l, uint32_t r)
-        {
-            const float cl = centres[l];
-            const float cr = centres[r];
-            return cl < cr || (cl == cr && l < r);
-        };
-        uint32_t* first = order + range.begin;
-        uint32_t* last = order + range.end;
+        Item* first = items + range.begin;
+        Item* last = items + range.end;
         std::nth_element(first, first + (last - first) / 2, last, centreLess);
         std::swap(*first, first[(last - first) / 2]);
-        const float splitLow = mins[*first];
-        const float splitHigh = maxs[*first];
+        const float splitLow = first->low;
+        const float splitHigh = first->high;
         // The same tests as the insertion: below, overlapping, above.
-        uint32_t* overlapStart = std::partition(first + 1, last, [&](uint32_t i) { return splitLow > maxs[i]; });
-        uint32_t* aboveStart = std::partition(overlapStart, last, [&](uint32_t i) { return !(mins[i] > splitHigh); });
-        const int32_t next = axis == 2 ? 0 : axis + 1;
-        const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - order), static_cast<uint32_t>(overlapStart - order),
-                                    static_cast<uint32_t>(aboveStart - order), range.end};
+        Item* overlapStart = std::partition(first + 1, last, [&](const Item& i) { return splitLow > i.high; });
+        Item* aboveStart = std::partition(overlapStart, last, [&](const Item& i) { return !(i.low > splitHigh); });
+        const int32_t next = range.axis == 2 ? 0 : range.axis + 1;
+        const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - items), static_cast<uint32_t>(overlapStart - items),
+                                    static_cast<uint32_t>(aboveStart - items), range.end};
         for (int part = 0; part < 3; ++part)
             if (bounds[part] < bounds[part + 1])
+            {
+                for (uint32_t i = bounds[part]; i < bounds[part + 1]; ++i)
+                    load(items[i], next);
                 ranges[pending++] = {bounds[part], bounds[part + 1], next};
+            }
     }
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = items[i].index;
     delete[] ranges;
-    delete[] keys;
+    delete[] items;
     return true;
 }
 

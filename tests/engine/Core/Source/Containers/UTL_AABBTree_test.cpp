@@ -524,3 +524,31 @@ TEST(UtlAlignedBoxTree, MedianLinkOrderBuildsShallowTrees)
     utlAlignedBoxTree_MedianLinkOrder(random[0].v, 3000, randomOrder.data());
     EXPECT_LT(MaxDepth(Build(Reordered(random, randomOrder)).get()), MaxDepth(Build(random).get()));
 }
+
+// The order is what the game's queries visit in, so the AI's choices hang on it: a fixed set of
+// boxes (ties on a grid, a NaN, a coincident pair) keeps the order it was first given.
+TEST(UtlAlignedBoxTree, MedianLinkOrderKeepsItsOrder)
+{
+    std::mt19937 random(2024);
+    std::vector<float> boxes;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float radius = float(random() % 40);
+        for (int a = 0; a < 3; ++a)
+            boxes.push_back(float(random() % 500) * 4.0f - radius);
+        for (int a = 0; a < 3; ++a)
+            boxes.push_back(boxes[boxes.size() - 3] + 2.0f * radius);
+    }
+    boxes[6 * 17 + 1] = std::numeric_limits<float>::quiet_NaN();
+    for (int k = 0; k < 6; ++k)
+        boxes[6 * 40 + k] = boxes[6 * 41 + k];
+    const uint32_t n = uint32_t(boxes.size() / 6);
+    std::vector<uint32_t> order(n);
+    ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
+    EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 3), (std::vector<uint32_t>{1515, 1089, 1029}));
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t v : order)
+        for (int k = 0; k < 4; ++k)
+            hash = (hash ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    EXPECT_EQ(hash, 12553356094540829815ull);
+}
