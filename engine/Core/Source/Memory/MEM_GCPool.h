@@ -177,6 +177,9 @@ private:
     uint32_t m_indexShift;
     int32_t m_nextId;
     bool m_destroying;
+    // Set once a block may have no count (made without one, or its last count given back): a
+    // compaction with it clear has nothing to reclaim and returns at once.
+    bool m_mayHaveDead;
     // An id and its entry; an empty one names no live block (its entry has no data).
     static inline Entry s_noEntry{-1, nullptr};
     struct RecentEntry
