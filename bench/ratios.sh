@@ -185,6 +185,14 @@ rows statistics "statistics rules, 256 fighters' frame of events (BM_StatisticsR
 run leaderboardrows bench_leaderboardrows '^BM_(LeaderboardRows|PlainArrayRows)/real_time$'
 rows leaderboardrows "leaderboard rows and performance values at a game's end, 16 players (BM_LeaderboardRows / a plain array fill)" \
   BM_LeaderboardRows/real_time BM_PlainArrayRows/real_time
+run moviescripts bench_moviescripts '^BM_MovieScript_(Executor|Lua)/[0-4]$'
+rows moviescripts "movie scripts, members ; calls ; strings ; loop ; children (UI executor / Lua 5.1)" \
+  BM_MovieScript_Executor/0 BM_MovieScript_Lua/0 BM_MovieScript_Executor/1 BM_MovieScript_Lua/1 \
+  BM_MovieScript_Executor/2 BM_MovieScript_Lua/2 BM_MovieScript_Executor/3 BM_MovieScript_Lua/3 \
+  BM_MovieScript_Executor/4 BM_MovieScript_Lua/4
+run uiscript bench_uiscript '^BM_ButtonScriptPerEvent_(Executor|Lua)$'
+rows uiscript "a button's 20-instruction script per event (UI executor / Lua 5.1)" \
+  BM_ButtonScriptPerEvent_Executor BM_ButtonScriptPerEvent_Lua
 run uistage bench_uistage '^BM_(StageUpdate/(10|20)|PlainTreeWalk)$'
 rows uistage "UI stage update, 500 clips over 250 (BM_StageUpdate/20 / BM_StageUpdate/10)" BM_StageUpdate/20 BM_StageUpdate/10
 run effects bench_effects '^BM_EffectUpdate/1024$'

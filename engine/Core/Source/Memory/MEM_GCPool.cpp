@@ -21,7 +21,8 @@ memGCPoolDestroyHook memGarbageCollectedPool::SetDestroyHook(memGCPoolDestroyHoo
 
 memGarbageCollectedPool::memGarbageCollectedPool(void* buffer, uint32_t capacity, uint32_t entryReserve)
     : m_buffer(static_cast<char*>(buffer)), m_capacity(capacity), m_write(nullptr), m_entries(),
-      m_index(m_entries.get_allocator()), m_indexShift(32), m_nextId(0), m_destroying(false)
+      m_index(m_entries.get_allocator()), m_indexShift(32), m_nextId(0), m_destroying(false),
+      m_mayHaveDead(false)
 {
     RebuildIndex(kMinimumIndexSlots);
     // Keep headers 8-byte aligned whatever the caller's buffer.
@@ -112,6 +113,8 @@ int32_t memGarbageCollectedPool::Allocate(uint32_t size, bool referenced, memGCD
 
     BlockHeader* header = reinterpret_cast<BlockHeader*>(m_write);
     header->referenceCount = referenced ? 1 : 0;
+    if (!referenced)
+        m_mayHaveDead = true;
     header->size = static_cast<int16_t>(size);
     header->unused = 0;
     header->destructor = destructor;
@@ -166,14 +169,18 @@ void memGarbageCollectedPool::Release(Entry& entry)
         crLog_Error("memGarbageCollectedPool::ReleaseById - block %d has no reference to release\n", entry.id);
         return;
     }
-    if (--header->referenceCount == 0 && header->destructor != nullptr && !m_destroying)
+    if (--header->referenceCount != 0)
+        return;
+    m_mayHaveDead = true;
+    if (header->destructor != nullptr && !m_destroying)
         header->destructor(entry.data);
 }
 
 void memGarbageCollectedPool::Compact()
 {
-    if (m_write == nullptr)
+    if (m_write == nullptr || !m_mayHaveDead)
         return;
+    m_mayHaveDead = false;
     char* destination = m_buffer;
     size_t cursor = 0;
     auto entryFor = [&](void* data) -> Entry* {

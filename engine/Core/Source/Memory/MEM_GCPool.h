@@ -158,7 +158,14 @@ private:
     // Rebuilds the index of every entry at a size of at least twice the entries.
     void RebuildIndex(size_t minimumSlots);
     void InsertIndex(int32_t id, int32_t position);
-    uint32_t IndexSlotOf(int32_t id) const { return (uint32_t(id) * 0x9E3779B9u) >> m_indexShift; }
+    // Ids in a run take neighbouring slots (blocks made together are mostly visited together, so
+    // their lookups share cache lines); each run of a table's size starts at a scattered offset, so
+    // ids a table's size apart do not pile onto one slot.
+    uint32_t IndexSlotOf(int32_t id) const
+    {
+        const uint32_t bits = 32 - m_indexShift;
+        return (uint32_t(id) + (uint32_t(id) >> bits) * 0x9E3779B9u) & ((1u << bits) - 1);
+    }
     void WriteEndMarker(char* at);
     bool IsEndMarker(const char* at) const;
 
@@ -170,6 +177,9 @@ private:
     uint32_t m_indexShift;
     int32_t m_nextId;
     bool m_destroying;
+    // Set once a block may have no count (made without one, or its last count given back): a
+    // compaction with it clear has nothing to reclaim and returns at once.
+    bool m_mayHaveDead;
     // An id and its entry; an empty one names no live block (its entry has no data).
     static inline Entry s_noEntry{-1, nullptr};
     struct RecentEntry

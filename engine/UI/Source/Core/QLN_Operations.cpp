@@ -618,7 +618,8 @@ void qlnLanguage::OperationCallFunction(pdrCallContext& context)
         context.PushNull();
         return;
     }
-    const pdrOperand self = context.GetThis();
+    // The frame's "this" keeps its count while the method runs in a frame of its own.
+    const pdrOperand& self = context.GetThis();
     // A published method found by this constant before is called as it stands.
     const pdrPropertyMap* published = qlnGetGlobalMethods();
     const pdrPropertyNode* remembered =

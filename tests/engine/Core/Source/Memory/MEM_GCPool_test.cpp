@@ -467,3 +467,44 @@ TEST_F(memGCPoolTest, RecentlyFoundIdsFollowTheirBlocks)
         EXPECT_EQ(nullptr, pool.Lookup(id));
     EXPECT_EQ(0u, pool.GetUsedBytes());
 }
+
+// Survivors a power of two apart (one block kept of every run made and dropped) all stay found,
+// the unknown ids between them never are, whatever the index's size at the time.
+TEST_F(memGCPoolTest, IdsAPowerOfTwoApartStayFound)
+{
+    for (const int stride : {16, 64, 512, 1024})
+    {
+        std::vector<uint64_t> memory(64 * 1024 / 8);
+        memGarbageCollectedPool pool(memory.data(), uint32_t(memory.size() * 8), 8);
+        std::vector<int32_t> kept;
+        for (int run = 0; run < 300; ++run)
+        {
+            for (int i = 0; i < stride; ++i)
+            {
+                const int32_t id = pool.Allocate(8, true, nullptr);
+                ASSERT_GE(id, 0);
+                if (i == 0)
+                {
+                    Fill(pool.Lookup(id), 8, char('a' + run % 26));
+                    kept.push_back(id);
+                }
+                else
+                {
+                    pool.ReleaseById(id);
+                }
+            }
+            pool.Compact();
+        }
+        ASSERT_EQ(pool.GetEntryCount(), kept.size());
+        for (size_t run = 0; run < kept.size(); ++run)
+        {
+            ASSERT_EQ(kept[run], int32_t(run) * stride) << stride;
+            ASSERT_TRUE(Holds(pool.Lookup(kept[run]), 8, char('a' + run % 26))) << stride << " " << run;
+            ASSERT_EQ(pool.Lookup(kept[run] + 1), nullptr) << stride << " " << run;
+        }
+        for (int32_t id : kept)
+            pool.ReleaseById(id);
+        pool.Compact();
+        EXPECT_EQ(pool.GetUsedBytes(), 0u);
+    }
+}
