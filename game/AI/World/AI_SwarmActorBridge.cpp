@@ -11,6 +11,7 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "AI/SkyDefences/AI_FlakGunEntity.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "Core/CO_TimeManager.h"
@@ -59,12 +60,29 @@ int32_t FloorBudget(int32_t value, const char* what)
     return aiSwarm_MinimumPerList;
 }
 
-// The turrets' {yaw, pitch} of a complex vehicle, train or flak gun, as its turret records hold
-// them (yaw negative to the left, pitch negative upwards); read only. Answers the count written.
-int32_t ReadTurretAngles(const aiEntity& entity, float (*angles)[2], int32_t capacity)
+// The turrets' {yaw, pitch} of a complex vehicle, train, flak gun or simple vehicle, as its turret
+// records hold them (yaw negative to the left, pitch negative upwards); read only. Answers the
+// count of pairs looked at; a simple vehicle's slot without a turret is marked in skip.
+int32_t ReadTurretAngles(const aiEntity& entity, float (*angles)[2], bool* skip, int32_t capacity)
 {
+    std::fill(skip, skip + capacity, false);
     switch (entity.type)
     {
+    case aiEntityType_SimpleVehicle:
+    {
+        const auto* physics = static_cast<const aiSimpleVehiclePhysics*>(entity.GetPhysicsData());
+        if (physics == nullptr)
+            return 0;
+        const int32_t count = std::min(int32_t(aiSimpleVehicle_MaxTurrets), capacity);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const aiVehicleTurretSlot& slot = physics->m_turrets[k];
+            skip[k] = slot.row < 0;
+            angles[k][0] = slot.yaw;
+            angles[k][1] = slot.pitch;
+        }
+        return count;
+    }
     case aiEntityType_ComplexVehicle:
     case aiEntityType_TrainLocomotive:
     case aiEntityType_TrainCarriage:
@@ -525,9 +543,12 @@ void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float
                                                     paused ? 0.0f : timeStep);
             transform->damageLevel = instance->damage;
             float angles[gfxSwarmVehicleInstance_MaxTurretPairs][2];
-            const int32_t turrets = ReadTurretAngles(entity, angles, gfxSwarmVehicleInstance_MaxTurretPairs);
+            bool skip[gfxSwarmVehicleInstance_MaxTurretPairs];
+            const int32_t turrets = ReadTurretAngles(entity, angles, skip, gfxSwarmVehicleInstance_MaxTurretPairs);
             for (int32_t k = 0; k < turrets; ++k)
             {
+                if (skip[k])
+                    continue;
                 instance->SetTurretAngles(k, angles[k][1], angles[k][0]);
                 if (k < gfxSwarmInstance_MaxTurrets)
                 {

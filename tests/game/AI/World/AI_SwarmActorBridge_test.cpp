@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -172,6 +173,45 @@ TEST_F(SwarmTurretAnglesTest, ComplexVehiclesAndTrainsTakeEveryTurretsYawAndPitc
     vehicles.TakeEntityStates();
     EXPECT_EQ(aims[1][1], vehicles.GetInstance(0)->turretAngles[1][0]);
     EXPECT_EQ(aims[1][0], vehicles.GetInstance(0)->turretAngles[1][1]);
+}
+
+// A simple vehicle's turret slots in its physics record: each slot with a turret gives its yaw
+// and pitch; a slot without one leaves the instance's pair as it was.
+TEST_F(SwarmTurretAnglesTest, ASimpleVehiclesSlotsWithTurretsGiveTheirAngles)
+{
+    Add({aiEntityType_Building}); // ids 0 and 1 would own turret records
+    Add({aiEntityType_Building});
+    aiEntity* car = Add({aiEntityType_SimpleVehicle, 100.0f, true, maVector3D(5.0f, 0.0f, 6.0f)});
+    car->initialHealth = 100.0f;
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* physics = static_cast<aiSimpleVehiclePhysics*>(car->GetPhysicsData());
+    ASSERT_NE(nullptr, physics);
+    physics->m_turrets[0] = {0.8f, -0.4f, 0};
+    physics->m_turrets[1] = {1.5f, 1.5f, -1};
+    physics->m_turrets[2] = {-0.3f, 0.1f, 2};
+
+    gfxSwarmVehicleActor vehicles(1);
+    gfxSwarmRegistry registry;
+    car->swarmActorID = 2;
+    registry.SetActor(2, &vehicles);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &registry);
+    manager.SetSwarmInstance(car->GetId(), vehicles.Allocate(), 2);
+    gfxSwarmVehicleInstance& instance = *vehicles.GetInstance(0);
+    instance.SetTurretAngles(1, 0.25f, 0.5f);
+
+    aiSwarmActorBridge bridge(manager);
+    bridge.UpdateSwarmActors(false, 0.1f);
+    EXPECT_EQ(-0.4f, instance.turretAngles[0][0]);
+    EXPECT_EQ(0.8f, instance.turretAngles[0][1]);
+    EXPECT_EQ(0.25f, instance.turretAngles[1][0]) << "no turret in slot 1";
+    EXPECT_EQ(0.5f, instance.turretAngles[1][1]);
+    EXPECT_EQ(0.1f, instance.turretAngles[2][0]);
+    EXPECT_EQ(-0.3f, instance.turretAngles[2][1]);
+    EXPECT_EQ(0.8f, vehicles.GetTransform(0)->turretAngles[0][0]);
+    EXPECT_EQ(-0.4f, vehicles.GetTransform(0)->turretAngles[0][1]);
+    EXPECT_EQ(0.8f, physics->m_turrets[0].yaw) << "the record is only read";
 }
 
 // A flak gun aims in the world; its turret turns in the gun's own frame: yaw negative to the
