@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "AI/World/AI_CrewManager.h"
 #include "AI/World/AI_Entity.h"
@@ -10,6 +11,9 @@
 #include "AI/World/AI_ModelInstances.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/SkyDefences/AI_FlakGunEntity.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "Core/CO_TimeManager.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
@@ -56,6 +60,55 @@ int32_t FloorBudget(int32_t value, const char* what)
     return aiSwarm_MinimumPerList;
 }
 
+// The turrets' {yaw, pitch} of a complex vehicle, train, flak gun or simple vehicle, as its turret
+// records hold them (yaw negative to the left, pitch negative upwards); read only. Answers the
+// count of pairs looked at; a simple vehicle's slot without a turret is marked in skip.
+int32_t ReadTurretAngles(const aiEntity& entity, float (*angles)[2], bool* skip, int32_t capacity)
+{
+    std::fill(skip, skip + capacity, false);
+    switch (entity.type)
+    {
+    case aiEntityType_SimpleVehicle:
+    {
+        const auto* physics = static_cast<const aiSimpleVehiclePhysics*>(entity.GetPhysicsData());
+        if (physics == nullptr)
+            return 0;
+        const int32_t count = std::min(int32_t(aiSimpleVehicle_MaxTurrets), capacity);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const aiVehicleTurretSlot& slot = physics->m_turrets[k];
+            skip[k] = slot.row < 0;
+            angles[k][0] = slot.yaw;
+            angles[k][1] = slot.pitch;
+        }
+        return count;
+    }
+    case aiEntityType_ComplexVehicle:
+    case aiEntityType_TrainLocomotive:
+    case aiEntityType_TrainCarriage:
+    {
+        const aiEntityComponentArray turrets = aiEntityComponentArray::FromTurrets(entity);
+        const int32_t count = std::min(int32_t(turrets.count), capacity);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const auto* head = static_cast<const aiTurretHead*>(turrets.At(uint32_t(k)));
+            angles[k][0] = head->yaw;
+            angles[k][1] = head->pitch;
+        }
+        return count;
+    }
+    case aiEntityType_FlakGun:
+    {
+        const auto* flak = dynamic_cast<const aiFlakGunEntity*>(&entity);
+        if (flak == nullptr || capacity < 1)
+            return 0;
+        aiSwarm_FlakTurretAngles(entity.GetWorldMatrix(), flak->m_aimDirection, &angles[0][0], &angles[0][1]);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
 // The family registry's pool for the entity and the entity's instance in it.
 int32_t FamilyOf(int32_t type)
 {
@@ -76,6 +129,15 @@ int32_t FamilyOf(int32_t type)
     }
 }
 } // namespace
+
+void aiSwarm_FlakTurretAngles(const maMatrix4x4& world, const maVector3D& aimDirection, float* yaw, float* pitch)
+{
+    maVector3D local;
+    maMatrix4x4_InverseTransformVector(&local, world, aimDirection);
+    const float flat = std::sqrt(local.x * local.x + local.z * local.z);
+    *yaw = flat > 0.0f ? std::atan2(local.x, local.z) : 0.0f;
+    *pitch = -std::atan2(local.y, flat);
+}
 
 int32_t aiSwarm_JobsPerList(const int32_t* instanceCounts, int32_t actorTypes)
 {
@@ -480,6 +542,20 @@ void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float
                                                     ground != nullptr ? &ground->m_explosionDelay : nullptr,
                                                     paused ? 0.0f : timeStep);
             transform->damageLevel = instance->damage;
+            float angles[gfxSwarmVehicleInstance_MaxTurretPairs][2];
+            bool skip[gfxSwarmVehicleInstance_MaxTurretPairs];
+            const int32_t turrets = ReadTurretAngles(entity, angles, skip, gfxSwarmVehicleInstance_MaxTurretPairs);
+            for (int32_t k = 0; k < turrets; ++k)
+            {
+                if (skip[k])
+                    continue;
+                instance->SetTurretAngles(k, angles[k][1], angles[k][0]);
+                if (k < gfxSwarmInstance_MaxTurrets)
+                {
+                    transform->turretAngles[k][0] = angles[k][0];
+                    transform->turretAngles[k][1] = angles[k][1];
+                }
+            }
         }
     if (!paused && entity.type == aiEntityType_SimpleVehicle)
         s_hooks->stepEffects(entity, timeStep);

@@ -29,6 +29,10 @@ int32_t aiSwarm_TurretsPerList(int32_t entityCount, int32_t capacity);
 int32_t aiSwarm_PhysicsPerList(int32_t entityCount, int32_t capacity, uint32_t constant56Size, uint32_t constantsSize,
                                uint32_t recordBytes);
 
+// A flak gun's one turret from its world aim direction: {yaw, pitch} in the gun's own frame, as
+// turret records hold them (yaw negative to the left, pitch negative upwards).
+void aiSwarm_FlakTurretAngles(const maMatrix4x4& world, const maVector3D& aimDirection, float* yaw, float* pitch);
+
 // ---------------------------------------------------------------------------
 // Crew state machines. A query asks the instance to play the crew member's animation of a
 // kind (own = the record's own scripted animation; atTimeZero = at time 0) and answers true

@@ -12,6 +12,7 @@
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
+#include "Metagame/State/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "PM_Texture.h"
@@ -320,6 +321,28 @@ void gfxSwarmActorVehicle::Cull(const maFrustum& volume, const maVector3D& camer
                            ? 1
                            : 0;
     }
+}
+
+void gfxSwarmActorVehicle::TakeProperties(const gfxSwarmActorProperties* record)
+{
+    if (record == nullptr)
+        return;
+    properties = record;
+    DeathEffect = record->DeathEffect;
+    IsTank = record->IsTank;
+    if (const aiTurretLoadout* loadout = GetTurretLoadout())
+    {
+        const meGameState* state = meGameState::GetInstance();
+        const bool networkGame = state != nullptr && state->IsNetworkGame();
+        for (aiTurretProperties& turret : const_cast<aiTurretLoadout*>(loadout)->Turrets)
+            turret.ConvertUnits(networkGame);
+    }
+}
+
+const aiTurretLoadout* gfxSwarmActorVehicle::GetTurretLoadout() const
+{
+    const gfxSwarmActorVehiclePropertiesBase* record = gfxSwarmActorVehicleProperties_AsBase(properties);
+    return record != nullptr ? &record->Turrets : nullptr;
 }
 
 void gfxSwarmVehicleInstance_TakeEntityState(gfxSwarmVehicleInstance& instance, const maMatrix4x4& world, float d,

@@ -14,6 +14,8 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmVehicleLOD.h"
 #include "Maths/MA_Projection.h"
 
+class aiTurretLoadout;
+
 class gfxSwarmActorVehicle : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
 public:
@@ -22,10 +24,12 @@ public:
     // Starts reading "<kind>/<name>.<kind>.w32.chunk"; thresholds are the screen fractions of
     // the LOD switches (none: 0.09 and 0.035). A missing chunk logs its path and the actor
     // is never drawn.
+    // The type's record (none: null) is taken first (TakeProperties).
     gfxSwarmActorVehicle(const char* kindFolder, const char* name, uint32_t count, const std::vector<float>& lodThresholds,
-                         float scale)
+                         float scale, const gfxSwarmActorProperties* record = nullptr)
         : gfxSwarmActorVehicle("gfxSwarmVehicleInstance", count)
     {
+        TakeProperties(record);
         StartStreaming(kindFolder, name, lodThresholds, scale);
     }
     ~gfxSwarmActorVehicle() override;
@@ -98,6 +102,13 @@ public:
             record->SetWorldMatrix(world);
     }
 
+    // Keeps the type's record (sounds), its death effect and tank flag, and readies a vehicle-kind
+    // record's turret load-out: each turret's bounds and rates in radians and its weapon's speed,
+    // as the weapon code reads them (the network game's weapon where one is set). Null keeps nothing.
+    void TakeProperties(const gfxSwarmActorProperties* record);
+    // The record's Turrets, null without a vehicle-kind record.
+    const aiTurretLoadout* GetTurretLoadout() const;
+
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
     bool IsTank = false;
@@ -135,9 +146,10 @@ class gfxSwarmActorFlakGun : public gfxSwarmActorVehicle
 public:
     explicit gfxSwarmActorFlakGun(uint32_t count) : gfxSwarmActorVehicle("gfxSwarmFlakInstance", count) {}
     gfxSwarmActorFlakGun(const char* kindFolder, const char* name, uint32_t count, const std::vector<float>& lodThresholds,
-                         float scale)
+                         float scale, const gfxSwarmActorProperties* record = nullptr)
         : gfxSwarmActorVehicle("gfxSwarmFlakInstance", count)
     {
+        TakeProperties(record);
         StartStreaming(kindFolder, name, lodThresholds, scale);
     }
 
@@ -149,8 +161,9 @@ class gfxSwarmActorTrain : public gfxSwarmActorVehicle
 {
 public:
     explicit gfxSwarmActorTrain(uint32_t count) : gfxSwarmActorVehicle(count) {}
-    gfxSwarmActorTrain(const char* name, uint32_t count, const std::vector<float>& lodThresholds)
-        : gfxSwarmActorVehicle("Trains", name, count, lodThresholds, 1.0f)
+    gfxSwarmActorTrain(const char* name, uint32_t count, const std::vector<float>& lodThresholds,
+                       const gfxSwarmActorProperties* record = nullptr)
+        : gfxSwarmActorVehicle("Trains", name, count, lodThresholds, 1.0f, record)
     {
     }
 };
@@ -161,8 +174,9 @@ class gfxSwarmActorSpotlight : public gfxSwarmActorVehicle
 {
 public:
     explicit gfxSwarmActorSpotlight(uint32_t count) : gfxSwarmActorVehicle(count) {}
-    gfxSwarmActorSpotlight(const char* name, uint32_t count, const std::vector<float>& lodThresholds, float scale)
-        : gfxSwarmActorVehicle("Vehicles", name, count, lodThresholds, scale)
+    gfxSwarmActorSpotlight(const char* name, uint32_t count, const std::vector<float>& lodThresholds, float scale,
+                           const gfxSwarmActorProperties* record = nullptr)
+        : gfxSwarmActorVehicle("Vehicles", name, count, lodThresholds, scale, record)
     {
     }
 };

@@ -121,18 +121,6 @@ std::vector<float> gfxSwarmManager_LODThresholds(const gfxSwarmActorProperties* 
     return record != nullptr ? record->GetLODThresholds() : std::vector<float>{};
 }
 
-// A vehicle-kind actor keeps its record (sounds) and the record's death effect and tank flag.
-gfxSwarmActorVehicle* gfxSwarmManager_KeepRecord(gfxSwarmActorVehicle* actor, const gfxSwarmActorProperties* properties)
-{
-    if (properties != nullptr)
-    {
-        actor->DeathEffect = properties->DeathEffect;
-        actor->IsTank = properties->IsTank;
-        actor->properties = properties;
-    }
-    return actor;
-}
-
 // The actor of a kind for one index entry (null when it cannot be made).
 gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, uint32_t instances,
                                                 const gfxSwarmActorProperties* properties)
@@ -142,26 +130,25 @@ gfxSwarmInstancePool* gfxSwarmManager_MakeActor(int32_t kind, const char* name, 
         case gfxSwarmRegistryKind_Plane: return new gfxSwarmPlanePool(instances);
         case gfxSwarmRegistryKind_Vehicle:
             // The chunk streams behind the load screen (the load waits for it); the level's
-            // scale factor is set before it finishes.
+            // scale factor is set before it finishes. The record comes first: its turret
+            // load-out is readied as the actor is built.
             if (properties != nullptr && !properties->WeaponPoints.empty())
             {
-                gfxSwarmActorFlakGun* flak =
-                    new gfxSwarmActorFlakGun("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f);
+                gfxSwarmActorFlakGun* flak = new gfxSwarmActorFlakGun(
+                    "Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f, properties);
                 for (const crString& weapon : properties->WeaponPoints)
                     flak->weaponPoints.emplace_back(weapon.c_str());
-                return gfxSwarmManager_KeepRecord(flak, properties);
+                return flak;
             }
-            return gfxSwarmManager_KeepRecord(
-                new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f),
-                properties);
+            return new gfxSwarmActorVehicle("Vehicles", name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f,
+                                            properties);
         case gfxSwarmRegistryKind_Train:
-            return gfxSwarmManager_KeepRecord(
-                new gfxSwarmActorTrain(name, instances, gfxSwarmManager_LODThresholds(properties)), properties);
+            return new gfxSwarmActorTrain(name, instances, gfxSwarmManager_LODThresholds(properties), properties);
         case gfxSwarmRegistryKind_Infantry: return new gfxSwarmInfantryActor(instances);
         case gfxSwarmRegistryKind_Spotlight:
             // Its scale factor is set before the chunk finishes (the load waits for it).
-            return gfxSwarmManager_KeepRecord(
-                new gfxSwarmActorSpotlight(name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f), properties);
+            return new gfxSwarmActorSpotlight(name, instances, gfxSwarmManager_LODThresholds(properties), 1.0f,
+                                              properties);
         case gfxSwarmRegistryKind_Ship:
         {
             // A ship record streams the ship's chunk; without one the actor stays empty.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
@@ -87,6 +90,162 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     EXPECT_EQ(crews + 2, aiSwarmBridge_GetStandInCalls(0)) << "both aircraft step their crews";
     EXPECT_EQ(effects + 1, aiSwarmBridge_GetStandInCalls(1));
     EXPECT_EQ(taxiing + 1, aiSwarmBridge_GetStandInCalls(2)) << "a dying aircraft does not taxi";
+}
+
+// Two turrets for the complex vehicle (entity 0), one for the carriage (entity 1).
+uint32_t BridgeTurretCounts(const aiEntityPlacement* placement)
+{
+    return placement->entityID == 0 ? 2u : placement->entityID == 1 ? 1u : 0u;
+}
+
+class SwarmTurretAnglesTest : public SwarmActorBridgeTest
+{
+protected:
+    void SetUp() override
+    {
+        SwarmActorBridgeTest::SetUp();
+        aiComponentCountHooks hooks;
+        hooks.turrets = BridgeTurretCounts;
+        aiComponent_SetCountHooks(hooks);
+    }
+    void TearDown() override
+    {
+        gfxSwarmRegistry_Set(gfxSwarmFamily_Train, nullptr);
+        aiComponent_SetCountHooks(aiComponentCountHooks());
+        SwarmActorBridgeTest::TearDown();
+    }
+};
+
+// A complex vehicle's and a train carriage's turret records reach their instances (elevation,
+// heading) and the pool transforms (yaw, pitch), paused or not; the records are left as they were.
+TEST_F(SwarmTurretAnglesTest, ComplexVehiclesAndTrainsTakeEveryTurretsYawAndPitch)
+{
+    aiEntity* tank = Add({aiEntityType_ComplexVehicle, 100.0f, true, maVector3D(1.0f, 0.0f, 2.0f)});
+    aiEntity* carriage = Add({aiEntityType_TrainCarriage, 100.0f, true, maVector3D(3.0f, 0.0f, 4.0f)});
+    tank->initialHealth = carriage->initialHealth = 100.0f;
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+
+    const aiEntityComponentArray tankTurrets = aiEntityComponentArray::FromTurrets(*tank);
+    const aiEntityComponentArray carriageTurrets = aiEntityComponentArray::FromTurrets(*carriage);
+    ASSERT_EQ(tankTurrets.count, 2u);
+    ASSERT_EQ(carriageTurrets.count, 1u);
+    const float aims[3][2] = {{0.4f, -0.2f}, {-1.1f, 0.3f}, {2.0f, -0.6f}}; // yaw, pitch
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        auto* head = static_cast<aiTurretHead*>(k < 2 ? tankTurrets.At(uint32_t(k)) : carriageTurrets.At(0));
+        head->yaw = aims[k][0];
+        head->pitch = aims[k][1];
+    }
+
+    gfxSwarmVehicleActor vehicles(2);
+    gfxSwarmTrainActor trains(2);
+    gfxSwarmRegistry vehicleRegistry, trainRegistry;
+    tank->swarmActorID = 3;
+    carriage->swarmActorID = 4;
+    vehicleRegistry.SetActor(3, &vehicles);
+    trainRegistry.SetActor(4, &trains);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &vehicleRegistry);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Train, &trainRegistry);
+    manager.SetSwarmInstance(tank->GetId(), vehicles.Allocate(), 3);
+    manager.SetSwarmInstance(carriage->GetId(), trains.Allocate(), 4);
+
+    aiSwarmActorBridge bridge(manager);
+    for (bool paused : {true, false})
+    {
+        bridge.UpdateSwarmActors(paused, 0.1f);
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            gfxSwarmActorVehicle& actor = k < 2 ? static_cast<gfxSwarmActorVehicle&>(vehicles) : trains;
+            const int32_t turret = k < 2 ? k : 0;
+            const gfxSwarmVehicleInstance& instance = *actor.GetInstance(0);
+            EXPECT_EQ(aims[k][1], instance.turretAngles[turret][0]) << "elevation of " << k << (paused ? " paused" : "");
+            EXPECT_EQ(aims[k][0], instance.turretAngles[turret][1]) << "heading of " << k;
+            const gfxSwarmInstanceTransform& transform = *actor.GetTransform(0);
+            EXPECT_EQ(aims[k][0], transform.turretAngles[turret][0]) << "yaw of " << k;
+            EXPECT_EQ(aims[k][1], transform.turretAngles[turret][1]) << "pitch of " << k;
+        }
+        EXPECT_EQ(0.0f, vehicles.GetInstance(0)->turretAngles[2][0]) << "no third turret";
+        EXPECT_EQ(aims[0][0], static_cast<aiTurretHead*>(tankTurrets.At(0))->yaw) << "the record is only read";
+    }
+    // The render side's take of the pool transforms agrees with what the bridge wrote.
+    vehicles.TakeEntityStates();
+    EXPECT_EQ(aims[1][1], vehicles.GetInstance(0)->turretAngles[1][0]);
+    EXPECT_EQ(aims[1][0], vehicles.GetInstance(0)->turretAngles[1][1]);
+}
+
+// A simple vehicle's turret slots in its physics record: each slot with a turret gives its yaw
+// and pitch; a slot without one leaves the instance's pair as it was.
+TEST_F(SwarmTurretAnglesTest, ASimpleVehiclesSlotsWithTurretsGiveTheirAngles)
+{
+    Add({aiEntityType_Building}); // ids 0 and 1 would own turret records
+    Add({aiEntityType_Building});
+    aiEntity* car = Add({aiEntityType_SimpleVehicle, 100.0f, true, maVector3D(5.0f, 0.0f, 6.0f)});
+    car->initialHealth = 100.0f;
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* physics = static_cast<aiSimpleVehiclePhysics*>(car->GetPhysicsData());
+    ASSERT_NE(nullptr, physics);
+    physics->m_turrets[0] = {0.8f, -0.4f, 0};
+    physics->m_turrets[1] = {1.5f, 1.5f, -1};
+    physics->m_turrets[2] = {-0.3f, 0.1f, 2};
+
+    gfxSwarmVehicleActor vehicles(1);
+    gfxSwarmRegistry registry;
+    car->swarmActorID = 2;
+    registry.SetActor(2, &vehicles);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Vehicle, &registry);
+    manager.SetSwarmInstance(car->GetId(), vehicles.Allocate(), 2);
+    gfxSwarmVehicleInstance& instance = *vehicles.GetInstance(0);
+    instance.SetTurretAngles(1, 0.25f, 0.5f);
+
+    aiSwarmActorBridge bridge(manager);
+    bridge.UpdateSwarmActors(false, 0.1f);
+    EXPECT_EQ(-0.4f, instance.turretAngles[0][0]);
+    EXPECT_EQ(0.8f, instance.turretAngles[0][1]);
+    EXPECT_EQ(0.25f, instance.turretAngles[1][0]) << "no turret in slot 1";
+    EXPECT_EQ(0.5f, instance.turretAngles[1][1]);
+    EXPECT_EQ(0.1f, instance.turretAngles[2][0]);
+    EXPECT_EQ(-0.3f, instance.turretAngles[2][1]);
+    EXPECT_EQ(0.8f, vehicles.GetTransform(0)->turretAngles[0][0]);
+    EXPECT_EQ(-0.4f, vehicles.GetTransform(0)->turretAngles[0][1]);
+    EXPECT_EQ(0.8f, physics->m_turrets[0].yaw) << "the record is only read";
+}
+
+// A flak gun aims in the world; its turret turns in the gun's own frame: yaw negative to the
+// left, pitch negative upwards, as the turret records have it.
+TEST(SwarmFlakTurret, TheWorldAimBecomesYawAndPitchInTheGunsFrame)
+{
+    maMatrix4x4 turned = maMatrix4x4_Identity; // a quarter turn: the gun's +z looks along world +x
+    turned.m[0][0] = 0.0f;
+    turned.m[0][2] = -1.0f;
+    turned.m[2][0] = 1.0f;
+    turned.m[2][2] = 0.0f;
+    const float s = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* what;
+        maMatrix4x4 world;
+        maVector3D aim;
+        float yaw;
+        float pitch;
+    } cases[] = {
+        {"ahead", maMatrix4x4_Identity, {0.0f, 0.0f, 1.0f}, 0.0f, 0.0f},
+        {"to the right", maMatrix4x4_Identity, {1.0f, 0.0f, 0.0f}, 1.5707963f, 0.0f},
+        {"to the left, up", maMatrix4x4_Identity, {-s * s, s, s * s}, -0.7853982f, -0.7853982f},
+        {"straight up", maMatrix4x4_Identity, {0.0f, 1.0f, 0.0f}, 0.0f, -1.5707963f},
+        {"ahead of a turned gun", turned, {1.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+        {"down, right of a turned gun", turned, {0.0f, -s, -s}, 1.5707963f, 0.7853982f},
+    };
+    for (const Case& c : cases)
+    {
+        float yaw = 9.0f, pitch = 9.0f;
+        aiSwarm_FlakTurretAngles(c.world, c.aim, &yaw, &pitch);
+        EXPECT_NEAR(c.yaw, yaw, 1e-5f) << c.what;
+        EXPECT_NEAR(c.pitch, pitch, 1e-5f) << c.what;
+    }
 }
 
 // A query that finishes the kinds it is told and records every play.

@@ -861,6 +861,85 @@ TEST_F(GfxSwarmShipGL, ATankATurnedTurretAWreckATrainAndASearchlightDrawAsThePla
         pmShader_Destroy(shader);
 }
 
+// The frame's own path for the turrets: the entity update leaves a tank's and a flak gun's turret
+// yaw and pitch in the pool transforms, the frame takes them and draws the guns turned, as the
+// plain loop draws the levels posed with the same angles set by hand; unturned they look otherwise.
+TEST_F(GfxSwarmShipGL, TurretTurnsTheEntityUpdateLeavesInThePoolDrawTheGunsTurned)
+{
+    struct Placed
+    {
+        std::unique_ptr<gfxSwarmActorVehicle> actor;
+        const char* name;
+        maMatrix4x4 world;
+        float yaw;
+        float pitch;
+    };
+    Placed placed[] = {
+        {std::make_unique<gfxSwarmActorVehicle>(1), "Tiger", SwarmGroundAt(-5.0f, -4.0f, 28.0f, 0.5f), 1.1f, -0.25f},
+        {std::make_unique<gfxSwarmActorFlakGun>(1), "Flak88", SwarmGroundAt(5.0f, -4.0f, 24.0f, -0.3f), -0.9f, -0.6f},
+    };
+    for (Placed& p : placed)
+    {
+        const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", p.name);
+        ASSERT_TRUE(p.actor->InstallChunk(chunk.data(), chunk.size())) << p.name;
+        ASSERT_EQ(p.actor->Allocate(), 0);
+        ASSERT_GE(p.actor->GetTurretCount(*p.actor->GetInstance(0)), 1) << p.name;
+        gfxSwarmInstanceTransform& state = *p.actor->GetTransform(0);
+        state.matrix = p.world;
+        state.turretAngles[0][0] = p.yaw;
+        state.turretAngles[0][1] = p.pitch;
+    }
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmShader* shader = pmShader_Load("DiffuseNormalSpecularPlane");
+    auto frameOf = [&](const char* stem) {
+        int32_t drawn = 0;
+        std::vector<uint8_t> rgba = Frame(stem, [&] {
+            for (Placed& p : placed)
+            {
+                p.actor->TakeEntityStates();
+                drawn += gfxSwarmActorVehicle_Render(*p.actor, view, shader);
+            }
+        });
+        EXPECT_EQ(drawn, 2) << stem;
+        return rgba;
+    };
+    const std::vector<uint8_t> turned = frameOf("swarmvehicles_turrets");
+    for (Placed& p : placed)
+    {
+        EXPECT_FLOAT_EQ(p.actor->GetInstance(0)->turretAngles[0][0], p.pitch) << p.name << ": elevation";
+        EXPECT_FLOAT_EQ(p.actor->GetInstance(0)->turretAngles[0][1], p.yaw) << p.name << ": heading";
+    }
+
+    const std::vector<uint8_t> reference = Frame("swarmvehicles_turrets_reference", [&] {
+        for (Placed& p : placed)
+        {
+            auto* lod = const_cast<gfxSwarmVehicleLOD*>(p.actor->GetInstance(0)->currentLod);
+            ASSERT_EQ(lod, p.actor->GetLevel(0)) << p.name;
+            gfxSwarmVehicleInstance byHand;
+            byHand.SetTurretAngles(0, p.pitch, p.yaw);
+            p.actor->PoseNodes(byHand, *lod, &lod->nodeMatrices);
+            ShipDrawPlain(*lod, p.world, shader);
+        }
+    });
+    EXPECT_GT(ShipLit(reference), int(kShipWidth * kShipHeight / 100));
+    EXPECT_LE(ShipPixelsOff(turned, reference), int(kShipWidth * kShipHeight / 100)) << "pixels off by more than 16";
+
+    for (Placed& p : placed)
+    {
+        p.actor->GetTransform(0)->turretAngles[0][0] = 0.0f;
+        p.actor->GetTransform(0)->turretAngles[0][1] = 0.0f;
+    }
+    const std::vector<uint8_t> straight = frameOf("swarmvehicles_turrets_straight");
+    EXPECT_GT(ShipPixelsOff(turned, straight), 40) << "both guns move";
+    if (shader != nullptr)
+        pmShader_Destroy(shader);
+}
+
 namespace
 {
 void WeaponShadowPool(uint32_t, uint32_t)

@@ -15,10 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmVehicleLOD.h"
 #include "PM_Model.h"
 #include "SF_FilenameArchive.h"
@@ -620,6 +623,66 @@ TEST(SwarmActorVehicle, TrainsLookUnderTrainsAtScaleOneSearchlightsUnderVehicles
     }
     EXPECT_THAT(cases[0].actor->GetLODThresholds(), ::testing::ElementsAre(0.09f, 0.035f));
     EXPECT_THAT(cases[1].actor->GetLODThresholds(), ::testing::ElementsAre(0.2f));
+}
+
+// Each vehicle kind takes its record as it is built: the sounds' record, the death effect and tank
+// flag, and the record's turret load-out readied in radians for the weapon code. A record of
+// another type is kept without a load-out; none keeps nothing.
+TEST(SwarmActorVehicle, TheRecordsTurretLoadoutIsReadiedAtConstruction)
+{
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    gfxSwarmActorVehicleProperties vehicle;
+    gfxSwarmActorVehicleProperties flak;
+    gfxSwarmActorTrainProperties train;
+    gfxSwarmActorSpotlightProperties spotlight;
+    gfxSwarmActorVehiclePropertiesBase* records[] = {&vehicle, &flak, &train, &spotlight};
+    for (gfxSwarmActorVehiclePropertiesBase* record : records)
+    {
+        aiTurretProperties turret;
+        turret.LeftBound = 90.0f;
+        turret.RightBound = -45.0f;
+        turret.TopBound = -30.0f;
+        turret.MaxYawRate = 30.0f;
+        record->Turrets.Turrets.push_back(turret);
+        record->Turrets.Turrets.push_back(turret);
+        record->Turrets.Turrets.back().MaxPitchRate = 180.0f;
+        record->DeathEffect = gfxVehicleDeathEffect_Large;
+        record->IsTank = true;
+    }
+    twLogCapture log; // no chunks
+    std::unique_ptr<gfxSwarmActorVehicle> actors[] = {
+        std::make_unique<gfxSwarmActorVehicle>("Vehicles", "Tank", 1, std::vector<float>{}, 1.0f, &vehicle),
+        std::make_unique<gfxSwarmActorFlakGun>("Vehicles", "Flak", 1, std::vector<float>{}, 1.0f, &flak),
+        std::make_unique<gfxSwarmActorTrain>("Goods", 1, std::vector<float>{}, &train),
+        std::make_unique<gfxSwarmActorSpotlight>("Searchlight", 1, std::vector<float>{}, 1.0f, &spotlight),
+    };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const gfxSwarmActorVehicle& actor = *actors[i];
+        EXPECT_EQ(actor.properties, records[i]) << i;
+        EXPECT_EQ(actor.DeathEffect, int32_t(gfxVehicleDeathEffect_Large)) << i;
+        EXPECT_TRUE(actor.IsTank) << i;
+        ASSERT_EQ(actor.GetTurretLoadout(), &records[i]->Turrets) << i;
+        const dbVector<aiTurretProperties>& turrets = actor.GetTurretLoadout()->Turrets;
+        ASSERT_EQ(turrets.size(), 2u);
+        EXPECT_NEAR(turrets[0].leftBound, 1.5707963f, 1e-6f) << i;
+        EXPECT_NEAR(turrets[0].rightBound, -0.7853982f, 1e-6f) << i;
+        EXPECT_NEAR(turrets[0].topBound, -0.5235988f, 1e-6f) << i;
+        EXPECT_NEAR(turrets[0].bottomBound, 0.0f, 1e-6f) << i << ": a zero bound is zero, not the default";
+        EXPECT_NEAR(turrets[0].yawRate, 0.5235988f, 1e-6f) << i;
+        EXPECT_NEAR(turrets[1].pitchRate, 3.1415927f, 1e-6f) << i;
+    }
+
+    gfxSwarmActorProperties plain;
+    plain.IsTank = true;
+    gfxSwarmActorVehicle other("Vehicles", "Tank", 1, {}, 1.0f, &plain);
+    EXPECT_EQ(other.properties, &plain);
+    EXPECT_TRUE(other.IsTank);
+    EXPECT_EQ(other.GetTurretLoadout(), nullptr);
+    gfxSwarmActorVehicle none("Vehicles", "Tank", 1, {}, 1.0f);
+    EXPECT_EQ(none.properties, nullptr);
+    EXPECT_EQ(none.GetTurretLoadout(), nullptr);
 }
 
 TEST(SwarmVehicleInstance, TheEntityStateGivesTheMatrixAndTheDamageAfterTheWreckTimer)
