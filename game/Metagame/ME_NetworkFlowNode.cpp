@@ -39,6 +39,7 @@
 #include "Metagame/InGame/ME_InGameFlowNode.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/Peers/NG_RudpInterface.h"
+#include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -348,6 +349,8 @@ void meNetworkFlowNode::OnStart()
         m_createdSystem = true;
     }
     ngSystem* system = ngSystem::GetInstance();
+    if (ngPropertyManager* properties = system->GetPropertyManager())
+        mmLanMatch::RegisterGameProperties(*properties);
     ngSystemStartParams params;
     params.maxPeers = 16;
     params.maxDirectPeers = 15;
