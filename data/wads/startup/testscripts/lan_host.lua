@@ -26,7 +26,7 @@ local function Fail(text)
     Network_Exit()
 end
 
-SetDBValue("GameState.NetworkLANMode", "true")
+SetDBValue("/global/GameState.NetworkLANMode", "true")
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
 if not WaitFor(OnPage(4005), 20, 0.1) then
