@@ -595,10 +595,21 @@ void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionNa
     {
         const bool allFrames = framework->IsRenderingAllFrames();
         const uint32_t frames = coTestFramework_FramesFor(seconds, host.timeStep, host.simulationScale);
+        // Without "renderAllFrames" the frames keep the wall clock's pace, as the main loop's do:
+        // each starts no sooner than one time step after the one before (a game whose frames ran
+        // as fast as they could would run its clock ahead of its peers').
+        const double period = double(host.timeStep) * double(host.simulationScale);
         for (uint32_t frame = 0;; ++frame)
         {
             if (allFrames ? frame >= frames : MonotonicSeconds() - start >= double(seconds))
                 break;
+            if (!allFrames && period > 0.0)
+            {
+                const double due = start + double(frame) * period;
+                const double now = MonotonicSeconds();
+                if (due > now && due - start < double(seconds))
+                    usleep(useconds_t((due - now) * 1e6));
+            }
             if (host.runFrame)
                 host.runFrame();
             if (host.isQuitting && host.isQuitting())

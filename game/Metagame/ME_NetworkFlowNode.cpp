@@ -1,4 +1,6 @@
 #include "Metagame/ME_NetworkFlowNode.h"
+
+#include <climits>
 #include "Metagame/ME_NetworkSettings.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 
@@ -39,6 +41,7 @@
 #include "Metagame/InGame/ME_InGameFlowNode.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/Peers/NG_RudpInterface.h"
+#include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -296,15 +299,7 @@ meNetworkFlowNode::meNetworkFlowNode()
       m_shutdownStart(Now()), m_networkLog(enEnvironment_HasOption("netlog")),
       m_serverSettings(meNetworkSettings::GetDefaults())
 {
-    if (m_networkLog)
-    {
-        // The network trace goes to a file of this process, and so do the memory trace's lines.
-        crLogChannel* channel = crLog_GetChannel("net");
-        const int process = int(getpid());
-        crLog_OpenChannelFileAt(channel, crString::Printf("networkLog_%d.txt", process).c_str());
-        mem_SetTraceFileName(crString::Printf("memorytrace_%d.txt", process).c_str());
-        crLog_SetChannelFlags(channel, crLogChannel_ToFile);
-    }
+    OpenNetworkLog();
     AddChild(m_onlineNode, crString("NetworkOnline"), true);
     AddChild(m_lanNode, crString("NetworkLAN"), true);
 }
@@ -330,8 +325,27 @@ meNetworkFlowNode* meNetworkFlowNode::GetPublished()
     return s_published;
 }
 
+void meNetworkFlowNode::OpenNetworkLog()
+{
+    // The network trace goes to a file of this process in the working folder, and so do the
+    // memory trace's lines. The node is made before the file system starts (which opens the log's
+    // files): until then the start of the network front end tries again.
+    crLogChannel* channel = m_networkLog ? crLog_GetChannel("net") : nullptr;
+    if (channel == nullptr || channel->file != nullptr)
+        return;
+    const int process = int(getpid());
+    char folder[PATH_MAX];
+    const std::string at = getcwd(folder, sizeof(folder)) != nullptr ? std::string(folder) + "/" : std::string();
+    crLog_OpenChannelFileAt(channel, crString::Printf("%snetworkLog_%d.txt", at.c_str(), process).c_str());
+    if (channel->file == nullptr)
+        return;
+    mem_SetTraceFileName(crString::Printf("memorytrace_%d.txt", process).c_str());
+    crLog_SetChannelFlags(channel, crLogChannel_ToFile);
+}
+
 void meNetworkFlowNode::OnStart()
 {
+    OpenNetworkLog();
     const meGameState* state = meGameState::GetInstance();
     const bool online = state != nullptr && !state->NetworkLANMode;
     m_exiting = false;
@@ -348,6 +362,8 @@ void meNetworkFlowNode::OnStart()
         m_createdSystem = true;
     }
     ngSystem* system = ngSystem::GetInstance();
+    if (ngPropertyManager* properties = system->GetPropertyManager())
+        mmLanMatch::RegisterGameProperties(*properties);
     ngSystemStartParams params;
     params.maxPeers = 16;
     params.maxDirectPeers = 15;

@@ -161,6 +161,8 @@ protected:
     void OnStop() override;
 
 private:
+    // With "-netlog": the "net" channel into networkLog_<pid>.txt in the working folder, once.
+    void OpenNetworkLog();
     void SetFrontEndDefaultChild(const char* child);
     // The stored accounts' database folder made and named to the account manager, which reads
     // accounts.xml into it.

@@ -1,7 +1,8 @@
 #pragma once
 // Machines of a networked test, each in a network namespace of its own on one bridge: a bridge
-// namespace holding "br0", and per machine a namespace with a veth end on that bridge at
-// 198.18.0.<host>/24 and no route out, so that limited broadcast stays among them. Everything made
+// namespace holding the bridge, and per machine a namespace with a veth end on that bridge at
+// 198.18.0.<host>/24 and no route out, so that limited broadcast stays among them (the layout of
+// TW_LanLayout.h, which scripts/lan.sh makes the same way). Everything made
 // is removed when the object goes. Making namespaces needs CAP_NET_ADMIN and iproute2; without
 // them the object says so and the test skips with that reason.
 
@@ -12,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+#include "TW_LanLayout.h"
 
 extern char** environ;
 
@@ -54,12 +57,12 @@ public:
     // log: where the ip commands' errors go.
     twNetworkNamespaces(const std::string& tag, const std::string& log) : m_tag(tag), m_log(log)
     {
-        const std::string bridge = m_tag + "br";
+        const std::string bridge = m_tag + k_twLanBridgeSuffix;
         if (twRunCommand({"ip", "netns", "add", bridge}) != 0)
             return;
         m_bridge = bridge;
-        m_ok = Ip({"-n", m_bridge, "link", "add", "br0", "type", "bridge"}) == 0 &&
-               Ip({"-n", m_bridge, "link", "set", "br0", "up"}) == 0;
+        m_ok = Ip({"-n", m_bridge, "link", "add", k_twLanBridge, "type", "bridge"}) == 0 &&
+               Ip({"-n", m_bridge, "link", "set", k_twLanBridge, "up"}) == 0;
     }
     ~twNetworkNamespaces()
     {
@@ -76,7 +79,7 @@ public:
     // Every step so far succeeded.
     bool IsReady() const { return m_ok; }
 
-    static std::string Address(int host) { return "198.18.0." + std::to_string(host); }
+    static std::string Address(int host) { return std::string(k_twLanSubnet) + "." + std::to_string(host); }
 
     // A machine at Address(host): the command prefix that runs a program inside it; empty when a
     // step failed (IsReady then says false).
@@ -93,8 +96,8 @@ public:
         m_machines.push_back(name);
         const bool made =
             Ip({"-n", name, "link", "add", inside, "type", "veth", "peer", "name", outside, "netns", m_bridge}) == 0 &&
-            Ip({"-n", m_bridge, "link", "set", outside, "master", "br0", "up"}) == 0 &&
-            Ip({"-n", name, "addr", "add", Address(host) + "/24", "dev", inside}) == 0 &&
+            Ip({"-n", m_bridge, "link", "set", outside, "master", k_twLanBridge, "up"}) == 0 &&
+            Ip({"-n", name, "addr", "add", Address(host) + "/" + k_twLanPrefixLength, "dev", inside}) == 0 &&
             Ip({"-n", name, "link", "set", inside, "up"}) == 0 && Ip({"-n", name, "link", "set", "lo", "up"}) == 0;
         if (!made)
         {

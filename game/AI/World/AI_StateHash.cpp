@@ -1,10 +1,16 @@
 #include "AI/World/AI_StateHash.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_Mission.h"
+#include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkMessages.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -18,6 +24,12 @@ constexpr uint32_t k_poolMarker = 0x4C4F4F50u;      // "POOL"
 constexpr uint32_t k_noPoolMarker = 0x4C4F4F4Eu;    // "NOOL"
 constexpr uint32_t k_missionMarker = 0x4E4F494Du;   // "MION"
 constexpr uint32_t k_noMissionMarker = 0x4E4F4E4Eu; // "NNON"
+constexpr uint32_t k_slotsMarker = 0x544F4C53u;     // "SLOT"
+constexpr uint32_t k_noSlotsMarker = 0x544F4C4Eu;   // "NLOT"
+constexpr uint32_t k_statsMarker = 0x54415453u;     // "STAT"
+constexpr uint32_t k_noStatsMarker = 0x5441544Eu;   // "NTAT"
+// An entity no slot controls.
+constexpr uint32_t k_noSlot = 16;
 
 struct StateHasher
 {
@@ -117,6 +129,65 @@ void HashMission(StateHasher& hasher, const aiMission* mission)
     for (int32_t team = 0; team < 4; ++team)
         hasher.Word(uint32_t(mission->GetLivingCount(team)));
 }
+// The slot whose owned entities hold the id, k_noSlot for none.
+uint32_t ControllingSlot(const aiNetworkController* controller, int32_t id)
+{
+    for (uint32_t index = 0; controller != nullptr && index < uint32_t(aiNetwork_SlotCount); ++index)
+    {
+        const aiNetworkPlayerSlot* slot = controller->GetSlot(index);
+        if (slot != nullptr && std::find(slot->ownedEntities.begin(), slot->ownedEntities.end(), id) != slot->ownedEntities.end())
+            return index;
+    }
+    return k_noSlot;
+}
+
+void HashNetworkEntities(StateHasher& hasher, const aiEntityManager& manager, const aiNetworkController* controller)
+{
+    const int32_t count = manager.GetEntityCount();
+    for (int32_t id = 0; id < count; ++id)
+    {
+        const aiEntity* entity = manager.GetEntity(id);
+        if (entity == nullptr)
+            continue;
+        hasher.Word(uint32_t(id));
+        hasher.Word(uint32_t(entity->type));
+        hasher.Word(entity->IsDead() ? 2u : entity->IsDying() ? 1u : 0u);
+        hasher.Word(ControllingSlot(controller, id));
+    }
+}
+
+void HashSlots(StateHasher& hasher, const aiNetworkController* controller, const meStatisticsCollector* statistics)
+{
+    if (controller == nullptr)
+        hasher.Word(k_noSlotsMarker);
+    else
+    {
+        hasher.Word(k_slotsMarker);
+        for (uint32_t index = 0; index < uint32_t(aiNetwork_SlotCount); ++index)
+            hasher.Word(controller->IsSlotActive(index) ? 1u : 0u);
+    }
+    if (statistics == nullptr)
+    {
+        hasher.Word(k_noStatsMarker);
+        return;
+    }
+    hasher.Word(k_statsMarker);
+    const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+    for (int32_t slot = 0; slot < aiNetwork_SlotCount; ++slot)
+    {
+        if (controller == nullptr || !controller->IsSlotActive(uint32_t(slot)))
+            continue;
+        hasher.Word(uint32_t(slot));
+        for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
+            hasher.Float(statistics->GetPlayerStatistic(slot, ids[i]));
+    }
+    // Team 1 the Allies, team 2 the Axis.
+    for (int32_t team = 1; team <= 2; ++team)
+    {
+        hasher.Float(statistics->GetTeamStatistic(team, meTeamStatistic_Kills));
+        hasher.Float(statistics->GetTeamStatistic(team, meTeamStatistic_Deaths));
+    }
+}
 } // namespace
 
 uint64_t aiStateHash_Compute(const aiEntityManager& manager)
@@ -136,11 +207,34 @@ uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const wsProjec
     return hasher.value;
 }
 
+uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const aiNetworkController* controller,
+                                  const meStatisticsCollector* statistics, const aiMission* mission)
+{
+    StateHasher hasher;
+    HashNetworkEntities(hasher, manager, controller);
+    HashSlots(hasher, controller, statistics);
+    if (mission == nullptr)
+        hasher.Word(k_noMissionMarker);
+    else
+    {
+        hasher.Word(k_missionMarker);
+        hasher.Word(uint32_t(mission->GetStatus()));
+    }
+    return hasher.value;
+}
+
 uint64_t aiStateHash_LogFinal()
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     if (manager == nullptr)
         return 0;
+    if (aiNetwork_IsNetworkGame())
+    {
+        const uint64_t hash = aiStateHash_ComputeFinal(*manager, aiNetworkController::GetInstance(),
+                                                       meGameState::GetStatistics(), aiMission::GetInstance());
+        crLog_Info("State hash: %016llx (network)\n", static_cast<unsigned long long>(hash));
+        return hash;
+    }
     const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();
     const uint64_t hash = aiStateHash_ComputeFinal(*manager, weapons != nullptr ? weapons->GetProjectilePool() : nullptr,
                                                    aiMission::GetInstance());

@@ -9,6 +9,8 @@
 
 class aiEntityManager;
 class aiMission;
+class aiNetworkController;
+class meStatisticsCollector;
 class wsProjectilePool;
 
 // 64-bit FNV-1a over the fields; a manager without entities gives the FNV offset basis.
@@ -21,7 +23,17 @@ uint64_t aiStateHash_Compute(const aiEntityManager& manager);
 uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const wsProjectilePool* pool,
                                   const aiMission* mission);
 
+// The network form of the final-state hash: what every machine of a network game keeps in line.
+// Remote entities are dead-reckoned copies, so positions, orientations, health, projectiles and
+// clocks are left out. In entity-id order each entity's type, life (alive, dying, dead) and
+// controlling slot (16 for none); then each slot's active flag and the statistics the players'
+// update carries, the kills and deaths of the Allies and the Axis, and the mission's status. A
+// null controller, collector or mission adds a marker word only.
+uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const aiNetworkController* controller,
+                                  const meStatisticsCollector* statistics, const aiMission* mission);
+
 // The final-state hash of the running game (the entity manager, the weapon system's pool and the
 // mission that exist), logged as "State hash: %016llx"; 0 and nothing logged without an entity
-// manager. Called once at mission end, before the managers go.
+// manager. A network game logs the network form (the controller and statistics that exist) as
+// "State hash: %016llx (network)". Called once at mission end, before the managers go.
 uint64_t aiStateHash_LogFinal();

@@ -818,6 +818,10 @@ void coGame_TestFrame()
         input->Update();
     fwFocusStack::GetInstance()->Update();
     fwFlowNode_ProcessPendingActivations();
+    // A scene the frame began (the in-game view's) ends with it, as in the main loop: left open,
+    // no later frame begins one and the viewport markers of every frame pile up in it.
+    if (const gfxRenderDevice* device = gfxRenderDevice_Get(); device != nullptr && device->IsInScene())
+        coDisplay_EndFrame(2);
 }
 
 void coGame_TestResetSceneCount() { coDisplay_TakeSceneCount(); }

@@ -1245,6 +1245,10 @@ void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
     }
     else if (std::strcmp(signal, "onrespawn") == 0)
     {
+        // The plane select's request and the controller's spawn both say so: the second finds the
+        // game playing already.
+        if (m_state == InGameFocusObjectState_Playing)
+            return;
         if (m_state == InGameFocusObjectState_Paused)
         {
             m_savedState = InGameFocusObjectState_Playing;
@@ -1768,6 +1772,9 @@ bool meInGameFocusObject::CreateScreens()
                 m_planeSelect = std::make_unique<meInGamePlaneSelect>();
             }
             meMissionFile_Release(kPlaneSelectFile);
+            // The players spawn from the plane select, whose first countdown starts the match.
+            if (m_planeSelect != nullptr && m_state == InGameFocusObjectState_Playing)
+                OnReceiveSignal("networkstart", "");
         }
     }
     m_screensLoading = false;

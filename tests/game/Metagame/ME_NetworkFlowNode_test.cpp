@@ -689,8 +689,8 @@ TEST(NetworkFlowLog, TheNetworkTraceHasAFileOfTheProcessWhileTheNodeLives)
     twScopedTempDir directory;
     fiTestSystem files;
     twScopedEnvironment environment(std::vector<std::string>{"tarnwing", "-netlog"});
-    // The file system keeps its file names in lower case.
-    const std::string file = "networklog_" + std::to_string(getpid()) + ".txt";
+    // In the working folder, under the name as it stands.
+    const std::string file = "networkLog_" + std::to_string(getpid()) + ".txt";
     crLogChannel* channel = crLog_GetChannel("net");
     {
         meNetworkFlowNode node;

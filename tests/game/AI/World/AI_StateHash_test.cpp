@@ -11,6 +11,7 @@
 
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Mission/AI_Mission.h"
+#include "AI/Network/AI_NetworkController.h"
 #include "AI/Decisions/AI_Objective.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_StateHash.h"
@@ -21,6 +22,7 @@
 #include "AI_PilotArchiveTestSupport.h"
 #include "Job/JOB_TestSupport.h"
 #include "Metagame/InGame/ME_InGameFocusObject.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Utility/CR_Time.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -105,6 +107,80 @@ TEST_F(StateHashTest, TheFinalHashCoversTheProjectilesAndTheMission)
     EXPECT_NE(counted, later);
     mission.BeginFail();
     EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), counted);
+}
+
+// The network form: what every machine keeps in line (type, life, controlling slot, the slots'
+// active flags and kept statistics, the teams' kills and deaths, the mission's status) changes
+// it; what a remote copy only approximates (position, health, shots, clocks) does not.
+TEST_F(StateHashTest, TheNetworkFormCoversWhatEveryMachineKeepsInLineAndNothingElse)
+{
+    Add({aiEntityType_Building, 100.0f, true, maVector3D(1.0f, 2.0f, 3.0f)});
+    Add({aiEntityType_Building, 50.0f, true, maVector3D(4.0f, 5.0f, 6.0f)});
+    aiEntityManager& manager = Build();
+    ASSERT_NE(aiMission::GetInstance(), nullptr);
+    aiMission& mission = *aiMission::GetInstance();
+    aiNetworkController* controller = aiNetworkController::CreateInstance();
+    ASSERT_NE(controller, nullptr);
+    meStatisticsCollector statistics;
+    statistics.BeginMissionRecords(nullptr);
+    for (int32_t slot : {3, 5})
+        statistics.RegisterPlayer(slot, 0, 1);
+    const auto hash = [&] { return aiStateHash_ComputeFinal(manager, controller, &statistics, &mission); };
+    const uint64_t base = hash();
+    EXPECT_EQ(hash(), base);
+    EXPECT_NE(base, aiStateHash_ComputeFinal(manager, nullptr, &mission));
+
+    // Dead-reckoned values and the clock are left out.
+    aiEntity& second = *m_entities[1];
+    second.currentHealth = 12.0f;
+    second.SetPosition(maVector3D(40.0f, 50.0f, 60.0f), false);
+    mission.Update(5.0f);
+    EXPECT_EQ(hash(), base);
+
+    // Life: dying, then dead, each differ.
+    second.m_stateFlags |= aiEntityFlag_Dying;
+    const uint64_t dying = hash();
+    EXPECT_NE(dying, base);
+    second.m_stateFlags = aiEntityFlag_Dead;
+    EXPECT_NE(hash(), dying);
+    EXPECT_NE(hash(), base);
+    second.m_stateFlags = 0;
+    EXPECT_EQ(hash(), base);
+
+    // The controlling slot, then the slot's active flag.
+    controller->GetSlot(3)->ownedEntities.push_back(1);
+    const uint64_t owned = hash();
+    EXPECT_NE(owned, base);
+    controller->SetPlayerActiveFlagWithoutActivation(3, true);
+    const uint64_t active = hash();
+    EXPECT_NE(active, owned);
+
+    // An active slot's kept statistics; a statistic outside the players' update does not count.
+    ASSERT_NE(statistics.AddToPlayerStatistic(3, meStatistic_Kills, 1.0f), 0.0f);
+    const uint64_t killed = hash();
+    EXPECT_NE(killed, active);
+    statistics.AddToPlayerStatistic(3, meStatistic_ResourcePointsAwarded, 5.0f);
+    EXPECT_EQ(hash(), killed);
+    // An inactive slot's values are not part of the game.
+    statistics.AddToPlayerStatistic(5, meStatistic_Kills, 1.0f);
+    EXPECT_EQ(hash(), killed);
+
+    // The teams' kills and deaths, and the mission's status.
+    for (int32_t team : {1, 2})
+        for (int32_t id : {meTeamStatistic_Kills, meTeamStatistic_Deaths})
+        {
+            const uint64_t before = hash();
+            statistics.AddToTeamStatistic(team, id, 1.0f);
+            EXPECT_NE(hash(), before) << "team " << team << " statistic " << id;
+        }
+    const uint64_t teams = hash();
+    mission.BeginFail();
+    EXPECT_NE(hash(), teams);
+
+    // "None" differs from "empty" for each part.
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, controller, nullptr, &mission), hash());
+    EXPECT_NE(aiStateHash_ComputeFinal(manager, controller, &statistics, nullptr), hash());
+    aiNetworkController::DestroyInstance();
 }
 
 // The hash is logged once at mission end as the run's last word on its state.

@@ -1,0 +1,83 @@
+-- LAN match, host side: in LAN mode through the network front end's pages the host creates a
+-- game of the network demo dogfight (the create page 4008, its map field 1020 at the mission's
+-- index, team deathmatch in 1021, one round), waits in the lobby (4022) until the joiner is in,
+-- starts it and plays the mission to its end; then it leaves through the network front end.
+NewSection("LAN host")
+
+local k_expectedPlayers = 2
+local k_mapIndex = 2 -- "mp_demo_dogfight" in the network missions
+local k_teamDeathmatch = 1
+
+local function WaitFor(test, seconds, step)
+    local waited = 0
+    while not test() and waited < seconds do
+        UpdateUIFor(step)
+        waited = waited + step
+    end
+    return test()
+end
+
+local function OnPage(page)
+    return function() return NetworkUI_GetCurrentPage() == page end
+end
+
+local function Fail(text)
+    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
+    Network_Exit()
+end
+
+SetDBValue("/global/GameState.NetworkLANMode", "true")
+GotoScreen("FrontEnd")
+GotoScreen("NetworkFrontEnd")
+if not WaitFor(OnPage(4005), 20, 0.1) then
+    Fail("The multiplayer menu was not reached")
+    return
+end
+NetworkUI_SetFocus(5005)
+NetworkUI_ExecuteAction(0)
+if not WaitFor(OnPage(4008), 5, 0.1) then
+    Fail("The create page was not reached")
+    return
+end
+NetworkUI_SetFieldValueString(1012, "LanHost")
+NetworkUI_SetFieldValueInt(1013, 16)
+NetworkUI_SetFieldValueInt(1014, 0)
+NetworkUI_SetFieldValueInt(1020, k_mapIndex)
+NetworkUI_SetFieldValueInt(1021, k_teamDeathmatch)
+NetworkUI_SetFieldValueInt(1022, 0)
+NetworkUI_ExecuteAction(8)
+-- Creating (4019), then the lobby.
+if not WaitFor(OnPage(4022), 10, 0.1) then
+    Fail("The lobby was not reached")
+    return
+end
+if not WaitFor(function() return Network_GetConnectedPlayerCount() >= k_expectedPlayers end, 180, 0.25) then
+    Fail("The expected players did not join")
+    return
+end
+-- The joiners take the game's details before the start.
+UpdateUIFor(1.5)
+if not NetworkUI_StartGame() then
+    Fail("The lobby screen was not found")
+    return
+end
+if not WaitFor(NetworkUI_HasEnteredGameFlow, 30, 0.1) then
+    Fail("The lobby's game did not start")
+    return
+end
+-- The match: the mission completes (or its ten-minute timer fails it) and the game leaves the
+-- in-game flow; bounded past the timer.
+local played = 0
+while NetworkUI_HasEnteredGameFlow() and played < 700 do
+    UpdateFor(1.0)
+    played = played + 1.0
+end
+if NetworkUI_HasEnteredGameFlow() then
+    Fail("The match did not end")
+    return
+end
+if Network_AreErrorsActive() then
+    Network_ResolveErrors(1, 1)
+end
+Network_Exit()
+TestPassed("The host created the LAN match, started it and played it to its end")

@@ -1,0 +1,70 @@
+-- LAN match, joining side: in LAN mode a quick match from the multiplayer menu (5003) searches
+-- the LAN (4027) by discovery, with no address of the host, until the game is found (4028), joins
+-- it (Join, 13: 4020, then the lobby 4022), follows the host's start and plays the mission to its
+-- end. Losing the host raises an error the lobby's dialog claims: the script resolves it and
+-- leaves through the network front end.
+NewSection("LAN join")
+
+local function WaitFor(test, seconds, step)
+    local waited = 0
+    while not test() and waited < seconds do
+        UpdateUIFor(step)
+        waited = waited + step
+    end
+    return test()
+end
+
+local function OnPage(page)
+    return function() return NetworkUI_GetCurrentPage() == page end
+end
+
+local function Fail(text)
+    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
+    Network_Exit()
+end
+
+SetDBValue("/global/GameState.NetworkLANMode", "true")
+GotoScreen("FrontEnd")
+GotoScreen("NetworkFrontEnd")
+if not WaitFor(OnPage(4005), 20, 0.1) then
+    Fail("The multiplayer menu was not reached")
+    return
+end
+NetworkUI_SetFocus(5003)
+NetworkUI_ExecuteAction(0)
+if not WaitFor(OnPage(4027), 5, 0.1) then
+    Fail("The search was not reached")
+    return
+end
+if not WaitFor(OnPage(4028), 120, 0.1) then
+    Fail("No game was found")
+    return
+end
+NetworkUI_ExecuteAction(13)
+if not WaitFor(OnPage(4022), 30, 0.1) then
+    Fail("The lobby was not reached")
+    return
+end
+if not WaitFor(NetworkUI_HasEnteredGameFlow, 180, 0.1) then
+    Fail("The host's start was not followed")
+    return
+end
+local played = 0
+while NetworkUI_HasEnteredGameFlow() and not Network_AreErrorsActive() and played < 700 do
+    UpdateFor(1.0)
+    played = played + 1.0
+end
+if Network_AreErrorsActive() then
+    -- The host went: the lobby's error dialog has the error; resolved, the pages go back.
+    Network_ResolveErrors(1, 1)
+    UpdateUIFor(2.0)
+    Network_Exit()
+    TestPassed("The joiner lost the host, resolved the error and left the network game")
+    return
+end
+if NetworkUI_HasEnteredGameFlow() then
+    Fail("The match did not end")
+    return
+end
+Network_Exit()
+TestPassed("The joiner found the LAN match by discovery, joined it and played it to its end")

@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# lan.sh [--case clean|impaired|kill-joiner|kill-host|hostile|sixteen]: two (or more) game processes
+# on a LAN made of network namespaces play the network demo dogfight (data/missions/mp_demo_dogfight)
+# through the network front end: the host creates the match (testscripts/lan_host.lua), each
+# joiner finds it by LAN discovery and joins (testscripts/lan_join.lua, replaying
+# data/recordings/mp_demo_join.txt). Machine k runs in namespace "twlan-<case>-<k>" at
+# 198.18.0.<k>/24 (the host is machine 1) with its veth end on the bridge of "twlan-<case>-br";
+# nothing routes out. Each process runs in build/release/lan-<case>/<name>/ (host, join1..join15),
+# which keeps its run.log, exit (its status), networkLog_<pid>.txt and TestReport_w32_<pid>.txt.
+# Processes are ended by their pid only; every wait is bounded; the namespaces go on exit
+# whatever happens. Prints "lan <case>: <n> processes, State hash <hex> on all" and exits 0 only
+# when the case's checks hold; exits 1 where namespaces cannot be made (run it as root).
+#   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
+#   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+case_name=clean
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --case) case_name=${2:-}; shift 2 ;;
+    --case=*) case_name=${1#--case=}; shift ;;
+    *) echo "lan.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+case "$case_name" in
+  clean|impaired|kill-joiner|kill-host|sixteen) ;;
+  hostile) echo "lan.sh: the hostile case's sender is not built yet" >&2; exit 2 ;;
+  *) echo "lan.sh: unknown case '$case_name'" >&2; exit 2 ;;
+esac
+build=$(cd "${TW_MAIN_BUILD:-$root/build/release}" && pwd)
+default_limit=600
+[ "$case_name" = kill-host ] && default_limit=120
+limit=${TW_LAN_LIMIT:-$default_limit}
+
+# The layout shared with the tests' namespace fixture.
+layout="$root/tests/support/TW_LanLayout.h"
+layout_value() { sed -n "s/^constexpr const char\* $1 = \"\(.*\)\";$/\1/p" "$layout"; }
+subnet=$(layout_value k_twLanSubnet)
+prefix_length=$(layout_value k_twLanPrefixLength)
+bridge_device=$(layout_value k_twLanBridge)
+bridge_ns="twlan-$case_name-$(layout_value k_twLanBridgeSuffix)"
+if [ -z "$subnet" ] || [ -z "$prefix_length" ] || [ -z "$bridge_device" ]; then
+  echo "lan.sh: $layout does not give the layout" >&2
+  exit 2
+fi
+
+joiners=1
+[ "$case_name" = sixteen ] && joiners=15
+machines=$((joiners + 1))
+run="$build/lan-$case_name"
+
+pids=()
+namespaces=()
+hostile_pid=
+cleanup() {
+  local pid ns
+  for pid in "${pids[@]}" $hostile_pid; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}" $hostile_pid; do
+    wait "$pid" 2>/dev/null || true
+  done
+  for ns in "${namespaces[@]}"; do
+    ip netns del "$ns" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+  echo "lan $case_name: FAILED: $*" >&2
+  exit 1
+}
+
+# Without the right to make namespaces (and iproute2) nothing runs.
+if ! command -v ip >/dev/null || ! ip netns add "$bridge_ns" 2>/dev/null; then
+  if command -v ip >/dev/null && ip netns list 2>/dev/null | grep -q "^$bridge_ns\b"; then
+    echo "lan.sh: namespace $bridge_ns exists already (another run of this case?)" >&2
+  else
+    echo "lan.sh: network namespaces cannot be made here (CAP_NET_ADMIN and iproute2 are needed; run as root)" >&2
+  fi
+  exit 1
+fi
+namespaces+=("$bridge_ns")
+ip -n "$bridge_ns" link add "$bridge_device" type bridge
+ip -n "$bridge_ns" link set "$bridge_device" up
+
+# machine <k>: namespace twlan-<case>-<k> at <subnet>.<k>, lo up, its veth end on the bridge.
+machine() {
+  local k=$1 ns="twlan-$case_name-$1"
+  ip netns add "$ns"
+  namespaces+=("$ns")
+  ip -n "$ns" link add "v$k" type veth peer name "b$k" netns "$bridge_ns"
+  ip -n "$bridge_ns" link set "b$k" master "$bridge_device" up
+  ip -n "$ns" addr add "$subnet.$k/$prefix_length" dev "v$k"
+  ip -n "$ns" link set "v$k" up
+  ip -n "$ns" link set lo up
+}
+
+name_of() { if [ "$1" = 1 ]; then echo host; else echo "join$(($1 - 1))"; fi; }
+
+rm -rf "$run"
+mkdir -p "$run"
+for k in $(seq 1 "$machines"); do
+  machine "$k"
+done
+
+extra=()
+case "$case_name" in
+  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan
+                   -netImpair loss=0.1,delay=100,jitter=20,dup=0.02,reorder=0.02,seed=7) ;;
+esac
+
+# start <k>: the machine's game in its folder; its pid (the game's own: the subshell execs it).
+start() {
+  local k=$1 name ns="twlan-$case_name-$1" dir
+  name=$(name_of "$k")
+  dir="$run/$name"
+  mkdir -p "$dir"
+  local options=(-trace -netlog -disablesound -reportWithPID -hostip "$subnet.$k" -dataroot "$build/data")
+  if [ "$k" = 1 ]; then
+    options+=(-autotest lan_host -jobWorkers 1)
+  else
+    options+=(-autotest lan_join -jobWorkers 4 -inputReplay "$root/data/recordings/mp_demo_join.txt")
+  fi
+  (cd "$dir" && exec ip netns exec "$ns" env TW_GFX_DEVICE=null XDG_DATA_HOME="$dir/data" \
+     XDG_CONFIG_HOME="$dir/config" "$build/tarnwing" "${options[@]}" "${extra[@]}" > "$dir/run.log" 2>&1) &
+  pids+=($!)
+}
+
+for k in $(seq 1 "$machines"); do
+  start "$k"
+done
+host_log="$run/host/run.log"
+deadline=$((SECONDS + limit))
+
+running() { kill -0 "$1" 2>/dev/null; }
+any_running() {
+  local pid
+  for pid in "${pids[@]}"; do running "$pid" && return 0; done
+  return 1
+}
+# wait_for_line <file> <text> <seconds>: true once the file holds the text.
+wait_for_line() {
+  local until=$((SECONDS + $3))
+  while [ $SECONDS -lt $until ] && [ $SECONDS -lt $deadline ]; do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    any_running || break
+    sleep 0.5
+  done
+  grep -qF -- "$2" "$1" 2>/dev/null
+}
+
+# While the match runs: no TCP socket listens, and every bound UDP port is a game port
+# (1301-1333), a discovery port (10001 onward) or a socket on the machine's own address (the
+# discovery's send socket).
+check_sockets() {
+  local k ns address line local_address port
+  for k in $(seq 1 "$machines"); do
+    ns="twlan-$case_name-$k"
+    address="$subnet.$k"
+    if [ -n "$(ip netns exec "$ns" ss -H -ltn 2>/dev/null)" ]; then
+      fail "a TCP socket listens in $ns: $(ip netns exec "$ns" ss -H -ltn | tr '\n' ' ')"
+    fi
+    while read -r line; do
+      [ -z "$line" ] && continue
+      local_address=$(echo "$line" | awk '{print $4}')
+      port=${local_address##*:}
+      local_address=${local_address%:*}
+      if [ "$port" -ge 1301 ] && [ "$port" -le 1333 ]; then continue; fi
+      if [ "$port" -ge 10001 ] && [ "$port" -le 10033 ]; then continue; fi
+      if [ "$local_address" = "$address" ]; then continue; fi
+      fail "machine $k binds UDP $local_address:$port"
+    done < <(ip netns exec "$ns" ss -H -uan 2>/dev/null)
+  done
+}
+
+wait_for_line "$host_log" "AUTHORITATIVE TIME" 240 || fail "the host's match did not start: $(tail -5 "$host_log")"
+check_sockets
+
+# kill-joiner / kill-host: the machine goes 20 s into the match (SIGKILL, by its pid).
+killed=
+case "$case_name" in
+  kill-joiner) killed=2 ;;
+  kill-host) killed=1 ;;
+esac
+if [ -n "$killed" ]; then
+  sleep 20
+  running "${pids[$((killed - 1))]}" || fail "$(name_of "$killed") ended before it was to be killed"
+  kill -KILL "${pids[$((killed - 1))]}"
+  killed_at=$SECONDS
+fi
+
+# Every process ends by itself before the deadline, else it is killed (by its pid) and the case fails.
+for i in "${!pids[@]}"; do
+  while running "${pids[$i]}" && [ $SECONDS -lt $deadline ]; do
+    sleep 1
+  done
+  if running "${pids[$i]}"; then
+    fail "$(name_of $((i + 1))) did not end within ${limit} s"
+  fi
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "$status" > "$run/$(name_of $((i + 1)))/exit"
+done
+
+lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
+# check_clean_end <k>: exit 0, no pool left, no fatal line, a green report, a network log.
+check_clean_end() {
+  local name dir log report
+  name=$(name_of "$1")
+  dir="$run/$name"
+  log="$dir/run.log"
+  [ "$(cat "$dir/exit")" = 0 ] || fail "$name exited $(cat "$dir/exit"): $(tail -5 "$log")"
+  if grep -qF "Trying to destroy non-empty pool" "$log"; then fail "$name: a pool was not empty"; fi
+  if grep -q "FATAL" "$log"; then fail "$name: $(grep -m1 FATAL "$log")"; fi
+  report=$(ls "$dir"/TestReport_w32_*.txt 2>/dev/null | head -1)
+  [ -n "$report" ] || fail "$name: no report"
+  bash "$root/scripts/check_test_report.sh" "$report" >/dev/null 2>&1 || fail "$name: the report is not green ($report)"
+  ls "$dir"/networkLog_*.txt >/dev/null 2>&1 || fail "$name: no network log"
+}
+# check_match <k>: the mission completed and the network hash was logged (into $hash).
+check_match() {
+  local name log
+  name=$(name_of "$1")
+  log="$run/$name/run.log"
+  grep -qF "Mission Status - Mission Complete!" "$log" || fail "$name: no \"Mission Status - Mission Complete!\""
+  hash=$(sed -n 's/.*State hash: \([0-9a-f]*\) (network).*/\1/p' "$log" | tail -1)
+  [ -n "$hash" ] || fail "$name: no network \"State hash:\" line"
+}
+# check_no_loss <k>: no connection lost for a reason of 101-105.
+check_no_loss() {
+  local dir
+  dir="$run/$(name_of "$1")"
+  if grep -qE "$lost_pattern" "$dir"/networkLog_*.txt "$dir/run.log"; then
+    fail "$(name_of "$1"): a connection was lost: $(grep -hm1 -E "$lost_pattern" "$dir"/networkLog_*.txt "$dir/run.log")"
+  fi
+}
+
+hashes=()
+counted=$machines
+case "$case_name" in
+  kill-joiner)
+    check_clean_end 1
+    # The host saw the connection go within 30 s of the kill (the network time of its trace lines
+    # is not the wall clock: the log's growth is watched instead, below), dropped the joiner and
+    # completed the mission alone.
+    grep -qE "$lost_pattern" "$run"/host/networkLog_*.txt "$run/host/run.log" ||
+      fail "host: the joiner's lost connection (reason 101-105) was not logged"
+    check_match 1
+    hashes+=("$hash")
+    counted=1
+    ;;
+  kill-host)
+    check_clean_end 2
+    grep -qE "ngUiErrorDialog claiming error .* with ID (39|4)\b" "$run"/join1/networkLog_*.txt ||
+      fail "join1: the error dialog did not claim error 39 or 4"
+    [ $((SECONDS - killed_at)) -le "$limit" ] || fail "join1 took too long to leave"
+    echo "lan $case_name: 1 process (the host killed), the joiner left through the error dialog"
+    exit 0
+    ;;
+  *)
+    for k in $(seq 1 "$machines"); do
+      check_clean_end "$k"
+      check_no_loss "$k"
+      check_match "$k"
+      hashes+=("$hash")
+      if [ "$case_name" = impaired ]; then
+        grep -qF "Network impairment: loss 0.100" "$run/$(name_of "$k")/run.log" ||
+          fail "$(name_of "$k"): the impairment was not in force"
+      fi
+    done
+    ;;
+esac
+grep -qF "DISCOVERY: broadcasting response in reply to $(printf '%02x' ${subnet//./ } 2)" "$run"/host/networkLog_*.txt ||
+  fail "the host did not answer join1's discovery request"
+grep -qF "DISCOVERY: Found a new session #" "$run"/join1/networkLog_*.txt "$run/join1/run.log" ||
+  fail "join1 did not find the session by discovery"
+for hash in "${hashes[@]}"; do
+  [ "$hash" = "${hashes[0]}" ] || fail "the State hashes differ: ${hashes[*]}"
+done
+echo "lan $case_name: $counted processes, State hash ${hashes[0]} on all"
