@@ -56,7 +56,7 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // validation names, empty; the multiplayer menus' thirteen pages in "ui/network/lan"; the
     // Blenheim's collision model and its nine hit locations in their folder, the HUD editor's two
     // marks and the rain splatter's shader record.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 104 sub-folder(s), 538 object(s)"));
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 105 sub-folder(s), 540 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
