@@ -30,6 +30,7 @@
 #include "kit/ClientUI/Embrin.h"
 #include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace ngUiOnlineLobbyRoadTests
 {
@@ -194,6 +195,26 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     EXPECT_TRUE(m_system->IsHost());
     CVGameContext& game = *Lobby().GetKit().GetHost()->GetLobbyBinding()->GetGameContext();
     EXPECT_NE(Locked([&](ngUiAbstractFlow&) { return game.GetGatheringId(); }), 0u);
+    // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
+    // on the game's own port and, as the game context keeps them, with the login's connection id.
+    const Credentials* credentials = Lobby().GetKit().GetHost()->GetLobbyBinding()->GetPlayerContext()->GetCredentials();
+    ASSERT_NE(credentials, nullptr);
+    const int32_t connection = int32_t(credentials->GetConnectionId());
+    EXPECT_NE(connection, 0);
+    const std::vector<StationURL> urls = Locked([&](ngUiAbstractFlow&) {
+        const StationURLList* list = game.GetLocalURLs();
+        return list != nullptr ? std::vector<StationURL>(list->begin(), list->end()) : std::vector<StationURL>();
+    });
+    ASSERT_GE(urls.size(), 2u);
+    for (size_t i = 0; i < urls.size(); ++i)
+    {
+        SCOPED_TRACE(urls[i].CStr());
+        EXPECT_EQ(urls[i].GetType(), i == 0 ? 2 : 1);
+        EXPECT_EQ(urls[i].GetCVConnectionID(), connection);
+        EXPECT_EQ(urls[i].GetPort(), m_system->GetTransport()->GetLocalPort());
+        EXPECT_EQ(urls[i].GetURLType(), StationURL::UDP);
+    }
+    EXPECT_EQ(std::string(urls[0].GetAddress().CStr()), "127.0.0.1");
     EXPECT_TRUE(m_errors.ids.empty());
     const std::string text = log.Text();
     // The host road's transitions, in order, creating only once the fetch has ended.
