@@ -560,10 +560,14 @@ int main(int argc, char** argv)
             authentication.Configure(settings);
         }
     }
-    // The NAT echo server: a station learns its public URL from the answer.
-    Ostrel::NATEchoStream* natEcho = nullptr;
+    // The NAT echo server: a station learns its public URL from the answer. A logged-in station
+    // asks the server of its NAT traversal calls (the secure or the special one), so each server
+    // answers on its own port.
+    std::vector<Ostrel::NATEchoStream*> natEchoes;
     if (status == 0)
-        natEcho = new Ostrel::NATEchoStream(transport);
+        for (Ostrel::UDPTransport* echoing : {transport, secureTransport, specialTransport})
+            if (echoing != nullptr)
+                natEchoes.push_back(new Ostrel::NATEchoStream(echoing));
     if (status == 0)
     {
         {
@@ -619,7 +623,8 @@ int main(int argc, char** argv)
         // The UDP thread services the stream ports under the core lock: the stream goes under it
         // too, or its destructor's writes race a service call still on it.
         Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
-        delete natEcho;
+        for (Ostrel::NATEchoStream* natEcho : natEchoes)
+            delete natEcho;
     }
     for (kitServer::KvMatchMaking* service : {&matchMaking, &matchMakingExt, &secureMatchMaking, &secureMatchMakingExt})
         service->Clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../kit/Transport/TransportTestSupport.h"
+#include "KV_PlayerTest.h"
 #include "TW_KitServer.h"
 #include "kit/Calls/Core/CallContext.h"
 #include "kit/Core/Core.h"
@@ -162,6 +163,41 @@ TEST(KitServerNAT, TheEchoStreamTellsTheStationItsPublicURLAndIgnoresJunk)
 
     engine->ClearEcho();
     engine->ClearHostAdapter(3);
+    Ostrel::Network::ReleaseInstance();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// A logged-in station's echo server is the end point of its NAT traversal calls: the secure
+// server, or the special one when that carries them. Both answer the echo as the main port does.
+TEST(KitServerNAT, EveryServerPortAnswersTheEcho)
+{
+    twKitServer::KitServer server({"--accounts", kvPlayerTest::AccountsFixture(), "--special-protocols", "3"});
+    ASSERT_TRUE(server.IsReady());
+    ASSERT_NE(server.GetSecurePort(), 0u);
+    ASSERT_NE(server.GetSpecialPort(), 0u);
+    kitTest::KitCore kit(false);
+    Ostrel::Network* network = Ostrel::Network::Acquire();
+    Ostrel::NATTraversalEngine* engine = network->GetNATTraversalEngine();
+    const std::vector<std::tuple<const char*, uint16_t>> ports = {
+        {"secure", server.GetSecurePort()}, {"special", server.GetSpecialPort()}};
+    for (const auto& [name, port] : ports)
+    {
+        SCOPED_TRACE(name);
+        HostSocket host;
+        Ostrel::CVNATEcho echo;
+        // The form the NAT traversal client gives: the end point's own URL.
+        echo.SetServer(StationURL(("prudps:/address=127.0.0.1;port=" + std::to_string(port) +
+                                   ";CID=1;PID=2;sid=1;stream=3;type=2").c_str()));
+        ASSERT_TRUE(engine->SetHostAdapter(3, &host));
+        ASSERT_TRUE(engine->SetEcho(&echo));
+        engine->SetLocalConnectionID(7);
+        EXPECT_EQ(FindPublicURL(kit, *engine, host), Ostrel::CallContext::CallSuccess);
+        StationURL publicURL;
+        EXPECT_TRUE(engine->GetURL(3, &publicURL));
+        EXPECT_EQ(std::string(publicURL.CStr()), "udp:/address=127.0.0.1;port=" + std::to_string(host.port) + ";CVCID=7");
+        engine->ClearEcho();
+        engine->ClearHostAdapter(3);
+    }
     Ostrel::Network::ReleaseInstance();
     EXPECT_EQ(server.Stop(), 0);
 }

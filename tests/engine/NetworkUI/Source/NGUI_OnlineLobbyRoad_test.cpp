@@ -2,8 +2,8 @@
 // kit and transport: the lobby makes the kit's online UI host from the server settings, the
 // online flow is driven through the manager as the "NetworkUI_" functions drive it (Play Online,
 // log in with the fixture account), the multiplayer menu's logged-in page has the lobby fetch its
-// public URL through the server's NAT echo over the game's own socket (error 41 when none comes),
-// and with a public URL the create-match road (4008, 4019, 4022) ends with the lobby hosting.
+// public URL through the server's NAT echo over the game's own socket, and the create-match road
+// (4008, 4019, 4022) ends with the lobby hosting (Initialised, CreatingGame, InLobby).
 // Neither credential is logged.
 
 #include <gtest/gtest.h>
@@ -23,11 +23,14 @@
 #include "Network/NG_System.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_Page.h"
+#include "NetworkUI/NGUI_PageID.h"
 #include "TW_KitServer.h"
 #include "TW_TestSupport.h"
 #include "kit/ClientUI/Embrin.h"
 #include "kit/Core/Text/UIElement.h"
 #include "kit/Services/CVLobbyBinding.h"
+#include "kit/Transport/Security/Credentials.h"
 
 namespace ngUiOnlineLobbyRoadTests
 {
@@ -66,6 +69,14 @@ protected:
         static const int32_t pool = mem_CreateDlmallocPool("online lobby road", s_poolMemory, sizeof(s_poolMemory), 0);
         ASSERT_GE(pool, 0);
         ngUiManager::CreateInstance(pool);
+        // The road's pages, as the front end adds them: each runs its page logic.
+        for (int32_t id : {ngUiPageID_PlayOnline, ngUiPageID_Login, ngUiPageID_LoggingIn, ngUiPageID_ConnectionError,
+                           ngUiPageID_Multiplayer, ngUiPageID_CreateMatch, ngUiPageID_CreatingGame,
+                           ngUiPageID_DeletingGame, ngUiPageID_WaitingForPlayers})
+        {
+            m_pages.push_back(std::make_unique<ngUiPage>(id));
+            ngUiManager::GetInstance()->AddPage(m_pages.back().get(), crString(""));
+        }
     }
     void TearDown() override
     {
@@ -74,6 +85,7 @@ protected:
             manager->Shutdown();
             ngUiManager::DestroyInstance();
         }
+        m_pages.clear();
         if (m_system)
         {
             if (ngLobby* lobby = m_system->GetOnlineLobby())
@@ -155,6 +167,7 @@ protected:
     bool Acquired() { return Lobby().GetInitialisedState().GetStep() == ngOstrelInitialisedLobbyState::Acquired; }
 
     std::unique_ptr<ngSystem> m_system;
+    std::vector<std::unique_ptr<ngUiPage>> m_pages;
     RaisedErrors m_errors;
 };
 
@@ -164,30 +177,56 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     ASSERT_TRUE(server.IsReady());
     twLogCapture log;
     LoggedIn(server.GetPort());
-    if (!Acquired())
+    // The kit's echo request goes to its NAT traversal end point (the fixture's secure port),
+    // which answers it: the public URL is the game's own socket as the server sees it.
+    ASSERT_TRUE(Acquired()) << "the public URL's fetch failed";
+    EXPECT_TRUE(m_errors.ids.empty());
+    Ostrel::StationURL publicUrl;
+    ASSERT_TRUE(Lobby().GetKit().GetPublicUrl(publicUrl));
+    EXPECT_EQ(publicUrl.GetPort(), m_system->GetTransport()->GetLocalPort()) << "the game's own socket";
+    EXPECT_EQ(std::string(publicUrl.GetAddress().CStr()), "127.0.0.1");
+    ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
+    ASSERT_TRUE(FramesUntilPage(UIPageID::CreateMatch));
+    ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Create - 2000));
+    ASSERT_TRUE(FramesUntilPage(UIPageID::WaitingForPlayers))
+        << "page " << Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }) << ", lobby state "
+        << Lobby().GetCurrentState();
+    EXPECT_EQ(Lobby().GetCurrentState(), ngLobbyState_InLobby);
+    EXPECT_TRUE(m_system->IsHost());
+    CVGameContext& game = *Lobby().GetKit().GetHost()->GetLobbyBinding()->GetGameContext();
+    EXPECT_NE(Locked([&](ngUiAbstractFlow&) { return game.GetGatheringId(); }), 0u);
+    // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
+    // on the game's own port and, as the game context keeps them, with the login's connection id.
+    const Credentials* credentials = Lobby().GetKit().GetHost()->GetLobbyBinding()->GetPlayerContext()->GetCredentials();
+    ASSERT_NE(credentials, nullptr);
+    const int32_t connection = int32_t(credentials->GetConnectionId());
+    EXPECT_NE(connection, 0);
+    const std::vector<StationURL> urls = Locked([&](ngUiAbstractFlow&) {
+        const StationURLList* list = game.GetLocalURLs();
+        return list != nullptr ? std::vector<StationURL>(list->begin(), list->end()) : std::vector<StationURL>();
+    });
+    ASSERT_GE(urls.size(), 2u);
+    for (size_t i = 0; i < urls.size(); ++i)
     {
-        // The kit's echo request goes to the NAT traversal end point (the fixture's secure port),
-        // whose transport runs no echo stream: no public URL, and the lobby says so (error 41)
-        // while no other error is current.
-        ASSERT_TRUE(FramesUntil([this] { return !m_errors.ids.empty(); }));
-        EXPECT_EQ(m_errors.ids.front(), 41);
+        SCOPED_TRACE(urls[i].CStr());
+        EXPECT_EQ(urls[i].GetType(), i == 0 ? 2 : 1);
+        EXPECT_EQ(urls[i].GetCVConnectionID(), connection);
+        EXPECT_EQ(urls[i].GetPort(), m_system->GetTransport()->GetLocalPort());
+        EXPECT_EQ(urls[i].GetURLType(), StationURL::UDP);
     }
-    else
-    {
-        Ostrel::StationURL publicUrl;
-        ASSERT_TRUE(Lobby().GetKit().GetPublicUrl(publicUrl));
-        EXPECT_EQ(publicUrl.GetPort(), m_system->GetTransport()->GetLocalPort()) << "the game's own socket";
-        ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
-        ASSERT_TRUE(FramesUntilPage(UIPageID::CreateMatch));
-        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Create - 2000));
-        ASSERT_TRUE(FramesUntilPage(UIPageID::WaitingForPlayers));
-        EXPECT_EQ(Lobby().GetCurrentState(), ngLobbyState_InLobby);
-        EXPECT_TRUE(m_system->IsHost());
-        CVGameContext& game = *Lobby().GetKit().GetHost()->GetLobbyBinding()->GetGameContext();
-        EXPECT_NE(Locked([&](ngUiAbstractFlow&) { return game.GetGatheringId(); }), 0u);
-        EXPECT_TRUE(m_errors.ids.empty());
-    }
+    EXPECT_EQ(std::string(urls[0].GetAddress().CStr()), "127.0.0.1");
+    EXPECT_TRUE(m_errors.ids.empty());
     const std::string text = log.Text();
+    // The host road's transitions, in order, creating only once the fetch has ended.
+    size_t at = 0;
+    for (const char* step : {"Uninitialised => ngLobbyState_Initialised", "Initialised => ngLobbyState_CreatingGame",
+                             "CreatingGame => ngLobbyState_InLobby"})
+    {
+        at = text.find(std::string("ngOstrelLobby performing state transition ngLobbyState_") + step, at);
+        EXPECT_NE(at, std::string::npos) << step;
+        if (at == std::string::npos)
+            break;
+    }
     EXPECT_EQ(text.find(kPassword), std::string::npos) << "the password is never logged";
     EXPECT_EQ(text.find(kvPlayerTest::kAccessKey), std::string::npos) << "nor the access key";
 }
