@@ -1772,9 +1772,6 @@ bool meInGameFocusObject::CreateScreens()
                 m_planeSelect = std::make_unique<meInGamePlaneSelect>();
             }
             meMissionFile_Release(kPlaneSelectFile);
-            // The players spawn from the plane select, whose first countdown starts the match.
-            if (m_planeSelect != nullptr && m_state == InGameFocusObjectState_Playing)
-                OnReceiveSignal("networkstart", "");
         }
     }
     m_screensLoading = false;

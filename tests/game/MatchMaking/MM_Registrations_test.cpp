@@ -37,7 +37,11 @@ TEST(mmRegistrations, TheMatchmakingTypesAndEnumerations)
         const char* base;
     };
     for (const Type& type : {Type{"mmFilterOption", "dbNamedObject"}, Type{"mmFilterEntry", "dbNamedObject"},
-                             Type{"mmFilterEntries", "dbNamedObject"}, Type{"mmUiScreen", ""}})
+                             Type{"mmFilterEntries", "dbNamedObject"}, Type{"mmUiScreen", "dbNamedObject"},
+                             Type{"mmLobbyScreen", "mmUiScreen"}, Type{"mmOnlineScreen", "mmUiScreen"},
+                             Type{"mmDebriefScreen", "mmUiScreen"}, Type{"mmFilterScreen", "mmUiScreen"},
+                             Type{"mmLeaderboardScreen", "mmUiScreen"}, Type{"mmSearchingGamesScreen", "mmUiScreen"},
+                             Type{"mmBrowseResultsScreen", "mmUiScreen"}})
     {
         const dbObjectType* found = Types()->FindObjectType(type.name);
         ASSERT_NE(found, nullptr) << type.name;

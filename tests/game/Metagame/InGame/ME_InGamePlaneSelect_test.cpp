@@ -555,8 +555,8 @@ TEST(PlaneSelectLayout, TheBoxesFollowTheSixteenByNineArea)
     EXPECT_EQ(none.markWidth, 0.0f);
 }
 
-// The focus object's screen states drive the screen: "networkstart", which a network game takes
-// once its screens are made, enters plane-select mode with the countdown armed, the countdown's end in a mission that offers the local team no plane asks
+// The focus object's screen states drive the screen: "networkstart" enters plane-select mode with
+// the countdown armed, the countdown's end in a mission that offers the local team no plane asks
 // for the respawn with the current plane and plays on, and the scoreboard shows the same screen
 // in scoreboard mode until it is toggled away.
 TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboardTogglesTheScreen)
@@ -582,8 +582,9 @@ TEST(PlaneSelectFocusObject, TheNetworkStartsPlaneSelectRespawnsAndTheScoreboard
         meInGamePlaneSelect* screen = game.GetPlaneSelect();
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(meInGamePlaneSelect::GetCurrent(), screen);
+        EXPECT_FALSE(screen->IsActive());
 
-        // A network game takes "networkstart" itself once its screens are made.
+        game.OnReceiveSignal("networkstart", "");
         EXPECT_EQ(game.GetState(), InGameFocusObjectState_PlaneSelect);
         EXPECT_TRUE(screen->IsActive());
         EXPECT_FALSE(screen->IsScoreboardMode());
