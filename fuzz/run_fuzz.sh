@@ -3,7 +3,9 @@
 # Runs every fuzz target of a fuzz build: --total divides SECONDS among the targets found (at
 # least 1 s each, so the whole run stays near SECONDS), --each gives every target SECONDS. Each target starts from its own seeds
 # (<build>/fuzz/seeds/<target>, made by twpack in the build) plus the common ones; failing inputs
-# are kept in <build>/fuzz-artifacts.
+# are kept in <build>/fuzz-artifacts. The brief run (--total, the test script's) mutates from a
+# fixed seed (TW_FUZZ_SEED, default 1), so that a machine's run repeats what passed here (a slower
+# machine runs fewer of the same inputs); --each picks a new seed each run unless one is given.
 set -euo pipefail
 build=$1
 mode=${2:---total}
@@ -21,6 +23,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 1
 fi
 each=$seconds
+seed_option=()
+if [ -n "${TW_FUZZ_SEED:-}" ]; then
+  seed_option=(-seed="$TW_FUZZ_SEED")
+elif [ "$mode" = --total ]; then
+  seed_option=(-seed=1)
+fi
 if [ "$mode" = --total ]; then
   each=$(( seconds / ${#targets[@]} ))
   [ "$each" -lt 1 ] && each=1
@@ -51,7 +59,7 @@ for target in "${targets[@]}"; do
   if compgen -G "$extra/$name/*" >/dev/null; then cp "$extra/$name/"* "$corpus/"; fi
   echo "fuzz: $name for ${each}s"
   target_status=0
-  "$target" -max_total_time="$each" -timeout=30 -max_len=65536 -print_final_stats=1 \
+  "$target" "${seed_option[@]}" -max_total_time="$each" -timeout=30 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$corpus" >"$work/output" 2>&1 || target_status=$?
   tail -n 12 "$work/output"
   if [ "$target_status" -ne 0 ] || compgen -G "$work/artifacts/*" >/dev/null; then
