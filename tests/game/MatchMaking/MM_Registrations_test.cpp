@@ -11,6 +11,7 @@
 #include "Database/DB_EnumType.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
+#include "Metagame/ME_AssetViewer.h"
 #include "Network/NG_DataChunk.h"
 #include "Network/NG_MarshallingRegistrar.h"
 
@@ -95,6 +96,9 @@ TEST(mmRegistrations, TheNeighboursTypesAndEnumerations)
          {{"wsWeaponType", 10}}},
         {"utilities", {"twuSpline3D"}, {}},
     };
+    // The game links the asset viewer through its green-screen menu; a test program that names
+    // nothing of it may leave its unit (and its registration) out of the link.
+    ASSERT_NE(gfxAssetViewer::GetStaticObjectType(), nullptr);
     for (const Owner& owner : owners)
     {
         SCOPED_TRACE(owner.owner);
