@@ -1,0 +1,65 @@
+// The online flow's roads against twkitserver on 127.0.0.1 with every page of the kit's flow and
+// its page logic: the creating page left without a Cancel (the game's session failed), which
+// fails the creation with error 10.
+
+#include "NGUI_OnlineRoad.h"
+
+#include "TW_KitServer.h"
+#include "TW_TestSupport.h"
+
+namespace ngUiOnlineRoadTests
+{
+using namespace ngUiOnlineRoadSupport;
+
+constexpr int32_t kCreateFailed = 10;  // ngErrorID_GameCreateResult_Failed
+
+class ngUiOnlineRoad : public OnlineRoad
+{
+};
+
+// The creating page left for the error page: the game's Back (its session failed). Without a
+// Cancel since the page was entered the creation failed (error 10, no text, from the creating
+// page's logic); the error page adds the kit's own error (6022, error 10 with its text) either way.
+TEST_F(ngUiOnlineRoad, LeavingTheCreatingPageWithoutCancelFailsTheCreation)
+{
+    twKitServer::KitServer server({"--accounts", kvPlayerTest::AccountsFixture(), "--access-key", kvPlayerTest::kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    Online(server.GetPort());
+    ToLogin();
+    LogIn();
+    const struct
+    {
+        const char* name;
+        bool cancelFirst;
+        size_t creationFailures;
+    } cases[] = {
+        {"Back alone", false, 1},
+        {"Cancel, then Back", true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The manager's frames alone from here: the lobby does not go on to create the game the
+        // game's Back gives up.
+        ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
+        ASSERT_TRUE(FramesUntilPage(UIPageID::CreateMatch, false));
+        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Create - 2000));
+        ASSERT_TRUE(FramesUntilPage(UIPageID::CreatingGame, false));
+        m_errors.raised.clear();
+        if (c.cancelFirst)
+        {
+            EXPECT_FALSE(Manager().ExecuteAction(UIActionID::Cancel - 2000)) << "the creating page has no Cancel";
+        }
+        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Back - 2000));
+        ASSERT_TRUE(FramesUntilPage(UIPageID::Error, false));
+        EXPECT_EQ(Locked([](ngUiAbstractFlow& flow) { return flow.GetTextListCount() >= 1 ? flow.GetTextListID(0) : 0; }),
+                  6022);
+        EXPECT_EQ(m_errors.Count(kCreateFailed, false), c.creationFailures);
+        EXPECT_EQ(m_errors.Count(kCreateFailed, true), 1u) << "the error page's own";
+        EXPECT_EQ(m_errors.raised.size(), c.creationFailures + 1);
+        // Back on the error page is its Cancel: the multiplayer menu.
+        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Back - 2000));
+        ASSERT_TRUE(FramesUntilPage(UIPageID::Multiplayer, false));
+    }
+}
+} // namespace ngUiOnlineRoadTests
