@@ -3,4 +3,6 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 # The online flow's road starts the kit's local back end (twkitserver) and shares its tests' helpers.
 add_dependencies(${name} kitserver)
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/kitserver)
-list(APPEND TW_TEST_LABELS net)
+# The online flow meets the kit's threads (pages and notifications change under the kit core lock):
+# the program runs again under ThreadSanitizer, its roads against a server built there too.
+list(APPEND TW_TEST_LABELS threads)

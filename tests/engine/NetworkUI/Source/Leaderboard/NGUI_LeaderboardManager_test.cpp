@@ -51,6 +51,11 @@ protected:
                                      .count()) +
                         uint64_t(1000e9);
         crTime_SetCounterSource(LeaderboardClock);
+        // On a whole second of the time base: the seconds the manager reads are floats, and a
+        // fraction left there rounds the steps differently each run (a minute then reads as
+        // just past or just short of one).
+        const uint64_t fraction = crTime_GetTicks() % 1000000000ull;
+        s_leaderboardNanoseconds += (1000000000ull - fraction) % 1000000000ull;
         s_leaderboardOnline = false;
         ngUiLeaderboardManager::SetOnlineQuery(LeaderboardOnline);
         fwDatabaseSet::CreateInstance();
