@@ -61,6 +61,47 @@ fwTable* CreateTable(const char* name, const Column (&columns)[N])
     return database->CreateTable(crString(name), definition);
 }
 
+// The player properties registered so far, in registration order: the players table's columns
+// after ID, Name and FocusID.
+std::vector<crString> PlayerPropertyNames()
+{
+    std::vector<crString> names;
+    if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
+        for (int32_t i = 0; i < properties->GetPlayerPropertyCount(); ++i)
+            if (const ngPropertyDefinition* property = properties->GetPlayerProperty(i))
+                names.emplace_back(property->GetName().c_str());
+    return names;
+}
+
+constexpr uint32_t k_playersFixedColumns = 3;
+
+fwTable* CreatePlayersTable(const char* name, const std::vector<crString>& properties)
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    if (database == nullptr)
+        return nullptr;
+    database->RemoveTable(name);
+    fwDataDefinition definition;
+    definition.AddField(crString("ID"), fwFieldType_String, 16, false, true, crString());
+    definition.AddField(crString("Name"), fwFieldType_String, 256, false, false, crString());
+    definition.AddField(crString("FocusID"), fwFieldType_String, 16, false, false, crString());
+    for (const crString& property : properties)
+        definition.AddField(property, fwFieldType_String, k_propertyColumnSize, false, false, crString());
+    return database->CreateTable(crString(name), definition);
+}
+
+// True when the table's columns after the fixed three are the properties, in order.
+bool HasPropertyColumns(const fwTable& table, const std::vector<crString>& properties)
+{
+    const fwDataDefinition& definition = table.GetDataDefinition();
+    if (definition.GetFieldCount() != k_playersFixedColumns + properties.size())
+        return false;
+    for (size_t i = 0; i < properties.size(); ++i)
+        if (definition.GetField(uint32_t(k_playersFixedColumns + i)).m_name != properties[i])
+            return false;
+    return true;
+}
+
 fwTable* FindTable(const char* name)
 {
     fwDatabase* database = fwDatabaseSet_GameDatabase();
@@ -188,20 +229,7 @@ void ngUiManager::CreatePlayerTables()
 {
     CreateTable(k_fixedTables[4], k_propertyColumns);
     CreateTable(k_fixedTables[5], k_propertyColumns);
-    fwDatabase* database = fwDatabaseSet_GameDatabase();
-    if (database == nullptr)
-        return;
-    database->RemoveTable(k_fixedTables[6]);
-    fwDataDefinition definition;
-    definition.AddField(crString("ID"), fwFieldType_String, 16, false, true, crString());
-    definition.AddField(crString("Name"), fwFieldType_String, 256, false, false, crString());
-    definition.AddField(crString("FocusID"), fwFieldType_String, 16, false, false, crString());
-    if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
-        for (int32_t i = 0; i < properties->GetPlayerPropertyCount(); ++i)
-            if (const ngPropertyDefinition* property = properties->GetPlayerProperty(i))
-                definition.AddField(crString(property->GetName().c_str()), fwFieldType_String, k_propertyColumnSize, false,
-                                    false, crString());
-    database->CreateTable(crString(k_fixedTables[6]), definition);
+    CreatePlayersTable(k_fixedTables[6], PlayerPropertyNames());
 }
 
 void ngUiManager::RefreshPlayerTables()
@@ -245,6 +273,13 @@ void ngUiManager::FillPlayersTable()
     fwTable* table = FindTable(k_fixedTables[6]);
     if (table == nullptr)
         return;
+    // A column per player property registered now: properties registered after the table was
+    // made (the game registers its own once the front end runs) remake it with theirs.
+    const std::vector<crString> properties = PlayerPropertyNames();
+    if (!HasPropertyColumns(*table, properties))
+        table = CreatePlayersTable(k_fixedTables[6], properties);
+    if (table == nullptr)
+        return;
     ngUiLockHolder lock;
     if (m_flow != nullptr)
         m_flow->CreateLockObject(lock);
@@ -261,7 +296,7 @@ void ngUiManager::FillPlayersTable()
         SetNumber(record, 0, int32_t(slot) + ngUiPlayerIdOffset);
         SetText(record, 1, player->m_name.c_str());
         SetNumber(record, 2, FindPlayerRow(*player));
-        // One column per property the table was made with; a player with more values fills no more.
+        // A player made before a later registration has fewer values; one with more fills no more.
         for (uint32_t j = 0; j < player->m_properties.GetValueCount() && 3 + j < fields; ++j)
         {
             const ngPropertyValue* value = player->m_properties.GetValue(j);

@@ -327,6 +327,39 @@ TEST_F(ngUiNetworkContentTest, EnteringTheCreatePageRefreshesThePlayersAtTheNext
     manager.Update();
     EXPECT_EQ(Column("NetworkUI_Players", 1), (Texts{"Dee"})) << "no report, no further refresh";
 }
+
+// A player property registered after the flow was made (the game registers its own once the front
+// end runs) gets its column when the players table is next filled on a player page; until then,
+// and once the columns match, the table stays the one it is.
+TEST_F(ngUiNetworkContentTest, PlayerPropertiesRegisteredLaterGetTheirColumns)
+{
+    const ngPropertyConstraint_Enumeration teams({"Red", "Blue"});
+    Properties().AddPlayerProperty({"IDS_team", ngPropertyKind_Integer, nullptr, &teams});
+    ngUiManager& manager = StartManager();
+    ASSERT_EQ(Table("NetworkUI_Players")->GetDataDefinition().GetFieldCount(), 4u);
+    Properties().AddPlayerProperty({"IDS_rank", ngPropertyKind_Integer});
+    m_players = std::make_unique<ngPlayerManager>();
+    AddPlayer(1, "Bo", 1);
+    m_players->GetPlayer(1)->m_properties.GetValue(1)->SetFromInt(7);
+    manager.Update();
+    EXPECT_EQ(Table("NetworkUI_Players")->GetDataDefinition().GetFieldCount(), 4u) << "not a player page";
+
+    ToCreatePage();
+    manager.Update();
+    ASSERT_EQ(manager.GetCurrentPageId(), ngUiPageID_CreateMatch);
+    const fwTable* remade = Table("NetworkUI_Players");
+    ASSERT_NE(remade, nullptr);
+    ASSERT_EQ(remade->GetDataDefinition().GetFieldCount(), 5u);
+    EXPECT_STREQ(remade->GetDataDefinition().GetField(3).m_name.c_str(), "IDS_team");
+    EXPECT_STREQ(remade->GetDataDefinition().GetField(4).m_name.c_str(), "IDS_rank");
+    EXPECT_TRUE(remade->GetDataDefinition().IsPrimary(0));
+    manager.Update();
+    EXPECT_EQ(Column("NetworkUI_Players", 1), (Texts{"Bo"}));
+    EXPECT_EQ(Column("NetworkUI_Players", 3), (Texts{"Blue"}));
+    EXPECT_EQ(Column("NetworkUI_Players", 4), (Texts{"7"}));
+    manager.OnPlayerUpdated(nullptr);
+    EXPECT_EQ(Table("NetworkUI_Players"), remade) << "the columns match: not made again";
+}
 } // namespace
 
 namespace
