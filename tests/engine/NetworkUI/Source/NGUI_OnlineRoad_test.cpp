@@ -38,6 +38,10 @@ TEST_F(ngUiOnlineRoad, TheWholeWalkInTheKitsLogWithNoCredential)
     ASSERT_TRUE(FramesUntilPage(UIPageID::Login));
 
     LogIn();
+    // The logins (a refused one included) are no error of the kit's.
+    const std::string loginKit = m_kitLog->Text();
+    EXPECT_EQ(loginKit.find("(Error)"), std::string::npos) << loginKit;
+    EXPECT_EQ(loginKit.find("(Fatal)"), std::string::npos);
     ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
     ASSERT_TRUE(FramesUntilPage(UIPageID::CreateMatch));
     ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Create - 2000));
