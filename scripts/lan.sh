@@ -12,6 +12,10 @@
 # when the case's checks hold; exits 1 where namespaces cannot be made (run it as root).
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
+#   TW_LAN_HOSTILE_SEED=<n>  the hostile sender's seed (default 1)
+# The host is told how many players to wait for ("-lanPlayers", the host included). In the
+# hostile case a third machine (198.18.0.3, no game) runs tools/twlanhostile at every UDP port
+# both games bind for 20 s once the match runs: both must count and ignore what it sends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 case_name=clean
@@ -23,8 +27,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$case_name" in
-  clean|impaired|kill-joiner|kill-host|sixteen) ;;
-  hostile) echo "lan.sh: the hostile case's sender is not built yet" >&2; exit 2 ;;
+  clean|impaired|kill-joiner|kill-host|hostile|sixteen) ;;
   *) echo "lan.sh: unknown case '$case_name'" >&2; exit 2 ;;
 esac
 build=$(cd "${TW_MAIN_BUILD:-$root/build/release}" && pwd)
@@ -48,6 +51,10 @@ joiners=1
 [ "$case_name" = sixteen ] && joiners=15
 machines=$((joiners + 1))
 run="$build/lan-$case_name"
+# The hostile case's sender machine (no game), after the games' machines.
+hostile_machine=
+[ "$case_name" = hostile ] && hostile_machine=$((machines + 1))
+hostile_seconds=20
 
 pids=()
 namespaces=()
@@ -101,9 +108,12 @@ name_of() { if [ "$1" = 1 ]; then echo host; else echo "join$(($1 - 1))"; fi; }
 
 rm -rf "$run"
 mkdir -p "$run"
-for k in $(seq 1 "$machines"); do
+for k in $(seq 1 "$machines") $hostile_machine; do
   machine "$k"
 done
+if [ -n "$hostile_machine" ] && [ ! -x "$build/tools/twlanhostile" ]; then
+  fail "$build/tools/twlanhostile is not built (scripts/build.sh release lanhostile)"
+fi
 
 extra=()
 case "$case_name" in
@@ -119,7 +129,7 @@ start() {
   mkdir -p "$dir"
   local options=(-trace -netlog -disablesound -reportWithPID -hostip "$subnet.$k" -dataroot "$build/data")
   if [ "$k" = 1 ]; then
-    options+=(-autotest lan_host -jobWorkers 1)
+    options+=(-autotest lan_host -jobWorkers 1 -lanPlayers "$machines")
   else
     options+=(-autotest lan_join -jobWorkers 4 -inputReplay "$root/data/recordings/mp_demo_join.txt")
   fi
@@ -178,6 +188,83 @@ check_sockets() {
 wait_for_line "$host_log" "AUTHORITATIVE TIME" 240 || fail "the host's match did not start: $(tail -5 "$host_log")"
 check_sockets
 
+# hostile: the sender aims at every UDP port the games bind now (the game ports and the discovery
+# ports), and at both discovery ports of each machine whether bound or not.
+start_hostile() {
+  local k ns address targets=() line local_address port dir="$run/hostile"
+  mkdir -p "$dir"
+  for k in $(seq 1 "$machines"); do
+    ns="twlan-$case_name-$k"
+    address="$subnet.$k"
+    targets+=(--target "$address:10001" --target "$address:10002")
+    while read -r line; do
+      [ -z "$line" ] && continue
+      local_address=$(echo "$line" | awk '{print $4}')
+      port=${local_address##*:}
+      [ "$port" = 10001 ] || [ "$port" = 10002 ] && continue
+      targets+=(--target "$address:$port")
+    done < <(ip netns exec "$ns" ss -H -uan 2>/dev/null)
+  done
+  printf "%s\n" "${targets[@]}" | grep -v -- --target > "$dir/targets" || true
+  ip netns exec "twlan-$case_name-$hostile_machine" "$build/tools/twlanhostile" \
+    --seed "${TW_LAN_HOSTILE_SEED:-1}" --seconds "$hostile_seconds" --rate 200 \
+    --source "$subnet.$hostile_machine" "${targets[@]}" > "$dir/run.log" 2>&1 &
+  hostile_pid=$!
+}
+# The sender ended by itself within its time (bounded wait) and sent what it said.
+check_hostile_sender() {
+  local until=$((SECONDS + hostile_seconds + 30)) status=0
+  while running "$hostile_pid" && [ $SECONDS -lt $until ]; do sleep 1; done
+  running "$hostile_pid" && fail "the hostile sender did not end"
+  wait "$hostile_pid" || status=$?
+  hostile_pid=
+  [ "$status" = 0 ] || fail "the hostile sender exited $status: $(cat "$run/hostile/run.log")"
+  grep -qE "^lanhostile: seed [0-9]+, [1-9][0-9]* datagrams" "$run/hostile/run.log" ||
+    fail "the hostile sender sent nothing: $(cat "$run/hostile/run.log")"
+}
+# check_hostile_end <k>: the game did not crash or stop on a bad number, and its transport logged
+# what it dropped (the host's discovery too).
+check_hostile_end() {
+  local name log
+  name=$(name_of "$1")
+  log="$run/$name/run.log"
+  if grep -qE "Unhandled exception|BREAK_IF_NAN|NaN" "$log"; then fail "$name: $(grep -m1 -E "Unhandled exception|BREAK_IF_NAN|NaN" "$log")"; fi
+  grep -qE "Host closed: [0-9]+ datagrams dropped" "$log" || fail "$name: the transport's counts were not logged"
+  grep -qE "Host closed: ([1-9][0-9]* datagrams dropped|.*[1-9][0-9]* command blocks cut short|.*[1-9][0-9]* connects refused)" "$log" ||
+    fail "$name: the transport counted none of the hostile datagrams: $(grep "Host closed" "$log" | tr '\n' ' ')"
+  if [ "$1" = 1 ]; then
+    grep -qE "DISCOVERY: ignored [0-9]+ malformed" "$log" || fail "host: the discovery's counts were not logged"
+  fi
+}
+# check_hostile_no_loss <k>: no connection the game knew was lost for a reason of 101-105. The
+# sender's CONNECTs make slots of their own (one of another version is answered and dropped later,
+# a right one waits for an acknowledgement that never comes); those time out at the transport
+# ("for reason 103") and the game reports them as an unknown connection, which is allowed.
+check_hostile_no_loss() {
+  local dir known='Disconnected peer connection \[[^]]*\] \(reason=(10[1-5])\b'
+  dir="$run/$(name_of "$1")"
+  if grep -qE "$known" "$dir"/networkLog_*.txt "$dir/run.log"; then
+    fail "$(name_of "$1"): a connection was lost: $(grep -hm1 -E "$known" "$dir"/networkLog_*.txt "$dir/run.log")"
+  fi
+}
+# check_hostile_report <name> <report>: green, or red only for the error lines the transport writes
+# for the sender's malformed command blocks (its walk errors go to the error log, which the
+# automatic test counts, no more of them than the transport wrote): any other failure fails the case.
+check_hostile_report() {
+  local name=$1 report=$2 log="$run/$1/run.log" others
+  bash "$root/scripts/check_test_report.sh" "$report" >/dev/null 2>&1 && return 0
+  grep -qF '</html>' "$report" || fail "$name: the report is not complete ($report)"
+  others=$(grep -o 'FAIL: (P1)</b><b> [^<]*' "$report" | grep -vE '^FAIL: \(P1\)</b><b> [0-9]+ ERROR messages logged' || true)
+  [ -z "$others" ] || fail "$name: the report is not green ($report): $(echo "$others" | sed 's/.*<b> //' | tr '\n' ';')"
+  local counted transport
+  counted=$(grep -o 'FAIL: (P1)</b><b> [0-9]* ERROR messages logged' "$report" | grep -o '[0-9]* ERROR' |
+            awk '{n += $1} END {print n + 0}')
+  transport=$(grep -cE 'RUDP_Host\.cpp\([0-9]+\)[[:space:]]*:[[:space:]]*ERROR' "$log" || true)
+  [ "$counted" -le "$transport" ] ||
+    fail "$name: $counted error lines counted, $transport of them the transport's: $(grep -E ':[[:space:]]*ERROR[[:space:]]' "$log" | grep -vF 'RUDP_Host.cpp' | head -3 | tr '\n' ';')"
+}
+[ -n "$hostile_machine" ] && start_hostile
+
 # kill-joiner / kill-host: the machine goes 20 s into the match (SIGKILL, by its pid).
 killed=
 case "$case_name" in
@@ -190,6 +277,8 @@ if [ -n "$killed" ]; then
   kill -KILL "${pids[$((killed - 1))]}"
   killed_at=$SECONDS
 fi
+
+[ -n "$hostile_machine" ] && check_hostile_sender
 
 # Every process ends by itself before the deadline, else it is killed (by its pid) and the case fails.
 for i in "${!pids[@]}"; do
@@ -216,7 +305,11 @@ check_clean_end() {
   if grep -q "FATAL" "$log"; then fail "$name: $(grep -m1 FATAL "$log")"; fi
   report=$(ls "$dir"/TestReport_w32_*.txt 2>/dev/null | head -1)
   [ -n "$report" ] || fail "$name: no report"
-  bash "$root/scripts/check_test_report.sh" "$report" >/dev/null 2>&1 || fail "$name: the report is not green ($report)"
+  if [ "$case_name" = hostile ]; then
+    check_hostile_report "$name" "$report"
+  else
+    bash "$root/scripts/check_test_report.sh" "$report" >/dev/null 2>&1 || fail "$name: the report is not green ($report)"
+  fi
   ls "$dir"/networkLog_*.txt >/dev/null 2>&1 || fail "$name: no network log"
 }
 # check_match <k>: the mission completed and the network hash was logged (into $hash).
@@ -261,8 +354,9 @@ case "$case_name" in
     ;;
   *)
     for k in $(seq 1 "$machines"); do
+      [ "$case_name" = hostile ] && check_hostile_end "$k"
       check_clean_end "$k"
-      check_no_loss "$k"
+      if [ "$case_name" = hostile ]; then check_hostile_no_loss "$k"; else check_no_loss "$k"; fi
       check_match "$k"
       hashes+=("$hash")
       if [ "$case_name" = impaired ]; then

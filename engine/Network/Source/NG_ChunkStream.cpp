@@ -16,7 +16,6 @@ const char* ReceiveFaultText(ngReceiveResult result)
     {
     case ngReceive_Truncated: return "the data ends before the terminator";
     case ngReceive_UnknownId: return "unknown chunk type id";
-    case ngReceive_BadMask: return "destination names nodes outside the session";
     case ngReceive_Refused: return "a chunk refused its fields";
     default: return "malformed";
     }
@@ -162,8 +161,9 @@ ngReceiveReport ngChunkStream_Receive(ngRangeCoderInput& input, const void* data
         }
         if ((masks.m_destination & ~receiver.m_sessionNodes) != 0)
         {
-            result = ngReceive_BadMask;
-            break;
+            // Not a fault of the stream: the chunk goes to the nodes in use only.
+            masks.m_destination &= receiver.m_sessionNodes;
+            ++s_streamCounters.m_unknownDestinations;
         }
         ngTrafficStatistics_Add(prototype->GetStatistics()->Current(ngTrafficStatistics::SecondWindow), ngTraffic_Free1,
                                 int32_t(input.GetPosition() - start));

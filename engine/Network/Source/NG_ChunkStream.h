@@ -35,7 +35,6 @@ enum ngReceiveResult : int32_t
     ngReceive_Truncated,      // the data ended before the terminator
     ngReceive_UnknownId,      // an id of N or more
     ngReceive_IdMismatch,     // trailing id unlike the leading one
-    ngReceive_BadMask,        // a destination naming nodes not in the session
     ngReceive_NoRegistry,     // no registry to read ids with
     ngReceive_Refused         // a chunk refused its fields (counts past the data or its limits)
 };
@@ -53,7 +52,9 @@ struct ngChunkReceiver
     ngPeerNodeId m_localNode = ngInvalidId;  // 16 while unknown: every chunk is handled
     ngPeerConnectionId m_connection = ngInvalidId;
     bool m_isHost = false;
-    uint16_t m_sessionNodes = 0xFFFF;  // nodes in use; a destination outside them is refused
+    // Nodes in use here: destination bits of other nodes are dropped (a sender may know nodes
+    // this machine has not heard of yet, as the host does while players join).
+    uint16_t m_sessionNodes = 0xFFFF;
     // The host forwards chunks to the destinations not yet served.
     void (*m_forward)(void* user, const ngRouteMasks& masks, ngDataChunk& chunk) = nullptr;
     void* m_user = nullptr;
@@ -70,6 +71,7 @@ struct ngChunkStreamCounters
 {
     uint32_t m_bytesWritten = 0;    // chunk bytes written to every stream
     uint32_t m_packetsDropped = 0;  // received packets cut short by a fault
+    uint32_t m_unknownDestinations = 0;  // received chunks whose destination named nodes not in use
     uint32_t m_voiceBytesSent = 0;
     uint32_t m_voiceBytesReceived = 0;
 };

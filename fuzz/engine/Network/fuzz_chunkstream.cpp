@@ -1,8 +1,8 @@
 // Feeds each input to the chunk stream decoder as one received packet, with every registered
 // message class (the terminator and the shapes below: no fields, one small field, fields of every
 // width, a counted list; the matchmaking lobby's ready message and team-swap request). The first byte picks the receiver's node, host flag and session mask.
-// A decoder must end within the packet, hand out values within their maxima and read nothing
-// outside the buffer.
+// A decoder must end within the packet, hand out values within their maxima, read nothing
+// outside the buffer and forward to nodes in use only.
 
 #include "MatchMaking/MM_LobbyMessages.h"
 #include "Network/NG_ChunkStream.h"
@@ -85,7 +85,14 @@ class FuzzList : public ngDataChunk
     std::vector<uint32_t> m_items;
 };
 
-void Forward(void*, const ngRouteMasks&, ngDataChunk&) {}
+uint16_t g_sessionNodes = 0xFFFF;
+
+// The host forwards only to nodes in use: unknown destination bits are dropped before.
+void Forward(void*, const ngRouteMasks& masks, ngDataChunk&)
+{
+    if (masks.m_destination & ~g_sessionNodes)
+        abort();
+}
 }  // namespace
 
 NG_DEFINE_CHUNK(FuzzEmpty)
@@ -103,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     receiver.m_localNode = (data[0] & 0x1F) > 16 ? 16 : ngPeerNodeId(data[0] & 0x1F);
     receiver.m_isHost = (data[0] & 0x20) != 0;
     receiver.m_sessionNodes = (data[0] & 0x40) ? 0xFFFF : 0x000F;
+    g_sessionNodes = receiver.m_sessionNodes;
     receiver.m_forward = Forward;
     // The packet in a block of its own size, so a read past it is caught.
     std::vector<uint8_t> packet(data + 1, data + size);

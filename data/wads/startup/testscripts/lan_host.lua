@@ -1,7 +1,8 @@
 -- LAN match, host side: in LAN mode through the network front end's pages the host creates a
 -- game of the network demo dogfight (the create page 4008, its map field 1020 at the mission's
--- index, team deathmatch in 1021, one round), waits in the lobby (4022) until the joiner is in,
--- starts it and plays the mission to its end; then it leaves through the network front end.
+-- index, team deathmatch in 1021, one round), waits in the lobby (4022) until every expected
+-- player is in (two, or the count given by "-lanPlayers <n>", 2 to 16, the host included), starts
+-- it and plays the mission to its end; then it leaves through the network front end.
 NewSection("LAN host")
 
 local k_expectedPlayers = 2
@@ -24,6 +25,15 @@ end
 local function Fail(text)
     TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
     Network_Exit()
+end
+
+if Environment_DoesArgExist("lanPlayers") then
+    local given = tonumber(Environment_GetArg("lanPlayers") or "")
+    if given == nil or given < 2 or given > 16 or given ~= math.floor(given) then
+        TestFailed("-lanPlayers wants a whole number of players from 2 to 16", 1)
+        return
+    end
+    k_expectedPlayers = given
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "true")

@@ -1382,6 +1382,7 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
                 if (!replayed)
                 {
                     ++peer->packetsCorrupt;
+                    ++host->corruptDatagrams;
                     ++peer->link.Current()[RUDP_LINK_CORRUPT];
                 }
                 ++host->droppedDatagrams;
@@ -1396,6 +1397,7 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
         else if (header.checksum != peer->sessionID)
         {
             ++peer->packetsCorrupt;
+            ++host->corruptDatagrams;
             ++peer->link.Current()[RUDP_LINK_CORRUPT];
             ++host->droppedDatagrams;
             return 0;
@@ -1415,6 +1417,7 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
         if (left < 4)
         {
             crLog_Error("ERROR: Receive buffer not big enough for command header ( overflow by %i )\n", int(4 - left));
+            ++host->refusedCommands;
             break;
         }
         const uint8_t number = data[position] & RUDP_PROTOCOL_COMMAND_MASK;
@@ -1422,18 +1425,23 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
         if (number >= RUDP_PROTOCOL_COMMAND_COUNT || size == 0)
         {
             crLog_Error("ERROR: Invalid command number %i \n", int(number));
+            ++host->refusedCommands;
             break;
         }
         if (size > left)
         {
             crLog_Error("ERROR: Receive buffer underflow ( %i bytes )\n", int(left));
+            ++host->refusedCommands;
             break;
         }
         rudpProtocolCommand command;
         rudp_protocol_read_command(data + position, &command);
         position += size;
         if (!peer && number != RUDP_PROTOCOL_COMMAND_CONNECT)
+        {
+            ++host->refusedCommands;  // only a CONNECT comes without a connection
             break;
+        }
 
         int result = 0;
         const uint8_t* payload = data + position;
@@ -1459,7 +1467,10 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
             {
                 peer = HandleConnect(host, from, command);
                 if (!peer)
+                {
+                    ++host->refusedConnects;
                     result = -1;
+                }
                 else
                     peer->lastSocketReceiveTime = rudp_time_get();
             }
@@ -1497,7 +1508,10 @@ int rudp_host_handle_datagram(RudpHost* host, const RudpAddress* from, const uin
             break;
         }
         if (result < 0)
+        {
+            ++host->refusedCommands;
             break;
+        }
         if (!peer || !(command.command & RUDP_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE))
             continue;
         if (!(header.peerID & RUDP_PROTOCOL_SENT_TIME_FLAG))

@@ -332,6 +332,14 @@ struct RudpHost
     uint32_t randomState = 0;
     // Datagrams dropped: malformed, unknown peer, wrong address, wrong session word.
     uint32_t droppedDatagrams = 0;
+    // Command blocks whose walk a malformed or refused command ended (the commands before it
+    // stand), and CONNECTs that made no connection (bad channel count or key, no free slot, a
+    // repeat).
+    uint32_t refusedCommands = 0;
+    // Of the dropped datagrams, those from a peer's address that failed its checksum or session
+    // word (the peers' own counts go with their slots).
+    uint32_t corruptDatagrams = 0;
+    uint32_t refusedConnects = 0;
     // Intercept hook.
     size_t interceptPrefixLength = 0;
     const uint8_t* interceptPrefix = nullptr;

@@ -255,7 +255,9 @@ void ngLanLobby::TellPlayersStarting()
     for (uint32_t i = 0; players && peers && i < players->GetPlayerCount(); ++i)
     {
         const ngPlayer* player = players->GetPlayer(i);
-        if (!player || !player->m_active || player->m_peerNodeId >= peers->GetConnectionCount() ||
+        // Node ids run to the node count (16), one more than the connections (15): the last
+        // joiner of a full game is node 15.
+        if (!player || !player->m_active || player->m_peerNodeId >= uint32_t(peers->GetNodeCount()) ||
             player->m_peerNodeId >= 32 || player->m_peerNodeId == peers->GetLocalNodeId())
             continue;
         ngPeerNode* node = peers->GetNode(player->m_peerNodeId);

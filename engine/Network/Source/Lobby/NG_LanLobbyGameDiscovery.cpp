@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -228,6 +229,22 @@ bool ngLanLobbyGameDiscovery::OpenSocket(bool host)
 
 void ngLanLobbyGameDiscovery::CloseSocket()
 {
+    if (m_counts.Total() != m_logged.Total())
+    {
+        // What was refused since the last close, into the network log and the program's log.
+        const ngLanDiscoveryCounts& c = m_counts;
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "DISCOVERY: ignored %u malformed or foreign requests, %u malformed or foreign answers, %u answers "
+                      "to other searches, %u unreadable datagrams",
+                      unsigned(c.requestsRefused - m_logged.requestsRefused),
+                      unsigned(c.answersRefused - m_logged.answersRefused),
+                      unsigned(c.answersOfOtherSearches - m_logged.answersOfOtherSearches),
+                      unsigned(c.unreadable - m_logged.unreadable));
+        ngPrintf("%s\n", text);
+        crLog_Info("%s\n", text);
+        m_logged = m_counts;
+    }
     if (m_socket != RUDP_SOCKET_NULL)
         rudp_socket_destroy(m_socket);
     if (m_sendSocket != RUDP_SOCKET_NULL)
@@ -314,12 +331,23 @@ int32_t ngLanLobbyGameDiscovery::AnswerRequests(const ngLobby_GameDetails& detai
         rudpBuffer buffer = {bytes, sizeof(bytes)};
         rudpAddress from = {};
         const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
-        if (got <= 0)
+        if (got < 0)
+        {
+            // Larger than a request (taken off the socket) or an error report: the next one.
+            ++m_counts.unreadable;
+            if (rudp_socket_readable(m_socket) != 1)
+                break;
+            continue;
+        }
+        if (got == 0)
             break;
         ngLanDiscoveryRequest request;
-        if (!request.Read(bytes, size_t(got)))
+        if (!request.Read(bytes, size_t(got)) || request.m_magic != magic)
+        {
+            ++m_counts.requestsRefused;
             continue;
-        if (!m_answering || details.m_publicSlotsFilled >= details.m_publicSlots || request.m_magic != magic)
+        }
+        if (!m_answering || details.m_publicSlotsFilled >= details.m_publicSlots)
             continue;
         if (answers >= MaxAnswersPerCycle || std::find(answered, answered + answers, request.m_nonce) != answered + answers)
             continue;
@@ -345,11 +373,25 @@ bool ngLanLobbyGameDiscovery::ReceiveResponse(ngLobby_GameDetails& scratch)
 {
     if (m_socket == RUDP_SOCKET_NULL)
         return false;
-    uint8_t bytes[ngLanDiscoveryResponse::Size];
-    rudpBuffer buffer = {bytes, sizeof(bytes)};
-    rudpAddress from = {};
-    const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
-    return got > 0 && TakeResponse(bytes, size_t(got), from, scratch);
+    for (int32_t reads = 0; reads < MaxReadsPerCycle; ++reads)
+    {
+        uint8_t bytes[ngLanDiscoveryResponse::Size];
+        rudpBuffer buffer = {bytes, sizeof(bytes)};
+        rudpAddress from = {};
+        const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
+        if (got < 0)
+        {
+            ++m_counts.unreadable;
+            if (rudp_socket_readable(m_socket) != 1)
+                return false;
+            continue;
+        }
+        if (got == 0)
+            return false;
+        if (TakeResponse(bytes, size_t(got), from, scratch))
+            return true;
+    }
+    return false;
 }
 
 bool ngLanLobbyGameDiscovery::TakeResponse(const uint8_t* bytes, size_t length, const rudpAddress& from,
@@ -357,20 +399,30 @@ bool ngLanLobbyGameDiscovery::TakeResponse(const uint8_t* bytes, size_t length, 
 {
     ngLanDiscoveryResponse response;
     if (!response.Read(bytes, length))
+    {
+        ++m_counts.answersRefused;
         return false;
+    }
     const uint32_t magic = ngLanDiscovery_GetMagic();
     if (response.m_magic != magic)
     {
+        ++m_counts.answersRefused;
         ngPrintf("DISCOVERY: received invalid response from %08x, wrong magic of %08x\n", unsigned(ntohl(from.host)),
                  unsigned(response.m_magic));
         return false;
     }
     if (response.m_nonce != m_nonce)
+    {
+        ++m_counts.answersOfOtherSearches;
         return false;
+    }
     scratch.m_inUse = 1;
     scratch.m_hostAddress = from.host;
     if (!response.Unpack(scratch))
+    {
+        ++m_counts.answersRefused;
         return false;
+    }
     if (m_foundCount >= ngLanDiscovery_MaxFoundGames)
         return true;
     int32_t found = -1;

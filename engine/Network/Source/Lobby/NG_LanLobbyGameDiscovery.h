@@ -65,6 +65,19 @@ public:
     uint8_t m_body[Size - 10] = {};  // name onwards, as on the wire (offset 10 is body[0])
 };
 
+// What the discovery's sockets read and refused (since it was made): requests not of the
+// request's size or not of this mode's magic, answers not of the answer's size, of another
+// mode's magic or refused by the unpacking, answers to another search's nonce, and datagrams
+// that could not be read (larger than the reader's buffer, a socket error).
+struct ngLanDiscoveryCounts
+{
+    uint32_t requestsRefused = 0;
+    uint32_t answersRefused = 0;
+    uint32_t answersOfOtherSearches = 0;
+    uint32_t unreadable = 0;
+    uint32_t Total() const { return requestsRefused + answersRefused + answersOfOtherSearches + unreadable; }
+};
+
 class ngLanLobbyGameDiscovery
 {
 public:
@@ -92,7 +105,9 @@ public:
     bool AgeFoundGames();
     // Host: answers the pending requests; the number of answers sent.
     int32_t AnswerRequests(const ngLobby_GameDetails& details);
-    // Client: reads at most one answer; true when one was accepted.
+    // Client: reads until one answer is accepted, nothing is left or MaxReadsPerCycle datagrams
+    // were read (so a flood of bad datagrams does not hold a good answer back); true when one was
+    // accepted.
     bool ReceiveResponse(ngLobby_GameDetails& scratch);
     // An answer datagram from the address: checked, unpacked into the scratch details and listed.
     bool TakeResponse(const uint8_t* bytes, size_t length, const rudpAddress& from, ngLobby_GameDetails& scratch);
@@ -106,6 +121,7 @@ public:
     uint32_t GetNonce() const { return m_nonce; }
     void SetNonce(uint32_t nonce) { m_nonce = nonce; }
     uint16_t GetLocalPort() const;
+    const ngLanDiscoveryCounts& GetCounts() const { return m_counts; }
 
     // Where requests and answers go (the limited broadcast by default) and the ports they go to;
     // tests on one machine aim them at a unicast address.
@@ -132,4 +148,7 @@ private:
     uint16_t m_hostBindPort = ngLanDiscovery_HostPort;
     uint16_t m_clientBindPort = ngLanDiscovery_ClientPort;
     uint32_t m_random;
+    ngLanDiscoveryCounts m_counts;
+    // The counts last logged (the socket's close logs what is new).
+    ngLanDiscoveryCounts m_logged;
 };

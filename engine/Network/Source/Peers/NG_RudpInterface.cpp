@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -496,7 +497,18 @@ void ngRudpInterface::Reset()
 void ngRudpInterface::DestroyHost()
 {
     if (m_host)
+    {
         rudp_host_set_intercept(m_host, nullptr, 0, nullptr, nullptr);
+        // What the host refused in its life, into the network log and the program's log.
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "Host closed: %u datagrams dropped (%u of them corrupt), %u command blocks cut short, %u "
+                      "connects refused",
+                      unsigned(m_host->droppedDatagrams), unsigned(m_host->corruptDatagrams), unsigned(m_host->refusedCommands),
+                      unsigned(m_host->refusedConnects));
+        ngPrintf("%s\n", text);
+        crLog_Info("%s\n", text);
+    }
     delete m_natAdapter;
     m_natAdapter = nullptr;
     rudp_host_destroy(m_host);

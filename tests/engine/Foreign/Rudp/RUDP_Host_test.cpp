@@ -94,12 +94,15 @@ TEST_F(RudpHostTest, ConnectSlotsRepeatsAndFullHosts)
         rudp_host_handle_datagram(host, &from, early.data(), early.size(), nullptr);
         EXPECT_TRUE(host->peers[0].channels[0].incomingReliableCommands.empty());
     }
+    EXPECT_EQ(host->refusedConnects, 0u);
     connect(7, 5000);  // the same word again: a repeat
     EXPECT_EQ(used(), 1);
+    EXPECT_EQ(host->refusedConnects, 1u);
     connect(8, 5000);  // a new word from the same address: a second slot
     EXPECT_EQ(used(), 2);
     connect(9, 5001);  // no free slot: ignored
     EXPECT_EQ(used(), 2);
+    EXPECT_EQ(host->refusedConnects, 2u);
     RudpAddress address = raw.Address();
     EXPECT_EQ(rudp_host_connect(host, &address, 2), nullptr);
 
@@ -115,6 +118,7 @@ TEST_F(RudpHostTest, ConnectSlotsRepeatsAndFullHosts)
         rudp_host_handle_datagram(host, &from, bytes.data(), bytes.size(), nullptr);
         EXPECT_EQ(used(), 0);
     }
+    EXPECT_EQ(host->refusedConnects, 4u);
 }
 
 TEST_F(RudpHostTest, SendingNeedsAConnectedPeerAndAChannel)
@@ -258,8 +262,10 @@ TEST_F(RudpHostTest, SmallDatagramsAndPeerlessCommands)
     connect.version = RUDP_GAME_VERSION;
     connect.channelCount = 1;
     connect.sessionID = 99;
+    const uint32_t refused = host->refusedCommands;
     Feed(host, raw, Craft(RUDP_PROTOCOL_NO_PEER, 99).Add(Command(0x85)).Add(connect).Bytes());
     EXPECT_EQ(host->peers[1].state, RUDP_PEER_STATE_DISCONNECTED);
+    EXPECT_EQ(host->refusedCommands, refused + 1);
     Feed(host, raw, Craft(RUDP_PROTOCOL_NO_PEER, 99).Add(connect).Bytes());
     EXPECT_EQ(host->peers[1].state, RUDP_PEER_STATE_ACKNOWLEDGING_CONNECT);
 
@@ -317,6 +323,7 @@ TEST_F(RudpHostTest, HostileDatagramsStopTheWalkOrAreDropped)
         RawRemote raw;
         RudpPeer* peer = RawConnect(host, raw);
         ASSERT_NE(peer, nullptr);
+        const uint32_t refused = host->refusedCommands;
         twLogCapture capture;
         std::vector<uint8_t> after = c.after;
         if (after.size() == 104)
@@ -333,6 +340,8 @@ TEST_F(RudpHostTest, HostileDatagramsStopTheWalkOrAreDropped)
             EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
         }
         EXPECT_EQ(peer->state, RUDP_PEER_STATE_CONNECTED);
+        // Each walk cut short is counted once.
+        EXPECT_EQ(host->refusedCommands, refused + 1);
     }
 }
 
@@ -368,10 +377,12 @@ TEST_F(RudpHostTest, DatagramsFromStrangersAreDropped)
         SCOPED_TRACE(c.name);
         const uint32_t dropped = host->droppedDatagrams;
         const uint32_t corrupt = peer->packetsCorrupt;
+        const uint32_t hostCorrupt = host->corruptDatagrams;
         RudpEvent event;
         rudp_host_handle_datagram(host, &c.from, c.bytes.data(), c.bytes.size(), &event);
         EXPECT_EQ(host->droppedDatagrams, dropped + 1);
         EXPECT_EQ(peer->packetsCorrupt, corrupt + c.corrupt);
+        EXPECT_EQ(host->corruptDatagrams, hostCorrupt + c.corrupt);
         EXPECT_TRUE(Delivered(peer, 0).empty());
     }
 }

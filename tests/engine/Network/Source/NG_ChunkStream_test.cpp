@@ -212,8 +212,7 @@ TEST_F(ngChunkStreamTest, DamagedPacketsStopAtTheFaultAndKeepEarlierChunks)
         CutShort,
         NoTerminator,
         UnknownId,
-        TrailingIdDiffers,
-        AbsentNode
+        TrailingIdDiffers
     };
     const struct
     {
@@ -227,7 +226,6 @@ TEST_F(ngChunkStreamTest, DamagedPacketsStopAtTheFaultAndKeepEarlierChunks)
         {"no terminator", NoTerminator, ngReceive_Truncated, 1},
         {"id of N", UnknownId, ngReceive_UnknownId, 1},
         {"trailing id differs", TrailingIdDiffers, ngReceive_IdMismatch, 1},
-        {"mask names an absent node", AbsentNode, ngReceive_BadMask, 1},
     };
     for (const auto& c : cases)
     {
@@ -258,11 +256,6 @@ TEST_F(ngChunkStreamTest, DamagedPacketsStopAtTheFaultAndKeepEarlierChunks)
             ngChunkStream_Write(out, 1, StreamTestState(1, 1, 1, 1), {1, 0});
             bytes = Packet(out);
             break;
-        case AbsentNode:
-            ngChunkStream_Write(out, 1, StreamTestState(1, 1, 1, 1), {1 << 9, 0});
-            ngChunkStream_Write(out, 1, StreamTestState(1, 1, 1, 1), {1, 0});
-            bytes = Packet(out);
-            break;
         }
         const uint32_t droppedBefore = ngChunkStream_GetCounters().m_packetsDropped;
         ngChunkReceiver receiver;
@@ -281,6 +274,51 @@ TEST_F(ngChunkStreamTest, DamagedPacketsStopAtTheFaultAndKeepEarlierChunks)
         for (size_t i = 1; i < s_received.size(); ++i)
             EXPECT_EQ(s_received[i].d, 0xFFFFFFFFu);  // whole chunks only, never noise
         EXPECT_EQ(ngChunkStream_GetCounters().m_packetsDropped, droppedBefore + 1);
+    }
+}
+
+TEST_F(ngChunkStreamTest, DestinationBitsOfNodesNotInUseAreDroppedAndTheChunksKept)
+{
+    // The host names nodes a joiner has not heard of yet (players joining at once): the chunks for
+    // the local node are still taken, those for unknown nodes alone are not, nothing after them is
+    // lost, and the host forwards to known nodes only.
+    for (const bool host : {false, true})
+    {
+        SCOPED_TRACE(host ? "host" : "client");
+        s_received.clear();
+        std::vector<ngRouteMasks> forwarded;
+        ngRangeCoderOutput out;
+        ngChunkStream_Write(out, 1, StreamTestState(1, 2, 3, 4), {uint16_t(1 | (1 << 9)), 0});
+        ngChunkStream_Write(out, 1, StreamTestState(1, 1, 1, 1), {1 << 9, 0});
+        ngChunkStream_Write(out, 1, StreamTestState(1, 5, 5, 5), {uint16_t(1 | (1 << 3) | (1 << 12)), 0});
+        const std::vector<uint8_t> bytes = Packet(out);
+        const ngChunkStreamCounters before = ngChunkStream_GetCounters();
+        ngChunkReceiver receiver;
+        receiver.m_localNode = 0;
+        receiver.m_sessionNodes = 0x00FF;
+        receiver.m_isHost = host;
+        if (host)
+        {
+            receiver.m_user = &forwarded;
+            receiver.m_forward = [](void* user, const ngRouteMasks& masks, ngDataChunk&) {
+                static_cast<std::vector<ngRouteMasks>*>(user)->push_back(masks);
+            };
+        }
+        const ngReceiveReport report = Receive(bytes, receiver);
+        EXPECT_EQ(report.m_result, ngReceive_Complete);
+        EXPECT_EQ(report.m_handled, 2);
+        ASSERT_EQ(s_received.size(), 2u);
+        EXPECT_EQ(s_received[0].b, 2u);
+        EXPECT_EQ(s_received[1].b, 5u);
+        EXPECT_EQ(ngChunkStream_GetCounters().m_packetsDropped, before.m_packetsDropped);
+        EXPECT_EQ(ngChunkStream_GetCounters().m_unknownDestinations, before.m_unknownDestinations + 3);
+        if (host)
+        {
+            ASSERT_EQ(forwarded.size(), 3u);
+            EXPECT_EQ(forwarded[0].m_destination, 0x0001);
+            EXPECT_EQ(forwarded[1].m_destination, 0x0000);
+            EXPECT_EQ(forwarded[2].m_destination, 0x0009);
+        }
     }
 }
 

@@ -322,6 +322,52 @@ TEST_F(ngLanDiscoveryTest, ARequestFloodIsAnsweredOncePerNonceAndCappedPerCycle)
     EXPECT_EQ(m_client->GetFoundGameCount(), 1);
 }
 
+TEST_F(ngLanDiscoveryTest, HostileDatagramsAreCountedAndHoldNoGoodOneBack)
+{
+    // The host: a short request, another mode's magic and an answer-sized datagram (too big for
+    // the request reader) before a good request, all in one cycle.
+    m_client->SendRequest(true);
+    const uint32_t nonce = m_client->GetNonce();
+    SendRequest(ngLanDiscovery_Magic, nonce, 7);
+    SendRequest(0x12345678u, nonce);
+    const std::vector<uint8_t> big(ngLanDiscoveryResponse::Size, 0x5A);
+    SendRaw(big.data(), big.size(), m_host->GetLocalPort());
+    SendRequest(ngLanDiscovery_Magic, nonce);
+    EXPECT_EQ(m_host->AnswerRequests(m_details), 1);
+    EXPECT_EQ(m_host->GetCounts().requestsRefused, 2u);
+    EXPECT_EQ(m_host->GetCounts().unreadable, 1u);
+    // The client: twenty bad answers before the host's; one read lists the game.
+    const std::vector<uint8_t> huge(900, 0x5A);
+    for (int i = 0; i < 5; ++i)
+    {
+        SendAnswer(ngLanDiscovery_SecureMagic, nonce, "Secure host");
+        SendAnswer(ngLanDiscovery_Magic, nonce, "Short", 1, 707);
+        SendAnswer(ngLanDiscovery_Magic, nonce + 1, "Other search");
+        SendRaw(huge.data(), huge.size(), m_client->GetLocalPort());
+    }
+    SendAnswer(ngLanDiscovery_Magic, nonce, "Mine");
+    ngLobby_GameDetails scratch;
+    EXPECT_TRUE(m_client->ReceiveResponse(scratch));
+    // The host's answer came before the bad ones: listed already; "Mine" next.
+    EXPECT_TRUE(m_client->ReceiveResponse(scratch));
+    EXPECT_EQ(m_client->GetFoundGameCount(), 2);
+    EXPECT_FALSE(m_client->ReceiveResponse(scratch));
+    const ngLanDiscoveryCounts& counts = m_client->GetCounts();
+    EXPECT_EQ(counts.answersRefused, 10u);
+    EXPECT_EQ(counts.answersOfOtherSearches, 5u);
+    EXPECT_EQ(counts.unreadable, 5u);
+    // Closing logs what was refused, once.
+    twLogCapture capture;
+    m_client->CloseSocket();
+    EXPECT_NE(capture.Text().find("DISCOVERY: ignored 0 malformed or foreign requests, 10 malformed or foreign "
+                                  "answers, 5 answers to other searches, 5 unreadable datagrams"),
+              std::string::npos)
+        << capture.Text();
+    twLogCapture again;
+    m_client->CloseSocket();
+    EXPECT_EQ(again.Text().find("DISCOVERY: ignored"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The client's list
 

@@ -292,6 +292,30 @@ TEST_F(ngLanLobbyTest, TheHostIgnoresLobbyEndedAndTransitionToStarting)
     EXPECT_TRUE(ngPlayerManager::GetInstance()->GetPlayer(0)->m_ready) << "every active player is ready";
 }
 
+// A full game: the fifteenth joiner is node 15 on connection 14 (sixteen nodes, fifteen
+// connections); it is told too.
+TEST_F(ngLanLobbyTest, TheHostTellsTheLastNodeOfAFullGameThatItIsStarting)
+{
+    Host();
+    HostMesh();
+    Node(15, &Bind(14, 2015));
+    ASSERT_EQ(m_peers->GetConnectionCount(), 15);
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    while (players->GetPlayerCount() < 2)
+        players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
+    ngPlayer* last = players->GetPlayer(1);
+    last->m_peerNodeId = 15;
+    last->m_active = true;
+    Sent(14);
+    m_lan->StartGame();
+    m_lan->Update();
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_GameStarting);
+    int told = 0;
+    for (const SentChunk& chunk : Sent(14))
+        told += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
+    EXPECT_EQ(told, 1);
+}
+
 // Each player in the game is told once that it is starting, also one who joins the game under
 // way (when joining is still open), and again a player who comes back on a node that had left.
 TEST_F(ngLanLobbyTest, TheHostTellsEachPlayerOnceThatTheGameIsStartingLateJoinersToo)

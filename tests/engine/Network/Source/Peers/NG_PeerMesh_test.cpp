@@ -401,18 +401,21 @@ TEST_F(ngPeerMeshTest, HostileMessagesAreRefusedAndChangeNothing)
     EXPECT_EQ(m_disconnected, std::vector<ngPeerNodeId>{1});
 }
 
-TEST_F(ngPeerMeshTest, ChunksNamingNodesNotInUseAreDroppedOnceTheNodeIsKnown)
+TEST_F(ngPeerMeshTest, ChunksNamingNodesNotYetKnownHereStillReachTheLocalNode)
 {
+    // The host names a node this client has not heard of (another player joining at the same
+    // moment): the chunk is still this node's, the unknown bit dropped and counted.
     ClientMesh();
     ngPeerConnection& host = *m_peers->GetConnection(0);
     ngRangeCoderOutput out;
     ngPeerConnected chunk;
     chunk.m_peerNodeId = 3;
-    ngChunkStream_Write(out, 0, chunk, {uint16_t((1u << 2) | (1u << 9)), 0});
+    ngChunkStream_Write(out, 0, chunk, {uint16_t((1u << m_peers->GetLocalNodeId()) | (1u << 9)), 0});
     ngChunkStream_Finish(out);
-    const uint32_t dropped = ngChunkStream_GetCounters().m_packetsDropped;
+    const ngChunkStreamCounters before = ngChunkStream_GetCounters();
     const ngReceiveReport report = host.Receive(out.GetData(), out.GetSize());
-    EXPECT_EQ(report.m_result, ngReceive_BadMask);
-    EXPECT_EQ(report.m_handled, 0);
-    EXPECT_EQ(ngChunkStream_GetCounters().m_packetsDropped, dropped + 1);
+    EXPECT_EQ(report.m_result, ngReceive_Complete);
+    EXPECT_EQ(report.m_handled, 1);
+    EXPECT_EQ(ngChunkStream_GetCounters().m_packetsDropped, before.m_packetsDropped);
+    EXPECT_EQ(ngChunkStream_GetCounters().m_unknownDestinations, before.m_unknownDestinations + 1);
 }
