@@ -123,6 +123,11 @@ bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectile
         const uint16_t node = utlAlignedBoxTree_AddNode(targets->tree, box[0], box[1], box[2], box[3], box[4], box[5]);
         std::memcpy(utlAlignedBoxTree_GetUserData(targets->tree, node), &item, sizeof(item));
     }
+    std::vector<uint16_t> nodes(count);
+    for (uint32_t i = 0; i < count; ++i)
+        nodes[i] = uint16_t(i);
+    if (utlAlignedBoxTree_LinkInMedianOrder(targets->tree, nodes.data(), count))
+        return true;
     std::vector<uint32_t> order(count);
     if (!utlAlignedBoxTree_MedianLinkOrder(bounds.data(), count, order.data()))
         for (uint32_t i = 0; i < count; ++i)
