@@ -208,7 +208,8 @@ inline uint32_t CentreKey(float low, float high)
     float c = low + high;
     c = c == c ? c + 0.0f : HUGE_VALF;
     const uint32_t bits = std::bit_cast<uint32_t>(c);
-    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    // Negative values flip every bit, the others only the sign.
+    return bits ^ (uint32_t(int32_t(bits) >> 31) | 0x80000000u);
 }
 
 // Splits count boxes (boxOf(i) gives box i, min xyz then max xyz) as linking in median order
@@ -263,6 +264,7 @@ bool MedianSplit(uint32_t count, MedianItem* items, const BoxOf& boxOf, const Em
     delete[] ranges;
     return true;
 }
+
 } // namespace
 
 bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order)
