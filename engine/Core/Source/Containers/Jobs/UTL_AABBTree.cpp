@@ -305,18 +305,24 @@ bool utlAlignedBoxTree_LinkInMedianOrder(utlAlignedBoxTree* tree, const uint16_t
     }
     delete[] seen;
     MedianItem* items = usable ? new (std::nothrow) MedianItem[count] : nullptr;
-    if (items == nullptr)
+    // The nodes' boxes side by side: every level reads each one again.
+    float* boxes = items != nullptr ? new (std::nothrow) float[size_t(count) * 6] : nullptr;
+    if (boxes == nullptr)
+    {
+        delete[] items;
         return false;
+    }
     utlAlignedBoxTreeNode* records = tree->nodes;
     for (uint32_t i = 0; i < count; ++i)
     {
         utlAlignedBoxTreeNode& record = records[nodes[i]];
         record.below = record.overlapping = record.above = utlAlignedBoxTree_None;
+        std::copy_n(record.box, 6, boxes + size_t(i) * 6);
     }
     // Each part's median is linked before the rest of its part, so its insertion would stop
     // at the empty slot of the range's median: the slot is filled directly.
     const bool linked = MedianSplit(
-        count, items, [records, nodes](uint32_t i) { return records[nodes[i]].box; },
+        count, items, [boxes](uint32_t i) { return boxes + size_t(i) * 6; },
         [tree, records, nodes](uint32_t index, uint32_t parent, int32_t slot)
         {
             const uint16_t node = nodes[index];
@@ -330,6 +336,7 @@ bool utlAlignedBoxTree_LinkInMedianOrder(utlAlignedBoxTree* tree, const uint16_t
                 records[nodes[parent]].above = node;
         });
     delete[] items;
+    delete[] boxes;
     if (!linked)
         crLog_Error("utlAlignedBoxTree_LinkInMedianOrder - could not allocate %u ranges\n", count);
     return linked;
