@@ -102,15 +102,33 @@ bool wsProjectile_CheckEntityCount(uint32_t count)
 bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectileTargetItem* items, uint32_t count,
                                 const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes)
 {
-    wsProjectileTargets_Destroy(targets);
-    if (!wsProjectile_CheckEntityCount(count))
+    // The tree of the last set is emptied and filled again when it has the room.
+    const bool fits = wsProjectile_CheckEntityCount(count);
+    utlAlignedBoxTree* kept = targets->tree;
+    targets->tree = nullptr;
+    if (kept != nullptr &&
+        (!fits || count == 0 || kept->capacity < count || kept->userDataSize != sizeof(wsProjectileTargetItem)))
+    {
+        utlAlignedBoxTree_Destroy(kept);
+        kept = nullptr;
+    }
+    if (!fits)
         return false;
     targets->models = models;
     targets->modelCount = modelCount;
     targets->boxes = boxes;
     if (count == 0)
         return true;
-    targets->tree = utlAlignedBoxTree_Create(count, sizeof(wsProjectileTargetItem));
+    if (kept != nullptr)
+    {
+        kept->nodeCount = 0;
+        kept->root = utlAlignedBoxTree_None;
+        targets->tree = kept;
+    }
+    else
+    {
+        targets->tree = utlAlignedBoxTree_Create(count, sizeof(wsProjectileTargetItem));
+    }
     if (targets->tree == nullptr)
         return false;
     // Nodes in item order (a node's index is its item's), linked in median order.
@@ -123,6 +141,11 @@ bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectile
         const uint16_t node = utlAlignedBoxTree_AddNode(targets->tree, box[0], box[1], box[2], box[3], box[4], box[5]);
         std::memcpy(utlAlignedBoxTree_GetUserData(targets->tree, node), &item, sizeof(item));
     }
+    std::vector<uint16_t> nodes(count);
+    for (uint32_t i = 0; i < count; ++i)
+        nodes[i] = uint16_t(i);
+    if (utlAlignedBoxTree_LinkInMedianOrder(targets->tree, nodes.data(), count))
+        return true;
     std::vector<uint32_t> order(count);
     if (!utlAlignedBoxTree_MedianLinkOrder(bounds.data(), count, order.data()))
         for (uint32_t i = 0; i < count; ++i)

@@ -79,8 +79,9 @@ struct wsProjectileTargets
     const wsProjectileTargetItem* GetItem(uint16_t node) const;
 };
 
-// Builds a target set from items (one tree node each) and the flat models. False (logged, set
-// left empty) for 65,535 items or more: projectile records hold 16-bit entity ids.
+// Builds a target set from items (one tree node each) and the flat models, in the set's own tree
+// when it has room for them. False (logged, set left empty) for 65,535 items or more: projectile
+// records hold 16-bit entity ids.
 bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectileTargetItem* items, uint32_t count,
                                 const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes);
 void wsProjectileTargets_Destroy(wsProjectileTargets* targets);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -24,19 +25,38 @@ void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy)
     std::vector<std::pair<uint16_t, aiEntityOccupancyData>> records;
     if (occupancy != nullptr && occupancy->root != utlAlignedBoxTree_None)
     {
-        const float everywhere[6] = {-FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-        utlAlignedBoxTree_VisitBox(occupancy, everywhere,
-                                   [&](uint16_t node)
-                                   {
-                                       aiEntityOccupancyData record;
-                                       std::memcpy(&record, utlAlignedBoxTree_GetUserData(const_cast<utlAlignedBoxTree*>(occupancy), node),
-                                                   sizeof(record));
-                                       records.emplace_back(node, record);
-                                       return true;
-                                   });
+        // With finite boxes a walk of the whole space reaches every linked node that is not
+        // removed, and every such node is linked: the nodes are read in order. Anything else
+        // walks the tree.
+        bool finite = true;
+        for (uint32_t node = 0; node < occupancy->nodeCount && finite; ++node)
+        {
+            const utlAlignedBoxTreeNode& here = occupancy->nodes[node];
+            if (here.removed != 0)
+                continue;
+            for (const float v : here.box)
+                finite = finite && std::isfinite(v);
+            aiEntityOccupancyData record;
+            std::memcpy(&record, occupancy->userData + size_t(node) * occupancy->userDataSize, sizeof(record));
+            records.emplace_back(uint16_t(node), record);
+        }
+        if (!finite)
+        {
+            records.clear();
+            const float everywhere[6] = {-FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+            utlAlignedBoxTree_VisitBox(occupancy, everywhere,
+                                       [&](uint16_t node)
+                                       {
+                                           aiEntityOccupancyData record;
+                                           std::memcpy(&record, occupancy->userData + size_t(node) * occupancy->userDataSize,
+                                                       sizeof(record));
+                                           records.emplace_back(node, record);
+                                           return true;
+                                       });
+            // Node order: the same set for any visit order.
+            std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
     }
-    // Node order: the same set for any visit order.
-    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_items.clear();
     m_models.clear();
     m_boxes.clear();

@@ -18,7 +18,8 @@ public:
     wsProjectileTargetSet(const wsProjectileTargetSet&) = delete;
     wsProjectileTargetSet& operator=(const wsProjectileTargetSet&) = delete;
 
-    // Rebuilds the set from the records of the occupancy tree (none for a null tree).
+    // Rebuilds the set from the records of the occupancy tree (none for a null tree), in node
+    // order. The tree is as its writer leaves it: every node that is not removed is linked.
     void Build(const utlAlignedBoxTree* occupancy);
     const wsProjectileTargets* GetTargets() const { return &m_targets; }
     uint32_t GetItemCount() const { return uint32_t(m_items.size()); }

@@ -330,6 +330,57 @@ void BM_Rebuild_Dbvt(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations() * d.boxes.size()));
 }
 BENCHMARK(BM_Rebuild_Dbvt)->DenseRange(0, 2);
+
+// A tree linked in median order from unlinked nodes, as the occupancy and projectile trees are
+// every frame: directly, and by the median link order then an insertion from the root per node.
+void BM_MedianLink_Direct(benchmark::State& state)
+{
+    const DataSet& d = Data(state.range(0));
+    const uint32_t n = uint32_t(d.boxes.size());
+    std::vector<uint16_t> nodes(n);
+    for (uint32_t i = 0; i < n; ++i)
+        nodes[i] = uint16_t(i);
+    utlAlignedBoxTree* tree = utlAlignedBoxTree_Create(n, 0);
+    for (const Box& b : d.boxes)
+        utlAlignedBoxTree_AddNode(tree, b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+    for (auto _ : state)
+    {
+        tree->root = utlAlignedBoxTree_None;
+        utlAlignedBoxTree_LinkInMedianOrder(tree, nodes.data(), n);
+        benchmark::DoNotOptimize(tree->root);
+    }
+    utlAlignedBoxTree_Destroy(tree);
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+BENCHMARK(BM_MedianLink_Direct)->DenseRange(0, 2);
+
+void BM_MedianLink_Insert(benchmark::State& state)
+{
+    const DataSet& d = Data(state.range(0));
+    const uint32_t n = uint32_t(d.boxes.size());
+    utlAlignedBoxTree* tree = utlAlignedBoxTree_Create(n, 0);
+    for (const Box& b : d.boxes)
+        utlAlignedBoxTree_AddNode(tree, b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+    std::vector<uint32_t> order(n);
+    for (auto _ : state)
+    {
+        tree->root = utlAlignedBoxTree_None;
+        for (uint32_t i = 0; i < n; ++i)
+            tree->nodes[i].below = tree->nodes[i].overlapping = tree->nodes[i].above = utlAlignedBoxTree_None;
+        utlAlignedBoxTree_MedianLinkOrder(d.boxes[0].v, n, order.data());
+        for (uint32_t i : order)
+        {
+            if (tree->root == utlAlignedBoxTree_None)
+                tree->root = uint16_t(i);
+            else
+                utlAlignedBoxTreeNode_InsertCoord(tree, tree->root, uint16_t(i), 0);
+        }
+        benchmark::DoNotOptimize(tree->root);
+    }
+    utlAlignedBoxTree_Destroy(tree);
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+BENCHMARK(BM_MedianLink_Insert)->DenseRange(0, 2);
 } // namespace
 
 BENCHMARK_MAIN();

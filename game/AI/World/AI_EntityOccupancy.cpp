@@ -41,6 +41,11 @@ void aiOccupancyTreeWriter::Finish()
     if (m_tree == nullptr)
         return;
     const uint32_t count = uint32_t(m_nodes.size());
+    if (utlAlignedBoxTree_LinkInMedianOrder(m_tree, m_nodes.data(), count))
+    {
+        m_tree = nullptr;
+        return;
+    }
     m_order.resize(count);
     if (!utlAlignedBoxTree_MedianLinkOrder(m_boxes.data(), count, m_order.data()))
         for (uint32_t i = 0; i < count; ++i)

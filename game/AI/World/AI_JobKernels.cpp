@@ -1,5 +1,6 @@
 #include "AI/World/AI_JobKernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -480,6 +481,37 @@ void CopyAngles(float (*angles)[2], int32_t capacity, const uint8_t* records, ui
 }
 } // namespace
 
+void aiSwarmPlaneIndex_Build(aiSwarmPlaneIndex& index, const uint8_t* status, const uint8_t* physics, uint32_t stride,
+                             uint32_t capacity, const int32_t* instances, uint32_t instanceTableSize, const int32_t* slots)
+{
+    index.keys.clear();
+    index.usable = false;
+    constexpr uint32_t kField = 1u << 24;
+    if (status == nullptr || physics == nullptr || instances == nullptr || slots == nullptr || capacity >= kField)
+        return;
+    for (uint32_t i = 0; i < capacity; ++i)
+    {
+        if ((status[i] & aiComponentActiveBit) == 0)
+            continue;
+        const uint32_t entity = reinterpret_cast<const aiPhysics*>(physics + size_t(i) * stride)->m_entityId;
+        if (entity >= instanceTableSize)
+            continue;
+        const int32_t slot = slots[entity];
+        const int32_t instance = instances[entity];
+        // A negative slot or instance is in no indexed job's block.
+        if (slot < 0 || instance < 0)
+            continue;
+        if (slot > 0xFFFF || uint32_t(instance) >= kField)
+        {
+            index.keys.clear();
+            return;
+        }
+        index.keys.push_back(uint64_t(slot) << 48 | uint64_t(instance) << 24 | i);
+    }
+    std::sort(index.keys.begin(), index.keys.end());
+    index.usable = true;
+}
+
 void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
 {
     const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Status));
@@ -493,17 +525,17 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
     const uint32_t count = args->GetWord(aiSwarmWord_Count);
     const uint32_t stride = args->GetWord(aiSwarmWord_PhysicsStride);
     const gfxSwarmPlanePool::PropellerSpeeds& propellers = pool->GetPropellerSpeeds();
-    for (uint32_t i = 0; i < count; ++i)
+    const auto update = [&](uint32_t i)
     {
         if ((status[i] & aiComponentActiveBit) == 0)
-            continue;
+            return;
         const uint8_t* record = physics + size_t(i) * stride;
         const int32_t index = SwarmInstanceOf(args, record);
         if (!InBlock(args, index))
-            continue;
+            return;
         gfxSwarmPlaneInstance* instance = pool->GetInstance(index);
         if (instance == nullptr)
-            continue;
+            return;
         const aiPhysicsState& state = reinterpret_cast<const aiPhysics*>(record)->m_trajectory;
         gfxPlaneInstanceState& out = instance->State();
         maMatrix4x4_FromQuaternionAndPosition(&out.matrix, state.m_orientation, state.m_position);
@@ -512,7 +544,27 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
         out.aceKill = aceKill;
         instance->hitClock += timeStep;
         out.hitClock = instance->hitClock;
+    };
+    const auto* planes = static_cast<const aiSwarmPlaneIndex*>(args->GetPointer(aiSwarmWord_PlaneIndex));
+    const int32_t slot = args->GetInt(aiSwarmWord_SwarmType);
+    const int64_t first = args->GetInt(aiSwarmWord_FirstInstance);
+    const int64_t end = first + args->GetInt(aiSwarmWord_BlockInstances);
+    if (planes != nullptr && planes->usable && slot >= 0 && slot <= 0xFFFF && first >= 0 && end <= (int64_t(1) << 24))
+    {
+        const uint64_t low = uint64_t(slot) << 48 | uint64_t(first) << 24;
+        const uint64_t high = uint64_t(slot) << 48 | uint64_t(std::max(end, first)) << 24;
+        const uint32_t firstSlot = args->GetWord(aiSwarmWord_FirstSlot);
+        for (auto at = std::lower_bound(planes->keys.begin(), planes->keys.end(), low);
+             at != planes->keys.end() && *at < high; ++at)
+        {
+            const uint32_t tableSlot = uint32_t(*at & 0xFFFFFFu);
+            if (tableSlot >= firstSlot && tableSlot - firstSlot < count)
+                update(tableSlot - firstSlot);
+        }
+        return;
     }
+    for (uint32_t i = 0; i < count; ++i)
+        update(i);
 }
 
 void AI_UpdateSwarmActorTurretsJob(const JobKernelArgs* args)

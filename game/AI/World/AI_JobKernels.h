@@ -9,6 +9,7 @@
 // an entity draws the same numbers whichever job or worker runs it.
 
 #include <cstdint>
+#include <vector>
 
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Vector.h"
@@ -101,6 +102,8 @@ enum : uint32_t
     aiSwarmWord_SpotRemap = 9,
     aiSwarmWord_SpotCounts = 10,
     aiSwarmWord_ActorSlots = 11,  // int32 actor slot per entity id (beside the instance table)
+    aiSwarmWord_PlaneIndex = 12,  // plane jobs: the table's aiSwarmPlaneIndex (may be null)
+    aiSwarmWord_FirstSlot = 14,   // plane jobs: the table slot of the job's first entity
     aiSwarmWord_Count = 24,       // entities (plane, ship) or Turret records (turrets) of the job
     aiSwarmWord_InstanceTable = 25, // entries of the swarm instance table
     aiSwarmWord_PhysicsStride = 26,
@@ -113,6 +116,19 @@ enum : uint32_t
     aiSwarmWord_Slots = 33,       // slots the remap covers (turret jobs)
     aiSwarmWord_SpotStride = 34,
 };
+
+// The plane jobs' index of a frame for one aircraft table: its active slots whose entity has a
+// swarm instance, as keys (actor slot << 48 | instance << 24 | table slot), ascending. A plane
+// job given a usable one visits only the entries of its block of instances, in place of testing
+// every slot of its part of the table against the block: the same entities, each instance's in
+// slot order. Built before the jobs run, while nothing changes the slots.
+struct aiSwarmPlaneIndex
+{
+    std::vector<uint64_t> keys;
+    bool usable = false;
+};
+void aiSwarmPlaneIndex_Build(aiSwarmPlaneIndex& index, const uint8_t* status, const uint8_t* physics, uint32_t stride,
+                             uint32_t capacity, const int32_t* instances, uint32_t instanceTableSize, const int32_t* slots);
 
 // ---------------------------------------------------------------------------
 // Per-entity routines of the flight physics, AI behaviour and weapons, installed by those

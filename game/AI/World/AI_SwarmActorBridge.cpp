@@ -322,6 +322,7 @@ void aiSwarmActorBridge::BuildSwarmActorBatches()
     m_planes = std::make_unique<JobBatch>("UpdateSwarmActorPlanes", 1, 0, 64, 0);
     m_ships = std::make_unique<JobBatch>("UpdateSwarmActorShips", 1, 0, 64, 0);
     m_vehicles = std::make_unique<JobBatch>("UpdateSwarmActorVehicles", 1, 0, 64, 0);
+    m_planeIndexes.clear();
 
     // Ships: one list per ship table, one job per ship actor type.
     gfxSwarmRegistryInterface* ships = gfxSwarmRegistry_Get(gfxSwarmFamily_Ship);
@@ -407,8 +408,18 @@ void aiSwarmActorBridge::BuildSwarmActorBatches()
             aiSwarm_PhysicsPerList(entityCount, table->GetCapacity(), 0, constantsSize, physicsSize + controlsSize);
         crLog_Info("This list type has %d physics...\n", perList);
         const uint8_t* status = table->GetActiveBytes()->Bytes();
+        PlaneIndexSource source;
+        source.index = std::make_unique<aiSwarmPlaneIndex>();
+        source.status = status;
+        source.physics = physics;
+        source.stride = physicsSize;
+        source.capacity = uint32_t(table->GetCapacity());
+        const aiSwarmPlaneIndex* index = source.index.get();
+        m_planeIndexes.push_back(std::move(source));
         for (int32_t first = 0; perList > 0 && first < table->GetCapacity(); first += perList)
             AddPlaneList(*m_planes, m_manager, planes, aiSwarmActorJob_Plane, [&](Job* job) {
+                job->SetPointer(aiSwarmWord_PlaneIndex, index);
+                job->SetWord(aiSwarmWord_FirstSlot, uint32_t(first));
                 job->SetPointer(aiSwarmWord_Status, status + first);
                 job->SetPointer(aiSwarmWord_Physics, physics + size_t(first) * physicsSize);
                 job->SetWord(aiSwarmWord_PhysicsStride, physicsSize);
@@ -422,6 +433,11 @@ void aiSwarmActorBridge::BuildSwarmActorBatches()
 
 void aiSwarmActorBridge::KickSwarmActorBatches()
 {
+    if (m_planes != nullptr && !m_planesKicked)
+        for (PlaneIndexSource& source : m_planeIndexes)
+            aiSwarmPlaneIndex_Build(*source.index, source.status, source.physics, source.stride, source.capacity,
+                                    m_manager.GetSwarmInstanceTable(), m_manager.GetSwarmInstanceTableSize(),
+                                    m_manager.GetSwarmSlotTable());
     for (auto [batch, kicked] : {std::pair{m_planes.get(), &m_planesKicked}, std::pair{m_ships.get(), &m_shipsKicked},
                                  std::pair{m_vehicles.get(), &m_vehiclesKicked}})
     {

@@ -14,6 +14,7 @@
 class aiEntity;
 class aiEntityManager;
 class gfxSwarmPlaneInstance;
+struct aiSwarmPlaneIndex;
 
 // Instances per swarm job block, and a job's local memory budget.
 constexpr int32_t aiSwarm_InstancesPerJob = 80;
@@ -109,6 +110,17 @@ private:
     std::unique_ptr<JobBatch> m_planes;
     std::unique_ptr<JobBatch> m_ships;
     std::unique_ptr<JobBatch> m_vehicles;
+    // The plane jobs' index of each aircraft table, with what it is built from; rebuilt as the
+    // planes batch is kicked.
+    struct PlaneIndexSource
+    {
+        std::unique_ptr<aiSwarmPlaneIndex> index;
+        const uint8_t* status = nullptr;
+        const uint8_t* physics = nullptr;
+        uint32_t stride = 0;
+        uint32_t capacity = 0;
+    };
+    std::vector<PlaneIndexSource> m_planeIndexes;
     bool m_planesKicked = false;
     bool m_shipsKicked = false;
     bool m_vehiclesKicked = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "AI/World/AI_EntityOccupancy.h"
@@ -91,4 +92,46 @@ TEST(wsProjectileTargetSet, BulletsHitTheEntityInTheirPathOnly)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstHit(set, 0, c.from, c.to), c.expected) << c.from.x << " " << c.from.z;
+}
+
+// A set built again over its last one (fewer, then more targets than the tree had, then none)
+// holds what a set built once from the same tree holds: the items, their nodes' boxes and links.
+TEST(wsProjectileTargetSet, RebuildingOverTheLastSetMatchesAFreshSet)
+{
+    const auto records = [](int count)
+    {
+        std::vector<aiEntityOccupancyData> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(Record(uint16_t(i), i % 2 == 0 ? aiTeam_Allies : aiTeam_Axis,
+                                  maVector3D(float(i * 37 % 11) * 40.0f, 100.0f + float(i % 3) * 30.0f, float(i * 7) * 25.0f),
+                                  4.0f + float(i % 4)));
+        return list;
+    };
+    wsProjectileTargetSet reused;
+    for (int count : {9, 5, 14, 0, 3})
+    {
+        SCOPED_TRACE(count);
+        const OccupancyTree tree(records(count));
+        reused.Build(tree.Get());
+        wsProjectileTargetSet fresh;
+        fresh.Build(tree.Get());
+        ASSERT_EQ(reused.GetItemCount(), fresh.GetItemCount());
+        const utlAlignedBoxTree* a = reused.GetTargets()->tree;
+        const utlAlignedBoxTree* b = fresh.GetTargets()->tree;
+        if (count == 0)
+        {
+            EXPECT_EQ(a, nullptr);
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(a->nodeCount, b->nodeCount);
+        EXPECT_EQ(a->root, b->root);
+        for (uint32_t i = 0; i < a->nodeCount; ++i)
+        {
+            EXPECT_EQ(0, std::memcmp(&a->nodes[i], &b->nodes[i], sizeof(utlAlignedBoxTreeNode))) << "node " << i;
+            EXPECT_EQ(reused.GetTargets()->GetItem(i)->entityId, fresh.GetTargets()->GetItem(i)->entityId);
+        }
+    }
 }

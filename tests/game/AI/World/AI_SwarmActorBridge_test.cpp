@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -565,5 +566,90 @@ TEST(SwarmTurretsJob, WritesAnglesByTurretIndexWithinTheBlock)
     turrets[0].yaw = 9.0f;
     AI_UpdateSwarmActorTurretsJob(&args);
     EXPECT_EQ(0.5f, owner.turretAngles[0][0]);
+}
+
+// The plane jobs through the frame's index place the very instances the scan of every slot
+// places: over chunks of the table and blocks of instances of two actor slots, with inactive
+// slots, entity ids past the instance table, entities without an instance, another actor slot's
+// entities and two entities on one instance (each advances its clock, in slot order).
+TEST(SwarmPlaneJob, TheIndexVisitsTheEntitiesTheScanVisits)
+{
+    constexpr uint32_t kSlots = 40;
+    constexpr uint32_t kTable = 36;
+    std::vector<aiPhysics> physics(kSlots);
+    std::vector<uint8_t> status(kSlots);
+    std::vector<int32_t> instances(kTable), actorSlots(kTable);
+    for (uint32_t e = 0; e < kTable; ++e)
+    {
+        actorSlots[e] = e % 5 == 0 ? 8 : 7;
+        instances[e] = e % 9 == 4 ? -1 : int32_t((e * 7) % 23);
+    }
+    instances[11] = instances[12];
+    for (uint32_t s = 0; s < kSlots; ++s)
+    {
+        physics[s].m_entityId = s < 38 ? (s * 13) % kTable : kTable + s;
+        physics[s].m_trajectory.m_position = maVector3D(float(s), float(2 * s), -float(s));
+        physics[s].m_trajectory.m_orientation = maQuaternion_Identity;
+        physics[s].m_trajectory.m_speed = float(s);
+        status[s] = s % 6 == 3 ? 0x00 : 0x80;
+    }
+    // A step of 0.25 s: every visit of an entity advances its instance's clock.
+    uint32_t constants[64] = {};
+    const float step = 0.25f;
+    std::memcpy(&constants[2], &step, sizeof(step));
+    aiSwarmPlaneIndex index;
+    aiSwarmPlaneIndex_Build(index, status.data(), reinterpret_cast<const uint8_t*>(physics.data()), sizeof(aiPhysics),
+                            kSlots, instances.data(), kTable, actorSlots.data());
+    ASSERT_TRUE(index.usable);
+    ASSERT_TRUE(std::is_sorted(index.keys.begin(), index.keys.end()));
+
+    std::vector<gfxPlaneInstanceState> results[2];
+    std::vector<float> clocks[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        gfxSwarmPlanePool pools[2] = {gfxSwarmPlanePool(23), gfxSwarmPlanePool(23)};
+        for (uint32_t chunk = 0; chunk < kSlots; chunk += 16)
+            for (int32_t type = 0; type < 2; ++type)
+                for (int32_t first = 0; first <= 23; first += 10)
+                {
+                    alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+                    Job_SetPointer(area, aiSwarmWord_Status, status.data() + chunk);
+                    Job_SetPointer(area, aiSwarmWord_Physics, physics.data() + chunk);
+                    Job_SetPointer(area, aiSwarmWord_Constants, constants);
+                    Job_SetPointer(area, aiSwarmWord_Instances, instances.data());
+                    Job_SetPointer(area, aiSwarmWord_ActorSlots, actorSlots.data());
+                    Job_SetPointer(area, aiSwarmWord_Pool, &pools[type]);
+                    Job_SetPointer(area, aiSwarmWord_PlaneIndex, run == 1 ? &index : nullptr);
+                    Job_SetWord(area, aiSwarmWord_FirstSlot, chunk);
+                    Job_SetWord(area, aiSwarmWord_Count, std::min(16u, kSlots - chunk));
+                    Job_SetWord(area, aiSwarmWord_InstanceTable, kTable);
+                    Job_SetWord(area, aiSwarmWord_PhysicsStride, sizeof(aiPhysics));
+                    Job_SetWord(area, aiSwarmWord_SwarmType, uint32_t(7 + type));
+                    Job_SetWord(area, aiSwarmWord_FirstInstance, uint32_t(first));
+                    Job_SetWord(area, aiSwarmWord_BlockInstances, uint32_t(std::min(10, 23 - first)));
+                    JobKernelArgs args = {area, nullptr, nullptr, 0};
+                    AI_UpdateSwarmActorPlaneJob(&args);
+                }
+        for (gfxSwarmPlanePool& pool : pools)
+            for (int32_t i = 0; i < 23; ++i)
+            {
+                results[run].push_back(pool.GetInstance(i)->State());
+                clocks[run].push_back(pool.GetInstance(i)->hitClock);
+            }
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t i = 0; i < results[0].size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&results[0][i], &results[1][i], sizeof(gfxPlaneInstanceState))) << "instance " << i;
+    EXPECT_EQ(clocks[0], clocks[1]);
+    EXPECT_NE(std::count(clocks[0].begin(), clocks[0].end(), 0.5f), 0) << "the instance two entities share";
+    EXPECT_NE(std::count_if(results[0].begin(), results[0].end(),
+                            [](const gfxPlaneInstanceState& state) { return state.matrix.m[3][0] != 0.0f; }),
+              0);
+
+    // A slot of an actor past 16 bits cannot be keyed: the jobs then scan.
+    actorSlots[26] = 0x10000;
+    aiSwarmPlaneIndex_Build(index, status.data(), reinterpret_cast<const uint8_t*>(physics.data()), sizeof(aiPhysics),
+                            kSlots, instances.data(), kTable, actorSlots.data());
+    EXPECT_FALSE(index.usable);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Containers/UTL_AABBTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -173,72 +174,82 @@ void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3],
     utlAlignedBoxTree_VisitPoint(tree, point, [&](uint16_t node) { return visitor(tree, node, user) != 0; });
 }
 
-bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order)
+namespace
 {
-    if (count == 0)
-        return true;
-    // Pending ranges of order, each to become one subtree; every range holds at least
-    // one box that is emitted after it is pushed, so count entries are enough.
-    struct Range
-    {
-        uint32_t begin;
-        uint32_t end;
-        int32_t axis;
-    };
-    // A box in the order being built, with its centre key, minimum and maximum on the axis of
-    // the range that holds it: the selections and partitions below read the items they move,
-    // not the boxes they name. A range's items are given the next axis's values as it is
-    // pushed.
-    struct Item
-    {
-        float centre;
-        float low;
-        float high;
-        uint32_t index;
-    };
-    Range* ranges = new (std::nothrow) Range[count];
-    Item* items = new (std::nothrow) Item[count];
-    if (ranges == nullptr || items == nullptr)
-    {
-        delete[] ranges;
-        delete[] items;
-        crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
+// A range of the order being built that becomes one subtree, with the node it hangs from (an
+// index into the boxes, kNoParent for the root) and the slot it fills there (0 below,
+// 1 overlapping, 2 above).
+constexpr uint32_t kNoParent = 0xFFFFFFFFu;
+
+struct MedianRange
+{
+    uint32_t begin;
+    uint32_t end;
+    int32_t axis;
+    uint32_t parent;
+    int32_t slot;
+};
+
+// A box in the order being built: its centre on the axis of the range that holds it with its
+// index as one key (ordered as the centre, then the index), and its minimum and maximum on that
+// axis. The selections and partitions read the items they move, not the boxes they name.
+struct MedianItem
+{
+    uint64_t key;
+    float low;
+    float high;
+    uint32_t Index() const { return uint32_t(key); }
+};
+
+// The centre as an unsigned key that orders as the float does: NaN as +infinity (sorting last)
+// and -0 as +0 (equal to it), so that equal centres go by index.
+inline uint32_t CentreKey(float low, float high)
+{
+    float c = low + high;
+    c = c == c ? c + 0.0f : HUGE_VALF;
+    const uint32_t bits = std::bit_cast<uint32_t>(c);
+    // Negative values flip every bit, the others only the sign.
+    return bits ^ (uint32_t(int32_t(bits) >> 31) | 0x80000000u);
+}
+
+// Splits count boxes (boxOf(i) gives box i, min xyz then max xyz) as linking in median order
+// does: each range's median is taken (emit(index, parent, slot), parents before their
+// children), then the rest split into the three parts the insertion's tests give, each on the
+// next axis. items ends as the link order. False when the work arrays cannot be allocated.
+template <class BoxOf, class Emit>
+bool MedianSplit(uint32_t count, MedianItem* items, const BoxOf& boxOf, const Emit& emit)
+{
+    // Every range holds at least one box that is taken after it is pushed: count entries do.
+    MedianRange* ranges = new (std::nothrow) MedianRange[count];
+    if (ranges == nullptr)
         return false;
-    }
-    const auto load = [boxes](Item& item, int32_t axis)
+    const auto load = [&boxOf](MedianItem& item, uint32_t index, int32_t axis)
     {
-        const float low = boxes[size_t(item.index) * 6 + size_t(axis)];
-        const float high = boxes[size_t(item.index) * 6 + size_t(axis) + 3];
-        // A strict total order: NaN centres sort last, ties go by index.
-        const float c = low + high;
-        item.centre = c == c ? c : HUGE_VALF;
-        item.low = low;
-        item.high = high;
+        const float* box = boxOf(index);
+        item.low = box[axis];
+        item.high = box[axis + 3];
+        item.key = uint64_t(CentreKey(item.low, item.high)) << 32 | index;
     };
     for (uint32_t i = 0; i < count; ++i)
-    {
-        items[i].index = i;
-        load(items[i], 0);
-    }
+        load(items[i], i, 0);
     uint32_t pending = 0;
-    ranges[pending++] = {0, count, 0};
-    // Linking depends only on the nodes above, so the subtrees may come in any order
-    // after their root: each range's median goes first, then the three parts it splits
-    // the rest into, each on the next axis.
-    const auto centreLess = [](const Item& l, const Item& r)
-    { return l.centre < r.centre || (l.centre == r.centre && l.index < r.index); };
+    ranges[pending++] = {0, count, 0, kNoParent, 0};
+    const auto keyLess = [](const MedianItem& l, const MedianItem& r) { return l.key < r.key; };
     while (pending > 0)
     {
-        const Range range = ranges[--pending];
-        Item* first = items + range.begin;
-        Item* last = items + range.end;
-        std::nth_element(first, first + (last - first) / 2, last, centreLess);
+        const MedianRange range = ranges[--pending];
+        MedianItem* first = items + range.begin;
+        MedianItem* last = items + range.end;
+        std::nth_element(first, first + (last - first) / 2, last, keyLess);
         std::swap(*first, first[(last - first) / 2]);
+        const uint32_t median = first->Index();
+        emit(median, range.parent, range.slot);
         const float splitLow = first->low;
         const float splitHigh = first->high;
         // The same tests as the insertion: below, overlapping, above.
-        Item* overlapStart = std::partition(first + 1, last, [&](const Item& i) { return splitLow > i.high; });
-        Item* aboveStart = std::partition(overlapStart, last, [&](const Item& i) { return !(i.low > splitHigh); });
+        MedianItem* overlapStart = std::partition(first + 1, last, [&](const MedianItem& i) { return splitLow > i.high; });
+        MedianItem* aboveStart =
+            std::partition(overlapStart, last, [&](const MedianItem& i) { return !(i.low > splitHigh); });
         const int32_t next = range.axis == 2 ? 0 : range.axis + 1;
         const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - items), static_cast<uint32_t>(overlapStart - items),
                                     static_cast<uint32_t>(aboveStart - items), range.end};
@@ -246,15 +257,89 @@ bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint3
             if (bounds[part] < bounds[part + 1])
             {
                 for (uint32_t i = bounds[part]; i < bounds[part + 1]; ++i)
-                    load(items[i], next);
-                ranges[pending++] = {bounds[part], bounds[part + 1], next};
+                    load(items[i], items[i].Index(), next);
+                ranges[pending++] = {bounds[part], bounds[part + 1], next, median, part};
             }
     }
-    for (uint32_t i = 0; i < count; ++i)
-        order[i] = items[i].index;
     delete[] ranges;
+    return true;
+}
+
+} // namespace
+
+bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order)
+{
+    if (count == 0)
+        return true;
+    MedianItem* items = new (std::nothrow) MedianItem[count];
+    if (items == nullptr ||
+        !MedianSplit(count, items, [boxes](uint32_t i) { return boxes + size_t(i) * 6; }, [](uint32_t, uint32_t, int32_t) {}))
+    {
+        delete[] items;
+        crLog_Error("utlAlignedBoxTree_MedianLinkOrder - could not allocate %u ranges\n", count);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = items[i].Index();
     delete[] items;
     return true;
+}
+
+bool utlAlignedBoxTree_LinkInMedianOrder(utlAlignedBoxTree* tree, const uint16_t* nodes, uint32_t count)
+{
+    if (tree == nullptr || tree->root != utlAlignedBoxTree_None)
+        return false;
+    if (count == 0)
+        return true;
+    // A node named twice or outside the tree is left to the insertion, which reports it.
+    uint8_t* seen = new (std::nothrow) uint8_t[tree->nodeCount]();
+    if (seen == nullptr)
+        return false;
+    bool usable = true;
+    for (uint32_t i = 0; i < count && usable; ++i)
+    {
+        const uint16_t node = nodes[i];
+        usable = node < tree->nodeCount && seen[node] == 0;
+        if (usable)
+            seen[node] = 1;
+    }
+    delete[] seen;
+    MedianItem* items = usable ? new (std::nothrow) MedianItem[count] : nullptr;
+    // The nodes' boxes side by side: every level reads each one again.
+    float* boxes = items != nullptr ? new (std::nothrow) float[size_t(count) * 6] : nullptr;
+    if (boxes == nullptr)
+    {
+        delete[] items;
+        return false;
+    }
+    utlAlignedBoxTreeNode* records = tree->nodes;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        utlAlignedBoxTreeNode& record = records[nodes[i]];
+        record.below = record.overlapping = record.above = utlAlignedBoxTree_None;
+        std::copy_n(record.box, 6, boxes + size_t(i) * 6);
+    }
+    // Each part's median is linked before the rest of its part, so its insertion would stop
+    // at the empty slot of the range's median: the slot is filled directly.
+    const bool linked = MedianSplit(
+        count, items, [boxes](uint32_t i) { return boxes + size_t(i) * 6; },
+        [tree, records, nodes](uint32_t index, uint32_t parent, int32_t slot)
+        {
+            const uint16_t node = nodes[index];
+            if (parent == kNoParent)
+                tree->root = node;
+            else if (slot == 0)
+                records[nodes[parent]].below = node;
+            else if (slot == 1)
+                records[nodes[parent]].overlapping = node;
+            else
+                records[nodes[parent]].above = node;
+        });
+    delete[] items;
+    delete[] boxes;
+    if (!linked)
+        crLog_Error("utlAlignedBoxTree_LinkInMedianOrder - could not allocate %u ranges\n", count);
+    return linked;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,11 @@ void utlAlignedBoxTree_QueryPoint(utlAlignedBoxTree* tree, const float point[3],
 // which keeps the tree as shallow as its splits allow. Deterministic (ties go by
 // index). False, with order untouched, when its work stack cannot be allocated.
 bool utlAlignedBoxTree_MedianLinkOrder(const float* boxes, uint32_t count, uint32_t* order);
+// Links the nodes (unlinked) into the empty tree exactly as inserting them from
+// the root in their median link order would, without walking from the root for each. False,
+// with nothing linked, when the tree has a root, a node repeats or is outside the tree, or the
+// work arrays cannot be allocated: the caller then inserts them one by one.
+bool utlAlignedBoxTree_LinkInMedianOrder(utlAlignedBoxTree* tree, const uint16_t* nodes, uint32_t count);
 
 // The box query as an inline template for C++ callers: visit(uint16_t node) -> bool,
 // false ends the query. Same walk, same visits in the same order as

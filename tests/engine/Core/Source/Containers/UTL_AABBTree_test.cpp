@@ -552,3 +552,86 @@ TEST(UtlAlignedBoxTree, MedianLinkOrderKeepsItsOrder)
             hash = (hash ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
     EXPECT_EQ(hash, 12553356094540829815ull);
 }
+
+// Linking in median order directly gives the very links (root, below, overlapping, above of every
+// node) that inserting the nodes from the root in their median link order gives: the queries then
+// visit in the same order. A subset of the nodes in a scrambled order exercises node ids that are
+// not the boxes' indices; refusals leave the tree unlinked.
+TEST(UtlAlignedBoxTree, LinkInMedianOrderMatchesInsertingInThatOrder)
+{
+    std::vector<Box> row, stacked;
+    for (int i = 0; i < 700; ++i)
+    {
+        row.push_back({{float(i), 0, 0, float(i) + 0.5f, 1, 1}});
+        stacked.push_back({{0, 0, 0, 1, 1, 1}});
+    }
+    std::vector<Box> special = RandomBoxes(400, 41);
+    special[17].v[0] = special[40].v[4] = std::numeric_limits<float>::quiet_NaN();
+    special[60].v[2] = -0.0f;
+    special[60].v[5] = 0.0f;
+    special[61].v[2] = 0.0f;
+    special[61].v[5] = -0.0f;
+    special[80].v[3] = std::numeric_limits<float>::infinity();
+    special[81].v[1] = -std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        std::vector<Box> boxes;
+    } cases[] = {{"row", row}, {"stacked", stacked}, {"random", RandomBoxes(3000, 42)}, {"special", special},
+                 {"one", RandomBoxes(1, 43)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t total = uint32_t(c.boxes.size());
+        // Every third node left out (bar a tree of one), the rest named in a scrambled order.
+        std::vector<uint16_t> nodes;
+        for (uint32_t i = 0; i < total; ++i)
+            if (total == 1 || i % 3 != 1)
+                nodes.push_back(uint16_t(i));
+        std::shuffle(nodes.begin(), nodes.end(), std::mt19937(7));
+        const uint32_t n = uint32_t(nodes.size());
+        std::vector<float> boxes;
+        for (uint16_t node : nodes)
+            boxes.insert(boxes.end(), c.boxes[node].v, c.boxes[node].v + 6);
+        const auto fresh = [&]()
+        {
+            TreePtr tree(utlAlignedBoxTree_Create(total, 4));
+            for (const Box& b : c.boxes)
+                utlAlignedBoxTree_AddNode(tree.get(), b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+            return tree;
+        };
+        TreePtr inserted = fresh();
+        std::vector<uint32_t> order(n);
+        ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
+        for (uint32_t i : order)
+            Link(inserted.get(), nodes[i]);
+        TreePtr linked = fresh();
+        ASSERT_TRUE(utlAlignedBoxTree_LinkInMedianOrder(linked.get(), nodes.data(), n));
+        EXPECT_EQ(linked->root, inserted->root);
+        for (uint32_t i = 0; i < total; ++i)
+        {
+            const utlAlignedBoxTreeNode& a = linked->nodes[i];
+            const utlAlignedBoxTreeNode& b = inserted->nodes[i];
+            ASSERT_EQ(a.below, b.below) << "node " << i;
+            ASSERT_EQ(a.overlapping, b.overlapping) << "node " << i;
+            ASSERT_EQ(a.above, b.above) << "node " << i;
+        }
+    }
+
+    TreePtr tree(utlAlignedBoxTree_Create(4, 4));
+    for (int i = 0; i < 4; ++i)
+        utlAlignedBoxTree_AddNode(tree.get(), float(i), 0, 0, float(i) + 1, 1, 1);
+    const uint16_t repeated[] = {0, 2, 2};
+    const uint16_t outside[] = {0, 4};
+    EXPECT_FALSE(utlAlignedBoxTree_LinkInMedianOrder(tree.get(), repeated, 3));
+    EXPECT_FALSE(utlAlignedBoxTree_LinkInMedianOrder(tree.get(), outside, 2));
+    EXPECT_EQ(tree->root, utlAlignedBoxTree_None);
+    EXPECT_TRUE(utlAlignedBoxTree_LinkInMedianOrder(tree.get(), repeated, 0));
+    EXPECT_EQ(tree->root, utlAlignedBoxTree_None);
+    const uint16_t all[] = {3, 1, 0, 2};
+    ASSERT_TRUE(utlAlignedBoxTree_LinkInMedianOrder(tree.get(), all, 4));
+    EXPECT_NE(tree->root, utlAlignedBoxTree_None);
+    // A tree that has a root already is not linked again.
+    EXPECT_FALSE(utlAlignedBoxTree_LinkInMedianOrder(tree.get(), all, 4));
+    EXPECT_FALSE(utlAlignedBoxTree_LinkInMedianOrder(nullptr, all, 4));
+}
