@@ -1,0 +1,115 @@
+// The demo level's river in a drawn frame: "demo_river" puts the player alone south of the river's
+// mouth at the long lake's north shore, flying north down the valley, so the river winds away ahead
+// of him. Frame 60 on the headless GL device at 640 x 360 is compared with "demo_river_frame60.png"
+// in "reference/" beside this file; the same frame without the water pass shows the bare trough
+// and fails the comparison. The river's dark blue fills its band ahead of the plane with the water
+// pass and not without.
+// The reference is made anew, never in CI, by
+//     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoRiverWaterFrame
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
+#include "TW_TestSupport.h"
+
+namespace demo_river_frame
+{
+constexpr int kFrame = 60;
+constexpr int kTolerance = 8;
+constexpr double kMatchingShare = 0.995;
+constexpr double kPsnrFloor = 35.0;
+
+std::string Reference() { return std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_frame60.png"; }
+
+bool Matches(const twImageComparison& comparison)
+{
+    return comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
+           comparison.psnr >= kPsnrFloor;
+}
+
+std::string Describe(const twImageComparison& comparison)
+{
+    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
+           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
+           std::to_string(comparison.psnr) + " dB";
+}
+
+// The river's dark blue-green in the band from the plane's nose to the horizon, left and right of
+// the fuselage: blue above red, dark (the ground there is green, yellow or cream).
+int RiverPixels(const std::string& png)
+{
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    if (frame == nullptr || width != 640 || height != 360)
+    {
+        stbi_image_free(frame);
+        return -1;
+    }
+    int count = 0;
+    for (int y = 190; y < 290; ++y)
+        for (int x = 150; x < 480; ++x)
+        {
+            if (x >= 290 && x < 350)
+                continue;
+            const stbi_uc* p = frame + 3 * (y * width + x);
+            count += p[2] > p[0] + 20 && p[0] < 80 && p[1] < 110 && p[2] < 130 ? 1 : 0;
+        }
+    stbi_image_free(frame);
+    return count;
+}
+
+twGameRun RiverRun(const std::string& directory, const std::string& extra, const std::string& logName)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
+                            "/tarnwing -trace -bootlevel demo_river -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -screenshotframe " + std::to_string(kFrame) +
+                            " -screenshotexit -screenshotdir " + directory + extra,
+                        logName);
+}
+
+TEST(DemoRiverWaterFrame, TheRiverAheadMatchesItsReferenceAndTheFrameWithoutTheWaterPassDoesNot)
+{
+    twScopedTempDir directory;
+    const std::string shots = directory.Path() + "/shots";
+    std::filesystem::create_directories(shots);
+    const twGameRun run = RiverRun(shots, "", "river.txt");
+    if (twHeadlessRunHadNoGL(run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    const size_t error = run.log.find("\t: ERROR\t");
+    EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
+    const std::string png = shots + "/screenshot000.png";
+    ASSERT_TRUE(std::filesystem::exists(png));
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, Reference(), std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison comparison = twCompareFileWithReference(png, Reference(), kTolerance);
+    std::printf("river frame %d: %s\n", kFrame, Describe(comparison).c_str());
+    EXPECT_TRUE(Matches(comparison)) << Describe(comparison) << " (" << Reference() << ")";
+    const int river = RiverPixels(png);
+    std::printf("river frame %d: %d river pixels\n", kFrame, river);
+    EXPECT_GE(river, 4000);
+
+    const std::string bare = directory.Path() + "/nowater";
+    std::filesystem::create_directories(bare);
+    const twGameRun dry = RiverRun(bare, " -skipWaterPass", "nowater.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(dry, 0));
+    const std::string dryPng = bare + "/screenshot000.png";
+    const twImageComparison lost = twCompareFileWithReference(dryPng, Reference(), kTolerance);
+    std::printf("river frame %d without the water pass: %s\n", kFrame, Describe(lost).c_str());
+    EXPECT_TRUE(lost.sameSize);
+    EXPECT_FALSE(Matches(lost)) << Describe(lost);
+    const int left = RiverPixels(dryPng);
+    std::printf("river frame %d without the water pass: %d river pixels\n", kFrame, left);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 200) << "the river is the water pass's";
+}
+}  // namespace demo_river_frame
