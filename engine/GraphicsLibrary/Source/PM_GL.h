@@ -61,8 +61,11 @@ enum : GLenum
     PM_GL_SAMPLER_CUBE = 0x8B60,
     PM_GL_SAMPLER_2D_SHADOW = 0x8B62,
     PM_GL_UNIFORM = 0x92E1,
-    PM_GL_REFERENCED_BY_VERTEX_SHADER = 0x930A,
-    PM_GL_REFERENCED_BY_FRAGMENT_SHADER = 0x930E,
+    PM_GL_REFERENCED_BY_VERTEX_SHADER = 0x9306,
+    PM_GL_REFERENCED_BY_FRAGMENT_SHADER = 0x930A,
+    PM_GL_PROGRAM_OUTPUT = 0x92E4,
+    PM_GL_ACTIVE_RESOURCES = 0x92F5,
+    PM_GL_LOCATION = 0x930E,
     PM_GL_UPPER_LEFT = 0x8CA2,
     PM_GL_ZERO_TO_ONE = 0x935F,
     PM_GL_SCISSOR_TEST = 0x0C11,
@@ -264,6 +267,7 @@ enum : GLenum
     X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))                                      \
     X(void, GetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))                      \
     X(void, GetProgramResourceiv, (GLuint, GLenum, GLuint, GLsizei, const GLenum*, GLsizei, GLsizei*, GLint*))    \
+    X(void, GetProgramInterfaceiv, (GLuint, GLenum, GLenum, GLint*))                                              \
     X(void, ProgramUniform1i, (GLuint, GLint, GLint))                                                             \
     X(void, GetUniformfv, (GLuint, GLint, GLfloat*))                                                              \
     X(void, ProgramUniform1fv, (GLuint, GLint, GLsizei, const GLfloat*))                                          \

@@ -86,6 +86,8 @@ const pmBlendState* s_lastBlend = nullptr;
 const pmBlendState* s_currentBlend = nullptr;
 SamplerSlot s_samplers[k_samplers];
 uint32_t s_writeMasks[4] = {15, 15, 15, 15};
+// The bound program's colour outputs (all until one is bound).
+uint32_t s_programOutputs = 0xF;
 GLuint s_samplerObjects[k_samplers] = {};
 // One sampler object for each set of values applied, made once: a slot whose state changes binds
 // another object, where rewriting the slot's own object's parameters makes the driver re-derive
@@ -463,7 +465,36 @@ void pmWriteMask_Set(uint32_t mask, uint32_t target)
         s_writeMasks[target] = mask;
     pmNullDevice_Record("RS ColorWriteEnable %u 0x%X", target, mask);
     if (pmGL_IsAvailable())
+    {
+        if (target > 0 && (s_programOutputs & (1u << target)) == 0)
+            mask = 0;
         pmGL.ColorMaski(target, (mask & 1u) != 0, (mask & 2u) != 0, (mask & 4u) != 0, (mask & 8u) != 0);
+    }
+}
+
+void pmWriteMask_Reapply()
+{
+    if (!pmGL_IsAvailable())
+        return;
+    for (uint32_t target = 0; target < 4; ++target)
+    {
+        const uint32_t mask = target == 0 || (s_programOutputs & (1u << target)) != 0 ? s_writeMasks[target] : 0u;
+        pmGL.ColorMaski(target, (mask & 1u) != 0, (mask & 2u) != 0, (mask & 4u) != 0, (mask & 8u) != 0);
+    }
+}
+
+void pmWriteMask_SetProgramOutputs(uint32_t outputs)
+{
+    const uint32_t changed = (outputs ^ s_programOutputs) & 0xEu;
+    s_programOutputs = outputs;
+    if (changed == 0 || !pmGL_IsAvailable())
+        return;
+    for (uint32_t target = 1; target < 4; ++target)
+        if ((changed & (1u << target)) != 0)
+        {
+            const uint32_t mask = (outputs & (1u << target)) != 0 ? s_writeMasks[target] : 0u;
+            pmGL.ColorMaski(target, (mask & 1u) != 0, (mask & 2u) != 0, (mask & 4u) != 0, (mask & 8u) != 0);
+        }
 }
 
 uint32_t pmWriteMask_Get(uint32_t target)

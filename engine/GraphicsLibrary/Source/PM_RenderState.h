@@ -133,6 +133,12 @@ bool pmSamplerState_IsPredefined(const pmSamplerState* state);
 void pmSamplerState_Flush();
 void pmWriteMask_Set(uint32_t mask, uint32_t target);
 uint32_t pmWriteMask_Get(uint32_t target);
+// The colour outputs the bound program writes (bit n: location n). A target past the first that
+// the program leaves unwritten is masked off while it is bound: GL leaves such a target's values
+// undefined, and the scene's view-depth target would take whatever the draw left there.
+void pmWriteMask_SetProgramOutputs(uint32_t outputs);
+// Sends the write masks in force again (after a clear that set its own).
+void pmWriteMask_Reapply();
 void pmRenderState_ForgetPredefined();
 void pmRenderState_ApplyDefaults();
 // The alpha test in force (no fixed-function alpha test in GL core: shaders read it).

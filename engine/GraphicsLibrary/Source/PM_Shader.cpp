@@ -49,6 +49,7 @@ struct ShTechnique
     std::string name;
     int32_t passCount = 0;
     std::vector<GLuint> programs;  // one per pass; empty without GL
+    std::vector<uint32_t> outputs; // each pass's colour outputs, bit n for location n
     std::vector<ShParam> params[ShKind_Count];
     GLint worldViewProjection = -1;  // pass 0's location of the symbol overridden by apply
     uint32_t generation = 0;
@@ -332,6 +333,23 @@ GLuint ShCompileStage(GLenum stage, const std::string& body, const char* name)
     return shader;
 }
 
+// The colour outputs a linked program writes: bit n for location n (0 to 3).
+uint32_t ShProgramOutputs(GLuint program)
+{
+    GLint count = 0;
+    pmGL.GetProgramInterfaceiv(program, PM_GL_PROGRAM_OUTPUT, PM_GL_ACTIVE_RESOURCES, &count);
+    uint32_t outputs = 0;
+    for (GLint index = 0; index < count; ++index)
+    {
+        const GLenum property = PM_GL_LOCATION;
+        GLint location = -1;
+        pmGL.GetProgramResourceiv(program, PM_GL_PROGRAM_OUTPUT, GLuint(index), 1, &property, 1, nullptr, &location);
+        if (location >= 0 && location < 4)
+            outputs |= 1u << location;
+    }
+    return outputs;
+}
+
 GLuint ShBuildProgram(const ShPassSource& pass, const char* name)
 {
     const GLuint vs = ShCompileStage(PM_GL_VERTEX_SHADER, pass.vertex, name);
@@ -508,6 +526,7 @@ bool ShBuildTechnique(const ShTechniqueSource& source, const char* shader, ShTec
         if (program == 0)
             return false;
         technique->programs.push_back(program);
+        technique->outputs.push_back(ShProgramOutputs(program));
     }
     if (technique->passCount > 1)
         crLog_Warning("pmShader_Load() has loaded shader \"%s\" with a default technique more than one pass! This is "
@@ -599,12 +618,14 @@ bool ShIsBound(const ShTechnique& technique)
     return technique.programs.size() == 1 && technique.programs[0] == s_shBoundProgram;
 }
 
-void ShUseProgram(GLuint program)
+void ShUseProgram(const ShTechnique& technique, size_t pass)
 {
+    const GLuint program = technique.programs[pass];
     if (program == s_shBoundProgram)
         return;
     pmGL.UseProgram(program);
     s_shBoundProgram = program;
+    pmWriteMask_SetProgramOutputs(pass < technique.outputs.size() ? technique.outputs[pass] : 0xFu);
     pmProfile_CountProgram(program);
 }
 
@@ -1077,7 +1098,7 @@ int32_t pmShaderW32DX9_SetupPass(int32_t pass)
     if (technique == nullptr || technique->passCount == 0 || pass < 0 || pass >= technique->passCount)
         return 0;
     if (pass < int32_t(technique->programs.size()) && pmGL_IsAvailable())
-        ShUseProgram(technique->programs[size_t(pass)]);
+        ShUseProgram(*technique, size_t(pass));
     return 1;
 }
 
@@ -1094,7 +1115,7 @@ bool pmShader_Apply(const float* worldViewProjection)
     const ShTechnique* technique = ShInUse(s_shCurrent);
     if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
         return false;
-    ShUseProgram(technique->programs[0]);
+    ShUseProgram(*technique, 0);
     pmShaderW32DX9_Flush();
     if (technique->worldViewProjection >= 0 && worldViewProjection != nullptr)
         // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.

@@ -592,8 +592,8 @@ void pmTarget_Clear(pmTarget* target, const pmTargetClear* request)
     if (stencil)
         bits |= PM_GL_STENCIL_BUFFER_BIT;
     pmGL.Clear(bits);
-    for (GLuint i = 0; i < k_tgtMaxColour; ++i)
-        pmGL.ColorMaski(i, 1, 1, 1, 1);
+    // The draws after the clear write what the write masks and the bound program say.
+    pmWriteMask_Reapply();
     pmGL.Disable(PM_GL_SCISSOR_TEST);
     pmRenderState_ForgetPredefined();
     TgtFlushScissorRect(target);

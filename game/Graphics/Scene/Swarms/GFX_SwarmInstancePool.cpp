@@ -5,6 +5,10 @@
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_PoolTable.h"
+#include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_EffectInstance.h"
+#include "SL_EffectReference.h"
+#include "Particles/System/SL_ParticleSystem.h"
 
 gfxSwarmInstancePool::gfxSwarmInstancePool(const char* instanceTypeName, uint32_t count)
     : m_instanceTypeName(instanceTypeName), m_inUse(count, 0), m_transforms(count)
@@ -60,12 +64,54 @@ void gfxSwarmInstancePool_FreeElements(void* memory)
     mem_Free(memory);
 }
 
+slEffectInstance* gfxSwarmVehicleInstance::GetEffect(int32_t slot) const
+{
+    if (slot < 0 || slot >= gfxSwarmVehicleInstance_EffectSlots || effectGeneration != slEffectSystem::GetGeneration())
+        return nullptr;
+    return effects[slot];
+}
+
+void gfxSwarmVehicleInstance::SetEffect(int32_t slot, slEffectInstance* effect)
+{
+    if (slot < 0 || slot >= gfxSwarmVehicleInstance_EffectSlots)
+        return;
+    const uint32_t generation = slEffectSystem::GetGeneration();
+    if (effectGeneration != generation)
+    {
+        // The instances the slots named lost their binding: nothing of them is touched.
+        std::memset(effects, 0, sizeof(effects));
+        effectGeneration = generation;
+    }
+    if (effect != nullptr)
+        ++effect->useCount;
+    slEffectPointer{effects[slot]}.Release();
+    effects[slot] = effect;
+}
+
+void gfxSwarmVehicleInstance::ReleaseEffects()
+{
+    const bool live = effectGeneration == slEffectSystem::GetGeneration();
+    gfxParticleEffectManager* manager = gfxParticleEffectManager::GetInstance();
+    for (slEffectInstance*& effect : effects)
+    {
+        if (effect != nullptr && live)
+        {
+            if (manager != nullptr)
+                manager->ReleaseEffect(&effect);
+            else
+                slEffectPointer{effect}.Release();
+        }
+        effect = nullptr;
+    }
+}
+
 void gfxSwarmVehicleInstance::Reset()
 {
     forcedLod = -1;
     currentLod = nullptr;
     damage = 0.0f;
     std::memset(turretAngles, 0, sizeof(turretAngles));
+    ReleaseEffects();
     ++resetCount;
 }
 

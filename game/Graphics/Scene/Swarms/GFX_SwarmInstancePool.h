@@ -19,11 +19,13 @@
 #include "systemsproxy/DataFlow/DF_Store.h"
 
 class gfxSwarmVehicleLOD;
+class slEffectInstance;
 
 // A vehicle, flak gun, train or searchlight as it is drawn: its world matrix, the LOD it is
 // forced to (-1: by distance), the actor's levels it draws from, its damage (1 or more: the
 // wreck) and the {elevation, heading} of each turret pair of its model.
 constexpr int32_t gfxSwarmVehicleInstance_MaxTurretPairs = 40;
+constexpr int32_t gfxSwarmVehicleInstance_EffectSlots = 40;
 struct gfxSwarmVehicleInstance
 {
     uint32_t flags = 0;
@@ -38,6 +40,11 @@ struct gfxSwarmVehicleInstance
     // Set to -100 when attached (not read by the draw).
     float attachMark = -100.0f;
     float turretAngles[gfxSwarmVehicleInstance_MaxTurretPairs][2] = {};
+    // The effects the instance plays (a simple vehicle's turret k: its muzzle flash in slot k).
+    // A filled slot holds one use of its instance; the slots filled since the effect system was
+    // last emptied (its generation) are the only ones touched again.
+    slEffectInstance* effects[gfxSwarmVehicleInstance_EffectSlots] = {};
+    uint32_t effectGeneration = 0;
     float scale = 1.0f;
 
     void SetWorldMatrix(const maMatrix4x4& world) { matrix = world; }
@@ -50,8 +57,16 @@ struct gfxSwarmVehicleInstance
             turretAngles[index][1] = heading;
         }
     }
-    // Forced LOD -1, no current LOD, no damage, turrets straight (entities call it when they
-    // take and give back an instance).
+    // The slot's effect, null when it is empty, out of range or its effect system was emptied.
+    slEffectInstance* GetEffect(int32_t slot) const;
+    // Drops the use the slot held and takes one on the effect (null empties the slot); a slot out
+    // of range is left alone.
+    void SetEffect(int32_t slot, slEffectInstance* effect);
+    // Every filled slot's effect released through the particle effect manager (it goes at once)
+    // and the slots cleared.
+    void ReleaseEffects();
+    // Forced LOD -1, no current LOD, no damage, turrets straight, the effects released (entities
+    // call it when they take and give back an instance).
     void Reset();
     void Attach(gfxSwarmVehicleLOD* levels, float actorScale);
     void Detach();

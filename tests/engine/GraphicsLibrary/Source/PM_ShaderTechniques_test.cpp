@@ -12,7 +12,9 @@
 #include "PM_NullDevice.h"
 #include "PM_RenderState.h"
 #include "PM_Draw.h"
+#include "PM_RenderControl.h"
 #include "PM_Shader.h"
+#include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
@@ -605,4 +607,133 @@ TEST_F(PmShaderGL, TheSymbolsSamplerDecidesHowATextureIsReadPastItsEdge)
     pmDrawImmediateVertices_Shutdown();
     pmShader_Destroy(shader);
     pmTexture_Destroy(texture);
+}
+
+// A sampler is a pixel sampler when the fragment stage reads it and a vertex one when only the
+// vertex stage does, whatever location the linker gave it: the only uniform of each program has
+// location 0. A pixel sampler's unit is below 16, a vertex sampler's from 16.
+TEST_F(PmShaderGL, ASamplersStageDecidesItsUnitAtAnyLocation)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    const struct
+    {
+        const char* name;
+        std::string source;
+        bool pixel;
+    } cases[] = {
+        {"fragmentonly", Pass("", "uniform sampler2D m_only;\n", "texture(m_only, vec2(0.5))"), true},
+        {"vertexonly", Pass("uniform sampler2D m_only;\n", "", "vec4(1.0)", "a_position + texture(m_only, vec2(0.5))"),
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_files[std::string(c.name) + ".shader.w32"] = "technique Default\npass P\n" + c.source;
+        pmShader* shader = pmShader_Load(c.name);
+        ASSERT_NE(shader, nullptr);
+        const GLuint program = pmShader_GetProgram(shader, 0);
+        ASSERT_EQ(pmGL.GetUniformLocation(program, "m_only"), 0);
+        pmShader_SetCurrent(shader);
+        const std::vector<float> unit = Uniform("m_only", 1);
+        EXPECT_EQ(unit[0] < 16.0f, c.pixel) << "unit " << unit[0];
+        EXPECT_GE(unit[0], 0.0f);
+        pmShader_SetCurrent(nullptr);
+        pmShader_Destroy(shader);
+    }
+}
+
+// A program that writes only its first colour output leaves a second target as it was (GL would
+// leave it undefined); one that writes both fills both, and the first again leaves it alone.
+TEST_F(PmShaderGL, ATargetTheProgramDoesNotWriteKeepsItsValues)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    // Six vertices covering the view from their index, whatever the immediate quad's positions.
+    const std::string vertex = "@vertex\n#version 330 core\nin vec4 a_position;\nvoid main()\n{\n"
+                               "    const vec2 k[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),\n"
+                               "                              vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));\n"
+                               "    gl_Position = vec4(k[gl_VertexID % 6], 0.0, 1.0) + a_position * 0.0;\n}\n";
+    s_files["first.shader.w32"] = "technique Default\npass P\n" + vertex +
+                                  "@fragment\n#version 330 core\nout vec4 o_colour;\nvoid main()\n{\n"
+                                  "    o_colour = vec4(0.0, 1.0, 0.0, 1.0);\n}\n";
+    s_files["both.shader.w32"] = "technique Default\npass P\n" + vertex +
+                                 "@fragment\n#version 330 core\nlayout(location = 0) out vec4 o_colour;\n"
+                                 "layout(location = 1) out vec4 o_second;\nvoid main()\n{\n"
+                                 "    o_colour = vec4(0.0, 1.0, 0.0, 1.0);\n    o_second = vec4(1.0, 1.0, 0.0, 1.0);\n}\n";
+    pmShader* first = pmShader_Load("first");
+    pmShader* twoOutputs = pmShader_Load("both");
+
+    const pmTextureFormat argb = 11;
+    const pmTargetParameters params = {16, 16, 2, {argb, argb, pmTextureFormat_None, pmTextureFormat_None},
+                                       pmTextureFormat_None, 0, 0};
+    pmViewport* viewport = pmViewport_CreateOffscreen(&params);
+    pmTarget* target = viewport != nullptr ? pmViewport_GetTarget(viewport) : nullptr;
+    pmTexture* colour = target != nullptr ? pmTarget_CreateMatchingColorTexture("colour", target, 0, 1) : nullptr;
+    pmTexture* second = target != nullptr ? pmTarget_CreateMatchingColorTexture("second", target, 1, 1) : nullptr;
+    // The second texture read back as the colour of a target of its own.
+    const pmTargetParameters one = {16, 16, 1, {argb, pmTextureFormat_None, pmTextureFormat_None, pmTextureFormat_None},
+                                    pmTextureFormat_None, 0, 0};
+    pmTarget* reader = pmTarget_Create(&one, nullptr);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+    if (first != nullptr && twoOutputs != nullptr && colour != nullptr && second != nullptr && reader != nullptr)
+    {
+        pmTarget_SetColorTexture(target, colour, 0);
+        pmTarget_SetColorTexture(target, second, 1);
+        pmTarget_SetColorTexture(reader, second, 0);
+        pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+        // One frame: cleared or not, drawn with the shader or not; the second target's pixels.
+        const auto frame = [&](bool clear, pmShader* shader, uint32_t* firstPixel) {
+            std::vector<uint32_t> pixels(16 * 16);
+            if (pmRenderControl_BeginRender() != 1)
+                return std::vector<uint32_t>();
+            pmViewport_BeginRender(viewport, clear ? uint32_t(pmClear_All) : 0u, 1.0f, 0);
+            if (shader != nullptr)
+            {
+                pmImmediate2D_SetShader(shader);
+                pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xffffffffu);
+                pmImmediate2D_SetShader(nullptr);
+            }
+            pmViewport_EndRender(viewport);
+            pmRenderControl_EndRender();
+            if (pmTarget_GetPixels(target, pixels.data(), pixels.size() * 4) != 1)
+                return std::vector<uint32_t>();
+            *firstPixel = pixels[8 * 16 + 8];
+            if (pmTarget_GetPixels(reader, pixels.data(), pixels.size() * 4) != 1)
+                return std::vector<uint32_t>();
+            return pixels;
+        };
+        uint32_t cleared = 0, green = 0, stillGreen = 0, greenAgain = 0;
+        const std::vector<uint32_t> clearedSecond = frame(true, nullptr, &cleared);
+        ASSERT_EQ(clearedSecond.size(), 256u);
+        const uint32_t blue = clearedSecond[0];
+        EXPECT_EQ(clearedSecond, std::vector<uint32_t>(256, blue));
+        // The first output only: the second target stays cleared.
+        EXPECT_EQ(frame(true, first, &green), clearedSecond);
+        EXPECT_NE(green, cleared);
+        // Both outputs: the second target takes the yellow everywhere.
+        const std::vector<uint32_t> yellow = frame(true, twoOutputs, &stillGreen);
+        ASSERT_EQ(yellow.size(), 256u);
+        EXPECT_NE(yellow[0], blue);
+        EXPECT_EQ(yellow, std::vector<uint32_t>(256, yellow[0]));
+        EXPECT_EQ(stillGreen, green);
+        // The first output only again, over the yellow without a clear: the yellow stays.
+        EXPECT_EQ(frame(false, first, &greenAgain), yellow);
+        EXPECT_EQ(greenAgain, green);
+        EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    }
+    else
+        ADD_FAILURE() << "shaders or targets not made";
+    pmShader_SetCurrent(nullptr);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    if (reader != nullptr)
+        pmTarget_Destroy(reader);
+    if (viewport != nullptr)
+        pmViewport_Destroy(viewport);
+    for (pmTexture* texture : {colour, second})
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
+    for (pmShader* shader : {first, twoOutputs})
+        if (shader != nullptr)
+            pmShader_Destroy(shader);
 }

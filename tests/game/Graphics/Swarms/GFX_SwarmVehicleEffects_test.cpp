@@ -1,5 +1,5 @@
-// The simple vehicles' turret firing requests answered by the swarm pass, and the step's place
-// in the swarm bridge's hooks.
+// The simple vehicles' turret firing requests answered by the swarm pass, their muzzle flashes in
+// the instances' effect slots, and the step's place in the swarm bridge's hooks.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,11 @@
 #include "AI/Events/AI_SoundHooks.h"
 #include "AI/Flight/AI_VehicleEntity.h"
 #include "AI/World/AI_SwarmActorBridge.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
+#include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_EffectInstance.h"
+#include "SL_EffectReference.h"
 
 namespace
 {
@@ -115,4 +119,122 @@ TEST_F(SwarmVehicleEffectsTest, InstallingReplacesOnlyTheEffectsHookAndUninstall
     EXPECT_EQ(&aiSwarmBridge_GetHooks(), before);
     gfxSwarmVehicleEffects_Uninstall();
     EXPECT_EQ(&aiSwarmBridge_GetHooks(), before);
+}
+
+// The muzzle flashes through the instance's effect slots: started at the turret on a start
+// request with the looping handler, following the turret while it fires, stopped and dropped on a
+// stop request; a turret without an effect starts none.
+namespace
+{
+slEffectPrototype s_flash{nullptr};
+slEffectID FlashOf(const aiVehicleEntity&, int32_t turret)
+{
+    return turret == 3 ? nullptr : &s_flash;
+}
+
+maMatrix4x4 At(float x, float y, float z)
+{
+    maMatrix4x4 m = maMatrix4x4_Identity;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+} // namespace
+
+TEST_F(SwarmVehicleEffectsTest, MuzzleFlashesStartAtTheTurretFollowItAndStopInTheirSlots)
+{
+    gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+    effects.CreateEffectSystem();
+    gfxSwarmActorVehicle actor(2);
+    gfxSwarmVehicleInstance* instance = actor.GetInstance(1);
+    ASSERT_NE(instance, nullptr);
+    instance->SetWorldMatrix(At(10.0f, 2.0f, -5.0f));
+    gfxSwarmVehicleMuzzles muzzles;
+    muzzles.actor = &actor;
+    muzzles.instance = instance;
+    muzzles.effectOf = &FlashOf;
+
+    vehicle.SetTurretFiring(0, aiVehicleTurretFiring_StartRequested);
+    vehicle.SetTurretFiring(3, aiVehicleTurretFiring_StartRequested);
+    gfxSwarmVehicleEffects_StepTurrets(vehicle, &FakeSpec, &muzzles);
+    slEffectInstance* flash = instance->GetEffect(0);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(instance->GetEffect(3), nullptr) << "no effect named";
+    EXPECT_EQ(effects.GetEffectSystem()->GetInstanceCount(), 1u);
+    EXPECT_EQ(flash->GetPrototype(), &s_flash);
+    EXPECT_NE(flash->GetHandler(), nullptr);
+    EXPECT_EQ(flash->useCount, 1) << "the slot's use only";
+    EXPECT_FLOAT_EQ(flash->GetPosition()[0], 10.0f);
+    EXPECT_FLOAT_EQ(flash->GetPosition()[1], 2.0f);
+    EXPECT_FLOAT_EQ(flash->GetPosition()[2], -5.0f);
+    EXPECT_EQ(s_starts.size(), 2u) << "the sounds start as before";
+
+    // Firing: the flash goes where the turret goes.
+    instance->SetWorldMatrix(At(12.0f, 2.0f, -1.0f));
+    gfxSwarmVehicleEffects_StepTurrets(vehicle, &FakeSpec, &muzzles);
+    EXPECT_EQ(instance->GetEffect(0), flash);
+    EXPECT_FLOAT_EQ(flash->GetPosition()[0], 12.0f);
+    EXPECT_FLOAT_EQ(flash->GetPosition()[2], -1.0f);
+
+    // Stopped: its particles die out, the slot lets it go.
+    vehicle.SetTurretFiring(0, aiVehicleTurretFiring_StopRequested);
+    gfxSwarmVehicleEffects_StepTurrets(vehicle, &FakeSpec, &muzzles);
+    EXPECT_EQ(instance->GetEffect(0), nullptr);
+    EXPECT_EQ(flash->useCount, 0);
+    EXPECT_NE(flash->GetFlags() & slEffectInstanceFlag_Stopping, 0u);
+    EXPECT_EQ(vehicle.GetTurretFiring(0), aiVehicleTurretFiring_Idle);
+
+    // Without an instance the states and sounds still change, and no flash starts.
+    vehicle.SetTurretFiring(1, aiVehicleTurretFiring_StartRequested);
+    gfxSwarmVehicleMuzzles none;
+    gfxSwarmVehicleEffects_StepTurrets(vehicle, &FakeSpec, &none);
+    EXPECT_EQ(vehicle.GetTurretFiring(1), aiVehicleTurretFiring_Firing);
+    EXPECT_EQ(instance->GetEffect(1), nullptr);
+    effects.DestroyAllEffects();
+}
+
+TEST_F(SwarmVehicleEffectsTest, ResettingAnInstanceReleasesItsEffectsAndAnEmptiedSystemsAreLeftAlone)
+{
+    gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+    effects.CreateEffectSystem();
+    gfxSwarmActorVehicle actor(1);
+    gfxSwarmVehicleInstance* instance = actor.GetInstance(0);
+    ASSERT_NE(instance, nullptr);
+    const auto start = [&](int32_t slot) {
+        slEffectInstance* made = nullptr;
+        effects.CreateEffect(&made, &s_flash, nullptr);
+        instance->SetEffect(slot, made);
+        slEffectPointer{made}.Release();
+        return made;
+    };
+    slEffectInstance* first = start(0);
+    slEffectInstance* last = start(gfxSwarmVehicleInstance_EffectSlots - 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(instance->GetEffect(gfxSwarmVehicleInstance_EffectSlots - 1), last);
+    // Slots out of range hold nothing and take nothing.
+    instance->SetEffect(gfxSwarmVehicleInstance_EffectSlots, first);
+    instance->SetEffect(-1, first);
+    EXPECT_EQ(instance->GetEffect(gfxSwarmVehicleInstance_EffectSlots), nullptr);
+    EXPECT_EQ(first->useCount, 1);
+    // Replacing a slot's effect moves the use.
+    instance->SetEffect(0, last);
+    EXPECT_EQ(first->useCount, 0);
+    EXPECT_EQ(last->useCount, 2);
+    instance->Reset();
+    EXPECT_EQ(instance->GetEffect(0), nullptr);
+    EXPECT_EQ(instance->GetEffect(gfxSwarmVehicleInstance_EffectSlots - 1), nullptr);
+    EXPECT_EQ(last->useCount, 0);
+
+    // The system emptied while a slot held an effect: the slot reads empty and a reset does not
+    // touch the instance (DestroyAll took its use already).
+    slEffectInstance* held = start(5);
+    ASSERT_NE(held, nullptr);
+    effects.DestroyAllEffects();
+    EXPECT_EQ(instance->GetEffect(5), nullptr);
+    held->useCount = 7;
+    instance->Reset();
+    EXPECT_EQ(held->useCount, 7);
+    held->useCount = 0;
 }

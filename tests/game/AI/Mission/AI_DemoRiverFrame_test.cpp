@@ -1,0 +1,187 @@
+// The demo level's river in a drawn frame: "demo_river" puts the player alone south of the river's
+// mouth at the long lake's north shore, flying north down the valley, so the river winds away ahead
+// of him. Frame 60 on the headless GL device at 640 x 360 is compared with "demo_river_frame60.png"
+// in "reference/" beside this file; the same frame without the water pass shows the bare trough
+// and fails the comparison. The river's dark blue fills its band ahead of the plane with the water
+// pass and not without. "demo_river_graded" is the same flight whose starting script raises the
+// world's contrast and brightness (World_SetContrast, World_SetBrightness): its frame 60 matches
+// "demo_river_graded_frame60.png", not the plain river's, and is brighter with a wider spread of
+// brightness above the HUD.
+// The references are made anew, never in CI, by
+//     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DemoRiverWaterFrame
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
+#include "TW_TestSupport.h"
+
+namespace demo_river_frame
+{
+constexpr int kFrame = 60;
+constexpr int kTolerance = 8;
+constexpr double kMatchingShare = 0.995;
+constexpr double kPsnrFloor = 35.0;
+
+std::string Reference(const std::string& mission = "demo_river")
+{
+    return std::string(TW_MISSION_REFERENCE_DIR) + "/" + mission + "_frame60.png";
+}
+
+bool Matches(const twImageComparison& comparison)
+{
+    return comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
+           comparison.psnr >= kPsnrFloor;
+}
+
+std::string Describe(const twImageComparison& comparison)
+{
+    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
+           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
+           std::to_string(comparison.psnr) + " dB";
+}
+
+// The river's dark blue-green in the band from the plane's nose to the horizon, left and right of
+// the fuselage: blue above red, dark (the ground there is green, yellow or cream).
+int RiverPixels(const std::string& png)
+{
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    if (frame == nullptr || width != 640 || height != 360)
+    {
+        stbi_image_free(frame);
+        return -1;
+    }
+    int count = 0;
+    for (int y = 190; y < 290; ++y)
+        for (int x = 150; x < 480; ++x)
+        {
+            if (x >= 290 && x < 350)
+                continue;
+            const stbi_uc* p = frame + 3 * (y * width + x);
+            count += p[2] > p[0] + 20 && p[0] < 80 && p[1] < 110 && p[2] < 130 ? 1 : 0;
+        }
+    stbi_image_free(frame);
+    return count;
+}
+
+// The mean and the standard deviation of the brightness (0.299 R + 0.587 G + 0.114 B) of the rows
+// above the HUD's read-outs; {-1, -1} for an unreadable picture.
+std::pair<double, double> Brightness(const std::string& png)
+{
+    int width = 0, height = 0, stored = 0;
+    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    if (frame == nullptr || width != 640 || height != 360)
+    {
+        stbi_image_free(frame);
+        return {-1.0, -1.0};
+    }
+    double sum = 0.0, squares = 0.0;
+    const int count = 240 * width;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const stbi_uc* p = frame + 3 * (y * width + x);
+            const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += luma;
+            squares += luma * luma;
+        }
+    stbi_image_free(frame);
+    const double mean = sum / count;
+    return {mean, std::sqrt(std::max(0.0, squares / count - mean * mean))};
+}
+
+twGameRun RiverRun(const std::string& directory, const std::string& extra, const std::string& logName,
+                   const std::string& mission = "demo_river")
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build + "/tarnwing -trace -bootlevel " +
+                            mission + " -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -screenshotframe " + std::to_string(kFrame) +
+                            " -screenshotexit -screenshotdir " + directory + extra,
+                        logName);
+}
+
+TEST(DemoRiverWaterFrame, TheRiverAheadMatchesItsReferenceAndTheFrameWithoutTheWaterPassDoesNot)
+{
+    twScopedTempDir directory;
+    const std::string shots = directory.Path() + "/shots";
+    std::filesystem::create_directories(shots);
+    const twGameRun run = RiverRun(shots, "", "river.txt");
+    if (twHeadlessRunHadNoGL(run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    const size_t error = run.log.find("\t: ERROR\t");
+    EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
+    const std::string png = shots + "/screenshot000.png";
+    ASSERT_TRUE(std::filesystem::exists(png));
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, Reference(), std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison comparison = twCompareFileWithReference(png, Reference(), kTolerance);
+    std::printf("river frame %d: %s\n", kFrame, Describe(comparison).c_str());
+    EXPECT_TRUE(Matches(comparison)) << Describe(comparison) << " (" << Reference() << ")";
+    const int river = RiverPixels(png);
+    std::printf("river frame %d: %d river pixels\n", kFrame, river);
+    EXPECT_GE(river, 4000);
+
+    const std::string bare = directory.Path() + "/nowater";
+    std::filesystem::create_directories(bare);
+    const twGameRun dry = RiverRun(bare, " -skipWaterPass", "nowater.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(dry, 0));
+    const std::string dryPng = bare + "/screenshot000.png";
+    const twImageComparison lost = twCompareFileWithReference(dryPng, Reference(), kTolerance);
+    std::printf("river frame %d without the water pass: %s\n", kFrame, Describe(lost).c_str());
+    EXPECT_TRUE(lost.sameSize);
+    EXPECT_FALSE(Matches(lost)) << Describe(lost);
+    const int left = RiverPixels(dryPng);
+    std::printf("river frame %d without the water pass: %d river pixels\n", kFrame, left);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 200) << "the river is the water pass's";
+}
+TEST(DemoRiverWaterFrame, AScriptsContrastAndBrightnessGradeTheFrame)
+{
+    twScopedTempDir directory;
+    const std::string shots = directory.Path() + "/graded";
+    std::filesystem::create_directories(shots);
+    const twGameRun run = RiverRun(shots, "", "graded.txt", "demo_river_graded");
+    if (twHeadlessRunHadNoGL(run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    const size_t error = run.log.find("\t: ERROR\t");
+    EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
+    const std::string png = shots + "/screenshot000.png";
+    ASSERT_TRUE(std::filesystem::exists(png));
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, Reference("demo_river_graded"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison own = twCompareFileWithReference(png, Reference("demo_river_graded"), kTolerance);
+    std::printf("graded river frame %d: %s\n", kFrame, Describe(own).c_str());
+    EXPECT_TRUE(Matches(own)) << Describe(own);
+    const twImageComparison plain = twCompareFileWithReference(png, Reference(), kTolerance);
+    std::printf("graded river frame %d against the plain river: %s\n", kFrame, Describe(plain).c_str());
+    EXPECT_TRUE(plain.sameSize);
+    EXPECT_FALSE(Matches(plain)) << Describe(plain);
+    // About 209 and 42 against the plain river's 170 and 35.
+    const std::pair<double, double> graded = Brightness(png);
+    const std::pair<double, double> before = Brightness(Reference());
+    std::printf("brightness mean %.1f, spread %.1f; the plain river %.1f, %.1f\n", graded.first, graded.second,
+                before.first, before.second);
+    ASSERT_GE(before.first, 0.0);
+    EXPECT_GE(graded.first - before.first, 15.0);
+    EXPECT_GE(graded.second - before.second, 3.0);
+}
+}  // namespace demo_river_frame
