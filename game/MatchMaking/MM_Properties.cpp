@@ -120,11 +120,24 @@ void mmRegisterGameProperties()
     ngPropertyManager& properties = *manager;
     coMemoryPoolScope pool(coMemoryPoolType_Network);
 
-    std::vector<std::string>& maps = MapNames();
-    maps.clear();
-    maps.reserve(4);
-    for (const char* map : {"mp_london", "mp_dover", "mp_alps", "mp_berlin"})
-        maps.emplace_back(map);
+    {
+        // The names outlive the network pool (and every front end).
+        coMemoryPoolScope global(coMemoryPoolType_Global);
+        std::vector<std::string>& maps = MapNames();
+        maps.clear();
+        maps.reserve(4);
+        for (const char* map : {"mp_london", "mp_dover", "mp_alps", "mp_berlin"})
+            maps.emplace_back(map);
+    }
+
+    // A manager that outlived the last front end keeps its definitions: registering them again
+    // would double every index (and every lobby's values).
+    if (properties.FindGameDetailsProperty("IDS_game_mode") != nullptr ||
+        properties.FindPlayerProperty("Team") != nullptr)
+    {
+        crLog_Info("mmRegisterGameProperties: the properties are registered already\n");
+        return;
+    }
 
     const std::vector<std::string> offOn = Localised({"IDS_off", "IDS_on"});
     const std::vector<std::string> noYes = Localised({"IDS_no", "IDS_yes"});

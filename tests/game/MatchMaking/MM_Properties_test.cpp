@@ -194,4 +194,22 @@ TEST_F(mmPropertiesTest, WithoutThePlanePackFolderTheRestMoveUp)
     EXPECT_EQ(names[15], "IDS_lead_target_no_colon");
     EXPECT_EQ(Properties().FindGameDetailsProperty("IDS_plane_pack"), nullptr);
 }
+// A property manager that outlived the last front end (a system the front end did not make)
+// keeps its definitions: the next front end's registration adds none, and the map names stay.
+TEST_F(mmPropertiesTest, ASecondFrontEndStartRegistersNothingTwice)
+{
+    AddPack("Pack1", 1);
+    mmRegisterGameProperties();
+    const Texts first = GameNames();
+    const int32_t players = Properties().GetPlayerPropertyCount();
+    ASSERT_EQ(first.size(), 17u);
+    ASSERT_EQ(players, 13);
+
+    mmRegisterGameProperties();
+    EXPECT_EQ(GameNames(), first);
+    EXPECT_EQ(Properties().GetPlayerPropertyCount(), players);
+    EXPECT_EQ(mmGetMapNames(), Texts({"mp_london", "mp_dover", "mp_alps", "mp_berlin"}));
+    ngLobbyStandIn lobby("again");
+    EXPECT_EQ(lobby.GetGameDetails().m_values.GetValueCount(), 17u);
+}
 }  // namespace
