@@ -108,7 +108,8 @@ private:
 // The "LobbyScreen" screen of the folder, null when the folder or the screen is missing.
 mmLobbyScreen* mmLobbyScreen_Find();
 // The host asks the lobby page for Start Game (the page waits for another player and retries);
-// a client executes Start Game once the host's start reached its lobby, else nothing. False only
+// a client executes Start Game once the host's start reached its lobby (the game launched, or the
+// lobby starting), else nothing. False only
 // when the screen is missing.
 bool mmLobbyScreen_StartGame();
 // One more team-swap request when the network game allows swapping teams.
@@ -120,8 +121,5 @@ void mmLobbyScreen_ClearTeamSwaps();
 // The paced request: with an odd count, once more than half a second passed since the last one,
 // true (the request goes, the count is cleared and the time kept); an even count stays.
 bool mmLobbyScreen_TakeTeamSwapRequest(float now);
-// Where a client's swap request goes (the lobby messages' sender); null: not sent (logged).
-using mmLobbyTeamSwapSender = void (*)(int32_t networkId);
-void mmLobbyScreen_SetTeamSwapSender(mmLobbyTeamSwapSender sender);
 // The two calls as the test framework's lobby hooks.
 void mmLobbyScreen_SetTestHooks();
