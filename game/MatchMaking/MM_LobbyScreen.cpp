@@ -18,6 +18,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_LobbyMessages.h"
+#include "MatchMaking/MM_Properties.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_PlayerManager.h"
@@ -590,7 +591,7 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     }
     mmUiScreen_CreateTable(k_slotTable, {{"State", 256, false, true}, {"Private", 256, false, false}});
     BuildSlotGrid(teamGame, m_slotCount, m_handicap, handicapped);
-    mmUiScreen_CreateTable(k_planePackTable, {{"Label", 128, false, true}});
+    BuildPlanePackTable();
     std::vector<ActivePlayer> present;
     if (fwTable* players = mmUiScreen_FindTable("NetworkUI_Players"))
         for (uint32_t i = 0; i < players->GetRecordCount(); ++i)
@@ -614,6 +615,21 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
         coMemoryPools::PopPool(coMemoryPoolType(2));
     }
     mmUiScreen_Publish(k_lobbyFunctions);
+}
+
+void mmLobbyScreen::BuildPlanePackTable()
+{
+    fwTable* table = mmUiScreen_CreateTable(k_planePackTable, {{"Label", 128, false, true}});
+    const ngPropertyValue* mode = mmLobby_GameProperty("IDS_game_mode");
+    const ngPropertyValue* map = mmLobby_GameProperty("IDS_map");
+    const ngPropertyValue* pack = mmLobby_GameProperty("IDS_plane_pack");
+    const std::vector<std::string>& maps = mmGetMapNames();
+    if (table == nullptr || mode == nullptr || map == nullptr || pack == nullptr || map->GetAsInt() < 0 ||
+        size_t(map->GetAsInt()) >= maps.size())
+        return;
+    for (const std::string& label : mmPlanePackPlaneLabels(mmGetGameModeFolder(mode->GetAsInt()),
+                                                           maps[size_t(map->GetAsInt())].c_str(), pack->GetAsInt(), true))
+        table->AddRecord().SetFieldFromString("Label", label.c_str());
 }
 
 void mmLobbyScreen::UnregisterScriptFunctions(int32_t)

@@ -76,6 +76,9 @@ public:
     static bool ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers);
     // "PlayerTable" made again from "NetworkUI_Players": ID, Name, the ping class and the voice.
     void BuildPlayerTable();
+    // "PlanePackTable" made again: the planes of the first pack of the lobby's "IDS_plane_pack"
+    // for its mode and map; empty without them.
+    void BuildPlanePackTable();
     // The lobby's details changed: a client whose host ended the started game leaves the lobby
     // once (logged, error 39 posted); the page is told in every case.
     void OnGameDetailsChanged();

@@ -9,6 +9,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Network/NG_Properties.h"
 #include "Tracing/CR_Log.h"
@@ -102,6 +103,32 @@ bool PlanePackNames(std::vector<std::string>& names)
 const std::vector<std::string>& mmGetMapNames()
 {
     return MapNames();
+}
+
+std::vector<std::string> mmPlanePackPlaneLabels(const char* modeFolder, const char* mapName, int32_t packId,
+                                                bool firstPackOnly)
+{
+    std::vector<std::string> labels;
+    const dbObjectManager* objects = dbObjectManager::Instance();
+    if (objects == nullptr || modeFolder == nullptr || mapName == nullptr)
+        return labels;
+    const std::string path = std::string(k_planePackFolder) + modeFolder + "/" + mapName;
+    const dbFolder* folder = objects->GetRootFolder()->FindFolder(path.c_str());
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+    {
+        const dbNamedObject* object = folder->GetObjectAt(i);
+        if (object == nullptr || object->GetObjectType() != mePlanePack::GetStaticObjectType())
+            continue;
+        const auto* pack = static_cast<const mePlanePack*>(object);
+        if (packId < 0 || pack->Id != uint32_t(packId))
+            continue;
+        for (const mePlanePackPlane& plane : pack->Planes)
+            if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(plane.Plane.c_str()))
+                labels.emplace_back(record->Name.c_str());
+        if (firstPackOnly)
+            break;
+    }
+    return labels;
 }
 
 const char* mmGetGameModeFolder(int32_t mode)

@@ -22,3 +22,9 @@ void mmRegisterGameProperties();
 const std::vector<std::string>& mmGetMapNames();
 // The game-mode folder name of a mode value (0-based); null outside.
 const char* mmGetGameModeFolder(int32_t mode);
+// The "Name"s of the planes of the plane pack with "Id" packId in
+// "global/metagame/planepacks/<modeFolder>/<mapName>" whose records in "global/swarms/planes"
+// exist, in the packs' and their planes' order (only the first pack of that "Id" when asked);
+// none without the folder.
+std::vector<std::string> mmPlanePackPlaneLabels(const char* modeFolder, const char* mapName, int32_t packId,
+                                                bool firstPackOnly);
