@@ -28,7 +28,7 @@ constexpr int32_t k_fieldGameName = 1012;
 mmLanMatch::Ask s_ask = mmLanMatch::Ask_None;
 // The network mission played on each map, in the order of the lobby's "IDS_map" ("mp_london",
 // "mp_dover", "mp_alps", "mp_berlin"): the maps have no missions of their own yet. The first map
-// (where the online create page's map field starts) and the default one play the dogfight.
+// and the default one play the dogfight.
 constexpr const char* k_missions[] = {"network_dogfight", "mp_demo_dogfight", "network_dogfight",
                                       "network_conquest"};
 
