@@ -31,12 +31,20 @@ struct Row
     int32_t propertyValue;
 };
 
+// A key's localised text; the key itself while its string table is not loaded, so that the
+// choices of an enumeration stay apart (the pages tell them by their texts).
+std::string LocalisedOrKey(const char* key)
+{
+    const crString text = coLocalisedStrings_GetString(key);
+    return text.c_str()[0] != '\0' ? std::string(text.c_str()) : std::string(key);
+}
+
 std::vector<std::string> Localised(std::initializer_list<const char*> keys)
 {
     std::vector<std::string> texts;
     texts.reserve(keys.size());
     for (const char* key : keys)
-        texts.emplace_back(coLocalisedStrings_GetString(key).c_str());
+        texts.push_back(LocalisedOrKey(key));
     return texts;
 }
 
@@ -95,7 +103,7 @@ bool PlanePackNames(std::vector<std::string>& names)
                      [](const mePlanePack* a, const mePlanePack* b) { return a->Id < b->Id; });
     names.clear();
     for (const mePlanePack* pack : packs)
-        names.emplace_back(coLocalisedStrings_GetString(pack->GetName()).c_str());
+        names.push_back(LocalisedOrKey(pack->GetName()));
     return true;
 }
 } // namespace

@@ -259,4 +259,16 @@ TEST_F(mmPropertiesTest, ThePlaneTablesListTheNamedPacksPlanesThatHaveRecords)
     EXPECT_TRUE(mmPlanePackPlaneLabels("DeathMatch", "mp_alps", 2, false).empty());
     EXPECT_TRUE(mmPlanePackPlaneLabels(nullptr, "mp_alps", 2, false).empty());
 }
+// A key without a localised text (its string table not loaded yet) stands for itself, so that an
+// enumeration's choices stay apart: the pages tell them by their texts.
+TEST_F(mmPropertiesTest, KeysWithoutATextStandForThemselves)
+{
+    AddPack("Pack1", 1);
+    AddPack("Unnamed", 2);
+    mmRegisterGameProperties();
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("HandicappedTeam")),
+              Texts({"IDS_no", "IDS_Allied", "IDS_Axis"}));
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("IDS_plane_pack")), Texts({"<Pack1>", "Unnamed"}));
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("IDS_rounds")), Texts({"IDS_1", "<IDS_3>", "IDS_5", "IDS_7"}));
+}
 }  // namespace
