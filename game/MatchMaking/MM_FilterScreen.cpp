@@ -11,6 +11,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
 #include "MatchMaking/MM_LanMatch.h"
+#include "MatchMaking/MM_Properties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -221,6 +222,7 @@ void mmFilterScreen::RegisterScriptFunctions(int32_t)
     m_resetTime = crTime_GetSeconds() + kResetWaitSeconds;
     mmUiScreen_Publish(k_filterFunctions);
     mmUiScreen_CreateTable(k_filterPlanePackTable, {{"Label", 128, false, true}});
+    FillPlanePackTable();
     if (ngUiManager* ui = ngUiManager::GetInstance())
     {
         ui->SetFieldValueInterceptor(
@@ -396,9 +398,27 @@ void mmFilterScreen::OnGameProperty(ngUiInterceptedValue* value)
         property->SetFromInt(ChoosePlanePack(packs, property->GetAsInt(), std::atoi(value->text.c_str())));
     else if (value->id != k_planePackProperty || ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_CreateMatch)
         property->SetFromString(value->text.c_str());
+    FillPlanePackTable();
     if (ngUiManager* ui = ngUiManager::GetInstance())
         ui->OnPropertiesChanged();
     value->handled = true;
+}
+
+void mmFilterScreen::FillPlanePackTable()
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_CreateMatch)
+        return;
+    mmUiScreen_RemoveTable(k_filterPlanePackTable);
+    fwTable* table = mmUiScreen_CreateTable(k_filterPlanePackTable, {{"Label", 128, false, true}});
+    const int32_t modeValue = ui->GetFieldValueInt(k_modeField);
+    const int32_t mapValue = ui->GetFieldValueInt(k_mapField);
+    const ngPropertyValue* pack = mmFilter_GameProperty("IDS_plane_pack");
+    if (table == nullptr || pack == nullptr || modeValue < 1 || modeValue > 7 || mapValue < 1 || mapValue > 4)
+        return;
+    for (const std::string& label : mmPlanePackPlaneLabels(k_filterModeFolders[modeValue - 1],
+                                                           k_filterMapNames[mapValue - 1], pack->GetAsInt(), false))
+        table->AddRecord().SetFieldFromString("Label", label.c_str());
 }
 
 void mmFilterScreen::SaveSettings()

@@ -72,6 +72,9 @@ public:
     void OnFieldValue(ngUiInterceptedValue* value);
     void OnGameProperty(ngUiInterceptedValue* value);
     void SaveSettings();
+    // "PlanePackTable" made again on Create Match: the planes of every pack of the lobby's
+    // "IDS_plane_pack" for the mode and map the page's fields name; nothing on other pages.
+    void FillPlanePackTable();
 
 private:
     void BuildTable();

@@ -10,7 +10,6 @@
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_PlayerManager.h"
-#include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
 #include "NetworkUI/NGUI_ActionID.h"
@@ -27,8 +26,11 @@ constexpr int32_t k_itemQuickMatch = 5003;
 constexpr int32_t k_itemBrowse = 5004;
 constexpr int32_t k_fieldGameName = 1012;
 mmLanMatch::Ask s_ask = mmLanMatch::Ask_None;
-// The network missions a match can play, in the order of the lobby's "IDS_map".
-constexpr const char* k_missions[] = {"network_dogfight", "network_conquest", "mp_demo_dogfight"};
+// The network mission played on each map, in the order of the lobby's "IDS_map" ("mp_london",
+// "mp_dover", "mp_alps", "mp_berlin"): the maps have no missions of their own yet. The first map
+// and the default one play the dogfight.
+constexpr const char* k_missions[] = {"network_dogfight", "mp_demo_dogfight", "network_dogfight",
+                                      "network_conquest"};
 
 ngLanLobby* LanLobby()
 {
@@ -81,32 +83,7 @@ ngLobby* GetLobby()
 
 const char* GetFirstMission()
 {
-    return k_missions[0];
-}
-
-void RegisterGameProperties(ngPropertyManager& properties)
-{
-    if (properties.FindGameDetailsProperty("IDS_map") != nullptr)
-        return;
-    struct Property
-    {
-        const char* name;
-        int32_t field;
-        int32_t maximum;
-    };
-    const Property list[] = {{"IDS_map", k_fieldMap, int32_t(std::size(k_missions)) - 1},
-                             {"IDS_game_mode", k_fieldGameMode, 6},
-                             {"IDS_rounds", k_fieldRounds, 15}};
-    const ngPropertyIntValue zero(0);
-    for (const Property& property : list)
-    {
-        ngPropertyMatchMaking field;
-        field.m_name = property.name;
-        field.m_uiFieldId = property.field;
-        const ngPropertyConstraint_MinMax range(0, property.maximum);
-        properties.AddGameDetailsProperty(
-            ngPropertyDefinition(property.name, ngPropertyKind_Integer, &zero, &range, &field));
-    }
+    return k_missions[k_defaultMap];
 }
 
 bool ConfigureDiscovery()

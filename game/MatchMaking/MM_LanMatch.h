@@ -8,7 +8,6 @@
 #include <cstdint>
 
 class ngLobby;
-class ngPropertyManager;
 
 namespace mmLanMatch
 {
@@ -44,16 +43,9 @@ bool CanStartGame();
 bool StartGame();
 // Active players in the lobby (this machine's own included).
 int32_t CountPlayers();
-// The first of the network missions (the map list's first entry).
+// The mission of the default map (the one a lobby without a map plays).
 const char* GetFirstMission();
 
-// The create page's fields of the match's own properties.
-constexpr int32_t k_fieldMap = 1020;
-constexpr int32_t k_fieldGameMode = 1021;
-constexpr int32_t k_fieldRounds = 1022;
-// The match's own game properties, once per property manager (before the lobbies make their
-// game details): "IDS_map" (an index into the network missions, field 1020), "IDS_game_mode"
-// (0-6, field 1021) and "IDS_rounds" (field 1022), each 0 unless the create page's field says
-// otherwise.
-void RegisterGameProperties(ngPropertyManager& properties);
+// The map of a new lobby ("IDS_map"): its mission is the one played when the lobby names none.
+constexpr int32_t k_defaultMap = 2;
 } // namespace mmLanMatch

@@ -54,3 +54,30 @@ bool mmLobbyRequestTeamSwapPacket::OnReceive(ngPeerConnectionId connection)
     aiNetwork_SwitchTeam(ngPlayerIndex(m_player));
     return true;
 }
+
+bool mmLobbyMessages_SendTeamSwapRequest(uint32_t player)
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    ngPeerConnection* host = peers != nullptr ? peers->GetHostConnection() : nullptr;
+    if (host == nullptr || player >= mmLobbyRequestTeamSwapPacket::NoPlayer)
+    {
+        crLog_Warning("mmLobbyMessages: the team-swap request of player %u has no host to go to\n", player);
+        return false;
+    }
+    mmLobbyRequestTeamSwapPacket request;
+    request.m_player = player;
+    return host->Send(request) > 0;
+}
+
+int32_t mmLobbyMessages_SendLobbyReady()
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    if (peers == nullptr)
+        return 0;
+    const int32_t others = peers->CountNodesInUse() - 1;
+    if (others <= 0)
+        return 0;
+    mmLobbyReadyPacket ready;
+    peers->SendToAll(ready);
+    return others;
+}

@@ -28,3 +28,9 @@ class mmLobbyRequestTeamSwapPacket : public ngDataChunk
 
     uint32_t m_player = NoPlayer;
 };
+
+// A client's request that the host swap its player (the player's network id) to the other team,
+// on the connection to the host; false (logged, nothing sent) without one or for no player.
+bool mmLobbyMessages_SendTeamSwapRequest(uint32_t player);
+// The host's start to every other machine in the game; the machines it went to.
+int32_t mmLobbyMessages_SendLobbyReady();

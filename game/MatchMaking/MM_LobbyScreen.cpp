@@ -17,6 +17,8 @@
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
+#include "MatchMaking/MM_LobbyMessages.h"
+#include "MatchMaking/MM_Properties.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_PlayerManager.h"
@@ -40,7 +42,6 @@ constexpr const char* k_detailsTable = "DetailsTable";
 constexpr const char* k_planePackTable = "PlanePackTable";
 int32_t s_pendingTeamSwaps = 0;
 float s_lastTeamSwap = 0.0f;
-mmLobbyTeamSwapSender s_teamSwapSender = nullptr;
 [[maybe_unused]] const bool s_testHooksSet = (mmLobbyScreen_SetTestHooks(), true);
 [[maybe_unused]] const bool s_lobbyCreateSet =
     mmUiScreen_SetCreateFunction("mmLobbyScreen", &mmUiScreen_Create<mmLobbyScreen>);
@@ -590,7 +591,7 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     }
     mmUiScreen_CreateTable(k_slotTable, {{"State", 256, false, true}, {"Private", 256, false, false}});
     BuildSlotGrid(teamGame, m_slotCount, m_handicap, handicapped);
-    mmUiScreen_CreateTable(k_planePackTable, {{"Label", 128, false, true}});
+    BuildPlanePackTable();
     std::vector<ActivePlayer> present;
     if (fwTable* players = mmUiScreen_FindTable("NetworkUI_Players"))
         for (uint32_t i = 0; i < players->GetRecordCount(); ++i)
@@ -616,6 +617,21 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     mmUiScreen_Publish(k_lobbyFunctions);
 }
 
+void mmLobbyScreen::BuildPlanePackTable()
+{
+    fwTable* table = mmUiScreen_CreateTable(k_planePackTable, {{"Label", 128, false, true}});
+    const ngPropertyValue* mode = mmLobby_GameProperty("IDS_game_mode");
+    const ngPropertyValue* map = mmLobby_GameProperty("IDS_map");
+    const ngPropertyValue* pack = mmLobby_GameProperty("IDS_plane_pack");
+    const std::vector<std::string>& maps = mmGetMapNames();
+    if (table == nullptr || mode == nullptr || map == nullptr || pack == nullptr || map->GetAsInt() < 0 ||
+        size_t(map->GetAsInt()) >= maps.size())
+        return;
+    for (const std::string& label : mmPlanePackPlaneLabels(mmGetGameModeFolder(mode->GetAsInt()),
+                                                           maps[size_t(map->GetAsInt())].c_str(), pack->GetAsInt(), true))
+        table->AddRecord().SetFieldFromString("Label", label.c_str());
+}
+
 void mmLobbyScreen::UnregisterScriptFunctions(int32_t)
 {
     Listen(false);
@@ -636,10 +652,8 @@ void mmLobbyScreen::Update(float)
     {
         if (mmLobby_IsHost())
             aiNetwork_SwitchTeam(local->m_playerIndex);
-        else if (s_teamSwapSender != nullptr)
-            s_teamSwapSender(int32_t(local->m_playerIndex));
         else
-            ngPrintf("mmLobbyScreen - no sender for the team-swap request\n");
+            mmLobbyMessages_SendTeamSwapRequest(uint32_t(local->m_playerIndex));
     }
     if (m_startPending)
         StartGame();
@@ -662,13 +676,34 @@ void mmLobbyScreen::StartGame()
             return;
     }
     m_startPending = false;
-    if (host)
+    if (!host)
     {
-        m_lobbyState = 2;
         mmLobbyScreen_StartGame();
+        return;
     }
-    else
-        mmLobbyScreen_StartGame();
+    // Every other machine is told, and every other player marked as entering the game.
+    const int32_t told = mmLobbyMessages_SendLobbyReady();
+    if (const ngPlayerManager* players = ngPlayerManager::GetInstance())
+    {
+        const ngPlayer* local = mmLobby_LocalPlayer();
+        for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
+        {
+            ngPlayer* player = players->GetPlayer(i);
+            if (player == nullptr || !player->m_active || player == local)
+                continue;
+            if (ngPropertyValue* state = player->m_properties.FindValue("InGameState"))
+                state->SetFromInt(1);
+        }
+    }
+    m_lobbyState = 2;
+    mmLobbyScreen_StartGame();
+    if (ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched"))
+    {
+        launched->SetFromInt(1);
+        if (ngLobby* lobby = mmLanMatch::GetLobby())
+            lobby->SendGameDetailsUpdate(lobby->GetGameDetails());
+    }
+    ngPrintf("mmLobbyScreen - the host launched the game (%d machine(s) told)\n", int(told));
 }
 
 mmLobbyScreen* mmLobbyScreen_Find()
@@ -689,8 +724,10 @@ bool mmLobbyScreen_StartGame()
     // The lobby page's logic follows the host's start as well: once it has, the page is past
     // the lobby and nothing is executed twice.
     const ngLobby* lobby = mmLanMatch::GetLobby();
-    if (lobby != nullptr && lobby->GetQueuedState() == ngLobbyState_GameStarting &&
-        mmFlowPage_FlowPageId() == ngUiPageID_WaitingForPlayers)
+    const ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched");
+    const bool hostLaunched = (launched != nullptr && launched->GetAsInt() == 1) ||
+                              (lobby != nullptr && lobby->GetQueuedState() == ngLobbyState_GameStarting);
+    if (hostLaunched && mmFlowPage_FlowPageId() == ngUiPageID_WaitingForPlayers)
         mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
     else
         ngPrintf("mmLobbyScreen - the host has not launched the game yet\n");
@@ -723,11 +760,6 @@ bool mmLobbyScreen_TakeTeamSwapRequest(float now)
     s_lastTeamSwap = now;
     s_pendingTeamSwaps = 0;
     return true;
-}
-
-void mmLobbyScreen_SetTeamSwapSender(mmLobbyTeamSwapSender sender)
-{
-    s_teamSwapSender = sender;
 }
 
 void mmLobbyScreen_SetTestHooks()

@@ -76,6 +76,9 @@ public:
     static bool ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers);
     // "PlayerTable" made again from "NetworkUI_Players": ID, Name, the ping class and the voice.
     void BuildPlayerTable();
+    // "PlanePackTable" made again: the planes of the first pack of the lobby's "IDS_plane_pack"
+    // for its mode and map; empty without them.
+    void BuildPlanePackTable();
     // The lobby's details changed: a client whose host ended the started game leaves the lobby
     // once (logged, error 39 posted); the page is told in every case.
     void OnGameDetailsChanged();
@@ -108,7 +111,8 @@ private:
 // The "LobbyScreen" screen of the folder, null when the folder or the screen is missing.
 mmLobbyScreen* mmLobbyScreen_Find();
 // The host asks the lobby page for Start Game (the page waits for another player and retries);
-// a client executes Start Game once the host's start reached its lobby, else nothing. False only
+// a client executes Start Game once the host's start reached its lobby (the game launched, or the
+// lobby starting), else nothing. False only
 // when the screen is missing.
 bool mmLobbyScreen_StartGame();
 // One more team-swap request when the network game allows swapping teams.
@@ -120,8 +124,5 @@ void mmLobbyScreen_ClearTeamSwaps();
 // The paced request: with an odd count, once more than half a second passed since the last one,
 // true (the request goes, the count is cleared and the time kept); an even count stays.
 bool mmLobbyScreen_TakeTeamSwapRequest(float now);
-// Where a client's swap request goes (the lobby messages' sender); null: not sent (logged).
-using mmLobbyTeamSwapSender = void (*)(int32_t networkId);
-void mmLobbyScreen_SetTeamSwapSender(mmLobbyTeamSwapSender sender);
 // The two calls as the test framework's lobby hooks.
 void mmLobbyScreen_SetTestHooks();

@@ -9,6 +9,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Network/NG_Properties.h"
 #include "Tracing/CR_Log.h"
@@ -30,12 +31,20 @@ struct Row
     int32_t propertyValue;
 };
 
+// A key's localised text; the key itself while its string table is not loaded, so that the
+// choices of an enumeration stay apart (the pages tell them by their texts).
+std::string LocalisedOrKey(const char* key)
+{
+    const crString text = coLocalisedStrings_GetString(key);
+    return text.c_str()[0] != '\0' ? std::string(text.c_str()) : std::string(key);
+}
+
 std::vector<std::string> Localised(std::initializer_list<const char*> keys)
 {
     std::vector<std::string> texts;
     texts.reserve(keys.size());
     for (const char* key : keys)
-        texts.emplace_back(coLocalisedStrings_GetString(key).c_str());
+        texts.push_back(LocalisedOrKey(key));
     return texts;
 }
 
@@ -94,7 +103,7 @@ bool PlanePackNames(std::vector<std::string>& names)
                      [](const mePlanePack* a, const mePlanePack* b) { return a->Id < b->Id; });
     names.clear();
     for (const mePlanePack* pack : packs)
-        names.emplace_back(coLocalisedStrings_GetString(pack->GetName()).c_str());
+        names.push_back(LocalisedOrKey(pack->GetName()));
     return true;
 }
 } // namespace
@@ -102,6 +111,32 @@ bool PlanePackNames(std::vector<std::string>& names)
 const std::vector<std::string>& mmGetMapNames()
 {
     return MapNames();
+}
+
+std::vector<std::string> mmPlanePackPlaneLabels(const char* modeFolder, const char* mapName, int32_t packId,
+                                                bool firstPackOnly)
+{
+    std::vector<std::string> labels;
+    const dbObjectManager* objects = dbObjectManager::Instance();
+    if (objects == nullptr || modeFolder == nullptr || mapName == nullptr)
+        return labels;
+    const std::string path = std::string(k_planePackFolder) + modeFolder + "/" + mapName;
+    const dbFolder* folder = objects->GetRootFolder()->FindFolder(path.c_str());
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
+    {
+        const dbNamedObject* object = folder->GetObjectAt(i);
+        if (object == nullptr || object->GetObjectType() != mePlanePack::GetStaticObjectType())
+            continue;
+        const auto* pack = static_cast<const mePlanePack*>(object);
+        if (packId < 0 || pack->Id != uint32_t(packId))
+            continue;
+        for (const mePlanePackPlane& plane : pack->Planes)
+            if (const gfxSwarmActorPlaneProperties* record = gfxSwarmActorPlaneProperties_Find(plane.Plane.c_str()))
+                labels.emplace_back(record->Name.c_str());
+        if (firstPackOnly)
+            break;
+    }
+    return labels;
 }
 
 const char* mmGetGameModeFolder(int32_t mode)
@@ -120,11 +155,24 @@ void mmRegisterGameProperties()
     ngPropertyManager& properties = *manager;
     coMemoryPoolScope pool(coMemoryPoolType_Network);
 
-    std::vector<std::string>& maps = MapNames();
-    maps.clear();
-    maps.reserve(4);
-    for (const char* map : {"mp_london", "mp_dover", "mp_alps", "mp_berlin"})
-        maps.emplace_back(map);
+    {
+        // The names outlive the network pool (and every front end).
+        coMemoryPoolScope global(coMemoryPoolType_Global);
+        std::vector<std::string>& maps = MapNames();
+        maps.clear();
+        maps.reserve(4);
+        for (const char* map : {"mp_london", "mp_dover", "mp_alps", "mp_berlin"})
+            maps.emplace_back(map);
+    }
+
+    // A manager that outlived the last front end keeps its definitions: registering them again
+    // would double every index (and every lobby's values).
+    if (properties.FindGameDetailsProperty("IDS_game_mode") != nullptr ||
+        properties.FindPlayerProperty("Team") != nullptr)
+    {
+        crLog_Info("mmRegisterGameProperties: the properties are registered already\n");
+        return;
+    }
 
     const std::vector<std::string> offOn = Localised({"IDS_off", "IDS_on"});
     const std::vector<std::string> noYes = Localised({"IDS_no", "IDS_yes"});

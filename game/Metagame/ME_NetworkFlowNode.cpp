@@ -19,6 +19,7 @@
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_NetworkTextKeys.h"
+#include "MatchMaking/MM_Properties.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -362,8 +363,8 @@ void meNetworkFlowNode::OnStart()
         m_createdSystem = true;
     }
     ngSystem* system = ngSystem::GetInstance();
-    if (ngPropertyManager* properties = system->GetPropertyManager())
-        mmLanMatch::RegisterGameProperties(*properties);
+    // The game's and players' properties before the start makes the lobbies.
+    mmRegisterGameProperties();
     ngSystemStartParams params;
     params.maxPeers = 16;
     params.maxDirectPeers = 15;

@@ -218,10 +218,9 @@ bool MapName(std::string* value)
     return true;
 }
 
-bool InGameStates(std::vector<int32_t>* value)
+bool InGameStates(std::array<int32_t, 16>* value)
 {
-    value->resize(0);
-    value->resize(16, 0);
+    value->fill(0);
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
     for (uint32_t i = 0; players != nullptr && i < players->GetPlayerCount(); ++i)
     {
@@ -363,7 +362,7 @@ int32_t aiNetwork_GetPlayerGameState(uint32_t peerNode)
     aiNetworkGameVariables* variables = GameVariablesInstance();
     if (variables == nullptr)
         return ComputeUncached(aiNetworkGameValues::InGameStates)[peerNode];
-    const std::vector<int32_t>& states = variables->InGameStates.Get();
+    const std::array<int32_t, 16>& states = variables->InGameStates.Get();
     return peerNode < states.size() ? states[peerNode] : 0;
 }
 

@@ -6,6 +6,7 @@
 // player update, a new network game, aiNetwork_ResetGameVariables). A provider that fails
 // leaves its holder unlatched; it is asked again at the next read.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -83,7 +84,8 @@ public:
     aiNetworkGameVariable<float> BomberEngineLossControlHandicap;
     aiNetworkGameVariable<float> TurretCyclingTime;
     aiNetworkGameVariable<float> MultiplayerBombCameraTurnRate;
-    aiNetworkGameVariable<std::vector<int32_t>> InGameStates;
+    // A fixed array: the first read may come from a script, whose memory pool must not hold it.
+    aiNetworkGameVariable<std::array<int32_t, 16>> InGameStates;
 };
 
 // The providers, also used directly while no variables object exists (tests, tools).
@@ -101,7 +103,7 @@ bool PlanePack(std::string* value);
 bool TimeLimit(int32_t* value);
 bool KillLimit(int32_t* value);
 bool MapName(std::string* value);
-bool InGameStates(std::vector<int32_t>* value);
+bool InGameStates(std::array<int32_t, 16>* value);
 } // namespace aiNetworkGameValues
 
 // The lobby game property of the active lobby read as an integer; false (value untouched)

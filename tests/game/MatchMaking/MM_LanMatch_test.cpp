@@ -10,16 +10,19 @@
 
 #include "MatchMaking/MM_FlowPage.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_LobbyScreen.h"
+#include "MatchMaking/MM_Properties.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Properties.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
 #include "Network/Accounts/NG_UserAccounts.h"
@@ -342,4 +345,36 @@ TEST_F(MatchMakingLanMatch, TeamSwapsCountOnlyWhereTheModeAllowsThem)
         EXPECT_EQ(log.Text().find("This would have killed everyone.") != std::string::npos, c.counted);
     }
     aiNetwork_GetSettings().gameMode = saved;
+}
+
+// The lobby's "IDS_map" (the registered properties) picks the network mission each map plays; a
+// new lobby's map ("mp_alps") plays the default mission, and the mission a lobby without a map
+// plays is that one too.
+TEST(MatchMakingLanMissions, EachMapPlaysItsNetworkMission)
+{
+    ngMarshallingRegistrar::Initialise();
+    auto system = std::make_unique<ngSystem>();
+    mmRegisterGameProperties();
+    system->Start(16, 15);
+    system->SetActiveLobby(system->GetLanLobby());
+    mmLanMatch::Reset();
+    std::string mission;
+    ASSERT_TRUE(aiNetworkGameValues::MapName(&mission));
+    EXPECT_EQ(mission, "network_dogfight");
+    EXPECT_STREQ(mmLanMatch::GetFirstMission(), "network_dogfight");
+    ngPropertyValue* map = system->GetLanLobby()->GetGameDetails().m_values.FindValue("IDS_map");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetAsInt(), mmLanMatch::k_defaultMap);
+    const char* const expected[] = {"network_dogfight", "mp_demo_dogfight", "network_dogfight", "network_conquest"};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        map->SetFromInt(i);
+        ASSERT_TRUE(aiNetworkGameValues::MapName(&mission));
+        EXPECT_EQ(mission, expected[i]) << mmGetMapNames()[size_t(i)];
+    }
+    mmLanMatch::Release();
+    system->SetActiveLobby(nullptr);
+    system->Shutdown();
+    system.reset();
+    ngMarshallingRegistrar::Shutdown();
 }

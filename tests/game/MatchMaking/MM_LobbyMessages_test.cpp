@@ -288,3 +288,14 @@ TEST_F(mmLobbyMessagesTest, TheRequestCrossesAChunkStreamAndNoiseStaysInside)
     }
 }
 }  // namespace
+
+// The lobby screen's senders: a swap request without a route to the host, or for no player, is
+// refused and logged (nothing sent); the ready message reaches nobody on a machine alone.
+TEST_F(mmLobbyMessagesTest, TheSendersRefuseWhatHasNowhereToGo)
+{
+    twLogCapture log;
+    EXPECT_FALSE(mmLobbyMessages_SendTeamSwapRequest(kClientNode));
+    EXPECT_NE(log.Text().find("has no host to go to"), std::string::npos);
+    EXPECT_FALSE(mmLobbyMessages_SendTeamSwapRequest(mmLobbyRequestTeamSwapPacket::NoPlayer));
+    EXPECT_EQ(mmLobbyMessages_SendLobbyReady(), 0);
+}

@@ -8,9 +8,21 @@
 #include <vector>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
+#include "Database/FW_RecordSet.h"
+#include "Database/FW_Table.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "MatchMaking/MM_LobbyScreen.h"
+#include "MatchMaking/MM_Properties.h"
+#include "Metagame/Simulation/ME_PlanePack.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -219,4 +231,67 @@ TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
     EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
     fwMetaValues::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
+}
+
+// "PlanePackTable": the planes of the first pack of the lobby's "IDS_plane_pack" in the folder of
+// its mode and map (the planes' swarm records' names); another map's folder gives none.
+TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
+{
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    dbFolder* root = dbObjectManager::Instance()->GetRootFolder();
+    auto* record = new gfxSwarmActorPlaneProperties();
+    record->SetName("Spitfire");
+    record->Name = "Spitfire Mk I";
+    root->CreateFolderPath("global/swarms/planes")->AddObject(record, false);
+    // Two packs of one "Id": only the first one's planes (the second names a plane with no record).
+    for (const char* plane : {"Spitfire", "NoRecord"})
+    {
+        auto* pack = new mePlanePack();
+        pack->SetName(plane);
+        pack->Id = 3;
+        mePlanePackPlane entry;
+        entry.Plane = plane;
+        pack->Planes.push_back(entry);
+        root->CreateFolderPath("global/metagame/planepacks/TeamDeathMatch/mp_alps")->AddObject(pack, false);
+    }
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    ngMarshallingRegistrar::Initialise();
+    {
+        ngSystem system;
+        mmRegisterGameProperties();
+        ngLobbyStandIn lobby("plane table");
+        system.SetActiveLobby(&lobby);
+        ngPropertySet& values = lobby.GetGameDetails().m_values;
+        values.FindValue("IDS_game_mode")->SetFromInt(1);
+        values.FindValue("IDS_map")->SetFromInt(2);
+        values.FindValue("IDS_plane_pack")->SetFromInt(3);
+        mmLobbyScreen screen;
+        auto labels = [] {
+            std::vector<std::string> rows;
+            fwTable* table = mmUiScreen_FindTable("PlanePackTable");
+            for (uint32_t i = 0; table != nullptr && i < table->GetRecordCount(); ++i)
+                rows.emplace_back(table->GetRecordAt(i).GetText("Label"));
+            return rows;
+        };
+        screen.BuildPlanePackTable();
+        EXPECT_EQ(labels(), std::vector<std::string>({"Spitfire Mk I"}));
+        values.FindValue("IDS_plane_pack")->SetFromInt(4);
+        screen.BuildPlanePackTable();
+        EXPECT_TRUE(labels().empty());
+        values.FindValue("IDS_plane_pack")->SetFromInt(3);
+        values.FindValue("IDS_map")->SetFromInt(1);
+        screen.BuildPlanePackTable();
+        EXPECT_TRUE(labels().empty());
+        mmUiScreen_RemoveTable("PlanePackTable");
+        system.SetActiveLobby(nullptr);
+    }
+    ngMarshallingRegistrar::Shutdown();
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    dbObjectManager::Instance()->Clear();
 }

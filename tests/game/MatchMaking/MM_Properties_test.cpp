@@ -14,6 +14,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Localisation/CR_StringTable.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -193,5 +194,81 @@ TEST_F(mmPropertiesTest, WithoutThePlanePackFolderTheRestMoveUp)
     EXPECT_EQ(names[6], "GameHasLaunched");
     EXPECT_EQ(names[15], "IDS_lead_target_no_colon");
     EXPECT_EQ(Properties().FindGameDetailsProperty("IDS_plane_pack"), nullptr);
+}
+// A property manager that outlived the last front end (a system the front end did not make)
+// keeps its definitions: the next front end's registration adds none, and the map names stay.
+TEST_F(mmPropertiesTest, ASecondFrontEndStartRegistersNothingTwice)
+{
+    AddPack("Pack1", 1);
+    mmRegisterGameProperties();
+    const Texts first = GameNames();
+    const int32_t players = Properties().GetPlayerPropertyCount();
+    ASSERT_EQ(first.size(), 17u);
+    ASSERT_EQ(players, 13);
+
+    mmRegisterGameProperties();
+    EXPECT_EQ(GameNames(), first);
+    EXPECT_EQ(Properties().GetPlayerPropertyCount(), players);
+    EXPECT_EQ(mmGetMapNames(), Texts({"mp_london", "mp_dover", "mp_alps", "mp_berlin"}));
+    ngLobbyStandIn lobby("again");
+    EXPECT_EQ(lobby.GetGameDetails().m_values.GetValueCount(), 17u);
+}
+// The plane tables' rows: the "Name" of each plane of the packs of one "Id" in the mode's and map's
+// folder whose swarm record exists (any case), in order; the lobby takes the first such pack only;
+// another "Id", another map or a missing folder give none.
+TEST_F(mmPropertiesTest, ThePlaneTablesListTheNamedPacksPlanesThatHaveRecords)
+{
+    dbFolder* planes = root->CreateFolderPath("global/swarms/planes");
+    for (const char* name : {"Spitfire", "Hurricane", "Bf109"})
+    {
+        auto* record = new gfxSwarmActorPlaneProperties();
+        record->SetName(name);
+        record->Name = (std::string("The ") + name).c_str();
+        planes->AddObject(record, false);
+    }
+    dbFolder* folder = root->CreateFolderPath("global/metagame/planepacks/TeamDeathMatch/mp_alps");
+    struct Pack
+    {
+        const char* name;
+        uint32_t id;
+        std::vector<const char*> planes;
+    };
+    const Pack packs[] = {{"First", 2, {"spitfire", "NoSuchPlane", "Bf109"}},
+                          {"Other", 5, {"Hurricane"}},
+                          {"Second", 2, {"Hurricane"}}};
+    for (const Pack& made : packs)
+    {
+        auto* pack = new mePlanePack();
+        pack->SetName(made.name);
+        pack->Id = made.id;
+        for (const char* plane : made.planes)
+        {
+            mePlanePackPlane entry;
+            entry.Plane = plane;
+            pack->Planes.push_back(entry);
+        }
+        folder->AddObject(pack, false);
+    }
+    EXPECT_EQ(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_alps", 2, false),
+              Texts({"The Spitfire", "The Bf109", "The Hurricane"}));
+    EXPECT_EQ(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_alps", 2, true), Texts({"The Spitfire", "The Bf109"}));
+    EXPECT_EQ(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_alps", 5, true), Texts({"The Hurricane"}));
+    EXPECT_TRUE(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_alps", 10, false).empty());
+    EXPECT_TRUE(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_alps", -1, false).empty());
+    EXPECT_TRUE(mmPlanePackPlaneLabels("TeamDeathMatch", "mp_dover", 2, false).empty());
+    EXPECT_TRUE(mmPlanePackPlaneLabels("DeathMatch", "mp_alps", 2, false).empty());
+    EXPECT_TRUE(mmPlanePackPlaneLabels(nullptr, "mp_alps", 2, false).empty());
+}
+// A key without a localised text (its string table not loaded yet) stands for itself, so that an
+// enumeration's choices stay apart: the pages tell them by their texts.
+TEST_F(mmPropertiesTest, KeysWithoutATextStandForThemselves)
+{
+    AddPack("Pack1", 1);
+    AddPack("Unnamed", 2);
+    mmRegisterGameProperties();
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("HandicappedTeam")),
+              Texts({"IDS_no", "IDS_Allied", "IDS_Axis"}));
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("IDS_plane_pack")), Texts({"<Pack1>", "Unnamed"}));
+    EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("IDS_rounds")), Texts({"IDS_1", "<IDS_3>", "IDS_5", "IDS_7"}));
 }
 }  // namespace

@@ -1,13 +1,14 @@
 -- LAN match, host side: in LAN mode through the network front end's pages the host creates a
--- game of the network demo dogfight (the create page 4008, its map field 1020 at the mission's
--- index, team deathmatch in 1021, one round), waits in the lobby (4022) until every expected
--- player is in (two, or the count given by "-lanPlayers <n>", 2 to 16, the host included), starts
--- it and plays the mission to its end; then it leaves through the network front end.
+-- game of the network demo dogfight (the create page 4008: team deathmatch in the mode field 1020,
+-- the map whose mission it is in the map field 1100, both by their UI values), waits in the lobby
+-- (4022) until every expected player is in (two, or the count given by "-lanPlayers <n>", 2 to 16,
+-- the host included), starts it and plays the mission to its end; then it leaves through the
+-- network front end.
 NewSection("LAN host")
 
 local k_expectedPlayers = 2
-local k_mapIndex = 2 -- "mp_demo_dogfight" in the network missions
-local k_teamDeathmatch = 1
+local k_mapDover = 2 -- "mp_dover", whose network mission is "mp_demo_dogfight"
+local k_teamDeathmatch = 2
 
 local function WaitFor(test, seconds, step)
     local waited = 0
@@ -52,9 +53,8 @@ end
 NetworkUI_SetFieldValueString(1012, "LanHost")
 NetworkUI_SetFieldValueInt(1013, 16)
 NetworkUI_SetFieldValueInt(1014, 0)
-NetworkUI_SetFieldValueInt(1020, k_mapIndex)
-NetworkUI_SetFieldValueInt(1021, k_teamDeathmatch)
-NetworkUI_SetFieldValueInt(1022, 0)
+NetworkUI_SetFieldValueInt(1020, k_teamDeathmatch)
+NetworkUI_SetFieldValueInt(1100, k_mapDover)
 NetworkUI_ExecuteAction(8)
 -- Creating (4019), then the lobby.
 if not WaitFor(OnPage(4022), 10, 0.1) then

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -141,7 +143,7 @@ TEST_F(aiNetworkGameVariablesTest, InGameStatesByPeerNode)
         player->m_properties.FindValue("InGameState")->SetFromInt(entry.state);
     }
     aiNetwork_ResetGameVariables();
-    const std::vector<int32_t>& states = Variables().InGameStates.Get();
+    const std::array<int32_t, 16>& states = Variables().InGameStates.Get();
     ASSERT_EQ(states.size(), 16u);
     for (uint32_t node = 0; node < 16; ++node)
     {

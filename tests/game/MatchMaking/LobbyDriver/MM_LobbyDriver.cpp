@@ -184,19 +184,13 @@ uint64_t Run(uint64_t)
             const ngPeerNodeId local = peers->GetLocalNodeId();
             if (s_options.join != 0 && !asked && t >= 4.0 && local != ngInvalidId && peers->GetHostConnection())
             {
-                mmLobbyRequestTeamSwapPacket own;
-                own.m_player = local;
-                peers->GetHostConnection()->Send(own);
-                mmLobbyRequestTeamSwapPacket other;
-                other.m_player = 0;
-                peers->GetHostConnection()->Send(other);
-                asked = true;
+                // Through the lobby screen's own sender.
+                asked = mmLobbyMessages_SendTeamSwapRequest(uint32_t(local)) &&
+                        mmLobbyMessages_SendTeamSwapRequest(0);
             }
             if (s_options.join == 0 && !started && t >= 8.0 && peers->CountNodesInUse() > 1)
             {
-                mmLobbyReadyPacket ready;
-                peers->SendToAll(ready);
-                started = true;
+                started = mmLobbyMessages_SendLobbyReady() > 0;
             }
             system.Update();
         }
