@@ -195,6 +195,10 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     EXPECT_TRUE(m_system->IsHost());
     CVGameContext& game = *Lobby().GetKit().GetHost()->GetLobbyBinding()->GetGameContext();
     EXPECT_NE(Locked([&](ngUiAbstractFlow&) { return game.GetGatheringId(); }), 0u);
+    // The game is registered as the kit's creating page completes: the lobby then asks the
+    // server to make this station the session host (refused before, with no gathering id).
+    EXPECT_TRUE(FramesUntil([this] { return !Lobby().IsSessionHostPending(); }));
+    EXPECT_TRUE(Lobby().IsSessionHostAsked());
     // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
     // on the game's own port and, as the game context keeps them, with the login's connection id.
     const Credentials* credentials = Lobby().GetKit().GetHost()->GetLobbyBinding()->GetPlayerContext()->GetCredentials();
@@ -227,6 +231,7 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
         if (at == std::string::npos)
             break;
     }
+    EXPECT_EQ(text.find("Current gathering is an invalid gathering"), std::string::npos);
     EXPECT_EQ(text.find(kPassword), std::string::npos) << "the password is never logged";
     EXPECT_EQ(text.find(kvPlayerTest::kAccessKey), std::string::npos) << "nor the access key";
 }
