@@ -422,6 +422,7 @@ TEST_F(ngUiOnlineLobbyRoad, DISABLED_ClientSide)
 
     ASSERT_TRUE(Choose(UIMenuItemID::BrowseMatches));
     ASSERT_TRUE(FramesUntilPage(UIPageID::BrowseMatches));
+    const int64_t browsed = MonotonicNanoseconds();
     ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Browse - 2000));
     ASSERT_TRUE(FramesUntil([&] {
         return OnKitPage([&](Ostrel::UIPage& page) {
@@ -434,12 +435,15 @@ TEST_F(ngUiOnlineLobbyRoad, DISABLED_ClientSide)
             return false;
         });
     })) << "the host's game among the results";
+    const int64_t joining = MonotonicNanoseconds();
     ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Join - 2000));
     ASSERT_TRUE(FramesUntil([this] { return Lobby().GetCurrentState() == ngLobbyState_InLobby; }))
         << "lobby state " << Lobby().GetCurrentState() << ", page "
         << Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }) << "\n"
         << LobbyLines(log);
-    Say("in-lobby " + std::to_string(MonotonicNanoseconds()));
+    const int64_t inLobby = MonotonicNanoseconds();
+    Say("in-lobby " + std::to_string(inLobby) + " browse " + std::to_string((joining - browsed) / 1000) + " us join " +
+        std::to_string((inLobby - joining) / 1000) + " us");
     EXPECT_FALSE(m_system->IsHost());
     // The joining page's logic tells the kit the join succeeded: its lobby page.
     EXPECT_TRUE(FramesUntilPage(UIPageID::WaitingForPlayers));
@@ -509,6 +513,7 @@ TEST_F(ngUiOnlineLobbyRoad, AClientFindsTheGameAndJoinsIt)
     }
     const int64_t created = MonotonicNanoseconds();
     HostAMatch();
+    const int64_t hosted = MonotonicNanoseconds();
     const uint32_t gathering = Locked([this](ngUiAbstractFlow&) {
         return Lobby().GetKit().GetHost()->GetLobbyBinding()->GetGameContext()->GetGatheringId();
     });
@@ -523,7 +528,8 @@ TEST_F(ngUiOnlineLobbyRoad, AClientFindsTheGameAndJoinsIt)
     const int64_t joined = std::stoll(inLobby.substr(17));
     // Create to the client's lobby over loopback, through the server's search and join.
     RecordProperty("create_to_client_lobby_ms", std::to_string((joined - created) / 1000000));
-    printf("create to the client's InLobby: %.1f ms\n", double(joined - created) / 1e6);
+    printf("create to the client's InLobby: %.1f ms (host's create to its InLobby %.1f ms; the client's %s)\n",
+           double(joined - created) / 1e6, double(hosted - created) / 1e6, inLobby.substr(inLobby.find(" browse") + 1).c_str());
     // The host took the client in: its transport holds the connection, the player is joined.
     EXPECT_TRUE(FramesUntil([] {
         const ngPlayerManager* players = ngPlayerManager::GetInstance();
