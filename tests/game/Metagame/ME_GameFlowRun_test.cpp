@@ -2139,7 +2139,8 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
                       "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
          "by the quit message", "LAN lobby"},
         {"online server", "XDG_CONFIG_HOME=" + here + "/online TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game +
-                              "create.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
+                              "create.txt -frames 200 -ngdevaccounts Bader -ngdevpassword Hurricane-Mk2 > run.txt 2>&1; "
+                              "echo $? > status.txt",
          "coGame::Run - stopped after 200 frame(s) by the frame limit", "online lobby"},
     };
     for (const Case& c : cases)
@@ -2180,6 +2181,9 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
                       "")
                 << Tail(output);
             EXPECT_EQ(output.find("local-network flow"), std::string::npos) << Tail(output);
+            // The arguments are logged with a password option's value hidden.
+            EXPECT_NE(output.find("-ngdevaccounts Bader -ngdevpassword ****"), std::string::npos) << Tail(output);
+            EXPECT_EQ(output.find("Hurricane-Mk2"), std::string::npos) << "no password in the log";
             EXPECT_EQ(output.find("mmLanMatch - creating the LAN game"), std::string::npos) << Tail(output);
         }
         if (onlineLobby)

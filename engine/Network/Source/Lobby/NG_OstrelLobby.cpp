@@ -413,6 +413,8 @@ void ngOstrelLobby::PollSessionHost()
         m_sessionHostAsked = m_kit->SetSelfAsSessionHost();
         if (!m_sessionHostAsked)
             crLog_Warning("ngOstrelLobby: the request to be the game's session host could not be sent\n");
+        // The service keeps a newly registered game closed: the host takes players in.
+        EnableJoining();
     }
 }
 

@@ -225,7 +225,8 @@ public:
     // The host asks to be the session host once the service has registered its game.
     bool IsSessionHostPending() const { return m_sessionHostPending; }
     bool IsSessionHostAsked() const { return m_sessionHostAsked; }
-    // Asks for the session host when the game is registered and this station owns it.
+    // Once the game is registered and this station owns it: asks to be the session host and
+    // opens the game to participants (the service keeps a new game closed).
     void AskSessionHostWhenRegistered();
     void PollSessionHost();
     float GetTimeInState() const { return m_timeInState; }

@@ -207,7 +207,7 @@ protected:
                 lines += line;
         return lines;
     }
-    // The host's road from the multiplayer menu to its lobby, taking players in.
+    // The host's road from the multiplayer menu to its lobby, its game registered.
     void HostAMatch()
     {
         ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
@@ -217,7 +217,8 @@ protected:
             << "page " << Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }) << ", lobby state "
             << Lobby().GetCurrentState();
         ASSERT_EQ(Lobby().GetCurrentState(), ngLobbyState_InLobby);
-        Lobby().EnableJoining();
+        // The lobby opens the registered game to participants itself.
+        ASSERT_TRUE(FramesUntil([this] { return !Lobby().IsSessionHostPending(); }));
     }
     // Under the kit's core lock, on the kit flow's current page.
     template <class Call>
@@ -260,6 +261,10 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     // server to make this station the session host (refused before, with no gathering id).
     EXPECT_TRUE(FramesUntil([this] { return !Lobby().IsSessionHostPending(); }));
     EXPECT_TRUE(Lobby().IsSessionHostAsked());
+    // The lobby opened the game to participants, a call nothing waits for: the kit's host must
+    // outlive it (its completion after the host has gone is a known fault), so frames run a second.
+    const auto start = std::chrono::steady_clock::now();
+    FramesUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); });
     // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
     // on the game's own port and, as the game context keeps them, with the login's connection id.
     const Credentials* credentials = Lobby().GetKit().GetHost()->GetLobbyBinding()->GetPlayerContext()->GetCredentials();

@@ -322,7 +322,9 @@ TEST_F(ngOstrelLobbyTest, TheHostRoadFromInitialisedThroughPlayAndBack)
     Update();
     EXPECT_TRUE(m_system->IsHost());
     EXPECT_EQ(s_createResults, std::vector<bool>{true});
-    EXPECT_EQ(m_kit.calls.back(), "SetSelfAsSessionHost");
+    EXPECT_EQ(std::vector<std::string>(m_kit.calls.end() - 2, m_kit.calls.end()),
+              (std::vector<std::string>{"SetSelfAsSessionHost", "OpenParticipation"}))
+        << "the registered game opened to participants";
     Update();
     ASSERT_EQ(State(), ngLobbyState_InLobby);
     EXPECT_EQ(m_online->GetPlayerManagement().GetJoinSlot(0).m_state, ngLobbyPlayerManagement::Slot_Joined)
@@ -374,7 +376,8 @@ TEST_F(ngOstrelLobbyTest, TheHostRoadFromInitialisedThroughPlayAndBack)
 }
 
 // The session host is asked once, when the kit has registered the game (its gathering id) and
-// this station owns it: with the real kit that happens only after the lobby is in InLobby.
+// this station owns it: with the real kit that happens only after the lobby is in InLobby. The
+// game is then opened to participants.
 TEST_F(ngOstrelLobbyTest, TheSessionHostIsAskedOnceTheGameIsRegistered)
 {
     struct Row
@@ -413,6 +416,8 @@ TEST_F(ngOstrelLobbyTest, TheSessionHostIsAskedOnceTheGameIsRegistered)
             Update();
         }
         EXPECT_EQ(std::count(m_kit.calls.begin(), m_kit.calls.end(), "SetSelfAsSessionHost"), row.asks);
+        EXPECT_EQ(std::count(m_kit.calls.begin(), m_kit.calls.end(), "OpenParticipation"), row.asks)
+            << "a registered game of its own is opened to participants once";
         EXPECT_EQ(m_online->IsSessionHostAsked(), row.asked);
         EXPECT_EQ(m_online->IsSessionHostPending(), row.registeredAfterUpdates > 6);
         if (row.asks > 0)
