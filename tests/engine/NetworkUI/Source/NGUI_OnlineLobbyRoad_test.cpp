@@ -261,8 +261,8 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     // server to make this station the session host (refused before, with no gathering id).
     EXPECT_TRUE(FramesUntil([this] { return !Lobby().IsSessionHostPending(); }));
     EXPECT_TRUE(Lobby().IsSessionHostAsked());
-    // The lobby opened the game to participants, a call nothing waits for: the kit's host must
-    // outlive it (its completion after the host has gone is a known fault), so frames run a second.
+    // The lobby opened the game to participants, a call nothing waits for: a teardown while it is
+    // still out takes the server down (a known fault), so frames run a second first.
     const auto start = std::chrono::steady_clock::now();
     FramesUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); });
     // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
