@@ -41,19 +41,38 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
     ngOstrelLobby::SetServerSettings(m_node->GetServerSettings());
-    // The online services are not built: no lobby preparation. The network UI comes up on the
-    // LAN path.
     muloLeaderboard_DefineLeaderboards();
-    const bool online = meNetworkUpdate_OnlineConnected();
-    // The online flow is not built: the multiplayer menus run the local-network flow. The pool
-    // configurations remake the pools, so the manager takes the caller's pool (the network pool
-    // this object pushes around its updates) rather than an index kept across them.
-    (void)online;
+    // Online with a server named, the online lobby is made ready now: it makes the kit's online
+    // UI host (Embrin) from the server settings, and the network UI runs the kit's flow.
+    // Otherwise the multiplayer menus run the local-network flow. The pool configurations remake
+    // the pools, so the manager takes the caller's pool (the network pool this object pushes
+    // around its updates) rather than an index kept across them.
+    ngSystem* system = ngSystem::GetInstance();
+    ngOstrelLobby* lobby = meNetworkUpdate_OnlineConnected() && system->GetActiveLobby() == system->GetOnlineLobby()
+                               ? dynamic_cast<ngOstrelLobby*>(system->GetOnlineLobby())
+                               : nullptr;
+    if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Uninitialised)
+    {
+        lobby->Initialise(0);
+        lobby->Update();
+    }
+    const bool kitFlow = lobby != nullptr && lobby->GetKit().GetHost() != nullptr;
     ngUiManager* ui = ngUiManager::CreateInstance();
-    ui->CreateFlow(false, kLanPath);
+    if (kitFlow)
+    {
+        ui->CreateFlow(true, "");
+        crLog_Info("meNetworkUpdateFocusObject - network UI up on the online flow\n");
+    }
+    else
+    {
+        if (lobby != nullptr)
+            crLog_Warning("meNetworkUpdateFocusObject - the online UI host could not be made; the local-network "
+                          "flow runs instead\n");
+        ui->CreateFlow(false, kLanPath);
+        crLog_Info("meNetworkUpdateFocusObject - network UI up on the local-network flow (%s)\n", kLanPath);
+    }
     // The leaderboards' texts go to the online flow alone (none on the local-network flow).
     muloLeaderboard_RegisterTexts();
-    crLog_Info("meNetworkUpdateFocusObject - network UI up on the local-network flow (%s)\n", kLanPath);
     m_node->CreateFlowPages();
     m_frameTimer = meNetworkFlowNode::Now();
 }

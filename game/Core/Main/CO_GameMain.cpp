@@ -7,6 +7,7 @@
 #include "Core/CO_TestFramework.h"
 #include "Core/Linux/CO_PlatformLinux.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,15 @@
 
 namespace
 {
+// An option whose name holds "password" (any case) carries a secret.
+bool coGameMain_NamesPassword(const char* option)
+{
+    std::string name(option);
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("password") != std::string::npos;
+}
+
 FILE* s_traceFile = nullptr;
 
 // The game object's pump: the platform's, through a plain function.
@@ -199,7 +209,10 @@ int32_t coGameMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         crCStr_Append(commandLine, sizeof(commandLine), i > 1 ? " " : "");
-        crCStr_Append(commandLine, sizeof(commandLine), argv[i] != nullptr ? argv[i] : "");
+        // The value of an option that names a password is never logged.
+        const bool secret = i > 1 && argv[i - 1] != nullptr && argv[i - 1][0] == '-' &&
+                            coGameMain_NamesPassword(argv[i - 1] + 1);
+        crCStr_Append(commandLine, sizeof(commandLine), secret ? "****" : argv[i] != nullptr ? argv[i] : "");
     }
     crLog_Info("coGameMain - arguments: %s\n", commandLine);
     if (enEnvironment_HasOption("trace"))

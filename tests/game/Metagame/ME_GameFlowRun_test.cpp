@@ -2108,8 +2108,9 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
 // no traffic and shows the multiplayer menu's screen; the run ends there by its frame limit or by a quit message (SIGTERM, as a closed
 // window), and the network shuts down leaving no block in the "Network" pool or any other. With
 // no online server set it plays online on the LAN lobby; with "network.ini" naming one, on the
-// online lobby (the multiplayer menu's create goes to that lobby, which fails it with error 10:
-// the local-network flow never takes the kit UI to a logged-in page, so no public URL exists).
+// online lobby, which makes the kit's online UI host from those settings: the network UI runs the
+// kit's flow, whose Play Online page the front end's start reaches (no server answers there; the
+// run ends on that page).
 TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 {
     twScopedTempDir directory;
@@ -2138,7 +2139,8 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
                       "break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; wait $pid; echo $? > status.txt)",
          "by the quit message", "LAN lobby"},
         {"online server", "XDG_CONFIG_HOME=" + here + "/online TW_GFX_DEVICE=null " + twTimeoutPrefix(120) + game +
-                              "create.txt -frames 200 > run.txt 2>&1; echo $? > status.txt",
+                              "create.txt -frames 200 -ngdevaccounts Bader -ngdevpassword Hurricane-Mk2 > run.txt 2>&1; "
+                              "echo $? > status.txt",
          "coGame::Run - stopped after 200 frame(s) by the frame limit", "online lobby"},
     };
     for (const Case& c : cases)
@@ -2149,26 +2151,43 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         const std::string output = twReadFile("run.txt");
         ASSERT_EQ(twReadFile("status.txt"), "0\n") << Tail(output);
         ASSERT_NE(output.find(c.end), std::string::npos) << Tail(output);
-        // The network UI comes up on External (the local-network flow, whichever lobby: the online
-        // flow is not built), plays online to the multiplayer menu, whose screen shows its movie.
-        EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkUpdateFocusObject - network UI up on the local-network flow "
-                                               "(/global/ui/network/lan)",
-                                               "meNetworkFlowNode - network front end up (online, host port ",
-                                               std::string(", ") + c.lobby + ")",
-                                               "Executed action 23, with result 1",
-                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
-                                               "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
-                  "")
-            << Tail(output);
-        if (std::string(c.lobby) == "online lobby")
+        const bool onlineLobby = std::string(c.lobby) == "online lobby";
+        if (!onlineLobby)
         {
-            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
-                                                   "mmLanMatch - creating the LAN game",
-                                                   "ngOstrelLobby performing state transition ngLobbyState_Initialised "
-                                                   "=> ngLobbyState_CreatingGame",
-                                                   "ngOstrelCreatingLobbyState::OnCreatingGameFailure()"}),
+            // The network UI comes up on External (the local-network flow), plays online to the
+            // multiplayer menu, whose screen shows its movie.
+            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkUpdateFocusObject - network UI up on the local-network flow "
+                                                   "(/global/ui/network/lan)",
+                                                   "meNetworkFlowNode - network front end up (online, host port ",
+                                                   std::string(", ") + c.lobby + ")",
+                                                   "Executed action 23, with result 1",
+                                                   "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                                   "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
                       "")
                 << Tail(output);
+        }
+        else
+        {
+            // The online lobby is made ready with the server settings before the network UI,
+            // which runs the kit's flow: Play Online goes to the kit's Play Online page.
+            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
+                                                   "ngOstrelLobby performing state transition ngLobbyState_Uninitialised "
+                                                   "=> ngLobbyState_Initialised",
+                                                   "meNetworkUpdateFocusObject - network UI up on the online flow",
+                                                   "meNetworkFlowNode - network front end up (online, host port ",
+                                                   ", online lobby)", "Executed action 23, with result 1",
+                                                   "Queue page PlayOnline", "meNetworkFlowNode - network front end down",
+                                                   "coGameMain - shut down"}),
+                      "")
+                << Tail(output);
+            EXPECT_EQ(output.find("local-network flow"), std::string::npos) << Tail(output);
+            // The arguments are logged with a password option's value hidden.
+            EXPECT_NE(output.find("-ngdevaccounts Bader -ngdevpassword ****"), std::string::npos) << Tail(output);
+            EXPECT_EQ(output.find("Hurricane-Mk2"), std::string::npos) << "no password in the log";
+            EXPECT_EQ(output.find("mmLanMatch - creating the LAN game"), std::string::npos) << Tail(output);
+        }
+        if (onlineLobby)
+        {
             EXPECT_EQ(FirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",
                                                    "meNetworkFlowNode - network front end up (online"}),
                       "")

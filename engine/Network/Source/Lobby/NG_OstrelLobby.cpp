@@ -227,10 +227,16 @@ bool ngOstrelKit::IsGameOwner()
     return binding != nullptr && binding->GetGameContext()->IsOwner();
 }
 
-void ngOstrelKit::SetSelfAsSessionHost()
+uint32_t ngOstrelKit::GetGatheringId()
 {
-    if (Ostrel::CVLobbyBinding* binding = m_host != nullptr ? m_host->GetLobbyBinding() : nullptr)
-        binding->GetGameContext()->SetSelfAsSessionHost();
+    Ostrel::CVLobbyBinding* binding = m_host != nullptr ? m_host->GetLobbyBinding() : nullptr;
+    return binding != nullptr ? binding->GetGameContext()->GetGatheringId() : 0;
+}
+
+bool ngOstrelKit::SetSelfAsSessionHost()
+{
+    Ostrel::CVLobbyBinding* binding = m_host != nullptr ? m_host->GetLobbyBinding() : nullptr;
+    return binding != nullptr && binding->GetGameContext()->SetSelfAsSessionHost();
 }
 
 void ngOstrelKit::OpenParticipation()
@@ -377,12 +383,38 @@ void ngOstrelCreatingLobbyState::Update(float)
             m_step = 2;
             m_context.Reset();
             OnlineSetHost(true);
-            if (m_lobby.GetKit().IsGameOwner())
-                m_lobby.GetKit().SetSelfAsSessionHost();
+            // The kit registers the game (its gathering id) only when its creating page
+            // completes, on the lobby's InLobby: the session host is asked once it has.
+            m_lobby.AskSessionHostWhenRegistered();
         }
         break;
     case Ostrel::CallContext::CallFailure: OnCreatingGameFailure(); break;
     default: break;
+    }
+}
+
+void ngOstrelLobby::AskSessionHostWhenRegistered()
+{
+    m_sessionHostPending = true;
+    m_sessionHostAsked = false;
+    PollSessionHost();
+}
+
+void ngOstrelLobby::PollSessionHost()
+{
+    if (!m_sessionHostPending || !OnlineIsHost())
+        return;
+    KitLock hold(*m_kit);
+    if (m_kit->GetGatheringId() == 0)
+        return;
+    m_sessionHostPending = false;
+    if (m_kit->IsGameOwner())
+    {
+        m_sessionHostAsked = m_kit->SetSelfAsSessionHost();
+        if (!m_sessionHostAsked)
+            crLog_Warning("ngOstrelLobby: the request to be the game's session host could not be sent\n");
+        // The service keeps a newly registered game closed: the host takes players in.
+        EnableJoining();
     }
 }
 
@@ -551,6 +583,7 @@ void ngOstrelLobby::Update()
     case ngLobbyState_InLobby: PollInLobby(); break;
     case ngLobbyState_GameStarting:
     case ngLobbyState_GamePlaying:
+        PollSessionHost();
         SendChangedPlayers();
         SendChangedGameDetails(m_details);
         break;
@@ -610,6 +643,7 @@ void ngOstrelLobby::TransitionTo(int32_t state, float now)
         m_stateEntryTime = 0.0f;
         SetLobbyEndPosted(false);
         m_creatingState->SetStep(0);
+        m_sessionHostPending = false;
         m_transitionToStarting = 0;
         m_connectingStep = RegisterLocalUrls;
         m_connectResult = ConnectPending;
@@ -673,6 +707,7 @@ void ngOstrelLobby::Reset()
     m_connectingStep = RegisterLocalUrls;
     m_hostUrls.clear();
     m_creatingState->SetStep(0);
+    m_sessionHostPending = false;
 }
 
 void ngOstrelLobby::CancelLobby()
@@ -1053,6 +1088,7 @@ void ngOstrelLobby::PostLobbyEnd(bool clearSlots)
 
 void ngOstrelLobby::PollInLobby()
 {
+    PollSessionHost();
     SendChangedPlayers();
     SendChangedGameDetails(m_details);
     if (OnlineIsHost())

@@ -60,7 +60,10 @@ public:
     // The current game's host URLs; called under the kit lock.
     virtual void GetHostUrls(Ostrel::StationURLList& urls);
     virtual bool IsGameOwner();
-    virtual void SetSelfAsSessionHost();
+    // The current game's gathering id: 0 until the service has registered the game.
+    virtual uint32_t GetGatheringId();
+    // Whether the request to make this station the session host went out.
+    virtual bool SetSelfAsSessionHost();
     virtual void OpenParticipation();
     virtual void CloseParticipation();
     virtual bool GetGameFlag();
@@ -219,6 +222,13 @@ public:
     int32_t GetConnectingStep() const { return m_connectingStep; }
     const Ostrel::StationURLList& GetHostUrls() const { return m_hostUrls; }
     int32_t GetLocalUserIndex() const { return m_localUserIndex; }
+    // The host asks to be the session host once the service has registered its game.
+    bool IsSessionHostPending() const { return m_sessionHostPending; }
+    bool IsSessionHostAsked() const { return m_sessionHostAsked; }
+    // Once the game is registered and this station owns it: asks to be the session host and
+    // opens the game to participants (the service keeps a new game closed).
+    void AskSessionHostWhenRegistered();
+    void PollSessionHost();
     float GetTimeInState() const { return m_timeInState; }
     // Raises a network error with the given flags (the priority of the lobby's errors).
     void PostError(int32_t id, uint32_t priority = 8) const;
@@ -248,4 +258,6 @@ private:
     Ostrel::StationURLList m_hostUrls;
     Ostrel::URLProbeList m_probeList;
     bool m_delegatesSet = false;
+    bool m_sessionHostPending = false;
+    bool m_sessionHostAsked = false;
 };

@@ -26,6 +26,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,20 @@ std::vector<int32_t> s_errors;
 std::vector<std::string> s_players;
 int32_t s_maxFound = 0;
 
+// When things happened (monotonic ns, comparable between the machines of one host).
+std::vector<std::pair<std::string, int64_t>> s_times;
+
+void NoteTime(const std::string& event)
+{
+    s_times.emplace_back(event, int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count()));
+}
+
 void OnStateChange(ngLobbyStateChange* change)
 {
     s_states.push_back(ngLobby::GetStateName(change->m_newState));
+    NoteTime(s_states.back());
 }
 
 struct ErrorNotes : ngErrorListener
@@ -153,6 +165,8 @@ void WriteReport()
         std::fprintf(file, "player %s\n", name.c_str());
     for (int32_t id : s_errors)
         std::fprintf(file, "error %d\n", int(id));
+    for (const auto& [event, at] : s_times)
+        std::fprintf(file, "at %s %lld\n", event.c_str(), static_cast<long long>(at));
     std::fprintf(file, "found %d\nend\n", int(s_maxFound));
     std::fclose(file);
 }
@@ -186,6 +200,7 @@ uint64_t Run(uint64_t)
         ngLobby_GameDetails details;
         details.SetName(s_options.host.c_str());
         details.m_publicSlots = uint8_t(s_options.slots);
+        NoteTime("CreateGame");
         lobby->CreateGame(details);
     }
     else if (s_options.browse)
@@ -195,6 +210,7 @@ uint64_t Run(uint64_t)
         ngLobby_GameDetails details;
         details.m_hostAddress = rudp_address_parse_ip(s_options.joinHost.c_str());
         details.m_hostPort = s_options.join;
+        NoteTime("JoinGame");
         lobby->JoinGame(details);
     }
     const float start = crTime_GetSeconds();

@@ -73,6 +73,10 @@ struct KitRecord
     bool probeEnds = true;
     int32_t page = 4039;
     bool owner = true;
+    // The current game's gathering id (0: not registered yet); whether the session-host request goes out.
+    uint32_t gathering = 31;
+    bool sessionHostSent = true;
+    bool lockHeldForSessionHost = false;
     bool lockHeldWhileCopying = false;
     int32_t probeTimeout = -1;
     size_t probedUrls = 0;
@@ -128,7 +132,13 @@ public:
             urls.push_back(Ostrel::StationURL(text.c_str()));
     }
     bool IsGameOwner() override { return m_record.owner; }
-    void SetSelfAsSessionHost() override { m_record.calls.push_back("SetSelfAsSessionHost"); }
+    uint32_t GetGatheringId() override { return m_record.gathering; }
+    bool SetSelfAsSessionHost() override
+    {
+        m_record.lockHeldForSessionHost = m_locks > 0;
+        m_record.calls.push_back("SetSelfAsSessionHost");
+        return m_record.sessionHostSent;
+    }
     void OpenParticipation() override { m_record.calls.push_back("OpenParticipation"); }
     void CloseParticipation() override { m_record.calls.push_back("CloseParticipation"); }
     bool GetGameFlag() override { return true; }
@@ -312,7 +322,9 @@ TEST_F(ngOstrelLobbyTest, TheHostRoadFromInitialisedThroughPlayAndBack)
     Update();
     EXPECT_TRUE(m_system->IsHost());
     EXPECT_EQ(s_createResults, std::vector<bool>{true});
-    EXPECT_EQ(m_kit.calls.back(), "SetSelfAsSessionHost");
+    EXPECT_EQ(std::vector<std::string>(m_kit.calls.end() - 2, m_kit.calls.end()),
+              (std::vector<std::string>{"SetSelfAsSessionHost", "OpenParticipation"}))
+        << "the registered game opened to participants";
     Update();
     ASSERT_EQ(State(), ngLobbyState_InLobby);
     EXPECT_EQ(m_online->GetPlayerManagement().GetJoinSlot(0).m_state, ngLobbyPlayerManagement::Slot_Joined)
@@ -361,6 +373,66 @@ TEST_F(ngOstrelLobbyTest, TheHostRoadFromInitialisedThroughPlayAndBack)
     EXPECT_EQ(Count(log, "fixture-secret"), 0u);
     EXPECT_TRUE(m_errors.m_ids.empty());
     ngOstrelLobby::ResetServerSettings();
+}
+
+// The session host is asked once, when the kit has registered the game (its gathering id) and
+// this station owns it: with the real kit that happens only after the lobby is in InLobby. The
+// game is then opened to participants.
+TEST_F(ngOstrelLobbyTest, TheSessionHostIsAskedOnceTheGameIsRegistered)
+{
+    struct Row
+    {
+        const char* situation;
+        bool owner;
+        uint32_t registeredAfterUpdates;  // 0: registered when the creation completes
+        bool sent;
+        int asks;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"registered as the creation completes", true, 0, true, 1, true},
+        {"registered in InLobby, three updates on", true, 3, true, 1, true},
+        {"never registered", true, 1000, true, 0, false},
+        {"registered but not the owner", false, 2, true, 0, false},
+        {"the request cannot be sent", true, 1, false, 1, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.situation);
+        TearDown();
+        m_kit = KitRecord();
+        SetUp();
+        m_kit.owner = row.owner;
+        m_kit.sessionHostSent = row.sent;
+        m_kit.gathering = row.registeredAfterUpdates == 0 ? 9 : 0;
+        InitialisedWithPublicUrl();
+        m_online->CreateGame(ngLobby_GameDetails());
+        Update(3);
+        ASSERT_EQ(State(), ngLobbyState_InLobby);
+        for (int update = 1; update <= 6; ++update)
+        {
+            if (uint32_t(update) == row.registeredAfterUpdates)
+                m_kit.gathering = 9;
+            Update();
+        }
+        EXPECT_EQ(std::count(m_kit.calls.begin(), m_kit.calls.end(), "SetSelfAsSessionHost"), row.asks);
+        EXPECT_EQ(std::count(m_kit.calls.begin(), m_kit.calls.end(), "OpenParticipation"), row.asks)
+            << "a registered game of its own is opened to participants once";
+        EXPECT_EQ(m_online->IsSessionHostAsked(), row.asked);
+        EXPECT_EQ(m_online->IsSessionHostPending(), row.registeredAfterUpdates > 6);
+        if (row.asks > 0)
+        {
+            EXPECT_TRUE(m_kit.lockHeldForSessionHost) << "the game context is read under the kit lock";
+        }
+        // Back to no game: nothing more is asked, even once a game is registered.
+        m_online->CancelLobby();
+        Update(3);
+        ASSERT_EQ(State(), ngLobbyState_Initialised);
+        EXPECT_FALSE(m_online->IsSessionHostPending());
+        m_kit.gathering = 9;
+        Update(2);
+        EXPECT_EQ(std::count(m_kit.calls.begin(), m_kit.calls.end(), "SetSelfAsSessionHost"), row.asks);
+    }
 }
 
 // The client's road: own URLs registered, the host URLs copied under the kit lock and probed
