@@ -155,6 +155,12 @@ TEST_F(DebugPagesTest, ScriptedKeySequences)
          [](DebugPagesTest& test) { EXPECT_NEAR(test.slider->GetValue(), 0.7f, 1e-5f); }},
         {"the slow modifier moves once a press", "t . a . d . s sr sr sr s sr s .",
          [](DebugPagesTest& test) { EXPECT_NEAR(test.slider->GetValue(), 0.5f, 1e-5f); }},
+        {"an activated float keeps its value and names it", "t . a . d . r . a .",
+         [](DebugPagesTest& test) {
+             EXPECT_NEAR(test.slider->GetValue(), 0.4f, 1e-5f);
+             EXPECT_EQ(test.sliderCalls, 1);
+             EXPECT_STREQ(test.slider->GetText(), "Value = 0.400");
+         }},
         {"leaving the float calls back once", "t . a . d . u .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());

@@ -9,9 +9,9 @@
 // closes every other page but the one-shot toggles; last it turns the waypoint page's road and
 // rail switches on, walks the hand-held camera's four modes, presses a render switch twice, opens
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
-// effects' blur modes round, and turns the avoidance page's switches and the environment page's
-// day/night switch on and off again (the null device's run checks each press by what it left, as
-// the page logged it). The frames it
+// effects' blur modes round, turns the avoidance page's switches and the environment page's
+// day/night switch on and off again, and moves the ocean's height to both ends of its slider and
+// back (the null device's run checks each press by what it left, as the page logged it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -47,8 +47,8 @@ const struct
 // The recording's last step, after the other pages have been opened and closed in turn and the
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
 // toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
-// and the day/night switch have been driven.
-constexpr int kLastFrame = 2842;
+// the day/night switch and the ocean's height have been driven.
+constexpr int kLastFrame = 4536;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -135,6 +135,10 @@ const Press kPresses[] = {
      {"Hide bounding boxes", "Show bounding boxes", "Hide candidate lists", "Show candidate lists"}},
     // The label names the state after the press.
     {"Environment Information", {"Day/Night: Night", "Day/Night: Day"}},
+    // A slider activated names its value: the ocean's height stops at exactly 200 and -200, and
+    // goes back to where it was.
+    {"Water",
+     {"Ocean Height = 0.000", "Ocean Height = 200.000", "Ocean Height = -200.000", "Ocean Height = 0.000"}},
 };
 std::vector<std::string> PressLines()
 {
@@ -250,7 +254,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     }
     for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
-                             "Environment Information"})
+                             "Environment Information", "Water"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
