@@ -285,6 +285,18 @@ TEST_F(DebugPagesTest, TheMouseFocusesTheLastControlUnderItAndClicksAButton)
     EXPECT_EQ(clicks[2], 0);
 }
 
+// A control hidden after it took the focus (a page hides a button its state does not allow) is
+// not activated by the key; a Down then moves on to the next control shown.
+TEST_F(DebugPagesTest, AHiddenFocusedControlIsNotActivated)
+{
+    Start("t . a . a . d . r .");
+    button->SetHidden(true);
+    ASSERT_TRUE(button->IsFocused());
+    Run();
+    EXPECT_EQ(buttonCalls, 0);
+    EXPECT_NEAR(slider->GetValue(), 0.4f, 1e-5f);
+}
+
 // Retail runs connect no keys: the overlay never shows whatever is pressed.
 TEST_F(DebugPagesTest, RetailRunsConnectNoKeys)
 {

@@ -10,8 +10,10 @@
 // rail switches on, walks the hand-held camera's four modes, presses a render switch twice, opens
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
 // effects' blur modes round, turns the avoidance page's switches and the environment page's
-// day/night switch on and off again, and moves the ocean's height to both ends of its slider and
-// back (the null device's run checks each press by what it left, as the page logged it). The frames it
+// day/night switch on and off again, moves the ocean's height to both ends of its slider and
+// back, presses the dogfight page's hidden button (out of a dogfight) and turns the file system's
+// graph on and off (the null device's run checks each press by what it left, as the page logged
+// it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -47,8 +49,9 @@ const struct
 // The recording's last step, after the other pages have been opened and closed in turn and the
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
 // toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
-// the day/night switch and the ocean's height have been driven.
-constexpr int kLastFrame = 4536;
+// the day/night switch, the ocean's height, the dogfight page's hidden button and the file
+// system's graph switch have been driven.
+constexpr int kLastFrame = 4678;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -139,6 +142,7 @@ const Press kPresses[] = {
     // goes back to where it was.
     {"Water",
      {"Ocean Height = 0.000", "Ocean Height = 200.000", "Ocean Height = -200.000", "Ocean Height = 0.000"}},
+    {"File System", {"Disable Graph", "Enable Graph"}},
 };
 std::vector<std::string> PressLines()
 {
@@ -254,7 +258,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     }
     for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
-                             "Environment Information", "Water"})
+                             "Environment Information", "Water", "Dogfighting", "File System"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
@@ -262,6 +266,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     }
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
+    // Out of a dogfight the page hides its one button: the press on it does nothing.
+    EXPECT_EQ(development.log.find("twDebugPage - \"Dogfighting\" activated"), std::string::npos);
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
