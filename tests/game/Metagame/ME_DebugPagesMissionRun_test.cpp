@@ -11,9 +11,9 @@
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
 // effects' blur modes round, turns the avoidance page's switches and the environment page's
 // day/night switch on and off again, moves the ocean's height to both ends of its slider and
-// back, presses the dogfight page's hidden button (out of a dogfight) and turns the file system's
-// graph on and off (the null device's run checks each press by what it left, as the page logged
-// it). The frames it
+// back, presses the dogfight page's hidden button (out of a dogfight), and turns the file system's
+// graph and the fire-zone and cloud pages' overlays on and off (the null device's run checks each
+// press by what it left, as the page logged it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -49,9 +49,9 @@ const struct
 // The recording's last step, after the other pages have been opened and closed in turn and the
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
 // toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
-// the day/night switch, the ocean's height, the dogfight page's hidden button and the file
-// system's graph switch have been driven.
-constexpr int kLastFrame = 4678;
+// the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
+// graph switch and the fire-zone and cloud pages' overlay switches have been driven.
+constexpr int kLastFrame = 4866;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -143,6 +143,9 @@ const Press kPresses[] = {
     {"Water",
      {"Ocean Height = 0.000", "Ocean Height = 200.000", "Ocean Height = -200.000", "Ocean Height = 0.000"}},
     {"File System", {"Disable Graph", "Enable Graph"}},
+    {"Fire Zone Info", {"Disable debug rendering", "Enable debug rendering"}},
+    {"Cloud vs entity testing",
+     {"Hide camera-entity tests", "Show camera-entity tests", "Hide entity-entity tests", "Show entity-entity tests"}},
 };
 std::vector<std::string> PressLines()
 {
@@ -258,7 +261,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     }
     for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
-                             "Environment Information", "Water", "Dogfighting", "File System"})
+                             "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
+                             "Cloud vs entity testing"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
