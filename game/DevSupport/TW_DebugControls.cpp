@@ -348,15 +348,20 @@ bool twDebugControlFloat::OnSlow(const ctlInputData& data)
     return false;
 }
 
+const char* twDebugControlFloat::GetText() const
+{
+    std::snprintf(m_text, sizeof(m_text), "%s = %0.3f", m_name.c_str(), double(m_value));
+    return m_text;
+}
+
 void twDebugControlFloat::Render()
 {
-    char text[256];
     if (m_editing == 0)
     {
-        std::snprintf(text, sizeof(text), "%s = %0.3f", m_name.c_str(), double(m_value));
-        DrawBoxedControlLabel(text, m_x, m_y, IsFocused());
+        DrawBoxedControlLabel(GetText(), m_x, m_y, IsFocused());
         return;
     }
+    char text[256];
     const float h = m_height * m_scale;
     twDebug_FillRect(m_x, m_y, m_width, h, kLightGrey);
     twDebug_DrawLine(m_x + m_handleMargin, m_y + h * 0.5f, m_x + m_width - m_handleMargin, m_y + h * 0.5f, twDebugColour_Black);

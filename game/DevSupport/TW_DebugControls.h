@@ -206,6 +206,8 @@ public:
     void Render() override;
     void OnFocusLost() override;
     bool HitTest(const twDebugPoint& point) const override;
+    // "<name> = <value>", as the slider shows itself when not edited.
+    const char* GetText() const override;
     // Rounds down to the step grid.
     virtual void SetValue(float value);
     // SetValue, then the change callback, as an edit gives.
@@ -260,6 +262,7 @@ private:
     float m_width = 250.0f;
     float m_height = 30.0f;
     float m_handleMargin = 5.0f;
+    mutable char m_text[256] = {};
 };
 
 // A slider over a float field of a record: the record keeps the unrounded value, the control

@@ -427,7 +427,8 @@ bool twDebugPage::OnDown(const ctlInputData& data)
 
 bool twDebugPage::OnActivateKey(const ctlInputData& data)
 {
-    if (data.IsPressed() && m_justOpened == 0 && m_focused != nullptr)
+    // A control the page hid since it took the focus is not there to press.
+    if (data.IsPressed() && m_justOpened == 0 && m_focused != nullptr && !m_focused->IsHidden())
     {
         m_focused->Activate();
         // The control's text after the press: a switch's label names its new state.

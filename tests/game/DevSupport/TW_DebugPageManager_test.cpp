@@ -155,6 +155,12 @@ TEST_F(DebugPagesTest, ScriptedKeySequences)
          [](DebugPagesTest& test) { EXPECT_NEAR(test.slider->GetValue(), 0.7f, 1e-5f); }},
         {"the slow modifier moves once a press", "t . a . d . s sr sr sr s sr s .",
          [](DebugPagesTest& test) { EXPECT_NEAR(test.slider->GetValue(), 0.5f, 1e-5f); }},
+        {"an activated float keeps its value and names it", "t . a . d . r . a .",
+         [](DebugPagesTest& test) {
+             EXPECT_NEAR(test.slider->GetValue(), 0.4f, 1e-5f);
+             EXPECT_EQ(test.sliderCalls, 1);
+             EXPECT_STREQ(test.slider->GetText(), "Value = 0.400");
+         }},
         {"leaving the float calls back once", "t . a . d . u .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());
@@ -277,6 +283,18 @@ TEST_F(DebugPagesTest, TheMouseFocusesTheLastControlUnderItAndClicksAButton)
     EXPECT_EQ(clicks[0], 1);
     EXPECT_EQ(clicks[1], 0);
     EXPECT_EQ(clicks[2], 0);
+}
+
+// A control hidden after it took the focus (a page hides a button its state does not allow) is
+// not activated by the key; a Down then moves on to the next control shown.
+TEST_F(DebugPagesTest, AHiddenFocusedControlIsNotActivated)
+{
+    Start("t . a . a . d . r .");
+    button->SetHidden(true);
+    ASSERT_TRUE(button->IsFocused());
+    Run();
+    EXPECT_EQ(buttonCalls, 0);
+    EXPECT_NEAR(slider->GetValue(), 0.4f, 1e-5f);
 }
 
 // Retail runs connect no keys: the overlay never shows whatever is pressed.

@@ -7,8 +7,13 @@
 // turns its axes on; probes the ground on the ground mesh page; walks the HUD editor to a
 // grouped element and moves the group; selects the player on the scratch pad; then opens and
 // closes every other page but the one-shot toggles; last it turns the waypoint page's road and
-// rail switches on and walks the hand-held camera's four modes (the null device's run checks
-// each press by what it left, as the page logged it). The frames it
+// rail switches on, walks the hand-held camera's four modes, presses a render switch twice, opens
+// the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
+// effects' blur modes round, turns the avoidance page's switches and the environment page's
+// day/night switch on and off again, moves the ocean's height to both ends of its slider and
+// back, presses the dogfight page's hidden button (out of a dogfight), and turns the file system's
+// graph and the fire-zone and cloud pages' overlays on and off (the null device's run checks each
+// press by what it left, as the page logged it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -42,8 +47,11 @@ const struct
     {772, "hud_editor_after"}, {894, "scratch_pad"},
 };
 // The recording's last step, after the other pages have been opened and closed in turn and the
-// waypoint page's road and rail switches and the hand-held camera's modes have been driven.
-constexpr int kLastFrame = 2326;
+// waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
+// toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
+// the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
+// graph switch and the fire-zone and cloud pages' overlay switches have been driven.
+constexpr int kLastFrame = 4866;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -114,6 +122,30 @@ const Press kPresses[] = {
     // Four presses walk the four modes back to the one the camera had.
     {"Handy Cam Tweaker",
      {"Next Mode (WarSpeed)", "Next Mode (AceKill)", "Next Mode (Default)", "Next Mode (None)"}},
+    // A render switch pressed twice is back as it was, label and switch.
+    {"Render Information", {"Plane rendering disabled", "Plane rendering enabled"}},
+    // The one-shot page opened twice: the HUD hidden by the first, shown again by the second
+    // (closing the page in between undoes nothing).
+    {"Toggle HUD", {"=dpToggleHUD - HUD hidden", "=dpToggleHUD - HUD shown"}},
+    // Prev on the first record shows the last, Next on the last the first.
+    {"AI Plane Physics Tweaker",
+     {"=dpAIPlanePhysicsTweaker - record 5 of 6: Hurricane (AI)", "< Prev",
+      "=dpAIPlanePhysicsTweaker - record 0 of 6: Spitfire (Player)", "Next >"}},
+    // The forced blur mode round: the label names the mode the press set, the third back to none.
+    {"Full Screen Effects", {"DepthOfField", "RadialBlur", "None"}},
+    // Each overlay switch on and off again: the label names the press the switch takes next.
+    {"AI Avoidance Info",
+     {"Hide bounding boxes", "Show bounding boxes", "Hide candidate lists", "Show candidate lists"}},
+    // The label names the state after the press.
+    {"Environment Information", {"Day/Night: Night", "Day/Night: Day"}},
+    // A slider activated names its value: the ocean's height stops at exactly 200 and -200, and
+    // goes back to where it was.
+    {"Water",
+     {"Ocean Height = 0.000", "Ocean Height = 200.000", "Ocean Height = -200.000", "Ocean Height = 0.000"}},
+    {"File System", {"Disable Graph", "Enable Graph"}},
+    {"Fire Zone Info", {"Disable debug rendering", "Enable debug rendering"}},
+    {"Cloud vs entity testing",
+     {"Hide camera-entity tests", "Show camera-entity tests", "Hide entity-entity tests", "Show entity-entity tests"}},
 };
 std::vector<std::string> PressLines()
 {
@@ -227,12 +259,19 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
         sequence.push_back("twDebugPageManager - overlay hidden");
     }
-    for (const char* line : {"twDebugPageManager - overlay shown", "twDebugPage - \"Waypoint Information\" opened",
-                             "twDebugPageManager - overlay hidden", "twDebugPageManager - overlay shown",
-                             "twDebugPage - \"Handy Cam Tweaker\" opened", "twDebugPageManager - overlay hidden"})
-        sequence.push_back(line);
+    for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
+                             "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
+                             "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
+                             "Cloud vs entity testing"})
+    {
+        sequence.push_back("twDebugPageManager - overlay shown");
+        sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
+        sequence.push_back("twDebugPageManager - overlay hidden");
+    }
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
+    // Out of a dogfight the page hides its one button: the press on it does nothing.
+    EXPECT_EQ(development.log.find("twDebugPage - \"Dogfighting\" activated"), std::string::npos);
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);

@@ -148,12 +148,20 @@ void dpAIPlanePhysicsTweaker::ShowRecord()
     m_buttons[kButton_Save]->SetLabel(twDebug_Format("Save %s database files", plane).c_str());
 }
 
+// The record a Prev or Next press left on the page.
+void dpAIPlanePhysicsTweaker::LogRecordShown() const
+{
+    crLog_Info("dpAIPlanePhysicsTweaker - record %d of %d: %s\n", int(m_index), int(m_archive->GetFlightCount()),
+               m_title->GetText());
+}
+
 void dpAIPlanePhysicsTweaker::Previous()
 {
     if (m_archive == nullptr || m_archive->GetFlightCount() == 0)
         return;
     m_index = m_index - 1 < 0 ? m_archive->GetFlightCount() - 1 : m_index - 1;
     ShowRecord();
+    LogRecordShown();
 }
 
 void dpAIPlanePhysicsTweaker::Next()
@@ -162,6 +170,7 @@ void dpAIPlanePhysicsTweaker::Next()
         return;
     m_index = m_index + 1 >= m_archive->GetFlightCount() ? 0 : m_index + 1;
     ShowRecord();
+    LogRecordShown();
 }
 
 void dpAIPlanePhysicsTweaker::CycleUnitType()

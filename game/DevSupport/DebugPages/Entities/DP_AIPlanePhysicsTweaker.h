@@ -38,6 +38,7 @@ public:
 
 private:
     static void OnSlider(twDebugControlFloat* control, void* data);
+    void LogRecordShown() const;
 
     std::vector<twDebugControlButton*> m_buttons;  // unit type, "< Prev", "Next >", save
     std::vector<twDebugControlFloat*> m_sliders;

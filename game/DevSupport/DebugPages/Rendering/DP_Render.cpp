@@ -6,6 +6,7 @@
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Graphics/Scene/HUD/GFX_ObjectiveElements.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -77,7 +78,10 @@ void dpToggleAA::OnActivate()
 void dpToggleHUD::OnActivate()
 {
     if (gfxHUDManager* hud = gfxHUDManager::GetInstance())
+    {
         hud->SetShowHUD(!hud->IsShowHUD());
+        crLog_Info("dpToggleHUD - HUD %s\n", hud->IsShowHUD() ? "shown" : "hidden");
+    }
 }
 
 void dpShowObjectiveMarkers::OnActivate()
