@@ -169,6 +169,7 @@ bool aiNetworkController::OnReceiveInitialControlData(const aiNetworkInitialCont
     m_initialSetupComplete = true;
     ngPrintf("aiNetworkController::m_initialSetupComplete set to true \n");
     ApplyControlTable();
+    TakeLocalPlayerAircraft();
     return true;
 }
 
