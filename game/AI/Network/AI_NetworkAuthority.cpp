@@ -352,9 +352,9 @@ void aiNetworkController::AssignLobbyPlayers(const std::vector<const aiEntity*>&
 void aiNetworkController::TakeLocalPlayerAircraft()
 {
     const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
-    if (local < 0 || size_t(local) >= m_slots.size() || !m_slots[size_t(local)].active)
-        return;
-    const int32_t entity = m_slots[size_t(local)].playerEntity;
+    const bool active = local >= 0 && size_t(local) < m_slots.size() && m_slots[size_t(local)].active;
+    const int32_t entity = active ? m_slots[size_t(local)].playerEntity : -1;
+    ngPrintf("aiNetworkController: the local player (slot %d) flies entity %d\n", int(local), int(entity));
     if (entity < 0)
         return;
     meGameState* state = meGameState::GetInstance();

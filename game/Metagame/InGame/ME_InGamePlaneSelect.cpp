@@ -496,7 +496,9 @@ void meInGamePlaneSelect::FinishCountdown()
         ngPrintf("Requesting respawn for client.");
     // The host swaps a spare aircraft of the chosen plane for the player's (a refusal respawns
     // the current one); the controller carries the respawn out.
-    if (controller != nullptr && !candidates.empty())
+    // A client learns where it spawns only from the host's answer to a swap request: it asks even
+    // without a spare aircraft (the host then respawns its own).
+    if (controller != nullptr && (!candidates.empty() || aiNetwork_IsClient()))
         controller->RequestRespawnSwap(candidates);
     else
         aiNetwork_RequestRespawn();

@@ -27,6 +27,8 @@ local function Fail(text)
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "true")
+-- The front end's global files (fonts, string tables) arrive first.
+UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
 if not WaitFor(OnPage(4005), 20, 0.1) then
