@@ -216,7 +216,8 @@ void meGameFlowNode::StartUIForFrontEnd(const char* child)
 {
     // A front end entered from a screen that did not start the UI system (the green screen of
     // a scripted run) starts it first: its fonts and string tables are there for the first screen.
-    if (crCStr_Compare(child, "FrontEnd") == 0 && m_frontEndNode != nullptr && !muloQuillaneSystem_IsStarted())
+    if (crCStr_Compare(child, "FrontEnd") == 0 && m_frontEndNode != nullptr && !muloQuillaneSystem_IsStarted() &&
+        GetActiveChildName() == "GreenScreen")
     {
         muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
         muloQuillaneSystem_Start(0);
