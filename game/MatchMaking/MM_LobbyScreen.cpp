@@ -483,6 +483,13 @@ void mmLobbyScreen::WriteSlotTable() const
 
 void mmLobbyScreen::LiveTeamChanged(int32_t id)
 {
+    // A joiner hears the players already in the lobby updated before they join its list: their
+    // join reads the team then.
+    if (FindPlayer(id) == nullptr)
+    {
+        crLog_Info("Player with index %i is not listed yet; its team is read when it joins", id);
+        return;
+    }
     OnTeamChanged(id, GetTeamKind(aiNetwork_GetGameMode(), id, mmLobby_PlayerProperty(mmLobby_Player(id), "Team", 0)));
 }
 

@@ -212,6 +212,18 @@ void meGameFlowNode::NameBootMission()
     crLog_Info("meGameFlowNode - boot mission \"%s\" has code \"%s\"\n", state->GetCurrentMission(), code);
 }
 
+void meGameFlowNode::StartUIForFrontEnd(const char* child)
+{
+    // A front end entered from a screen that did not start the UI system (the green screen of
+    // a scripted run) starts it first: its fonts and string tables are there for the first screen.
+    if (crCStr_Compare(child, "FrontEnd") == 0 && m_frontEndNode != nullptr && !muloQuillaneSystem_IsStarted() &&
+        GetActiveChildName() == "GreenScreen")
+    {
+        muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
+        muloQuillaneSystem_Start(0);
+    }
+}
+
 void meGameFlowNode::GoTo(const char* child)
 {
     // A refused front end leaves nothing to show there: a boot level's run ends (as it would in
@@ -234,6 +246,7 @@ void meGameFlowNode::GoTo(const char* child)
     // front end goes on in it.
     if (crCStr_Compare(child, "FrontEnd") == 0 && enEnvironment_HasOption("bootlevel"))
         feFrontEnd_SetEndsRun(true);
+    StartUIForFrontEnd(child);
     fwFlowNode::OnReceiveSignal(crString("goto"), crString(child));
 }
 
@@ -253,6 +266,8 @@ void meGameFlowNode::OnReceiveSignal(const crString& signal, const crString& arg
 {
     if (!(signal == "ExitGame"))
     {
+        if (signal == "goto")
+            StartUIForFrontEnd(argument.c_str());
         if (strcasecmp(signal.c_str(), "quit") == 0)
         {
             if (aiNetwork_IsNetworkGame())

@@ -104,6 +104,8 @@ private:
     // A mission started without the front end: "feCurrentMission" gets its code.
     static void NameBootMission();
     void GoTo(const char* child);
+    // Starts the UI system before a first entry of the front end that finds it stopped.
+    void StartUIForFrontEnd(const char* child);
     // Where "ExitGame" with the argument leads.
     void ExitGame(const crString& argument);
 

@@ -141,6 +141,7 @@ meNetworkInGameFlowNode::meNetworkInGameFlowNode(meNetworkFlowNode* owner)
     : m_owner(owner), m_inGameNode(new meInGameFlowNode(crString("InGame")))
 {
     AddChild(m_inGameNode, crString("InGame"), true);
+    m_inGameNode->SetStartsNetworkMatch(true);
 }
 
 void meNetworkInGameFlowNode::OnStart()

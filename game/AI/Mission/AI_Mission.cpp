@@ -270,7 +270,13 @@ void aiMission::Fail(const char* reason)
         text = std::string("Mission Failed - ") + reason;
     crLog_Info("Mission Status - %s\n", text.c_str());
     if (meGameState* state = meGameState::GetInstance())
+    {
         state->PostFlowSignal("failed");
+        // A network match has no failure pause to quit from: its mission ends as a completed
+        // one does, and every machine leaves the match.
+        if (aiNetwork_IsNetworkGame())
+            state->SetMissionEndState(aiMissionEndState_Left);
+    }
     SetMetaValue("feLastMissionStatus", "Failed");
 }
 

@@ -28,6 +28,8 @@ enum aiMissionStatus : int32_t
 
 // The game state's mission-end states the mission sets.
 constexpr int32_t aiMissionEndState_Completed = 1;
+// The mission is left (a quit, or a network match's failure).
+constexpr int32_t aiMissionEndState_Left = 2;
 constexpr int32_t aiMissionEndState_NetworkEnded = 7;
 
 class aiMission : public dbNamedObject, public crSingleton<aiMission>, public aiRecordedManager

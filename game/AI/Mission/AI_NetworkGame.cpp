@@ -436,7 +436,8 @@ bool aiNetwork_IsClient()
 int32_t aiNetwork_GetLocalPlayerTeam()
 {
     uint32_t team = 0;
-    if (aiNetwork_GetPlayerProperty(aiNetwork_GetLocalPlayerNetId(), "Team", &team))
+    // A player the lobby gave no side (0) is on its aircraft's.
+    if (aiNetwork_GetPlayerProperty(aiNetwork_GetLocalPlayerNetId(), "Team", &team) && team != 0)
         return int32_t(team);
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;

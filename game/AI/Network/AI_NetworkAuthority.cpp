@@ -15,6 +15,7 @@
 #include "AI/Network/AI_NetworkMatch.h"
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/Network/AI_NetworkObjects.h"
+#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -48,6 +49,25 @@ evEvent_NetworkAuthorityTransfer HostAnswer(ngPeerNodeId destination, int32_t ty
         record.entities[i++] = id;
     record.entities[i] = -1;
     return record;
+}
+
+// The player's companions (input, effects, targets, token statistics) move from the aircraft the
+// local player flew to the one that became its own.
+void HandOverPlayerControl(int32_t entityId)
+{
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    auto* to = dynamic_cast<aiPlayerAircraftEntity*>(entities != nullptr ? entities->GetEntity(entityId) : nullptr);
+    if (to == nullptr)
+        return;
+    auto* from = dynamic_cast<aiPlayerAircraftEntity*>(entities->GetPlayerEntity());
+    if (from != nullptr && from != to && from->m_input != nullptr)
+        from->TransferCompanions(*to);
+}
+
+int32_t PlayerTeam(const ngPlayer& player)
+{
+    const ngPropertyValue* team = player.m_properties.FindValue("Team");
+    return team != nullptr ? team->GetAsInt() : 0;
 }
 }  // namespace
 
@@ -108,6 +128,8 @@ void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlaye
         {
             if (s_handOver != nullptr)
                 s_handOver(entityId);
+            else
+                HandOverPlayerControl(entityId);
             if (meGameState* state = meGameState::GetInstance())
                 state->SetPlayerEntityId(entityId);
         }
@@ -232,6 +254,9 @@ void aiNetworkController::SetUpInitialControl()
             for (uint32_t i = 0; i < spec.GetEntityPlacementCount(); ++i)
                 mission.push_back(dynamic_cast<const aiEntity*>(spec.GetEntityPlacement(i)));
         }
+        // A match whose slots nobody filled (the lobby's): each player of the lobby takes its slot.
+        if (std::none_of(m_slots.begin(), m_slots.end(), [](const aiNetworkPlayerSlot& slot) { return slot.active; }))
+            AssignLobbyPlayers(mission);
         for (const aiEntity* entity : mission)
         {
             if (entity == nullptr)
@@ -260,6 +285,7 @@ void aiNetworkController::SetUpInitialControl()
         }
         m_initialSetupComplete = true;
         DumpAuthorityData();
+        TakeLocalPlayerAircraft();
     }
     // Room for every entity in every list: no transfer reallocates.
     size_t total = m_inactiveEntities.size();
@@ -268,6 +294,80 @@ void aiNetworkController::SetUpInitialControl()
     m_inactiveEntities.reserve(total);
     for (aiNetworkPlayerSlot& slot : m_slots)
         slot.ownedEntities.reserve(total);
+}
+
+void aiNetworkController::AssignLobbyPlayers(const std::vector<const aiEntity*>& mission)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    if (players == nullptr)
+        return;
+    // The host first, so that it flies the mission's own player aircraft when that is of its side;
+    // then the others in slot order.
+    std::vector<const ngPlayer*> order;
+    for (uint32_t i = 0; i < players->GetPlayerCount(); ++i)
+        if (const ngPlayer* player = players->GetPlayer(i);
+            player != nullptr && player->m_active && player->m_playerIndex < m_slots.size())
+            order.push_back(player);
+    std::stable_sort(order.begin(), order.end(), [](const ngPlayer* a, const ngPlayer* b) {
+        if ((a->m_peerNodeId == 0) != (b->m_peerNodeId == 0))
+            return a->m_peerNodeId == 0;
+        return a->m_playerIndex < b->m_playerIndex;
+    });
+    // By entity id: the mission's own player aircraft comes first.
+    std::vector<const aiEntity*> aircraft;
+    for (const aiEntity* entity : mission)
+        if (entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+            aircraft.push_back(entity);
+    std::sort(aircraft.begin(), aircraft.end(), [](const aiEntity* a, const aiEntity* b) { return a->GetId() < b->GetId(); });
+    std::vector<bool> taken(aircraft.size(), false);
+    const auto pick = [&](int32_t team) -> int32_t {
+        for (size_t i = 0; i < aircraft.size(); ++i)
+        {
+            const aiEntity* entity = aircraft[i];
+            if (taken[i])
+                continue;
+            if (team != 0 && int32_t(entity->team) != team)
+                continue;
+            taken[i] = true;
+            return entity->GetId();
+        }
+        return -1;
+    };
+    for (const ngPlayer* player : order)
+    {
+        // A side's own aircraft, else any that is left (free-for-all players have no side).
+        const int32_t team = PlayerTeam(*player);
+        int32_t entity = team == aiTeam_Allies || team == aiTeam_Axis ? pick(team) : -1;
+        if (entity < 0)
+            entity = pick(0);
+        if (entity < 0)
+            continue;
+        SetPlayerActiveFlagWithoutActivation(player->m_playerIndex, true);
+        SetNetPlayerEntity(player->m_playerIndex, entity);
+        ngPrintf("aiNetworkController: player %d (team %d) flies entity %d\n", int(player->m_playerIndex), int(team),
+                 int(entity));
+    }
+}
+
+void aiNetworkController::TakeLocalPlayerAircraft()
+{
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    const bool active = local >= 0 && size_t(local) < m_slots.size() && m_slots[size_t(local)].active;
+    const int32_t entity = active ? m_slots[size_t(local)].playerEntity : -1;
+    ngPrintf("aiNetworkController: the local player (slot %d) flies entity %d\n", int(local), int(entity));
+    if (entity < 0)
+        return;
+    meGameState* state = meGameState::GetInstance();
+    if (state != nullptr && state->GetPlayerEntityId() == entity)
+        return;
+    // Before the entities are made the mission's player is only named.
+    if (aiEntityManager::GetInstance() == nullptr)
+    {
+        if (state != nullptr)
+            state->SetPlayerEntityId(entity);
+        return;
+    }
+    ApplyEntityControl(entity, true, uint8_t(local));
 }
 
 void aiNetworkController::TransferAndNotify(const evEvent_NetworkAuthorityTransfer& record, int32_t spawnerId,

@@ -154,6 +154,9 @@ public:
     bool TransferEntity(int32_t entityId, std::vector<int32_t>& from, std::vector<int32_t>& to, uint8_t playerIndex,
                         bool secondTry = false);
     static void SetPlayerControlHandOver(PlayerControlHandOver handOver);
+    // The local slot's player aircraft becomes this machine's player (its controls handed over),
+    // when it is not already.
+    void TakeLocalPlayerAircraft();
 
     // ---- Frame and respawn ----
     void Update();
@@ -181,6 +184,9 @@ private:
     void AttachToLobbies(bool attach);
     bool SendWaitingControlDataRequest();
     int32_t SelectSpawn(int32_t entityId);
+    // Each active player of the lobby takes its slot with a player aircraft of the mission: the
+    // host first, each of its own side's first free one (any free one for a player without side).
+    void AssignLobbyPlayers(const std::vector<const aiEntity*>& mission);
 
     std::vector<aiNetworkPlayerSlot> m_slots;
     std::vector<int32_t> m_inactiveEntities;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_MemoryPoolTypes.h"
 #include "Utility/CR_Singleton.h"
 
 class aiMissionSpec;
@@ -36,8 +38,18 @@ public:
 
     const T& Get()
     {
-        if (m_latched == 0 && m_provider && m_provider(&m_value))
-            m_latched = 1;
+        if (m_latched == 0 && m_provider)
+        {
+            // The holders outlive every pool of the front end and the mission: a value's storage
+            // (a list, a text) comes from the global pool, whichever pool the reader runs in.
+            const bool pushed = coMemoryPools::GetInstance() != nullptr;
+            if (pushed)
+                coMemoryPools::PushPool(coMemoryPoolType_Global);
+            if (m_provider(&m_value))
+                m_latched = 1;
+            if (pushed)
+                coMemoryPools::PopPool(coMemoryPoolType_Global);
+        }
         return m_value;
     }
     bool IsLatched() const { return m_latched != 0; }

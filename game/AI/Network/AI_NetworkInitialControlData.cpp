@@ -11,6 +11,8 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/Peers/NG_PeerList.h"
 #include "Network/NG_Trace.h"
 
@@ -169,6 +171,15 @@ bool aiNetworkController::OnReceiveInitialControlData(const aiNetworkInitialCont
     m_initialSetupComplete = true;
     ngPrintf("aiNetworkController::m_initialSetupComplete set to true \n");
     ApplyControlTable();
+    TakeLocalPlayerAircraft();
+    // The players who entered the game before the table came count from now on.
+    meStatisticsCollector* statistics = meGameState::GetStatistics();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    for (uint32_t slot = 0; statistics != nullptr && entities != nullptr && slot < m_slots.size(); ++slot)
+        if (const aiEntity* entity = m_slots[slot].active && m_slots[slot].playerEntity >= 0
+                                         ? entities->GetEntity(m_slots[slot].playerEntity)
+                                         : nullptr)
+            statistics->RegisterPlayer(int32_t(slot), entity->GetId(), int32_t(entity->team));
     return true;
 }
 

@@ -1281,6 +1281,8 @@ bool NV_HostSignalStartGame::OnReceive(ngPeerConnectionId connection)
     if (!aiNetwork_SetAuthoritativeTime(m_hostGameTime))
         return false;
     aiNetwork_MarkHostEntryTime();
+    // The host has started the match: the players' first countdown runs here too.
+    aiNetwork_GetSettings().gameHasStarted = true;
     return true;
 }
 

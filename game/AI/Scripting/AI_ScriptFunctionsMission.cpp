@@ -50,7 +50,17 @@ meMissionSettings* MissionSettings() { return meGameState::GetRunningMissionSett
 
 bool MissionComplete()
 {
-    if (aiMission* mission = aiMission::GetInstance())
+    aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr)
+        return true;
+    // A network match ends first: every player's statistics are synced, then the network end
+    // completes the mission.
+    if (aiNetwork_IsNetworkGame())
+    {
+        if (mission->GetStatus() == aiMissionStatus_Running)
+            mission->EndNetworkGame();
+    }
+    else
         mission->Complete(1);
     return true;
 }

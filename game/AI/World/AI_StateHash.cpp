@@ -1,7 +1,9 @@
 #include "AI/World/AI_StateHash.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
@@ -11,6 +13,7 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
+#include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -151,7 +154,9 @@ void HashNetworkEntities(StateHasher& hasher, const aiEntityManager& manager, co
             continue;
         hasher.Word(uint32_t(id));
         hasher.Word(uint32_t(entity->type));
-        hasher.Word(entity->IsDead() ? 2u : entity->IsDying() ? 1u : 0u);
+        // Alive or down: a remote copy's crash runs to its end on each machine's own clock (no
+        // message carries the death's end), so dying and dead count alike.
+        hasher.Word(entity->IsDeadOrDying() ? 1u : 0u);
         hasher.Word(ControllingSlot(controller, id));
     }
 }
@@ -223,6 +228,48 @@ uint64_t aiStateHash_ComputeFinal(const aiEntityManager& manager, const aiNetwor
     return hasher.value;
 }
 
+namespace
+{
+// What the network form covers, to the network trace: a difference between machines shows there.
+void TraceNetworkItems(const aiEntityManager& manager, const aiNetworkController* controller,
+                       const meStatisticsCollector* statistics)
+{
+    std::string line = "State hash items: entities (id type life slot)";
+    char item[96];
+    for (int32_t id = 0; id < manager.GetEntityCount(); ++id)
+        if (const aiEntity* entity = manager.GetEntity(id))
+        {
+            std::snprintf(item, sizeof(item), " %d:%d:%u:%u", int(id), int(entity->type),
+                          entity->IsDead() ? 2u : entity->IsDying() ? 1u : 0u, ControllingSlot(controller, id));
+            line += item;
+        }
+    ngPrintf("%s\n", line.c_str());
+    line = "State hash items: slots";
+    const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
+    for (uint32_t slot = 0; controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
+    {
+        if (!controller->IsSlotActive(slot))
+            continue;
+        std::snprintf(item, sizeof(item), " [%u", slot);
+        line += item;
+        for (int32_t i = 0; statistics != nullptr && i < NV_StatisticsUpdate::kStatisticCount; ++i)
+        {
+            std::snprintf(item, sizeof(item), " %g", double(statistics->GetPlayerStatistic(int32_t(slot), ids[i])));
+            line += item;
+        }
+        line += "]";
+    }
+    for (int32_t team = 1; statistics != nullptr && team <= 2; ++team)
+    {
+        std::snprintf(item, sizeof(item), " team %d kills %g deaths %g", int(team),
+                      double(statistics->GetTeamStatistic(team, meTeamStatistic_Kills)),
+                      double(statistics->GetTeamStatistic(team, meTeamStatistic_Deaths)));
+        line += item;
+    }
+    ngPrintf("%s\n", line.c_str());
+}
+} // namespace
+
 uint64_t aiStateHash_LogFinal()
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
@@ -233,6 +280,7 @@ uint64_t aiStateHash_LogFinal()
         const uint64_t hash = aiStateHash_ComputeFinal(*manager, aiNetworkController::GetInstance(),
                                                        meGameState::GetStatistics(), aiMission::GetInstance());
         crLog_Info("State hash: %016llx (network)\n", static_cast<unsigned long long>(hash));
+        TraceNetworkItems(*manager, aiNetworkController::GetInstance(), meGameState::GetStatistics());
         return hash;
     }
     const wsWeaponSystem* weapons = wsWeaponSystem::GetInstance();

@@ -281,6 +281,9 @@ void meInGameFlowNode::OnStart()
     ResetForRestart();
     *m_previousHook = qlnSetHookFunctionCallback(&meInGameFlowNode::OnHookFunction, this, 0);
     m_hookInstalled = true;
+    if (m_startsNetworkMatch && m_focusObject != nullptr && !m_loadStopped && aiNetwork_IsNetworkGame() &&
+        !meInGameFlow_IsQuitting())
+        m_focusObject->OnReceiveSignal("networkstart", "");
 }
 
 void meInGameFlowNode::OnStop()

@@ -45,6 +45,9 @@ public:
     // front end it goes back to, which clears it here.
     crString TakeLoadError();
     uint32_t GetTimingResets() const { return m_timingResets; }
+    // The network game's own in-game node: once its mission has loaded and started, every
+    // player's aircraft spawns from the plane select ("networkstart").
+    void SetStartsNetworkMatch(bool starts) { m_startsNetworkMatch = starts; }
 
 protected:
     void OnActivate() override;
@@ -66,6 +69,7 @@ private:
     crString m_loadError;
     bool m_hookInstalled = false;
     uint32_t m_timingResets = 0;
+    bool m_startsNetworkMatch = false;
 };
 
 // The hook commands the in-game node acts on besides posting them; the table the tests read.

@@ -1241,6 +1241,20 @@ void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
             }
             else
                 SetState(InGameFocusObjectState_PlaneSelect);
+            aiNetwork_GetSettings().networkStartStamp = GetMatchTime();
+            // Every player spawns again from the plane select: the slots' aircraft leave the world.
+            aiEntityManager* entities = aiEntityManager::GetInstance();
+            aiNetworkController* controller = aiNetworkController::GetInstance();
+            for (uint32_t slot = 0; entities != nullptr && controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
+            {
+                const aiNetworkPlayerSlot* record = controller->GetSlot(slot);
+                aiEntity* entity = record != nullptr && record->playerEntity >= 0 ? entities->GetEntity(record->playerEntity) : nullptr;
+                if (entity == nullptr)
+                    continue;
+                if (entity->IsActive())
+                    entities->DeactivateEntity(entity->GetId());
+                entity->m_stateFlags &= ~aiEntityFlag_DeadOrDying;
+            }
         }
     }
     else if (std::strcmp(signal, "onrespawn") == 0)

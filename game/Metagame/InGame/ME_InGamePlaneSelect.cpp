@@ -481,6 +481,10 @@ void meInGamePlaneSelect::FinishCountdown()
     aiNetworkCandidateQuery query = m_candidateQuery;
     const std::string plane = SelectedPlane();
     query.planeName = plane;
+    // The side is the local player's as it stands now: a client learns its own aircraft (and
+    // with it its side) from the host's control data, which may come after the screen opened.
+    if (query.kind == aiNetworkCandidateKind_ByTeam && query.teamMask != -1)
+        query.teamMask = 1 << aiNetwork_GetLocalPlayerTeam();
     const std::vector<int32_t> candidates = aiNetwork_BuildRespawnCandidates(query);
     aiNetworkController* controller = aiNetworkController::GetInstance();
     if (candidates.empty())
@@ -492,7 +496,9 @@ void meInGamePlaneSelect::FinishCountdown()
         ngPrintf("Requesting respawn for client.");
     // The host swaps a spare aircraft of the chosen plane for the player's (a refusal respawns
     // the current one); the controller carries the respawn out.
-    if (controller != nullptr && !candidates.empty())
+    // A client learns where it spawns only from the host's answer to a swap request: it asks even
+    // without a spare aircraft (the host then respawns its own).
+    if (controller != nullptr && (!candidates.empty() || aiNetwork_IsClient()))
         controller->RequestRespawnSwap(candidates);
     else
         aiNetwork_RequestRespawn();

@@ -4,6 +4,7 @@
 
 #include "Metagame/State/ME_StatisticsCollector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AI/Events/EV_EventTypes.h"
@@ -182,6 +183,13 @@ void meStatisticsCollector::BroadcastAllStatistics(uint8_t destination)
     m_changed = true;
 }
 
+bool meStatisticsCollector::MeasuresHere(int32_t entityId, int32_t id) const
+{
+    if (!aiNetwork_IsNetworkGame() || std::find(std::begin(kPeerValueIds), std::end(kPeerValueIds), id) == std::end(kPeerValueIds))
+        return true;
+    return !m_peerValuesSent && meStatistics_IsEntityControlledLocally(entityId);
+}
+
 void meStatisticsCollector::PerformEndOfGameStatisticsSync()
 {
     if (!aiNetwork_IsNetworkGame())
@@ -199,6 +207,7 @@ void meStatisticsCollector::PerformEndOfGameStatisticsSync()
     if (entityId != -1)
         for (int32_t id : kPeerValueIds)
             SendPeerControlledStatistic(entityId, id);
+    m_peerValuesSent = true;
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
     if (ngPropertyValue* synced = meStatistics_SyncedStats(players != nullptr ? players->GetLocalPlayer(0) : nullptr))
         synced->SetFromInt(1);

@@ -168,6 +168,8 @@ float meStatisticsCollector::AddToStatistic(int32_t entityId, int32_t id, float 
     meStatisticsRecord* record = FindRecord(entityId);
     if (record == nullptr)
         return 0.0f;
+    if (!MeasuresHere(entityId, id))
+        return record->values[size_t(id)];
     const float value = record->values[size_t(id)] += delta;
     if (meStatistics_IsLocalPlayerAircraft(entityId))
         meStatistics_NotifyReward(id);
@@ -451,6 +453,7 @@ void meStatisticsCollector::ClearVictims(int32_t entityId)
 void meStatisticsCollector::BeginMissionRecords(const meStatisticsDatabase* database)
 {
     meStatisticsPoolScope pool;
+    m_peerValuesSent = false;
     m_pool.reserve(meStatistics_ContributionPoolSize);
     while (m_pool.size() < m_pool.capacity())
         m_pool.push_back(new meDamageContribution());

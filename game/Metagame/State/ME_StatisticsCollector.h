@@ -270,6 +270,10 @@ public:
     bool OnStatisticsUpdate(const evEvent_StatisticsUpdate& record);
     // The records the receivers did not write (malformed, or a host value at the host).
     uint32_t GetRefusedNetworkRecords() const { return m_refusedNetworkRecords; }
+    // Whether this machine measures the value of the entity: in a network game an aircraft's
+    // peer values (rounds, firing times, flying time) are measured only where it is controlled,
+    // and only until that machine's end-of-game sync has sent them.
+    bool MeasuresHere(int32_t entityId, int32_t id) const;
     // False while a present player's "SyncedStats" reads 0.
     bool AreAllPlayersStatisticsSynced() const;
     static void SetNetworkSink(meStatisticsNetworkSink* sink) { s_networkSink = sink; }
@@ -346,6 +350,7 @@ private:
     bool m_leaderboardRowsWritten = false;
     int32_t m_localSlot = 0;
     uint32_t m_refusedNetworkRecords = 0;
+    bool m_peerValuesSent = false;
     static inline SlotFinder s_slotFinder = nullptr;
     static inline meStatisticsNetworkSink* s_networkSink = nullptr;
 };

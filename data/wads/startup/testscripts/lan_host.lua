@@ -38,6 +38,8 @@ if Environment_DoesArgExist("lanPlayers") then
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "true")
+-- The front end's global files (fonts, string tables) arrive first.
+UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
 if not WaitFor(OnPage(4005), 20, 0.1) then
@@ -75,14 +77,18 @@ if not WaitFor(NetworkUI_HasEnteredGameFlow, 30, 0.1) then
     Fail("The lobby's game did not start")
     return
 end
--- The match: the mission completes (or its ten-minute timer fails it) and the game leaves the
--- in-game flow; bounded past the timer.
+-- The match: the mission loads, completes (or its ten-minute timer fails it) and the game leaves
+-- the in-game flow; bounded past the timer.
+if not WaitFor(IsInGame, 60, 0.1) then
+    Fail("The match's mission did not load")
+    return
+end
 local played = 0
-while NetworkUI_HasEnteredGameFlow() and played < 700 do
+while IsInGame() and played < 700 do
     UpdateFor(1.0)
     played = played + 1.0
 end
-if NetworkUI_HasEnteredGameFlow() then
+if IsInGame() then
     Fail("The match did not end")
     return
 end

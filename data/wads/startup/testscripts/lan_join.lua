@@ -24,6 +24,8 @@ local function Fail(text)
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "true")
+-- The front end's global files (fonts, string tables) arrive first.
+UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
 if not WaitFor(OnPage(4005), 20, 0.1) then
@@ -49,8 +51,11 @@ if not WaitFor(NetworkUI_HasEnteredGameFlow, 180, 0.1) then
     Fail("The host's start was not followed")
     return
 end
+-- The match: its mission loads and runs until it ends or the host is lost; bounded past the
+-- mission's timer.
+WaitFor(function() return IsInGame() or Network_AreErrorsActive() end, 60, 0.1)
 local played = 0
-while NetworkUI_HasEnteredGameFlow() and not Network_AreErrorsActive() and played < 700 do
+while IsInGame() and not Network_AreErrorsActive() and played < 700 do
     UpdateFor(1.0)
     played = played + 1.0
 end
@@ -62,7 +67,7 @@ if Network_AreErrorsActive() then
     TestPassed("The joiner lost the host, resolved the error and left the network game")
     return
 end
-if NetworkUI_HasEnteredGameFlow() then
+if IsInGame() then
     Fail("The match did not end")
     return
 end

@@ -207,6 +207,22 @@ TEST_F(aiMissionTest, FailLogsTheReason)
     }
 }
 
+TEST_F(aiMissionTest, AFailedNetworkMissionEndsTheMatchAndASinglePlayerOneWaitsForItsPause)
+{
+    for (const bool network : {false, true})
+    {
+        aiMission::DestroyInstance();
+        aiMission::CreateInstance();
+        meGameState::GetInstance()->SetMissionEndState(0);
+        meGameState::GetInstance()->SetNetworkGame(network);
+        Mission().Fail("out of time");
+        EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+        EXPECT_STREQ(meGameState::GetInstance()->GetLastFlowSignal(), "failed");
+        EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), network ? aiMissionEndState_Left : 0) << network;
+    }
+    meGameState::GetInstance()->SetNetworkGame(false);
+}
+
 TEST_F(aiMissionTest, FailAfterBeginFailDoesNothing)
 {
     meGameState::GetInstance()->SetSoundEnabled(false);

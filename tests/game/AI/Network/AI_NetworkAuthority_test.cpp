@@ -9,6 +9,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Network/AI_NetworkArbitration.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
 #include "AI_NetworkFixture.h"
 
@@ -342,6 +343,34 @@ TEST_F(aiNetworkInitialControlTest, HostAssignsEveryKind)
     // Room for all of them in every list.
     EXPECT_GE(Controller().GetInactiveEntities().capacity(), 8u);
     EXPECT_GE(Controller().GetSlot(7)->ownedEntities.capacity(), 8u);
+}
+
+// Slots nobody filled (a lobby's match): each network player takes its slot and a player
+// aircraft, the host first, in entity-id order; the host's own becomes this machine's player.
+TEST_F(aiNetworkInitialControlTest, TheLobbysPlayersTakeTheirSlotsAndAnAircraftEach)
+{
+    Mesh(true);
+    meGameState::GetInstance()->SetPlayerEntityId(-1);
+    Controller().SetUpInitialControl();
+    for (uint32_t slot = 0; slot < 3; ++slot)
+    {
+        EXPECT_TRUE(Controller().IsSlotActive(slot)) << slot;
+        EXPECT_EQ(Controller().GetNetPlayerEntity(slot), int32_t(slot)) << slot;
+        EXPECT_EQ(Controller().GetSlot(slot)->ownedEntities.front(), int32_t(slot)) << slot;
+    }
+    EXPECT_FALSE(Controller().IsSlotActive(3));
+    EXPECT_TRUE(Controller().GetInactiveEntities().empty());
+    const int32_t local = aiNetwork_GetLocalNetPlayerIndex();
+    ASSERT_GE(local, 0);
+    std::string trace;
+    for (const std::string& line : TraceLines())
+        trace += line;
+    EXPECT_NE(trace.find("aiNetworkController: player 1 (team 0) flies entity 1"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("aiNetworkController: the local player (slot " + std::to_string(local) + ") flies entity " +
+                         std::to_string(local)),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(meGameState::GetInstance()->GetPlayerEntityId(), local);
 }
 
 TEST_F(aiNetworkInitialControlTest, HostWithoutNetworkPlayerLeavesTheAIToEveryMachine)

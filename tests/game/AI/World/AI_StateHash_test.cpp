@@ -109,7 +109,7 @@ TEST_F(StateHashTest, TheFinalHashCoversTheProjectilesAndTheMission)
     EXPECT_NE(aiStateHash_ComputeFinal(manager, &pool, &mission), counted);
 }
 
-// The network form: what every machine keeps in line (type, life, controlling slot, the slots'
+// The network form: what every machine keeps in line (type, alive or down, controlling slot, the slots'
 // active flags and kept statistics, the teams' kills and deaths, the mission's status) changes
 // it; what a remote copy only approximates (position, health, shots, clocks) does not.
 TEST_F(StateHashTest, TheNetworkFormCoversWhatEveryMachineKeepsInLineAndNothingElse)
@@ -137,12 +137,13 @@ TEST_F(StateHashTest, TheNetworkFormCoversWhatEveryMachineKeepsInLineAndNothingE
     mission.Update(5.0f);
     EXPECT_EQ(hash(), base);
 
-    // Life: dying, then dead, each differ.
+    // Life: down (dying, or dead: a remote copy's crash ends on its own machine's clock) differs
+    // from alive; dying and dead count alike.
     second.m_stateFlags |= aiEntityFlag_Dying;
     const uint64_t dying = hash();
     EXPECT_NE(dying, base);
     second.m_stateFlags = aiEntityFlag_Dead;
-    EXPECT_NE(hash(), dying);
+    EXPECT_EQ(hash(), dying);
     EXPECT_NE(hash(), base);
     second.m_stateFlags = 0;
     EXPECT_EQ(hash(), base);

@@ -459,8 +459,14 @@ void ExpectTheMatch(const std::vector<Report>& reports, const std::vector<Machin
     EXPECT_EQ(client.Number("dying_sent"), 1.0) << client.text;
     EXPECT_EQ(host.Number("dying_received"), 1.0) << host.text;
     EXPECT_EQ(host.Number("respawner_sent"), 1.0) << host.text;
-    EXPECT_EQ(client.Number("respawn_sent"), respawned ? 1.0 : 0.0) << client.text;
-    EXPECT_EQ(host.Number("respawn_received"), respawned ? 1.0 : 0.0) << host.text;
+    // A next round's start takes every player's aircraft out and respawns it from the plane
+    // select: a match whose next round began on the client may respawn it once more.
+    const double respawns = respawned ? 1.0 : 0.0;
+    const double nextRound =
+        client.values.count("round_number") != 0 && client.Number("round_number") >= 2.0 ? 1.0 : 0.0;
+    EXPECT_GE(client.Number("respawn_sent"), respawns) << client.text;
+    EXPECT_LE(client.Number("respawn_sent"), respawns + nextRound) << client.text;
+    EXPECT_EQ(host.Number("respawn_received"), client.Number("respawn_sent")) << host.text;
     for (const Report& report : reports)
     {
         EXPECT_EQ(report.Number("script_sent"), 1.0) << report.text;
