@@ -19,6 +19,8 @@
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_NetworkTextKeys.h"
+#include "MatchMaking/MM_OnlineScreen.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -414,6 +416,7 @@ void meNetworkFlowNode::OnStart()
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_updateFocus, false);
     mmRegisterNetworkTextKeys();
+    mmOnlineScreen::SetDecalList(&gfxPlaneColorAndDecals_GetDecalTextureCount, &gfxPlaneColorAndDecals_GetDecalTexture);
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;

@@ -421,9 +421,11 @@ void muloQuillaneFocusObject::UpdateScreen()
 
 void muloQuillaneFocusObject::RenderScreen()
 {
+    if (m_renderMode == Render_Nothing)
+        return;
     pmViewport* viewport = pmViewportStack_GetTop();
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
-    if (m_stage != nullptr && m_commands != nullptr)
+    if (m_stage != nullptr && m_commands != nullptr && m_renderMode != Render_MovieHidden)
     {
         const float width = float(pmRenderControl_GetWidescreenWidth());
         const float height = float(pmRenderControl_GetWidescreenHeight());
@@ -440,6 +442,30 @@ void muloQuillaneFocusObject::RenderScreen()
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->DrawSaveIndicator();
     DrawCursor();
+}
+
+namespace
+{
+muloQuillaneFocusObject::PreviewReloadHook s_previewReloadHook = nullptr;
+} // namespace
+
+void muloQuillaneFocusObject::SetRenderMode(int32_t mode)
+{
+    m_renderMode = mode == Render_MovieHidden || mode == Render_Nothing ? mode : int32_t(Render_Movie);
+}
+
+void muloQuillaneFocusObject::ReloadPreviewPlane()
+{
+    ++m_previewReloads;
+    if (s_previewReloadHook != nullptr)
+        s_previewReloadHook(*this);
+}
+
+muloQuillaneFocusObject::PreviewReloadHook muloQuillaneFocusObject::SetPreviewReloadHook(PreviewReloadHook hook)
+{
+    const PreviewReloadHook previous = s_previewReloadHook;
+    s_previewReloadHook = hook;
+    return previous;
 }
 
 bool muloQuillaneFocusObject::IsCursorShown()
