@@ -239,15 +239,13 @@ bool OnlineGetDecalTextureName(pdrArgumentList& arguments, pdrCallContext& conte
     if (!OnlineExpect(context, arguments, 1) || !OnlineIntegerArgument(context, arguments, 0, &index))
         return true;
     const gfxPlaneDecalTexture* decal = OnlineDecalAt(index);
-    if (decal == nullptr)
+    mmOnlineScreen* screen = mmOnlineScreen::GetCurrent();
+    if (decal == nullptr || screen == nullptr)
     {
         context.SetReturnValue(pdrOperand(false));
         return true;
     }
-    // Kept past the call: without a machine's heap the text itself is returned.
-    static std::string name;
-    name = std::string(decal->TextureName.c_str()) + ".dds";
-    mmUiScreen_ReturnString(context, name.c_str());
+    mmUiScreen_ReturnString(context, screen->KeepReturnedText(std::string(decal->TextureName.c_str()) + ".dds"));
     return true;
 }
 
@@ -370,6 +368,8 @@ void mmOnlineScreen::UnregisterScriptFunctions(int32_t)
     if (focusObject != nullptr)
         focusObject->SetRenderMode(muloQuillaneFocusObject::Render_Movie);
     m_state = State_None;
+    // Its storage came from the screen's pools, which do not outlive the screen.
+    std::string().swap(m_returnedText);
 }
 
 void mmOnlineScreen::Update(float)

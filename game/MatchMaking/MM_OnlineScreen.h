@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "MatchMaking/MM_UiScreen.h"
 
@@ -80,7 +81,16 @@ public:
     // "setDecalTexture": locations 1 to 3 as they stand, any other as 0.
     void SetDecalTexture(int32_t location, int32_t decal);
 
+    // A text handed to the movie, kept until the next (without a machine's heap the text
+    // itself is returned).
+    const char* KeepReturnedText(const std::string& text)
+    {
+        m_returnedText = text;
+        return m_returnedText.c_str();
+    }
+
 private:
+    std::string m_returnedText;
     int32_t m_state = State_None;
     int32_t m_requestedState = State_Ranked;
     bool m_notifyInterfaceDisconnect = false;

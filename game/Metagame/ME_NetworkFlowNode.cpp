@@ -409,6 +409,7 @@ void meNetworkFlowNode::OnStart()
     coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
     m_errorDialog = new mmNetworkErrorDialog(this);
     coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
+    muloQuillaneFocusObject::SetOverlayHook(&mmNetworkErrorDialog_Render);
     if (ngErrorManager* errors = system->GetErrorManager())
         errors->AddListener(m_errorDialog);
     m_started = true;
@@ -424,6 +425,11 @@ void meNetworkFlowNode::OnStart()
     crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u, %s)\n", online ? "online" : "LAN",
                unsigned(m_hostPort), onlineLobby ? "online lobby" : "LAN lobby");
     ActivateChild(crString(online ? "NetworkOnline" : "NetworkLAN"));
+}
+
+void meNetworkFlowNode::ExitNetworkFrontEnd()
+{
+    fwFlowNode::PostSignal(this, crString("ExitNetworkFrontEnd"), crString());
 }
 
 void meNetworkFlowNode::UseStoredAccounts()
@@ -470,6 +476,7 @@ void meNetworkFlowNode::OnStop()
         if (errors != nullptr)
             errors->RemoveListener(m_errorDialog);
         coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
+        muloQuillaneFocusObject::SetOverlayHook(nullptr);
         delete m_errorDialog;
         coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
         m_errorDialog = nullptr;

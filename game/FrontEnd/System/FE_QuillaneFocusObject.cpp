@@ -422,7 +422,10 @@ void muloQuillaneFocusObject::UpdateScreen()
 void muloQuillaneFocusObject::RenderScreen()
 {
     if (m_renderMode == Render_Nothing)
+    {
+        DrawOverlay();
         return;
+    }
     pmViewport* viewport = pmViewportStack_GetTop();
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
     if (m_stage != nullptr && m_commands != nullptr && m_renderMode != Render_MovieHidden)
@@ -441,13 +444,28 @@ void muloQuillaneFocusObject::RenderScreen()
     }
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->DrawSaveIndicator();
+    DrawOverlay();
     DrawCursor();
 }
 
 namespace
 {
 muloQuillaneFocusObject::PreviewReloadHook s_previewReloadHook = nullptr;
+muloQuillaneFocusObject::OverlayHook s_overlayHook = nullptr;
 } // namespace
+
+muloQuillaneFocusObject::OverlayHook muloQuillaneFocusObject::SetOverlayHook(OverlayHook hook)
+{
+    const OverlayHook previous = s_overlayHook;
+    s_overlayHook = hook;
+    return previous;
+}
+
+void muloQuillaneFocusObject::DrawOverlay()
+{
+    if (s_overlayHook != nullptr)
+        s_overlayHook();
+}
 
 void muloQuillaneFocusObject::SetRenderMode(int32_t mode)
 {

@@ -167,6 +167,10 @@ public:
     // The floor that draws the preview plane reloads it (null: only counted).
     typedef void (*PreviewReloadHook)(muloQuillaneFocusObject& screen);
     static PreviewReloadHook SetPreviewReloadHook(PreviewReloadHook hook);
+    // Drawn over every screen after its own content, whatever its render mode (the network
+    // error dialog, which a higher floor sets; null: nothing).
+    typedef void (*OverlayHook)();
+    static OverlayHook SetOverlayHook(OverlayHook hook);
 
 protected:
     // Plays the action sound when the movie handled the key and sound is allowed.
@@ -182,6 +186,7 @@ private:
     // With the option "screenshotscreens": the frame just presented as PNG.
     void WriteFirstFrame() const;
     void DrawCursor() const;
+    static void DrawOverlay();
 
     fwFlowNode* m_owner;
     crString m_movie;
