@@ -207,7 +207,10 @@ mmNetworkErrorDialog::mmNetworkErrorDialog(mmNetworkFlowHost* host, ngErrorManag
     dbObjectManager* objects = dbObjectManager::GetInstance();
     dbNamedObject* object = objects != nullptr ? objects->FindObjectByPath(path) : nullptr;
     if (object == nullptr)
+    {
         crLog_Fatal("Unable to locate network error dialog in DB path '%s'", path);
+        return;
+    }
     const auto* record = dynamic_cast<const mmNetworkErrorDialogDatabaseProxy*>(object);
     if (record == nullptr)
     {
