@@ -27,7 +27,11 @@
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
 #include "TW_TestSupport.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_Stage.h"
 
 namespace
 {
@@ -482,4 +486,98 @@ TEST(NetworkErrorDialogMovie, TheWaitForTheMovieIsBounded)
     RemoveRecord();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
+namespace
+{
+// What the dialog's movie asked for, through stand-ins of the dialog's five functions.
+std::vector<std::string> s_movieCalls;
+bool MovieReady(pdrArgumentList&, pdrCallContext&)
+{
+    s_movieCalls.push_back("NotifyDialogReady");
+    return true;
+}
+bool MovieButtonCount(pdrArgumentList&, pdrCallContext& context)
+{
+    s_movieCalls.push_back("NumberOfDialogButtons");
+    context.SetReturnValue(pdrOperand(int32_t(2)));
+    return true;
+}
+bool MovieButtonLabel(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    s_movieCalls.push_back("GetLabelForDialogButton " + std::to_string(arguments.Get(0).GetInt()));
+    context.SetReturnValue(pdrOperand("Dismiss"));
+    return true;
+}
+bool MovieButtonInput(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    s_movieCalls.push_back("GetInputNumberForDialogButton " + std::to_string(arguments.Get(0).GetInt()));
+    context.SetReturnValue(pdrOperand(int32_t(1)));
+    return true;
+}
+bool MovieErrorText(pdrArgumentList&, pdrCallContext& context)
+{
+    s_movieCalls.push_back("GetErrorText");
+    context.SetReturnValue(pdrOperand("The connection was lost."));
+    return true;
+}
+} // namespace
+
+// The game data's movie answers each of the four labels once with "NotifyDialogReady" and, on
+// entering and changing over, asks for the error's text and both buttons.
+TEST(NetworkErrorDialogMovie, EachLabelAnswersReady)
+{
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/neterrordialog.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(sgQuillane::Startup());
+    pdrNativeMethod methods[] = {pdrNativeMethod(nullptr, nullptr, &MovieReady),
+                                 pdrNativeMethod(nullptr, nullptr, &MovieButtonCount),
+                                 pdrNativeMethod(nullptr, nullptr, &MovieButtonLabel),
+                                 pdrNativeMethod(nullptr, nullptr, &MovieButtonInput),
+                                 pdrNativeMethod(nullptr, nullptr, &MovieErrorText)};
+    const char* names[] = {"NotifyDialogReady", "NumberOfDialogButtons", "GetLabelForDialogButton",
+                           "GetInputNumberForDialogButton", "GetErrorText"};
+    for (size_t i = 0; i < 5; ++i)
+        qlnAddGlobalMethod(names[i], pdrOperand(&methods[i]));
+    {
+        auto* movie = new qlnAnimation();
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "neterrordialog.qla.w32", *movie));
+        qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(
+            movie, muloQuillaneSystem_MovieParameters(movie, 1280.0f, 720.0f));
+        ASSERT_NE(stage, nullptr);
+        s_movieCalls.clear();
+        stage->Update();
+        stage->Update();
+        EXPECT_TRUE(s_movieCalls.empty()) << "nothing before a label";
+        const std::vector<std::string> filled = {"NotifyDialogReady",
+                                                 "GetErrorText",
+                                                 "NumberOfDialogButtons",
+                                                 "GetInputNumberForDialogButton 0",
+                                                 "GetLabelForDialogButton 0",
+                                                 "GetInputNumberForDialogButton 1",
+                                                 "GetLabelForDialogButton 1"};
+        const struct
+        {
+            const char* label;
+            std::vector<std::string> calls;
+        } labels[] = {{"EnterDialog", filled},
+                      {"BeginErrorTransition", {"NotifyDialogReady"}},
+                      {"FinishErrorTransition", filled},
+                      {"ExitDialog", {"NotifyDialogReady"}}};
+        for (const auto& label : labels)
+        {
+            SCOPED_TRACE(label.label);
+            s_movieCalls.clear();
+            stage->SetPlaying(true);
+            stage->GotoLabel(label.label);
+            for (int frame = 0; frame < 3; ++frame)
+                stage->Update();
+            EXPECT_EQ(s_movieCalls, label.calls);
+        }
+        stage->Release();
+        delete movie;
+    }
+    for (const char* name : names)
+        qlnRemoveGlobalMethod(name);
+    sgQuillane::Shutdown();
 }
