@@ -125,6 +125,8 @@ list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Graphics/Scene/Effects/G
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_LoadScreenRecords.cpp)
 # The matchmaking screens of "global/ui/network/screens".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/MatchMaking/MM_UiScreenRecord.cpp)
+# The network error dialog's record of "/global/ui/network/dialog".
+list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/MatchMaking/MM_NetworkErrorDialogRecord.cpp)
 # The front end's plane and font records of "global/metagame" and "global/ui/startupfonts".
 list(APPEND TW_AITYPES_SOURCES ${CMAKE_SOURCE_DIR}/game/Metagame/State/ME_FrontEndRecords.cpp)
 # The front-end manager, the database object a tool reloads front-end screens through.

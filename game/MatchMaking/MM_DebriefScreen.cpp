@@ -8,6 +8,8 @@
 #include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/FW_Table.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "MatchMaking/MM_ScreenTables.h"
 #include "MatchMaking/MM_SearchFilters.h"
 #include "Metagame/Simulation/ME_MetagameRecords.h"
@@ -28,6 +30,12 @@
 namespace
 {
 mmDebriefScreen* s_currentDebrief = nullptr;
+double (*s_debriefClock)() = nullptr;
+
+double DebriefNow()
+{
+    return s_debriefClock != nullptr ? s_debriefClock() : double(crTime_GetSeconds());
+}
 // Remembered on entering.
 int32_t s_localNetId = 16;
 int32_t s_localTeam = 4;
@@ -266,6 +274,11 @@ mmDebriefScreen::~mmDebriefScreen()
         s_currentDebrief = nullptr;
 }
 
+void mmDebriefScreen::SetClock(double (*clock)())
+{
+    s_debriefClock = clock;
+}
+
 mmDebriefScreen* mmDebriefScreen::GetCurrent()
 {
     return s_currentDebrief;
@@ -400,6 +413,8 @@ void mmDebriefScreen::UnregisterScriptFunctions(int32_t nextPage)
     m_hidden.clear();
     m_rows.clear();
     m_exitRequested = false;
+    if (focusObject != nullptr)
+        focusObject->SetRenderMode(muloQuillaneFocusObject::Render_Movie);
     if (s_currentDebrief == this)
         s_currentDebrief = nullptr;
 }
@@ -419,7 +434,7 @@ void mmDebriefScreen::ChangeState()
 void mmDebriefScreen::RequestExit()
 {
     m_exitRequested = true;
-    m_exitTime = double(crTime_GetSeconds());
+    m_exitTime = DebriefNow();
     if (ngLobby* lobby = ActiveLobby())
         lobby->CancelLobby();
 }
@@ -442,6 +457,13 @@ void mmDebriefScreen::Update(float seconds)
         if (!ui->ExecuteAction(ngUiActionID_Ok) && !ui->ExecuteAction(ngUiActionID_Back) &&
             !ui->ExecuteAction(ngUiActionID_Cancel))
             ui->ExecuteAction(ngUiActionID_Next);
+    }
+    // A second on, the movie goes behind the loading animation until the screens change.
+    if (DebriefNow() - m_exitTime > kExitHideSeconds)
+    {
+        if (focusObject != nullptr)
+            focusObject->SetRenderMode(muloQuillaneFocusObject::Render_Nothing);
+        muloQuillaneSystem_UpdateLoadAnimation(false);
     }
 }
 

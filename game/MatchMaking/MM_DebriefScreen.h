@@ -47,6 +47,8 @@ public:
     static constexpr const char* kStatsTable = "DebriefStatsTable";
     static constexpr const char* kFilterOptionsTable = "FilterOptionsTable";
     static constexpr int32_t kBestPlayerCount = 3;
+    // Seconds after "exitToPlayOnline" the movie is hidden behind the loading animation.
+    static constexpr double kExitHideSeconds = 1.0;
 
     enum State : int32_t
     {
@@ -100,6 +102,8 @@ public:
     bool IsExitRequested() const { return m_exitRequested; }
     // When it was asked (the UI clock's seconds).
     double GetExitTime() const { return m_exitTime; }
+    // The clock of the exit (null: the UI clock).
+    static void SetClock(double (*clock)());
 
     // The player-updated report of the lobby: the slot's row takes the player's current name.
     void OnPlayerUpdated(uint8_t* slot);

@@ -16,4 +16,6 @@ public:
     virtual void SetLeaveOnLANStart(bool leave) = 0;
     // The lobby's game plays: into the network game's mission.
     virtual void StartNetworkGame() = 0;
+    // Leaves the network front end ("ExitNetworkFrontEnd" posted to the flow node).
+    virtual void ExitNetworkFrontEnd() {}
 };

@@ -19,7 +19,9 @@
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_NetworkTextKeys.h"
+#include "MatchMaking/MM_OnlineScreen.h"
 #include "MatchMaking/MM_Properties.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -409,6 +411,7 @@ void meNetworkFlowNode::OnStart()
     coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
     m_errorDialog = new mmNetworkErrorDialog(this);
     coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
+    muloQuillaneFocusObject::SetOverlayHook(&mmNetworkErrorDialog_Render);
     if (ngErrorManager* errors = system->GetErrorManager())
         errors->AddListener(m_errorDialog);
     m_started = true;
@@ -416,6 +419,7 @@ void meNetworkFlowNode::OnStart()
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_updateFocus, false);
     mmRegisterNetworkTextKeys();
+    mmOnlineScreen::SetDecalList(&gfxPlaneColorAndDecals_GetDecalTextureCount, &gfxPlaneColorAndDecals_GetDecalTexture);
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;
@@ -423,6 +427,11 @@ void meNetworkFlowNode::OnStart()
     crLog_Info("meNetworkFlowNode - network front end up (%s, host port %u, %s)\n", online ? "online" : "LAN",
                unsigned(m_hostPort), onlineLobby ? "online lobby" : "LAN lobby");
     ActivateChild(crString(online ? "NetworkOnline" : "NetworkLAN"));
+}
+
+void meNetworkFlowNode::ExitNetworkFrontEnd()
+{
+    fwFlowNode::PostSignal(this, crString("ExitNetworkFrontEnd"), crString());
 }
 
 void meNetworkFlowNode::UseStoredAccounts()
@@ -469,6 +478,7 @@ void meNetworkFlowNode::OnStop()
         if (errors != nullptr)
             errors->RemoveListener(m_errorDialog);
         coMemoryPools::PushPool(coMemoryPoolType_NetworkPopup);
+        muloQuillaneFocusObject::SetOverlayHook(nullptr);
         delete m_errorDialog;
         coMemoryPools::PopPool(coMemoryPoolType_NetworkPopup);
         m_errorDialog = nullptr;

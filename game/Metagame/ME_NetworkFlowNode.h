@@ -147,6 +147,7 @@ public:
     void SetLeaveOnLANStart(bool leave) override { m_leaveOnLANStart = leave; }
     // Posts "StartNetworkGame" to itself.
     void StartNetworkGame() override;
+    void ExitNetworkFrontEnd() override;
     // The LAN account a player without one signs in with.
     static constexpr const char* kLanPlayerName = "Pilot";
     bool IsLeavingOnLANStart() const { return m_leaveOnLANStart; }

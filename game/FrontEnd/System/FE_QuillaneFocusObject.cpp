@@ -421,9 +421,14 @@ void muloQuillaneFocusObject::UpdateScreen()
 
 void muloQuillaneFocusObject::RenderScreen()
 {
+    if (m_renderMode == Render_Nothing)
+    {
+        DrawOverlay();
+        return;
+    }
     pmViewport* viewport = pmViewportStack_GetTop();
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
-    if (m_stage != nullptr && m_commands != nullptr)
+    if (m_stage != nullptr && m_commands != nullptr && m_renderMode != Render_MovieHidden)
     {
         const float width = float(pmRenderControl_GetWidescreenWidth());
         const float height = float(pmRenderControl_GetWidescreenHeight());
@@ -439,7 +444,46 @@ void muloQuillaneFocusObject::RenderScreen()
     }
     if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
         profiles->DrawSaveIndicator();
+    DrawOverlay();
     DrawCursor();
+}
+
+namespace
+{
+muloQuillaneFocusObject::PreviewReloadHook s_previewReloadHook = nullptr;
+muloQuillaneFocusObject::OverlayHook s_overlayHook = nullptr;
+} // namespace
+
+muloQuillaneFocusObject::OverlayHook muloQuillaneFocusObject::SetOverlayHook(OverlayHook hook)
+{
+    const OverlayHook previous = s_overlayHook;
+    s_overlayHook = hook;
+    return previous;
+}
+
+void muloQuillaneFocusObject::DrawOverlay()
+{
+    if (s_overlayHook != nullptr)
+        s_overlayHook();
+}
+
+void muloQuillaneFocusObject::SetRenderMode(int32_t mode)
+{
+    m_renderMode = mode == Render_MovieHidden || mode == Render_Nothing ? mode : int32_t(Render_Movie);
+}
+
+void muloQuillaneFocusObject::ReloadPreviewPlane()
+{
+    ++m_previewReloads;
+    if (s_previewReloadHook != nullptr)
+        s_previewReloadHook(*this);
+}
+
+muloQuillaneFocusObject::PreviewReloadHook muloQuillaneFocusObject::SetPreviewReloadHook(PreviewReloadHook hook)
+{
+    const PreviewReloadHook previous = s_previewReloadHook;
+    s_previewReloadHook = hook;
+    return previous;
 }
 
 bool muloQuillaneFocusObject::IsCursorShown()

@@ -145,6 +145,33 @@ public:
     // Action sounds played by front-end screens since program start (tests).
     static uint32_t GetActionSoundCount();
 
+    // What the screen draws: its movie, the movie hidden (advanced, not drawn), nothing at all.
+    enum RenderMode : int32_t
+    {
+        Render_Movie = 0,
+        Render_MovieHidden = 1,
+        Render_Nothing = 2,
+    };
+    // A value other than the three draws the movie.
+    void SetRenderMode(int32_t mode);
+    int32_t GetRenderMode() const { return m_renderMode; }
+
+    // The multiplayer plane customisation: its switch, the colour edited last (any index is
+    // kept; the three colours are 0 to 2) and the preview plane read again from the profile.
+    void SetPlaneCustomisation(bool on) { m_planeCustomisation = on; }
+    bool IsPlaneCustomisation() const { return m_planeCustomisation; }
+    void SetEditedColour(int32_t index) { m_editedColour = index; }
+    int32_t GetEditedColour() const { return m_editedColour; }
+    void ReloadPreviewPlane();
+    uint32_t GetPreviewReloadCount() const { return m_previewReloads; }
+    // The floor that draws the preview plane reloads it (null: only counted).
+    typedef void (*PreviewReloadHook)(muloQuillaneFocusObject& screen);
+    static PreviewReloadHook SetPreviewReloadHook(PreviewReloadHook hook);
+    // Drawn over every screen after its own content, whatever its render mode (the network
+    // error dialog, which a higher floor sets; null: nothing).
+    typedef void (*OverlayHook)();
+    static OverlayHook SetOverlayHook(OverlayHook hook);
+
 protected:
     // Plays the action sound when the movie handled the key and sound is allowed.
     void PlayKeySound(int32_t sound);
@@ -159,6 +186,7 @@ private:
     // With the option "screenshotscreens": the frame just presented as PNG.
     void WriteFirstFrame() const;
     void DrawCursor() const;
+    static void DrawOverlay();
 
     fwFlowNode* m_owner;
     crString m_movie;
@@ -180,6 +208,10 @@ private:
     pmTexture* m_cursorTexture = nullptr;
     float m_cursorUIX = 0.0f;
     float m_cursorUIY = 0.0f;
+    int32_t m_renderMode = Render_Movie;
+    bool m_planeCustomisation = false;
+    int32_t m_editedColour = 0;
+    uint32_t m_previewReloads = 0;
 };
 
 class muloQuillaneFocusObjectBehaviour : public fwFlowNodeBehaviour

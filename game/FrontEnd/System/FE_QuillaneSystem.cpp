@@ -338,6 +338,30 @@ void muloQuillaneSystem_WaitForCachedScreens()
         WaitWhileLoading(path.c_str(), false);
 }
 
+int32_t muloQuillaneSystem_GetScreenStatus(const char* name)
+{
+    const crString path = ScreenPath(name);
+    if (FindScreen(path) == s.cachedScreens.end())
+        return -2;
+    return Services().getStatus(path.c_str());
+}
+
+bool muloQuillaneSystem_WaitForScreen(const char* name, double limitSeconds)
+{
+    const crString path = ScreenPath(name);
+    if (FindScreen(path) == s.cachedScreens.end())
+        return true;
+    const double start = Services().now();
+    while (Services().getStatus(path.c_str()) == 0)
+    {
+        if (Services().now() - start >= limitSeconds)
+            return false;
+        Services().update();
+        syThread_Yield();
+    }
+    return true;
+}
+
 void muloQuillaneSystem_UncacheAllScreens()
 {
     for (const crString& path : s.cachedScreens)

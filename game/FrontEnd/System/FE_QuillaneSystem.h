@@ -54,6 +54,11 @@ void muloQuillaneSystem_GetCachedScreens(std::vector<crString>& names);
 bool muloQuillaneSystem_AreCachedScreensReady();
 // Pumps the file system until no cached screen is loading any more.
 void muloQuillaneSystem_WaitForCachedScreens();
+// The cached screen's file: -1 failed, 0 loading, 1 cached; -2 when the screen is not cached.
+int32_t muloQuillaneSystem_GetScreenStatus(const char* name);
+// Pumps the file system while the cached screen's file loads, for at most the seconds of the
+// services' clock: false when it still loads then.
+bool muloQuillaneSystem_WaitForScreen(const char* name, double limitSeconds);
 void muloQuillaneSystem_UncacheAllScreens();
 
 // Loads the movie name (e.g. "frontend/options.qla", its file with ".w32"); never null, an empty

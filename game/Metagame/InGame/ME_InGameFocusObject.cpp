@@ -1,4 +1,5 @@
 #include "Metagame/InGame/ME_InGameFocusObject.h"
+#include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "Utility/UTL_Random.h"
 
 #include "Graphics/Environmental/GFX_Cloudscape.h"
@@ -1052,6 +1053,8 @@ void meInGameFocusObject::RenderFrame(float timeStep)
     // The results over the mission's frame; a skipping screen draws its blank frame in the update.
     if (m_resultsScreen != nullptr && !m_resultsScreen->IsSkipping())
         m_resultsScreen->Render();
+    // A network error over everything the game drew.
+    mmNetworkErrorDialog_Render();
     if (coScreenshot_TakeTiledRequest())
         TakeTiledScreenshot();
 }

@@ -566,3 +566,49 @@ TEST(muloQuillaneSystemClock, UnderRenderAllFramesItIsTheFramesTime)
         EXPECT_LT(waited, 50.0);
     }
 }
+
+namespace
+{
+int s_overlays = 0;
+int s_reloads = 0;
+} // namespace
+
+// The render mode (an unknown value draws the movie), the overlay drawn over every mode, and the
+// plane customisation's switch, edited colour and preview reloads.
+TEST_F(FeScreenBase, RenderModesOverlayAndPlaneCustomisation)
+{
+    muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+    EXPECT_EQ(screen.GetRenderMode(), muloQuillaneFocusObject::Render_Movie);
+    const struct
+    {
+        int32_t asked, kept;
+    } modes[] = {{1, 1}, {2, 2}, {0, 0}, {3, 0}, {-1, 0}};
+    for (const auto& mode : modes)
+    {
+        screen.SetRenderMode(mode.asked);
+        EXPECT_EQ(screen.GetRenderMode(), mode.kept) << mode.asked;
+    }
+    s_overlays = 0;
+    const muloQuillaneFocusObject::OverlayHook previous = muloQuillaneFocusObject::SetOverlayHook([] { ++s_overlays; });
+    for (int32_t mode : {0, 1, 2})
+    {
+        screen.SetRenderMode(mode);
+        screen.RenderScreen();
+    }
+    EXPECT_EQ(s_overlays, 3);
+    muloQuillaneFocusObject::SetOverlayHook(previous);
+
+    EXPECT_FALSE(screen.IsPlaneCustomisation());
+    screen.SetPlaneCustomisation(true);
+    screen.SetEditedColour(2);
+    EXPECT_TRUE(screen.IsPlaneCustomisation());
+    EXPECT_EQ(screen.GetEditedColour(), 2);
+    s_reloads = 0;
+    screen.ReloadPreviewPlane();
+    EXPECT_EQ(screen.GetPreviewReloadCount(), 1u);
+    const auto before = muloQuillaneFocusObject::SetPreviewReloadHook([](muloQuillaneFocusObject&) { ++s_reloads; });
+    screen.ReloadPreviewPlane();
+    EXPECT_EQ(screen.GetPreviewReloadCount(), 2u);
+    EXPECT_EQ(s_reloads, 1);
+    muloQuillaneFocusObject::SetPreviewReloadHook(before);
+}

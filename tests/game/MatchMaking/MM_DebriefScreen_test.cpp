@@ -17,6 +17,7 @@
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
 #include "FI_TestSupport.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "MatchMaking/MM_DebriefScreen.h"
 #include "MatchMaking/MM_SearchFilters.h"
 #include "Metagame/State/ME_GameState.h"
@@ -490,3 +491,33 @@ TEST_F(DebriefScreenTest, RowsComeFromTheNetworkPlayersAndFollowTheirNames)
     m_screen.UnregisterScriptFunctions(4044);
 }
 } // namespace
+
+namespace
+{
+double s_debriefNow = 0.0;
+} // namespace
+
+// A second after "exitToPlayOnline" the focus object draws nothing (the loading animation shows);
+// leaving draws the movie again.
+TEST_F(DebriefScreenTest, ASecondAfterTheExitTheMovieHides)
+{
+    mmDebriefScreen::SetClock([] { return s_debriefNow; });
+    muloQuillaneFocusObject focus(nullptr, "", 640.0f, 360.0f);
+    m_screen.focusObject = &focus;
+    Enter({Row("A", 0, 1, 0)}, 1);
+    s_debriefNow = 50.0;
+    Call("exitToPlayOnline");
+    for (const double after : {0.0, 0.5, 1.0})
+    {
+        s_debriefNow = 50.0 + after;
+        m_screen.Update(0.0f);
+        EXPECT_EQ(focus.GetRenderMode(), muloQuillaneFocusObject::Render_Movie) << after;
+    }
+    s_debriefNow = 51.25;
+    m_screen.Update(0.0f);
+    EXPECT_EQ(focus.GetRenderMode(), muloQuillaneFocusObject::Render_Nothing);
+    m_screen.UnregisterScriptFunctions(4005);
+    EXPECT_EQ(focus.GetRenderMode(), muloQuillaneFocusObject::Render_Movie);
+    m_screen.focusObject = nullptr;
+    mmDebriefScreen::SetClock(nullptr);
+}

@@ -11,9 +11,14 @@
 #include "Database/DB_EnumType.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
+#include "MatchMaking/MM_FilterScreen.h"
+#include "MatchMaking/MM_OnlineScreen.h"
 #include "Metagame/ME_AssetViewer.h"
 #include "Network/NG_DataChunk.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Scripting/PDR_NativeMethod.h"
+#include "Scripting/PDR_ScriptObject.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
 
 namespace
 {
@@ -42,7 +47,7 @@ TEST(mmRegistrations, TheMatchmakingTypesAndEnumerations)
                              Type{"mmLobbyScreen", "mmUiScreen"}, Type{"mmOnlineScreen", "mmUiScreen"},
                              Type{"mmDebriefScreen", "mmUiScreen"}, Type{"mmFilterScreen", "mmUiScreen"},
                              Type{"mmLeaderboardScreen", "mmUiScreen"}, Type{"mmSearchingGamesScreen", "mmUiScreen"},
-                             Type{"mmBrowseResultsScreen", "mmUiScreen"}})
+                             Type{"mmBrowseResultsScreen", "mmUiScreen"}, Type{"NetworkErrorDialog", "dbNamedObject"}})
     {
         const dbObjectType* found = Types()->FindObjectType(type.name);
         ASSERT_NE(found, nullptr) << type.name;
@@ -143,3 +148,34 @@ TEST(mmRegistrations, MessageIdsFollowTheClassNamesNotTheLinkOrder)
         EXPECT_GT(forward[i - 1].first, forward[i].first) << forward[i].first;
 }
 } // namespace
+
+// "getState" of the match-options screen and of the online screen are two functions under one
+// global name, published one at a time by the screen that is current.
+TEST(mmRegistrations, TwoScreensGetStateAreTwoFunctionsOneAtATime)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    const auto published = [] { return qlnFindGlobalMethod(pdrOperand("getState")).GetMethod(); };
+    EXPECT_EQ(published(), nullptr);
+    mmFilterScreen filter;
+    filter.RegisterScriptFunctions(4044);
+    const pdrNativeMethod* filterState = published();
+    ASSERT_NE(filterState, nullptr);
+    filter.UnregisterScriptFunctions(4005);
+    EXPECT_EQ(published(), nullptr);
+    {
+        mmOnlineScreen online;
+        online.RegisterScriptFunctions(4044);
+        const pdrNativeMethod* onlineState = published();
+        ASSERT_NE(onlineState, nullptr);
+        EXPECT_NE(onlineState, filterState);
+        EXPECT_NE(onlineState->GetFreeCallback(), filterState->GetFreeCallback());
+        online.UnregisterScriptFunctions(4005);
+        EXPECT_EQ(published(), nullptr);
+    }
+    filter.RegisterScriptFunctions(4044);
+    EXPECT_EQ(published(), filterState) << "the same value each time";
+    filter.UnregisterScriptFunctions(4005);
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MatchMaking/MM_NetworkErrorDialogRecord.h"
 #include "Core/Main/CO_Game.h"
 #include "Core/CO_TestFramework.h"
 #include "Database/FW_MetaValues.h"
@@ -118,6 +119,11 @@ protected:
         m_ui = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/ui");
         m_fonts = types->CreateObject("meFontList", "startupfonts");
         m_ui->AddObject(m_fonts, true);
+        // The network front end's error dialog reads its record.
+        m_dialogRecord = types->CreateObject("NetworkErrorDialog", "dialog");
+        static_cast<mmNetworkErrorDialogDatabaseProxy*>(m_dialogRecord->GetData())->AnimationFileName =
+            crString("frontend/neterrordialog.qla");
+        m_ui->CreateFolderPath("network")->AddObject(m_dialogRecord, true);
     }
 
     void TearDown() override
@@ -135,6 +141,8 @@ protected:
         muloQuillaneSystem_ReleaseNetworkErrorStrings();
         m_ui->RemoveObject(m_fonts);
         m_fonts->GetObjectType()->DestroyInstance(m_fonts, false);
+        m_ui->FindSubFolder("network")->RemoveObject(m_dialogRecord);
+        m_dialogRecord->GetObjectType()->DestroyInstance(m_dialogRecord, false);
     }
 
     static void Frame()
@@ -149,6 +157,7 @@ private:
     std::unique_ptr<soTestSoundManager> m_sound;
     dbFolder* m_ui = nullptr;
     dbNamedObject* m_fonts = nullptr;
+    dbNamedObject* m_dialogRecord = nullptr;
 };
 
 // The data's front-end configuration under "feglobal/config/" of the working folder, with a

@@ -22,6 +22,7 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "GameFlow/FW_FocusStack.h"
 #include "GameFlow/FW_SystemManager.h"
+#include "MatchMaking/MM_NetworkErrorDialogRecord.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_UiScreen.h"
@@ -114,6 +115,11 @@ protected:
         m_ui = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/ui");
         m_fonts = types->CreateObject("meFontList", "startupfonts");
         m_ui->AddObject(m_fonts, true);
+        // The network front end's error dialog reads its record.
+        m_dialogRecord = types->CreateObject("NetworkErrorDialog", "dialog");
+        static_cast<mmNetworkErrorDialogDatabaseProxy*>(m_dialogRecord->GetData())->AnimationFileName =
+            crString("frontend/neterrordialog.qla");
+        m_ui->CreateFolderPath("network")->AddObject(m_dialogRecord, true);
         m_folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath(mmUiScreen::kFolder);
         AddScreen("MultiplayerMenu", {"Multiplayer", "CreateMatch"}, "frontend/mp_mainmenu.qla");
         AddScreen("LobbyScreen", {"WaitingForPlayers", "Multiplayer", "JoiningGame"}, "frontend/mp_lobby.qla");
@@ -149,6 +155,8 @@ protected:
         muloQuillaneSystem_Shutdown();
         m_ui->RemoveObject(m_fonts);
         m_fonts->GetObjectType()->DestroyInstance(m_fonts, false);
+        m_ui->FindSubFolder("network")->RemoveObject(m_dialogRecord);
+        m_dialogRecord->GetObjectType()->DestroyInstance(m_dialogRecord, false);
         meGameState::DestroyInstance();
         fwFlowNode_FreePendingActivations();
         fwSystemManager::DestroyInstance();
@@ -219,6 +227,7 @@ protected:
     dbFolder* m_folder = nullptr;
     dbFolder* m_ui = nullptr;
     dbNamedObject* m_fonts = nullptr;
+    dbNamedObject* m_dialogRecord = nullptr;
     std::vector<dbNamedObject*> m_screens;
     std::unique_ptr<twLogCapture> m_capture = std::make_unique<twLogCapture>();
     bool m_createdFactory = false;
