@@ -101,13 +101,9 @@ bool meStatistics_IsEntityControlledLocally(int32_t entityId)
     return controller != nullptr && controller->GetEntityOwnerPeerNode(entityId) == aiNetwork_GetLocalPeerNode();
 }
 
-// The peer values of an aircraft: rounds fired and hit, firing times (and flying time at the
-// end of the game), in the order they leave.
-constexpr int32_t kPeerValueIds[] = {
-    meStatistic_RoundsFiredPrimary,        meStatistic_RoundsHitPrimary,         meStatistic_RoundsFiredSecondary,
-    meStatistic_RoundsHitSecondary,        meStatistic_TimeFiringOnTargetPrimary, meStatistic_TimeFiringTotalPrimary,
-    meStatistic_FlightTime,
-};
+// The collector (a floor below) asks this side which entities this machine controls.
+[[maybe_unused]] const bool kControlledLocallyQuerySet =
+    (meStatisticsCollector::SetControlledLocallyQuery(&meStatistics_IsEntityControlledLocally), true);
 } // namespace
 
 float meStatisticsCollector::AddToStatisticAndBroadcast(int32_t entityId, int32_t id, float delta)
@@ -183,13 +179,6 @@ void meStatisticsCollector::BroadcastAllStatistics(uint8_t destination)
     m_changed = true;
 }
 
-bool meStatisticsCollector::MeasuresHere(int32_t entityId, int32_t id) const
-{
-    if (!aiNetwork_IsNetworkGame() || std::find(std::begin(kPeerValueIds), std::end(kPeerValueIds), id) == std::end(kPeerValueIds))
-        return true;
-    return !m_peerValuesSent && meStatistics_IsEntityControlledLocally(entityId);
-}
-
 void meStatisticsCollector::PerformEndOfGameStatisticsSync()
 {
     if (!aiNetwork_IsNetworkGame())
@@ -197,15 +186,15 @@ void meStatisticsCollector::PerformEndOfGameStatisticsSync()
     const aiEntityManager* entities = aiEntityManager::GetInstance();
     const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
     const int32_t entityId = player != nullptr ? player->GetId() : -1;
-    float values[std::size(kPeerValueIds)];
-    for (size_t i = 0; i < std::size(kPeerValueIds); ++i)
-        values[i] = GetStatistic(entityId, kPeerValueIds[i]);
+    float values[std::size(meStatistics_PeerValueIds)];
+    for (size_t i = 0; i < std::size(meStatistics_PeerValueIds); ++i)
+        values[i] = GetStatistic(entityId, meStatistics_PeerValueIds[i]);
     ngPrintf("Player %d - PerformEndOfGameStatisticsSync() for entity %d\n  Stats: %.2f, %.2f, %.2f, %.2f, %.2f, "
              "%.2f %.2f\n",
              int(aiNetwork_GetLocalPlayerNetId()), int(entityId), double(values[0]), double(values[1]),
              double(values[2]), double(values[3]), double(values[4]), double(values[5]), double(values[6]));
     if (entityId != -1)
-        for (int32_t id : kPeerValueIds)
+        for (int32_t id : meStatistics_PeerValueIds)
             SendPeerControlledStatistic(entityId, id);
     m_peerValuesSent = true;
     const ngPlayerManager* players = ngPlayerManager::GetInstance();

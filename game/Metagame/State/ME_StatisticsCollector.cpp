@@ -161,6 +161,16 @@ float meStatisticsCollector::GetStatistic(int32_t entityId, int32_t id) const
     return record != nullptr ? record->Get(id) : 0.0f;
 }
 
+bool meStatisticsCollector::MeasuresHere(int32_t entityId, int32_t id) const
+{
+    const meGameState* state = meGameState::GetInstance();
+    if (state == nullptr || !state->IsNetworkGame() ||
+        std::find(std::begin(meStatistics_PeerValueIds), std::end(meStatistics_PeerValueIds), id) ==
+            std::end(meStatistics_PeerValueIds))
+        return true;
+    return !m_peerValuesSent && (s_controlledLocally == nullptr || s_controlledLocally(entityId));
+}
+
 float meStatisticsCollector::AddToStatistic(int32_t entityId, int32_t id, float delta)
 {
     if (!IsStoredId(id, "AddToStatistic"))

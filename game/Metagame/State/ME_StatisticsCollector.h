@@ -162,6 +162,14 @@ struct meTeamStatisticsRecord
     void Reset();
 };
 
+// An aircraft's peer values: rounds fired and hit, firing times (and flying time at the end of the
+// game), in the order they leave.
+inline constexpr int32_t meStatistics_PeerValueIds[] = {
+    meStatistic_RoundsFiredPrimary,        meStatistic_RoundsHitPrimary,         meStatistic_RoundsFiredSecondary,
+    meStatistic_RoundsHitSecondary,        meStatistic_TimeFiringOnTargetPrimary, meStatistic_TimeFiringTotalPrimary,
+    meStatistic_FlightTime,
+};
+
 class meStatisticsCollector
 {
 public:
@@ -274,6 +282,10 @@ public:
     // peer values (rounds, firing times, flying time) are measured only where it is controlled,
     // and only until that machine's end-of-game sync has sent them.
     bool MeasuresHere(int32_t entityId, int32_t id) const;
+    // Whether this machine controls an entity, answered by the network game's side (unset: every
+    // entity is this machine's).
+    using ControlledLocallyQuery = bool (*)(int32_t entityId);
+    static void SetControlledLocallyQuery(ControlledLocallyQuery query) { s_controlledLocally = query; }
     // False while a present player's "SyncedStats" reads 0.
     bool AreAllPlayersStatisticsSynced() const;
     static void SetNetworkSink(meStatisticsNetworkSink* sink) { s_networkSink = sink; }
@@ -353,4 +365,5 @@ private:
     bool m_peerValuesSent = false;
     static inline SlotFinder s_slotFinder = nullptr;
     static inline meStatisticsNetworkSink* s_networkSink = nullptr;
+    static inline ControlledLocallyQuery s_controlledLocally = nullptr;
 };
