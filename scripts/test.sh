@@ -51,6 +51,29 @@ run_suite release
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
 # 0 even when its tests fail).
 stage "scripted game run" bash scripts/autotest.sh build/release smoke
+
+# Networked play: game processes in network namespaces play the network demo dogfight over a LAN
+# (scripts/lan.sh), the cases side by side, each in its own namespaces and folder, each bounded by
+# its own limit (10 minutes); a failed case's log tail is printed.
+lan_cases() {
+  local case_name pids=() failed=0 i=0
+  for case_name in "$@"; do
+    bash scripts/lan.sh --case "$case_name" > "build/release/lan-$case_name.log" 2>&1 &
+    pids+=($!)
+  done
+  for case_name in "$@"; do
+    if wait "${pids[$i]}"; then
+      tail -n 1 "build/release/lan-$case_name.log"
+    else
+      failed=1
+      echo "=== lan case $case_name failed; the end of build/release/lan-$case_name.log:"
+      tail -n 40 "build/release/lan-$case_name.log"
+    fi
+    i=$((i + 1))
+  done
+  return "$failed"
+}
+stage "lan cases" lan_cases clean kill-joiner hostile
 prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
