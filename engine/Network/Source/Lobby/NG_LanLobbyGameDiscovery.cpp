@@ -314,6 +314,16 @@ void ngLanLobbyGameDiscovery::SendRequest(bool newSearch)
     Send(bytes, sizeof(bytes), m_requestPort);
 }
 
+int ngLanLobbyGameDiscovery::ReceiveOne(uint8_t* bytes, size_t size, rudpAddress& from)
+{
+    rudpBuffer buffer = {bytes, size};
+    const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
+    if (got >= 0)
+        return got;
+    ++m_counts.unreadable;
+    return rudp_socket_readable(m_socket) == 1 ? -1 : 0;
+}
+
 int32_t ngLanLobbyGameDiscovery::AnswerRequests(const ngLobby_GameDetails& details)
 {
     if (m_socket == RUDP_SOCKET_NULL)
@@ -328,19 +338,12 @@ int32_t ngLanLobbyGameDiscovery::AnswerRequests(const ngLobby_GameDetails& detai
     for (int32_t reads = 0; reads < MaxReadsPerCycle; ++reads)
     {
         uint8_t bytes[ngLanDiscoveryRequest::Size];
-        rudpBuffer buffer = {bytes, sizeof(bytes)};
         rudpAddress from = {};
-        const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
-        if (got < 0)
-        {
-            // Larger than a request (taken off the socket) or an error report: the next one.
-            ++m_counts.unreadable;
-            if (rudp_socket_readable(m_socket) != 1)
-                break;
-            continue;
-        }
+        const int got = ReceiveOne(bytes, sizeof(bytes), from);
         if (got == 0)
             break;
+        if (got < 0)
+            continue;
         ngLanDiscoveryRequest request;
         if (!request.Read(bytes, size_t(got)) || request.m_magic != magic)
         {
@@ -376,18 +379,12 @@ bool ngLanLobbyGameDiscovery::ReceiveResponse(ngLobby_GameDetails& scratch)
     for (int32_t reads = 0; reads < MaxReadsPerCycle; ++reads)
     {
         uint8_t bytes[ngLanDiscoveryResponse::Size];
-        rudpBuffer buffer = {bytes, sizeof(bytes)};
         rudpAddress from = {};
-        const int got = rudp_socket_receive(m_socket, &from, &buffer, 1);
-        if (got < 0)
-        {
-            ++m_counts.unreadable;
-            if (rudp_socket_readable(m_socket) != 1)
-                return false;
-            continue;
-        }
+        const int got = ReceiveOne(bytes, sizeof(bytes), from);
         if (got == 0)
             return false;
+        if (got < 0)
+            continue;
         if (TakeResponse(bytes, size_t(got), from, scratch))
             return true;
     }

@@ -133,6 +133,9 @@ private:
     void ResetRecord(int32_t index);
     // To the destination address and the port, through the sending socket.
     int Send(const void* data, size_t length, uint16_t port);
+    // One datagram of at most size bytes: its length, 0 when nothing waits, or -1 for one to skip
+    // (larger than size, taken off the socket, or an error report), counted as unreadable.
+    int ReceiveOne(uint8_t* bytes, size_t size, rudpAddress& from);
 
     rudpSocket m_socket = RUDP_SOCKET_NULL;
     rudpSocket m_sendSocket = RUDP_SOCKET_NULL;  // bound to "hostip" when given
