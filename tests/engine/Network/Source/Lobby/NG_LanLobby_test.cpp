@@ -178,11 +178,13 @@ TEST_F(ngLanLobbyTest, NoHostWithinSevenAndAHalfSecondsOfConnectingEndsTheJoinOn
     m_lan->Update();
     ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_Connecting);
     EXPECT_STREQ(m_lan->GetGameDetails().GetName(), "Nobody");
-    Advance(7.5f);
+    // The state's time is a float difference of the engine's seconds, a few ulps off 7.5 s
+    // exactly, so the step below the limit keeps a margin.
+    Advance(7.45f);
     m_lan->Update();
-    EXPECT_EQ(m_lan->GetQueuedState(), ngLobbyState_Connecting) << "7.5 s is not yet past";
+    EXPECT_EQ(m_lan->GetQueuedState(), ngLobbyState_Connecting) << "7.45 s is not yet past";
     EXPECT_TRUE(m_errors.m_ids.empty());
-    Advance(0.1f);
+    Advance(0.15f);
     m_lan->Update();
     EXPECT_EQ(m_lan->GetCurrentState(), ngLobbyState_Connecting);
     EXPECT_EQ(m_lan->GetQueuedState(), ngLobbyState_Initialised);
