@@ -2,9 +2,11 @@
 
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
+#include "KV_RowRecord.h"
 #include "KV_Values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "kit/Calls/Core/ErrorCodes.h"
@@ -32,6 +34,15 @@ bool Criterion(const Ostrel::String& criterion, uint32_t value)
     char text[16];
     snprintf(text, sizeof(text), "%u", value);
     return criterion == text;
+}
+
+// A stored leaderboard value that is no number is 0 (the others' pages show it).
+Ostrel::FloatList Finite(const Ostrel::FloatList& values)
+{
+    Ostrel::FloatList finite;
+    for (const float value : values)
+        finite.push_back(std::isfinite(value) ? value : 0.0f);
+    return finite;
 }
 
 // A copy through the wire form keeps every kind's own bytes.
@@ -145,8 +156,8 @@ void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, c
                 entry.participants.end())
                 continue;
             Ostrel::EmbrinStats& stored = m_friendships->StatsOf(game->GetGameMode(), row.principalId);
-            stored.values = row.values;
-            stored.reportedValues = row.reportedValues;
+            stored.values = Finite(row.values);
+            stored.reportedValues = Finite(row.reportedValues);
             const float minutes = stored.times.empty() ? 0.0f : stored.times.front();
             stored.times.assign(1, minutes + float(playTime));
         }
@@ -256,6 +267,8 @@ uint32_t KvMatchMaking::DispatchGame(uint32_t method, Ostrel::Message& request, 
             return NoSuchGame;
         if (std::find(entry->participants.begin(), entry->participants.end(), Caller()) == entry->participants.end())
             return NotAllowed;
+        if (m_rowRecord != nullptr)
+            m_rowRecord->Record(id, Caller(), method, playTime, rows);
         StoreResults(id, *entry, playTime, rows);
         Answer(body, method);
         return 0;

@@ -22,6 +22,8 @@
 // KV_AccountManagement.h): "--guest-password TEXT" is the guest account's password (by default the
 // value the game's connection settings carry), "--answers-per-minute N" the secret answers one
 // account takes in a minute.
+// "--rows-file PATH": the leaderboard rows of the ranked games' ends, as they arrived, are
+// appended to that file (emptied at the start; the format is in KV_RowRecord.h).
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -49,6 +51,7 @@
 #include "kit/Services/Base/SecureConnectionProtocol.h"
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
+#include "KV_RowRecord.h"
 #include "kit/Plugins/RC4Encryption.h"
 #include "kit/Calls/Core/DynamicData.h"
 #include "kit/Core/Data/AnyDataAdapter.h"
@@ -104,6 +107,7 @@ struct kvOptions
     std::string secureUrlText;
     std::vector<uint8_t> specialProtocols;
     std::string secureLogin;
+    std::string rowsFile;
     kitServer::KvAccountManagement::Settings accountService;
 };
 
@@ -316,6 +320,8 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
         o.secureUrlText = value;
     else if (key == "stream-key")
         o.streamKey = value;
+    else if (key == "rows-file" && !value.empty())
+        o.rowsFile = value;
     else if (key == "data")
         o.data = value;
     else if (key == "answer" && (value == "values" || value == "failure" || value == "silence" || value == "drop"))
@@ -455,6 +461,10 @@ int main(int argc, char** argv)
     kitServer::KvFriends gameService(60, friendships);
     // The game protocol's games live in the secure matchmaking's store.
     secureMatchMaking.SetFriendships(&friendships);
+    kitServer::KvRowRecord rows;
+    if (status == 0 && !options.rowsFile.empty() && !rows.OpenFile(options.rowsFile, &why))
+        status = kvFail(why);
+    secureMatchMaking.SetRowRecord(&rows);
     gameService.games = [&secureMatchMaking](Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request,
                                              Ostrel::Message& body) {
         return secureMatchMaking.ServeGame(caller, method, request, body);

@@ -37,6 +37,7 @@ class EndPoint;
 namespace kitServer
 {
 class KvFriendships;
+class KvRowRecord;
 
 class KvMatchMaking : public Ostrel::ServerProtocol
 {
@@ -60,6 +61,8 @@ public:
 
     // The players' names and statistics the games use.
     void SetFriendships(KvFriendships* friendships) { m_friendships = friendships; }
+    // Where the rows of the ranked ends are recorded as they arrived (none: not recorded).
+    void SetRowRecord(KvRowRecord* record) { m_rowRecord = record; }
     // One game method for the caller on its end point: 0 once answered in the body, else the
     // failure to answer with (0x80010002 for a method that is not a game's).
     uint32_t ServeGame(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
@@ -143,5 +146,6 @@ private:
     std::list<Ostrel::ProtocolCallContext> m_pushes;
     Store* m_store = &m_ownStore;
     KvFriendships* m_friendships = nullptr;
+    KvRowRecord* m_rowRecord = nullptr;
 };
 }  // namespace kitServer

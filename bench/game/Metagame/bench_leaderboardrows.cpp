@@ -1,7 +1,8 @@
 // A network game's end for 16 players: each active player's leaderboard row and performance
-// value built from the statistics collector and handed to the leaderboard manager (online),
-// against filling the same 16 rows of 32 values and performance values from a plain array of the
-// four statistics ("over_plain_array", the ratio of the same run). Microseconds per game end.
+// value built from the statistics collector and handed to the leaderboard manager (online), which
+// reports them to the kit's game context of an online game with the 16 as participants, against
+// filling the same 16 rows of 32 values and performance values from a plain array of the four
+// statistics ("over_plain_array", the ratio of the same run). Microseconds per game end.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +17,9 @@
 #include "Metagame/State/ME_StatisticsRecords.h"
 #include "Network/NG_PlayerManager.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Services/CVLobbyBinding.h"
 
 namespace
 {
@@ -49,9 +53,28 @@ struct LeaderboardBench
         ngUiLeaderboardManager::CreateInstance();
         ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
         game = {0, kPack, 10, 1};
+        // The kit's online game (no service: created, not registered) with the players' principal
+        // ids (the low halves of their ids) as participants.
+        Ostrel::SetUseThreads(false);
+        Ostrel::Core::AcquireInstance();
+        binding = new Ostrel::CVLobbyBinding(
+            Ostrel::SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", 9103, "key", ""));
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        Ostrel::CVGameContext* context = binding->GetGameContext();
+        context->CreateGame(Ostrel::EmbrinGame());
+        for (int32_t slot = 0; slot < kPlayers; ++slot)
+        {
+            Ostrel::NotificationEvent joined;
+            joined.m_type = Ostrel::NotificationEvent::ParticipantChange * 1000 + 2;
+            joined.m_firstParameter = uint32_t(slot);
+            joined.m_secondParameter = context->GetGatheringId();
+            joined.m_text = "pilot";
+            context->ProcessNotificationEvent(joined);
+        }
     }
 
     meStatisticsCollector* collector = nullptr;
+    Ostrel::CVLobbyBinding* binding = nullptr;
     muloLeaderboardGame game;
 };
 
@@ -115,6 +138,11 @@ void BM_LeaderboardRows(benchmark::State& state)
     const double seconds = RunGameEnds(state, [&] {
         benchmark::DoNotOptimize(muloLeaderboard_WriteGameRows(*bench.collector, bench.game));
     });
+    {
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        if (!bench.binding->GetGameContext()->SomeStatsReported())
+            state.SkipWithError("the kit's game took no statistics");
+    }
     if (g_plainSeconds > 0.0)
         state.counters["over_plain_array"] = seconds / g_plainSeconds;
 }

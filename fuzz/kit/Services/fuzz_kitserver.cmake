@@ -1,6 +1,7 @@
 # The test server's request readers are built into the target from tools/kitserver.
 target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_MatchMaking.cpp
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Games.cpp
+               ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_RowRecord.cpp
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Friends.cpp
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountManagement.cpp
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Authentication.cpp

@@ -4,7 +4,8 @@
 // protocol 60, whose game methods go to the matchmaking store), the rest is one request (method
 // id, then the in values). Every request, whole or not, is answered or refused without reading
 // past its bytes; the store stays consistent across requests (gatherings registered by one input
-// are searched by the next).
+// are searched by the next, and ended there: the ranked ends' rows go to the row record, which
+// stays within its bounds).
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "KV_Authentication.h"
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
+#include "KV_RowRecord.h"
 #include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Data/Message.h"
@@ -91,9 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static kitServer::KvFriends friends(20, friendships);
         static kitServer::KvFriends competitions(26, friendships);
         static kitServer::KvFriends game(60, friendships);
+        static kitServer::KvRowRecord rows;
         static bool games = [] {
             // The game methods over the matchmaking store (one player, no connection).
             matchMaking.SetFriendships(&friendships);
+            matchMaking.SetRowRecord(&rows);
             game.games = [](Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& in, Ostrel::Message& out) {
                 return matchMaking.ServeGame(caller, method, in, out);
             };
@@ -103,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)games;
         Ostrel::ServerProtocol* servers[5] = {&matchMaking, &extension, &friends, &competitions, &game};
         servers[((data[0] >> 3) * 2 + (data[0] & 1)) % 5]->DispatchMethod(request, body, respond);
+        if (rows.GetGameCount() > kitServer::KvRowRecord::MaxGames)
+            abort();
     }
     if (request.GetPosition() > request.GetLength())
         abort();

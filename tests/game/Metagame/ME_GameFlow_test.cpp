@@ -67,6 +67,7 @@
 #include "PM_TestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "TW_TestSupport.h"
+#include "TW_LeaderboardRows.h"
 #include "UTL_ObjectFactory.h"
 #include "Utility/EN_Environment.h"
 
@@ -963,8 +964,9 @@ TEST_F(FlowFixture, TheQuitOfAnOnlineNetworkGameWritesItsLeaderboardRowsOnce)
         {"online", false, false, 1}, {"local network", true, false, 0}, {"after the mission's end", false, true, 0}};
     twScopedEnvironment environment(Args({}));
     ngPlayerManager::CreateInstance()->AddPlayer(0, 0x0000000800000006ull, 0, "pilot");
-    ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::CreateInstance();
+    ngUiLeaderboardManager::CreateInstance();
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    twLeaderboardRowsSeen seen;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -979,11 +981,11 @@ TEST_F(FlowFixture, TheQuitOfAnOnlineNetworkGameWritesItsLeaderboardRowsOnce)
         RecordingNode parent;
         meInGameFlowNode* node = new meInGameFlowNode();
         parent.AddChild(node, crString("InGame"), true);
-        const size_t before = leaderboards->GetQueuedRows().size();
+        const size_t before = seen.Rows().size();
         meInGameFlowNode::OnHookFunction("quit", node, 0);
         meInGameFlowNode::OnHookFunction("quit", node, 0);
         fwFlowNode_DispatchSignals();
-        const auto& rows = leaderboards->GetQueuedRows();
+        const auto& rows = seen.Rows();
         ASSERT_EQ(rows.size(), before + c.rows);
         if (c.rows != 0)
         {

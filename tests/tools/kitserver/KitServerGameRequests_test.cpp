@@ -2,15 +2,22 @@
 // principals): every request cut short is refused with the store unchanged; only the game's kind
 // registers, with a bounded URL list; joins of unknown, closed and ended games; owner-only changes
 // and attribute indices; searches over open games by their criteria; ranked ends storing only the
-// participants' rows; a leaving owner passing the game on, or ending it; an unknown method.
+// participants' rows; a leaving owner passing the game on, or ending it; an unknown method; the
+// record of the ranked ends' rows and its file.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "KV_Friends.h"
 #include "KV_MatchMaking.h"
+#include "KV_RowRecord.h"
+#include "TW_KitServer.h"
+#include "TW_KitServerRows.h"
 #include "kit/Calls/Core/ErrorCodes.h"
 #include "kit/Core/Data/Buffer.h"
 #include "kit/Core/Data/Message.h"
@@ -377,5 +384,122 @@ TEST_F(KitServerGameRequests, InvitationsAreKeptUntilAnswered)
     EXPECT_EQ(Serve(Host, M::EndGame, Values(open, 1u)), 0u);
     list(Third, invitations, urls);
     EXPECT_TRUE(invitations.empty());
+}
+}  // namespace kitGameRequestsTest
+
+namespace kitGameRequestsTest
+{
+// The ranked ends' rows as they came, per game and sender: nothing of a request cut short or of a
+// player outside the game; rows in the order sent, a value that is no number kept as it came
+// (stored for the leaderboard as 0); rows and values past the bounds cut and marked; a sender's
+// later end replacing its earlier one; the oldest game forgotten past the bound. The file holds
+// the same, read back exactly.
+TEST_F(KitServerGameRequests, TheRankedEndsRowsAreRecordedAsTheyCame)
+{
+    twKitServer::RowsFile file;
+    kitServer::KvRowRecord record;
+    std::string why;
+    ASSERT_TRUE(record.OpenFile(file.GetPath(), &why)) << why;
+    games.SetRowRecord(&record);
+    const uint32_t id = Registered();
+    ASSERT_EQ(Serve(Joiner, M::JoinGame, Values(id, false, false)), 0u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    EmbrinStatsList rows(3);
+    uint32_t player = Joiner;
+    for (EmbrinStats& row : rows)
+    {
+        row.principalId = player++;
+        row.status = EmbrinStats::TakingPart;
+        row.SetReport(float(row.principalId), {0.0f}, {4.0f, 1.0f / 3.0f});
+    }
+    rows.front().values.back() = nan;
+    rows.front().reportedValues.front() = -infinity;
+
+    const Bytes whole = BytesOf(Values(id, 12u, rows));
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+        ASSERT_EQ(Serve(Host, M::EndRankedGame, Bytes(whole.begin(), whole.begin() + cut)), CallResult::Unknown);
+    EXPECT_EQ(Serve(1002, M::EndRankedGame, Values(id, 12u, rows)), NotAllowed);
+    EXPECT_TRUE(record.Of(id).empty());
+
+    ASSERT_EQ(Serve(Host, M::EndRankedGame, Values(id, 12u, rows)), 0u);
+    std::vector<kitServer::KvRowRecord::Submission> kept = record.Of(id);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].from, Host);
+    EXPECT_EQ(kept[0].method, uint32_t(M::EndRankedGame));
+    EXPECT_EQ(kept[0].playTime, 12u);
+    EXPECT_FALSE(kept[0].cut);
+    ASSERT_EQ(kept[0].rows.size(), 3u);
+    auto sent = rows.begin();
+    for (const kitServer::KvRowRecord::Row& row : kept[0].rows)
+    {
+        EXPECT_EQ(row.player, sent->principalId);
+        EXPECT_EQ(row.status, sent->status);
+        ++sent;
+    }
+    EXPECT_EQ(kept[0].rows[1].values, std::vector<float>({1002.0f, 0, 0, 0, 0, 4.0f, 1.0f / 3.0f}));
+    EXPECT_TRUE(std::isnan(kept[0].rows[0].values.back()));
+    EXPECT_EQ(kept[0].rows[0].reported, std::vector<float>{-infinity});
+    // The leaderboard the pages read holds no value that is no number.
+    EXPECT_EQ(friendships.StatsOf(2, Joiner).values, FloatList({1001.0f, 0, 0, 0, 0, 4.0f, 0.0f}));
+    EXPECT_EQ(friendships.StatsOf(2, Joiner).reportedValues, FloatList({0.0f}));
+
+    // Past the bounds: the first 64 rows of 64 values.
+    EmbrinStatsList many(kitServer::KvRowRecord::MaxRows + 6);
+    for (EmbrinStats& row : many)
+        row.values.assign(kitServer::KvRowRecord::MaxValues + 3, 2.0f);
+    ASSERT_EQ(Serve(Joiner, M::EndRankedGame, Values(id, 3u, many)), 0u);
+    ASSERT_EQ(Serve(Host, M::EndRankedGame, Values(id, 14u, EmbrinStatsList(rows.begin(), std::next(rows.begin())))), 0u);
+    kept = record.Of(id);
+    ASSERT_EQ(kept.size(), 2u) << "the host's later end replaces its earlier one";
+    EXPECT_EQ(kept[0].from, Joiner);
+    EXPECT_TRUE(kept[0].cut);
+    ASSERT_EQ(kept[0].rows.size(), kitServer::KvRowRecord::MaxRows);
+    EXPECT_EQ(kept[0].rows.back().values, std::vector<float>(kitServer::KvRowRecord::MaxValues, 2.0f));
+    EXPECT_EQ(kept[1].from, Host);
+    EXPECT_EQ(kept[1].playTime, 14u);
+    EXPECT_EQ(kept[1].rows.size(), 1u);
+
+    // The file: every submission in the order taken, the values exact.
+    std::vector<twKitServer::RowSubmission> read;
+    ASSERT_TRUE(file.Read(read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].game, id);
+    EXPECT_EQ(read[0].from, Host);
+    EXPECT_EQ(read[0].method, uint32_t(M::EndRankedGame));
+    EXPECT_EQ(read[0].playTime, 12u);
+    EXPECT_FALSE(read[0].cut);
+    ASSERT_EQ(read[0].rows.size(), 3u);
+    EXPECT_EQ(read[0].rows[1].values, std::vector<float>({1002.0f, 0, 0, 0, 0, 4.0f, 1.0f / 3.0f}));
+    EXPECT_TRUE(std::isnan(read[0].rows[0].values.back()));
+    EXPECT_EQ(read[0].rows[0].reported, std::vector<float>{-infinity});
+    EXPECT_TRUE(read[0].rows[0].times.empty());
+    EXPECT_TRUE(read[1].cut);
+    EXPECT_EQ(read[1].rows.size(), kitServer::KvRowRecord::MaxRows);
+    const twKitServer::RowSubmission* last = twKitServer::RowsOf(read, id, Host);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->playTime, 14u);
+    EXPECT_EQ(twKitServer::RowsOf(read, id, 1002), nullptr);
+
+    // The newest games only.
+    for (size_t i = 0; i < kitServer::KvRowRecord::MaxGames; ++i)
+    {
+        const uint32_t other = Registered(false);
+        ASSERT_EQ(Serve(Host, M::EndRankedGame, Values(other, 1u, rows)), 0u);
+    }
+    EXPECT_EQ(record.GetGameCount(), kitServer::KvRowRecord::MaxGames);
+    EXPECT_TRUE(record.Of(id).empty());
+    games.SetRowRecord(nullptr);
+}
+
+// A rows file that cannot be written stops the server at its start.
+TEST(KitServerRowsFile, AnUnwritableFileIsRefused)
+{
+    kitServer::KvRowRecord record;
+    std::string why;
+    EXPECT_FALSE(record.OpenFile("/nonexistent-folder/rows.txt", &why));
+    EXPECT_NE(why.find("cannot write the rows file"), std::string::npos) << why;
+    EXPECT_EQ(twKitServer::Run({"--rows-file", "/nonexistent-folder/rows.txt"}), 2);
+    EXPECT_EQ(twKitServer::Run({"--rows-file", ""}), 2);
 }
 }  // namespace kitGameRequestsTest

@@ -12,6 +12,7 @@ target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_AccountMan
                ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Authentication.cpp)
 # The game methods and the friends' protocols are served in the test's own process too.
 target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_MatchMaking.cpp
-               ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Games.cpp ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Friends.cpp)
+               ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Games.cpp ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_Friends.cpp
+               ${CMAKE_SOURCE_DIR}/tools/kitserver/KV_RowRecord.cpp)
 # The UI flow's calls against the server.
 target_link_libraries(${name} PRIVATE tw_kit_clientui)

@@ -1,6 +1,8 @@
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "Database/FW_MetaValues.h"
 #include "Utility/CR_Time.h"
@@ -8,11 +10,37 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Tracing/CR_Log.h"
+#include "kit/Core/Core.h"
+#include "kit/Core/Threads/MutexPrimitive.h"
+#include "kit/Services/CVLobbyBinding.h"
 #include "kit/Services/LobbyBinding.h"
 
 namespace
 {
 ngUiLeaderboardManager::OnlineQuery s_onlineQuery = nullptr;
+
+ngUiLeaderboardManager::SubmissionObserver& Observer()
+{
+    static ngUiLeaderboardManager::SubmissionObserver observer;
+    return observer;
+}
+
+float FiniteOrZero(float value, int32_t& replaced)
+{
+    if (std::isfinite(value))
+        return value;
+    ++replaced;
+    return 0.0f;
+}
+
+// Cut to the values the kit takes, each finite.
+void Clean(std::vector<float>& values, int32_t& replaced)
+{
+    if (values.size() > ngUiLeaderboardManager::kMaxSubmittedValues)
+        values.resize(ngUiLeaderboardManager::kMaxSubmittedValues);
+    for (float& value : values)
+        value = FiniteOrZero(value, replaced);
+}
 
 // The kit's leaderboard context; null when off line or without a binding.
 Ostrel::Leaderboard* KitLeaderboard()
@@ -229,28 +257,38 @@ void ngUiLeaderboardManager::ExecuteAction(int32_t action)
         manager->ExecuteAction(action);
 }
 
+void ngUiLeaderboardManager::SetSubmissionObserver(SubmissionObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
 void ngUiLeaderboardManager::SubmitStatistics(ngUiLeaderboardStatistics& statistics)
 {
     if (IsOnline())
     {
-        if (m_rows.size() >= kMaxQueuedRows)
+        int32_t replaced = 0;
+        statistics.score = FiniteOrZero(statistics.score, replaced);
+        Clean(statistics.first, replaced);
+        Clean(statistics.values, replaced);
+        if (replaced > 0)
+            crLog_Warning("ngUiLeaderboardManager - %d statistic value(s) of player %u that are no number sent as 0\n",
+                          int(replaced), unsigned(uint32_t(statistics.playerKey)));
+        if (const SubmissionObserver& observer = Observer())
+            observer(statistics);
+        Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+        Ostrel::CVLobbyBinding* binding = Ostrel::CVLobbyBinding::GetInstance();
+        Ostrel::CVGameContext* game = binding != nullptr ? binding->GetGameContext() : nullptr;
+        bool taken = false;
+        if (game != nullptr && game->IsActive())
         {
-            if (!m_warnedFull)
-                crLog_Warning("ngUiLeaderboardManager - more than %d rows queued, the oldest are dropped\n",
-                              int(kMaxQueuedRows));
-            m_warnedFull = true;
-            m_rows.pop_front();
+            const Ostrel::FloatList first(statistics.first.begin(), statistics.first.end());
+            const Ostrel::FloatList values(statistics.values.begin(), statistics.values.end());
+            taken = game->ReportStats(uint32_t(statistics.playerKey), &statistics.score, first, values);
         }
-        constexpr size_t kMaxValues = size_t(ngUiLeaderboard::kMaxColumns);
-        ngUiLeaderboardStatistics row;
-        row.playerKey = statistics.playerKey;
-        row.playerValue = statistics.playerValue;
-        row.score = statistics.score;
-        row.first.assign(statistics.first.begin(),
-                         statistics.first.begin() + std::ptrdiff_t(std::min(statistics.first.size(), kMaxValues)));
-        row.values.assign(statistics.values.begin(),
-                          statistics.values.begin() + std::ptrdiff_t(std::min(statistics.values.size(), kMaxValues)));
-        m_rows.push_back(std::move(row));
+        if (!taken && !m_warnedUnsent)
+            crLog_Warning("ngUiLeaderboardManager - no online game: the statistics of player %u are not sent\n",
+                          unsigned(uint32_t(statistics.playerKey)));
+        m_warnedUnsent = m_warnedUnsent || !taken;
     }
     std::vector<float>().swap(statistics.first);
     std::vector<float>().swap(statistics.values);

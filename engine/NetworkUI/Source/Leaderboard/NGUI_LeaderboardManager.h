@@ -1,11 +1,12 @@
 #pragma once
 // The game's leaderboards for the statistics pages (4034-4037): which one is current, when its
 // data must be fetched again and the pace of the actions sent to the flow, and the players'
-// statistics handed on at a game's end. Online means the network system's active lobby is the
-// online one; off line the online-services kit is never called.
+// statistics handed to the kit's game context at a game's end (the kit sends them with the
+// game's ranked end). Online means the network system's active lobby is the online one; off line
+// the online-services kit is never called.
 
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <vector>
 
 #include "NetworkUI/NGUI_ActionID.h"
@@ -72,8 +73,8 @@ public:
     // Seconds between two Refresh actions of a page that is not stale, and between two actions.
     static constexpr float kRefreshInterval = 60.0f;
     static constexpr float kActionInterval = 4.0f;
-    // Rows kept for the kit's submission call; past this the oldest goes.
-    static constexpr size_t kMaxQueuedRows = 64;
+    // Values of one list handed to the kit; the rest is dropped.
+    static constexpr size_t kMaxSubmittedValues = 64;
 
     ngUiLeaderboardManager() = default;
     ~ngUiLeaderboardManager() override = default;
@@ -113,10 +114,17 @@ public:
     bool IsRefreshRequested() const { return m_refreshRequested; }
     void SetRefreshRequested(bool value) { m_refreshRequested = value; }
 
-    // Online: handed to the kit (the submission call is not there yet: the row is queued,
-    // bounded, lists cut to 64 values). In every case both of the record's lists are freed.
+    // Online: the record cut to 64 values a list and cleaned (a value that is not a finite
+    // number goes as 0, told once a record), both lists copied into kit lists and reported to the
+    // kit's game context under the player key (`Ostrel::CVGameContext::ReportStats`, under the kit
+    // core lock), which keeps them for the participant of that principal id until the game's
+    // ranked end sends them; without an online game they go nowhere (told once). In every case
+    // both of the record's lists are freed.
     void SubmitStatistics(ngUiLeaderboardStatistics& statistics);
-    const std::deque<ngUiLeaderboardStatistics>& GetQueuedRows() const { return m_rows; }
+    // Sees every record as it goes to the kit (online only; cut and cleaned). Tests set it; an
+    // empty one removes it.
+    using SubmissionObserver = std::function<void(const ngUiLeaderboardStatistics&)>;
+    static void SetSubmissionObserver(SubmissionObserver observer);
 
 private:
     void ExecuteAction(int32_t action);
@@ -127,6 +135,6 @@ private:
     bool m_refreshRequested = false;
     float m_lastActionTime = 0.0f;
     int32_t m_queuedAction = ngUiActionID_Unknown;
-    std::deque<ngUiLeaderboardStatistics> m_rows;
-    bool m_warnedFull = false;
+    // The statistics found no online game once (told once).
+    bool m_warnedUnsent = false;
 };

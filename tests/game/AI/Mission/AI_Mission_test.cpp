@@ -30,6 +30,7 @@
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_PlayerManager.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
+#include "TW_LeaderboardRows.h"
 #include "Metagame/State/ME_RewardManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "TW_TestSupport.h"
@@ -146,20 +147,21 @@ TEST_F(aiMissionTest, ANetworkGamesCompletionWritesItsLeaderboardRowsOutsideTheL
     statistics->RegisterPlayer(0, 0, 1);
     statistics->AddToPlayerStatistic(0, meStatistic_Kills, 2.0f);
     ngPlayerManager::CreateInstance()->AddPlayer(0, 0x0000000300000002ull, 0, "pilot");
-    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::CreateInstance();
+    ngUiLeaderboardManager::CreateInstance();
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+    twLeaderboardRowsSeen seen;
     state->SetNetworkGame(true);
     for (const bool lan : {true, false})
     {
         SCOPED_TRACE(lan ? "local network" : "online");
         state->NetworkLANMode = lan;
         statistics->SetLeaderboardRowsWritten(false);
-        const size_t before = manager->GetQueuedRows().size();
+        const size_t before = seen.Rows().size();
         Mission().Complete(0);
         ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
         Mission().Fail("again");
         Mission().Complete(0);
-        const auto& rows = manager->GetQueuedRows();
+        const auto& rows = seen.Rows();
         ASSERT_EQ(rows.size(), before + (lan ? 0u : 1u));
         if (!lan)
         {

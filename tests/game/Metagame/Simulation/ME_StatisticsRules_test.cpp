@@ -30,6 +30,7 @@
 #include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "Metagame/State/ME_StatisticsRecords.h"
 #include "WeaponSystem/WS_ProjectilePool.h"
+#include "TW_LeaderboardRows.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
 
@@ -636,13 +637,14 @@ TEST_F(meStatisticsRulesTest, TheGamesEndWritesARowPerActivePlayer)
     players->GetPlayer(1)->m_active = false;
 
     muloLeaderboard_SubmitGameResults(*collector);  // no manager: nothing, no failure
-    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::CreateInstance();
+    twLeaderboardRowsSeen seen;
+    ngUiLeaderboardManager::CreateInstance();
     muloLeaderboard_SubmitGameResults(*collector);  // off line: nothing handed on
-    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    EXPECT_TRUE(seen.Rows().empty());
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
     muloLeaderboard_SubmitGameResults(*collector);
     ngUiLeaderboardManager::SetOnlineQuery(nullptr);
-    const auto& rows = manager->GetQueuedRows();
+    const auto& rows = seen.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].playerKey, 7);
     EXPECT_EQ(rows[0].playerValue, 5);
@@ -748,6 +750,8 @@ protected:
         ngPlayerManager::DestroyInstance();
         meStatisticsRulesTest::TearDown();
     }
+    // What the manager hands the kit.
+    twLeaderboardRowsSeen seen;
     void SetPlayer(int32_t slot, float kills, float deaths, float assists, float seconds)
     {
         const std::pair<int32_t, float> values[] = {{meStatistic_Kills, kills},
@@ -801,11 +805,11 @@ TEST_F(meLeaderboardRowsTest, EachGameWritesItsRowsAndPerformanceValues)
     for (const Game& g : games)
     {
         SCOPED_TRACE(g.name);
-        const size_t before = manager->GetQueuedRows().size();
+        const size_t before = seen.Rows().size();
         twLogCapture log;
         EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, g.game), 2);
         EXPECT_EQ(log.Text().find("no number"), std::string::npos) << log.Text();
-        const auto& rows = manager->GetQueuedRows();
+        const auto& rows = seen.Rows();
         ASSERT_EQ(rows.size(), before + 2);
         const ngUiLeaderboardStatistics& first = rows[before];
         const ngUiLeaderboardStatistics& third = rows[before + 1];
@@ -828,7 +832,7 @@ TEST_F(meLeaderboardRowsTest, NoManagerNoPlayersOrOffLineKeepsNoRow)
     const muloLeaderboardGame game{0, "all_rookie_class", 5, 1};
     ngUiLeaderboardManager::SetOnlineQuery([] { return false; });
     EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 2);
-    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    EXPECT_TRUE(seen.Rows().empty());
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
     ngPlayerManager::DestroyInstance();
     EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 0);
@@ -837,7 +841,7 @@ TEST_F(meLeaderboardRowsTest, NoManagerNoPlayersOrOffLineKeepsNoRow)
     EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 0);
     manager = ngUiLeaderboardManager::CreateInstance();
     EXPECT_EQ(muloLeaderboard_WriteGameRows(*collector, game), 1);
-    EXPECT_EQ(manager->GetQueuedRows().size(), 1u);
+    EXPECT_EQ(seen.Rows().size(), 1u);
 }
 
 // A value that is no number never reaches the manager: it goes as 0, and the call logs it once
@@ -851,7 +855,7 @@ TEST_F(meLeaderboardRowsTest, ValuesThatAreNoNumberGoAsZeroLoggedOnce)
     twLogCapture log;
     ASSERT_EQ(muloLeaderboard_WriteGameRows(*collector, {2, "all_pilot_class", 5, 2}), 2);
     EXPECT_EQ(twCountOf(log.Text(), "no number"), 1) << log.Text();
-    const auto& rows = manager->GetQueuedRows();
+    const auto& rows = seen.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].values, Row({0.0f, 1.0f, 2.0f, 1.0f}, 1));
     EXPECT_FLOAT_EQ(rows[0].score, 0.5f);
@@ -870,17 +874,17 @@ TEST_F(meLeaderboardRowsTest, TheGamesEndWritesOncePerGame)
     aiNetwork_InvalidateGameVariables();
     ngUiLeaderboardManager::SetOnlineQuery([] { return false; });
     muloLeaderboard_SubmitGameResults(*collector);
-    EXPECT_TRUE(manager->GetQueuedRows().empty());
+    EXPECT_TRUE(seen.Rows().empty());
     EXPECT_FALSE(collector->AreLeaderboardRowsWritten()) << "off line a later caller still writes";
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
     muloLeaderboard_SubmitGameResults(*collector);
     muloLeaderboard_SubmitGameResults(*collector);
-    const auto& rows = manager->GetQueuedRows();
+    const auto& rows = seen.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FLOAT_EQ(rows[0].score, 0.75f);
     EXPECT_FLOAT_EQ(rows[1].score, 0.25f);
     collector->BeginMissionRecords(nullptr);
     muloLeaderboard_SubmitGameResults(*collector);
-    EXPECT_EQ(manager->GetQueuedRows().size(), 4u);
+    EXPECT_EQ(seen.Rows().size(), 4u);
     aiNetwork_InvalidateGameVariables();
 }

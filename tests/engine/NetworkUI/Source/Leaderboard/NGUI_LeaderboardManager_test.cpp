@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "NGUI_TestFlow.h"
+#include "TW_TestSupport.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "Utility/CR_Time.h"
 #include "kit/Core/Core.h"
@@ -289,39 +291,54 @@ TEST(ngUiLeaderboardKit, OnlineTheKitKnowsTheLeaderboardsAndTheCurrentOne)
     Ostrel::SetUseThreads(savedThreads);
 }
 
-// Both lists are freed whether or not the row is handed on; a flood keeps the newest 64 and no
-// list grows past 64 values.
-TEST(ngUiLeaderboardStatistics, SubmittingFreesBothListsInEveryCase)
+// Both lists are freed whether or not the record is handed on. Online the kit gets at most 64
+// values a list, each a finite number (the rest as 0, told once a record); off line it gets
+// nothing. Without an online game the record goes nowhere, told once.
+TEST(ngUiLeaderboardStatistics, SubmittingHandsTheKitCleanBoundedListsOnlineAndFreesThemAlways)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::vector<ngUiLeaderboardStatistics> seen;
+    ngUiLeaderboardManager::SetSubmissionObserver([&seen](const ngUiLeaderboardStatistics& row) { seen.push_back(row); });
     for (const bool online : {false, true})
     {
         SCOPED_TRACE(online ? "online" : "off line");
+        seen.clear();
         ngUiLeaderboardManager::SetOnlineQuery(online ? +[] { return true; } : +[] { return false; });
         ngUiLeaderboardManager manager;
-        ngUiLeaderboardStatistics statistics{7, 1, 0.5f, {0.0f}, std::vector<float>(1000, 2.0f)};
+        std::vector<float> values(1000, 2.0f);
+        values[1] = nan;
+        values[70] = nan;
+        ngUiLeaderboardStatistics statistics{7, 1, infinity, {0.0f, -infinity}, values};
+        twLogCapture log;
         manager.SubmitStatistics(statistics);
         EXPECT_TRUE(statistics.first.empty());
         EXPECT_TRUE(statistics.values.empty());
         EXPECT_EQ(statistics.values.capacity(), 0u);
         EXPECT_EQ(statistics.first.capacity(), 0u);
-        ASSERT_EQ(manager.GetQueuedRows().size(), online ? 1u : 0u);
+        ASSERT_EQ(seen.size(), online ? 1u : 0u);
         if (!online)
+        {
+            EXPECT_EQ(log.Text(), "");
             continue;
-        const ngUiLeaderboardStatistics& row = manager.GetQueuedRows().front();
+        }
+        const ngUiLeaderboardStatistics& row = seen.front();
         EXPECT_EQ(row.playerKey, 7);
         EXPECT_EQ(row.playerValue, 1);
-        EXPECT_EQ(row.score, 0.5f);
-        EXPECT_EQ(row.first, std::vector<float>{0.0f});
-        EXPECT_EQ(row.values.size(), size_t(ngUiLeaderboard::kMaxColumns));
-        for (int32_t i = 0; i < 100; ++i)
-        {
-            ngUiLeaderboardStatistics more{100 + i, 0, 0.0f, {}, {}};
-            manager.SubmitStatistics(more);
-        }
-        ASSERT_EQ(manager.GetQueuedRows().size(), ngUiLeaderboardManager::kMaxQueuedRows);
-        EXPECT_EQ(manager.GetQueuedRows().front().playerKey, 200 - int32_t(ngUiLeaderboardManager::kMaxQueuedRows));
-        EXPECT_EQ(manager.GetQueuedRows().back().playerKey, 199);
+        EXPECT_EQ(row.score, 0.0f);
+        EXPECT_EQ(row.first, std::vector<float>({0.0f, 0.0f}));
+        std::vector<float> expected(ngUiLeaderboardManager::kMaxSubmittedValues, 2.0f);
+        expected[1] = 0.0f;
+        EXPECT_EQ(row.values, expected) << "cut to 64, the value past them not counted";
+        EXPECT_EQ(twCountOf(log.Text(), "3 statistic value(s) of player 7 that are no number sent as 0"), 1) << log.Text();
+        EXPECT_EQ(twCountOf(log.Text(), "no online game"), 1) << log.Text();
+        ngUiLeaderboardStatistics more{8, 0, 1.0f, {0.0f}, {1.0f}};
+        manager.SubmitStatistics(more);
+        EXPECT_EQ(seen.size(), 2u);
+        EXPECT_EQ(twCountOf(log.Text(), "no online game"), 1) << "told once";
+        EXPECT_EQ(twCountOf(log.Text(), "no number"), 1);
     }
+    ngUiLeaderboardManager::SetSubmissionObserver(nullptr);
     ngUiLeaderboardManager::SetOnlineQuery(nullptr);
 }
 } // namespace
