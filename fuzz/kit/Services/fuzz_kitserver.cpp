@@ -4,8 +4,8 @@
 // protocol 60, whose game methods go to the matchmaking store), the rest is one request (method
 // id, then the in values). Every request, whole or not, is answered or refused without reading
 // past its bytes; the store stays consistent across requests (gatherings registered by one input
-// are searched by the next, and ended there: the ranked ends' rows go to the row record, which
-// stays within its bounds).
+// are searched by the next, and ended there; game 1, ranked, is registered from the start: the
+// ranked ends' rows go to the row record, which stays within its bounds).
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +23,9 @@
 #include "kit/Core/Diagnostics/EventLog.h"
 #include "kit/Core/Data/Message.h"
 #include "kit/Plugins/KerberosEncryption.h"
+#include "kit/Records/EmbrinGame.h"
+#include "kit/Records/RecordFields.h"
+#include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Records/AccountRecords.h"
 #include "kit/Services/Base/AnyGatheringAdapter.h"
 #include "FZ_KitMessage.h"
@@ -102,6 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 return matchMaking.ServeGame(caller, method, in, out);
             };
             game.participantsOf = [](uint32_t gathering) { return matchMaking.ParticipantsOf(gathering); };
+            // Game 1 is there from the start, a ranked one of the fuzzed caller's: its ends (game
+            // protocol 12 and 25 with id 1) reach the row record.
+            Ostrel::EmbrinGame* ranked = new Ostrel::EmbrinGame();
+            ranked->m_ranked = true;
+            Ostrel::GatheringHolder holder(ranked);
+            Ostrel::Message registration;
+            Ostrel::WriteGatheringHolder(registration, holder);
+            Ostrel::RecordField::Write(registration, false);
+            Ostrel::RecordField::Write(registration, Ostrel::StationURLList());
+            Ostrel::Message registered(registration.GetBuffer());
+            Ostrel::Message answer;
+            if (matchMaking.ServeGame(nullptr, Ostrel::EmbrinProtocol::RegisterGame, registered, answer) != 0)
+                abort();
             return true;
         }();
         (void)games;
