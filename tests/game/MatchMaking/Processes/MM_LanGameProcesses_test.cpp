@@ -244,7 +244,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
-                                                "mmUiScreen - frontend/mp_lobby.qla entered from [WaitingForPlayers]",
+                                                "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
                                                 "OnReceiveInitialControlData called",
