@@ -2271,7 +2271,9 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
 // keys a player presses: Enter creates a match and waits in the lobby, whose movie lists the
 // players by name with the start key; Down browses, and the results' movie says that no game was
-// found with the page's actions and their keys. Each screen's first frame matches its reference
+// found with the page's actions and their keys; Up there goes to the match options, whose movie
+// lists the page's fields with their values (the choices in words). Each screen's first frame
+// matches its reference
 // picture beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
 TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
 {
@@ -2303,6 +2305,15 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
           {"frontend/mp_browseresults.qla", {70, 100, 330, 140}, "No game found."},
           {"frontend/mp_browseresults.qla", {10, 320, 330, 352}, "Right Join Left Back Up Create"}},
          "lan_browse_results.png"},
+        {"options",
+         "60 3 1\n62 3 0\n100 0 1\n102 0 0\n",
+         "frontend/mp_matchoptions.qla",
+         "mmUiScreen - frontend/mp_matchoptions.qla entered from [BrowseMatchesResult]",
+         {{"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
+          {"frontend/mp_matchoptions.qla", {70, 196, 400, 228}, "Game mode: Dogfight"},
+          {"frontend/mp_matchoptions.qla", {70, 228, 400, 260}, "Map: The Alps"},
+          {"frontend/mp_matchoptions.qla", {10, 320, 330, 352}, "Up Create Left Back"}},
+         "lan_match_options.png"},
     };
     for (const auto& walk : walks)
     {
@@ -2318,7 +2329,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
         const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                            "keys.txt", "-frames", "120", "-width", "640", "-height", "360",
+                                            "keys.txt", "-frames", "160", "-width", "640", "-height", "360",
                                             "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
                                            180);
         unsetenv("XDG_DATA_HOME");
@@ -2337,7 +2348,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         ASSERT_EQ(run.status, 0) << tail;
         EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                    walk.entered, std::string("of ") + walk.movie + " written",
-                                                   "coGame::Run - stopped after 120 frame(s) by the frame limit",
+                                                   "coGame::Run - stopped after 160 frame(s) by the frame limit",
                                                    "meNetworkFlowNode - network front end down"}),
                   "")
             << tail;
