@@ -66,11 +66,18 @@ struct PreviewCustomisation
 PreviewCustomisation s_preview;
 
 // The held customisation on the shown plane: its colours and decals go into the plane's colour
-// scheme, which only a plane with decals has.
+// scheme, which only a plane with decals has; without one held the scheme is the plane's own.
 void ApplyCustomisation()
 {
-    if (!s_preview.set || s_view.instance == nullptr || s_view.actor == nullptr)
+    if (s_view.instance == nullptr || s_view.actor == nullptr)
         return;
+    if (!s_preview.set)
+    {
+        gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+        if (gfxPlaneColorScheme* scheme = s_view.instance->GetColorScheme(); scheme != nullptr && services != nullptr)
+            services->ResetScheme(*scheme);
+        return;
+    }
     if (s_view.instance->GetColorScheme() == nullptr && s_view.actor->GetDecalSet() != nullptr)
         s_view.instance->MakeColorScheme(s_view.actor->GetDecalSet());
     for (int32_t index = 0; index < 3; ++index)
