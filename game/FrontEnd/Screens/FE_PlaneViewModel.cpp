@@ -1,5 +1,6 @@
 #include "FrontEnd/Screens/FE_PlaneViewModel.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "FileIO/FI_Wad.h"
 #include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 #include "FrontEnd/Screens/FE_PlaneSelectScreen.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
@@ -27,6 +29,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
 #include "Metagame/State/ME_MissionFile.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "Tracing/CR_Log.h"
@@ -50,6 +53,57 @@ struct PlaneViewModel
 };
 PlaneViewModel s_view;
 std::string s_modelName;
+
+// The multiplayer customisation the preview plane wears (read from the profile at each reload of
+// the preview; kept for the planes shown after it).
+struct PreviewCustomisation
+{
+    bool set = false;
+    std::array<maVector3D, 3> colours{};
+    std::array<int32_t, 4> decals{};
+    uint32_t reloads = 0;
+};
+PreviewCustomisation s_preview;
+
+// The held customisation on the shown plane: its colours and decals go into the plane's colour
+// scheme, which only a plane with decals has; without one held the scheme is the plane's own.
+void ApplyCustomisation()
+{
+    if (s_view.instance == nullptr || s_view.actor == nullptr)
+        return;
+    if (!s_preview.set)
+    {
+        gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+        if (gfxPlaneColorScheme* scheme = s_view.instance->GetColorScheme(); scheme != nullptr && services != nullptr)
+            services->ResetScheme(*scheme);
+        return;
+    }
+    if (s_view.instance->GetColorScheme() == nullptr && s_view.actor->GetDecalSet() != nullptr)
+        s_view.instance->MakeColorScheme(s_view.actor->GetDecalSet());
+    for (int32_t index = 0; index < 3; ++index)
+        s_view.instance->SetCustomColour(index, s_preview.colours[size_t(index)]);
+    for (int32_t slot = 0; slot < 4; ++slot)
+        s_view.instance->SetCustomDecal(slot, s_preview.decals[size_t(slot)]);
+}
+
+// The focus object's preview reload: the profile's customisation, when the screen customises and
+// the player has customised, else none.
+void ReloadPreview(muloQuillaneFocusObject& screen)
+{
+    ++s_preview.reloads;
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    mePlayerProfile* profile = profiles != nullptr ? profiles->GetProfile() : nullptr;
+    s_preview.set = screen.IsPlaneCustomisation() && profile != nullptr && profile->GetPlaneCustomisation().set != 0;
+    if (s_preview.set)
+    {
+        const mePlayerProfile::PlaneCustomisation& customisation = profile->GetPlaneCustomisation();
+        for (size_t index = 0; index < 3; ++index)
+            s_preview.colours[index] = maVector3D(customisation.colours[index][0], customisation.colours[index][1],
+                                                  customisation.colours[index][2]);
+        s_preview.decals = customisation.choices;
+    }
+    ApplyCustomisation();
+}
 
 // The crew the view started (a mission's crew, when one runs, is left to it).
 struct PlaneViewCrew
@@ -177,6 +231,7 @@ bool Streamed()
         if (s_view.actor->HasLODModel(level))
             s_view.level = level;
     s_view.instance->currentLod = s_view.level >= 0 ? s_view.level : 0;
+    ApplyCustomisation();
     s_view.ready = true;
     return true;
 }
@@ -325,6 +380,25 @@ const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
 void muloPlaneViewModel_Install()
 {
     muloCommonPlaneScreen_SetModelHooks(&kHooks);
+    muloQuillaneFocusObject::SetPreviewReloadHook(&ReloadPreview);
+}
+
+uint32_t muloPlaneViewModel_GetPreviewReloadCount()
+{
+    return s_preview.reloads;
+}
+
+bool muloPlaneViewModel_GetPreviewColour(int32_t index, maVector3D* colour)
+{
+    if (!s_preview.set || index < 0 || index >= 3 || colour == nullptr)
+        return false;
+    *colour = s_preview.colours[size_t(index)];
+    return true;
+}
+
+int32_t muloPlaneViewModel_GetPreviewDecal(int32_t slot)
+{
+    return s_preview.set && slot >= 0 && slot < 4 ? s_preview.decals[size_t(slot)] : -1;
 }
 
 const char* muloPlaneViewModel_ModelName(const char* plane)

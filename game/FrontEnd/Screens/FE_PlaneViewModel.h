@@ -7,15 +7,27 @@
 // the view shows no plane), the crew (every definition of "global/crewdefinitions" but the two
 // examples) starts from the crew wad "wads/crew/common" before the first plane loads and goes
 // with the view; a crew already running (a mission's) is used as it is. The game installs it as
-// the view's model hooks (muloPlaneViewModel_Install).
+// the view's model hooks and as the front-end focus object's preview reload
+// (muloPlaneViewModel_Install): the reload reads the profile's multiplayer plane customisation
+// (its three colours and four decals, when the screen customises and the player has customised;
+// none otherwise), which the shown plane and the planes shown after it wear in their colour
+// scheme (a plane without decals has none and keeps its own colours).
 
 #include <cstdint>
+
+#include "Maths/MA_Vector.h"
 
 struct muloPlaneModelHooks;
 
 // The hooks of the model above.
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks();
 void muloPlaneViewModel_Install();
+
+// The preview's customisation (tests): reloads so far, the colour held (false when none is held
+// or outside 0-2) and the decal of a slot (-1 when none is held or outside 0-3).
+uint32_t muloPlaneViewModel_GetPreviewReloadCount();
+bool muloPlaneViewModel_GetPreviewColour(int32_t index, maVector3D* colour);
+int32_t muloPlaneViewModel_GetPreviewDecal(int32_t slot);
 
 // The name the plane's model loads under: ModelReplacement of the plane's own record in
 // "global/swarms/planes" when it has one, the record's name when it is the plane's own, else the

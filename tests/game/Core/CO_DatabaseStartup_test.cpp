@@ -56,8 +56,10 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // validation names, empty; the multiplayer menus' thirteen pages in "ui/network/lan"; the
     // Blenheim's collision model and its nine hit locations in their folder, the HUD editor's two
     // marks, the rain splatter's shader record, the debrief's filters in "network/Filters", the
-    // escort plane pack and the network error dialog's record in "ui/network".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 105 sub-folder(s), 541 object(s)"));
+    // escort plane pack, the network error dialog's record in "ui/network", the plane packs'
+    // seven mode folders, each with four map folders holding both packs, and the match options',
+    // searching, browse results' and login screens in "ui/network/screens".
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 140 sub-folder(s), 601 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

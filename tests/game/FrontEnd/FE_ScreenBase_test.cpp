@@ -20,12 +20,15 @@
 #include "Database/FW_RecordSet.h"
 #include "FrontEnd/System/FE_ActionBehaviours.h"
 #include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
+#include "FrontEnd/Screens/FE_PlaneViewModel.h"
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalName.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Localisation/CR_StringTable.h"
 #include "Memory/MEM_GCPool.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -611,4 +614,61 @@ TEST_F(FeScreenBase, RenderModesOverlayAndPlaneCustomisation)
     EXPECT_EQ(screen.GetPreviewReloadCount(), 2u);
     EXPECT_EQ(s_reloads, 1);
     muloQuillaneFocusObject::SetPreviewReloadHook(before);
+}
+
+// The game's preview reload (the plane view's model): the profile's multiplayer customisation is
+// read at each reload while the screen customises and the player has customised, and dropped when
+// either is off.
+TEST_F(FeScreenBase, ThePreviewReloadReadsTheProfilesPlaneCustomisation)
+{
+    muloPlaneViewModel_Install();
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile::PlaneCustomisation& customisation =
+        mePlayerProfileManager::GetInstance()->GetProfile()->GetPlaneCustomisation();
+    customisation.colours[0] = {0.0f, 1.0f, 0.0f};
+    customisation.colours[2] = {1.0f, 0.5f, 0.25f};
+    customisation.choices = {3, 1, 4, 2};
+    {
+        muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+        maVector3D colour(0.0f, 0.0f, 0.0f);
+        const struct
+        {
+            const char* name;
+            bool customising;
+            uint8_t customised;
+            bool held;
+        } cases[] = {
+            {"customised, customising", true, 1, true},
+            {"not customised", true, 0, false},
+            {"customised, switched off", false, 1, false},
+            {"customised again", true, 1, true},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const uint32_t reloads = muloPlaneViewModel_GetPreviewReloadCount();
+            customisation.set = c.customised;
+            screen.SetPlaneCustomisation(c.customising);
+            screen.ReloadPreviewPlane();
+            EXPECT_EQ(muloPlaneViewModel_GetPreviewReloadCount(), reloads + 1);
+            EXPECT_EQ(muloPlaneViewModel_GetPreviewColour(0, &colour), c.held);
+            EXPECT_EQ(muloPlaneViewModel_GetPreviewDecal(2), c.held ? 4 : -1);
+            if (c.held)
+            {
+                EXPECT_EQ(colour.y, 1.0f);
+                ASSERT_TRUE(muloPlaneViewModel_GetPreviewColour(2, &colour));
+                EXPECT_EQ(colour.x, 1.0f);
+                EXPECT_EQ(colour.y, 0.5f);
+                EXPECT_EQ(colour.z, 0.25f);
+            }
+        }
+        EXPECT_FALSE(muloPlaneViewModel_GetPreviewColour(3, &colour));
+        EXPECT_EQ(muloPlaneViewModel_GetPreviewDecal(4), -1);
+        // No profile: nothing is held, nothing fails.
+        mePlayerProfileManager::DestroyInstance();
+        screen.ReloadPreviewPlane();
+        EXPECT_FALSE(muloPlaneViewModel_GetPreviewColour(0, &colour));
+    }
+    muloQuillaneFocusObject::SetPreviewReloadHook(nullptr);
+    muloCommonPlaneScreen_SetModelHooks(nullptr);
 }

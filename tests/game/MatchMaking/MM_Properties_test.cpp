@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
+#include "FI_TestSupport.h"
 #include "Localisation/CR_StringTable.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
@@ -272,3 +275,33 @@ TEST_F(mmPropertiesTest, KeysWithoutATextStandForThemselves)
     EXPECT_EQ(Labels(Properties().FindGameDetailsProperty("IDS_rounds")), Texts({"IDS_1", "<IDS_3>", "IDS_5", "IDS_7"}));
 }
 }  // namespace
+
+// The game data's plane packs: the property lists the two of the folder itself (its mode folders
+// hold no pack of their own), and every mode's folder has a folder per map holding both packs, so
+// the lobby's and the match options' plane tables list the chosen pack's planes.
+TEST_F(mmPropertiesTest, TheGameDataHoldsBothPacksForEveryModeAndMap)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    dbTypeManager* types = dbTypeManager::Instance();
+    for (const char* folder : {"global/metagame/planepacks", "global/swarms/planes"})
+        ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, root->CreateFolderPath(folder),
+                                                    (std::string(source) + "/data/databases/" + folder).c_str(), true))
+            << folder;
+    mmRegisterGameProperties();
+    const ngPropertyDefinition* packs = Properties().FindGameDetailsProperty("IDS_plane_pack");
+    ASSERT_NE(packs, nullptr);
+    EXPECT_EQ(Labels(packs), Texts({"Default", "Escort"}));
+    ASSERT_EQ(mmGetMapNames().size(), 4u);
+    for (int32_t mode = 0; mode < 7; ++mode)
+        for (const std::string& map : mmGetMapNames())
+        {
+            SCOPED_TRACE(std::string(mmGetGameModeFolder(mode)) + "/" + map);
+            EXPECT_EQ(mmPlanePackPlaneLabels(mmGetGameModeFolder(mode), map.c_str(), 0, true),
+                      Texts({"Spitfire", "Hurricane", "Blenheim", "Bf109"}));
+            EXPECT_EQ(mmPlanePackPlaneLabels(mmGetGameModeFolder(mode), map.c_str(), 1, true),
+                      Texts({"Spitfire", "Blenheim", "Bf109", "Hurricane"}));
+            EXPECT_TRUE(mmPlanePackPlaneLabels(mmGetGameModeFolder(mode), map.c_str(), 10, true).empty());
+        }
+}

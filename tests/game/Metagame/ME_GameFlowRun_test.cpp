@@ -2267,3 +2267,104 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     ASSERT_TRUE(compared.sameSize) << reference;
     EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
 }
+
+// The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
+// keys a player presses: Enter creates a match and waits in the lobby, whose movie lists the
+// players by name with the start key; Down browses, and the results' movie says that no game was
+// found with the page's actions and their keys; Up there goes to the match options, whose movie
+// lists the page's fields with their values (the choices in words). Each screen's first frame
+// matches its reference
+// picture beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
+TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    const struct
+    {
+        const char* name;
+        const char* keys;  // after the developer menu's "NetworkFrontEnd"
+        const char* movie;
+        const char* entered;
+        std::vector<FrameWords> words;
+        const char* reference;
+    } walks[] = {
+        {"create",
+         "60 68 1\n62 68 0\n",
+         "frontend/mp_lobby.qla",
+         "mmUiScreen - frontend/mp_lobby.qla entered from [Multiplayer]",
+         {{"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
+          {"frontend/mp_lobby.qla", {70, 100, 330, 140}, "Pilot"},
+          {"frontend/mp_lobby.qla", {10, 320, 330, 352}, "Enter Start game"}},
+         "lan_lobby.png"},
+        {"browse",
+         "60 3 1\n62 3 0\n",
+         "frontend/mp_browseresults.qla",
+         "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
+         {{"frontend/mp_browseresults.qla", {70, 60, 330, 100}, "Browse matches"},
+          {"frontend/mp_browseresults.qla", {70, 100, 330, 140}, "No game found."},
+          {"frontend/mp_browseresults.qla", {10, 320, 330, 352}, "Right Join Left Back Up Create"}},
+         "lan_browse_results.png"},
+        {"options",
+         "60 3 1\n62 3 0\n100 0 1\n102 0 0\n",
+         "frontend/mp_matchoptions.qla",
+         "mmUiScreen - frontend/mp_matchoptions.qla entered from [BrowseMatchesResult]",
+         {{"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
+          {"frontend/mp_matchoptions.qla", {70, 196, 400, 228}, "Game mode: Dogfight"},
+          {"frontend/mp_matchoptions.qla", {70, 228, 400, 260}, "Map: The Alps"},
+          {"frontend/mp_matchoptions.qla", {10, 320, 330, 352}, "Up Create Left Back"}},
+         "lan_match_options.png"},
+    };
+    for (const auto& walk : walks)
+    {
+        SCOPED_TRACE(walk.name);
+        twScopedTempDir directory;
+        std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
+                                  << walk.keys << "end 100000\n";
+        std::filesystem::create_directories("shots");
+        const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+        const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+        setenv("TW_GFX_DEVICE", "headless", 1);
+        const std::string here = std::filesystem::current_path().string();
+        setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+        const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                            "keys.txt", "-frames", "160", "-width", "640", "-height", "360",
+                                            "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                           180);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (savedDevice != nullptr)
+            setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+        else
+            unsetenv("TW_GFX_DEVICE");
+        const std::string tail = Tail(run.output);
+        if (twHeadlessRunHadNoGL(run.output))
+        {
+            if (twGLRequired())
+                FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+            GTEST_SKIP() << "no headless GL device here";
+        }
+        ASSERT_EQ(run.status, 0) << tail;
+        EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                                   walk.entered, std::string("of ") + walk.movie + " written",
+                                                   "coGame::Run - stopped after 160 frame(s) by the frame limit",
+                                                   "meNetworkFlowNode - network front end down"}),
+                  "")
+            << tail;
+        EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
+        EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+        EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+        ExpectFrameWords(run.output, walk.words);
+        const std::string png = FirstFramePng(run.output, walk.movie);
+        ASSERT_FALSE(png.empty()) << tail;
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
+                                      "/tests/game/Metagame/reference/" + walk.reference;
+        if (twUpdatingReferenceImages())
+            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+        ASSERT_TRUE(compared.sameSize) << reference;
+        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+    }
+}

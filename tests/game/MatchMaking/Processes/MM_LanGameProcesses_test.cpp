@@ -23,6 +23,8 @@
 #include "AI_GameRunTestSupport.h"
 #include "TW_NetworkNamespaces.h"
 #include "TW_ProcessTestSupport.h"
+#include "TW_ReferenceImage.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -117,13 +119,14 @@ struct Machine
 
 // The shell command that runs one machine in its own folder below the current one, keys from
 // "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt".
-std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra)
+std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra,
+                           const char* device = "null")
 {
     const std::string here = std::filesystem::current_path().string();
     const std::string folder = here + "/" + role;
     std::filesystem::create_directories(folder);
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + twBinaryDir() +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(240) + twBinaryDir() +
            "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
            "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
            extra + " > run.txt 2>&1; echo $? > status.txt)";
@@ -244,7 +247,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
-                                                "mmUiScreen - frontend/mp_lobby.qla entered from [WaitingForPlayers]",
+                                                "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
                                                 "OnReceiveInitialControlData called",
@@ -371,4 +374,155 @@ TEST(MatchMakingLanGame, TheNetworkUIAutotestsFindEachOtherByBroadcastInNamespac
     ASSERT_NE(std::system(command.c_str()), -1);
     // 198.18.0.1
     ExpectAutotestsHostedAndJoined("c6120001");
+}
+
+namespace
+{
+// The picture a machine wrote of a movie's first frame ("... of <movie> written to \"<file>\""),
+// as a path in the machine's folder; empty when it wrote none.
+std::string FirstFrame(const std::string& role, const std::string& output, const std::string& movie)
+{
+    const std::string mark = " of " + movie + " written to \"";
+    const size_t at = output.find(mark);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + mark.size();
+    return role + "/" + output.substr(start, output.find('"', start) - start);
+}
+
+struct ScreenWords
+{
+    const char* movie;
+    twScreenBox box;
+    const char* text;
+};
+
+// Each box's words on the machine's first frame of its movie.
+void ExpectWords(const std::string& role, const std::string& output, const std::vector<ScreenWords>& expected)
+{
+    for (const ScreenWords& words : expected)
+    {
+        const std::string png = FirstFrame(role, output, words.movie);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        unsigned char* pixels = png.empty() ? nullptr : stbi_load(png.c_str(), &width, &height, &channels, 3);
+        if (pixels == nullptr)
+        {
+            ADD_FAILURE() << role << ": no first frame of " << words.movie;
+            continue;
+        }
+        EXPECT_EQ(width, 640) << role << " " << words.movie;
+        EXPECT_EQ(height, 360) << role << " " << words.movie;
+        std::string error;
+        const std::string read = twReadScreenWords(pixels, width, height, words.box, 3, "eng", error);
+        stbi_image_free(pixels);
+        EXPECT_EQ(error, "") << role << " " << words.movie;
+        EXPECT_TRUE(twScreenWordsMatch(read, words.text))
+            << role << " " << words.movie << ": \"" << words.text << "\", read \"" << read << "\"";
+    }
+}
+} // namespace
+
+// The LAN match through its screens on the headless GL device at 640 x 360, as the two players see
+// it, each replaying its recording (data/recordings/mp_lan_host.txt, mp_lan_join.txt) in a fresh
+// home: the host creates the match and waits in the lobby, the joiner browses, finds it and joins,
+// the host's start takes both to the wait screen and into the network mission, and a frame limit
+// ends both cleanly. Each screen's first frame is read by OCR, and the lobby's and the wait
+// screen's on both machines match their reference pictures ("reference/lan_<role>_<screen>.png"
+// beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
+TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    twScopedTempDir directory;
+    const uint16_t discovery = FreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
+    std::filesystem::copy_file(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt");
+    for (const char* role : {"host", "joiner"})
+        std::filesystem::create_directories(std::string(role) + "/shots");
+    const std::string shots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+    const std::string command = "(" + MachineCommand("host", discovery, 400, shots, "headless") + " & " +
+                                MachineCommand("joiner", discovery, 400, shots, "headless") + " & wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    if (twHeadlessRunHadNoGL(host.output) || twHeadlessRunHadNoGL(joiner.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << LogTail(host.output);
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+    const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
+    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                                "mmLanMatch - creating the LAN game \"Pilot\"",
+                                                "mmUiScreen - frontend/mp_lobby.qla entered from [Multiplayer]",
+                                                "of frontend/mp_lobby.qla written",
+                                                "mmLanMatch - starting the game with 2 players",
+                                                "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
+                                                "of frontend/mp_wait.qla written",
+                                                "meInGameFlowNode - loading mission <network_dogfight>", end,
+                                                "coGameMain - shut down"}),
+              "")
+        << LogTail(host.output);
+    EXPECT_EQ(FirstMissingInOrder(joiner.output,
+                                  {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                   "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
+                                   "of frontend/mp_browseresults.qla written", "mmLanMatch - joining \"Pilot\"",
+                                   "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
+                                   "of frontend/mp_lobby.qla written",
+                                   "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
+                                   "of frontend/mp_wait.qla written",
+                                   "meInGameFlowNode - loading mission <network_dogfight>", end, "coGameMain - shut down"}),
+              "")
+        << LogTail(joiner.output);
+    for (const Machine* machine : {&host, &joiner})
+    {
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
+        EXPECT_EQ(machine->output.find("is in no string table"), std::string::npos) << LogTail(machine->output);
+    }
+    // The host alone in its lobby when it opens; the joiner's lobby while it joins; both wait for
+    // the game they started.
+    ExpectWords("host", host.output,
+                {{"frontend/mp_mainmenu.qla", {180, 180, 320, 220}, "Create match"},
+                 {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
+                 {"frontend/mp_lobby.qla", {70, 100, 330, 140}, "Pilot"},
+                 {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."},
+                 {"frontend/mp_wait.qla", {70, 100, 330, 140}, "Loading..."}});
+    ExpectWords("joiner", joiner.output,
+                {{"frontend/mp_mainmenu.qla", {180, 140, 470, 180}, "Browse matches"},
+                 {"frontend/mp_browseresults.qla", {70, 60, 330, 100}, "Browse matches"},
+                 {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Joining game..."},
+                 {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."}});
+    const struct
+    {
+        const char* role;
+        const Machine* machine;
+        const char* movie;
+        const char* reference;
+    } pictures[] = {{"host", &host, "frontend/mp_lobby.qla", "lan_host_lobby.png"},
+                    {"host", &host, "frontend/mp_wait.qla", "lan_host_wait.png"},
+                    {"joiner", &joiner, "frontend/mp_lobby.qla", "lan_joiner_lobby.png"},
+                    {"joiner", &joiner, "frontend/mp_wait.qla", "lan_joiner_wait.png"}};
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE(picture.reference);
+        const std::string png = FirstFrame(picture.role, picture.machine->output, picture.movie);
+        ASSERT_FALSE(png.empty());
+        const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/" + picture.reference;
+        if (twUpdatingReferenceImages())
+        {
+            std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+        }
+        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+        ASSERT_TRUE(compared.sameSize) << reference;
+        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+    }
 }
