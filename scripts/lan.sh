@@ -116,8 +116,12 @@ if [ -n "$hostile_machine" ] && [ ! -x "$build/tools/twlanhostile" ]; then
 fi
 
 extra=()
+# impaired: development runs. The host's side is drawn (it is alone in its lobby) with a generator
+# seeded by the whole seconds since its start; a development run starts about a second later (it
+# tries the asset server's connection first), which drew the Axis for its host where the retail
+# runs drew the Allies, so the joiner flew entity 0 into the fight. "-teamSeed 5" draws the Allies.
 case "$case_name" in
-  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan
+  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan -teamSeed 5
                    -netImpair loss=0.1,delay=100,jitter=20,dup=0.02,reorder=0.02,seed=7) ;;
 esac
 
