@@ -454,6 +454,43 @@ TEST_F(RudpReliabilityTest, HeldDatagramsLeaveNothingInThePoolOfTheirSends)
     EXPECT_TRUE(sink.Take().empty()) << "held datagrams are dropped, not sent";
 }
 
+// The host's life totals: what one side sends the other receives, datagram for datagram, on a
+// clean link; through a lossy one the sender resends, and counts each.
+TEST_F(RudpReliabilityTest, TheHostsTrafficTotalsBothWaysAndItsResends)
+{
+    RudpHost* a = MakeHost();
+    RudpHost* b = MakeHost();
+    EXPECT_EQ(a->trafficSeen, 0u);
+    RudpPeer* peer = Connect(a, b);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(peer->state, RUDP_PEER_STATE_CONNECTED);
+    const auto exchange = [&](uint32_t ms) {
+        for (uint8_t i = 0; i < 20; ++i)
+        {
+            SendReliable(peer, i);
+            Run({a, b}, ms);
+        }
+        Run({a, b}, 1000);
+    };
+    exchange(20);
+    EXPECT_EQ(a->trafficSeen, 1u);
+    EXPECT_GT(a->totalDatagramsSent, 20u);
+    EXPECT_EQ(a->totalBytesSent, b->totalBytesReceived);
+    EXPECT_EQ(b->totalBytesSent, a->totalBytesReceived);
+    EXPECT_EQ(a->totalDatagramsSent, b->totalDatagramsReceived);
+    EXPECT_EQ(b->totalDatagramsSent, a->totalDatagramsReceived);
+    const uint32_t resentClean = a->totalReliableResent;
+
+    rudpImpairSettings settings;
+    ASSERT_EQ(rudp_impair_parse("loss=0.3,seed=9", &settings), 0);
+    rudp_impair_enable(settings);
+    exchange(100);
+    rudp_impair_disable();
+    ASSERT_EQ(peer->state, RUDP_PEER_STATE_CONNECTED);
+    EXPECT_GT(a->totalReliableResent, resentClean + 2);
+    EXPECT_GT(a->totalBytesSent, b->totalBytesReceived) << "some were lost on the way";
+}
+
 TEST_F(RudpReliabilityTest, TenThousandReliableMessagesThroughALossyLink)
 {
     rudpImpairSettings settings;
