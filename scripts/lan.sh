@@ -9,7 +9,7 @@
 # which keeps its run.log, exit (its status), networkLog_<pid>.txt and TestReport_w32_<pid>.txt.
 # Processes are ended by their pid only; every wait is bounded; the namespaces go on exit
 # whatever happens. Prints each machine's link statistics ("lan <case>: <name> link: ...", as its game
-# logged them at its network shutdown), then "lan <case>: <n> processes, State hash <hex> on all"; exits 0 only
+# logged them at its network shutdown) and frame time ("... frame time: ..."), then "lan <case>: <n> processes, State hash <hex> on all"; exits 0 only
 # when the case's checks hold; exits 1 where namespaces cannot be made (run it as root).
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
@@ -336,13 +336,15 @@ check_no_loss() {
 }
 
 # report_links: each machine's link statistics as its game logged them when its transport's host
-# closed at the network's shutdown (none from a killed machine).
+# closed at the network's shutdown, and its played frames' times (none from a killed machine).
 report_links() {
   local k name line
   for k in $(seq 1 "$machines"); do
     name=$(name_of "$k")
     line=$(grep -h "Host link: " "$run/$name/run.log" 2>/dev/null | tail -1 | sed 's/.*Host link: //' || true)
     [ -n "$line" ] && echo "lan $case_name: $name link: $line"
+    line=$(grep -h "Frame time: " "$run/$name/run.log" 2>/dev/null | tail -1 | sed 's/.*Frame time: //' || true)
+    [ -n "$line" ] && echo "lan $case_name: $name frame time: $line"
   done
   return 0
 }
