@@ -8,7 +8,8 @@
 # nothing routes out. Each process runs in build/release/lan-<case>/<name>/ (host, join1..join15),
 # which keeps its run.log, exit (its status), networkLog_<pid>.txt and TestReport_w32_<pid>.txt.
 # Processes are ended by their pid only; every wait is bounded; the namespaces go on exit
-# whatever happens. Prints "lan <case>: <n> processes, State hash <hex> on all" and exits 0 only
+# whatever happens. Prints each machine's link statistics ("lan <case>: <name> link: ...", as its game
+# logged them at its network shutdown) and frame time ("... frame time: ..."), then "lan <case>: <n> processes, State hash <hex> on all"; exits 0 only
 # when the case's checks hold; exits 1 where namespaces cannot be made (run it as root).
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
@@ -116,8 +117,12 @@ if [ -n "$hostile_machine" ] && [ ! -x "$build/tools/twlanhostile" ]; then
 fi
 
 extra=()
+# impaired: development runs. The host's side is drawn (it is alone in its lobby) with a generator
+# seeded by the whole seconds since its start; a development run starts about a second later (it
+# tries the asset server's connection first), which drew the Axis for its host where the retail
+# runs drew the Allies, so the joiner flew entity 0 into the fight. "-teamSeed 5" draws the Allies.
 case "$case_name" in
-  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan
+  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan -teamSeed 5
                    -netImpair loss=0.1,delay=100,jitter=20,dup=0.02,reorder=0.02,seed=7) ;;
 esac
 
@@ -330,6 +335,20 @@ check_no_loss() {
   fi
 }
 
+# report_links: each machine's link statistics as its game logged them when its transport's host
+# closed at the network's shutdown, and its played frames' times (none from a killed machine).
+report_links() {
+  local k name line
+  for k in $(seq 1 "$machines"); do
+    name=$(name_of "$k")
+    line=$(grep -h "Host link: " "$run/$name/run.log" 2>/dev/null | tail -1 | sed 's/.*Host link: //' || true)
+    [ -n "$line" ] && echo "lan $case_name: $name link: $line"
+    line=$(grep -h "Frame time: " "$run/$name/run.log" 2>/dev/null | tail -1 | sed 's/.*Frame time: //' || true)
+    [ -n "$line" ] && echo "lan $case_name: $name frame time: $line"
+  done
+  return 0
+}
+
 hashes=()
 counted=$machines
 case "$case_name" in
@@ -349,6 +368,7 @@ case "$case_name" in
     grep -qE "ngUiErrorDialog claiming error .* with ID (39|4)\b" "$run"/join1/networkLog_*.txt ||
       fail "join1: the error dialog did not claim error 39 or 4"
     [ $((SECONDS - killed_at)) -le "$limit" ] || fail "join1 took too long to leave"
+    report_links
     echo "lan $case_name: 1 process (the host killed), the joiner left through the error dialog"
     exit 0
     ;;
@@ -373,4 +393,5 @@ grep -qF "DISCOVERY: Found a new session #" "$run"/join1/networkLog_*.txt "$run/
 for hash in "${hashes[@]}"; do
   [ "$hash" = "${hashes[0]}" ] || fail "the State hashes differ: ${hashes[*]}"
 done
+report_links
 echo "lan $case_name: $counted processes, State hash ${hashes[0]} on all"

@@ -20,6 +20,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "QVServe/QV_IPCClient.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
 
 extern char** environ;
@@ -284,8 +285,19 @@ void coTestFramework::AddUnlocalisedString(const char* key)
     ++m_unlocalised;
 }
 
+void coTestFramework::CountFrameTime(double seconds)
+{
+    ++m_frames;
+    m_frameSeconds += seconds;
+    if (seconds > m_largestFrameSeconds)
+        m_largestFrameSeconds = seconds;
+}
+
 void coTestFramework::EndReport()
 {
+    if (m_frames != 0)
+        crLog_Info("Frame time: %u played frames, mean %.3f ms, largest %.3f ms of the main thread's processor time",
+                   unsigned(m_frames), GetMeanFrameMilliseconds(), GetLargestFrameMilliseconds());
     if (!m_unlocalisedList.empty())
     {
         crLog_Error("%i strings were not localised here are the details:", int(m_unlocalisedList.size()));
@@ -610,11 +622,17 @@ void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionNa
                 if (due > now && due - start < double(seconds))
                     usleep(useconds_t((due - now) * 1e6));
             }
+            // The frame's work: the main thread's processor time (the in-game flow's own wait for the
+            // step's pace, and the waits for jobs, left out).
+            const double frameStart = crTime_GetThreadMilliseconds();
             if (host.runFrame)
                 host.runFrame();
             if (host.isQuitting && host.isQuitting())
                 break;
-            if (host.pump && !host.pump())
+            const bool pumped = !host.pump || host.pump();
+            if (report)
+                framework->CountFrameTime((crTime_GetThreadMilliseconds() - frameStart) / 1000.0);
+            if (!pumped)
                 break;
         }
     }

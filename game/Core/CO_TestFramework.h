@@ -82,6 +82,14 @@ public:
     bool IsRenderingAllFrames() const { return m_renderAllFrames; }
     void SetRenderAllFrames(bool on) { m_renderAllFrames = on; }
 
+    // The played frames' times (the frames of UpdateFor's reported sections: the main thread's
+    // processor time, so no wait for the step's pace or for jobs), logged as "Frame time: ..."
+    // when the report ends.
+    void CountFrameTime(double seconds);
+    uint32_t GetFrameCount() const { return m_frames; }
+    double GetMeanFrameMilliseconds() const { return m_frames != 0 ? m_frameSeconds * 1000.0 / m_frames : 0.0; }
+    double GetLargestFrameMilliseconds() const { return m_largestFrameSeconds * 1000.0; }
+
     // The game's leak verdict after its shutdown (a priority-3 failure when leaking).
     void WriteShutdownLeakVerdict(bool leaked);
 
@@ -106,6 +114,9 @@ private:
     coTestHost m_host;
     bool m_hooksInstalled;
     bool m_renderAllFrames;
+    uint32_t m_frames = 0;
+    double m_frameSeconds = 0.0;
+    double m_largestFrameSeconds = 0.0;
 };
 
 // The log's line builder during test runs.

@@ -19,6 +19,7 @@
 #include "Network/NG_System.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ int32_t RowBase()
 
 struct TeamDraw
 {
-    std::mt19937 generator{uint32_t(crTime_GetSeconds())};
+    std::mt19937 generator{aiNetwork_TeamDrawSeed()};
 };
 
 TeamDraw& Draw()
@@ -107,6 +108,21 @@ int32_t GetLocalPlayerIndex()
 int32_t aiNetwork_GetPlayerRowNumber(const ngPlayer& player)
 {
     return int32_t(player.m_playerIndex) + RowBase();
+}
+
+uint32_t aiNetwork_TeamDrawSeed()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr && !enEnvironment_IsRetail() ? environment->GetOptionValue("teamSeed") : nullptr;
+    if (value != nullptr)
+    {
+        char* end = nullptr;
+        const unsigned long long seed = std::strtoull(value, &end, 10);
+        if (end != value && *end == '\0' && value[0] != '-' && seed <= 0xFFFFFFFFull)
+            return uint32_t(seed);
+        crLog_Warning("-teamSeed '%s' is not a whole number from 0 to 4294967295: the clock seeds the team draw\n", value);
+    }
+    return uint32_t(crTime_GetSeconds());
 }
 
 void aiNetwork_SeedTeamDraw(uint32_t seed)

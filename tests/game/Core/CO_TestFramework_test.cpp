@@ -31,6 +31,7 @@
 #include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
 
 namespace
 {
@@ -557,6 +558,44 @@ TEST_F(coTestFrameworkTest, UpdateForRunsTheExactFrameCountForTheTimeStep)
     EXPECT_EQ(frames, 30);
     EXPECT_EQ(pumps, 31);
     EXPECT_NE(Finish().find("No ERROR messages logged (Quit)"), std::string::npos);
+}
+
+// The played frames' times: the frames of a reported section count (their processor time, not
+// their waits), a UI section's do not; the report's end logs them.
+TEST_F(coTestFrameworkTest, PlayedFramesAreTimedAndLoggedAtTheReportsEnd)
+{
+    static int frames = 0;
+    coTestHost host = {};
+    host.pump = [] { return true; };
+    // Each frame works 2 ms of processor time, then waits 5 ms (not counted).
+    host.runFrame = [] {
+        ++frames;
+        const double start = crTime_GetThreadMilliseconds();
+        while (crTime_GetThreadMilliseconds() - start < 2.0)
+        {
+        }
+        usleep(5000);
+    };
+    host.timeStep = 1.0f / 30.0f;
+    host.simulationScale = 1.0f;
+    Framework().SetHost(host);
+    Framework().SetRenderAllFrames(true);
+    coTestFramework_UpdateFor(0.1f, false, "UI", false);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(Framework().GetFrameCount(), 0u);
+    // On the wall clock's pace: a frame every 33 ms.
+    Framework().SetRenderAllFrames(false);
+    coTestFramework_UpdateFor(0.3f, true, "Running", false);
+    const uint32_t played = uint32_t(frames - 3);
+    EXPECT_GE(played, 3u);
+    EXPECT_EQ(Framework().GetFrameCount(), played);
+    EXPECT_GE(Framework().GetMeanFrameMilliseconds(), 2.0);
+    EXPECT_GE(Framework().GetLargestFrameMilliseconds(), Framework().GetMeanFrameMilliseconds());
+    EXPECT_LT(Framework().GetMeanFrameMilliseconds(), 6.0) << "the waits are left out";
+    twLogCapture log;
+    Finish();
+    EXPECT_NE(log.Text().find("Frame time: " + std::to_string(played) + " played frames, mean "), std::string::npos)
+        << log.Text();
 }
 
 // "SkipCutscene" skips the running sequence as the manager's skip does; without a manager or a

@@ -316,6 +316,44 @@ TEST_F(NetworkErrorDialogTest, LabelsAreTheButtonsKeys)
     EXPECT_STREQ(Call("GetErrorText").GetString(), "The service is gone.");
 }
 
+// The dialog is drawn over a mission too, and stays up while the game leaves it: there the front
+// end's tables and the mission's are gone and only "NetworkErrors" is loaded. Its file holds, in
+// each language, a text for every error's name, both button labels and the movie's keys.
+TEST(NetworkErrorDialogTexts, TheTableKeptThroughAMissionHoldsEveryText)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::vector<std::string> keys = {"Dismiss", "Retry"};
+    for (ngErrorID id = 1; id <= 41; ++id)
+        keys.emplace_back(ngErrorID_GetName(id) != nullptr ? ngErrorID_GetName(id) : "(no name)");
+    const std::string movie = twReadFile(std::string(source) + "/data/movies/frontend/neterrordialog.qla.xml");
+    const std::string marker = " variable=\"";
+    size_t variables = 0;
+    for (size_t at = movie.find(marker); at != std::string::npos; at = movie.find(marker, at + 1))
+    {
+        const size_t begin = at + marker.size();
+        keys.push_back(movie.substr(begin, movie.find('"', begin) - begin));
+        ++variables;
+    }
+    EXPECT_GE(variables, 1u) << "the movie's title";
+    for (const char* language : {"english", "german"})
+    {
+        SCOPED_TRACE(language);
+        const std::string path =
+            std::string(source) + "/data/wads/feglobal/feglobal/stringtables/" + language + "/networkerrors.w32.csv";
+        const std::string text = twReadFile(path);
+        crStringTable table;
+        ASSERT_TRUE(crStringTable_ReadText(&table, path.c_str(), text.c_str(), text.size())) << path;
+        for (const std::string& key : keys)
+        {
+            bool found = false;
+            for (size_t e = 0; e < table.GetEntryCount() && !found; ++e)
+                found = key == table.GetEntry(e).key.c_str() && table.GetEntry(e).value.c_str()[0] != '\0';
+            EXPECT_TRUE(found) << key;
+        }
+    }
+}
+
 // Which errors the dialog takes, by page and lobby state.
 TEST_F(NetworkErrorDialogTest, TheErrorsItTakes)
 {

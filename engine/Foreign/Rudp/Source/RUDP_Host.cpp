@@ -626,6 +626,25 @@ int rudp_packet_resize(RudpPacket* packet, size_t length)
 // ---------------------------------------------------------------------------------------------
 // Host
 
+void rudp_host_count_traffic(RudpHost* host, size_t bytes, bool sent)
+{
+    if (!host->trafficSeen)
+    {
+        host->trafficSeen = 1;
+        host->firstTrafficTime = rudp_time_get();
+    }
+    if (sent)
+    {
+        host->totalBytesSent += bytes;
+        ++host->totalDatagramsSent;
+    }
+    else
+    {
+        host->totalBytesReceived += bytes;
+        ++host->totalDatagramsReceived;
+    }
+}
+
 RudpHost* rudp_host_create(const RudpAddress* address, size_t peerCount, uint32_t incomingBandwidth,
                            uint32_t outgoingBandwidth, uint32_t version, uint8_t secure)
 {
@@ -1591,6 +1610,7 @@ int rudp_host_service(RudpHost* host, RudpEvent* event, uint32_t timeout)
                 break;
             host->receivedAddress = from;
             host->receivedDataLength = size_t(received);
+            rudp_host_count_traffic(host, size_t(received), false);
             if (rudp_host_handle_datagram(host, &from, host->receivedData, size_t(received), event) == 1)
                 return 1;
         }

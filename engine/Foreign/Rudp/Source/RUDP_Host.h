@@ -340,6 +340,15 @@ struct RudpHost
     // word (the peers' own counts go with their slots).
     uint32_t corruptDatagrams = 0;
     uint32_t refusedConnects = 0;
+    // The host's traffic over its life, from its first datagram either way (the transport clock's
+    // time of it, 0 before): what the game logs as the link's statistics when the host closes.
+    uint32_t firstTrafficTime = 0;
+    uint8_t trafficSeen = 0;
+    uint64_t totalBytesSent = 0;
+    uint64_t totalBytesReceived = 0;
+    uint32_t totalDatagramsSent = 0;
+    uint32_t totalDatagramsReceived = 0;
+    uint32_t totalReliableResent = 0;
     // Intercept hook.
     size_t interceptPrefixLength = 0;
     const uint8_t* interceptPrefix = nullptr;
@@ -349,6 +358,9 @@ struct RudpHost
 
 // The largest message the game sends, rounded up: the default bound on fragmented messages.
 constexpr uint32_t RUDP_DEFAULT_MAXIMUM_MESSAGE = 1u << 20;
+
+// Counts a datagram of the host's (sent, or received) into its life totals.
+void rudp_host_count_traffic(RudpHost* host, size_t bytes, bool sent);
 
 RudpHost* rudp_host_create(const RudpAddress* address, size_t peerCount, uint32_t incomingBandwidth,
                            uint32_t outgoingBandwidth, uint32_t version, uint8_t secure);

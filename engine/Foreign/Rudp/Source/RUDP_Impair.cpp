@@ -136,12 +136,24 @@ void rudp_impair_enable(const rudpImpairSettings& settings)
     s_impairActive.store(true);
 }
 
+namespace
+{
+// The list's own block goes too once nothing is held: it came from the pool current at a send
+// (the network front end's), which is destroyed at the network system's end.
+void ReleaseHeldStorage(rudpImpairState& state)
+{
+    if (state.held.empty())
+        std::vector<rudpHeldDatagram>().swap(state.held);
+}
+}  // namespace
+
 void rudp_impair_disable()
 {
     rudpImpairState& state = ImpairState();
     std::lock_guard<std::mutex> guard(state.lock);
     s_impairActive.store(false);
     state.held.clear();
+    ReleaseHeldStorage(state);
 }
 
 int rudp_impair_from_command_line()
@@ -276,4 +288,5 @@ void rudp_impair_forget(rudpSocket socket)
         else
             ++i;
     }
+    ReleaseHeldStorage(state);
 }

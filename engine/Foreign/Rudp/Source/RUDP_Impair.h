@@ -48,5 +48,5 @@ rudpImpairCounters rudp_impair_counters();
 int rudp_impair_send(rudpSocket socket, const rudpAddress* address, const rudpBuffer* buffers, size_t bufferCount);
 // Sends the held datagrams that are due.
 void rudp_impair_pump();
-// Drops what is held for a socket being closed.
+// Drops what is held for a socket being closed (the list's storage too once nothing is held).
 void rudp_impair_forget(rudpSocket socket);

@@ -258,6 +258,7 @@ int SendDatagram(RudpHost* host, RudpPeer* peer, uint32_t now)
         return -1;
     peer->traffic.bytesSent += uint32_t(size);
     ++peer->traffic.datagramsSent;
+    rudp_host_count_traffic(host, size, true);
     uint32_t* sample = peer->link.Current();
     sample[RUDP_LINK_BYTES_SENT] += uint32_t(size);
     ++sample[RUDP_LINK_DATAGRAMS_SENT];
@@ -454,6 +455,7 @@ int rudp_protocol_check_timeouts(RudpHost* host, RudpPeer* peer, RudpEvent* even
             peer->reliableDataInTransit -= outgoing->fragmentLength;
         ++peer->packetsLost;
         ++link.Current()[RUDP_LINK_RELIABLE_RESENT];
+        ++host->totalReliableResent;
         outgoing->roundTripTimeout += linkTerm + peer->roundTripTime / 4 + 4 * peer->roundTripTimeVariance +
                                       rudp_host_random(host, 200);
         rudp_net_log("RUDP timeout: [inPeerId %d outPeerId %d] resending packet with sequence number %d on channel %d "

@@ -508,6 +508,19 @@ void ngRudpInterface::DestroyHost()
                       unsigned(m_host->refusedConnects));
         ngPrintf("%s\n", text);
         crLog_Info("%s\n", text);
+        // The link's statistics over the host's traffic (from its first datagram either way).
+        const double seconds =
+            m_host->trafficSeen ? double(rudp_time_get() - m_host->firstTrafficTime) / 1000.0 : 0.0;
+        const double per = seconds > 0.0 ? 1.0 / seconds : 0.0;
+        std::snprintf(text, sizeof(text),
+                      "Host link: %.1f s of traffic, sent %llu bytes in %u datagrams (%.0f bytes/s), received %llu "
+                      "bytes in %u datagrams (%.0f bytes/s), %u reliable resends (%.2f/s)",
+                      seconds, static_cast<unsigned long long>(m_host->totalBytesSent), unsigned(m_host->totalDatagramsSent),
+                      double(m_host->totalBytesSent) * per, static_cast<unsigned long long>(m_host->totalBytesReceived),
+                      unsigned(m_host->totalDatagramsReceived), double(m_host->totalBytesReceived) * per,
+                      unsigned(m_host->totalReliableResent), double(m_host->totalReliableResent) * per);
+        ngPrintf("%s\n", text);
+        crLog_Info("%s\n", text);
     }
     delete m_natAdapter;
     m_natAdapter = nullptr;

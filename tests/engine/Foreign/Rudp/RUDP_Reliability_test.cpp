@@ -4,6 +4,8 @@
 
 #include "RUDP_TestPeers.h"
 
+#include "Memory/MEM_PoolTable.h"
+
 #include "TW_TestSupport.h"
 
 #include <algorithm>
@@ -387,6 +389,106 @@ TEST_F(RudpReliabilityTest, OneSeedGivesOneDropPattern)
     EXPECT_GT(distinct.size(), 240u);  // about a tenth lost
     EXPECT_LT(distinct.size(), 295u);
     EXPECT_FALSE(std::is_sorted(first.begin(), first.end()));  // some came late
+}
+
+// Datagrams the layer holds are kept in a list made in the pool current at the send (the network
+// front end's, destroyed when the network system ends): closing the socket with datagrams held, or
+// switching the layer off first, leaves nothing of it there. (Nothing of the test's own is made
+// while the pool is current: the checks come after.)
+TEST_F(RudpReliabilityTest, HeldDatagramsLeaveNothingInThePoolOfTheirSends)
+{
+    RawRemote sink;
+    RudpAddress address = sink.Address();
+    rudpImpairSettings settings;
+    ASSERT_EQ(rudp_impair_parse("delay=1000,dup=0.5,reorder=0.5,seed=3", &settings), 0);
+    // The fixture's log lines would land in the pool.
+    rudp_set_net_log_sink(nullptr);
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("impairment test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    const bool routed = mem_FindPoolOfAddress(reference) != pool;  // a sanitizer's own allocator
+    mem_Free(reference);
+    const size_t empty = mem_GetTotalCommit(pool);
+    size_t held[2] = {};
+    size_t left[2] = {};
+    uint32_t delivered[2] = {};
+    bool made = true;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        rudp_impair_enable(settings);
+        RudpAddress local = Loopback(0);
+        RudpHost* host = rudp_host_create(&local, 4, 0, 0, RUDP_GAME_VERSION, 0);
+        made = made && host != nullptr;
+        if (host == nullptr)
+            break;
+        for (int i = 0; i < 40; ++i)
+        {
+            uint8_t bytes[2] = {uint8_t(i), 0};
+            rudpBuffer buffer = {bytes, 2};
+            rudp_socket_send(host->socket, &address, &buffer, 1);
+        }
+        delivered[pass] = rudp_impair_counters().delivered;
+        held[pass] = rudp_impair_counters().sent;
+        // Pass 0: the layer on to the socket's close (the game's run); pass 1: switched off first.
+        if (pass == 1)
+            rudp_impair_disable();
+        rudp_host_destroy(host);
+        rudp_impair_disable();
+        left[pass] = mem_GetTotalCommit(pool);
+    }
+    mem_PopPool();
+    mem_DestroyPool(pool);
+    rudp_set_net_log_sink(NetSink);
+    ASSERT_TRUE(made);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ(held[pass], 40u) << pass;
+        EXPECT_EQ(delivered[pass], 0u) << pass << ": all held";
+        if (!routed)
+        {
+            EXPECT_EQ(left[pass], empty) << pass;
+        }
+    }
+    EXPECT_TRUE(sink.Take().empty()) << "held datagrams are dropped, not sent";
+}
+
+// The host's life totals: what one side sends the other receives, datagram for datagram, on a
+// clean link; through a lossy one the sender resends, and counts each.
+TEST_F(RudpReliabilityTest, TheHostsTrafficTotalsBothWaysAndItsResends)
+{
+    RudpHost* a = MakeHost();
+    RudpHost* b = MakeHost();
+    EXPECT_EQ(a->trafficSeen, 0u);
+    RudpPeer* peer = Connect(a, b);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(peer->state, RUDP_PEER_STATE_CONNECTED);
+    const auto exchange = [&](uint32_t ms) {
+        for (uint8_t i = 0; i < 20; ++i)
+        {
+            SendReliable(peer, i);
+            Run({a, b}, ms);
+        }
+        Run({a, b}, 1000);
+    };
+    exchange(20);
+    EXPECT_EQ(a->trafficSeen, 1u);
+    EXPECT_GT(a->totalDatagramsSent, 20u);
+    EXPECT_EQ(a->totalBytesSent, b->totalBytesReceived);
+    EXPECT_EQ(b->totalBytesSent, a->totalBytesReceived);
+    EXPECT_EQ(a->totalDatagramsSent, b->totalDatagramsReceived);
+    EXPECT_EQ(b->totalDatagramsSent, a->totalDatagramsReceived);
+    const uint32_t resentClean = a->totalReliableResent;
+
+    rudpImpairSettings settings;
+    ASSERT_EQ(rudp_impair_parse("loss=0.3,seed=9", &settings), 0);
+    rudp_impair_enable(settings);
+    exchange(100);
+    rudp_impair_disable();
+    ASSERT_EQ(peer->state, RUDP_PEER_STATE_CONNECTED);
+    EXPECT_GT(a->totalReliableResent, resentClean + 2);
+    EXPECT_GT(a->totalBytesSent, b->totalBytesReceived) << "some were lost on the way";
 }
 
 TEST_F(RudpReliabilityTest, TenThousandReliableMessagesThroughALossyLink)

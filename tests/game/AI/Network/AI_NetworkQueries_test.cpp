@@ -3,7 +3,10 @@
 // side of a team swap, the lobby row numbers, ace types, the voice traffic and the players' names;
 // the bombers' limited flight.
 
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "AI_NetworkFixture.h"
 #include "AI/Network/AI_NetworkQueries.h"
@@ -12,6 +15,8 @@
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_Properties.h"
 #include "TW_MatchLobby.h"
+#include "TW_TestSupport.h"
+#include "Utility/CR_Time.h"
 
 namespace
 {
@@ -137,6 +142,46 @@ TEST_F(aiNetworkQueriesTest, AJoiningPlayersTeam)
     for (uint32_t p = 0; p < 8; ++p)
         Set(p, p == 1 ? 1 : 0, 0);
     EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 12), 2);
+}
+
+// The draw's seed: a development run's "-teamSeed" (a whole number), else the clock's whole
+// seconds, as in every retail run; a bad value is refused with a warning. Seeded with it, the
+// scripted LAN match's host (alone in its lobby) takes the Allies' side, so its joiners go Axis.
+TEST(aiNetworkTeamDraw, TheSeedComesFromTheOptionInDevelopmentRunsOnly)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int64_t seed;  // -1: the clock's
+        bool warned;
+    } cases[] = {
+        {{"tarnwing", "-serve", "x", "-teamSeed", "5"}, 5, false},
+        {{"tarnwing", "-serve", "x", "-teamSeed", "4294967295"}, 4294967295ll, false},
+        {{"tarnwing", "-serve", "x", "-teamSeed", "4294967296"}, -1, true},
+        {{"tarnwing", "-serve", "x", "-teamSeed", "-3"}, -1, true},
+        {{"tarnwing", "-serve", "x", "-teamSeed", "5x"}, -1, true},
+        {{"tarnwing", "-serve", "x", "-teamSeed", ""}, -1, true},
+        {{"tarnwing", "-teamSeed", "5"}, -1, false},
+        {{"tarnwing", "-serve", "x"}, -1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        twScopedEnvironment environment(c.arguments);
+        twLogCapture log;
+        const uint32_t before = uint32_t(crTime_GetSeconds());
+        const uint32_t seed = aiNetwork_TeamDrawSeed();
+        if (c.seed >= 0)
+            EXPECT_EQ(seed, uint32_t(c.seed));
+        else
+        {
+            EXPECT_GE(seed, before);
+            EXPECT_LE(seed, uint32_t(crTime_GetSeconds()));
+        }
+        EXPECT_EQ(log.Text().find("-teamSeed") != std::string::npos, c.warned) << log.Text();
+    }
+    std::mt19937 generator(5u);
+    EXPECT_LT(std::uniform_real_distribution<float>(0.0f, 1.0f)(generator), 0.5f) << "seed 5 draws the Allies";
 }
 
 // The host moves a player still in the lobby to the other side and publishes it; a player
