@@ -118,6 +118,13 @@ float gfxSwarmPlaneAnimatedModel::GetAnimationLength() const
     return m_animation != nullptr ? m_animation->GetDuration() : 0.0f;
 }
 
+bool gfxSwarmPlaneAnimatedModel::Resolve()
+{
+    if (!m_resolved && m_model != nullptr)
+        m_resolved = pmModel_Resolve(m_model);
+    return m_resolved;
+}
+
 void gfxSwarmPlaneAnimatedModel::Pose(float deployment)
 {
     if (!IsUsable() || m_pose == nullptr)
@@ -153,8 +160,6 @@ bool gfxSwarmPlaneAnimatedModel::Draw(float deployment, pmShader* shader, bool d
 {
     if (!IsUsable() || m_pose == nullptr)
         return false;
-    if (!m_resolved)
-        m_resolved = pmModel_Resolve(m_model);
     const pmModelStream* commands = pmModel_GetStreamOfType(m_model, pmModelStreamType_Command);
     pmModelStream* materials = m_materials[depth ? 1 : 0];
     if (!m_resolved || commands == nullptr || materials == nullptr)
@@ -189,6 +194,7 @@ public:
         delete built;
         return nullptr;
     }
+    bool Resolve(gfxSwarmPlaneAnimatedModel* model) override { return model != nullptr && model->Resolve(); }
     void Destroy(gfxSwarmPlaneAnimatedModel* model) override { delete model; }
 };
 gfxSwarmPlaneAnimatedModelServicesImpl s_subModelServices;

@@ -41,13 +41,16 @@ public:
         return node < m_boneOfNode.size() ? m_boneOfNode[node] : gfxSwarmPlaneAnimatedModel_NoBone;
     }
     float GetAnimationLength() const;
+    // The model's device resources, made once; false when they cannot be.
+    bool Resolve();
 
     // The pose at deployment v (clamped to 0..1): the node matrices of the bind-pose clone.
     void Pose(float deployment);
     // The node's matrix relative to its parent as last posed; identity out of range.
     maMatrix4x4 GetNodeMatrix(uint32_t node) const;
     // Poses and draws the model under the current matrix; shader replaces the materials' shaders
-    // (null keeps them); depth takes the depth materials. False when nothing could be drawn.
+    // (null keeps them); depth takes the depth materials. False when nothing could be drawn (also
+    // before Resolve).
     bool Draw(float deployment, pmShader* shader, bool depth);
 
 private:

@@ -62,6 +62,8 @@ public:
     virtual gfxSwarmPlaneAnimatedModel* Create(const char* planeName, int32_t index, uint8_t* model, size_t modelSize,
                                                uint8_t* skeleton, size_t skeletonRoom, uint8_t* animation,
                                                size_t animationRoom) = 0;
+    // Gives the sub-model its device resources (the actor's ResolveModels); false when it cannot.
+    virtual bool Resolve(gfxSwarmPlaneAnimatedModel* model) = 0;
     virtual void Destroy(gfxSwarmPlaneAnimatedModel* model) = 0;
 };
 void gfxSwarmPlane_SetAnimatedModelServices(gfxSwarmPlaneAnimatedModelServices* services);
@@ -176,7 +178,8 @@ public:
     // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
     // hands over later); false when the chunk or a model is unusable.
     bool InstallHighChunk(const uint8_t* data, size_t size);
-    // Gives every installed model its device resources (once) and loads the plane's shaders.
+    // Gives every installed model and animated sub-model its device resources (once) and loads the
+    // plane's shaders.
     void ResolveModels();
 
     // The plane's shaders by role, loaded by name with the models' device resources; null until

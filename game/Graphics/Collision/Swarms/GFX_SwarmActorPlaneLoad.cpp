@@ -443,6 +443,10 @@ void gfxSwarmActorPlane::ResolveModels()
                 BuildLevelMaterials(l);
         }
     }
+    if (gfxSwarmPlaneAnimatedModelServices* services = gfxSwarmPlane_GetAnimatedModelServices())
+        for (gfxSwarmPlaneAnimatedModel* model : m_animated)
+            if (model != nullptr)
+                services->Resolve(model);
 }
 
 pmModelStream* gfxSwarmActorPlane::GetLevelMaterials(int32_t lod, int32_t pass) const
