@@ -4,6 +4,7 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/World/AI_Entity.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneAnimatedModel.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorIndex.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
@@ -54,6 +55,8 @@ bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
     // The in-game plane render's decal module: the plane actors find their decals, decal textures
     // and decal shader in it as they load.
     gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+    // The plane types build their animated sub-models as their low chunks arrive.
+    gfxSwarmPlaneAnimatedModel_InstallServices();
     if (!gfxSwarmManager_CreateLevelActors(index))
     {
         gfxPlaneColorAndDecals_Shutdown();

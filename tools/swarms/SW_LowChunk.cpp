@@ -73,6 +73,17 @@ std::vector<uint8_t> swLowChunk_Write(const swLowChunk& chunk)
         w.SetWord(uint32_t(1 + 2 * (l - 2)), w.PutBytes(model, 16));
         w.SetWord(uint32_t(2 + 2 * (l - 2)), uint32_t(model.size()));
     }
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const swSubModel& sub = chunk.subModels[i];
+        if (sub.model.empty())
+            continue;
+        const uint32_t base = 7 + 6 * i;
+        w.SetWord(base, w.PutBytes(sub.model, 16));
+        w.SetWord(base + 1, uint32_t(sub.model.size()));
+        w.SetWord(base + 2, w.PutBytes(sub.skeleton, 16));
+        w.SetWord(base + 4, w.PutBytes(sub.animation, 16));
+    }
     if (!chunk.collision.empty())
     {
         w.SetWord(19, w.PutBytes(chunk.collision, 16));

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a plane's low-detail chunk: 134 header words, five level records, node-group tables,
 // node streams of levels 0 and 1, level 0's bounding data, locators and sphere, and the model
-// and collision blocks; tables 4-byte aligned, models and the collision mesh 16-byte aligned.
+// and collision blocks, and the animated sub-models' model, skeleton and animation images; tables
+// 4-byte aligned, models, images and the collision mesh 16-byte aligned.
 
 #include <cstdint>
 #include <string>
@@ -30,9 +31,16 @@ struct swLevel
     std::vector<uint8_t> model;         // levels 2 to 4
 };
 
+// An animated sub-model: its model, skeleton and animation images (model empty: absent).
+struct swSubModel
+{
+    std::vector<uint8_t> model, skeleton, animation;
+};
+
 struct swLowChunk
 {
     swLevel levels[5];
+    swSubModel subModels[2];
     std::vector<float> boundingData;    // level 0: 6 floats per node
     std::vector<swLocator> locators;    // level 0, sorted by node when written
     float sphere[4] = {0, 0, 0, 1};

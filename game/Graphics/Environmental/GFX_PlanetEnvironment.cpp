@@ -546,6 +546,7 @@ void gfxPlanetEnvironment::PublishHandOver()
     gfxEnvironmentHandOver::SetHighAltitudeLevel(m_settings->IsHighAltitudeLevel);
     gfxEnvironmentHandOver::SetSnowTerrainLevel(m_settings->IsSnowTerrainLevel);
     gfxEnvironmentHandOver::SetShipShininess(m_settings->ShininessShips);
+    gfxEnvironmentHandOver::SetVehicleShininess(m_settings->ShininessVehicles);
 }
 
 void gfxPlanetEnvironment::Initialise()

@@ -20,6 +20,7 @@
 #include "Graphics/Scene/Swarms/GFX_PlaneStreamingManager.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneAnimatedModel.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -242,7 +243,7 @@ pmModelStream* gfxSwarmPlane_PosedTransforms(gfxSwarmActorPlane& actor, const gf
 // Executes a level's command stream through the node handler and the pass's material binding;
 // false without a model or stream.
 bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level,
-                                  gfxSwarmPlanePass pass, pmShader* shader, bool decals = false)
+                                  gfxSwarmPlanePass pass, pmShader* shader, bool decals = false, bool depth = false)
 {
     // The bodies receive the scene shadow: none where no level has made one.
     slSceneShadow_SetNoReceiversIfUnset();
@@ -275,6 +276,25 @@ bool gfxSwarmPlane_DrawLevelNodes(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     pmModel_BindStreams(model);
     if (pmModelStream* posed = gfxSwarmPlane_PosedTransforms(actor, instance, level))
         pmModelStream_Bind(posed);
+    // The level's materials prepared for the pass (the glass draws with the main ones).
+    const int32_t materialPass = depth                                  ? gfxSwarmActorPlane::Materials_Depth
+                                 : pass == gfxSwarmPlanePass::Highlight ? gfxSwarmActorPlane::Materials_Highlight
+                                                                        : gfxSwarmActorPlane::Materials_Main;
+    if (pmModelStream* materials = actor.GetLevelMaterials(level, materialPass))
+        pmModelStream_Bind(materials);
+    // Those materials hold no specular or normal texture of their own: the actor's skin (white and
+    // the unit normal until its pack has filled it).
+    if (pass != gfxSwarmPlanePass::Highlight && pmShaderSymbols_IsStarted())
+    {
+        pmTexture* specular = actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Specular);
+        pmTexture* normal = actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Normal);
+        const pmShaderSymbolId specularId = pmShaderSymbols_GetId("m_pmSpecularTexture");
+        const pmShaderSymbolId normalId = pmShaderSymbols_GetId("m_pmNormalTexture");
+        if (specularId >= 0)
+            pmShaderSymbolId_SetTexture(specularId, specular != nullptr ? specular : pmTextureDefaults_GetWhite());
+        if (normalId >= 0)
+            pmShaderSymbolId_SetTexture(normalId, normal != nullptr ? normal : pmTextureDefaults_GetUnitNormalZ());
+    }
     pmModelCommandStream_Execute(commands);
     gfxSwarmPlane_SetSymbol("g_tarnwing2CloudFade", 0.0f, 0.0f, 0.0f, 0.0f);
     pmModelCommandStream_SetMaterialHook(previousHook);
@@ -351,7 +371,24 @@ void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlan
                                  scheme != nullptr);
     if (scheme != nullptr)
         gfxPlaneColorAndDecals_ClearCurrentScheme();
+    gfxSwarmPlane_DrawAnimatedModels(actor, instance, level, actor.GetShader(role), false);
     gfxSwarmPlane_SetReflectivity(0.0f);
+}
+
+int32_t gfxSwarmPlane_DrawAnimatedModels(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
+                                         int32_t level, pmShader* shader, bool depth)
+{
+    if (level < 0 || level >= 2 || s_onlyNode >= 0)
+        return 0;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        gfxSwarmPlaneAnimatedModel* model = actor.GetAnimatedModel(i);
+        const float deployment = instance.GetDeployment(i);
+        if (model != nullptr && deployment < 1.0f && model->Draw(deployment, shader, depth))
+            ++drawn;
+    }
+    return drawn;
 }
 
 void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level)
@@ -377,7 +414,8 @@ void gfxSwarmPlane_DrawLevelDepth(gfxSwarmActorPlane& actor, const gfxSwarmPlane
     // opaque one would read it unset.
     gfxSwarmPlane_SetReflectivity(0.0f);
     gfxSwarmPlane_DrawLevelNodes(actor, instance, level, gfxSwarmPlanePass::Opaque,
-                                 actor.GetShader(gfxSwarmActorPlane::Shader_Depth));
+                                 actor.GetShader(gfxSwarmActorPlane::Shader_Depth), false, true);
+    gfxSwarmPlane_DrawAnimatedModels(actor, instance, level, actor.GetShader(gfxSwarmActorPlane::Shader_Depth), true);
     if (depthPass >= 0)
         pmShaderSymbolId_SetFloat(depthPass, 0.0f);
 }

@@ -15,6 +15,7 @@ struct cnChunkNodeDrawers;
 class gfxSwarmPlaneInstance;
 class gfxSwarmPlaneCuller;
 class gfxSwarmPlaneLOD;
+struct pmShader;
 struct pmTexture;
 
 struct gfxSwarmPlaneRenderStats
@@ -65,6 +66,12 @@ void gfxSwarmPlane_ApplyLights(const gfxSwarmPlaneInstance& instance);
 // Draws one level of the actor for an instance (opaque nodes only) under the current matrix,
 // with its body shader and "g_tarnwing2Reflectivity" the actor's reflectivity (0 afterwards).
 void gfxSwarmPlane_DrawLevelOpaque(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level);
+// The instance's animated sub-models on levels 0 and 1, each while its deployment is below 1, at
+// that deployment, under the current matrix with the shader (depth: their depth materials); none
+// while one node is drawn alone (a broken-off part). The number drawn. The opaque and the depth
+// draws of a level call it after the level.
+int32_t gfxSwarmPlane_DrawAnimatedModels(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
+                                         int32_t level, pmShader* shader, bool depth);
 // The level's node matrices (each relative to its parent, given at the bind pose) posed as the
 // instance stands: each spinner turned about its own z by its propeller's angle (not while its
 // propeller is hidden), each turret's yaw node about y and pitch node about x by the turret's

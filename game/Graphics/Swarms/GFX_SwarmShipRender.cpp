@@ -293,7 +293,7 @@ const gfxSwarmShipView* gfxSwarmShips_GetFrameView()
 }
 
 bool gfxSwarm_DrawModelNodes(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
-                             const maMatrix4x4& transform, pmShader* shader)
+                             const maMatrix4x4& transform, pmShader* shader, pmModelStream* states)
 {
-    return DrawModel(model, matrices, flags, transform, shader);
+    return DrawModel(model, matrices, flags, transform, shader, states);
 }

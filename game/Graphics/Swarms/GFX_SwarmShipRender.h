@@ -69,7 +69,8 @@ int32_t gfxSwarmPlane_DrawAttachedWeapons(const gfxSwarmPlaneInstance& instance,
 
 // What the vehicle draws share with the ship draws: the frame's view (null without one) and one
 // model drawn under a transform with node matrices (null: the model's own), drawn bits (null:
-// every node) and a shader (null: the materials' own); false without a command stream.
+// every node), a shader (null: the materials' own) and render states bound over the model's (null:
+// the model's own); false without a command stream.
 const gfxSwarmShipView* gfxSwarmShips_GetFrameView();
 bool gfxSwarm_DrawModelNodes(const pmModel* model, pmModelStream* matrices, const std::vector<uint32_t>* flags,
-                             const maMatrix4x4& transform, pmShader* shader);
+                             const maMatrix4x4& transform, pmShader* shader, pmModelStream* states = nullptr);

@@ -1,20 +1,50 @@
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "PM_Model.h"
+#include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 
 namespace
 {
-void SetDamageValue(float value)
+void SetDamageSymbol(const char* name, float value)
 {
     if (!pmShaderSymbols_IsStarted())
         return;
-    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_damageValue");
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
     if (id >= 0)
         pmShaderSymbolId_SetFloat(id, value);
+}
+
+void SetDamageValue(float value)
+{
+    SetDamageSymbol("g_damageValue", value);
+}
+
+void SetVehicleReflectivity(float value)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId("g_tarnwing2Reflectivity");
+    if (id >= 0)
+        pmShaderSymbolId_SetVector4D(id, value, value, value, value);
+}
+
+void SetVehicleTexture(const char* name, pmTexture* texture, const pmSamplerState* sampler)
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    const pmShaderSymbolId id = pmShaderSymbols_GetId(name);
+    if (id < 0)
+        return;
+    if (sampler != nullptr)
+        pmShaderSymbolId_SetTextureWithSampler(id, texture, sampler);
+    else
+        pmShaderSymbolId_SetTexture(id, texture);
 }
 }  // namespace
 
@@ -24,6 +54,15 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
         return 0;
     actor.Cull(view.frustum, view.camera, view.fieldOfView);
     gfxSwarm_SetOpaqueRenderStates();
+    // The materials' own shininess where they hold one; the level's for those that hold none. The
+    // damage shader is also the ships' and the planes' shadow-buffer shader: its depth switch off.
+    SetDamageSymbol("m_pmShininess", gfxEnvironmentHandOver::GetVehicleShininess());
+    SetDamageSymbol("g_swDepthPass", 0.0f);
+    // The damage texture comes with the ships' shared pack; until it holds an image, plain grey
+    // (not the missing texture's colour).
+    pmTexture* damage = actor.GetDamageTexture();
+    SetVehicleTexture("m_damageDiffuseTexture",
+                      damage != nullptr && pmTexture_IsGood(damage) ? damage : pmTextureDefaults_GetGrey(), nullptr);
     int32_t drawn = 0;
     std::vector<maMatrix4x4> posed;
     for (uint32_t i = 0; i < actor.GetInstanceCount(); ++i)
@@ -42,7 +81,17 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
         actor.PoseNodes(instance, *lod, &posed);
         lod->nodeMatrices = posed;
         const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(actor.GetWorldMatrix(int32_t(i)), actor.GetScale());
-        drawn += gfxSwarm_DrawModelNodes(lod->model, lod->UploadNodeMatrices(), &lod->nodeFlags, placed, shader) ? 1 : 0;
+        // The damage shader's materials (a shader given replaces them), with the world's faint
+        // reflection.
+        pmBlendState_Set(&pmBlendState_Opaque, 0);
+        SetVehicleReflectivity(0.01f);
+        SetVehicleTexture("m_pmReflectionTexture", gfxSwarmShips_GetWorldReflection(),
+                          &gfxSwarmShips_WorldReflectionSampler());
+        drawn += gfxSwarm_DrawModelNodes(lod->model, lod->UploadNodeMatrices(), &lod->nodeFlags, placed, shader,
+                                         shader == nullptr ? lod->renderStates : nullptr)
+                     ? 1
+                     : 0;
+        SetVehicleReflectivity(0.0f);
     }
     pmModel_BindStreams(nullptr);
     return drawn;

@@ -36,6 +36,31 @@ gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices()
     return s_decalServices;
 }
 
+namespace
+{
+gfxSwarmPlaneAnimatedModelServices* s_animatedModelServices = nullptr;
+}  // namespace
+
+void gfxSwarmPlane_SetAnimatedModelServices(gfxSwarmPlaneAnimatedModelServices* services)
+{
+    s_animatedModelServices = services;
+}
+
+gfxSwarmPlaneAnimatedModelServices* gfxSwarmPlane_GetAnimatedModelServices()
+{
+    return s_animatedModelServices;
+}
+
+void gfxSwarmActorPlane::ReleaseAnimatedModels()
+{
+    for (gfxSwarmPlaneAnimatedModel*& model : m_animated)
+    {
+        if (model != nullptr && s_animatedModelServices != nullptr)
+            s_animatedModelServices->Destroy(model);
+        model = nullptr;
+    }
+}
+
 void gfxSwarmActorPlane::SetAllowDecals(bool allow)
 {
     m_usesDecals = allow && s_decalServices != nullptr && s_decalServices->PlaneHasDecals(m_name.c_str());

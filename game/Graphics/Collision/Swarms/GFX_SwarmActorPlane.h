@@ -49,6 +49,26 @@ public:
 void gfxSwarmPlane_SetDecalServices(gfxSwarmPlaneDecalServices* services);
 gfxSwarmPlaneDecalServices* gfxSwarmPlane_GetDecalServices();
 
+// The animated sub-models (skinned parts a plane deploys: gear, bay doors) are built on the floor
+// that sees the animation library, through the services it installs; without them a plane has
+// none. The images lie in the actor's low chunk, which outlives the sub-model (fixed up in place).
+class gfxSwarmPlaneAnimatedModel;
+class gfxSwarmPlaneAnimatedModelServices
+{
+public:
+    virtual ~gfxSwarmPlaneAnimatedModelServices() = default;
+    // Null, logged, when an image is unusable. skeletonRoom and animationRoom: the bytes from each
+    // image to the end of the chunk.
+    virtual gfxSwarmPlaneAnimatedModel* Create(const char* planeName, int32_t index, uint8_t* model, size_t modelSize,
+                                               uint8_t* skeleton, size_t skeletonRoom, uint8_t* animation,
+                                               size_t animationRoom) = 0;
+    // Gives the sub-model its device resources (the actor's ResolveModels); false when it cannot.
+    virtual bool Resolve(gfxSwarmPlaneAnimatedModel* model) = 0;
+    virtual void Destroy(gfxSwarmPlaneAnimatedModel* model) = 0;
+};
+void gfxSwarmPlane_SetAnimatedModelServices(gfxSwarmPlaneAnimatedModelServices* services);
+gfxSwarmPlaneAnimatedModelServices* gfxSwarmPlane_GetAnimatedModelServices();
+
 // A render node index that names no node.
 constexpr uint32_t gfxSwarmNode_None = 0xFFFF;
 // Levels of detail of a plane model.
@@ -158,7 +178,8 @@ public:
     // Installs levels 0 and 1 from a high chunk's bytes (copied and kept; what plane streaming
     // hands over later); false when the chunk or a model is unusable.
     bool InstallHighChunk(const uint8_t* data, size_t size);
-    // Gives every installed model its device resources (once) and loads the plane's shaders.
+    // Gives every installed model and animated sub-model its device resources (once) and loads the
+    // plane's shaders.
     void ResolveModels();
 
     // The plane's shaders by role, loaded by name with the models' device resources; null until
@@ -178,6 +199,26 @@ public:
     };
     static const char* GetShaderName(int32_t role);
     pmShader* GetShader(int32_t role) const;
+    // Each level's materials prepared per pass once its model is resolved (null before, without a
+    // model or without materials): glass nodes take the glass shader (main) and the glass
+    // projection shader (projection); every other node the body shader in both and the depth
+    // shader in the depth pass, and loses its own diffuse, specular and normal textures in the
+    // main, depth and highlight passes (the actor's skin is bound at draw time). Level 0's
+    // highlight nodes take the highlight shader and the "Highlight" texture in the highlight pass.
+    enum MaterialPass : int32_t
+    {
+        Materials_Main,
+        Materials_Projection,
+        Materials_Highlight,
+        Materials_Depth,
+        Materials_Count
+    };
+    pmModelStream* GetLevelMaterials(int32_t lod, int32_t pass) const;
+    // Animated sub-model 0 or 1 of the low chunk; null when the chunk has none or it is unusable.
+    gfxSwarmPlaneAnimatedModel* GetAnimatedModel(int32_t index) const
+    {
+        return index == 0 || index == 1 ? m_animated[index] : nullptr;
+    }
     // The base skin: the low-resolution pack "planes/<model>_lo.texpack.w32.chunk" ("_dlo" with
     // decals), started with the low chunk, fills the named textures "<model>_D", "_DX", "_S",
     // "_SX", "_N" and "_NX" (made with the models' device resources). Everything goes by the
@@ -249,6 +290,9 @@ private:
     uint32_t Add(int32_t model, int32_t lod, const char* nodeName, const maMatrix4x4& matrix, bool aceKillTarget);
 
     void ReleaseLevels();
+    void BuildLevelMaterials(int32_t lod);
+    void ReleaseLevelMaterials(int32_t lod);
+    void ReleaseAnimatedModels();
     void MakeDecalSet();
     void ReleaseShaders();
     void StartSkinLoad();
@@ -273,6 +317,9 @@ private:
     const pmModel* m_poseModels[gfxSwarmActorPlane_LodCount] = {};
     bool m_ownsModel[gfxSwarmActorPlane_LodCount] = {};
     bool m_resolved[gfxSwarmActorPlane_LodCount] = {};
+    pmModelStream* m_materials[gfxSwarmActorPlane_LodCount][Materials_Count] = {};
+    gfxSwarmPlaneAnimatedModel* m_animated[2] = {nullptr, nullptr};
+    pmTexture* m_highlightTexture = nullptr;
     std::vector<uint8_t> m_highChunk;
     pmShader* m_shaders[Shader_Count] = {};
     bool m_shadersLoaded = false;

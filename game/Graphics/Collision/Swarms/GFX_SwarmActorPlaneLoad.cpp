@@ -17,6 +17,7 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "PM_Model.h"
 #include "PM_ModelNodeStreams.h"
+#include "PM_ModelRenderStates.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Memory/MEM_Root.h"
 #include "PM_Shader.h"
@@ -58,8 +59,10 @@ void TakeModelNodes(gfxSwarmPlaneLOD& lod, const pmModel* model)
 
 void gfxSwarmActorPlane::ReleaseLevels()
 {
+    ReleaseAnimatedModels();
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
     {
+        ReleaseLevelMaterials(l);
         if (m_models[l] != nullptr && m_ownsModel[l])
             pmModel_Destroy(m_models[l]);
         m_models[l] = nullptr;
@@ -266,6 +269,21 @@ bool gfxSwarmActorPlane::InstallBuffer()
         m_ownsModel[l] = true;
         TakeModelNodes(m_lods[l], model);
     }
+    // Sub-models 1 then 0; their images are fixed up inside the chunk, which stays.
+    gfxSwarmPlaneAnimatedModelServices* services = gfxSwarmPlane_GetAnimatedModelServices();
+    for (int32_t i = 1; i >= 0 && services != nullptr; --i)
+    {
+        const gfxSwarmPlaneLowChunk::SubModel sub = chunk.GetSubModel(i);
+        if (sub.model.size == 0 || sub.skeleton == nullptr || sub.animation == nullptr)
+            continue;
+        uint8_t* base = m_lowChunk.data();
+        const size_t model = size_t(sub.model.data - base);
+        const size_t skeleton = size_t(sub.skeleton - base);
+        const size_t animation = size_t(sub.animation - base);
+        m_animated[i] = services->Create(m_name.c_str(), i, base + model, sub.model.size, base + skeleton,
+                                         m_lowChunk.size() - skeleton, base + animation,
+                                         m_lowChunk.size() - animation);
+    }
     if (m_usesDecals)
         MakeDecalSet();
     return true;
@@ -310,6 +328,7 @@ void gfxSwarmActorPlane::UnsetLODModel(int32_t lod)
 {
     if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount)
         return;
+    ReleaseLevelMaterials(lod);
     if (m_models[lod] != nullptr && m_ownsModel[lod])
         pmModel_Destroy(m_models[lod]);
     m_models[lod] = nullptr;
@@ -371,12 +390,17 @@ pmShader* gfxSwarmActorPlane::GetShader(int32_t role) const
 
 void gfxSwarmActorPlane::ReleaseShaders()
 {
+    for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
+        ReleaseLevelMaterials(l);
     for (pmShader*& shader : m_shaders)
     {
         if (shader != nullptr)
             pmShader_Destroy(shader);
         shader = nullptr;
     }
+    if (m_highlightTexture != nullptr)
+        pmTexture_Destroy(m_highlightTexture);
+    m_highlightTexture = nullptr;
     m_shadersLoaded = false;
 }
 
@@ -408,11 +432,105 @@ void gfxSwarmActorPlane::ResolveModels()
                 m_alternativeDiffuse[skin][damaged] = pmTexture_CreateNamed(
                     (m_name + (skin == 0 ? "_a" : "_b") + GetSkinSuffix(damaged != 0 ? Skin_DamagedDiffuse : Skin_Diffuse))
                         .c_str());
+        m_highlightTexture = pmTexture_CreateNamed("Highlight");
     }
     for (int32_t l = 0; l < gfxSwarmActorPlane_LodCount; ++l)
     {
         if (m_models[l] != nullptr && !m_resolved[l])
+        {
             m_resolved[l] = pmModel_Resolve(m_models[l]);
+            if (m_resolved[l])
+                BuildLevelMaterials(l);
+        }
+    }
+    if (gfxSwarmPlaneAnimatedModelServices* services = gfxSwarmPlane_GetAnimatedModelServices())
+        for (gfxSwarmPlaneAnimatedModel* model : m_animated)
+            if (model != nullptr)
+                services->Resolve(model);
+}
+
+pmModelStream* gfxSwarmActorPlane::GetLevelMaterials(int32_t lod, int32_t pass) const
+{
+    if (lod < 0 || lod >= gfxSwarmActorPlane_LodCount || pass < 0 || pass >= Materials_Count)
+        return nullptr;
+    return m_materials[lod][pass];
+}
+
+void gfxSwarmActorPlane::ReleaseLevelMaterials(int32_t lod)
+{
+    for (pmModelStream*& clone : m_materials[lod])
+    {
+        if (clone != nullptr)
+            pmModelStream_Destroy(clone);
+        clone = nullptr;
+    }
+}
+
+namespace
+{
+// Whether any material of a node has a texture setting of that name.
+bool NodeHasTexture(const pmModelStream* materials, uint16_t node, const char* symbol)
+{
+    const uint32_t count = pmModelStream_GetNodexDataCount(materials, node);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto* material = static_cast<pmModelRenderState*>(pmModelStream_GetNodexItem(materials, node, i));
+        const pmModelRenderStateSetting* setting =
+            material != nullptr ? pmModelRenderState_FindSetting(material, symbol) : nullptr;
+        if (setting != nullptr && setting->m_type == pmModelRenderStateValue_Texture)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+void gfxSwarmActorPlane::BuildLevelMaterials(int32_t lod)
+{
+    ReleaseLevelMaterials(lod);
+    const pmModelStream* states =
+        m_models[lod] != nullptr ? pmModel_GetStreamOfType(m_models[lod], pmModelStreamType_RenderStates) : nullptr;
+    if (states == nullptr || m_lods == nullptr)
+        return;
+    for (pmModelStream*& clone : m_materials[lod])
+        if ((clone = pmModelStream_Clone(states)) == nullptr)
+        {
+            ReleaseLevelMaterials(lod);
+            return;
+        }
+    const gfxSwarmPlaneLOD& level = m_lods[lod];
+    const uint32_t nodes = pmModelStream_GetNodexCount(states);
+    static const char* const s_ownTextures[] = {"m_pmDiffuseTexture", "m_pmSpecularTexture", "m_pmNormalTexture"};
+    for (uint32_t n = 0; n < nodes && n < gfxSwarmLOD_NoNode; ++n)
+    {
+        const uint16_t node = uint16_t(n);
+        if (pmModelStream_GetNodexDataCount(states, node) == 0)
+            continue;
+        const bool glass = level.IsGlassNode(node);
+        pmShader* main = GetShader(glass ? Shader_Glass : Shader_Body);
+        pmShader* projection = GetShader(glass ? Shader_GlassProjection : Shader_Body);
+        if (main != nullptr)
+            pmModelRenderStateStream_SetShader(m_materials[lod][Materials_Main], node, main);
+        if (projection != nullptr)
+            pmModelRenderStateStream_SetShader(m_materials[lod][Materials_Projection], node, projection);
+        // Level 0's highlight nodes keep a diffuse binding in the highlight pass: the "Highlight"
+        // texture.
+        const bool highlightNode = lod == 0 && level.IsNodeFlagSet(node, gfxSwarmPlaneNodeFlag_Highlight);
+        if (highlightNode)
+        {
+            pmModelStream* highlight = m_materials[lod][Materials_Highlight];
+            if (pmShader* shader = GetShader(Shader_Highlight))
+                pmModelRenderStateStream_SetShader(highlight, node, shader);
+            if (m_highlightTexture != nullptr && NodeHasTexture(highlight, node, "m_pmDiffuseTexture"))
+                pmModelRenderStateStream_SetTexture(highlight, node, "m_pmDiffuseTexture", m_highlightTexture);
+        }
+        if (glass)
+            continue;
+        if (pmShader* depth = GetShader(Shader_Depth))
+            pmModelRenderStateStream_SetShader(m_materials[lod][Materials_Depth], node, depth);
+        for (int32_t pass : {int32_t(Materials_Main), int32_t(Materials_Depth), int32_t(Materials_Highlight)})
+            for (const char* symbol : s_ownTextures)
+                if (!(highlightNode && pass == Materials_Highlight && symbol == s_ownTextures[0]))
+                    pmModelRenderStateStream_DisableSetting(m_materials[lod][pass], node, symbol);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the level's planet environment hands to the simulation and the scene below it: the
-// direction towards the sun, the level's high-altitude and snow flags, the ships' shininess, and the
+// direction towards the sun, the level's high-altitude and snow flags, the ships' and vehicles' shininess, and the
 // clip-plane setters of the mission scripts. The planet environment fills it when it selects its settings; without one the
 // sun stands straight up and the clip setters are not taken.
 
@@ -21,6 +21,9 @@ public:
     // "ShininessShips" of the level's settings (30 without an environment).
     static float GetShipShininess() { return s_shipShininess; }
     static void SetShipShininess(float shininess) { s_shipShininess = shininess; }
+    // "ShininessVehicles" of the level's settings (30 without an environment).
+    static float GetVehicleShininess() { return s_vehicleShininess; }
+    static void SetVehicleShininess(float shininess) { s_vehicleShininess = shininess; }
 
     // The stage's near and far clip setters; false when no environment took the value.
     using ClipSetter = void (*)(float distance);
@@ -39,6 +42,7 @@ public:
         s_highAltitudeLevel = false;
         s_snowTerrainLevel = false;
         s_shipShininess = 30.0f;
+        s_vehicleShininess = 30.0f;
         s_nearClip = nullptr;
         s_farClip = nullptr;
     }
@@ -56,6 +60,7 @@ private:
     static inline bool s_highAltitudeLevel = false;
     static inline bool s_snowTerrainLevel = false;
     static inline float s_shipShininess = 30.0f;
+    static inline float s_vehicleShininess = 30.0f;
     static inline ClipSetter s_nearClip = nullptr;
     static inline ClipSetter s_farClip = nullptr;
 };

@@ -14,7 +14,10 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "Metagame/State/ME_GameState.h"
 #include "PHY_CollisionModelPrototype.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "PM_Model.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
 #include "Tracing/CR_Log.h"
@@ -89,6 +92,39 @@ gfxSwarmActorVehicle::~gfxSwarmActorVehicle()
             std::this_thread::yield();
         }
     ReleaseModels();
+    ReleaseShaders();
+}
+
+void gfxSwarmActorVehicle::LoadShaders()
+{
+    if (m_damageShader != nullptr || m_depthShader != nullptr || m_damageTexture != nullptr)
+        return;
+    m_damageShader = pmShader_Load("DiffuseNormalSpecularDamage");
+    if (m_damageShader == nullptr)
+        crLog_Error("Vehicle %s: shader DiffuseNormalSpecularDamage did not load; the materials' own draw\n",
+                    m_name.c_str());
+    // Held for the shadow buffers; no pass draws vehicles into them.
+    m_depthShader = pmShader_Load("DiffuseNormalSpecularDepthFX");
+    m_damageTexture = pmTexture_CreateNamed("NonCityScapeDamage_D");
+    if (pmShaderSymbols_IsStarted())
+    {
+        const pmShaderSymbolId damage = pmShaderSymbols_GetId("g_damageValue");
+        if (damage >= 0)
+            pmShaderSymbolId_SetFloat(damage, 1.0f);
+    }
+}
+
+void gfxSwarmActorVehicle::ReleaseShaders()
+{
+    for (pmShader** shader : {&m_damageShader, &m_depthShader})
+        if (*shader != nullptr)
+        {
+            pmShader_Destroy(*shader);
+            *shader = nullptr;
+        }
+    if (m_damageTexture != nullptr)
+        pmTexture_Destroy(m_damageTexture);
+    m_damageTexture = nullptr;
 }
 
 void gfxSwarmActorVehicle::ReleaseModels()
@@ -190,6 +226,12 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
     for (int32_t l = 0; l < gfxSwarmVehicle_LODCount; ++l)
         m_lods[l].Load(m_name.c_str(), models[l], l);
     m_wreck->Load(m_name.c_str(), models[gfxVehicleChunkBlock_Wreck], 0);
+    // Every node of every level draws with the damage shader at the level's vehicle shininess.
+    LoadShaders();
+    const float shininess = gfxEnvironmentHandOver::GetVehicleShininess();
+    for (int32_t l = 0; l < gfxSwarmVehicle_LODCount; ++l)
+        m_lods[l].SetShaders(m_damageShader, nullptr, shininess);
+    m_wreck->SetShaders(m_damageShader, nullptr, shininess);
     m_hasModels = true;
     for (uint32_t i = 0; i < GetInstanceCount(); ++i)
         GetInstance(int32_t(i))->Attach(m_lods.get(), GetScale());

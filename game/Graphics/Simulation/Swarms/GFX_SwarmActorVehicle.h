@@ -15,6 +15,8 @@
 #include "Maths/MA_Projection.h"
 
 class aiTurretLoadout;
+struct pmShader;
+struct pmTexture;
 
 class gfxSwarmActorVehicle : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
@@ -109,6 +111,14 @@ public:
     // The record's Turrets, null without a vehicle-kind record.
     const aiTurretLoadout* GetTurretLoadout() const;
 
+    // "DiffuseNormalSpecularDamage", which every level's materials take with the level
+    // environment's "ShininessVehicles" once the models are built, "DiffuseNormalSpecularDepthFX"
+    // (held) and the damage texture "NonCityScapeDamage_D"; null before the models or when one
+    // did not load (the levels' materials then keep their own shaders).
+    pmShader* GetDamageShader() const { return m_damageShader; }
+    pmShader* GetDepthShader() const { return m_depthShader; }
+    pmTexture* GetDamageTexture() const { return m_damageTexture; }
+
     // The type's death explosion (gfxVehicleDeathEffect) and whether it leaves a burning tank.
     int32_t DeathEffect = 0;
     bool IsTank = false;
@@ -122,6 +132,8 @@ protected:
 private:
     bool BuildFromChunk();
     void ReleaseModels();
+    void LoadShaders();
+    void ReleaseShaders();
 
     std::string m_name;
     std::string m_kindFolder;
@@ -137,6 +149,9 @@ private:
     std::unique_ptr<gfxSwarmVehicleLOD[]> m_lods;
     std::unique_ptr<gfxSwarmVehicleLOD> m_wreck;
     float m_scaledRadius = 0.0f;
+    pmShader* m_damageShader = nullptr;
+    pmShader* m_depthShader = nullptr;
+    pmTexture* m_damageTexture = nullptr;
 };
 
 // A flak gun type (mission flak guns are vehicles of the index's Vehicle list whose record

@@ -12,3 +12,6 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Core
 target_compile_definitions(${name} PRIVATE TW_EFFECTS_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/Graphics/Effects/reference")
 # The tracer and speed-line tests build emitters in code with the engine's emitter helpers.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects)
+# Compiled on its own: in a unity batch it would move the batches' other files together.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/game/Graphics/Simulation/Effects/GFX_FiresGL_test.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

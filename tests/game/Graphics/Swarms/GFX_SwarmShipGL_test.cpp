@@ -50,6 +50,9 @@
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
+#include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
+#include "TW_ReferenceImage.h"
+#include <stb/stb_image_write.h>
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
@@ -1045,4 +1048,70 @@ TEST_F(GfxSwarmWeaponShadowGL, AnAttachedWeaponCastsIntoItsPlanesShadowBuffer)
     ASSERT_EQ(farArmed.size(), farBare.size());
     EXPECT_EQ(farArmed, farBare);
     gfxSwarmWeapons_ResetInstances(-1);
+}
+
+// The vehicle pass's own shading: every level's materials take "DiffuseNormalSpecularDamage" with the
+// level's vehicle shininess; a tank drawn through them is lit with a highlight where the materials'
+// own flat shader was not, the damage texture spreads over it as it is damaged, the wreck takes it
+// most, and the intact and damaged pictures match their references.
+TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
+{
+    gfxEnvironmentHandOver::SetVehicleShininess(12.0f);
+    gfxSwarmActorVehicle tank(1);
+    const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    gfxEnvironmentHandOver::Reset();
+    ASSERT_NE(tank.GetDamageShader(), nullptr);
+    EXPECT_NE(tank.GetDepthShader(), nullptr);
+    EXPECT_NE(tank.GetDamageTexture(), nullptr);
+    for (int32_t l = -1; l < gfxSwarmVehicle_LODCount; ++l)
+    {
+        SCOPED_TRACE("level " + std::to_string(l));
+        const gfxSwarmVehicleLOD* lod = l < 0 ? tank.GetWreckLOD() : tank.GetLevel(l);
+        ASSERT_NE(lod, nullptr);
+        ASSERT_NE(lod->renderStates, nullptr);
+        const uint32_t items = pmModelRenderStateStream_GetStreamNodexDataCount(lod->renderStates);
+        ASSERT_GT(items, 0u);
+        for (uint32_t i = 0; i < items; ++i)
+        {
+            pmModelRenderState* material = pmModelRenderStateStream_GetNodexDataByIndex(lod->renderStates, i);
+            EXPECT_EQ(pmModelRenderState_GetShader(material), tank.GetDamageShader());
+        }
+    }
+    ASSERT_EQ(tank.Allocate(), 0);
+    gfxSwarmVehicleInstance& instance = *tank.GetInstance(0);
+    instance.SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmShader* flat = pmShader_Load("PM_Model");
+    ASSERT_NE(flat, nullptr);
+    auto frame = [&](const char* stem, float damage, pmShader* shader) {
+        instance.damage = damage;
+        return Frame(stem, [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, shader), 1); });
+    };
+    const std::vector<uint8_t> intact = frame("swarmvehicles_damage_intact", 0.0f, nullptr);
+    const std::vector<uint8_t> damaged = frame("swarmvehicles_damage_half", 0.6f, nullptr);
+    const std::vector<uint8_t> wreck = frame("swarmvehicles_damage_wreck", 1.0f, nullptr);
+    const std::vector<uint8_t> plain = frame("swarmvehicles_damage_flat", 0.0f, flat);
+    pmShader_Destroy(flat);
+    EXPECT_GT(ShipLit(intact), int(kShipWidth * kShipHeight / 100));
+    EXPECT_GT(ShipPixelsOff(intact, plain), int(kShipWidth * kShipHeight / 200)) << "the damage shader lit nothing";
+    EXPECT_GT(ShipPixelsOff(intact, damaged), int(kShipWidth * kShipHeight / 200)) << "the damage left no mark";
+    EXPECT_GT(ShipPixelsOff(intact, wreck), 0);
+    for (const auto& [rgba, name] : {std::pair{&intact, "swarmvehicles_damage_intact"},
+                                     std::pair{&damaged, "swarmvehicles_damage_half"}})
+    {
+        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + name + ".png";
+        if (twUpdatingReferenceImages())
+            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba->data(), int(kShipWidth) * 4);
+        const twImageComparison comparison =
+            twCompareWithReference(rgba->data(), kShipWidth, kShipHeight, 4, reference, 8);
+        EXPECT_TRUE(comparison.sameSize) << reference;
+        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+            << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    }
 }

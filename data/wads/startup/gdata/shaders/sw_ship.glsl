@@ -1,4 +1,4 @@
-// Ship hulls: the sun, a specular highlight as sharp as m_pmShininess, the damage texture laid over
+// Ship hulls and ground vehicles ("DiffuseNormalSpecularDamage"): the sun, a specular highlight as sharp as m_pmShininess, the damage texture laid over
 // the paint as g_damageValue falls from 3 (whole) to 0 (sinking), and the world's reflection
 // (m_pmReflectionTexture, longitude across, the angle from the zenith down) weighted by
 // g_tarnwing2Reflectivity. The same shader draws the planes into their shadow buffers: while
