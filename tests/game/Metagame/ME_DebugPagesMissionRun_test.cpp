@@ -11,9 +11,13 @@
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
 // effects' blur modes round, turns the avoidance page's switches and the environment page's
 // day/night switch on and off again, moves the ocean's height to both ends of its slider and
-// back, presses the dogfight page's hidden button (out of a dogfight), and turns the file system's
-// graph and the fire-zone and cloud pages' overlays on and off (the null device's run checks each
-// press by what it left, as the page logged it). The frames it
+// back, presses the dogfight page's hidden button (out of a dogfight), turns the file system's
+// graph and the fire-zone and cloud pages' overlays on and off, presses the colour page's four
+// decal buttons and edits a colour twice, switches the follow camera tweaker's attribute set
+// there and back, moves the camera information's two sliders a step and back, presses the
+// profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
+// locations and clears the pick on empty sky (the null device's run checks each press by what
+// it left, as the page logged it). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -50,8 +54,10 @@ const struct
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
 // toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
 // the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
-// graph switch and the fire-zone and cloud pages' overlay switches have been driven.
-constexpr int kLastFrame = 4866;
+// graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
+// camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
+// driven.
+constexpr int kLastFrame = 5528;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -146,6 +152,39 @@ const Press kPresses[] = {
     {"Fire Zone Info", {"Disable debug rendering", "Enable debug rendering"}},
     {"Cloud vs entity testing",
      {"Hide camera-entity tests", "Show camera-entity tests", "Hide entity-entity tests", "Show entity-entity tests"}},
+    // The mission's aircraft carry no decal set, so the player's has no colour scheme: each decal
+    // button and each step and commit of the colour edit (red up one, then down one) leave the
+    // aircraft as it was.
+    {"Color And Decals Information",
+     {"=dpColorAndDecals - decal slot 0 unchanged: the player's aircraft has no colour scheme", "Next Decal 0",
+      "=dpColorAndDecals - decal slot 1 unchanged: the player's aircraft has no colour scheme", "Next Decal 1",
+      "=dpColorAndDecals - decal slot 2 unchanged: the player's aircraft has no colour scheme", "Next Decal 2",
+      "=dpColorAndDecals - decal slot 3 unchanged: the player's aircraft has no colour scheme", "Next Decal 3",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme"}},
+    // The field of view slider shows the live set edited: the Spitfire's, the near-ground set's
+    // after a switch, the Spitfire's again after the second.
+    {"Follow Camera Tweaker",
+     {"Field of View = 50.000", "=dpCamTweaker - editing the near ground attributes: Default_NEARGROUND",
+      "Switch attribute set being edited", "Field of View = 55.000",
+      "=dpCamTweaker - editing the current attributes: Spitfire", "Switch attribute set being edited",
+      "Field of View = 50.000"}},
+    // A Right and a Left on each slider: a step up and back (the slider names its value).
+    {"Camera Information",
+     {"Default Field of View = 50.000", "Default Field of View = 50.100", "Default Field of View = 50.000",
+      "Slew Cam Speed = 1.000", "Slew Cam Speed = 1.010", "Slew Cam Speed = 1.000"}},
+    // The profile's own difficulty pressed: the game selects its settings again, nothing changes
+    // (another would change the flight, and the state compared with the retail run's).
+    {"Difficulty", {"=dpDifficulty - profile difficulty Intermediate, game settings Intermediate", "Intermediate"}},
+    // A click on the player's aircraft selects it (the first hit location shown); two presses
+    // show the next two; a click on empty sky clears the selection.
+    {"Acekill occlusion zones",
+     {"=dpAceKillOcclusion - [Selected: Spitfire eID=0 pID=100]",
+      "=dpAceKillOcclusion - Hit location: Cockpit (COL_Cockpit) [1/7]", "Cycle hit locations",
+      "=dpAceKillOcclusion - Hit location: Engine (COL_Engine) [2/7]", "Cycle hit locations",
+      "=dpAceKillOcclusion - no selection"}},
 };
 std::vector<std::string> PressLines()
 {
@@ -262,7 +301,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
                              "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
-                             "Cloud vs entity testing"})
+                             "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
+                             "Camera Information", "Difficulty", "Acekill occlusion zones"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
