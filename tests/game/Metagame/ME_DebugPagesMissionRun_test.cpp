@@ -16,8 +16,9 @@
 // decal buttons and edits a colour twice, switches the follow camera tweaker's attribute set
 // there and back, moves the camera information's two sliders a step and back, presses the
 // profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
-// locations and clears the pick on empty sky (the null device's run checks each press by what
-// it left, as the page logged it). The frames it
+// locations and clears the pick on empty sky, and saves the follow camera tweaker's folder (the
+// null device's run checks each press by what it left, as the page logged it, and the saved
+// file). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -56,8 +57,8 @@ const struct
 // the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
 // graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
-// driven.
-constexpr int kLastFrame = 5528;
+// driven and the follow camera tweaker's folder saved.
+constexpr int kLastFrame = 5644;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -185,7 +186,27 @@ const Press kPresses[] = {
       "=dpAceKillOcclusion - Hit location: Cockpit (COL_Cockpit) [1/7]", "Cycle hit locations",
       "=dpAceKillOcclusion - Hit location: Engine (COL_Engine) [2/7]", "Cycle hit locations",
       "=dpAceKillOcclusion - no selection"}},
+    // Save writes the camera folder, a file an object, under the run's design-source root.
+    {"Follow Camera Tweaker",
+     {"=Wrote database source file: design/database/global/camera/followcamerascollection.db.xml", "Save"}},
 };
+
+// The value of the named attribute in the saved collection's element whose "Name" is the given
+// one ("" when there is none).
+std::string SavedCameraAttribute(const std::string& text, const std::string& camera, const std::string& attribute)
+{
+    const size_t name = text.find("<dbAttribute name=\"Name\" value=\"" + camera + "\" />");
+    const size_t element = name != std::string::npos ? text.rfind("<dbVectorElement ", name) : std::string::npos;
+    if (element == std::string::npos)
+        return "";
+    const std::string key = "<dbAttribute name=\"" + attribute + "\" value=\"";
+    const size_t at = text.find(key, element);
+    const size_t end = text.find("</dbVectorElement>", element);
+    if (at == std::string::npos || at > end)
+        return "";
+    const size_t begin = at + key.size();
+    return text.substr(begin, text.find('"', begin) - begin);
+}
 std::vector<std::string> PressLines()
 {
     std::vector<std::string> lines;
@@ -288,7 +309,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
 {
     twScopedTempDir directory;
     const std::string frames = "-frames " + std::to_string(kLastFrame + 10);
-    const twGameRun development = PagesRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 240);
+    const twGameRun development =
+        PagesRun("null", "-serve 127.0.0.1 -forcecd", frames + " -designsource design", "null.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame + 10));
     std::vector<std::string> sequence = PageSequence();
     sequence.push_back("twDebugPageManager - overlay hidden");
@@ -302,7 +324,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
                              "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
-                             "Camera Information", "Difficulty", "Acekill occlusion zones"})
+                             "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
@@ -312,6 +334,10 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     // Out of a dogfight the page hides its one button: the press on it does nothing.
     EXPECT_EQ(development.log.find("twDebugPage - \"Dogfighting\" activated"), std::string::npos);
+    // The saved collection holds the field of view the tweaker showed for each set it edited.
+    const std::string saved = twReadFile("design/database/global/camera/followcamerascollection.db.xml");
+    EXPECT_EQ(SavedCameraAttribute(saved, "Spitfire", "Fov"), "50");
+    EXPECT_EQ(SavedCameraAttribute(saved, "Default_NEARGROUND", "Fov"), "55");
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
