@@ -16,9 +16,11 @@
 // decal buttons and edits a colour twice, switches the follow camera tweaker's attribute set
 // there and back, moves the camera information's two sliders a step and back, presses the
 // profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
-// locations and clears the pick on empty sky, and saves the follow camera tweaker's folder (the
-// null device's run checks each press by what it left, as the page logged it, and the saved
-// file). The frames it
+// locations and clears the pick on empty sky, saves the follow camera tweaker's folder, turns
+// the little people page's two switches and the projectiles page's switch on and off, walks the
+// effects page's views and, by clicks, the swarm plane page's forced level and render mode round
+// (the null device's run checks each press by what it left, as the page logged it, and the
+// saved file). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -57,8 +59,9 @@ const struct
 // the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
 // graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
-// driven and the follow camera tweaker's folder saved.
-constexpr int kLastFrame = 5644;
+// driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
+// and projectiles pages driven.
+constexpr int kLastFrame = 6038;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -189,6 +192,22 @@ const Press kPresses[] = {
     // Save writes the camera folder, a file an object, under the run's design-source root.
     {"Follow Camera Tweaker",
      {"=Wrote database source file: design/database/global/camera/followcamerascollection.db.xml", "Save"}},
+    {"Little People Info",
+     {"Disable debug rendering", "Enable debug rendering", "Enable actor rendering", "Disable actor rendering"}},
+    // Without cloud impostors the cloud view is the last before rendering again.
+    {"Solvane Effects", {"Heap", "Modules", "Cloud: <no impostors>", "Rendering"}},
+    // Clicks (the page takes no keys): the sixth on the forced level is back where it began, the
+    // third on the render mode too; the label names what the next press sets.
+    {"Swarm Plane Information",
+     {"=dpSwarmPlane - pressed, now \"Force all planes to use LOD1\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD2\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD3\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD4\"",
+      "=dpSwarmPlane - pressed, now \"Do not force the LOD\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD0\"",
+      "=dpSwarmPlane - pressed, now \"Render Damage\"", "=dpSwarmPlane - pressed, now \"Render Without Damage\"",
+      "=dpSwarmPlane - pressed, now \"Render Plane as usual\""}},
+    {"Projectiles", {"Don't Render Bullets", "Render Bullets"}},
 };
 
 // The value of the named attribute in the saved collection's element whose "Name" is the given
@@ -324,7 +343,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
                              "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
-                             "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker"})
+                             "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
+                             "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
