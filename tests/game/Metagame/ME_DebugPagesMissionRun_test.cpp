@@ -18,9 +18,10 @@
 // profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
 // locations and clears the pick on empty sky, saves the follow camera tweaker's folder, turns
 // the little people page's two switches and the projectiles page's switch on and off, walks the
-// effects page's views and, by clicks, the swarm plane page's forced level and render mode round
-// (the null device's run checks each press by what it left, as the page logged it, and the
-// saved file). The frames it
+// effects page's views and, by clicks, the swarm plane page's forced level and render mode round,
+// walks the hand-held camera's rotational components round, turns its graph on and off and saves
+// its modes, and walks the sound page's views round (the null device's run checks each press by
+// what it left, as the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -60,8 +61,8 @@ const struct
 // graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
-// and projectiles pages driven.
-constexpr int kLastFrame = 6038;
+// and projectiles pages, the hand-held camera tweaker and the sound page driven.
+constexpr int kLastFrame = 6422;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -208,7 +209,40 @@ const Press kPresses[] = {
       "=dpSwarmPlane - pressed, now \"Render Damage\"", "=dpSwarmPlane - pressed, now \"Render Without Damage\"",
       "=dpSwarmPlane - pressed, now \"Render Plane as usual\""}},
     {"Projectiles", {"Don't Render Bullets", "Render Bullets"}},
+    // Thirteen presses bring the current mode's components back to where they were.
+    {"Handy Cam Tweaker",
+     {"RotationalComponents (3)", "RotationalComponents (4)", "RotationalComponents (5)", "RotationalComponents (6)",
+      "RotationalComponents (7)", "RotationalComponents (8)", "RotationalComponents (9)", "RotationalComponents (10)",
+      "RotationalComponents (11)", "RotationalComponents (12)", "RotationalComponents (0)", "RotationalComponents (1)",
+      "RotationalComponents (2)", "Disable camera change graph", "Render camera change graph",
+      "=Wrote database source file: design/common/database/cameraeffects.db.xml", "Save"}},
+    // Seven views: the music controls only in the fourth, the engine sliders in the fifth, the
+    // seventh press back to the first with none shown.
+    {"Sound Information",
+     {"=dpSoundInfo - view 1: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 2: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 3: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 4: 6 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 5: 0 music and 3 engine control(s) shown", "View",
+      "=dpSoundInfo - view 6: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 0: 0 music and 0 engine control(s) shown", "View"}},
 };
+
+// The value of the named attribute between the opener's first place and the next closer ("" when
+// there is none).
+std::string SavedAttributeAfter(const std::string& text, const std::string& opener, const std::string& closer,
+                                const std::string& attribute)
+{
+    const size_t begin = text.find(opener);
+    if (begin == std::string::npos)
+        return "";
+    const std::string key = "<dbAttribute name=\"" + attribute + "\" value=\"";
+    const size_t at = text.find(key, begin);
+    if (at == std::string::npos || at > text.find(closer, begin))
+        return "";
+    const size_t value = at + key.size();
+    return text.substr(value, text.find('"', value) - value);
+}
 
 // The value of the named attribute in the saved collection's element whose "Name" is the given
 // one ("" when there is none).
@@ -344,7 +378,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
                              "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
-                             "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles"})
+                             "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
+                             "Handy Cam Tweaker", "Sound Information"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
@@ -358,6 +393,11 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     const std::string saved = twReadFile("design/database/global/camera/followcamerascollection.db.xml");
     EXPECT_EQ(SavedCameraAttribute(saved, "Spitfire", "Fov"), "50");
     EXPECT_EQ(SavedCameraAttribute(saved, "Default_NEARGROUND", "Fov"), "55");
+    // The hand-held camera's modes as one file: the current mode's components as they ended.
+    const std::string modes = twReadFile("design/common/database/cameraeffects.db.xml");
+    EXPECT_EQ(SavedAttributeAfter(modes, "<dbNamedObject name=\"Default\" type=\"gfxHandyCamMode\">", "</dbNamedObject>",
+                                  "RotationalComponents"),
+              "2");
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
