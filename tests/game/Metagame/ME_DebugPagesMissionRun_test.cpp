@@ -20,8 +20,9 @@
 // the little people page's two switches and the projectiles page's switch on and off, walks the
 // effects page's views and, by clicks, the swarm plane page's forced level and render mode round,
 // walks the hand-held camera's rotational components round, turns its graph on and off and saves
-// its modes, and walks the sound page's views round (the null device's run checks each press by
-// what it left, as the page logged it, and the saved files). The frames it
+// its modes, walks the sound page's views round, saves the HUD editor's moved element and
+// switches the scratch pad's mode twice (the null device's run checks each press by what it
+// left, as the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -61,8 +62,9 @@ const struct
 // graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
-// and projectiles pages, the hand-held camera tweaker and the sound page driven.
-constexpr int kLastFrame = 6422;
+// and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
+// and the scratch pad's mode driven.
+constexpr int kLastFrame = 6622;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -226,6 +228,8 @@ const Press kPresses[] = {
       "=dpSoundInfo - view 5: 0 music and 3 engine control(s) shown", "View",
       "=dpSoundInfo - view 6: 0 music and 0 engine control(s) shown", "View",
       "=dpSoundInfo - view 0: 0 music and 0 engine control(s) shown", "View"}},
+    {"HUD Editor", {"=Wrote database source file: design/database/global/hud/editormarkers.ring.db.xml", "Save to database"}},
+    {"Scratch Pad", {"=dpScratchPad - mode 0", "Switch Mode", "=dpScratchPad - mode 1", "Switch Mode"}},
 };
 
 // The value of the named attribute between the opener's first place and the next closer ("" when
@@ -379,7 +383,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
                              "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
                              "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
-                             "Handy Cam Tweaker", "Sound Information"})
+                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
@@ -398,6 +402,15 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     EXPECT_EQ(SavedAttributeAfter(modes, "<dbNamedObject name=\"Default\" type=\"gfxHandyCamMode\">", "</dbNamedObject>",
                                   "RotationalComponents"),
               "2");
+    // The HUD element where the group move left it: twenty Lefts and twelve Ups of 0.002 of the
+    // screen from (85, 64) on the wide screen.
+    const std::string hud = twReadFile("design/database/global/hud/editormarkers.ring.db.xml");
+    const auto coordinate = [&](const char* axis) {
+        const std::string value = SavedAttributeAfter(hud, "<dbAttribute name=\"Position_Widescreen\">", "</dbAttribute>", axis);
+        return value.empty() ? -1.0 : std::strtod(value.c_str(), nullptr);
+    };
+    EXPECT_NEAR(coordinate("x"), 81.0, 1e-3);
+    EXPECT_NEAR(coordinate("y"), 61.6, 1e-3);
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);
