@@ -20,9 +20,10 @@
 // the little people page's two switches and the projectiles page's switch on and off, walks the
 // effects page's views and, by clicks, the swarm plane page's forced level and render mode round,
 // walks the hand-held camera's rotational components round, turns its graph on and off and saves
-// its modes, walks the sound page's views round, saves the HUD editor's moved element and
-// switches the scratch pad's mode twice (the null device's run checks each press by what it
-// left, as the page logged it, and the saved files). The frames it
+// its modes, walks the sound page's views round, saves the HUD editor's moved element,
+// switches the scratch pad's mode twice, turns every other render switch over and back and asks
+// for the render targets' usage (the null device's run checks each press by what it left, as
+// the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -63,8 +64,8 @@ const struct
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
 // and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
-// and the scratch pad's mode driven.
-constexpr int kLastFrame = 6622;
+// and the scratch pad's mode and the other render switches driven.
+constexpr int kLastFrame = 6980;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -230,6 +231,17 @@ const Press kPresses[] = {
       "=dpSoundInfo - view 0: 0 music and 0 engine control(s) shown", "View"}},
     {"HUD Editor", {"=Wrote database source file: design/database/global/hud/editormarkers.ring.db.xml", "Save to database"}},
     {"Scratch Pad", {"=dpScratchPad - mode 0", "Switch Mode", "=dpScratchPad - mode 1", "Switch Mode"}},
+    // Each switch over and back (the label names the state after the press; the normal map
+    // overdraw starts off); the usage is logged a frame after the targets are counted.
+    {"Render Information",
+     {"Plane shadow rendering disabled", "Plane shadow rendering enabled", "Terrain rendering disabled",
+      "Terrain rendering enabled", "Terrain normal map overdraw enabled", "Terrain normal map overdraw disabled",
+      "Cityscape rendering disabled", "Cityscape rendering enabled", "Plane body rendering disabled",
+      "Plane body rendering enabled", "Landmark rendering disabled", "Landmark rendering enabled",
+      "Vehicle rendering disabled", "Vehicle rendering enabled", "Flak Guns rendering disabled",
+      "Flak Guns rendering enabled", "Weapons rendering disabled", "Weapons rendering enabled",
+      "Infantry rendering disabled", "Infantry rendering enabled", "Sky rendering disabled", "Sky rendering enabled",
+      "Print Render Target Usage", "=Render Target Stats:"}},
 };
 
 // The value of the named attribute between the opener's first place and the next closer ("" when
@@ -383,7 +395,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
                              "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
                              "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
-                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad"})
+                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
