@@ -21,8 +21,8 @@
 // effects page's views and, by clicks, the swarm plane page's forced level and render mode round,
 // walks the hand-held camera's rotational components round, turns its graph on and off and saves
 // its modes, walks the sound page's views round, saves the HUD editor's moved element,
-// switches the scratch pad's mode twice, turns every other render switch over and back and asks
-// for the render targets' usage (the null device's run checks each press by what it left, as
+// switches the scratch pad's mode twice, turns every other render switch over and back, asks
+// for the render targets' usage and edits the ocean's colour twice (the null device's run checks each press by what it left, as
 // the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
@@ -64,8 +64,8 @@ const struct
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
 // and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
-// and the scratch pad's mode and the other render switches driven.
-constexpr int kLastFrame = 6980;
+// and the scratch pad's mode, the other render switches and the ocean's colour driven.
+constexpr int kLastFrame = 7138;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -242,6 +242,11 @@ const Press kPresses[] = {
       "Flak Guns rendering enabled", "Weapons rendering disabled", "Weapons rendering enabled",
       "Infantry rendering disabled", "Infantry rendering enabled", "Sky rendering disabled", "Sky rendering enabled",
       "Print Render Target Usage", "=Render Target Stats:"}},
+    // The edit starts from the ocean's live colour (0.12, 0.22, 0.29, 1 taken as 30, 56, 73, 255):
+    // red one up, committed, then one down, committed (the step and the commit each write it).
+    {"Water",
+     {"=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000",
+      "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000"}},
 };
 
 // The value of the named attribute between the opener's first place and the next closer ("" when
@@ -395,7 +400,7 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
                              "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
                              "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
-                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information"})
+                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information", "Water"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
