@@ -174,6 +174,8 @@ public:
     aiLocatorPositionable positionLocator;
     aiLocatorPositionable targetLocator;
     bool aceKillCutscene = false;
+    // Set by the debug sequence page before each sequence it plays.
+    uint8_t debugTrigger = 0;
     float elapsedTime = 0.0f;
     bool randomSide = false;
     bool swayOn = false;

@@ -90,6 +90,21 @@ TEST_F(CameraPagesTest, SwitchingTheSetTwiceRestoresTheSliders)
     EXPECT_FLOAT_EQ(m_nearGround.RollLag, 0.04f);
 }
 
+// The loader makes the page before the follow camera: it finds no sets then, and takes the live
+// ones when it opens (a slider bound to nothing shows 0 and edits nothing).
+TEST_F(CameraPagesTest, ThePageMadeBeforeTheCameraBindsItsSetsWhenItOpens)
+{
+    dpCamTweaker::SetAttributeSetsOverride(nullptr, nullptr);
+    dpCamTweaker page;
+    EXPECT_FLOAT_EQ(page.GetSlider(0)->GetValue(), 0.0f);
+    dpCamTweaker::SetAttributeSetsOverride(&m_normal, &m_nearGround);
+    page.Open();
+    EXPECT_FLOAT_EQ(page.GetSlider(0)->GetValue(), 55.0f);
+    page.GetSlider(9)->SetValue(0.5f);
+    EXPECT_FLOAT_EQ(m_normal.RollLag, 0.5f);
+    page.Close();
+}
+
 TEST_F(CameraPagesTest, CameraStyleFourShowsTheNewStyleGroup)
 {
     dpCamTweaker page;

@@ -95,6 +95,7 @@ TEST_F(GameplayPagesTest, AButtonPerSequenceButDeathPlaysIt)
     MakeSequences({"intro", "death", "outro"});
     dpSequenceTrigger& page = Start<dpSequenceTrigger>("t . a . d . a .");
     ASSERT_EQ(page.GetButtons().size(), 2u);
+    EXPECT_EQ(aiCutsceneManager::GetInstance()->debugTrigger, 0) << "no play from the page yet";
     EXPECT_STREQ(page.GetButtons()[0]->GetText(), "intro");
     EXPECT_STREQ(page.GetButtons()[1]->GetText(), "outro");
     EXPECT_EQ(page.GetButtons()[1]->GetY(), 210.0f);
@@ -104,6 +105,7 @@ TEST_F(GameplayPagesTest, AButtonPerSequenceButDeathPlaysIt)
     ASSERT_TRUE(cutscenes->IsRunning()) << "Down to the second button, Activate plays it";
     ASSERT_NE(cutscenes->GetRunningSequence(), nullptr);
     EXPECT_STREQ(cutscenes->GetRunningSequence()->sequenceName, "outro");
+    EXPECT_EQ(cutscenes->debugTrigger, 1) << "the page marks its plays";
     EXPECT_FALSE(dpSequenceTrigger::Play("missing"));
 }
 

@@ -11,9 +11,19 @@
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
 // effects' blur modes round, turns the avoidance page's switches and the environment page's
 // day/night switch on and off again, moves the ocean's height to both ends of its slider and
-// back, presses the dogfight page's hidden button (out of a dogfight), and turns the file system's
-// graph and the fire-zone and cloud pages' overlays on and off (the null device's run checks each
-// press by what it left, as the page logged it). The frames it
+// back, presses the dogfight page's hidden button (out of a dogfight), turns the file system's
+// graph and the fire-zone and cloud pages' overlays on and off, presses the colour page's four
+// decal buttons and edits a colour twice, switches the follow camera tweaker's attribute set
+// there and back, moves the camera information's two sliders a step and back, presses the
+// profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
+// locations and clears the pick on empty sky, saves the follow camera tweaker's folder, turns
+// the little people page's two switches and the projectiles page's switch on and off, walks the
+// effects page's views and, by clicks, the swarm plane page's forced level and render mode round,
+// walks the hand-held camera's rotational components round, turns its graph on and off and saves
+// its modes, walks the sound page's views round, saves the HUD editor's moved element,
+// switches the scratch pad's mode twice, turns every other render switch over and back, asks
+// for the render targets' usage and edits the ocean's colour twice (the null device's run checks each press by what it left, as
+// the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
 // file). The null device's run goes through the same pages, and ends on the state hash of a
@@ -50,8 +60,12 @@ const struct
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
 // toggle, the physics tweaker's record walk, the forced blur mode, the avoidance overlay's switches
 // the day/night switch, the ocean's height, the dogfight page's hidden button, the file system's
-// graph switch and the fire-zone and cloud pages' overlay switches have been driven.
-constexpr int kLastFrame = 4866;
+// graph switch, the fire-zone and cloud pages' overlay switches, the colour page, the follow
+// camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
+// driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
+// and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
+// and the scratch pad's mode, the other render switches and the ocean's colour driven.
+constexpr int kLastFrame = 7138;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -146,7 +160,127 @@ const Press kPresses[] = {
     {"Fire Zone Info", {"Disable debug rendering", "Enable debug rendering"}},
     {"Cloud vs entity testing",
      {"Hide camera-entity tests", "Show camera-entity tests", "Hide entity-entity tests", "Show entity-entity tests"}},
+    // The mission's aircraft carry no decal set, so the player's has no colour scheme: each decal
+    // button and each step and commit of the colour edit (red up one, then down one) leave the
+    // aircraft as it was.
+    {"Color And Decals Information",
+     {"=dpColorAndDecals - decal slot 0 unchanged: the player's aircraft has no colour scheme", "Next Decal 0",
+      "=dpColorAndDecals - decal slot 1 unchanged: the player's aircraft has no colour scheme", "Next Decal 1",
+      "=dpColorAndDecals - decal slot 2 unchanged: the player's aircraft has no colour scheme", "Next Decal 2",
+      "=dpColorAndDecals - decal slot 3 unchanged: the player's aircraft has no colour scheme", "Next Decal 3",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme",
+      "=dpColorAndDecals - Diffuse Color 0 unchanged: the player's aircraft has no colour scheme"}},
+    // The field of view slider shows the live set edited: the Spitfire's, the near-ground set's
+    // after a switch, the Spitfire's again after the second.
+    {"Follow Camera Tweaker",
+     {"Field of View = 50.000", "=dpCamTweaker - editing the near ground attributes: Default_NEARGROUND",
+      "Switch attribute set being edited", "Field of View = 55.000",
+      "=dpCamTweaker - editing the current attributes: Spitfire", "Switch attribute set being edited",
+      "Field of View = 50.000"}},
+    // A Right and a Left on each slider: a step up and back (the slider names its value).
+    {"Camera Information",
+     {"Default Field of View = 50.000", "Default Field of View = 50.100", "Default Field of View = 50.000",
+      "Slew Cam Speed = 1.000", "Slew Cam Speed = 1.010", "Slew Cam Speed = 1.000"}},
+    // The profile's own difficulty pressed: the game selects its settings again, nothing changes
+    // (another would change the flight, and the state compared with the retail run's).
+    {"Difficulty", {"=dpDifficulty - profile difficulty Intermediate, game settings Intermediate", "Intermediate"}},
+    // A click on the player's aircraft selects it (the first hit location shown); two presses
+    // show the next two; a click on empty sky clears the selection.
+    {"Acekill occlusion zones",
+     {"=dpAceKillOcclusion - [Selected: Spitfire eID=0 pID=100]",
+      "=dpAceKillOcclusion - Hit location: Cockpit (COL_Cockpit) [1/7]", "Cycle hit locations",
+      "=dpAceKillOcclusion - Hit location: Engine (COL_Engine) [2/7]", "Cycle hit locations",
+      "=dpAceKillOcclusion - no selection"}},
+    // Save writes the camera folder, a file an object, under the run's design-source root.
+    {"Follow Camera Tweaker",
+     {"=Wrote database source file: design/database/global/camera/followcamerascollection.db.xml", "Save"}},
+    {"Little People Info",
+     {"Disable debug rendering", "Enable debug rendering", "Enable actor rendering", "Disable actor rendering"}},
+    // Without cloud impostors the cloud view is the last before rendering again.
+    {"Solvane Effects", {"Heap", "Modules", "Cloud: <no impostors>", "Rendering"}},
+    // Clicks (the page takes no keys): the sixth on the forced level is back where it began, the
+    // third on the render mode too; the label names what the next press sets.
+    {"Swarm Plane Information",
+     {"=dpSwarmPlane - pressed, now \"Force all planes to use LOD1\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD2\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD3\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD4\"",
+      "=dpSwarmPlane - pressed, now \"Do not force the LOD\"",
+      "=dpSwarmPlane - pressed, now \"Force all planes to use LOD0\"",
+      "=dpSwarmPlane - pressed, now \"Render Damage\"", "=dpSwarmPlane - pressed, now \"Render Without Damage\"",
+      "=dpSwarmPlane - pressed, now \"Render Plane as usual\""}},
+    {"Projectiles", {"Don't Render Bullets", "Render Bullets"}},
+    // Thirteen presses bring the current mode's components back to where they were.
+    {"Handy Cam Tweaker",
+     {"RotationalComponents (3)", "RotationalComponents (4)", "RotationalComponents (5)", "RotationalComponents (6)",
+      "RotationalComponents (7)", "RotationalComponents (8)", "RotationalComponents (9)", "RotationalComponents (10)",
+      "RotationalComponents (11)", "RotationalComponents (12)", "RotationalComponents (0)", "RotationalComponents (1)",
+      "RotationalComponents (2)", "Disable camera change graph", "Render camera change graph",
+      "=Wrote database source file: design/common/database/cameraeffects.db.xml", "Save"}},
+    // Seven views: the music controls only in the fourth, the engine sliders in the fifth, the
+    // seventh press back to the first with none shown.
+    {"Sound Information",
+     {"=dpSoundInfo - view 1: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 2: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 3: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 4: 6 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 5: 0 music and 3 engine control(s) shown", "View",
+      "=dpSoundInfo - view 6: 0 music and 0 engine control(s) shown", "View",
+      "=dpSoundInfo - view 0: 0 music and 0 engine control(s) shown", "View"}},
+    {"HUD Editor", {"=Wrote database source file: design/database/global/hud/editormarkers.ring.db.xml", "Save to database"}},
+    {"Scratch Pad", {"=dpScratchPad - mode 0", "Switch Mode", "=dpScratchPad - mode 1", "Switch Mode"}},
+    // Each switch over and back (the label names the state after the press; the normal map
+    // overdraw starts off); the usage is logged a frame after the targets are counted.
+    {"Render Information",
+     {"Plane shadow rendering disabled", "Plane shadow rendering enabled", "Terrain rendering disabled",
+      "Terrain rendering enabled", "Terrain normal map overdraw enabled", "Terrain normal map overdraw disabled",
+      "Cityscape rendering disabled", "Cityscape rendering enabled", "Plane body rendering disabled",
+      "Plane body rendering enabled", "Landmark rendering disabled", "Landmark rendering enabled",
+      "Vehicle rendering disabled", "Vehicle rendering enabled", "Flak Guns rendering disabled",
+      "Flak Guns rendering enabled", "Weapons rendering disabled", "Weapons rendering enabled",
+      "Infantry rendering disabled", "Infantry rendering enabled", "Sky rendering disabled", "Sky rendering enabled",
+      "Print Render Target Usage", "=Render Target Stats:"}},
+    // The edit starts from the ocean's live colour (0.12, 0.22, 0.29, 1 taken as 30, 56, 73, 255):
+    // red one up, committed, then one down, committed (the step and the commit each write it).
+    {"Water",
+     {"=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000",
+      "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000"}},
 };
+
+// The value of the named attribute between the opener's first place and the next closer ("" when
+// there is none).
+std::string SavedAttributeAfter(const std::string& text, const std::string& opener, const std::string& closer,
+                                const std::string& attribute)
+{
+    const size_t begin = text.find(opener);
+    if (begin == std::string::npos)
+        return "";
+    const std::string key = "<dbAttribute name=\"" + attribute + "\" value=\"";
+    const size_t at = text.find(key, begin);
+    if (at == std::string::npos || at > text.find(closer, begin))
+        return "";
+    const size_t value = at + key.size();
+    return text.substr(value, text.find('"', value) - value);
+}
+
+// The value of the named attribute in the saved collection's element whose "Name" is the given
+// one ("" when there is none).
+std::string SavedCameraAttribute(const std::string& text, const std::string& camera, const std::string& attribute)
+{
+    const size_t name = text.find("<dbAttribute name=\"Name\" value=\"" + camera + "\" />");
+    const size_t element = name != std::string::npos ? text.rfind("<dbVectorElement ", name) : std::string::npos;
+    if (element == std::string::npos)
+        return "";
+    const std::string key = "<dbAttribute name=\"" + attribute + "\" value=\"";
+    const size_t at = text.find(key, element);
+    const size_t end = text.find("</dbVectorElement>", element);
+    if (at == std::string::npos || at > end)
+        return "";
+    const size_t begin = at + key.size();
+    return text.substr(begin, text.find('"', begin) - begin);
+}
 std::vector<std::string> PressLines()
 {
     std::vector<std::string> lines;
@@ -249,7 +383,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
 {
     twScopedTempDir directory;
     const std::string frames = "-frames " + std::to_string(kLastFrame + 10);
-    const twGameRun development = PagesRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 240);
+    const twGameRun development =
+        PagesRun("null", "-serve 127.0.0.1 -forcecd", frames + " -designsource design", "null.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame + 10));
     std::vector<std::string> sequence = PageSequence();
     sequence.push_back("twDebugPageManager - overlay hidden");
@@ -262,7 +397,10 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     for (const char* page : {"Waypoint Information", "Handy Cam Tweaker", "Render Information", "Toggle HUD", "Toggle HUD",
                              "AI Plane Physics Tweaker", "Full Screen Effects", "AI Avoidance Info",
                              "Environment Information", "Water", "Dogfighting", "File System", "Fire Zone Info",
-                             "Cloud vs entity testing"})
+                             "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
+                             "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
+                             "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
+                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information", "Water"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");
@@ -272,6 +410,24 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     // Out of a dogfight the page hides its one button: the press on it does nothing.
     EXPECT_EQ(development.log.find("twDebugPage - \"Dogfighting\" activated"), std::string::npos);
+    // The saved collection holds the field of view the tweaker showed for each set it edited.
+    const std::string saved = twReadFile("design/database/global/camera/followcamerascollection.db.xml");
+    EXPECT_EQ(SavedCameraAttribute(saved, "Spitfire", "Fov"), "50");
+    EXPECT_EQ(SavedCameraAttribute(saved, "Default_NEARGROUND", "Fov"), "55");
+    // The hand-held camera's modes as one file: the current mode's components as they ended.
+    const std::string modes = twReadFile("design/common/database/cameraeffects.db.xml");
+    EXPECT_EQ(SavedAttributeAfter(modes, "<dbNamedObject name=\"Default\" type=\"gfxHandyCamMode\">", "</dbNamedObject>",
+                                  "RotationalComponents"),
+              "2");
+    // The HUD element where the group move left it: twenty Lefts and twelve Ups of 0.002 of the
+    // screen from (85, 64) on the wide screen.
+    const std::string hud = twReadFile("design/database/global/hud/editormarkers.ring.db.xml");
+    const auto coordinate = [&](const char* axis) {
+        const std::string value = SavedAttributeAfter(hud, "<dbAttribute name=\"Position_Widescreen\">", "</dbAttribute>", axis);
+        return value.empty() ? -1.0 : std::strtod(value.c_str(), nullptr);
+    };
+    EXPECT_NEAR(coordinate("x"), 81.0, 1e-3);
+    EXPECT_NEAR(coordinate("y"), 61.6, 1e-3);
     EXPECT_EQ(PagesErrorLines(development.log), "");
     EXPECT_EQ(development.log.find("aiRoadAndRailMap:"), std::string::npos) << "the network's ids are all good";
     const twGameRun retail = PagesRun("null", "", frames, "retail.txt", 240);

@@ -14,6 +14,7 @@
 #include "Graphics/Simulation/Cameras/GFX_FollowPlaneCamera.h"
 #include "Metagame/State/ME_GameState.h"
 #include "SL_Camera.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -155,6 +156,9 @@ void dpCamTweaker::SwitchAttributeSet()
 {
     m_editingNormal = !m_editingNormal;
     Bind();
+    const gfxFollowPlaneCameraManipulatorDB* set = EditedSet();
+    crLog_Info("dpCamTweaker - editing the %s attributes: %s\n", m_editingNormal ? "current" : "near ground",
+               set != nullptr ? set->Name.c_str() : "<none>");
 }
 
 namespace
@@ -179,6 +183,8 @@ void dpCam_EnterSlewCameraWhenFrameStepping()
 void dpCamTweaker::OnActivate()
 {
     ConnectInput();
+    // The page is made before the follow camera: the sliders take its live sets when it opens.
+    Bind();
     dpCam_LeaveSlewCamera();
     if (gfxCamera_GetBlender() != nullptr && gfxCamera_GetDominantManipulator() != kTweakerFollowSlot)
         gfxCamera_BlendToManipulator(kTweakerFollowSlot, 0.0f, 6);

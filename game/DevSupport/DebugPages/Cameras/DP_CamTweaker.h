@@ -28,6 +28,8 @@ public:
     dpCamTweaker();
 
     void Render() override;
+    // Binds the sliders to the live sets (the page is made before the follow camera), leaves the
+    // slew camera and blends to the follow camera.
     void OnActivate() override;
     void OnDeactivate() override;
 

@@ -11,6 +11,7 @@
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "PHY_CollisionModelPrototype.h"
+#include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
 
 namespace
@@ -69,12 +70,23 @@ dpAceKillOcclusion::dpAceKillOcclusion()
 {
     m_hitLocationButton = new twDebugControlButton("Cycle hit locations");
     m_hitLocationButton->SetPosition({50.0f, 50.0f});
-    m_hitLocationButton->SetCallback([](void* page) { ++static_cast<dpAceKillOcclusion*>(page)->m_hitLocation; },
-                                     this);
+    m_hitLocationButton->SetCallback(
+        [](void* data) {
+            dpAceKillOcclusion* page = static_cast<dpAceKillOcclusion*>(data);
+            ++page->m_hitLocation;
+            page->LogShownLine(1);
+        },
+        this);
     AddControl(m_hitLocationButton);
     m_zoneButton = new twDebugControlButton("Cycle occlusion zones");
     m_zoneButton->SetPosition({50.0f, 80.0f});
-    m_zoneButton->SetCallback([](void* page) { ++static_cast<dpAceKillOcclusion*>(page)->m_zone; }, this);
+    m_zoneButton->SetCallback(
+        [](void* data) {
+            dpAceKillOcclusion* page = static_cast<dpAceKillOcclusion*>(data);
+            ++page->m_zone;
+            page->LogShownLine(2);
+        },
+        this);
     AddControl(m_zoneButton);
 }
 
@@ -103,8 +115,18 @@ void dpAceKillOcclusion::Select(int32_t entityId)
     {
         m_hitLocation = 0;
         m_zone = 0;
+        m_selected = entityId;
+        LogShownLine(0);
     }
-    m_selected = entityId;
+}
+
+void dpAceKillOcclusion::LogShownLine(size_t line)
+{
+    const Layout layout = BuildLayout();
+    if (line < layout.lines.size())
+        crLog_Info("dpAceKillOcclusion - %s\n", layout.lines[line].text.c_str());
+    else if (m_selected < 0)
+        crLog_Info("dpAceKillOcclusion - no selection\n");
 }
 
 void dpAceKillOcclusion::Pick(int32_t aircraftUnderMouse, bool overControl, bool leftPressed)

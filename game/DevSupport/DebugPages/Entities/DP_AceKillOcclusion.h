@@ -3,6 +3,7 @@
 // time and, of the shown one, its occlusion zones (the regions from which that target counts as
 // hidden), with the meaning of the zones' face ids. The selection lasts while the page is closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
                                   const uint32_t setColours[2]);
 
 private:
+    // Logs the layout's line (0 the selection, 1 the hit location, 2 the zone) as shown.
+    void LogShownLine(size_t line);
+
     int32_t m_hovered = -1;
     int32_t m_selected = -1;
     uint32_t m_hitLocation = 0;

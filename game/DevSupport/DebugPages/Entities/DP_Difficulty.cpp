@@ -4,6 +4,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -38,6 +39,9 @@ void dpDifficulty::Choose(int32_t difficulty)
     profiles->GetProfile()->SetDifficulty(difficulty);
     if (s_dpDifficultySelect != nullptr)
         s_dpDifficultySelect();
+    const meGameState* state = meGameState::GetInstance();
+    crLog_Info("dpDifficulty - profile difficulty %s, game settings %s\n", CurrentName(),
+               state != nullptr && state->GetDifficultyRecord() != nullptr ? state->GetDifficultyLevelName() : "<none>");
 }
 
 const char* dpDifficulty::CurrentName()

@@ -27,5 +27,8 @@ dpSequenceTrigger::dpSequenceTrigger() : twDebugPage("Sequence Trigger", "Tarnwi
 bool dpSequenceTrigger::Play(const char* name)
 {
     aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance();
-    return cutscenes != nullptr && cutscenes->PlaySequence(name, 2, true, false, nullptr, false, false, true, true);
+    if (cutscenes == nullptr)
+        return false;
+    cutscenes->debugTrigger = 1;
+    return cutscenes->PlaySequence(name, 2, true, false, nullptr, false, false, true, true);
 }

@@ -17,6 +17,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 #include "Effects/Particles/System/SL_ParticleSystem.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
 #include "Utility/EN_Environment.h"
 
@@ -54,6 +55,7 @@ void dpScratchPad_SwitchMode(void* page)
 {
     dpScratchPad* pad = static_cast<dpScratchPad*>(page);
     pad->SetMode(pad->GetMode() == 1 ? 0 : 1);
+    crLog_Info("dpScratchPad - mode %d\n", int(pad->GetMode()));
 }
 }  // namespace
 

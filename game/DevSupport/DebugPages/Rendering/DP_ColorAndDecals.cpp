@@ -5,6 +5,7 @@
 #include "DevSupport/TW_DebugDrawing.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -80,21 +81,40 @@ void dpColorAndDecals::NextDecal(int32_t slot)
 {
     gfxPlaneColorScheme* scheme = PlayerScheme();
     gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
-    if (scheme == nullptr || services == nullptr || slot < 0 || slot >= 4 || services->GetDecalCount(*scheme) <= slot)
+    if (slot < 0 || slot >= 4)
         return;
+    if (scheme == nullptr || services == nullptr)
+    {
+        crLog_Info("dpColorAndDecals - decal slot %d unchanged: the player's aircraft has no colour scheme\n", int(slot));
+        return;
+    }
+    const int32_t slots = services->GetDecalCount(*scheme);
     const int32_t textures = gfxPlaneColorAndDecals_GetDecalTextureCount();
-    if (textures <= 0)
+    if (slots <= slot || textures <= 0)
+    {
+        crLog_Info("dpColorAndDecals - decal slot %d unchanged (%d slot(s), %d texture(s))\n", int(slot), int(slots),
+                   int(textures));
         return;
+    }
     s_decalCounters[slot] = (s_decalCounters[slot] + 1) % textures;
     services->SetDecal(*scheme, slot, s_decalCounters[slot]);
+    crLog_Info("dpColorAndDecals - decal slot %d: texture %d of %d\n", int(slot), int(s_decalCounters[slot]), int(textures));
 }
 
 void dpColorAndDecals::SetColour(int32_t index, uint32_t colour)
 {
     gfxPlaneColorScheme* scheme = PlayerScheme();
     gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
-    if (scheme == nullptr || services == nullptr || index < 0 || index >= 3)
+    if (index < 0 || index >= 3)
         return;
+    if (scheme == nullptr || services == nullptr)
+    {
+        crLog_Info("dpColorAndDecals - Diffuse Color %d unchanged: the player's aircraft has no colour scheme\n", int(index));
+        return;
+    }
     const maVector4D floats = twDebugColour_ToFloats(colour);
     services->SetColour(*scheme, index, maVector3D(floats.x, floats.y, floats.z));
+    const maVector3D& stored = scheme->GetColor(index);
+    crLog_Info("dpColorAndDecals - Diffuse Color %d: %.4f %.4f %.4f\n", int(index), double(stored.x), double(stored.y),
+               double(stored.z));
 }

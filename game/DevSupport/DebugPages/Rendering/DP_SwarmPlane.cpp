@@ -13,6 +13,7 @@
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Profiling/CR_Profiler.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -111,6 +112,8 @@ dpSwarmPlane::dpSwarmPlane() : twDebugPage("Swarm Plane Information", "Tarnwing"
                 table.press();
                 dpSwarmPlane_ApplySettings();
                 dpSwarm_Relabel(entry->button, table);
+                // The page takes no keys: a click presses a row, and the log names what it left.
+                crLog_Info("dpSwarmPlane - pressed, now \"%s\"\n", entry->button->GetText());
             }, &m_rowButtons.back());
             dpSwarm_Relabel(button, k_swarmRows[row]);
         }

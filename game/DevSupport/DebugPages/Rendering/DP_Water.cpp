@@ -7,6 +7,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_Water.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -45,10 +46,26 @@ dpWater::dpWater() : twDebugPage("Water", "Tarnwing", twDebugPage::kInputFlag)
     }
 }
 
+void dpWater::OnActivate()
+{
+    twDebugPage::OnActivate();
+    m_colour->SetColor(twDebugColour_FromFloats(gfxOcean::GetWaterColour()));
+    if (const gfxOceanSettings* settings = dpWater_Settings())
+    {
+        m_scale->SetValue(settings->NoiseScale);
+        m_strength->SetValue(settings->NoiseStrength);
+        m_speed->SetValue(settings->AnimationSpeed);
+    }
+    m_height->SetValue(gfxOcean::GetHeight());
+}
+
 void dpWater::SetOceanColour(uint32_t colour)
 {
     const maVector4D floats = twDebugColour_ToFloats(colour);
     gfxOcean::SetWaterColour(floats.x, floats.y, floats.z, floats.w);
+    const maVector4D stored = gfxOcean::GetWaterColour();
+    crLog_Info("dpWater - ocean colour %.4f %.4f %.4f %.4f\n", double(stored.x), double(stored.y), double(stored.z),
+               double(stored.w));
 }
 
 void dpWater::OnSlider(twDebugControlFloat* control, void* data)

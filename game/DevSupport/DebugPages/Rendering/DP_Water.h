@@ -19,6 +19,9 @@ public:
     dpWater();
 
     void Render() override;
+    // The base, then every control from the live ocean (the page is made before the level's
+    // water: its values at construction are stale).
+    void OnActivate() override;
 
     // What the controls write.
     void SetOceanColour(uint32_t colour);

@@ -8,6 +8,7 @@
 #include "Sound/SNV_Mixer.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_SpeechManager.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -84,6 +85,11 @@ void dpSoundInfo::NextView()
 {
     s_soundView = (s_soundView + 1) % kViewCount;
     ShowViewControls();
+    const auto shown = [](const std::vector<twDebugControl*>& controls) {
+        return int(std::count_if(controls.begin(), controls.end(), [](const twDebugControl* c) { return !c->IsHidden(); }));
+    };
+    crLog_Info("dpSoundInfo - view %d: %d music and %d engine control(s) shown\n", int(s_soundView),
+               shown(m_musicControls), shown(m_engineControls));
 }
 
 void dpSoundInfo::ShowViewControls()

@@ -61,6 +61,27 @@ TEST_F(WaterPageTest, ControlsStartFromTheRecordAndWriteIt)
     }
 }
 
+// The loader makes the page before the level's water starts: opening it takes the live values,
+// so a colour edit starts from the ocean's colour and a slider leaving the focus writes back the
+// value it read.
+TEST_F(WaterPageTest, ThePageMadeBeforeTheWaterTakesItsValuesWhenItOpens)
+{
+    gfxWater::Shutdown();
+    dpWater page;
+    EXPECT_EQ(page.GetColour()->GetColor(), 0x00000000u);
+    EXPECT_EQ(page.GetScale()->GetValue(), 0.0f);
+    m_ocean.WaterColor = maVector4D(0.5f, 0.25f, 1.0f, 1.0f);
+    gfxWater::Startup(false, &m_ocean, &m_shiny);
+    page.Open();
+    EXPECT_EQ(page.GetColour()->GetColor(), 0x7F3FFFFFu);
+    EXPECT_EQ(page.GetOceanHeight()->GetValue(), 12.0f);
+    EXPECT_NEAR(page.GetScale()->GetValue(), 0.07f, 1e-5f);
+    EXPECT_NEAR(page.GetAnimationSpeed()->GetValue(), 1.4f, 1e-5f);
+    Edit(page.GetScale(), page.GetScale()->GetValue());
+    EXPECT_NEAR(m_ocean.NoiseScale, 0.07f, 1e-5f);
+    page.Close();
+}
+
 TEST_F(WaterPageTest, ColoursAndLines)
 {
     dpWater page;
