@@ -1282,6 +1282,11 @@ int32_t JobSystem_GetWorkerThreadCount()
     return manager != nullptr ? ProcessorCount() : 1;
 }
 
+bool JobSystem_IsWorkerThread()
+{
+    return t_worker != nullptr;
+}
+
 uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBase, void* scratch, bool immediateOnly,
                                  std::atomic<bool>* busy, bool shortWait)
 {
