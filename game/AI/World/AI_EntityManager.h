@@ -264,8 +264,14 @@ private:
     std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
     utlAlignedBoxTree* m_occupancyTree = nullptr;
     aiOccupancyTreeWriter m_occupancyWriter;
-    // This frame's occupancy record of each active entity, by its place in the active list.
-    std::vector<aiEntityOccupancyData> m_occupancyRecords;
+    // This frame's occupancy box of each active entity, by its place in the active list, and
+    // whether its node was written.
+    struct OccupancyBox
+    {
+        float box[6];
+        bool written;
+    };
+    std::vector<OccupancyBox> m_occupancyBoxes;
     vnPipe m_remoteCallView = {};
     vnPipe m_entityModifyView = {};
     // Set up and torn down with the manager (AI_EntityUpdate.cpp).

@@ -601,23 +601,29 @@ void aiEntityManager::RewriteOccupancyTree()
 {
     if (m_occupancyTree == nullptr)
         return;
-    // The active entities with a collision model are in the tree, with this frame's record: the
-    // records made by blocks on the job workers, then added in the list's order.
+    // The active entities with a collision model are in the tree, with this frame's record: each
+    // entity's node written by blocks on the job workers, then the nodes appended in the list's
+    // order.
     m_activeList.Refresh();
     const std::vector<aiEntity*>& entities = m_activeList.GetEntities();
-    m_occupancyRecords.resize(entities.size());
+    m_occupancyBoxes.resize(entities.size());
+    m_occupancyWriter.Begin(m_occupancyTree);
     JobSystem_ForEachTask("aiEntityManager occupancy records", aiUpdate_EntityBlocks(entities.size()),
                           [&](uint32_t block)
                           {
                               const size_t end = std::min(entities.size(), size_t(block + 1) * aiUpdate_EntitiesPerBlock);
                               for (size_t i = size_t(block) * aiUpdate_EntitiesPerBlock; i < end; ++i)
-                                  if (entities[i]->GetCollisionModel() != nullptr)
-                                      m_occupancyRecords[i] = aiQueryManager::MakeOccupancy(*entities[i]);
+                              {
+                                  OccupancyBox& written = m_occupancyBoxes[i];
+                                  written.written = entities[i]->GetCollisionModel() != nullptr &&
+                                                    m_occupancyWriter.Write(entities[i]->GetOccupancyNodeID(),
+                                                                            aiQueryManager::MakeOccupancy(*entities[i]),
+                                                                            written.box);
+                              }
                           });
-    m_occupancyWriter.Begin(m_occupancyTree);
     for (size_t i = 0; i < entities.size(); ++i)
-        if (entities[i]->GetCollisionModel() != nullptr)
-            m_occupancyWriter.Add(entities[i]->GetOccupancyNodeID(), m_occupancyRecords[i]);
+        if (m_occupancyBoxes[i].written)
+            m_occupancyWriter.Append(entities[i]->GetOccupancyNodeID(), m_occupancyBoxes[i].box);
     m_occupancyWriter.Finish();
 }
 
