@@ -3,6 +3,7 @@
 #include "PHY_VectorOps.h"
 
 #include "Job/JOB_Batch.h"
+#include "Job/JOB_Tasks.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
 
@@ -675,15 +676,32 @@ void phyScene::SolveContacts(float restitution)
     }
 }
 
+template <class Step> void phyScene::ForEachBodyBlock(const char* name, const Step& step)
+{
+    constexpr uint32_t kBodiesPerBlock = 512;
+    const uint32_t count = actorCount;
+    JobSystem_ForEachTask(name, (count + kBodiesPerBlock - 1) / kBodiesPerBlock,
+                          [&](uint32_t block)
+                          {
+                              const uint32_t end = std::min(count, (block + 1) * kBodiesPerBlock);
+                              for (uint32_t i = block * kBodiesPerBlock; i < end; ++i)
+                                  step(i);
+                          });
+}
+
 void phyScene::Simulate(float dt)
 {
     // 1. Narrow phase over the listed pairs.
     NarrowPhase();
 
-    // 2. Undo the jobs' prediction.
-    for (uint32_t i = 0; i < actorCount; ++i)
-        if (dynamicFlags[i] != 0 && actors[i].body.awake)
-            actors[i].body.RestoreBackup();
+    // 2. Undo the jobs' prediction. The per-body steps touch their own body alone: blocks of
+    // bodies go to the job workers.
+    ForEachBodyBlock("phyScene restore",
+                     [this](uint32_t i)
+                     {
+                         if (dynamicFlags[i] != 0 && actors[i].body.awake)
+                             actors[i].body.RestoreBackup();
+                     });
 
     // 3. Collision phase, then wake-ups.
     for (int iteration = 0; iteration < 4; ++iteration)
@@ -708,12 +726,15 @@ void phyScene::Simulate(float dt)
     }
 
     // 4, 5. Velocities, then forces cleared.
-    for (uint32_t i = 0; i < actorCount; ++i)
-        if (dynamicFlags[i] != 0)
-            actors[i].body.IntegrateVelocity(dt);
-    for (uint32_t i = 0; i < actorCount; ++i)
-        if (dynamicFlags[i] != 0)
-            actors[i].body.ClearForces();
+    ForEachBodyBlock("phyScene velocities",
+                     [this, dt](uint32_t i)
+                     {
+                         if (dynamicFlags[i] != 0)
+                         {
+                             actors[i].body.IntegrateVelocity(dt);
+                             actors[i].body.ClearForces();
+                         }
+                     });
 
     // 6. Contact phase, twice, restitution ramped to 0.
     for (int pass = 0; pass < 2; ++pass)
@@ -735,9 +756,12 @@ void phyScene::Simulate(float dt)
         phyDrops_Add(phyDrop_ScenePairs, pairs.dropped);
     pairs.dropped = 0;
     phyDrops_EndStep();
-    for (uint32_t i = 0; i < actorCount; ++i)
-        if (dynamicFlags[i] != 0 && (actors[i].GetFlags() & phyActorFlags_Kinematic) == 0)
-            actors[i].body.IntegratePosition(dt);
+    ForEachBodyBlock("phyScene positions",
+                     [this, dt](uint32_t i)
+                     {
+                         if (dynamicFlags[i] != 0 && (actors[i].GetFlags() & phyActorFlags_Kinematic) == 0)
+                             actors[i].body.IntegratePosition(dt);
+                     });
 
     // 9. One contact notification per contact, in order.
     for (uint32_t i = 0; i < contacts.count; ++i)

@@ -169,6 +169,9 @@ public:
 private:
     void NarrowPhase();
     void SolveContacts(float restitution);
+    // step(i) for every actor index, in blocks shared among the job workers: a step may touch
+    // only actor i.
+    template <class Step> void ForEachBodyBlock(const char* name, const Step& step);
     int32_t IndexOf(const phyActor* actor) const;
 
     float timeStep = 0.0f;

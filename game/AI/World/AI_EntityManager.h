@@ -206,6 +206,8 @@ public:
 
 private:
     void UpdateCollisionModelsAndOccupancy(float timeStep);
+    // One entity's collision model follows its physics (or its body, which then moves it).
+    void UpdateCollisionModel(aiEntity& entity, float timeStep);
     void RebuildFrameVectors();
     void UpdateDeaths();
     void MarkDead(aiEntity& entity);
@@ -262,6 +264,14 @@ private:
     std::unique_ptr<aiSwarmActorBridge> m_swarmBridge;
     utlAlignedBoxTree* m_occupancyTree = nullptr;
     aiOccupancyTreeWriter m_occupancyWriter;
+    // This frame's occupancy box of each active entity, by its place in the active list, and
+    // whether its node was written.
+    struct OccupancyBox
+    {
+        float box[6];
+        bool written;
+    };
+    std::vector<OccupancyBox> m_occupancyBoxes;
     vnPipe m_remoteCallView = {};
     vnPipe m_entityModifyView = {};
     // Set up and torn down with the manager (AI_EntityUpdate.cpp).

@@ -22,18 +22,35 @@ void aiOccupancyTreeWriter::Begin(utlAlignedBoxTree* tree)
 
 bool aiOccupancyTreeWriter::Add(uint16_t node, const aiEntityOccupancyData& record)
 {
+    float box[6];
+    if (!Write(node, record, box))
+        return false;
+    Append(node, box);
+    return true;
+}
+
+bool aiOccupancyTreeWriter::Write(uint16_t node, const aiEntityOccupancyData& record, float box[6]) const
+{
     if (m_tree == nullptr || node >= m_tree->nodeCount)
         return false;
     *static_cast<aiEntityOccupancyData*>(utlAlignedBoxTree_GetUserData(m_tree, node)) = record;
     const float r = record.radius;
-    const float box[6] = {record.position.x - r, record.position.y - r, record.position.z - r,
-                          record.position.x + r, record.position.y + r, record.position.z + r};
+    box[0] = record.position.x - r;
+    box[1] = record.position.y - r;
+    box[2] = record.position.z - r;
+    box[3] = record.position.x + r;
+    box[4] = record.position.y + r;
+    box[5] = record.position.z + r;
     utlAlignedBoxTreeNode& tree = m_tree->nodes[node];
     std::copy_n(box, 6, tree.box);
     tree.removed = 0;
+    return true;
+}
+
+void aiOccupancyTreeWriter::Append(uint16_t node, const float box[6])
+{
     m_nodes.push_back(node);
     m_boxes.insert(m_boxes.end(), box, box + 6);
-    return true;
 }
 
 void aiOccupancyTreeWriter::Finish()

@@ -42,6 +42,8 @@ typedef utlVisitor<unsigned char, aiEntityOccupancyData*> aiOccupancyVisitor;
 
 // Rewrites an occupancy tree: Begin takes every node out, Add puts one back with its record and
 // the box of its position grown by its radius, Finish links the nodes put back in median order.
+// Add is Write (the node's record and box, nothing shared: nodes may be written from several
+// threads at once) then Append (the node's place in the link, in the order of the calls).
 // Keeps its scratch arrays between rewrites.
 class aiOccupancyTreeWriter
 {
@@ -49,6 +51,9 @@ public:
     void Begin(utlAlignedBoxTree* tree);
     // False when the node lies outside the tree.
     bool Add(uint16_t node, const aiEntityOccupancyData& record);
+    // False, with nothing written, when the node lies outside the tree; box gets the node's box.
+    bool Write(uint16_t node, const aiEntityOccupancyData& record, float box[6]) const;
+    void Append(uint16_t node, const float box[6]);
     void Finish();
 
 private:

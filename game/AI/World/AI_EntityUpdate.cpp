@@ -43,6 +43,7 @@
 #include "Containers/UTL_AABBTree.h"
 #include "Core/CO_TimeManager.h"
 #include "Job/JOB_Batch.h"
+#include "Job/JOB_Tasks.h"
 #include "Job/JOB_Wait.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -193,6 +194,11 @@ int32_t aiUpdate_JobCount(int32_t total, int32_t perJob)
     if (total <= 0 || perJob <= 0)
         return 0;
     return int32_t((int64_t(total) + perJob - 1) / perJob);
+}
+
+uint32_t aiUpdate_EntityBlocks(size_t entities)
+{
+    return uint32_t((entities + aiUpdate_EntitiesPerBlock - 1) / aiUpdate_EntitiesPerBlock);
 }
 
 aiUpdateJobRange aiUpdate_JobRange(int32_t job, int32_t perJob, int32_t total)
@@ -559,37 +565,65 @@ void aiEntityManager::PublishFrameConstants(float, float playerTimeStep)
 void aiEntityManager::UpdateCollisionModelsAndOccupancy(float timeStep)
 {
     m_activeList.Refresh();
-    for (aiEntity* entity : m_activeList.GetEntities())
-    {
-        cnCollisionModel* model = entity->GetCollisionModel();
-        if (model == nullptr)
-            continue;
-        const int32_t type = entity->currentType;
-        if (type == aiEntityType_Building || type == aiEntityType_LandMark || type == aiEntityType_FlakGun ||
-            type == aiEntityType_Spotlight)
-            continue;
-        auto* physics = static_cast<aiPhysics*>(GetComponent(*entity, aiEntityComponentType_Physics));
-        if (physics == nullptr)
-            continue;
-        const aiPhysicsState& state = physics->m_trajectory;
-        const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
-        const bool alive = !entity->IsDeadOrDying();
-        if (model->Update(timeStep, state.m_position, state.m_orientation, velocity, alive))
-            entity->SyncFromCollisionModel(*physics);
-    }
+    // Each entity's model, body and physics record are its own: blocks of entities go to the job
+    // workers.
+    const std::vector<aiEntity*>& entities = m_activeList.GetEntities();
+    JobSystem_ForEachTask("aiEntityManager collision models", aiUpdate_EntityBlocks(entities.size()),
+                          [&](uint32_t block)
+                          {
+                              const size_t end = std::min(entities.size(), size_t(block + 1) * aiUpdate_EntitiesPerBlock);
+                              for (size_t i = size_t(block) * aiUpdate_EntitiesPerBlock; i < end; ++i)
+                                  UpdateCollisionModel(*entities[i], timeStep);
+                          });
     RewriteOccupancyTree();
+}
+
+void aiEntityManager::UpdateCollisionModel(aiEntity& entity, float timeStep)
+{
+    cnCollisionModel* model = entity.GetCollisionModel();
+    if (model == nullptr)
+        return;
+    const int32_t type = entity.currentType;
+    if (type == aiEntityType_Building || type == aiEntityType_LandMark || type == aiEntityType_FlakGun ||
+        type == aiEntityType_Spotlight)
+        return;
+    auto* physics = static_cast<aiPhysics*>(GetComponent(entity, aiEntityComponentType_Physics));
+    if (physics == nullptr)
+        return;
+    const aiPhysicsState& state = physics->m_trajectory;
+    const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
+    const bool alive = !entity.IsDeadOrDying();
+    if (model->Update(timeStep, state.m_position, state.m_orientation, velocity, alive))
+        entity.SyncFromCollisionModel(*physics);
 }
 
 void aiEntityManager::RewriteOccupancyTree()
 {
     if (m_occupancyTree == nullptr)
         return;
-    // The active entities with a collision model are in the tree, with this frame's record.
+    // The active entities with a collision model are in the tree, with this frame's record: each
+    // entity's node written by blocks on the job workers, then the nodes appended in the list's
+    // order.
     m_activeList.Refresh();
+    const std::vector<aiEntity*>& entities = m_activeList.GetEntities();
+    m_occupancyBoxes.resize(entities.size());
     m_occupancyWriter.Begin(m_occupancyTree);
-    for (aiEntity* entity : m_activeList.GetEntities())
-        if (entity->GetCollisionModel() != nullptr)
-            m_occupancyWriter.Add(entity->GetOccupancyNodeID(), aiQueryManager::MakeOccupancy(*entity));
+    JobSystem_ForEachTask("aiEntityManager occupancy records", aiUpdate_EntityBlocks(entities.size()),
+                          [&](uint32_t block)
+                          {
+                              const size_t end = std::min(entities.size(), size_t(block + 1) * aiUpdate_EntitiesPerBlock);
+                              for (size_t i = size_t(block) * aiUpdate_EntitiesPerBlock; i < end; ++i)
+                              {
+                                  OccupancyBox& written = m_occupancyBoxes[i];
+                                  written.written = entities[i]->GetCollisionModel() != nullptr &&
+                                                    m_occupancyWriter.Write(entities[i]->GetOccupancyNodeID(),
+                                                                            aiQueryManager::MakeOccupancy(*entities[i]),
+                                                                            written.box);
+                              }
+                          });
+    for (size_t i = 0; i < entities.size(); ++i)
+        if (m_occupancyBoxes[i].written)
+            m_occupancyWriter.Append(entities[i]->GetOccupancyNodeID(), m_occupancyBoxes[i].box);
     m_occupancyWriter.Finish();
 }
 

@@ -5,6 +5,7 @@
 // compiled operations. The update itself is aiEntityManager::Update1 / Update2 and the
 // stage builders (AI_EntityManager.h).
 
+#include <cstddef>
 #include <cstdint>
 
 struct vnPipe;
@@ -71,6 +72,10 @@ int32_t aiUpdate_CollisionEntitiesPerJob(int32_t capacity, int32_t elementSize, 
 int32_t aiUpdate_AvoidanceEntitiesPerJob(int32_t nodeCount, int32_t nodeStride, int32_t elementSize);
 // ceil(total / perJob); 0 for no entities.
 int32_t aiUpdate_JobCount(int32_t total, int32_t perJob);
+// The main thread's per-entity steps shared among the job workers go in blocks of this many
+// entities of the active list: ceil(entities / aiUpdate_EntitiesPerBlock) blocks.
+constexpr size_t aiUpdate_EntitiesPerBlock = 256;
+uint32_t aiUpdate_EntityBlocks(size_t entities);
 // Job i covers [first, first + count): the last one only what is left.
 struct aiUpdateJobRange
 {

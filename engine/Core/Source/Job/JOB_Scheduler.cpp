@@ -63,10 +63,11 @@ uint32_t StripeLeft(uint64_t word, bool immediateOnly)
     return next < end ? end - next : 0;
 }
 
+// The processors the process may run on: a run pinned with taskset gets a worker per CPU of its
+// mask, not one per processor of the machine.
 int32_t ProcessorCount()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int32_t>(n) : 1;
+    return syProcessor_GetAvailableCount();
 }
 
 int32_t EngineStackSize(int32_t requested)
@@ -1280,6 +1281,11 @@ int32_t JobSystem_GetWorkerThreadCount()
     if (manager != nullptr && manager->GetSettings().workerThreadCount > 0)
         return manager->GetSettings().workerThreadCount;
     return manager != nullptr ? ProcessorCount() : 1;
+}
+
+bool JobSystem_IsWorkerThread()
+{
+    return t_worker != nullptr;
 }
 
 uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBase, void* scratch, bool immediateOnly,

@@ -304,6 +304,8 @@ void JobSystem_WaitForChain(JobChain* chain);
 void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
 // The running system's worker count; the configured one (1 by default) when stopped.
 int32_t JobSystem_GetWorkerThreadCount();
+// Whether the calling thread is one of the job system's workers.
+bool JobSystem_IsWorkerThread();
 // Pops one command and runs it on the calling thread; the command's job count, 0 when none.
 uint32_t JobSystem_RunOneCommand(JobCommandQueue* queue, int32_t threadNumberBase, void* scratch, bool immediateOnly,
                                  std::atomic<bool>* busy, bool shortWait);

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -640,4 +642,50 @@ TEST_F(SceneTest, SceneSteppedOnWorkersManyFrames)
         EXPECT_GT(box->body.position.y, -0.5f); // resting on the ground, not through it
         EXPECT_LT(box->body.position.y, 2.0f);
     }
+}
+
+// A scene of more bodies than one block of the per-body steps: the steps are shared among the
+// workers, and the bodies end the same on one worker and on four (also run under
+// ThreadSanitizer).
+TEST_F(SceneTest, LargeScenesEndTheSameOnOneWorkerAndOnFour)
+{
+    const auto run = [this](int32_t workers)
+    {
+        jobTestSystem system(workers);
+        const int columns = 36;
+        phyScene scene(Desc(columns * columns + 1, maVector3D(0, -9.8f, 0)));
+        phyTest_AddBox(scene, maVector3D(0, -1, 0), maVector3D(200, 2, 200), 0, phyActorFlags_Static);
+        std::vector<phyActor*> boxes;
+        for (int i = 0; i < columns * columns; ++i)
+            boxes.push_back(phyTest_AddBox(scene,
+                                           maVector3D(float(i % columns) * 1.5f - 27.0f, 0.6f + float(i % 3) * 0.5f,
+                                                      float(i / columns) * 1.5f - 27.0f),
+                                           maVector3D(1, 1, 1), 1));
+        scene.InsertActors();
+        JobBatch batch("SimulationGodBatch", 0, 0, 128, 1);
+        scene.AddJobs(batch);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            scene.SetTimeStep(1.0f / 60.0f);
+            batch.Kick();
+            scene.WaitForJobs();
+            scene.Simulate(1.0f / 60.0f);
+            batch.WaitForAllJobsToFinish(false);
+        }
+        std::vector<float> state;
+        for (const phyActor* box : boxes)
+        {
+            const phyBody& body = box->body;
+            state.insert(state.end(), {body.position.x, body.position.y, body.position.z, body.linearVelocity.x,
+                                       body.linearVelocity.y, body.linearVelocity.z, body.orientation.x,
+                                       body.orientation.y, body.orientation.z, body.orientation.w});
+        }
+        return state;
+    };
+    const std::vector<float> one = run(1);
+    const std::vector<float> four = run(4);
+    ASSERT_EQ(one.size(), four.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        ASSERT_EQ(std::memcmp(&one[i], &four[i], sizeof(float)), 0) << "value " << i;
+    EXPECT_TRUE(std::isfinite(one[1]));
 }

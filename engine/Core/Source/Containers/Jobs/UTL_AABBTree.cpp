@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <new>
+#include <vector>
 
+#include "Job/JOB_Tasks.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -212,10 +214,72 @@ inline uint32_t CentreKey(float low, float high)
     return bits ^ (uint32_t(int32_t(bits) >> 31) | 0x80000000u);
 }
 
+// The centre key and the axis's extent of box index on an axis.
+template <class BoxOf> inline void LoadItem(const BoxOf& boxOf, MedianItem& item, uint32_t index, int32_t axis)
+{
+    const float* box = boxOf(index);
+    item.low = box[axis];
+    item.high = box[axis + 3];
+    item.key = uint64_t(CentreKey(item.low, item.high)) << 32 | index;
+}
+
+// One split of a range as linking in median order makes it: the range's median is taken
+// (emit(index, parent, slot)) and put first, the rest split into the three parts the
+// insertion's tests give, their items loaded for the next axis, and push(part) is called for
+// each part that is not empty (below, overlapping, above).
+template <class BoxOf, class Emit, class Push>
+void SplitRange(const MedianRange& range, MedianItem* items, const BoxOf& boxOf, const Emit& emit, const Push& push)
+{
+    const auto keyLess = [](const MedianItem& l, const MedianItem& r) { return l.key < r.key; };
+    MedianItem* first = items + range.begin;
+    MedianItem* last = items + range.end;
+    std::nth_element(first, first + (last - first) / 2, last, keyLess);
+    std::swap(*first, first[(last - first) / 2]);
+    const uint32_t median = first->Index();
+    emit(median, range.parent, range.slot);
+    const float splitLow = first->low;
+    const float splitHigh = first->high;
+    // The same tests as the insertion: below, overlapping, above.
+    MedianItem* overlapStart = std::partition(first + 1, last, [&](const MedianItem& i) { return splitLow > i.high; });
+    MedianItem* aboveStart =
+        std::partition(overlapStart, last, [&](const MedianItem& i) { return !(i.low > splitHigh); });
+    const int32_t next = range.axis == 2 ? 0 : range.axis + 1;
+    const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - items), static_cast<uint32_t>(overlapStart - items),
+                                static_cast<uint32_t>(aboveStart - items), range.end};
+    for (int part = 0; part < 3; ++part)
+        if (bounds[part] < bounds[part + 1])
+        {
+            for (uint32_t i = bounds[part]; i < bounds[part + 1]; ++i)
+                LoadItem(boxOf, items[i], items[i].Index(), next);
+            push(MedianRange{bounds[part], bounds[part + 1], next, median, part});
+        }
+}
+
+// Splits a range and all it holds, its work stack at stack (room for one entry per box of the
+// range: every pending range holds a box not yet taken).
+template <class BoxOf, class Emit>
+void SplitWhole(const MedianRange& whole, MedianItem* items, MedianRange* stack, const BoxOf& boxOf, const Emit& emit)
+{
+    uint32_t pending = 0;
+    stack[pending++] = whole;
+    while (pending > 0)
+    {
+        const MedianRange range = stack[--pending];
+        SplitRange(range, items, boxOf, emit, [&](const MedianRange& part) { stack[pending++] = part; });
+    }
+}
+
+// Below this many boxes a tree is split on the calling thread alone.
+constexpr uint32_t kSharedSplitBoxes = 1024;
+// The shared split goes on level by level until it has this many ranges per participant.
+constexpr uint32_t kRangesPerParticipant = 3;
+
 // Splits count boxes (boxOf(i) gives box i, min xyz then max xyz) as linking in median order
-// does: each range's median is taken (emit(index, parent, slot), parents before their
-// children), then the rest split into the three parts the insertion's tests give, each on the
-// next axis. items ends as the link order. False when the work arrays cannot be allocated.
+// does, parents emitted before their children. items ends as the link order. Large sets are
+// split on the job workers: the first levels a range at a time (each level's ranges side by
+// side), then the ranges left each whole. The ranges are disjoint runs of items, so the order
+// and the links are the same on any number of threads. False when the work arrays cannot be
+// allocated.
 template <class BoxOf, class Emit>
 bool MedianSplit(uint32_t count, MedianItem* items, const BoxOf& boxOf, const Emit& emit)
 {
@@ -223,44 +287,46 @@ bool MedianSplit(uint32_t count, MedianItem* items, const BoxOf& boxOf, const Em
     MedianRange* ranges = new (std::nothrow) MedianRange[count];
     if (ranges == nullptr)
         return false;
-    const auto load = [&boxOf](MedianItem& item, uint32_t index, int32_t axis)
-    {
-        const float* box = boxOf(index);
-        item.low = box[axis];
-        item.high = box[axis + 3];
-        item.key = uint64_t(CentreKey(item.low, item.high)) << 32 | index;
-    };
     for (uint32_t i = 0; i < count; ++i)
-        load(items[i], i, 0);
-    uint32_t pending = 0;
-    ranges[pending++] = {0, count, 0, kNoParent, 0};
-    const auto keyLess = [](const MedianItem& l, const MedianItem& r) { return l.key < r.key; };
-    while (pending > 0)
+        LoadItem(boxOf, items[i], i, 0);
+    const MedianRange root = {0, count, 0, kNoParent, 0};
+    const int32_t participants = count >= kSharedSplitBoxes ? JobSystem_TaskParticipants() : 1;
+    // With one worker beside the caller the hand-overs cost more than they share.
+    if (participants <= 2)
     {
-        const MedianRange range = ranges[--pending];
-        MedianItem* first = items + range.begin;
-        MedianItem* last = items + range.end;
-        std::nth_element(first, first + (last - first) / 2, last, keyLess);
-        std::swap(*first, first[(last - first) / 2]);
-        const uint32_t median = first->Index();
-        emit(median, range.parent, range.slot);
-        const float splitLow = first->low;
-        const float splitHigh = first->high;
-        // The same tests as the insertion: below, overlapping, above.
-        MedianItem* overlapStart = std::partition(first + 1, last, [&](const MedianItem& i) { return splitLow > i.high; });
-        MedianItem* aboveStart =
-            std::partition(overlapStart, last, [&](const MedianItem& i) { return !(i.low > splitHigh); });
-        const int32_t next = range.axis == 2 ? 0 : range.axis + 1;
-        const uint32_t bounds[4] = {static_cast<uint32_t>(first + 1 - items), static_cast<uint32_t>(overlapStart - items),
-                                    static_cast<uint32_t>(aboveStart - items), range.end};
-        for (int part = 0; part < 3; ++part)
-            if (bounds[part] < bounds[part + 1])
-            {
-                for (uint32_t i = bounds[part]; i < bounds[part + 1]; ++i)
-                    load(items[i], items[i].Index(), next);
-                ranges[pending++] = {bounds[part], bounds[part + 1], next, median, part};
-            }
+        SplitWhole(root, items, ranges, boxOf, emit);
+        delete[] ranges;
+        return true;
     }
+    // A level's ranges, and for each its up to three parts for the next level.
+    std::vector<MedianRange> level = {root};
+    std::vector<MedianRange> parts;
+    std::vector<uint8_t> partCounts;
+    const size_t wanted = size_t(participants) * kRangesPerParticipant;
+    while (!level.empty() && level.size() < wanted)
+    {
+        parts.resize(level.size() * 3);
+        partCounts.assign(level.size(), 0);
+        JobSystem_ForEachTask("utlAlignedBoxTree median level", uint32_t(level.size()),
+                              [&](uint32_t task)
+                              {
+                                  MedianRange* out = &parts[size_t(task) * 3];
+                                  uint8_t& made = partCounts[task];
+                                  SplitRange(level[task], items, boxOf, emit,
+                                             [&](const MedianRange& part) { out[made++] = part; });
+                              });
+        std::vector<MedianRange> next;
+        for (size_t i = 0; i < level.size(); ++i)
+            next.insert(next.end(), parts.begin() + ptrdiff_t(i * 3), parts.begin() + ptrdiff_t(i * 3 + partCounts[i]));
+        level.swap(next);
+    }
+    // The largest first, so that a long one does not start last. Each range's work stack is its
+    // own run of the stack array.
+    std::sort(level.begin(), level.end(), [](const MedianRange& l, const MedianRange& r)
+              { return l.end - l.begin != r.end - r.begin ? l.end - l.begin > r.end - r.begin : l.begin < r.begin; });
+    JobSystem_ForEachTask("utlAlignedBoxTree median ranges", uint32_t(level.size()),
+                          [&](uint32_t task)
+                          { SplitWhole(level[task], items, ranges + level[task].begin, boxOf, emit); });
     delete[] ranges;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -543,28 +544,37 @@ TEST(UtlAlignedBoxTree, MedianLinkOrderKeepsItsOrder)
     for (int k = 0; k < 6; ++k)
         boxes[6 * 40 + k] = boxes[6 * 41 + k];
     const uint32_t n = uint32_t(boxes.size() / 6);
-    std::vector<uint32_t> order(n);
-    ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
-    EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 3), (std::vector<uint32_t>{1515, 1089, 1029}));
-    uint64_t hash = 1469598103934665603ull;
-    for (uint32_t v : order)
-        for (int k = 0; k < 4; ++k)
-            hash = (hash ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
-    EXPECT_EQ(hash, 12553356094540829815ull);
+    // On the calling thread alone and split among job workers: the same order.
+    for (int32_t workers : {0, 1, 4})
+    {
+        SCOPED_TRACE(workers);
+        std::unique_ptr<jobTestSystem> jobs = workers > 0 ? std::make_unique<jobTestSystem>(workers) : nullptr;
+        std::vector<uint32_t> order(n);
+        ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
+        EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 3), (std::vector<uint32_t>{1515, 1089, 1029}));
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t v : order)
+            for (int k = 0; k < 4; ++k)
+                hash = (hash ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+        EXPECT_EQ(hash, 12553356094540829815ull);
+    }
 }
 
 // Linking in median order directly gives the very links (root, below, overlapping, above of every
 // node) that inserting the nodes from the root in their median link order gives: the queries then
 // visit in the same order. A subset of the nodes in a scrambled order exercises node ids that are
-// not the boxes' indices; refusals leave the tree unlinked.
+// not the boxes' indices; refusals leave the tree unlinked. Sets of a thousand boxes and more are
+// split among the job workers when they run: the links are the same with none, one or four.
 TEST(UtlAlignedBoxTree, LinkInMedianOrderMatchesInsertingInThatOrder)
 {
-    std::vector<Box> row, stacked;
+    std::vector<Box> row, stacked, longRow;
     for (int i = 0; i < 700; ++i)
     {
         row.push_back({{float(i), 0, 0, float(i) + 0.5f, 1, 1}});
         stacked.push_back({{0, 0, 0, 1, 1, 1}});
     }
+    for (int i = 0; i < 4000; ++i)
+        longRow.push_back({{float(i % 1000), float(i / 1000), 0, float(i % 1000) + 0.5f, float(i / 1000) + 2.0f, 1}});
     std::vector<Box> special = RandomBoxes(400, 41);
     special[17].v[0] = special[40].v[4] = std::numeric_limits<float>::quiet_NaN();
     special[60].v[2] = -0.0f;
@@ -577,44 +587,50 @@ TEST(UtlAlignedBoxTree, LinkInMedianOrderMatchesInsertingInThatOrder)
     {
         const char* name;
         std::vector<Box> boxes;
-    } cases[] = {{"row", row}, {"stacked", stacked}, {"random", RandomBoxes(3000, 42)}, {"special", special},
-                 {"one", RandomBoxes(1, 43)}};
-    for (const auto& c : cases)
+    } cases[] = {{"row", row},           {"stacked", stacked},   {"random", RandomBoxes(3000, 42)},
+                 {"special", special},   {"one", RandomBoxes(1, 43)}, {"large", RandomBoxes(9000, 44)},
+                 {"long row", longRow}};
+    for (int32_t workers : {0, 1, 4})
     {
-        SCOPED_TRACE(c.name);
-        const uint32_t total = uint32_t(c.boxes.size());
-        // Every third node left out (bar a tree of one), the rest named in a scrambled order.
-        std::vector<uint16_t> nodes;
-        for (uint32_t i = 0; i < total; ++i)
-            if (total == 1 || i % 3 != 1)
-                nodes.push_back(uint16_t(i));
-        std::shuffle(nodes.begin(), nodes.end(), std::mt19937(7));
-        const uint32_t n = uint32_t(nodes.size());
-        std::vector<float> boxes;
-        for (uint16_t node : nodes)
-            boxes.insert(boxes.end(), c.boxes[node].v, c.boxes[node].v + 6);
-        const auto fresh = [&]()
+        for (const auto& c : cases)
         {
-            TreePtr tree(utlAlignedBoxTree_Create(total, 4));
-            for (const Box& b : c.boxes)
-                utlAlignedBoxTree_AddNode(tree.get(), b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
-            return tree;
-        };
-        TreePtr inserted = fresh();
-        std::vector<uint32_t> order(n);
-        ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
-        for (uint32_t i : order)
-            Link(inserted.get(), nodes[i]);
-        TreePtr linked = fresh();
-        ASSERT_TRUE(utlAlignedBoxTree_LinkInMedianOrder(linked.get(), nodes.data(), n));
-        EXPECT_EQ(linked->root, inserted->root);
-        for (uint32_t i = 0; i < total; ++i)
-        {
-            const utlAlignedBoxTreeNode& a = linked->nodes[i];
-            const utlAlignedBoxTreeNode& b = inserted->nodes[i];
-            ASSERT_EQ(a.below, b.below) << "node " << i;
-            ASSERT_EQ(a.overlapping, b.overlapping) << "node " << i;
-            ASSERT_EQ(a.above, b.above) << "node " << i;
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(workers);
+            std::unique_ptr<jobTestSystem> jobs = workers > 0 ? std::make_unique<jobTestSystem>(workers) : nullptr;
+            const uint32_t total = uint32_t(c.boxes.size());
+            // Every third node left out (bar a tree of one), the rest named in a scrambled order.
+            std::vector<uint16_t> nodes;
+            for (uint32_t i = 0; i < total; ++i)
+                if (total == 1 || i % 3 != 1)
+                    nodes.push_back(uint16_t(i));
+            std::shuffle(nodes.begin(), nodes.end(), std::mt19937(7));
+            const uint32_t n = uint32_t(nodes.size());
+            std::vector<float> boxes;
+            for (uint16_t node : nodes)
+                boxes.insert(boxes.end(), c.boxes[node].v, c.boxes[node].v + 6);
+            const auto fresh = [&]()
+            {
+                TreePtr tree(utlAlignedBoxTree_Create(total, 4));
+                for (const Box& b : c.boxes)
+                    utlAlignedBoxTree_AddNode(tree.get(), b.v[0], b.v[1], b.v[2], b.v[3], b.v[4], b.v[5]);
+                return tree;
+            };
+            TreePtr inserted = fresh();
+            std::vector<uint32_t> order(n);
+            ASSERT_TRUE(utlAlignedBoxTree_MedianLinkOrder(boxes.data(), n, order.data()));
+            for (uint32_t i : order)
+                Link(inserted.get(), nodes[i]);
+            TreePtr linked = fresh();
+            ASSERT_TRUE(utlAlignedBoxTree_LinkInMedianOrder(linked.get(), nodes.data(), n));
+            EXPECT_EQ(linked->root, inserted->root);
+            for (uint32_t i = 0; i < total; ++i)
+            {
+                const utlAlignedBoxTreeNode& a = linked->nodes[i];
+                const utlAlignedBoxTreeNode& b = inserted->nodes[i];
+                ASSERT_EQ(a.below, b.below) << "node " << i;
+                ASSERT_EQ(a.overlapping, b.overlapping) << "node " << i;
+                ASSERT_EQ(a.above, b.above) << "node " << i;
+            }
         }
     }
 

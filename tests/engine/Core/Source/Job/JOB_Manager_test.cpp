@@ -3,7 +3,10 @@
 #include <atomic>
 #include <thread>
 
+#include <sched.h>
+
 #include "JOB_TestSupport.h"
+#include "SY_Processor.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -517,4 +520,31 @@ TEST_F(JobManagerDeathTest, ChainQueuedThroughTheSchedulerWaitIsFatal)
             std::this_thread::sleep_for(std::chrono::seconds(5));
         },
         "Scheduler timed out waiting, when queue contains 1 job chains to process");
+}
+
+// Without a worker count the system starts a worker per CPU of the process's mask (taskset), not
+// one per processor of the machine.
+TEST(JobManager, DefaultWorkersFollowTheCpuMask)
+{
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    // The first two CPUs of the mask (one when it has one).
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+        if (CPU_ISSET(cpu, &saved))
+        {
+            CPU_SET(cpu, &narrow);
+            ++kept;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+    EXPECT_EQ(syProcessor_GetAvailableCount(), kept);
+    {
+        jobTestSystem jobs(0);
+        EXPECT_EQ(JobSystem_GetWorkerThreadCount(), kept);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(syProcessor_GetAvailableCount(), CPU_COUNT(&saved));
 }

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "JOB_TestSupport.h"
+#include "Job/JOB_Tasks.h"
+
+namespace
+{
+// Every task runs once, whatever the number of workers (none: in line, in task order), and its
+// writes are seen by the caller when the call returns.
+TEST(JobTasks, EveryTaskRunsOnceAndTheCallerSeesItsResults)
+{
+    for (int32_t workers : {0, 1, 4})
+    {
+        SCOPED_TRACE(workers);
+        std::unique_ptr<jobTestSystem> jobs = workers > 0 ? std::make_unique<jobTestSystem>(workers) : nullptr;
+        EXPECT_EQ(JobSystem_TaskParticipants(), workers > 0 ? workers + 1 : 1);
+        for (uint32_t count : {0u, 1u, 3u, 1000u})
+        {
+            SCOPED_TRACE(count);
+            std::vector<std::atomic<int32_t>> runs(count);
+            std::vector<uint64_t> squares(count, 0);
+            std::atomic<int32_t> sequence{0};
+            std::vector<int32_t> place(count, -1);
+            JobSystem_ForEachTask("JobTasks test", count,
+                                  [&](uint32_t task)
+                                  {
+                                      runs[task].fetch_add(1);
+                                      squares[task] = uint64_t(task) * task;
+                                      place[task] = sequence.fetch_add(1);
+                                  });
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ASSERT_EQ(runs[i].load(), 1) << i;
+                ASSERT_EQ(squares[i], uint64_t(i) * i) << i;
+                if (workers == 0)
+                {
+                    ASSERT_EQ(place[i], int32_t(i)) << i;
+                }
+            }
+        }
+    }
+}
+
+// A job that shares out tasks of its own runs them in line, on its own worker, in order.
+struct NestedRun
+{
+    std::vector<std::thread::id> threads = std::vector<std::thread::id>(64);
+    std::vector<uint32_t> order;
+    std::thread::id jobThread;
+    int32_t participants = 0;
+};
+
+void NestedKernel(const JobKernelArgs* args)
+{
+    auto* run = static_cast<NestedRun*>(args->GetPointer(0));
+    run->jobThread = std::this_thread::get_id();
+    run->participants = JobSystem_TaskParticipants();
+    JobSystem_ForEachTask("JobTasks nested", 64,
+                          [run](uint32_t task)
+                          {
+                              run->threads[task] = std::this_thread::get_id();
+                              run->order.push_back(task);
+                          });
+}
+const JobType NestedJob = {NestedKernel, "NestedTasksJob"};
+
+TEST(JobTasks, AJobsOwnTasksRunInLineOnItsWorker)
+{
+    jobManagerSettings settings;
+    // The waiting thread only waits: the job runs on a worker.
+    settings.waiterRunsJobs = false;
+    jobTestSystem jobs(4, settings);
+    NestedRun run;
+    JobBatch batch("NestedTasks", 1, 0, 4, 0);
+    batch.AddJob(&NestedJob)->SetPointer(0, &run);
+    batch.Kick();
+    batch.WaitForAllJobsToFinish(false);
+    EXPECT_NE(run.jobThread, std::this_thread::get_id());
+    EXPECT_EQ(run.participants, 1);
+    ASSERT_EQ(run.order.size(), 64u);
+    for (uint32_t i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(run.order[i], i);
+        EXPECT_EQ(run.threads[i], run.jobThread);
+    }
+}
+} // namespace
