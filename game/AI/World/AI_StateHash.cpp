@@ -248,12 +248,14 @@ void TraceNetworkItems(const aiEntityManager& manager, const aiNetworkController
     // for: a difference shows here.
     line = "State hash items: player aircraft teams (id team)";
     for (uint32_t slot = 0; controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
-        if (const aiEntity* aircraft = controller->IsSlotActive(slot) ? manager.GetEntity(controller->GetNetPlayerEntity(slot))
-                                                                      : nullptr)
-        {
-            std::snprintf(item, sizeof(item), " %d:%d", int(aircraft->GetId()), int(aircraft->team));
-            line += item;
-        }
+    {
+        const aiEntity* aircraft = controller->IsSlotActive(slot) ? manager.GetEntity(controller->GetNetPlayerEntity(slot))
+                                                                  : nullptr;
+        if (aircraft == nullptr)
+            continue;
+        std::snprintf(item, sizeof(item), " %d:%d", int(aircraft->GetId()), int(aircraft->team));
+        line += item;
+    }
     ngPrintf("%s\n", line.c_str());
     line = "State hash items: slots";
     const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();

@@ -506,8 +506,10 @@ TEST_F(ngLobbyPlayerManagementClientTest, PlayersAnnouncedTwiceWhileJoiningJoinO
     EXPECT_TRUE(s_updated.empty());
     // The response's repeats: the host (index 0) is new, the other machines' players are known.
     for (int index : {0, 1, 2, 5, 6, 7})
-        Pm().OnJoinAnnouncement(
-            record(ngPlayerIndex(index), 100u + uint32_t(index), index == 0 ? "Host" : index == 2 ? "Pilot(2)" : "Pilot"));
+    {
+        const char* name = index == 0 ? "Host" : index == 2 ? "Pilot(2)" : "Pilot";
+        Pm().OnJoinAnnouncement(record(ngPlayerIndex(index), 100u + uint32_t(index), name));
+    }
     Pm().OnJoinResponse(Response(4));
     EXPECT_EQ(s_joined, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0})) << "each player joins once";
     EXPECT_EQ(s_updated, (std::vector<int>{1, 2, 5, 6, 7}));
