@@ -344,6 +344,11 @@ bool NV_EntityRespawn::OnReceive(ngPeerConnectionId connection)
     }
     if (!FromController("NV_EntityRespawn", connection, m_source))
         return false;
+    // A player aircraft takes its player's team on every machine, as the owner's own respawn
+    // gave it there: a lobby team other than the aircraft's placed side (a 16-player team game
+    // puts half the joiners on the Allies in Axis aircraft) stayed on the other machines' copies.
+    if (aiNetworkController* controller = aiNetworkController::GetInstance())
+        controller->RefreshPlayerTeam(*entity);
     evEvent_EntityRespawn record;
     ToEvent(record);
     entity->OnRespawn(record);

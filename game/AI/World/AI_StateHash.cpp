@@ -244,6 +244,19 @@ void TraceNetworkItems(const aiEntityManager& manager, const aiNetworkController
             line += item;
         }
     ngPrintf("%s\n", line.c_str());
+    // Not hashed, but the sides decide whom the host's AI attacks and which team a death counts
+    // for: a difference shows here.
+    line = "State hash items: player aircraft teams (id team)";
+    for (uint32_t slot = 0; controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
+    {
+        const aiEntity* aircraft = controller->IsSlotActive(slot) ? manager.GetEntity(controller->GetNetPlayerEntity(slot))
+                                                                  : nullptr;
+        if (aircraft == nullptr)
+            continue;
+        std::snprintf(item, sizeof(item), " %d:%d", int(aircraft->GetId()), int(aircraft->team));
+        line += item;
+    }
+    ngPrintf("%s\n", line.c_str());
     line = "State hash items: slots";
     const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
     for (uint32_t slot = 0; controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)

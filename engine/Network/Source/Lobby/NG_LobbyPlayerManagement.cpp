@@ -549,13 +549,25 @@ void ngLobbyPlayerManagement::OnJoinAnnouncement(const ngPlayer& record)
 {
     ngPrintf("Received join announcement for net player %d\n", int(record.m_playerIndex));
     ngPlayerManager* players = PmPlayers();
+    // A joiner hears the players admitted while it waits for its answer twice: from the host's
+    // announcement to every peer and again in its join response. A player already present under
+    // the same join is an update, not a second join.
+    const ngPlayer* known = players ? players->GetPlayer(record.m_playerIndex) : nullptr;
+    const bool present = known && known->m_active && record.m_active && known->m_uniqueId == record.m_uniqueId &&
+                         known->m_joinKey == record.m_joinKey;
     if (!players || !players->SetPlayer(record))
         return;
     RecountSlots();
     if (m_lobby)
         ngPrintf("%d public slots filled, %d private slots filled\n", int(m_lobby->GetGameDetails().m_publicSlotsFilled),
                  int(m_lobby->GetGameDetails().m_privateSlotsFilled));
-    Tell(m_joined, record.m_playerIndex);
+    if (present)
+    {
+        ngPrintf("Net player %d is present already: its record is updated\n", int(record.m_playerIndex));
+        Tell(m_updated, record.m_playerIndex);
+    }
+    else
+        Tell(m_joined, record.m_playerIndex);
     DetailsChanged();
 }
 

@@ -156,6 +156,45 @@ TEST_F(aiNetworkMessagesTest, ARespawnOfAnEntityControlledHereIsOnlyLogged)
     EXPECT_FALSE(m_entities[1]->IsDeadOrDying());
 }
 
+// A respawn from its controller gives a player aircraft its player's lobby team on this machine
+// too, as the owner's own respawn gave it there (a team game of many joiners puts some on the
+// Allies in aircraft placed for the Axis); an aircraft no slot flies keeps its side.
+TEST_F(aiNetworkMessagesTest, ARespawnedPlayerAircraftTakesItsPlayersTeam)
+{
+    // The mesh again, its players with a team.
+    aiNetworkController::DestroyInstance();
+    m_mesh = std::make_unique<fzPeerMesh>();
+    m_mesh->registerProperties = [](ngPropertyManager& manager) {
+        manager.AddPlayerProperty(ngPropertyDefinition("Team", ngPropertyKind_Integer));
+    };
+    m_mesh->Build(false);
+    m_mesh->AddPlayers(false);
+    aiNetworkController::CreateInstance();
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        Slot(slot, int32_t(slot));
+    Controller().CompleteInitialSetup();
+    ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
+    players.GetPlayer(1)->m_properties.FindValue("Team")->SetFromInt(aiTeam_Allies);
+    for (int32_t id : {1, 3})
+    {
+        m_entities[size_t(id)]->team = aiTeam_Axis;
+        m_entities[size_t(id)]->m_stateFlags |= aiEntityFlag_Dead;
+    }
+    TraceLines();
+    evEvent_EntityRespawn respawn;
+    respawn.entityId = 1;
+    respawn.spawnerId = 7;
+    EXPECT_TRUE(NV_EntityRespawn(respawn).OnReceive(kFromClient1));
+    EXPECT_EQ(m_entities[1]->team, aiTeam_Allies);
+    EXPECT_TRUE(Traced("Setting network player team, was 2, now 1\n"));
+    // Entity 3: nobody's aircraft (its controller is the host).
+    respawn.entityId = 3;
+    Controller().GetSlot(0)->ownedEntities.push_back(3);
+    EXPECT_TRUE(NV_EntityRespawn(respawn).OnReceive(kFromHost));
+    EXPECT_EQ(m_entities[3]->team, aiTeam_Axis);
+    EXPECT_FALSE(m_entities[3]->IsDeadOrDying());
+}
+
 // While the mission loads every entity receiver does nothing.
 TEST_F(aiNetworkMessagesTest, NothingActsWhileTheMissionLoads)
 {

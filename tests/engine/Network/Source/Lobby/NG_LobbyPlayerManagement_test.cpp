@@ -479,6 +479,60 @@ TEST_F(ngLobbyPlayerManagementClientTest, AnAdmissionStoresThePlayersAsLocalAndQ
     EXPECT_EQ(m_script->m_cancels, 0);
 }
 
+// A full LAN lobby filling up in quick succession: while this client waits for its answer the
+// host admits other joiners and this client's own players and announces each to every peer, then
+// its response repeats every player of the other machines. Each player joins once; a repeat is an
+// update of its record (here a name made unique meanwhile); a player who left and a new join given
+// a known index (another join key) join again.
+TEST_F(ngLobbyPlayerManagementClientTest, PlayersAnnouncedTwiceWhileJoiningJoinOnce)
+{
+    Pm().JoinLocalPlayers();
+    auto record = [](ngPlayerIndex index, uint32_t key, const char* name) {
+        ngPlayer player;
+        player.m_playerIndex = index;
+        player.m_active = true;
+        player.m_localIndex = 0;
+        // Every LAN machine signs in as one pilot: the join keys tell the players apart.
+        player.m_uniqueId = 7;
+        player.m_peerNodeId = ngPeerNodeId(index + 1);
+        player.m_joinKey = key;
+        player.m_name = name;
+        return player;
+    };
+    // Indexes 3 and 4 are this client's (the response's records).
+    for (ngPlayerIndex index = 1; index < 8; ++index)
+        Pm().OnJoinAnnouncement(record(index, 100u + index, "Pilot"));
+    EXPECT_EQ(s_joined, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(s_updated.empty());
+    // The response's repeats: the host (index 0) is new, the other machines' players are known.
+    for (int index : {0, 1, 2, 5, 6, 7})
+    {
+        const char* name = index == 0 ? "Host" : index == 2 ? "Pilot(2)" : "Pilot";
+        Pm().OnJoinAnnouncement(record(ngPlayerIndex(index), 100u + uint32_t(index), name));
+    }
+    Pm().OnJoinResponse(Response(4));
+    EXPECT_EQ(s_joined, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0})) << "each player joins once";
+    EXPECT_EQ(s_updated, (std::vector<int>{1, 2, 5, 6, 7}));
+    EXPECT_EQ(Players().GetPlayer(2)->m_name, "Pilot(2)") << "a repeat still updates the record";
+    EXPECT_TRUE(Players().IsLocalPlayer(3));
+    EXPECT_EQ(Players().GetActivePlayerCount(), 8);
+    EXPECT_TRUE(m_errors.m_ids.empty());
+
+    // Later joiners are announced once each.
+    for (ngPlayerIndex index = 8; index < 16; ++index)
+        Pm().OnJoinAnnouncement(record(index, 100u + index, "Pilot"));
+    EXPECT_EQ(s_joined.size(), 16u);
+    EXPECT_EQ(Players().GetActivePlayerCount(), 16);
+
+    s_joined.clear();
+    s_updated.clear();
+    Pm().OnPlayerLeft(5);
+    Pm().OnJoinAnnouncement(record(5, 105u, "Pilot"));
+    Pm().OnJoinAnnouncement(record(6, 206u, "Pilot"));
+    EXPECT_EQ(s_joined, (std::vector<int>{5, 6}));
+    EXPECT_TRUE(s_updated.empty());
+}
+
 TEST_F(ngLobbyPlayerManagementClientTest, NoAnswerWithinFiveSecondsTimesOutOnceAndALateAnswerIsIgnored)
 {
     Pm().JoinLocalPlayers();

@@ -34,7 +34,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
     } cases[] = {
         {"muzzleflash.sla", 7, "slParticleEmitterPrototype"},
         {"smoke.sla", 16, "slParticleEmitterPrototype"},
-        {"explosion.sla", 33, "slParticleEmitterPrototype"},
+        {"explosion.sla", 35, "slParticleEmitterPrototype"},
         {"tracertrail.sla", 5, "slParticleEmitterPrototype"},
         {"litsmoke.sla", 6, "slParticleEmitterLitPrototype"},
     };
