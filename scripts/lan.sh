@@ -117,12 +117,9 @@ if [ -n "$hostile_machine" ] && [ ! -x "$build/tools/twlanhostile" ]; then
 fi
 
 extra=()
-# impaired: development runs. The host's side is drawn (it is alone in its lobby) with a generator
-# seeded by the whole seconds since its start; a development run starts about a second later (it
-# tries the asset server's connection first), which drew the Axis for its host where the retail
-# runs drew the Allies, so the joiner flew entity 0 into the fight. "-teamSeed 5" draws the Allies.
+# impaired: development runs (they try the asset server's connection first).
 case "$case_name" in
-  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan -teamSeed 5
+  impaired) extra=(-serve 127.0.0.1 -forcecd -securelan
                    -netImpair loss=0.1,delay=100,jitter=20,dup=0.02,reorder=0.02,seed=7) ;;
 esac
 
@@ -132,7 +129,11 @@ start() {
   name=$(name_of "$k")
   dir="$run/$name"
   mkdir -p "$dir"
-  local options=(-trace -netlog -disablesound -reportWithPID -hostip "$subnet.$k" -dataroot "$build/data")
+  # The host's side is drawn (it is alone in its lobby) with a generator seeded by the whole
+  # seconds since its start: a start a second slower (a loaded machine, a development run's asset
+  # server try) drew the Axis, and the joiner flew entity 0 into the fight. Seed 5 draws the Allies.
+  local options=(-trace -netlog -disablesound -reportWithPID -hostip "$subnet.$k" -dataroot "$build/data"
+                 -teamSeed 5)
   if [ "$k" = 1 ]; then
     options+=(-autotest lan_host -jobWorkers 1 -lanPlayers "$machines")
   else

@@ -113,7 +113,7 @@ int32_t aiNetwork_GetPlayerRowNumber(const ngPlayer& player)
 uint32_t aiNetwork_TeamDrawSeed()
 {
     const enEnvironment* environment = enEnvironment_GetInstance();
-    const char* value = environment != nullptr && !enEnvironment_IsRetail() ? environment->GetOptionValue("teamSeed") : nullptr;
+    const char* value = environment != nullptr ? environment->GetOptionValue("teamSeed") : nullptr;
     if (value != nullptr)
     {
         char* end = nullptr;

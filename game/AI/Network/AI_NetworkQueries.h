@@ -37,8 +37,8 @@ int32_t aiNetwork_AssignTeam(int32_t uiPlayerId);
 // The team generator draws only for team ties: seeded from the clock unless a test seeds it (the
 // simulation's generators never move with it).
 void aiNetwork_SeedTeamDraw(uint32_t seed);
-// The seed the draw starts from: the clock's whole seconds, or in a development run the option
-// "-teamSeed <n>" (a scripted match's sides then do not hang on how long its start took).
+// The seed the draw starts from: the clock's whole seconds, or the option "-teamSeed <n>" (a
+// scripted match's sides then do not hang on how long its start took).
 uint32_t aiNetwork_TeamDrawSeed();
 // The host's side of a swap request: in a team game, a player whose "InGameState" is 0 goes to
 // the other side unless it holds 8 players; the lobby publishes the change. False when refused.

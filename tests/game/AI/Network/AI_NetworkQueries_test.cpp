@@ -144,10 +144,10 @@ TEST_F(aiNetworkQueriesTest, AJoiningPlayersTeam)
     EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 12), 2);
 }
 
-// The draw's seed: a development run's "-teamSeed" (a whole number), else the clock's whole
-// seconds, as in every retail run; a bad value is refused with a warning. Seeded with it, the
+// The draw's seed: "-teamSeed" (a whole number, in retail and development runs alike), else the
+// clock's whole seconds; a bad value is refused with a warning. Seeded with it, the
 // scripted LAN match's host (alone in its lobby) takes the Allies' side, so its joiners go Axis.
-TEST(aiNetworkTeamDraw, TheSeedComesFromTheOptionInDevelopmentRunsOnly)
+TEST(aiNetworkTeamDraw, TheSeedComesFromTheOptionElseTheClock)
 {
     const struct
     {
@@ -161,7 +161,8 @@ TEST(aiNetworkTeamDraw, TheSeedComesFromTheOptionInDevelopmentRunsOnly)
         {{"tarnwing", "-serve", "x", "-teamSeed", "-3"}, -1, true},
         {{"tarnwing", "-serve", "x", "-teamSeed", "5x"}, -1, true},
         {{"tarnwing", "-serve", "x", "-teamSeed", ""}, -1, true},
-        {{"tarnwing", "-teamSeed", "5"}, -1, false},
+        {{"tarnwing", "-teamSeed", "5"}, 5, false},
+        {{"tarnwing", "-teamSeed", "x"}, -1, true},
         {{"tarnwing", "-serve", "x"}, -1, false},
     };
     for (const auto& c : cases)
