@@ -110,6 +110,7 @@ public:
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
     }
+
 private:
     std::string m_folder;
     std::string m_temporary;
@@ -127,7 +128,7 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     // The joiner starts once the host's lobby hosts (at most two minutes of looking). Both play in
     // real time, as the LAN match's machines do (the host with one job worker, the joiner with four
     // and the recorded flight of the demo's joiner): each machine's mission clock is its own, and
-    // frames run as fast as they can would put the host's timer minutes ahead of the joiner's.
+    // frames run as fast as they go put the host's mission timer minutes ahead of the joiner's.
     const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
     const std::string command =
         "(" + OnlineCommand("host", "online_host", "wingleader", kHostPassword, server.GetPort(), " -jobWorkers 1") +
