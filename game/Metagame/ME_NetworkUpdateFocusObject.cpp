@@ -16,6 +16,7 @@
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "Network/Lobby/NG_OstrelLobby.h"
+#include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
 #include "Tracing/CR_Log.h"
 
@@ -62,6 +63,10 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     {
         ui->CreateFlow(true, "");
         crLog_Info("meNetworkUpdateFocusObject - network UI up on the online flow\n");
+        // The game properties' fields on the kit's pages (the create page's mode and map): the
+        // properties were registered before the kit's flow existed.
+        if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
+            properties->RegisterMatchMakingFields();
     }
     else
     {

@@ -84,6 +84,9 @@ void KvFriendships::Clear()
     m_players.clear();
     m_pushes.clear();
     m_notifier.SetEndPoint(nullptr);
+    // The server is going: a request served after this keeps no connection (the stream managers
+    // delete theirs, and a reference kept here would be released after them).
+    m_closed = true;
 }
 
 bool KvFriendships::Store(uint32_t a, uint32_t b, uint32_t asker, int state)
@@ -221,6 +224,8 @@ void KvFriendships::NoteCaller(uint32_t player, Ostrel::EndPoint* caller)
     if (player == 0 || caller == nullptr)
         return;
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    if (m_closed)
+        return;
     Ostrel::EndPoint*& known = m_players[player];
     if (known == caller)
         return;

@@ -57,7 +57,7 @@ public:
 
     // The database in the folder (in memory for an empty one); false with a reason.
     bool Open(const std::string& folder, std::string* why);
-    // Lets go of every player's connection (before the stream goes).
+    // Lets go of every player's connection (before the stream goes); none is kept after it.
     void Clear();
 
     // The relation from a to b: -1 none, else who asked and the state.
@@ -101,6 +101,8 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, Ostrel::EmbrinStats> m_stats;
     Ostrel::NotificationProtocolClient m_notifier;
     std::list<Ostrel::ProtocolCallContext> m_pushes;
+    // Set by Clear: no connection is noted after it.
+    bool m_closed = false;
 };
 
 // One server object per protocol (20, 26, 60), all over the same friendships.

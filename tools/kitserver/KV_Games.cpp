@@ -169,6 +169,9 @@ void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, c
 uint32_t KvMatchMaking::ServeGame(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request,
                                   Ostrel::Message& body)
 {
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    if (m_closed)
+        return Ostrel::CallResult::Unknown;
     SetCurrentCaller(caller);
     Prune();
     NoteCaller();

@@ -53,6 +53,9 @@ void KvMatchMaking::Clear()
     m_players.clear();
     m_pushes.clear();
     m_notifier.SetEndPoint(nullptr);
+    // The server is going: requests served after this are refused before they look at a
+    // connection (the stream managers delete theirs).
+    m_closed = true;
 }
 
 void KvMatchMaking::NoteCaller()
@@ -215,6 +218,14 @@ void KvMatchMaking::DispatchMethod(Ostrel::Message& request, Ostrel::Message& bo
     if (!request.Read(method))
         return;
     respond = true;
+    // Refused whole once closed: held from the check to the answer, so that Clear cannot come
+    // between them.
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    if (m_closed)
+    {
+        SetOperationResult(Ostrel::Result(Ostrel::CallResult::Unknown));
+        return;
+    }
     Prune();
     NoteCaller();
     const bool served = GetProtocolId() == Ostrel::MatchMakingProtocol::ProtocolId

@@ -51,7 +51,8 @@ public:
 
     explicit KvMatchMaking(uint8_t protocolId);
     ~KvMatchMaking() override;
-    // Lets go of every gathering and its owner's connection (before the stream goes).
+    // Lets go of every gathering and its owner's connection (before the stream goes); requests
+    // after it are refused.
     void Clear();
     void DispatchMethod(Ostrel::Message& request, Ostrel::Message& body, bool& respond) override;
     // The client that pushes events to the players (registered with the same broker).
@@ -147,5 +148,7 @@ private:
     Store* m_store = &m_ownStore;
     KvFriendships* m_friendships = nullptr;
     KvRowRecord* m_rowRecord = nullptr;
+    // Set by Clear: requests are refused from then on.
+    bool m_closed = false;
 };
 }  // namespace kitServer

@@ -30,6 +30,7 @@ namespace
 {
 constexpr int32_t k_pageError = 4040;
 constexpr int32_t k_pageCreateAccount = 4011;
+constexpr int32_t k_pageCreatingGame = 4019;
 constexpr int32_t k_pageFriends = 4031;
 constexpr int32_t k_pageInvitations = 4006;
 constexpr uint32_t k_actionBase = 2000;
@@ -38,6 +39,7 @@ constexpr uint32_t k_kitBack = 2002;
 constexpr uint32_t k_kitCancel = 2004;
 constexpr uint32_t k_kitOk = 2005;
 constexpr uint32_t k_kitRetry = 2009;
+constexpr uint32_t k_kitError = 2040;
 constexpr uint32_t k_notifyGameInvite = 3000;
 constexpr uint32_t k_notifyFriendRequest = 3005;
 constexpr uint32_t k_fieldUsername = 1000;
@@ -333,6 +335,14 @@ bool ngUiEmbrinFlow::ExecuteAction(int32_t action)
         }
         else if (kitAction == k_kitRetry && page->FindAction(k_kitNext) != nullptr)
             kitAction = k_kitNext;
+    }
+    else if (pageId == k_pageCreatingGame)
+    {
+        // The game's session failed: the creating page's way for that is Back (the kit's failed
+        // creation); Error, which the page does not offer, did nothing and left the page to
+        // create again.
+        if (kitAction == k_kitError && page->FindAction(k_kitError) == nullptr)
+            kitAction = k_kitBack;
     }
     else if (pageId == k_pageCreateAccount)
     {

@@ -4,6 +4,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
@@ -75,6 +76,8 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
         m_ownsFactories = true;
     }
     AddLobbyListeners();
+    // The online lobby's actions (its failed creation's Error) run as the pages' own do.
+    ngOstrelLobby::SetUiActionHook(&ngUiManager::ExecuteOnlineLobbyAction);
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->AddListener(this);
     m_traceEnabled = enEnvironment_HasOption("nguitrace");
@@ -83,6 +86,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
 ngUiManager::~ngUiManager()
 {
     Scope scope(*this, false);
+    ngOstrelLobby::SetUiActionHook(nullptr);
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->RemoveListener(this);
     delete m_flow;
@@ -384,6 +388,12 @@ bool ngUiManager::ExecuteAction(int32_t action)
     const bool result = m_flow->ExecuteAction(action);
     crLog_Info("Executed action %i, with result %i\n", action, int32_t(result));
     return result;
+}
+
+bool ngUiManager::ExecuteOnlineLobbyAction(int32_t action)
+{
+    ngUiManager* manager = GetInstance();
+    return manager != nullptr && manager->ExecuteAction(action);
 }
 
 bool ngUiManager::ExecuteActionForResolution(int32_t resolution)

@@ -73,6 +73,8 @@ public:
     bool IsOutsideFlow() const;
     bool IsBusy();
     bool ExecuteAction(int32_t action);
+    // The online lobby's hook: ExecuteAction of the instance (false without one).
+    static bool ExecuteOnlineLobbyAction(int32_t action);
     // 3: Ok on the connection-error page, else Back; 4: Retry; others false (the flow untouched).
     bool ExecuteActionForResolution(int32_t resolution);
     void HookExecuteAction(const ActionHook& hook);

@@ -16,6 +16,7 @@
 #include "AI/Network/AI_NetworkMessages.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Core/CO_GameMemoryPools.h"
 #include "FrontEnd/FE_Leaderboards.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
@@ -367,6 +368,9 @@ void muloLeaderboard_SubmitGameResults(meStatisticsCollector& collector)
         !ngUiLeaderboardManager::IsOnline())
         return;
     collector.SetLeaderboardRowsWritten(true);
+    // The manager keeps the rows past the mission, whose pools go with it (a row left in the game
+    // pool made its destruction fail and freed out of order later).
+    coMemoryPoolScope global(coMemoryPoolType_Global);
     const int32_t rows = muloLeaderboard_WriteGameRows(collector, muloLeaderboard_ReadGame());
     crLog_Info("muloLeaderboard - %d row(s) handed to the leaderboard manager at the game's end\n", rows);
 }

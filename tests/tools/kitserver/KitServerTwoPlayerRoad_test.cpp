@@ -28,6 +28,7 @@
 #include "kit/ClientUI/States/FoundGameState.h"
 #include "kit/ClientUI/States/PlayAgainJoinState.h"
 #include "kit/Records/EmbrinGame.h"
+#include "kit/Transport/NAT/NATTraversalEngine.h"
 #include "kit/Services/CVLobbyBinding.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/Sockets/UDPTransport.h"

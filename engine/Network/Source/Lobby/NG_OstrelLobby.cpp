@@ -35,6 +35,7 @@ constexpr int32_t kAccountPages[] = {4011, 4012, 4013, 4014, 4016, 4017, 4018};
 constexpr uint32_t kKitActionBase = 2000;
 
 bool (*s_quittingHook)() = nullptr;
+bool (*s_uiActionHook)(int32_t) = nullptr;
 
 ngLobbyServerSettings& HeldSettings()
 {
@@ -151,6 +152,11 @@ int32_t ngOstrelKit::GetCurrentPageId()
 
 void ngOstrelKit::ExecuteUiAction(int32_t action)
 {
+    if (s_uiActionHook != nullptr)
+    {
+        s_uiActionHook(action);
+        return;
+    }
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
     if (Ostrel::UIFlow* flow = Ostrel::UIFlow::GetInstance())
         flow->ExecuteAction(uint32_t(action) + kKitActionBase);
@@ -485,6 +491,11 @@ const ngOstrelLobbyLimits& ngOstrelLobby::GetLimits()
 void ngOstrelLobby::SetQuittingHook(bool (*hook)())
 {
     s_quittingHook = hook;
+}
+
+void ngOstrelLobby::SetUiActionHook(bool (*hook)(int32_t action))
+{
+    s_uiActionHook = hook;
 }
 
 ngOstrelLobby::ngOstrelLobby()

@@ -40,7 +40,8 @@ public:
     virtual void DestroyHost();
     // The kit UI's current page id (0 when none is shown).
     virtual int32_t GetCurrentPageId();
-    // A network UI action (the online flow's numbers: kit action ids less 2000).
+    // A network UI action (the online flow's numbers: kit action ids less 2000): through the
+    // network UI's hook when it registered one, else on the kit flow's current page.
     virtual void ExecuteUiAction(int32_t action);
     // The kit's lock (the network UI's kit lock object), re-entrant.
     virtual void Lock();
@@ -172,6 +173,9 @@ public:
     static const ngOstrelLobbyLimits& GetLimits();
     // Whether the application is quitting (a cancelled lobby then forces its disconnection).
     static void SetQuittingHook(bool (*hook)());
+    // How the lobby runs a network UI action (the network UI manager's, which tells its hooks and
+    // maps it onto the kit page); nullptr for none.
+    static void SetUiActionHook(bool (*hook)(int32_t action));
 
     // The kit the lobby uses (the real one unless a test gives another); taken over.
     void SetKit(std::unique_ptr<ngOstrelKit> kit);

@@ -22,6 +22,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "Localisation/CR_StringTable.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "TW_TestSupport.h"
 #include "kit/ClientUI/Foundation/UIActionValidationFieldsAreValid.h"
@@ -263,6 +264,33 @@ TEST_F(ngUiEmbrinFlowTest, ErrorPageTurnsBackAndRetryIntoWhatThePageOffers)
     AddAction(page, 2002);
     EXPECT_TRUE(flow->ExecuteAction(2));
     EXPECT_EQ(s_executed, std::vector<uint32_t>({2002}));
+}
+
+// Error on the creating page: the game's session failed. The page offers Success and Back (the
+// kit's failed creation); Error runs Back there, and itself where a page offers it.
+TEST_F(ngUiEmbrinFlowTest, ErrorOnTheCreatingPageRunsItsWayForAFailedCreation)
+{
+    const ErrorPageCase cases[] = {
+        {"the creating page: Back", {2039, 2002}, 40, 2002},
+        {"a creating page that offers Error: Error", {2039, 2002, 2040}, 40, 2040},
+        {"other actions stay", {2039, 2002}, 39, 2039},
+    };
+    for (const ErrorPageCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_executed.clear();
+        UIPage& page = Page(4019);
+        for (uint32_t id : c.actions)
+            AddAction(page, id);
+        EXPECT_TRUE(flow->ExecuteAction(c.action));
+        EXPECT_EQ(s_executed, std::vector<uint32_t>({c.executed}));
+    }
+    // Elsewhere Error is what the page offers: nothing on a page without it.
+    s_executed.clear();
+    UIPage& page = Page(4008);
+    AddAction(page, 2002);
+    EXPECT_FALSE(flow->ExecuteAction(40));
+    EXPECT_TRUE(s_executed.empty());
 }
 
 struct PageErrorCase
@@ -655,6 +683,7 @@ bool ReturnsWithin(std::chrono::milliseconds wait, std::atomic<bool>& done)
 }
 
 alignas(16) char s_poolMemory[128 * 1024];
+int32_t s_pool = -1;
 
 class ngUiEmbrinFlowManagerTest : public ngUiEmbrinFlowTest
 {
@@ -662,9 +691,10 @@ protected:
     void SetUp() override
     {
         ngUiEmbrinFlowTest::SetUp();
-        static const int32_t pool = mem_CreateDlmallocPool("embrin flow test", s_poolMemory, sizeof(s_poolMemory), 0);
-        ASSERT_GE(pool, 0);
-        ngUiManager::CreateInstance(pool);
+        if (s_pool < 0)
+            s_pool = mem_CreateDlmallocPool("embrin flow test", s_poolMemory, sizeof(s_poolMemory), 0);
+        ASSERT_GE(s_pool, 0);
+        ngUiManager::CreateInstance(s_pool);
     }
     void TearDown() override
     {
@@ -732,6 +762,42 @@ TEST_F(ngUiEmbrinFlowManagerTest, ManagerCallsWaitForAThreadHoldingTheKitLock)
     EXPECT_TRUE(ReturnsWithin(std::chrono::seconds(10), taken));
     other.join();
 }
+std::vector<ngUiExecutedAction> s_hooked;
+void HookedAction(ngUiExecutedAction* executed)
+{
+    s_hooked.push_back(*executed);
+}
+
+// The online lobby's action (its failed creation's Error) goes through the manager: the
+// execute-action hooks hear of it with the page, and the flow maps it onto the kit page. Without
+// the manager it goes to the kit page as it stands.
+TEST_F(ngUiEmbrinFlowManagerTest, TheOnlineLobbysActionRunsThroughTheManager)
+{
+    Manager().CreateFlow(true, "");
+    s_hooked.clear();
+    Manager().HookExecuteAction(ngUiManager::ActionHook(&HookedAction));
+    UIPage& page = Page(4019);
+    AddAction(page, 2039);
+    AddAction(page, 2002);
+    Manager().Update();
+    ngOstrelKit kit;
+    kit.ExecuteUiAction(ngOstrelLobby::ErrorAction);
+    EXPECT_EQ(s_executed, std::vector<uint32_t>({2002}));
+    ASSERT_EQ(s_hooked.size(), 1u);
+    EXPECT_EQ(s_hooked[0].action, 40);
+    EXPECT_EQ(s_hooked[0].pageId, 4019);
+    Manager().UnhookExecuteAction(ngUiManager::ActionHook(&HookedAction));
+
+    Manager().Shutdown();
+    ngUiManager::DestroyInstance();
+    s_executed.clear();
+    kit.ExecuteUiAction(ngOstrelLobby::ErrorAction);
+    EXPECT_TRUE(s_executed.empty()) << "the kit page offers no Error";
+    kit.ExecuteUiAction(39);
+    EXPECT_EQ(s_executed, std::vector<uint32_t>({2039}));
+    ngUiManager::CreateInstance(s_pool);
+}
+
 TEST_F(ngUiEmbrinFlowManagerTest, AnErrorsNestedActionLeavesTheLockOneLevelEach)
 {
     Manager().CreateFlow(true, "");

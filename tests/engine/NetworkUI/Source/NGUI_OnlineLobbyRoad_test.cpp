@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -95,7 +96,7 @@ protected:
         for (int32_t id : {ngUiPageID_PlayOnline, ngUiPageID_Login, ngUiPageID_LoggingIn, ngUiPageID_ConnectionError,
                            ngUiPageID_Multiplayer, ngUiPageID_CreateMatch, ngUiPageID_CreatingGame,
                            ngUiPageID_DeletingGame, ngUiPageID_WaitingForPlayers, ngUiPageID_BrowseMatches,
-                           ngUiPageID_BrowseMatchesResult, ngUiPageID_JoiningGame})
+                           ngUiPageID_BrowseMatchesResult, ngUiPageID_JoiningGame, ngUiPageID_Error})
         {
             m_pages.push_back(std::make_unique<ngUiPage>(id));
             ngUiManager::GetInstance()->AddPage(m_pages.back().get(), crString(""));
@@ -261,10 +262,8 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     // server to make this station the session host (refused before, with no gathering id).
     EXPECT_TRUE(FramesUntil([this] { return !Lobby().IsSessionHostPending(); }));
     EXPECT_TRUE(Lobby().IsSessionHostAsked());
-    // The lobby opened the game to participants, a call nothing waits for: a teardown while it is
-    // still out takes the server down (a known fault), so frames run a second first.
-    const auto start = std::chrono::steady_clock::now();
-    FramesUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); });
+    // The lobby opened the game to participants, a call nothing waits for: the server's stop
+    // below comes while it may still be out.
     // The game's URLs: the fetched public one (type 2), then each local interface (type 1), all
     // on the game's own port and, as the game context keeps them, with the login's connection id.
     const Credentials* credentials = Lobby().GetKit().GetHost()->GetLobbyBinding()->GetPlayerContext()->GetCredentials();
@@ -300,6 +299,51 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     EXPECT_EQ(text.find("Current gathering is an invalid gathering"), std::string::npos);
     EXPECT_EQ(text.find(kPassword), std::string::npos) << "the password is never logged";
     EXPECT_EQ(text.find(kvPlayerTest::kAccessKey), std::string::npos) << "nor the access key";
+}
+
+// The real kit, whose current page the lobby's initialised state sees as the kit UI gone
+// (External) while hidden: the public URL is let go and not fetched again.
+class HidingKit : public ngOstrelKit
+{
+public:
+    int32_t GetCurrentPageId() override { return hidden ? 4039 : ngOstrelKit::GetCurrentPageId(); }
+    bool hidden = false;
+};
+
+// A creation that fails (no public URL: nobody could reach the game) ends on the kit's error
+// page with "Error: Failed to create game", once: the lobby's Error on the creating page runs the
+// page's Back, so the page does not stay to create again. Cancel there is the way to the hub.
+TEST_F(ngUiOnlineLobbyRoad, ACreationThatFailsShowsTheKitsErrorOnce)
+{
+    twKitServer::KitServer server({"--accounts", kvPlayerTest::AccountsFixture(), "--access-key", kvPlayerTest::kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    auto owned = std::make_unique<HidingKit>();
+    HidingKit& kit = *owned;
+    Lobby().SetKit(std::move(owned));
+    twLogCapture log;
+    LoggedIn(server.GetPort());
+    kit.hidden = true;
+    ASSERT_TRUE(FramesUntil([this] { return Lobby().GetInitialisedState().GetStep() == ngOstrelInitialisedLobbyState::Idle; }));
+    ASSERT_TRUE(Choose(UIMenuItemID::CreateMatch));
+    ASSERT_TRUE(FramesUntilPage(UIPageID::CreateMatch));
+    ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Create - 2000));
+    ASSERT_TRUE(FramesUntilPage(UIPageID::Error))
+        << "page " << Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }) << LobbyLines(log);
+    EXPECT_EQ(OnKitPage([](UIPage& page) { return page.GetTexts().empty() ? 0u : page.GetTexts().front()->GetId(); }),
+              uint32_t(UITextID::ErrMsgGameCreation));
+    // Frames go on: the lobby rests in Initialised and creates nothing more.
+    const auto start = std::chrono::steady_clock::now();
+    FramesUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); });
+    EXPECT_EQ(Lobby().GetCurrentState(), ngLobbyState_Initialised);
+    EXPECT_EQ(Locked([](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId(); }), UIPageID::Error);
+    const std::string text = log.Text();
+    EXPECT_EQ(twCountOf(text, "ngOstrelCreatingLobbyState::OnCreatingGameFailure()"), 1) << LobbyLines(log);
+    EXPECT_EQ(twCountOf(text, "ngLobbyState_Initialised => ngLobbyState_CreatingGame"), 1);
+    EXPECT_EQ(twCountOf(text, "Executed action 40, with result 1"), 1);
+    EXPECT_NE(std::find(m_errors.ids.begin(), m_errors.ids.end(), int32_t(ngErrorID_GameCreateResult_Failed)),
+              m_errors.ids.end());
+    ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Cancel - 2000));
+    EXPECT_TRUE(FramesUntilPage(UIPageID::Multiplayer));
 }
 
 // The other process's lines, read without blocking while this one runs its frames.

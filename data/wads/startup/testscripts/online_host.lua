@@ -1,0 +1,108 @@
+-- Online match, host side: the network front end on the online flow (a server named in
+-- "network.ini") logs in with the run's online account ("-onlinename", "-onlinepassword"),
+-- creates an unranked game of the network demo dogfight (the create page 4008: team dogfight in
+-- the mode field 1020, the map whose mission it is in the map field 1100, both by the texts the
+-- kit's page shows), waits in the lobby
+-- (4022) until a second player is in, starts it and plays the mission to its end; then it leaves
+-- through the network front end.
+NewSection("Online host")
+
+local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
+local k_teamDogfight = "Team Dogfight"
+
+local function WaitFor(test, seconds, step)
+    local waited = 0
+    while not test() and waited < seconds do
+        UpdateUIFor(step)
+        waited = waited + step
+    end
+    return test()
+end
+
+local function OnPage(page)
+    return function() return NetworkUI_GetCurrentPage() == page end
+end
+
+local function Fail(text)
+    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
+    Network_Exit()
+end
+
+SetDBValue("/global/GameState.NetworkLANMode", "false")
+-- The front end's global files (fonts, string tables) arrive first.
+UpdateUIFor(1.0)
+GotoScreen("FrontEnd")
+GotoScreen("NetworkFrontEnd")
+if not WaitFor(OnPage(4000), 20, 0.1) then
+    Fail("The online flow's Play Online page was not reached")
+    return
+end
+NetworkUI_SetFocus(5000)
+NetworkUI_ExecuteAction(0)
+if not WaitFor(OnPage(4002), 10, 0.1) then
+    Fail("The login page was not reached")
+    return
+end
+local name = Environment_GetArg("onlinename")
+local password = Environment_GetArg("onlinepassword")
+if name == nil or password == nil then
+    Fail("The run names no online account")
+    return
+end
+NetworkUI_SetFieldValueString(1000, name)
+NetworkUI_SetFieldValueString(1001, password)
+NetworkUI_ExecuteAction(3)
+if not WaitFor(OnPage(4005), 30, 0.1) then
+    Fail("The multiplayer menu was not reached after the login")
+    return
+end
+NetworkUI_SetFocus(5005)
+NetworkUI_ExecuteAction(0)
+if not WaitFor(OnPage(4008), 10, 0.1) then
+    Fail("The create page was not reached")
+    return
+end
+NetworkUI_SetFieldValueString(1012, "Channel sweep")
+NetworkUI_SetFieldValueString(1015, "No")
+NetworkUI_SetFieldValueString(1020, k_teamDogfight)
+NetworkUI_SetFieldValueString(1100, k_mapDover)
+NetworkUI_ExecuteAction(8)
+-- Creating (4019), then the lobby.
+if not WaitFor(OnPage(4022), 30, 0.1) then
+    Fail("The lobby was not reached")
+    return
+end
+if not WaitFor(function() return Network_GetConnectedPlayerCount() >= 2 end, 120, 0.25) then
+    Fail("No second player joined")
+    return
+end
+-- The joiner takes the game's details before the start.
+UpdateUIFor(1.5)
+if not NetworkUI_StartGame() then
+    Fail("The lobby screen was not found")
+    return
+end
+if not WaitFor(NetworkUI_HasEnteredGameFlow, 30, 0.1) then
+    Fail("The lobby's game did not start")
+    return
+end
+-- The match: the mission loads, completes (or its ten-minute timer fails it) and the game leaves
+-- the in-game flow; bounded past the timer.
+if not WaitFor(IsInGame, 60, 0.1) then
+    Fail("The match's mission did not load")
+    return
+end
+local played = 0
+while IsInGame() and played < 700 do
+    UpdateFor(1.0)
+    played = played + 1.0
+end
+if IsInGame() then
+    Fail("The match did not end")
+    return
+end
+if Network_AreErrorsActive() then
+    Network_ResolveErrors(1, 1)
+end
+Network_Exit()
+TestPassed("The host created the online match, started it and played it to its end")

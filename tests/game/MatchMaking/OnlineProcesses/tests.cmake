@@ -1,0 +1,6 @@
+# Two whole games online on 127.0.0.1 through the kit's local back end (twkitserver), which the
+# test starts: a match played to its end takes a few minutes.
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
+add_dependencies(${name} tarnwing tw_data tw_data_movies kitserver)
+set(TW_TEST_LABELS net)
+set(TW_TEST_TIMEOUT 900)
