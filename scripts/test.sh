@@ -73,7 +73,7 @@ lan_cases() {
   done
   return "$failed"
 }
-stage "lan cases" lan_cases clean kill-joiner hostile
+stage "lan cases" lan_cases clean kill-joiner kill-host impaired hostile
 prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
