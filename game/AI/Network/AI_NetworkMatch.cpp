@@ -1074,8 +1074,8 @@ void aiNetwork_DecideMissionFailure(const char* reasonKey)
                  reasonKey != nullptr ? reasonKey : "");
         return;
     }
-    const uint32_t sent = aiNetwork_SendToAll(NV_NetworkMissionFailed(reasonKey));
-    ngPrintf("NV_NetworkMissionFailed (\"%s\") sent to %u peers\n", reasonKey != nullptr ? reasonKey : "", sent);
+    aiNetwork_SendToAll(NV_NetworkMissionFailed(reasonKey));
+    ngPrintf("NV_NetworkMissionFailed (\"%s\") sent to every peer\n", reasonKey != nullptr ? reasonKey : "");
     aiNetwork_FailMission(reasonKey);
 }
 
