@@ -14,6 +14,10 @@
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
 #   TW_LAN_HOSTILE_SEED=<n>  the hostile sender's seed (default 1)
+#   TW_LAN_MISSION_TIMER=<s>  the network mission's "AITimer" runs out after <s> seconds (10 to
+#                         599; a copy of the data under the case's folder), so the match fails:
+#                         every machine then logs "Mission Status - Mission Failed" in place of
+#                         the completion and the rest of the checks stand
 # The host is told how many players to wait for ("-lanPlayers", the host included). In the
 # hostile case a third machine (198.18.0.3, no game) runs tools/twlanhostile at every UDP port
 # both games bind for 20 s once the match runs: both must count and ignore what it sends.
@@ -35,6 +39,16 @@ build=$(cd "${TW_MAIN_BUILD:-$root/build/release}" && pwd)
 default_limit=600
 [ "$case_name" = kill-host ] && default_limit=120
 limit=${TW_LAN_LIMIT:-$default_limit}
+mission_timer=${TW_LAN_MISSION_TIMER:-}
+if [ -n "$mission_timer" ]; then
+  case "$mission_timer" in
+    *[!0-9]*) mission_timer=0 ;;
+  esac
+  if [ "$mission_timer" -lt 10 ] || [ "$mission_timer" -gt 599 ]; then
+    echo "lan.sh: TW_LAN_MISSION_TIMER wants whole seconds from 10 to 599" >&2
+    exit 2
+  fi
+fi
 
 # The layout shared with the tests' namespace fixture.
 layout="$root/tests/support/TW_LanLayout.h"
@@ -114,6 +128,28 @@ for k in $(seq 1 "$machines") $hostile_machine; do
 done
 if [ -n "$hostile_machine" ] && [ ! -x "$build/tools/twlanhostile" ]; then
   fail "$build/tools/twlanhostile is not built (scripts/build.sh release lanhostile)"
+fi
+
+# A short mission timer: the machines read a copy of the data (links to the build's, the network
+# mission's WAD packed again with the timer's trigger and warning times).
+if [ -n "$mission_timer" ]; then
+  mission_stage="$run/mission-timer/stage"
+  mission_xml="$mission_stage/mp_demo_dogfight.xml"
+  mkdir -p "$run/mission-timer"
+  cp -r "$build/data/stage/missions/mp_demo_dogfight" "$mission_stage"
+  sed -i "s|<TriggerTime>600</TriggerTime><WarnTime>540</WarnTime>|<TriggerTime>$mission_timer</TriggerTime><WarnTime>$((mission_timer - 5))</WarnTime>|" "$mission_xml"
+  grep -qF "<TriggerTime>$mission_timer</TriggerTime>" "$mission_xml" || fail "the network mission's timer was not found"
+  cp -rs "$build/data" "$run/mission-timer/build-data"
+  rm -f "$run/mission-timer/build-data/wads/missions/mp_demo_dogfight.wad.w32"
+  "$build/tools/twpack" wad "$mission_stage" "$run/mission-timer/build-data/wads/missions/mp_demo_dogfight.wad.w32" \
+    > "$run/mission-timer/pack.log" 2>&1 || fail "the network mission's WAD was not packed: $(tail -3 "$run/mission-timer/pack.log")"
+  # The games read the copy; their folders stay where they were.
+  shadow="$run/mission-timer/build"
+  mkdir -p "$shadow"
+  ln -s "$build/tarnwing" "$shadow/tarnwing"
+  ln -s "$build/tools" "$shadow/tools"
+  ln -s "$run/mission-timer/build-data" "$shadow/data"
+  build=$shadow
 fi
 
 extra=()
@@ -323,7 +359,9 @@ check_match() {
   local name log
   name=$(name_of "$1")
   log="$run/$name/run.log"
-  grep -qF "Mission Status - Mission Complete!" "$log" || fail "$name: no \"Mission Status - Mission Complete!\""
+  local ended="Mission Status - Mission Complete!"
+  [ -n "$mission_timer" ] && ended="Mission Status - Mission Failed"
+  grep -qF "$ended" "$log" || fail "$name: no \"$ended\""
   hash=$(sed -n 's/.*State hash: \([0-9a-f]*\) (network).*/\1/p' "$log" | tail -1)
   [ -n "$hash" ] || fail "$name: no network \"State hash:\" line"
 }

@@ -264,19 +264,32 @@ void aiMission::Fail(const char* reason)
 {
     if (m_status == aiMissionStatus_Failed)
         return;
+    const bool network = aiNetwork_IsNetworkGame();
+    // A network match that has ended (completed or failed) is not failed again.
+    if (network && m_status == aiMissionStatus_NetworkEnded)
+        return;
     BeginFail();
     std::string text = "Mission Failed";
     if (reason != nullptr && reason[0] != '\0')
         text = std::string("Mission Failed - ") + reason;
     crLog_Info("Mission Status - %s\n", text.c_str());
-    if (meGameState* state = meGameState::GetInstance())
+    if (network)
     {
-        state->PostFlowSignal("failed");
-        // A network match has no failure pause to quit from: its mission ends as a completed
-        // one does, and every machine leaves the match.
-        if (aiNetwork_IsNetworkGame())
-            state->SetMissionEndState(aiMissionEndState_Left);
+        // A network match has no failure pause: it ends as a completed one does, every
+        // player's statistics synced before the mission is left.
+        m_networkMatchFailed = true;
+        EndNetworkGame();
     }
+    else if (meGameState* state = meGameState::GetInstance())
+        state->PostFlowSignal("failed");
+    SetMetaValue("feLastMissionStatus", "Failed");
+}
+
+void aiMission::FinishFailedNetworkMatch()
+{
+    m_status = aiMissionStatus_Failed;
+    if (meGameState* state = meGameState::GetInstance())
+        state->SetMissionEndState(aiMissionEndState_Left);
     SetMetaValue("feLastMissionStatus", "Failed");
 }
 

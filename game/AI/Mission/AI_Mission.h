@@ -84,6 +84,10 @@ public:
     void Fail(const char* reason);
     void BeginFail();
     void EndNetworkGame();
+    // A network match whose mission failed ends as a completed one does (statistics synced
+    // first); once the end's wait is over its mission stays failed and is left.
+    bool HasNetworkMatchFailed() const { return m_networkMatchFailed; }
+    void FinishFailedNetworkMatch();
 
     int32_t aliveCounts[4] = {};
     // Raised whenever an entity begins dying, is spawned or respawns; the player objectives
@@ -108,6 +112,7 @@ private:
     int32_t m_status = aiMissionStatus_Running;
     double m_missionTime = 0.0;
     bool m_recyclerFlag = false;
+    bool m_networkMatchFailed = false;
     aiScriptManager m_scriptManager;
 };
 

@@ -1054,6 +1054,31 @@ void aiNetwork_SendGameOver()
         handler->OnNetworkGameOver(0);
 }
 
+void aiNetwork_FailMission(const char* reasonKey)
+{
+    aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr || mission->GetStatus() != aiMissionStatus_Running)
+        return;
+    const crString reason = coLocalisedStrings_GetString(reasonKey != nullptr ? reasonKey : "");
+    mission->Fail(reason.c_str());
+}
+
+void aiNetwork_DecideMissionFailure(const char* reasonKey)
+{
+    const aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr || mission->GetStatus() != aiMissionStatus_Running)
+        return;
+    if (!aiNetwork_IsHost())
+    {
+        ngPrintf("Mission_Failed (\"%s\") on a client: the host decides the match's end\n",
+                 reasonKey != nullptr ? reasonKey : "");
+        return;
+    }
+    aiNetwork_SendToAll(NV_NetworkMissionFailed(reasonKey));
+    ngPrintf("NV_NetworkMissionFailed (\"%s\") sent to every peer\n", reasonKey != nullptr ? reasonKey : "");
+    aiNetwork_FailMission(reasonKey);
+}
+
 // ---------------------------------------------------------------------------
 // Push-to-talk: the game's policy over the network system's voice controller, which keeps the
 // microphone flag, its talk timer and the talk permissions.

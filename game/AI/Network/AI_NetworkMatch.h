@@ -112,6 +112,12 @@ void aiNetwork_AwardMatchStatistics();
 void aiNetwork_BeginNextRound();
 // The host tells every peer that the round is over (NV_NetworkGameOver with 0).
 void aiNetwork_SendGameOver();
+// A mission script's failure ("Mission_Failed" with the reason's key) in a network match: the
+// host decides it, tells every client (NV_NetworkMissionFailed) and fails its mission, which ends
+// the match; a client's own failure is left to the host.
+void aiNetwork_DecideMissionFailure(const char* reasonKey);
+// Fails the running mission with the localised reason (a client, on the host's word).
+void aiNetwork_FailMission(const char* reasonKey);
 // Push-to-talk over the network system's voice controller (nothing without one). The per-frame
 // step of a started match: a team of more than four players in the game closes the microphone
 // after a second without speech, a smaller one keeps it open; talk permissions follow the

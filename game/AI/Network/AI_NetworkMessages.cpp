@@ -57,6 +57,7 @@ NG_DEFINE_CHUNK(NV_TokenRequest)
 NG_DEFINE_CHUNK(NV_PlayerControlledTurret)
 NG_DEFINE_CHUNK(NV_NetworkTurretAimPoint)
 NG_DEFINE_CHUNK(NV_NetworkGameOver)
+NG_DEFINE_CHUNK(NV_NetworkMissionFailed)
 
 aiNetworkMessageCounts& aiNetworkMessages_GetCounts()
 {
@@ -79,6 +80,7 @@ const ngDataChunk* const* aiNetworkMessages_GetClasses(uint32_t* count)
         &NV_NetworkPlayerLeftGame::s_prototype, &NV_HostSignalStartGame::s_prototype,
         &NV_TokenRequest::s_prototype, &NV_PlayerControlledTurret::s_prototype,
         &NV_NetworkTurretAimPoint::s_prototype, &NV_NetworkGameOver::s_prototype,
+        &NV_NetworkMissionFailed::s_prototype,
     };
     if (count != nullptr)
         *count = uint32_t(sizeof(classes) / sizeof(classes[0]));
@@ -1315,6 +1317,31 @@ bool NV_NetworkGameOver::OnReceive(ngPeerConnectionId connection)
         aiNetwork_BeginNextRound();
     else
         mission->EndNetworkGame();
+    return true;
+}
+
+NV_NetworkMissionFailed::NV_NetworkMissionFailed(const char* reasonKey)
+{
+    CopyText(m_reasonKey, reasonKey, sizeof(m_reasonKey));
+}
+
+void NV_NetworkMissionFailed::Serialise(ngChunkWriter& writer) const
+{
+    aiNetworkCoding_WriteText(writer, m_reasonKey, sizeof(m_reasonKey));
+}
+
+void NV_NetworkMissionFailed::Deserialise(ngChunkReader& reader)
+{
+    aiNetworkCoding_ReadText(reader, m_reasonKey, sizeof(m_reasonKey));
+}
+
+bool NV_NetworkMissionFailed::OnReceive(ngPeerConnectionId connection)
+{
+    aiMission* mission = aiMission::GetInstance();
+    if (mission == nullptr || !FromHost("NV_NetworkMissionFailed", connection))
+        return false;
+    ngPrintf("NV_NetworkMissionFailed: the host failed the mission (\"%s\")\n", m_reasonKey);
+    aiNetwork_FailMission(m_reasonKey);
     return true;
 }
 

@@ -442,6 +442,20 @@ class NV_NetworkGameOver : public ngDataChunk
     int32_t m_time = 0;
 };
 
+// The host's mission failed: each client fails its own with the reason's key (localised there)
+// and the match ends as a completed one does.
+class NV_NetworkMissionFailed : public ngDataChunk
+{
+    NG_DECLARE_CHUNK(NV_NetworkMissionFailed)
+    NV_NetworkMissionFailed() = default;
+    explicit NV_NetworkMissionFailed(const char* reasonKey);
+    bool OnReceive(ngPeerConnectionId connection) override;
+    void Serialise(ngChunkWriter& writer) const override;
+    void Deserialise(ngChunkReader& reader) override;
+
+    char m_reasonKey[64] = {};
+};
+
 // A joining client asks the host for the initial control data. No fields.
 class aiNetworkInitialControlDataRequest : public ngDataChunk
 {

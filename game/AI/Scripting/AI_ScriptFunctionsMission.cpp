@@ -67,6 +67,11 @@ bool MissionComplete()
 
 bool MissionFailed(const char* key)
 {
+    if (aiNetwork_IsNetworkGame())
+    {
+        aiNetwork_DecideMissionFailure(key);
+        return true;
+    }
     const crString reason = coLocalisedStrings_GetString(key);
     if (aiMission* mission = aiMission::GetInstance())
         mission->Fail(reason.c_str());

@@ -21,6 +21,9 @@ bool meInGameFlow_UpdateNetworkEnd(double secondsSinceEnd, bool statisticsSynchr
         return false;
     if (secondsSinceEnd < (statisticsSynchronised ? 2.0 : 10.0))
         return false;
-    mission->Complete(0);
+    if (mission->HasNetworkMatchFailed())
+        mission->FinishFailedNetworkMatch();
+    else
+        mission->Complete(0);
     return true;
 }

@@ -213,15 +213,30 @@ TEST_F(aiMissionTest, AFailedNetworkMissionEndsTheMatchAndASinglePlayerOneWaitsF
 {
     for (const bool network : {false, true})
     {
+        SCOPED_TRACE(network ? "network" : "single player");
         aiMission::DestroyInstance();
         aiMission::CreateInstance();
-        meGameState::GetInstance()->SetMissionEndState(0);
-        meGameState::GetInstance()->SetNetworkGame(network);
+        meGameState* state = meGameState::GetInstance();
+        state->SetMissionEndState(0);
+        state->SetNetworkGame(network);
+        const uint32_t signals = state->GetFlowSignalCount();
         Mission().Fail("out of time");
-        EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
-        EXPECT_STREQ(meGameState::GetInstance()->GetLastFlowSignal(), "failed");
-        EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), network ? aiMissionEndState_Left : 0) << network;
+        // The network match ends as a completed one does (no failure pause to wait in).
+        EXPECT_EQ(Mission().GetStatus(), network ? aiMissionStatus_NetworkEnded : aiMissionStatus_Failed);
+        EXPECT_EQ(Mission().HasNetworkMatchFailed(), network);
+        EXPECT_EQ(state->GetFlowSignalCount(), signals + (network ? 0u : 1u));
+        EXPECT_EQ(state->GetMissionEndState(), network ? aiMissionEndState_NetworkEnded : 0);
+        EXPECT_EQ(LastStatus(), "Failed");
+        if (network)
+        {
+            // Its end's wait over, the match is left failed.
+            EXPECT_TRUE(meInGameFlow_UpdateNetworkEnd(10.0, false));
+            EXPECT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+            EXPECT_EQ(state->GetMissionEndState(), aiMissionEndState_Left);
+            EXPECT_EQ(LastStatus(), "Failed");
+        }
     }
+    meGameState::GetInstance()->SetMissionEndState(0);
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AI/Network/AI_NetworkMessages.h"
+#include "Metagame/InGame/ME_InGameFlow.h"
 #include "AI_NetworkFixture.h"
 #include "Network/NG_MarshallingRegistrar.h"
 
@@ -56,7 +57,7 @@ TEST_F(aiNetworkMessagesTest, EveryClassIsRegisteredByNameOnItsStream)
     ngMarshallingRegistrar::Initialise();
     uint32_t count = 0;
     const ngDataChunk* const* classes = aiNetworkMessages_GetClasses(&count);
-    ASSERT_EQ(count, 24u) << "twenty-three NV_ classes and the control-data request";
+    ASSERT_EQ(count, 25u) << "twenty-four NV_ classes and the control-data request";
     const char* const unreliable[] = {"NV_DamageEffect", "NV_FlakFire", "NV_TurretTarget", "NV_NetworkTurretAimPoint"};
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -244,6 +245,70 @@ TEST_F(aiNetworkMessagesTest, HostOnlyMessagesComeFromTheHost)
     // The left-game message changes nothing; the control-data request does nothing on a client.
     EXPECT_FALSE(NV_NetworkPlayerLeftGame(1).OnReceive(kFromHost));
     EXPECT_FALSE(aiNetworkInitialControlDataRequest().OnReceive(kFromHost));
+}
+
+// The host's mission failure reaches this client's mission through the message: only from the
+// host, once; the match then ends as a completed one does and, its end's wait over, is left failed.
+TEST_F(aiNetworkMessagesTest, TheHostsMissionFailureEndsTheClientsMatchFailed)
+{
+    aiMission* mission = aiMission::GetInstance();
+    ASSERT_NE(mission, nullptr);
+    meGameState* state = meGameState::GetInstance();
+    state->SetMissionEndState(0);
+    twLogCapture log;
+
+    // The client's own failure (its timer ran out first) is left to the host.
+    aiNetwork_DecideMissionFailure("DEMO_DOGFIGHT_OUT_OF_TIME");
+    EXPECT_EQ(mission->GetStatus(), aiMissionStatus_Running);
+    EXPECT_TRUE(Traced("on a client: the host decides the match's end"));
+
+    EXPECT_FALSE(NV_NetworkMissionFailed("DEMO_DOGFIGHT_OUT_OF_TIME").OnReceive(kFromClient1));
+    EXPECT_EQ(mission->GetStatus(), aiMissionStatus_Running);
+    EXPECT_EQ(aiNetworkMessages_GetCounts().notFromHost, 1u);
+
+    EXPECT_TRUE(NV_NetworkMissionFailed("DEMO_DOGFIGHT_OUT_OF_TIME").OnReceive(kFromHost));
+    EXPECT_EQ(mission->GetStatus(), aiMissionStatus_NetworkEnded);
+    EXPECT_TRUE(mission->HasNetworkMatchFailed());
+    EXPECT_EQ(state->GetMissionEndState(), aiMissionEndState_NetworkEnded);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed"), 1);
+    // A second word, or the match's completion after it, changes nothing.
+    EXPECT_TRUE(NV_NetworkMissionFailed("DEMO_DOGFIGHT_OUT_OF_TIME").OnReceive(kFromHost));
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Failed"), 1);
+
+    // The end's wait: synced, 2 s; the mission stays failed and is left, not completed.
+    EXPECT_FALSE(meInGameFlow_UpdateNetworkEnd(1.0, true));
+    EXPECT_TRUE(meInGameFlow_UpdateNetworkEnd(2.0, true));
+    EXPECT_EQ(mission->GetStatus(), aiMissionStatus_Failed);
+    EXPECT_EQ(state->GetMissionEndState(), aiMissionEndState_Left);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Complete"), 0);
+    state->SetMissionEndState(0);
+}
+
+// This machine is the host of three nodes, with one entity.
+class aiNetworkHostMessagesTest : public aiNetworkFixture
+{
+protected:
+    void SetUp() override
+    {
+        aiNetworkFixture::SetUp();
+        Add({aiEntityType_SimpleAIAircraft, 100.0f});
+        Build();
+        Mesh(true);
+    }
+};
+
+// The host decides: its failure goes to every peer and ends its own match.
+TEST_F(aiNetworkHostMessagesTest, TheHostsMissionFailureIsSentAndEndsItsMatch)
+{
+    aiMission* mission = aiMission::GetInstance();
+    ASSERT_NE(mission, nullptr);
+    aiNetwork_DecideMissionFailure("DEMO_DOGFIGHT_OUT_OF_TIME");
+    EXPECT_TRUE(Traced("NV_NetworkMissionFailed (\"DEMO_DOGFIGHT_OUT_OF_TIME\") sent to"));
+    EXPECT_EQ(mission->GetStatus(), aiMissionStatus_NetworkEnded);
+    EXPECT_TRUE(mission->HasNetworkMatchFailed());
+    // A client's word is not taken by the host.
+    EXPECT_FALSE(NV_NetworkMissionFailed("X").OnReceive(1));
+    meGameState::GetInstance()->SetMissionEndState(0);
 }
 
 // Tokens: requests, releases and a release of all for the requester; a type past 2 is ignored.
