@@ -97,6 +97,16 @@ mmUiScreen* mmUiScreen_FindForPage(int32_t pageId)
     return nullptr;
 }
 
+void mmUiScreen_ForgetFocusObject(const muloQuillaneFocusObject* focus)
+{
+    const dbFolder* folder = mmUiScreen_Folder();
+    if (folder == nullptr || focus == nullptr)
+        return;
+    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+        if (mmUiScreen* screen = mmUiScreen_Cast(folder->GetObjectAt(i)); screen != nullptr && screen->focusObject == focus)
+            screen->focusObject = nullptr;
+}
+
 mmUiScreen* mmUiScreen_FindByName(const char* name)
 {
     const dbFolder* folder = mmUiScreen_Folder();

@@ -91,6 +91,8 @@ mmUiScreen* mmUiScreen_Cast(dbNamedObject* object);
 mmUiScreen* mmUiScreen_FindForPage(int32_t pageId);
 // The screen of that name in the folder, null when missing or not a screen.
 mmUiScreen* mmUiScreen_FindByName(const char* name);
+// Every screen of the folder holding that focus object forgets it (it is being deleted).
+void mmUiScreen_ForgetFocusObject(const muloQuillaneFocusObject* focus);
 template <class T>
 T* mmUiScreen_FindAs(const char* name)
 {

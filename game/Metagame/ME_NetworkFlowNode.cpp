@@ -813,6 +813,9 @@ void meNetworkFlowNode::RemoveScreenFocusObject()
     if (profiles != nullptr)
         profiles->SetDrawIndicator(true);
     m_screenFocus->OnScreenStop();
+    // A screen left current (the network UI stopped before the screens are released) would
+    // otherwise reach the deleted object when it is deactivated.
+    mmUiScreen_ForgetFocusObject(m_screenFocus);
     delete m_screenFocus;
     m_screenFocus = nullptr;
 }

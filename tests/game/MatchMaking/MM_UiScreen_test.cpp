@@ -86,6 +86,27 @@ TEST_F(ScreenFolder, TheFirstScreenInFolderOrderServesThePage)
     m_folder->SetName("screens");
 }
 
+// A focus object being deleted is forgotten by every screen holding it (the network UI stops
+// before the screens are released: the current screen's deactivation must not reach it), and
+// only by those.
+TEST_F(ScreenFolder, AFocusObjectBeingDeletedIsForgottenByTheScreensHoldingIt)
+{
+    mmUiScreen* menu = mmUiScreen_Cast(Add("mmUiScreen", "Menu", {"multiplayer"}));
+    mmUiScreen* lobby = mmUiScreen_Cast(Add("mmLobbyScreen", "LobbyScreen", {"WaitingForPlayers"}));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(lobby, nullptr);
+    auto* going = reinterpret_cast<muloQuillaneFocusObject*>(uintptr_t(0x1000));
+    auto* staying = reinterpret_cast<muloQuillaneFocusObject*>(uintptr_t(0x2000));
+    menu->focusObject = going;
+    lobby->focusObject = staying;
+    mmUiScreen_ForgetFocusObject(going);
+    EXPECT_EQ(menu->focusObject, nullptr);
+    EXPECT_EQ(lobby->focusObject, staying);
+    mmUiScreen_ForgetFocusObject(nullptr);
+    EXPECT_EQ(lobby->focusObject, staying);
+    lobby->focusObject = nullptr;
+}
+
 // The seven subclasses are types of their own on the base type; a subclass without its class
 // linked is a plain screen of that type, one with it the class itself.
 TEST_F(ScreenFolder, SubclassesAreTypesOnTheBase)
