@@ -215,9 +215,12 @@ void meGameFlowNode::NameBootMission()
 void meGameFlowNode::StartUIForFrontEnd(const char* child)
 {
     // A front end entered from a screen that did not start the UI system (the green screen of
-    // a scripted run) starts it first: its fonts and string tables are there for the first screen.
-    if (crCStr_Compare(child, "FrontEnd") == 0 && m_frontEndNode != nullptr && !muloQuillaneSystem_IsStarted() &&
-        GetActiveChildName() == "GreenScreen")
+    // a scripted run or a developer) starts it first: its fonts and string tables are there for
+    // the first screen, and for the network front end's properties, registered as it starts
+    // with their choices in words.
+    const bool frontEnd = crCStr_Compare(child, "FrontEnd") == 0 && m_frontEndNode != nullptr;
+    const bool networkFrontEnd = crCStr_Compare(child, "NetworkFrontEnd") == 0;
+    if ((frontEnd || networkFrontEnd) && !muloQuillaneSystem_IsStarted() && GetActiveChildName() == "GreenScreen")
     {
         muloQuillaneSystem_CacheScreen("frontend/helptext.qla");
         muloQuillaneSystem_Start(0);
