@@ -46,7 +46,9 @@ prune_programs() {
   echo "=== $1: test and benchmark programs deleted ($(df -h --output=avail . | tail -1 | tr -d ' ') left on disk)"
 }
 
-run_suite release
+# Tests labelled "alone" (whole games playing an online match in real time, whose fight a loaded
+# machine changes) run after the suite, beside the LAN cases, not among hundreds of others.
+run_suite release -LE '^alone$'
 
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
 # 0 even when its tests fail).
@@ -73,11 +75,30 @@ lan_cases() {
   done
   return "$failed"
 }
-stage "lan cases" lan_cases clean kill-joiner kill-host impaired hostile
+lan_cases_and_alone() {
+  local failed=0
+  ctest --test-dir "build/$1" -j 2 --output-on-failure --timeout 900 --no-tests=error -L '^alone$' \
+    > "build/$1/alone-tests.log" 2>&1 &
+  local alone=$!
+  if [ "$1" = release ]; then
+    shift
+    lan_cases "$@" || failed=1
+  fi
+  if ! wait "$alone"; then
+    failed=1
+    echo "=== tests run alone failed; the end of build/$1/alone-tests.log:"
+    tail -n 120 "build/$1/alone-tests.log"
+  fi
+  grep -a "tests passed" "build/$1/alone-tests.log" || true
+  return "$failed"
+}
+stage "lan cases, tests run alone" lan_cases_and_alone release clean kill-joiner kill-host impaired hostile
 prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan -LE '^alone$'
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  stage "asan tests run alone" lan_cases_and_alone asan
 prune_programs asan
 
 # The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more

@@ -3,7 +3,10 @@
 // as the engine's "Main Thread".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -12,6 +15,34 @@
 
 namespace
 {
+// After a failed test, one short line per failed check (where, and the start of its
+// message), so that a long failure message cut in the middle still tells what failed.
+class twFailureDigest : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        const ::testing::TestResult* result = info.result();
+        if (result == nullptr || !result->Failed())
+            return;
+        for (int i = 0; i < result->total_part_count(); ++i)
+        {
+            const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+            if (!part.failed())
+                continue;
+            // The first three lines ("Value of: ...", "  Actual: ...", "Expected: ..."), cut to 300.
+            std::string message = part.message();
+            size_t end = 0;
+            for (int line = 0; line < 3 && end != std::string::npos; ++line)
+                end = message.find('\n', end == 0 ? 0 : end + 1);
+            message = message.substr(0, std::min(end, size_t(300)));
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            printf("[  DIGEST  ] %s:%d: %s\n", part.file_name() != nullptr ? part.file_name() : "?", part.line_number(),
+                   message.c_str());
+        }
+        fflush(stdout);
+    }
+};
+
 uint64_t twTestMain_Run(uint64_t)
 {
     syThread_MainThread = syThread_GetCurrentInfo()->thread;
@@ -23,6 +54,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new twFailureDigest);
 
     crLog_Startup();
     syThread_AllocTlsIndex();

@@ -29,9 +29,13 @@ int s_lockFile = -1;
 // The core-dump request thread and the flag that tells it to end.
 std::thread* s_coreDumpThread = nullptr;
 std::atomic<bool> s_coreDumpStop{false};
-// What the abort handler hands to the thread: the semaphore it waits on, the thread's id (0 while
-// it does not run) and whether the post was an abort.
+// The outside request semaphore (named, so other programs can post it), the process's own one the
+// abort handler posts (never the named one: another game waiting on it would take this one's
+// abort as its own dump request), the thread's id (0 while it does not run) and whether the post
+// was an abort.
 std::atomic<sem_t*> s_coreDumpEvent{nullptr};
+sem_t s_abortEvent;
+bool s_abortEventMade = false;
 std::atomic<pid_t> s_coreDumpThreadId{0};
 std::atomic<bool> s_abortRequested{false};
 // How long the abort handler waits for the thread to end the process before it ends it itself.
@@ -120,12 +124,12 @@ void coMainLinux_CoreDumpRequestThread(sem_t* event)
             until.tv_nsec -= 1000000000L;
             ++until.tv_sec;
         }
-        if (sem_clockwait(event, CLOCK_MONOTONIC, &until) == 0 || s_abortRequested.load())
-        {
-            // The abort handler's post counts even when an outside request came with it.
+        // The abort handler's post counts even when an outside request came with it.
+        if (sem_clockwait(&s_abortEvent, CLOCK_MONOTONIC, &until) == 0 || s_abortRequested.load())
+            coMainLinux_DumpAndExit(coMainLinux_AbortExitCode);
+        if (sem_trywait(event) == 0)
             coMainLinux_DumpAndExit(s_abortRequested.load() ? coMainLinux_AbortExitCode
                                                             : coMainLinux_CoreDumpExitCode);
-        }
     }
 }
 }  // namespace
@@ -217,6 +221,11 @@ bool coMainLinux_StartCoreDumpRequestThread()
     while (sem_trywait(event) == 0)
     {
     }
+    if (!s_abortEventMade)
+        s_abortEventMade = sem_init(&s_abortEvent, 0, 0) == 0;
+    while (sem_trywait(&s_abortEvent) == 0)
+    {
+    }
     s_coreDumpStop.store(false);
     s_abortRequested.store(false);
     s_coreDumpEvent.store(event);
@@ -268,7 +277,7 @@ void coMainLinux_OnAbortSignal(int)
         coMainLinux_ExitFromHandler(coMainLinux_AbortExitCode);
     }
     s_abortRequested.store(true);
-    sem_post(event);
+    sem_post(&s_abortEvent);
     // The thread ends the process; should it be stuck on a lock this thread holds, end it here.
     for (int waited = 0; waited < k_abortWaitMilliseconds; waited += 10)
     {

@@ -59,10 +59,40 @@ constexpr int kTwTimedOutStatus = 124;
 // compared: its exit status, and with a frame limit that it stopped by that limit (not earlier by
 // a quit or a failed load). A run stopped by its time-out says so, rather than leaving a later
 // comparison to fail on a missing "State hash" or a short sound file.
+// What a crashed run left to tell why: its first fatal or unhandled-exception line and the head of
+// the crash report its log names ("Dumped Core! (<file>)", read from the current folder): the
+// signal, the registers and the backtrace. "" when the log names neither.
+inline std::string twCrashExcerpt(const std::string& log)
+{
+    std::string excerpt;
+    for (const char* mark : {"FATAL", "Unhandled exception"})
+    {
+        const size_t at = log.find(mark);
+        if (at == std::string::npos)
+            continue;
+        const size_t begin = log.rfind('\n', at);
+        const size_t from = begin == std::string::npos ? 0 : begin + 1;
+        excerpt += log.substr(from, log.find('\n', at) - from) + "\n";
+        break;
+    }
+    const std::string dumped = "Dumped Core! (";
+    const size_t at = log.find(dumped);
+    if (at != std::string::npos)
+    {
+        const size_t end = log.find(')', at);
+        const std::string file = log.substr(at + dumped.size(), end - at - dumped.size());
+        std::string report = twReadFile(file);
+        report = report.substr(0, report.find("Memory map:"));
+        excerpt += "crash report " + file + ":\n" + report.substr(0, 6000);
+    }
+    return excerpt;
+}
+
 inline ::testing::AssertionResult twRunEndedAsAsked(int status, const std::string& log, int expectedStatus,
                                                     uint32_t frameLimit = 0)
 {
-    const std::string tail = log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    const std::string tail = twCrashExcerpt(log) + "last lines of the log:\n" +
+                             log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     if (status == kTwTimedOutStatus && expectedStatus != kTwTimedOutStatus)
         return ::testing::AssertionFailure() << "the run did not end within its time limit (timed out)\n" << tail;
     if (status != expectedStatus)

@@ -89,7 +89,7 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
 }
 } // namespace
 
-// A failed run's machine logs are kept beside the test's folder.
+// A failed run's machine logs are kept beside the test's folder (every run's with TW_KEEP_LOGS=1).
 class KeptLogs
 {
 public:
@@ -100,7 +100,8 @@ public:
     }
     ~KeptLogs()
     {
-        if (!::testing::Test::HasFailure())
+        const char* keep = std::getenv("TW_KEEP_LOGS");
+        if (!::testing::Test::HasFailure() && (keep == nullptr || std::string(keep) != "1"))
             return;
         for (const char* role : {"host", "joiner"})
         {

@@ -2,5 +2,6 @@
 # test starts: a match played to its end takes a few minutes.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 add_dependencies(${name} tarnwing tw_data tw_data_movies kitserver)
-set(TW_TEST_LABELS net)
+# Run after the suite, not among its other tests (scripts/test.sh): a loaded machine changes the fight.
+set(TW_TEST_LABELS alone)
 set(TW_TEST_TIMEOUT 900)

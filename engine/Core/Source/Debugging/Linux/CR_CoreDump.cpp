@@ -17,6 +17,9 @@
 namespace
 {
 std::atomic<crCoreDumpThreadNameSource> s_threadNameSource{nullptr};
+// Reports written by this process: a later one (the abort that follows a fault's report, say) is
+// added to the file, so the first, which tells of the fault, is kept.
+std::atomic<int> s_reportsWritten{0};
 
 constexpr size_t kNameSize = 128;
 constexpr int kMaxFrames = 64;
@@ -235,14 +238,23 @@ void crCoreDump_SetThreadNameSource(crCoreDumpThreadNameSource source)
 
 int32_t crCoreDump_WriteWithException(const crExceptionPointers* exception, const char* fileName)
 {
-    const int file = open(fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool later = s_reportsWritten.load() > 0;
+    const int file = open(fileName, O_RDWR | O_CREAT | O_CLOEXEC | (later ? O_APPEND : O_TRUNC), 0644);
     if (file < 0)
     {
         const int error = errno;
         crLog_Error("Failed to dump core! Error: %s", strerrordesc_np(error));
         return 0;
     }
+    if (later && lseek(file, 0, SEEK_END) > 0)
+    {
+        static const char k_separator[] = "\n";
+        if (write(file, k_separator, sizeof(k_separator) - 1) < 0)
+        {
+        }
+    }
     const bool written = WriteReport(file, exception);
+    s_reportsWritten.fetch_add(1);
     const int error = errno;
     close(file);
     if (written)

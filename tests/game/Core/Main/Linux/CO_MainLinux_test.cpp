@@ -391,6 +391,37 @@ TEST(Tarnwing, CrashReportTriggersWriteCrashDmpAndEndTheRun)
     }
 }
 
+// Games waiting on one core-dump semaphore: an abort of one is its own; the other plays on and
+// quits cleanly, writing no report.
+TEST(Tarnwing, AnAbortOfOneGameDoesNotEndAnotherOnTheSameDumpSemaphore)
+{
+    twScopedTempDir directory;
+    ScopedCoreDumpEvent event;
+    const std::string top = std::filesystem::current_path().string();
+    RunningProgram games[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        // Each in its own folder: its own single-instance lock and crash report.
+        const std::string folder = top + "/game" + std::to_string(i);
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        games[i] = StartTarnwing({"-trace"}, {event.Variable()}, folder + "/stderr.txt");
+        ASSERT_TRUE(games[i].WaitForOutput(k_running)) << games[i].Output();
+    }
+    ASSERT_EQ(chdir(top.c_str()), 0);
+    kill(games[0].pid, SIGABRT);
+    EXPECT_EQ(games[0].Wait().status, 3);
+    // Longer than the request thread's wait: a post it was given would have ended it by now.
+    usleep(300 * 1000);
+    ASSERT_TRUE(games[1].WaitUntilCatching(SIGTERM));
+    kill(games[1].pid, SIGTERM);
+    const ProgramRun survivor = games[1].Wait();
+    EXPECT_EQ(survivor.status, 0) << survivor.output;
+    EXPECT_EQ(survivor.output.find("Dumped Core!"), std::string::npos) << survivor.output;
+    EXPECT_FALSE(std::filesystem::exists(top + "/game1/Crash.dmp"));
+    EXPECT_TRUE(std::filesystem::exists(top + "/game0/Crash.dmp"));
+}
+
 // Every abort of the game's own ends with 3: the handler hands the report to the request thread,
 // which writes it; an abort of that thread itself, or one while it does not run, still ends the run.
 TEST(CoMainLinux, AnAbortOnAnyThreadEndsTheRunWithItsReport)
