@@ -26,6 +26,7 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "KV_PlayerTest.h"
+#include "NGUI_OnlineRoad.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -50,11 +51,10 @@ namespace ngUiOnlineLobbyRoadTests
 {
 using namespace Ostrel;
 
-alignas(16) char s_poolMemory[128 * 1024];
-const char* const kPassword = "Spitfire-Mk1a";
 const char* const kClientName = "tailgunner";
 const char* const kClientPassword = "Gunner#42";
 constexpr const char* kClientPortVariable = "TW_ONLINE_ROAD_CLIENT_PORT";
+using ngUiOnlineRoadSupport::kPassword;
 
 int64_t MonotonicNanoseconds()
 {
@@ -62,133 +62,9 @@ int64_t MonotonicNanoseconds()
         .count();
 }
 
-struct RaisedErrors : ngErrorListener
-{
-    void OnErrorRaised(ngError& error) override
-    {
-        ids.push_back(int32_t(error.GetId()));
-        error.Claim();
-    }
-    std::vector<int32_t> ids;
-};
-
-class ngUiOnlineLobbyRoad : public kvPlayerTest::PlayerTest
+class ngUiOnlineLobbyRoad : public ngUiOnlineRoadSupport::OnlineRoad
 {
 protected:
-    void SetUp() override
-    {
-        kvPlayerTest::PlayerTest::SetUp();
-        fwDatabaseSet::CreateInstance();
-        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-        fwMetaValues::CreateInstance();
-        ngMarshallingRegistrar::Initialise();
-        m_system = std::make_unique<ngSystem>();
-        ngSystemStartParams params;
-        params.useOnlineLobby = true;
-        m_system->Start(params);
-        m_system->PollStartup();
-        ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-        m_system->GetErrorManager()->AddListener(&m_errors);
-        static const int32_t pool = mem_CreateDlmallocPool("online lobby road", s_poolMemory, sizeof(s_poolMemory), 0);
-        ASSERT_GE(pool, 0);
-        ngUiManager::CreateInstance(pool);
-        // The road's pages, as the front end adds them: each runs its page logic.
-        for (int32_t id : {ngUiPageID_PlayOnline, ngUiPageID_Login, ngUiPageID_LoggingIn, ngUiPageID_ConnectionError,
-                           ngUiPageID_Multiplayer, ngUiPageID_CreateMatch, ngUiPageID_CreatingGame,
-                           ngUiPageID_DeletingGame, ngUiPageID_WaitingForPlayers, ngUiPageID_BrowseMatches,
-                           ngUiPageID_BrowseMatchesResult, ngUiPageID_JoiningGame, ngUiPageID_Error})
-        {
-            m_pages.push_back(std::make_unique<ngUiPage>(id));
-            ngUiManager::GetInstance()->AddPage(m_pages.back().get(), crString(""));
-        }
-    }
-    void TearDown() override
-    {
-        if (ngUiManager* manager = ngUiManager::GetInstance())
-        {
-            manager->Shutdown();
-            ngUiManager::DestroyInstance();
-        }
-        m_pages.clear();
-        if (m_system)
-        {
-            if (ngLobby* lobby = m_system->GetOnlineLobby())
-                lobby->Shutdown();
-            m_system->GetErrorManager()->RemoveListener(&m_errors);
-            m_system->SetActiveLobby(nullptr);
-            m_system->GetTransport()->Shutdown();
-            m_system->Shutdown();
-            m_system.reset();
-        }
-        ngMarshallingRegistrar::Shutdown();
-        fwMetaValues::DestroyInstance();
-        fwRecordSetLinkerPool::DestroyInstance();
-        fwDatabaseSet::DestroyInstance();
-        ngOstrelLobby::ResetServerSettings();
-        kvPlayerTest::PlayerTest::TearDown();
-    }
-    static ngUiManager& Manager() { return *ngUiManager::GetInstance(); }
-    ngOstrelLobby& Lobby() { return *static_cast<ngOstrelLobby*>(m_system->GetOnlineLobby()); }
-    template <class Call>
-    static auto Locked(Call call)
-    {
-        ngUiLockHolder lock;
-        Manager().GetFlow()->CreateLockObject(lock);
-        return call(*Manager().GetFlow());
-    }
-    // One frame: the network update (the lobby's), then the manager's.
-    void Frame()
-    {
-        m_system->Update();
-        Manager().Update();
-    }
-    // Frames until the condition holds, at most about 30 s.
-    template <class Condition>
-    bool FramesUntil(Condition condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int frame = 0; frame < 3000 && std::chrono::steady_clock::now() < end; ++frame)
-        {
-            Frame();
-            if (condition())
-                return true;
-            usleep(10000);
-        }
-        return false;
-    }
-    bool FramesUntilPage(int32_t page)
-    {
-        return FramesUntil([page] {
-            return Locked([page](ngUiAbstractFlow& flow) { return flow.GetCurrentPageId() == page && !flow.IsBusy(); });
-        });
-    }
-    static bool Choose(int32_t item)
-    {
-        return Manager().FocusOnElement(item) && Manager().ExecuteAction(UIActionID::Select - 2000);
-    }
-    // Logged in at the multiplayer menu, the lobby's public URL acquired.
-    void LoggedIn(int serverPort, const char* name = "wingleader", const char* password = kPassword)
-    {
-        ASSERT_TRUE(ngOstrelLobby::SetServerSettings("127.0.0.1", uint16_t(serverPort), kvPlayerTest::kAccessKey, ""));
-        Lobby().Initialise(0);
-        ASSERT_NE(Lobby().GetKit().GetHost(), nullptr);
-        Manager().CreateFlow(true, "");
-        Frame();
-        ASSERT_EQ(Lobby().GetCurrentState(), ngLobbyState_Initialised);
-        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::PlayOnline - 2000));
-        ASSERT_TRUE(FramesUntilPage(UIPageID::PlayOnline));
-        ASSERT_TRUE(Choose(UIMenuItemID::Login));
-        ASSERT_TRUE(FramesUntilPage(UIPageID::Login));
-        Manager().SetFieldValueString(UIFieldID::Username, crString(name));
-        Manager().SetFieldValueString(UIFieldID::Password, crString(password));
-        ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Login - 2000));
-        ASSERT_TRUE(FramesUntilPage(UIPageID::Multiplayer));
-        // The fetch ends within its 30 s deadline, one way or the other.
-        ASSERT_TRUE(FramesUntil([this] {
-            return Lobby().GetInitialisedState().GetStep() >= ngOstrelInitialisedLobbyState::Acquired;
-        }));
-    }
-    bool Acquired() { return Lobby().GetInitialisedState().GetStep() == ngOstrelInitialisedLobbyState::Acquired; }
     // The local user signed in as the kit's logged-in player (a login from the login page leaves
     // that to the game's own sign-in).
     void SignInAsOnlinePlayer()
@@ -228,10 +104,6 @@ protected:
         Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
         return call(*Ostrel::UIFlow::GetInstance()->GetCurrentPage());
     }
-
-    std::unique_ptr<ngSystem> m_system;
-    std::vector<std::unique_ptr<ngUiPage>> m_pages;
-    RaisedErrors m_errors;
 };
 
 TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
@@ -243,7 +115,7 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
     // The kit's echo request goes to its NAT traversal end point (the fixture's secure port),
     // which answers it: the public URL is the game's own socket as the server sees it.
     ASSERT_TRUE(Acquired()) << "the public URL's fetch failed";
-    EXPECT_TRUE(m_errors.ids.empty());
+    EXPECT_TRUE(m_errors.Ids().empty());
     Ostrel::StationURL publicUrl;
     ASSERT_TRUE(Lobby().GetKit().GetPublicUrl(publicUrl));
     EXPECT_EQ(publicUrl.GetPort(), m_system->GetTransport()->GetLocalPort()) << "the game's own socket";
@@ -284,7 +156,7 @@ TEST_F(ngUiOnlineLobbyRoad, CreateAMatchAndHostIt)
         EXPECT_EQ(urls[i].GetURLType(), StationURL::UDP);
     }
     EXPECT_EQ(std::string(urls[0].GetAddress().CStr()), "127.0.0.1");
-    EXPECT_TRUE(m_errors.ids.empty());
+    EXPECT_TRUE(m_errors.Ids().empty());
     const std::string text = log.Text();
     // The host road's transitions, in order, creating only once the fetch has ended.
     size_t at = 0;
@@ -340,8 +212,8 @@ TEST_F(ngUiOnlineLobbyRoad, ACreationThatFailsShowsTheKitsErrorOnce)
     EXPECT_EQ(twCountOf(text, "ngOstrelCreatingLobbyState::OnCreatingGameFailure()"), 1) << LobbyLines(log);
     EXPECT_EQ(twCountOf(text, "ngLobbyState_Initialised => ngLobbyState_CreatingGame"), 1);
     EXPECT_EQ(twCountOf(text, "Executed action 40, with result 1"), 1);
-    EXPECT_NE(std::find(m_errors.ids.begin(), m_errors.ids.end(), int32_t(ngErrorID_GameCreateResult_Failed)),
-              m_errors.ids.end());
+    const std::vector<int32_t> raised = m_errors.Ids();
+    EXPECT_NE(std::find(raised.begin(), raised.end(), int32_t(ngErrorID_GameCreateResult_Failed)), raised.end());
     ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Cancel - 2000));
     EXPECT_TRUE(FramesUntilPage(UIPageID::Multiplayer));
 }
@@ -498,7 +370,7 @@ TEST_F(ngUiOnlineLobbyRoad, DISABLED_ClientSide)
     EXPECT_TRUE(FramesUntilPage(UIPageID::WaitingForPlayers));
     EXPECT_EQ(Lobby().GetGameDetails().m_hostPort, uint16_t(std::atoi(ReadInputLine([this] { Frame(); }).c_str())))
         << "connected to the host's own game socket";
-    EXPECT_EQ(m_errors.ids, std::vector<int32_t>());
+    EXPECT_EQ(m_errors.Ids(), std::vector<int32_t>());
     const std::string text = log.Text();
     size_t at = 0;
     // Connecting from the browse (the results page's logic has the lobby browse).

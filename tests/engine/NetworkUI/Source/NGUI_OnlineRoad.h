@@ -49,6 +49,13 @@ struct RaisedErrors : ngErrorListener
         raised.push_back({int32_t(error.GetId()), error.GetText()});
         error.Claim();
     }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (const Raised& r : raised)
+            ids.push_back(r.id);
+        return ids;
+    }
     size_t Count(int32_t id, bool withText) const
     {
         size_t n = 0;
@@ -234,17 +241,31 @@ protected:
         ASSERT_TRUE(Choose(UIMenuItemID::Login));
         ASSERT_TRUE(FramesUntilPage(UIPageID::Login));
     }
-    // Logged in at the multiplayer menu, the lobby's public URL acquired.
-    void LogIn()
+    // From the login page, logged in at the multiplayer menu once the lobby's fetch of its public
+    // URL ended (within its 30 s deadline, one way or the other).
+    void LogInAs(const char* name, const char* password)
     {
-        Type("wingleader", kPassword);
+        Type(name, password);
         ASSERT_TRUE(Manager().ExecuteAction(UIActionID::Login - 2000));
         ASSERT_TRUE(FramesUntilPage(UIPageID::Multiplayer));
         ASSERT_TRUE(FramesUntil([this] {
             return Lobby().GetInitialisedState().GetStep() >= ngOstrelInitialisedLobbyState::Acquired;
         }));
-        ASSERT_EQ(Lobby().GetInitialisedState().GetStep(), ngOstrelInitialisedLobbyState::Acquired)
-            << "the public URL's fetch failed";
+    }
+    bool Acquired() { return Lobby().GetInitialisedState().GetStep() == ngOstrelInitialisedLobbyState::Acquired; }
+    // Logged in at the multiplayer menu, the lobby's public URL acquired.
+    void LogIn()
+    {
+        LogInAs("wingleader", kPassword);
+        ASSERT_TRUE(Acquired()) << "the public URL's fetch failed";
+    }
+    // The online flow over the server's settings, through Play Online and the login page to the
+    // multiplayer menu (the public URL's fetch ended).
+    void LoggedIn(int serverPort, const char* name = "wingleader", const char* password = kPassword)
+    {
+        Online(serverPort);
+        ToLogin();
+        LogInAs(name, password);
     }
     // The pages walked, those the login's call passed through left out (a quick answer may change
     // the page before the manager's next frame sees it).
