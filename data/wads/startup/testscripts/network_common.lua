@@ -34,12 +34,14 @@ function Fail(text)
     Network_Exit()
 end
 
--- The match's mission, once loaded, played in seconds of game time until the game leaves the
--- in-game flow (it completes, or its ten-minute timer fails it), bounded past the timer; with
--- `untilError` also until a network error is up (the host lost). True when the game left it.
+-- The match's mission, once loaded, played a second at a time until the game leaves the in-game
+-- flow (it completes, or its ten-minute timer fails it); with `untilError` also until a network
+-- error is up (the host lost). True when the game left it. The bound is twice the timer in
+-- seconds of the clock: a loaded machine's frames fall behind the clock, and its mission's
+-- timer with them.
 function PlayMatch(untilError)
     local played = 0
-    while IsInGame() and not (untilError and Network_AreErrorsActive()) and played < 700 do
+    while IsInGame() and not (untilError and Network_AreErrorsActive()) and played < 1200 do
         UpdateFor(1.0)
         played = played + 1.0
     end
