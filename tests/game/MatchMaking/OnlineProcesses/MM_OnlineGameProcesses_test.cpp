@@ -4,9 +4,10 @@
 // logs its arguments with a password option's value hidden). The host's autotest
 // (testscripts/online_host.lua) creates an unranked match of the network demo dogfight and waits
 // in the lobby; once its lobby hosts, the joiner's (online_join.lua) finds it by quick match and
-// joins. Both lobbies reach InLobby over the game's transport; the host starts, both play the
-// mission to its end with one network "State hash", their lobbies are cancelled and both exit 0
-// with every pool empty. Neither log holds a password or the server's access key.
+// joins. Both lobbies reach InLobby over the game's transport, each machine's voice controller
+// taking the other's player as a talker; the host starts, both play the mission to its end (either
+// end) with one network "State hash", their lobbies are cancelled and both exit 0 with every pool
+// empty. Neither log holds a password or the server's access key.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ constexpr int kMachineSeconds = 1380;
 // The mission's end, either way: completed (the third bandit down) or failed by the host's
 // timer. A loaded machine's fight can go either way; the match's one end and hash may not.
 constexpr const char* kMissionEnd = "Mission Status - Mission ";
+// Voice: the controller attached to the online lobby, the other machine's player its talker.
+constexpr const char* kVoiceAttached = "meNetworkFlowNode - voice attached to the online lobby";
+constexpr const char* kRemoteTalker = "Register remote talker...success";
 
 std::string Tail(const std::string& output)
 {
@@ -153,9 +157,9 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
               std::string::npos)
         << Tail(joiner.report) << Tail(joiner.output);
     const std::string transition = "ngOstrelLobby performing state transition ngLobbyState_";
-    EXPECT_EQ(FirstMissing(host.output, {"meNetworkUpdateFocusObject - network UI up on the online flow",
+    EXPECT_EQ(FirstMissing(host.output, {kVoiceAttached, "meNetworkUpdateFocusObject - network UI up on the online flow",
                                          transition + "Initialised => ngLobbyState_CreatingGame",
-                                         transition + "CreatingGame => ngLobbyState_InLobby",
+                                         transition + "CreatingGame => ngLobbyState_InLobby", kRemoteTalker,
                                          transition + "InLobby => ngLobbyState_GameStarting",
                                          transition + "GameStarting => ngLobbyState_GamePlaying",
                                          "meInGameFlowNode - loading mission <mp_demo_dogfight>",
@@ -164,6 +168,11 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
                                          transition + "CancelLobby => ngLobbyState_Initialised", "coGameMain - shut down"}),
               "")
         << Tail(host.output);
+    // The joiner hears of the host's player as it connects, before or after its next state.
+    EXPECT_EQ(FirstMissing(joiner.output, {kVoiceAttached, transition + "Initialised => ngLobbyState_Connecting",
+                                           kRemoteTalker, transition + "GameStarting => ngLobbyState_GamePlaying"}),
+              "")
+        << Tail(joiner.output);
     EXPECT_EQ(FirstMissing(joiner.output, {"meNetworkUpdateFocusObject - network UI up on the online flow",
                                            transition + "Initialised => ngLobbyState_Connecting",
                                            transition + "Connecting => ngLobbyState_RetrievingGameInfo",
