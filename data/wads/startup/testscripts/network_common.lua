@@ -36,9 +36,10 @@ end
 
 -- The match's mission, once loaded, played a second at a time until the game leaves the in-game
 -- flow (it completes, or its ten-minute timer fails it); with `untilError` also until a network
--- error is up (the host lost). True when the game left it. The bound is twice the timer in
--- seconds of the clock: a loaded machine's frames fall behind the clock, and its mission's
--- timer with them.
+-- error is up (the host lost). True when the game left it. The timer's ten minutes of mission
+-- time are 18,000 frames, 300 s on the clock at full pace; a loaded machine's frames fall behind
+-- the clock and the timer with them: the bound, 1200 s on the clock, holds down to a quarter
+-- of the pace.
 function PlayMatch(untilError)
     local played = 0
     while IsInGame() and not (untilError and Network_AreErrorsActive()) and played < 1200 do

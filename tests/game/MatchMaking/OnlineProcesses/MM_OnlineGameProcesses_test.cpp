@@ -27,7 +27,7 @@ constexpr const char* kAccessKey = "hangar-key";
 constexpr const char* kHostPassword = "Spitfire-Mk1a";
 constexpr const char* kJoinerPassword = "Gunner#42";
 // A machine's limit: the match's mission is over within a few minutes (the host's timer fails it
-// after ten of game time; the script plays for at most twenty on the clock).
+// after 18,000 frames, five minutes at full pace; the script plays for at most twenty).
 constexpr int kMachineSeconds = 1380;
 // The mission's end, either way: completed (the third bandit down) or failed by the host's
 // timer. A loaded machine's fight can go either way; the match's one end and hash may not.
