@@ -27,6 +27,7 @@
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_Trace.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -399,6 +400,13 @@ void meNetworkFlowNode::OnStart()
             crLog_Warning("Permanent failure calling StartHost() - ran out of sockets to try\n");
     }
     system->SetActiveLobby(onlineLobby ? system->GetOnlineLobby() : system->GetLanLobby());
+    // Online, the players the lobby admits are the voice controller's talkers (the network
+    // system's shutdown detaches it).
+    if (ngVoiceController* voice = onlineLobby ? system->GetVoice() : nullptr)
+    {
+        voice->AttachToLobby();
+        crLog_Info("meNetworkFlowNode - voice attached to the online lobby\n");
+    }
     // The online lobby's leaderboard manager (the online lobby stand-in makes none of its own).
     if (onlineLobby && ngUiLeaderboardManager::GetInstance() == nullptr)
     {

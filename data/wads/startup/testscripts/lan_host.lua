@@ -10,22 +10,8 @@ local k_expectedPlayers = 2
 local k_mapDover = 2 -- "mp_dover", whose network mission is "mp_demo_dogfight"
 local k_teamDeathmatch = 2
 
-local function WaitFor(test, seconds, step)
-    local waited = 0
-    while not test() and waited < seconds do
-        UpdateUIFor(step)
-        waited = waited + step
-    end
-    return test()
-end
-
-local function OnPage(page)
-    return function() return NetworkUI_GetCurrentPage() == page end
-end
-
-local function Fail(text)
-    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
-    Network_Exit()
+if not RunScriptFile("testscripts/network_common.lua") then
+    return
 end
 
 if Environment_DoesArgExist("lanPlayers") then
@@ -42,13 +28,13 @@ SetDBValue("/global/GameState.NetworkLANMode", "true")
 UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
-if not WaitFor(OnPage(4005), 20, 0.1) then
+if not WaitForPage(4005, 20) then
     Fail("The multiplayer menu was not reached")
     return
 end
 NetworkUI_SetFocus(5005)
 NetworkUI_ExecuteAction(0)
-if not WaitFor(OnPage(4008), 5, 0.1) then
+if not WaitForPage(4008, 5) then
     Fail("The create page was not reached")
     return
 end
@@ -59,7 +45,7 @@ NetworkUI_SetFieldValueInt(1020, k_teamDeathmatch)
 NetworkUI_SetFieldValueInt(1100, k_mapDover)
 NetworkUI_ExecuteAction(8)
 -- Creating (4019), then the lobby.
-if not WaitFor(OnPage(4022), 10, 0.1) then
+if not WaitForPage(4022, 10) then
     Fail("The lobby was not reached")
     return
 end
@@ -83,12 +69,7 @@ if not WaitFor(IsInGame, 60, 0.1) then
     Fail("The match's mission did not load")
     return
 end
-local played = 0
-while IsInGame() and played < 700 do
-    UpdateFor(1.0)
-    played = played + 1.0
-end
-if IsInGame() then
+if not PlayMatch() then
     Fail("The match did not end")
     return
 end

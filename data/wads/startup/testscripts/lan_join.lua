@@ -5,22 +5,8 @@
 -- leaves through the network front end.
 NewSection("LAN join")
 
-local function WaitFor(test, seconds, step)
-    local waited = 0
-    while not test() and waited < seconds do
-        UpdateUIFor(step)
-        waited = waited + step
-    end
-    return test()
-end
-
-local function OnPage(page)
-    return function() return NetworkUI_GetCurrentPage() == page end
-end
-
-local function Fail(text)
-    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
-    Network_Exit()
+if not RunScriptFile("testscripts/network_common.lua") then
+    return
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "true")
@@ -28,22 +14,22 @@ SetDBValue("/global/GameState.NetworkLANMode", "true")
 UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
-if not WaitFor(OnPage(4005), 20, 0.1) then
+if not WaitForPage(4005, 20) then
     Fail("The multiplayer menu was not reached")
     return
 end
 NetworkUI_SetFocus(5003)
 NetworkUI_ExecuteAction(0)
-if not WaitFor(OnPage(4027), 5, 0.1) then
+if not WaitForPage(4027, 5) then
     Fail("The search was not reached")
     return
 end
-if not WaitFor(OnPage(4028), 120, 0.1) then
+if not WaitForPage(4028, 120) then
     Fail("No game was found")
     return
 end
 NetworkUI_ExecuteAction(13)
-if not WaitFor(OnPage(4022), 30, 0.1) then
+if not WaitForPage(4022, 30) then
     Fail("The lobby was not reached")
     return
 end
@@ -54,11 +40,7 @@ end
 -- The match: its mission loads and runs until it ends or the host is lost; bounded past the
 -- mission's timer.
 WaitFor(function() return IsInGame() or Network_AreErrorsActive() end, 60, 0.1)
-local played = 0
-while IsInGame() and not Network_AreErrorsActive() and played < 700 do
-    UpdateFor(1.0)
-    played = played + 1.0
-end
+PlayMatch(true)
 if Network_AreErrorsActive() then
     -- The host went: the lobby's error dialog has the error; resolved, the pages go back.
     Network_ResolveErrors(1, 1)

@@ -10,22 +10,8 @@ NewSection("Online host")
 local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
 local k_teamDogfight = "Team Dogfight"
 
-local function WaitFor(test, seconds, step)
-    local waited = 0
-    while not test() and waited < seconds do
-        UpdateUIFor(step)
-        waited = waited + step
-    end
-    return test()
-end
-
-local function OnPage(page)
-    return function() return NetworkUI_GetCurrentPage() == page end
-end
-
-local function Fail(text)
-    TestFailed(text .. " (on page " .. NetworkUI_GetCurrentPage() .. ")", 1)
-    Network_Exit()
+if not RunScriptFile("testscripts/network_common.lua") then
+    return
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "false")
@@ -33,32 +19,12 @@ SetDBValue("/global/GameState.NetworkLANMode", "false")
 UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")
-if not WaitFor(OnPage(4000), 20, 0.1) then
-    Fail("The online flow's Play Online page was not reached")
-    return
-end
-NetworkUI_SetFocus(5000)
-NetworkUI_ExecuteAction(0)
-if not WaitFor(OnPage(4002), 10, 0.1) then
-    Fail("The login page was not reached")
-    return
-end
-local name = Environment_GetArg("onlinename")
-local password = Environment_GetArg("onlinepassword")
-if name == nil or password == nil then
-    Fail("The run names no online account")
-    return
-end
-NetworkUI_SetFieldValueString(1000, name)
-NetworkUI_SetFieldValueString(1001, password)
-NetworkUI_ExecuteAction(3)
-if not WaitFor(OnPage(4005), 30, 0.1) then
-    Fail("The multiplayer menu was not reached after the login")
+if not LogInOnline() then
     return
 end
 NetworkUI_SetFocus(5005)
 NetworkUI_ExecuteAction(0)
-if not WaitFor(OnPage(4008), 10, 0.1) then
+if not WaitForPage(4008, 10) then
     Fail("The create page was not reached")
     return
 end
@@ -68,7 +34,7 @@ NetworkUI_SetFieldValueString(1020, k_teamDogfight)
 NetworkUI_SetFieldValueString(1100, k_mapDover)
 NetworkUI_ExecuteAction(8)
 -- Creating (4019), then the lobby.
-if not WaitFor(OnPage(4022), 30, 0.1) then
+if not WaitForPage(4022, 30) then
     Fail("The lobby was not reached")
     return
 end
@@ -92,12 +58,7 @@ if not WaitFor(IsInGame, 60, 0.1) then
     Fail("The match's mission did not load")
     return
 end
-local played = 0
-while IsInGame() and played < 700 do
-    UpdateFor(1.0)
-    played = played + 1.0
-end
-if IsInGame() then
+if not PlayMatch() then
     Fail("The match did not end")
     return
 end

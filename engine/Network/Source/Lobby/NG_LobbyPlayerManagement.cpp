@@ -574,9 +574,16 @@ void ngLobbyPlayerManagement::OnJoinAnnouncement(const ngPlayer& record)
 void ngLobbyPlayerManagement::OnPlayerUpdate(const ngPlayer& record)
 {
     ngPlayerManager* players = PmPlayers();
+    // A machine hears of a player first by an update when the player's machine sends its
+    // players on connecting: the player joins here then (its join announcement is a repeat).
+    const ngPlayer* known = players ? players->GetPlayer(record.m_playerIndex) : nullptr;
+    const bool wasActive = known && known->m_active;
     if (!players || !players->SetPlayer(record))
         return;
-    Tell(m_updated, record.m_playerIndex);
+    if (!wasActive && record.m_active)
+        Tell(m_joined, record.m_playerIndex);
+    else
+        Tell(m_updated, record.m_playerIndex);
 }
 
 void ngLobbyPlayerManagement::SendPlayerUpdate(ngPlayerIndex index)

@@ -4,9 +4,10 @@
 // logs its arguments with a password option's value hidden). The host's autotest
 // (testscripts/online_host.lua) creates an unranked match of the network demo dogfight and waits
 // in the lobby; once its lobby hosts, the joiner's (online_join.lua) finds it by quick match and
-// joins. Both lobbies reach InLobby over the game's transport; the host starts, both play the
-// mission to its end with one network "State hash", their lobbies are cancelled and both exit 0
-// with every pool empty. Neither log holds a password or the server's access key.
+// joins. Both lobbies reach InLobby over the game's transport, each machine's voice controller
+// taking the other's player as a talker; the host starts, both play the mission to its end (either
+// end) with one network "State hash", their lobbies are cancelled and both exit 0 with every pool
+// empty. Neither log holds a password or the server's access key.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,15 @@ namespace
 constexpr const char* kAccessKey = "hangar-key";
 constexpr const char* kHostPassword = "Spitfire-Mk1a";
 constexpr const char* kJoinerPassword = "Gunner#42";
-// A machine's limit: the match's mission is over within a few minutes (its own timer fails it
-// after ten).
-constexpr int kMachineSeconds = 780;
+// A machine's limit: the match's mission is over within a few minutes (the host's timer fails it
+// after 18,000 frames, five minutes at full pace; the script plays for at most twenty).
+constexpr int kMachineSeconds = 1380;
+// The mission's end, either way: completed (the third bandit down) or failed by the host's
+// timer. A loaded machine's fight can go either way; the match's one end and hash may not.
+constexpr const char* kMissionEnd = "Mission Status - Mission ";
+// Voice: the controller attached to the online lobby, the other machine's player its talker.
+constexpr const char* kVoiceAttached = "meNetworkFlowNode - voice attached to the online lobby";
+constexpr const char* kRemoteTalker = "Register remote talker...success";
 
 std::string Tail(const std::string& output)
 {
@@ -150,17 +157,22 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
               std::string::npos)
         << Tail(joiner.report) << Tail(joiner.output);
     const std::string transition = "ngOstrelLobby performing state transition ngLobbyState_";
-    EXPECT_EQ(FirstMissing(host.output, {"meNetworkUpdateFocusObject - network UI up on the online flow",
+    EXPECT_EQ(FirstMissing(host.output, {kVoiceAttached, "meNetworkUpdateFocusObject - network UI up on the online flow",
                                          transition + "Initialised => ngLobbyState_CreatingGame",
-                                         transition + "CreatingGame => ngLobbyState_InLobby",
+                                         transition + "CreatingGame => ngLobbyState_InLobby", kRemoteTalker,
                                          transition + "InLobby => ngLobbyState_GameStarting",
                                          transition + "GameStarting => ngLobbyState_GamePlaying",
                                          "meInGameFlowNode - loading mission <mp_demo_dogfight>",
-                                         "Mission Status - Mission Complete!", "State hash: ",
+                                         kMissionEnd, "State hash: ",
                                          transition + "GamePlaying => ngLobbyState_CancelLobby",
                                          transition + "CancelLobby => ngLobbyState_Initialised", "coGameMain - shut down"}),
               "")
         << Tail(host.output);
+    // The joiner hears of the host's player as it connects, before or after its next state.
+    EXPECT_EQ(FirstMissing(joiner.output, {kVoiceAttached, transition + "Initialised => ngLobbyState_Connecting",
+                                           kRemoteTalker, transition + "GameStarting => ngLobbyState_GamePlaying"}),
+              "")
+        << Tail(joiner.output);
     EXPECT_EQ(FirstMissing(joiner.output, {"meNetworkUpdateFocusObject - network UI up on the online flow",
                                            transition + "Initialised => ngLobbyState_Connecting",
                                            transition + "Connecting => ngLobbyState_RetrievingGameInfo",
@@ -168,7 +180,7 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
                                            transition + "InLobby => ngLobbyState_GameStarting",
                                            transition + "GameStarting => ngLobbyState_GamePlaying",
                                            "meInGameFlowNode - loading mission <mp_demo_dogfight>",
-                                           "Mission Status - Mission Complete!", "State hash: ",
+                                           kMissionEnd, "State hash: ",
                                            transition + "GamePlaying => ngLobbyState_CancelLobby",
                                            "coGameMain - shut down"}),
               "")

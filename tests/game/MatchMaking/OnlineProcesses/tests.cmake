@@ -4,4 +4,4 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 add_dependencies(${name} tarnwing tw_data tw_data_movies kitserver)
 # Run after the suite, not among its other tests (scripts/test.sh): a loaded machine changes the fight.
 set(TW_TEST_LABELS alone)
-set(TW_TEST_TIMEOUT 900)
+set(TW_TEST_TIMEOUT 1500)

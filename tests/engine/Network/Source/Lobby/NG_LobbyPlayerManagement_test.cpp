@@ -533,6 +533,38 @@ TEST_F(ngLobbyPlayerManagementClientTest, PlayersAnnouncedTwiceWhileJoiningJoinO
     EXPECT_TRUE(s_updated.empty());
 }
 
+// The host sends its players to a machine that connects as updates, before any announcement: the
+// first update of a player not yet here is its join (the voice controller registers its talker
+// then); later updates and the repeated announcement are updates.
+TEST_F(ngLobbyPlayerManagementClientTest, APlayerFirstHeardOfByAnUpdateJoinsOnce)
+{
+    Pm().JoinLocalPlayers();
+    ngPlayer host;
+    host.m_playerIndex = 0;
+    host.m_active = true;
+    host.m_localIndex = 0;
+    host.m_uniqueId = 7;
+    host.m_peerNodeId = 0;
+    host.m_joinKey = 100u;
+    host.m_name = "Host";
+    Pm().OnPlayerUpdate(host);
+    EXPECT_EQ(s_joined, (std::vector<int>{0}));
+    EXPECT_TRUE(s_updated.empty());
+    host.m_ready = true;
+    Pm().OnPlayerUpdate(host);
+    Pm().OnJoinAnnouncement(host);
+    EXPECT_EQ(s_joined, (std::vector<int>{0})) << "joined once";
+    EXPECT_EQ(s_updated, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(Players().GetPlayer(0)->m_ready);
+    // An update of a player no longer active joins nobody.
+    s_updated.clear();
+    ngPlayer gone = host;
+    gone.m_playerIndex = 3;
+    gone.m_active = false;
+    Pm().OnPlayerUpdate(gone);
+    EXPECT_EQ(s_joined, (std::vector<int>{0}));
+}
+
 TEST_F(ngLobbyPlayerManagementClientTest, NoAnswerWithinFiveSecondsTimesOutOnceAndALateAnswerIsIgnored)
 {
     Pm().JoinLocalPlayers();
