@@ -76,5 +76,6 @@ end
 if Network_AreErrorsActive() then
     Network_ResolveErrors(1, 1)
 end
+WaitForOthersToLeave(30)
 Network_Exit()
 TestPassed("The host created the LAN match, started it and played it to its end")

@@ -49,6 +49,12 @@ function PlayMatch(untilError)
     return not IsInGame()
 end
 
+-- The host ends the session after the others left it (at most the given seconds): ending it at
+-- once finds a slower machine still leaving its mission, which then reports the host lost.
+function WaitForOthersToLeave(seconds)
+    return WaitFor(function() return Network_GetConnectedPlayerCount() < 2 end, seconds, 0.25)
+end
+
 -- From the online flow's Play Online page (4000) through the login page (4002), the run's online
 -- account ("-onlinename", "-onlinepassword") typed in, to the multiplayer menu (4005). A failure
 -- is reported (and the network front end left) before false.
