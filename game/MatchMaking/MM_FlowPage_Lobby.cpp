@@ -13,6 +13,7 @@
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
 namespace
@@ -70,6 +71,11 @@ void mmLobbyPage_PublishCustomisation(ngPropertySet& properties)
     static const char* const k_decals[] = {"DecalIndex0", "DecalIndex1", "DecalIndex2", "DecalIndex3"};
     for (size_t i = 0; i < 4; ++i)
         mmLobbyPage_SetProperty(properties, k_decals[i], customisation.choices[i]);
+    crLog_Info("mmFlowPage_Lobby - the plane goes out customised (colours %08x %08x %08x, decals %d %d %d %d)\n",
+               unsigned(mmLobbyPage_PackColour(customisation.colours[0])),
+               unsigned(mmLobbyPage_PackColour(customisation.colours[1])),
+               unsigned(mmLobbyPage_PackColour(customisation.colours[2])), int(customisation.choices[0]),
+               int(customisation.choices[1]), int(customisation.choices[2]), int(customisation.choices[3]));
 }
 } // namespace
 

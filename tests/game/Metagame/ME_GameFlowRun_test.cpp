@@ -2300,6 +2300,82 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     }
 }
 
+// The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
+// a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
+// lists the three colours and the first location's decal in words and matches its reference
+// picture ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
+// on, Down three times and Right take the next decal; Left twice goes back to the main menu (the
+// profile saved on leaving the customisation), and the match created from there sends the plane
+// out customised: colour 1 full orange (hue 30), the decal chosen.
+TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
+                                 "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
+                                 "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
+                                 "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
+                                 "210 68 1\n212 68 0\n230 0 1\n232 0 0\nend 100000\n";
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const std::string here = std::filesystem::current_path().string();
+    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                        "keys.txt", "-frames", "280", "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                       180);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = Tail(run.output);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                               "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
+                                               "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
+                                               "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
+                                               "000000ff 000000ff, decals 1 0 0 0)",
+                                               "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
+                                               "coGame::Run - stopped after 280 frame(s) by the frame limit",
+                                               "meNetworkFlowNode - network front end down"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 1) << "saved once, on leaving the customisation";
+    EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+    const char* movie = "frontend/mp_mainmenu.qla";
+    ExpectFrameWords(run.output, {{movie, {140, 56, 500, 94}, "Customise plane", "eng", 1},
+                                  {movie, {140, 100, 500, 134}, "Colour 1: 0", "eng", 1},
+                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 1},
+                                  {movie, {140, 214, 500, 248}, "Decal: Roundel", "eng", 1},
+                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1}});
+    const std::string png = FirstFramePng(run.output, movie, 1);
+    ASSERT_FALSE(png.empty()) << tail;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
+                                  "/tests/game/Metagame/reference/lan_plane_customisation.png";
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+    ASSERT_TRUE(compared.sameSize) << reference;
+    EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+}
+
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
 // keys a player presses (a player match, then the main menu's rows): "Create match" opens the
 // match options, where Up creates the match and waits in the lobby, whose movie lists the
