@@ -2277,7 +2277,8 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
                                   {movie, {140, 138, 500, 172}, "Browse matches", "eng", 1},
                                   {movie, {140, 176, 500, 210}, "Create match", "eng", 1},
                                   {movie, {140, 214, 500, 248}, "", "eng", 1},
-                                  {movie, {10, 320, 330, 352}, help, "eng", 1}});
+                                  {movie, {10, 320, 330, 352}, help, "eng", 1},
+                                  {movie, {280, 320, 630, 352}, "Right Match options", "eng", 1}});
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string references =
         (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") + "/tests/game/Metagame/reference/";
