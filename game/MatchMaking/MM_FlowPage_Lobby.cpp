@@ -1,14 +1,19 @@
 // The lobby page (WaitingForPlayers): the local player's properties published on entering, the
 // host's details announced; on the LAN the host's start waits for another player and a lobby that
 // fell back is left.
+#include <algorithm>
+#include <array>
+
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_LobbyScreen.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
 namespace
@@ -37,6 +42,41 @@ void mmLobbyPage_SetProperty(ngPropertySet& properties, const char* name, int32_
     if (ngPropertyValue* property = properties.FindValue(name))
         property->SetFromInt(value);
 }
+// A colour of the profile packed as red << 24 | green << 16 | blue << 8 | 255, each channel a
+// byte (a value past 0..1 is held at the byte's range).
+int32_t mmLobbyPage_PackColour(const std::array<float, 3>& colour)
+{
+    uint32_t packed = 0xFFu;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const float scaled = std::clamp(colour[i] * 255.0f, 0.0f, 255.0f);
+        packed |= (uint32_t(scaled) & 0xFFu) << (24 - 8 * i);
+    }
+    return int32_t(packed);
+}
+
+// The profile's plane customisation: its flag always, the colours and decals only when set.
+void mmLobbyPage_PublishCustomisation(ngPropertySet& properties)
+{
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    mePlayerProfile* profile = profiles != nullptr ? profiles->GetProfile() : nullptr;
+    const bool customised = profile != nullptr && profile->GetPlaneCustomisation().set != 0;
+    mmLobbyPage_SetProperty(properties, "isCustomized", customised ? 1 : 0);
+    if (!customised)
+        return;
+    const mePlayerProfile::PlaneCustomisation& customisation = profile->GetPlaneCustomisation();
+    static const char* const k_colours[] = {"Color0", "Color1", "Color2"};
+    for (size_t i = 0; i < 3; ++i)
+        mmLobbyPage_SetProperty(properties, k_colours[i], mmLobbyPage_PackColour(customisation.colours[i]));
+    static const char* const k_decals[] = {"DecalIndex0", "DecalIndex1", "DecalIndex2", "DecalIndex3"};
+    for (size_t i = 0; i < 4; ++i)
+        mmLobbyPage_SetProperty(properties, k_decals[i], customisation.choices[i]);
+    crLog_Info("mmFlowPage_Lobby - the plane goes out customised (colours %08x %08x %08x, decals %d %d %d %d)\n",
+               unsigned(mmLobbyPage_PackColour(customisation.colours[0])),
+               unsigned(mmLobbyPage_PackColour(customisation.colours[1])),
+               unsigned(mmLobbyPage_PackColour(customisation.colours[2])), int(customisation.choices[0]),
+               int(customisation.choices[1]), int(customisation.choices[2]), int(customisation.choices[3]));
+}
 } // namespace
 
 mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId) {}
@@ -53,8 +93,7 @@ void mmFlowPage_Lobby::PublishLocalPlayerProperties()
     if (const meGameState* state = meGameState::GetInstance())
         if (ngPropertyValue* plane = local->m_properties.FindValue("Plane"))
             plane->SetFromString(state->GetPlayerPlaneName());
-    // The profile's plane customisation has no record yet: the plane goes out plain.
-    mmLobbyPage_SetProperty(local->m_properties, "isCustomized", 0);
+    mmLobbyPage_PublishCustomisation(local->m_properties);
     if (ngLobby* lobby = mmLanMatch::GetLobby())
         lobby->GetPlayerManagement().SendLocalPlayerUpdate(0);
 }

@@ -83,6 +83,37 @@ meNetworkScriptFunction s_functions[] = {
     {"IsOperationInProgress", pdrNativeMethod(nullptr, nullptr, &meNetworkFlowNode_IsOperationInProgress)},
 };
 
+// The decal textures the customisation offers: the plane decal module's list while a mission
+// runs it, else the game data's record ("decalTextures" of "global/swarms/planes").
+gfxPlaneDecalTextures* meNetworkFlowNode_DecalRecord()
+{
+    dbObjectManager* objects = dbObjectManager::GetInstance();
+    dbFolder* planes = objects != nullptr ? objects->FindObject("global/swarms/planes") : nullptr;
+    dbNamedObject* found = planes != nullptr ? planes->FindObject("decalTextures") : nullptr;
+    if (found == nullptr || found->GetObjectType() == nullptr ||
+        !found->GetObjectType()->IsA(gfxPlaneDecalTextures::GetStaticObjectType()))
+        return nullptr;
+    return static_cast<gfxPlaneDecalTextures*>(found);
+}
+
+int32_t meNetworkFlowNode_DecalCount()
+{
+    if (const int32_t count = gfxPlaneColorAndDecals_GetDecalTextureCount(); count > 0)
+        return count;
+    const gfxPlaneDecalTextures* record = meNetworkFlowNode_DecalRecord();
+    return record != nullptr ? int32_t(record->DecalTextures.size()) : 0;
+}
+
+gfxPlaneDecalTexture* meNetworkFlowNode_Decal(int32_t index)
+{
+    if (gfxPlaneColorAndDecals_GetDecalTextureCount() > 0)
+        return gfxPlaneColorAndDecals_GetDecalTexture(index);
+    gfxPlaneDecalTextures* record = meNetworkFlowNode_DecalRecord();
+    if (record == nullptr || index < 0 || index >= int32_t(record->DecalTextures.size()))
+        return nullptr;
+    return &record->DecalTextures[size_t(index)];
+}
+
 void meNetworkFlowNode_ApplyPoolConfiguration(const char* name, const char* specific)
 {
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
@@ -427,7 +458,7 @@ void meNetworkFlowNode::OnStart()
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_updateFocus, false);
     mmRegisterNetworkTextKeys();
-    mmOnlineScreen::SetDecalList(&gfxPlaneColorAndDecals_GetDecalTextureCount, &gfxPlaneColorAndDecals_GetDecalTexture);
+    mmOnlineScreen::SetDecalList(&meNetworkFlowNode_DecalCount, &meNetworkFlowNode_Decal);
     for (meNetworkScriptFunction& function : s_functions)
         qlnAddGlobalMethod(function.name, pdrOperand(&function.method));
     s_published = this;

@@ -472,6 +472,16 @@ void muloQuillaneFocusObject::SetRenderMode(int32_t mode)
     m_renderMode = mode == Render_MovieHidden || mode == Render_Nothing ? mode : int32_t(Render_Movie);
 }
 
+void muloQuillaneFocusObject::SetPlaneCustomisation(bool on)
+{
+    if (on && !m_planeCustomisation)
+    {
+        m_firstFrameWritten = false;
+        m_shownFrames = 0;
+    }
+    m_planeCustomisation = on;
+}
+
 void muloQuillaneFocusObject::ReloadPreviewPlane()
 {
     ++m_previewReloads;

@@ -158,7 +158,8 @@ public:
 
     // The multiplayer plane customisation: its switch, the colour edited last (any index is
     // kept; the three colours are 0 to 2) and the preview plane read again from the profile.
-    void SetPlaneCustomisation(bool on) { m_planeCustomisation = on; }
+    // Turning it on shows a screen of its own: its first frame is written again.
+    void SetPlaneCustomisation(bool on);
     bool IsPlaneCustomisation() const { return m_planeCustomisation; }
     void SetEditedColour(int32_t index) { m_editedColour = index; }
     int32_t GetEditedColour() const { return m_editedColour; }

@@ -19,6 +19,7 @@
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
+#include "MatchMaking/MM_Properties.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "NGUI_TestFlow.h"
 #include "Network/Accounts/NG_UserAccounts.h"
@@ -355,6 +356,55 @@ TEST_F(NetworkPages, TheLoginPageSavesTheProfileOnlyWhenTheLoginChanged)
             EXPECT_EQ(profile->StoredAccountPassword, c.password);
         }
         EXPECT_EQ(fwDatabaseSet_GameDatabase()->FindTable("StoredAccounts"), nullptr) << "gone with the page";
+    }
+    mePlayerProfileManager::DestroyInstance();
+}
+
+// Entering the lobby page publishes the profile's plane customisation on the local player: the
+// flag always, the colours (packed red, green, blue, 255, each channel truncated: 0.5 is 0x7F) and
+// the decals only when it is set.
+TEST_F(NetworkPages, TheLobbyPagePublishesThePlaneCustomisationOfTheProfile)
+{
+    mmRegisterGameProperties();
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile::PlaneCustomisation& customisation =
+        mePlayerProfileManager::GetInstance()->GetProfile()->GetPlaneCustomisation();
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ASSERT_NE(players, nullptr);
+    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
+    players->SetLocalPlayer(local, 0);
+    ngPlayer* player = players->GetLocalPlayer(0);
+    ASSERT_NE(player, nullptr);
+    Add<mmFlowPage_Lobby>(4022);
+    Add<mmFlowPage>(4005);
+    const auto value = [&](const char* name) {
+        const ngPropertyValue* property = player->m_properties.FindValue(name);
+        return property != nullptr ? property->GetAsInt() : -999;
+    };
+    struct Case
+    {
+        const char* name;
+        uint8_t set;
+        int32_t customised;
+        int32_t colour0;
+        int32_t colour2;
+        int32_t decal3;
+    };
+    const Case cases[] = {{"plain", 0, 0, 0, 0, 0}, {"customised", 1, 1, int32_t(0xFF007FFFu), int32_t(0x00FF00FFu), 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        customisation.set = c.set;
+        customisation.colours = {{{1.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+        customisation.choices = {2, 0, 1, 6};
+        Show(4005);
+        Show(4022);
+        EXPECT_EQ(value("isCustomized"), c.customised);
+        EXPECT_EQ(value("Color0"), c.colour0);
+        EXPECT_EQ(value("Color1"), c.set != 0 ? 0xFF : 0);
+        EXPECT_EQ(value("Color2"), c.colour2);
+        EXPECT_EQ(value("DecalIndex0"), c.set != 0 ? 2 : 0);
+        EXPECT_EQ(value("DecalIndex3"), c.decal3);
     }
     mePlayerProfileManager::DestroyInstance();
 }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <map>
 #include <set>
 #include <string>
@@ -173,3 +177,38 @@ TEST(mmNetworkTextKeys, TheLanPagesLabelTheirItemsWithTheKeysOfTheirIds)
     EXPECT_EQ(pages, 13);
 }
 } // namespace
+
+// Every text key the multiplayer movies name (the online screen's rows among them) is in the
+// front-end string table of each language the data holds.
+TEST(mmNetworkTextKeys, TheMultiplayerMoviesKeysAreInEveryLanguage)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::filesystem::path root(source);
+    std::set<std::string> keys = {"IDS_JoinGame", "IDS_HostGame", "IDS_Ranked", "IDS_Unranked_PS3",
+                                  "IDS_MultiplayerOptions", "IDS_CustomisePlane"};
+    const std::regex key("IDS_[A-Za-z0-9_]+");
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data/movies/frontend"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("mp_", 0) != 0)
+            continue;
+        std::ifstream file(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator at(text.begin(), text.end(), key), end; at != end; ++at)
+            keys.insert(at->str());
+    }
+    ASSERT_GT(keys.size(), 6u);
+    size_t languages = 0;
+    for (const auto& folder : std::filesystem::directory_iterator(root / "data/wads/feglobal/feglobal/stringtables"))
+    {
+        ++languages;
+        SCOPED_TRACE(folder.path().filename().string());
+        std::ifstream file(folder.path() / "frontend.csv");
+        const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty());
+        for (const std::string& name : keys)
+            EXPECT_NE(table.find("\"" + name + "\","), std::string::npos) << name;
+    }
+    EXPECT_GE(languages, 2u);
+}

@@ -439,11 +439,14 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
 namespace
 {
 // The path of the PNG the run logged for a screen's first frame ("" when none).
-std::string FirstFramePng(const std::string& output, const std::string& movie)
+// The first frame of a movie's entry (0 the first time the run shows it, 1 the next time, ...).
+std::string FirstFramePng(const std::string& output, const std::string& movie, int entry = 0)
 {
     // "first frame of <movie> written to", or "frame <n> of <movie> written to" with a settle count.
     const std::string mark = " of " + movie + " written to \"";
-    const size_t at = output.find(mark);
+    size_t at = output.find(mark);
+    for (int i = 0; i < entry && at != std::string::npos; ++i)
+        at = output.find(mark, at + mark.size());
     if (at == std::string::npos)
         return "";
     const size_t start = at + mark.size();
@@ -472,9 +475,9 @@ twPicture ReadPicture(const std::string& png)
 }
 
 // The run's first frame of a movie, which must be of the run's 640 x 360; empty when it is missing.
-twPicture FirstFramePixels(const std::string& output, const char* movie)
+twPicture FirstFramePixels(const std::string& output, const char* movie, int entry = 0)
 {
-    const std::string png = FirstFramePng(output, movie);
+    const std::string png = FirstFramePng(output, movie, entry);
     // TW_KEEP_SHOTS=<folder> keeps a copy of each probed frame (the test's folder is removed).
     const char* keep = std::getenv("TW_KEEP_SHOTS");
     if (keep != nullptr && keep[0] != '\0' && !png.empty())
@@ -535,6 +538,7 @@ struct FrameWords
     twScreenBox box;
     const char* text;
     const char* language = "eng";
+    int entry = 0;  // the movie's entry whose first frame is read
 };
 
 // Reads every box on its movie's first frame; each text must be there word by word.
@@ -542,7 +546,7 @@ void ExpectFrameWords(const std::string& output, const std::vector<FrameWords>& 
 {
     for (const FrameWords& words : expected)
     {
-        const twPicture frame = FirstFramePixels(output, words.movie);
+        const twPicture frame = FirstFramePixels(output, words.movie, words.entry);
         if (frame.rgb.empty())
             continue;
         std::string error;
@@ -2205,18 +2209,23 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 
 #include "TW_ReferenceImage.h"
 
-// The network front end's multiplayer menu drawn on the headless GL device, reached by the keys a
-// player presses (the developer menu's "NetworkFrontEnd": Down, Down, Enter): the page's menu
-// items are on its panel in the player's words (the labels the network UI publishes, localised),
-// and the frame matches its reference picture ("reference/lan_multiplayer_menu.png" beside this
-// file; TW_UPDATE_REFERENCE_IMAGES=1 writes it anew).
+// The network front end's multiplayer menu (the online screen's movie) drawn on the headless GL
+// device, reached by the keys a player presses (the developer menu's "NetworkFrontEnd": Down, Down,
+// Enter). It opens on the ranked choice ("RankedTable"); Down and Enter choose a player match, the
+// main menu ("MultiplayerTable": the page's menu items but the last) follows, where Down and Enter
+// browse; Left on the results comes back to the main menu. Each entry's rows are on its panel in
+// the player's words, the focused one orange, and both first frames match their reference pictures
+// ("reference/lan_multiplayer_choice.png" and "lan_multiplayer_menu.png" beside this file;
+// TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
 TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     twScopedTempDir directory;
-    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\nend 100000\n";
+    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
+                                 "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 1 1\n112 1 0\n"
+                                 "end 100000\n";
     std::filesystem::create_directories("shots");
     const char* savedDevice = std::getenv("TW_GFX_DEVICE");
     const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
@@ -2225,7 +2234,7 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
     const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                        "keys.txt", "-frames", "120", "-width", "640", "-height", "360",
+                                        "keys.txt", "-frames", "160", "-width", "640", "-height", "360",
                                         "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
                                        180);
     unsetenv("XDG_DATA_HOME");
@@ -2245,22 +2254,122 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     EXPECT_EQ(FirstMissingInOrder(run.output, {"Executed action 23, with result 1",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
-                                               "coGame::Run - stopped after 120 frame(s) by the frame limit",
+                                               "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
+                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [BrowseMatchesResult]",
+                                               "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "coGame::Run - stopped after 160 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
     EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
-    // The panel's rows (the 1280 x 720 movie's rows at 210, 290, 370 and 450 from 380, halved).
-    ExpectFrameWords(run.output, {{"frontend/mp_mainmenu.qla", {180, 100, 470, 140}, "Quick match"},
-                                  {"frontend/mp_mainmenu.qla", {180, 140, 470, 180}, "Browse matches"},
-                                  {"frontend/mp_mainmenu.qla", {180, 180, 320, 220}, "Create match"},
-                                  {"frontend/mp_mainmenu.qla", {180, 220, 470, 260}, "Log out"}});
-    const std::string png = FirstFramePng(run.output, "frontend/mp_mainmenu.qla");
+    // The panel's title and rows (the 1280 x 720 movie's rows at 200, 276 and 352 from 280, halved),
+    // the keys below it.
+    const char* movie = "frontend/mp_mainmenu.qla";
+    const char* help = "Up/Down Move Enter Select Left Back";
+    ExpectFrameWords(run.output, {{movie, {140, 56, 500, 94}, "Multiplayer", "eng", 0},
+                                  {movie, {140, 100, 500, 134}, "Ranked", "eng", 0},
+                                  {movie, {140, 138, 500, 172}, "Player match", "eng", 0},
+                                  {movie, {10, 320, 330, 352}, help, "eng", 0},
+                                  {movie, {140, 56, 500, 94}, "Multiplayer", "eng", 1},
+                                  {movie, {140, 100, 500, 134}, "Quick match", "eng", 1},
+                                  {movie, {140, 138, 500, 172}, "Browse matches", "eng", 1},
+                                  {movie, {140, 176, 500, 210}, "Create match", "eng", 1},
+                                  {movie, {140, 214, 500, 248}, "", "eng", 1},
+                                  {movie, {10, 320, 330, 352}, help, "eng", 1},
+                                  {movie, {280, 320, 630, 352}, "Right Match options", "eng", 1}});
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string references =
+        (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") + "/tests/game/Metagame/reference/";
+    const struct
+    {
+        int entry;
+        const char* reference;
+    } frames[] = {{0, "lan_multiplayer_choice.png"}, {1, "lan_multiplayer_menu.png"}};
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.reference);
+        const std::string png = FirstFramePng(run.output, movie, frame.entry);
+        ASSERT_FALSE(png.empty()) << tail;
+        const std::string reference = references + frame.reference;
+        if (twUpdatingReferenceImages())
+            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+        ASSERT_TRUE(compared.sameSize) << reference;
+        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+    }
+}
+
+// The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
+// a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
+// lists the three colours and the first location's decal in words and matches its reference
+// picture ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
+// on, Down three times and Right take the next decal; Left twice goes back to the main menu (the
+// profile saved on leaving the customisation), and the match created from there sends the plane
+// out customised: colour 1 full orange (hue 30), the decal chosen.
+TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
+                                 "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
+                                 "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
+                                 "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
+                                 "210 68 1\n212 68 0\n230 0 1\n232 0 0\nend 100000\n";
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const std::string here = std::filesystem::current_path().string();
+    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                        "keys.txt", "-frames", "280", "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                       180);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = Tail(run.output);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+                                               "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
+                                               "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
+                                               "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
+                                               "000000ff 000000ff, decals 1 0 0 0)",
+                                               "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
+                                               "coGame::Run - stopped after 280 frame(s) by the frame limit",
+                                               "meNetworkFlowNode - network front end down"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 1) << "saved once, on leaving the customisation";
+    EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+    const char* movie = "frontend/mp_mainmenu.qla";
+    ExpectFrameWords(run.output, {{movie, {140, 56, 500, 94}, "Customise plane", "eng", 1},
+                                  {movie, {140, 100, 500, 134}, "Colour 1: 0", "eng", 1},
+                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 1},
+                                  {movie, {140, 214, 500, 248}, "Decal: Roundel", "eng", 1},
+                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1}});
+    const std::string png = FirstFramePng(run.output, movie, 1);
     ASSERT_FALSE(png.empty()) << tail;
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
-                                  "/tests/game/Metagame/reference/lan_multiplayer_menu.png";
+                                  "/tests/game/Metagame/reference/lan_plane_customisation.png";
     if (twUpdatingReferenceImages())
         std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
     const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
@@ -2269,10 +2378,13 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
-// keys a player presses: Enter creates a match and waits in the lobby, whose movie lists the
-// players by name with the start key; Down browses, and the results' movie says that no game was
+// keys a player presses (a player match, then the main menu's rows): "Create match" opens the
+// match options, where Up creates the match and waits in the lobby, whose movie lists the
+// players by name with the start key; "Browse matches" browses, and the results' movie says that no game was
 // found with the page's actions and their keys; Up there goes to the match options, whose movie
-// lists the page's fields with their values (the choices in words). Each screen's first frame
+// lists the page's fields with their values (the choices in words). "Quick match" searches, its
+// movie saying so; Left on the ranked choice leaves the menu for the login, whose movie lists the
+// user name and password fields with the page's way back. Each screen's first frame
 // matches its reference
 // picture beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
 TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
@@ -2290,15 +2402,15 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         const char* reference;
     } walks[] = {
         {"create",
-         "60 68 1\n62 68 0\n",
+         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 0 1\n122 0 0\n",
          "frontend/mp_lobby.qla",
-         "mmUiScreen - frontend/mp_lobby.qla entered from [Multiplayer]",
+         "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
          {{"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
           {"frontend/mp_lobby.qla", {70, 100, 330, 140}, "Pilot"},
           {"frontend/mp_lobby.qla", {10, 320, 330, 352}, "Enter Start game"}},
          "lan_lobby.png"},
         {"browse",
-         "60 3 1\n62 3 0\n",
+         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n",
          "frontend/mp_browseresults.qla",
          "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
          {{"frontend/mp_browseresults.qla", {70, 60, 330, 100}, "Browse matches"},
@@ -2306,7 +2418,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
           {"frontend/mp_browseresults.qla", {10, 320, 330, 352}, "Right Join Left Back Up Create"}},
          "lan_browse_results.png"},
         {"options",
-         "60 3 1\n62 3 0\n100 0 1\n102 0 0\n",
+         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n130 0 1\n132 0 0\n",
          "frontend/mp_matchoptions.qla",
          "mmUiScreen - frontend/mp_matchoptions.qla entered from [BrowseMatchesResult]",
          {{"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
@@ -2314,6 +2426,22 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
           {"frontend/mp_matchoptions.qla", {70, 228, 400, 260}, "Map: The Alps"},
           {"frontend/mp_matchoptions.qla", {10, 320, 330, 352}, "Up Create Left Back"}},
          "lan_match_options.png"},
+        {"quick match",
+         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 68 1\n82 68 0\n",
+         "frontend/mp_searching.qla",
+         "mmUiScreen - frontend/mp_searching.qla entered from [Multiplayer]",
+         {{"frontend/mp_searching.qla", {70, 60, 330, 100}, "Searching for games..."},
+          {"frontend/mp_searching.qla", {70, 100, 330, 140}, "Quick match"}},
+         "lan_searching.png"},
+        {"login",
+         "60 1 1\n62 1 0\n",
+         "frontend/mp_login.qla",
+         "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+         {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
+          {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name:"},
+          {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
+          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Left Back"}},
+         "lan_login.png"},
     };
     for (const auto& walk : walks)
     {
@@ -2329,7 +2457,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
         const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                            "keys.txt", "-frames", "160", "-width", "640", "-height", "360",
+                                            "keys.txt", "-frames", "200", "-width", "640", "-height", "360",
                                             "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
                                            180);
         unsetenv("XDG_DATA_HOME");
@@ -2348,7 +2476,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         ASSERT_EQ(run.status, 0) << tail;
         EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                    walk.entered, std::string("of ") + walk.movie + " written",
-                                                   "coGame::Run - stopped after 160 frame(s) by the frame limit",
+                                                   "coGame::Run - stopped after 200 frame(s) by the frame limit",
                                                    "meNetworkFlowNode - network front end down"}),
                   "")
             << tail;

@@ -1,9 +1,9 @@
 // Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
 // would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
-// host selects "create match" and creates the game under its signed-in name (Enter on the
-// multiplayer menu) and starts it from the lobby (Enter, which waits for another player); the
-// joiner browses the LAN games (Down) and joins the focused game found (Right, which waits for
-// one). The network UI's local-network flow moves the pages. Both then play the network mission
+// host chooses a player match on the multiplayer menu (Down, Enter), then "Create match" (Down,
+// Down, Enter), creates the game under its signed-in name on the match options (Up) and starts it
+// from the lobby (Enter, which waits for another player); the joiner chooses a player match, then
+// "Browse matches" (Down, Enter), and joins the focused game found (Right, which waits for one). The network UI's local-network flow moves the pages. Both then play the network mission
 // until their frame limit.
 
 #include <gtest/gtest.h>
@@ -30,12 +30,16 @@
 namespace
 {
 constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
-// The host: create (Enter on the menu: "create match", then create), then start (Enter on the lobby).
-const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
-                               "60 68 1\n62 68 0\n100 68 1\n102 68 0\nend 100000\n";
-// The joiner: browse (Down), then join the first game found (Right).
-const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
-                                 "60 3 1\n62 3 0\n80 2 1\n82 2 0\nend 100000\n";
+// The choice of a player match on the multiplayer menu (Down, Enter).
+constexpr const char* k_playerMatch = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n";
+// The host: "Create match" (Down, Down, Enter), create on the match options (Up), then start
+// (Enter on the lobby).
+const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
+                               "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 0 1\n122 0 0\n"
+                               "150 68 1\n152 68 0\nend 100000\n";
+// The joiner: "Browse matches" (Down, Enter), then join the first game found (Right).
+const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
+                                 "80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 2 1\n112 2 0\nend 100000\n";
 
 bool UdpPortFree(uint16_t port)
 {
@@ -462,7 +466,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
     EXPECT_EQ(FirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                 "mmLanMatch - creating the LAN game \"Pilot\"",
-                                                "mmUiScreen - frontend/mp_lobby.qla entered from [Multiplayer]",
+                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
                                                 "of frontend/mp_lobby.qla written",
                                                 "mmLanMatch - starting the game with 2 players",
                                                 "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
@@ -490,13 +494,14 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     // The host alone in its lobby when it opens; the joiner's lobby while it joins; both wait for
     // the game they started.
     ExpectWords("host", host.output,
-                {{"frontend/mp_mainmenu.qla", {180, 180, 320, 220}, "Create match"},
+                {{"frontend/mp_mainmenu.qla", {140, 138, 500, 172}, "Player match"},
+                 {"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
                  {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
                  {"frontend/mp_lobby.qla", {70, 100, 330, 140}, "Pilot"},
                  {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."},
                  {"frontend/mp_wait.qla", {70, 100, 330, 140}, "Loading..."}});
     ExpectWords("joiner", joiner.output,
-                {{"frontend/mp_mainmenu.qla", {180, 140, 470, 180}, "Browse matches"},
+                {{"frontend/mp_mainmenu.qla", {140, 100, 500, 134}, "Ranked"},
                  {"frontend/mp_browseresults.qla", {70, 60, 330, 100}, "Browse matches"},
                  {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Joining game..."},
                  {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."}});
