@@ -1,6 +1,7 @@
 // The debug pages' controls that change the flight, pressed as a developer does, in a real
 // development run over the pages' mission ("-serve <host> -forcecd", test_mission_pages):
-// data/recordings/debug_pages_controls.txt picks each difficulty on the difficulty page, turns
+// data/recordings/debug_pages_controls.txt razes a city placement from the cityscape page's menu,
+// picks each difficulty on the difficulty page, turns
 // speed matching off and on again on its page, plays the mission's two sequences from the sequence
 // trigger page and kills the player's aircraft from the AI entity page's menu. These presses part
 // the run from a retail run of the same keys, so they have a recording of their own: the other
@@ -27,12 +28,12 @@ const struct
     int frame;
     const char* name;
 } kShots[] = {
-    {96, "difficulty_hard"},
-    {200, "speed_matching_off"},
-    {456, "sequence_playing"},
-    {1352, "ai_entity_menu"},
+    {380, "difficulty_hard"},
+    {484, "speed_matching_off"},
+    {740, "sequence_playing"},
+    {1636, "ai_entity_menu"},
 };
-constexpr int kLastFrame = 1470;
+constexpr int kLastFrame = 1760;
 
 constexpr int kTolerance = 8;
 constexpr double kMatchingShare = 0.995;
@@ -57,6 +58,8 @@ struct Press
     std::vector<const char*> results;
 };
 const Press kPresses[] = {
+    // The placement the clicks picked, razed from its menu: all its health taken, razed (state 3).
+    {"Cityscape Debug Page", {"=dpCityScape - Raze: placement 40/0 took 400 of 400, damage state 3"}},
     // Each difficulty becomes the game's: the multipliers the flight reads are the record's, and
     // its speed-matching switch is published (on in Normal and Intermediate only).
     {"Difficulty",
