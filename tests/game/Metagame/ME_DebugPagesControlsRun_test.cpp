@@ -3,7 +3,8 @@
 // data/recordings/debug_pages_controls.txt razes a city placement from the cityscape page's menu,
 // picks each difficulty on the difficulty page, turns
 // speed matching off and on again on its page, plays the mission's two sequences from the sequence
-// trigger page and kills the player's aircraft from the AI entity page's menu. These presses part
+// trigger page, kills the player's aircraft from the AI entity page's menu and moves the bomb
+// camera tweaker's sliders on the bombing camera. These presses part
 // the run from a retail run of the same keys, so they have a recording of their own: the other
 // walks keep their state hashes. The null device's run checks what each press left (as the
 // pages logged it); the frames the headless GL device takes hold the pixels of
@@ -33,7 +34,7 @@ const struct
     {740, "sequence_playing"},
     {1636, "ai_entity_menu"},
 };
-constexpr int kLastFrame = 1760;
+constexpr int kLastFrame = 1920;
 
 constexpr int kTolerance = 8;
 constexpr double kMatchingShare = 0.995;
@@ -83,6 +84,10 @@ const Press kPresses[] = {
     // The menu's "Kill" on the player's aircraft: it goes dying and the statistics count its
     // death.
     {"AI Entity", {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1"}},
+    // The sliders edit the bombing camera's live attributes (made after the page): its field of
+    // view and pivot, a step up each.
+    {"Bomb Camera Tweaker",
+     {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700"}},
 };
 
 std::vector<std::string> PressLines()
