@@ -106,6 +106,12 @@ void twDebugControlRadioButton::Activate()
     CallBack();
 }
 
+void twDebugControlRadioButton::SetState(bool state)
+{
+    m_state = state ? 1 : 0;
+    m_label = state ? m_onLabel : m_offLabel;
+}
+
 namespace
 {
 crString twDebug_FieldLabel(const fwRecordItem& record, uint32_t field, const char* format)

@@ -131,6 +131,8 @@ public:
 
     void Activate() override;
     bool GetState() const { return m_state != 0; }
+    // Follows a state changed elsewhere: the label with it, no callback.
+    void SetState(bool state);
 
 private:
 protected:

@@ -23,6 +23,8 @@
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Sequences/AI_BattleCamera.h"
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Player/AI_PlayerSupport.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
@@ -404,7 +406,6 @@ bool DebugPagesWorldToScreen(const maVector3D& point, float* x, float* y)
     return true;
 }
 
-// The difficulty page chose a difficulty: its settings become the game's.
 // The camera tweakers' question: does the in-game flow step frame by frame?
 bool DebugPagesFrameStepping()
 {
@@ -412,10 +413,17 @@ bool DebugPagesFrameStepping()
     return game != nullptr && game->IsMatrixMode();
 }
 
+// The difficulty page chose a difficulty: its settings become the game's. Most are read where
+// they act; the speed-matching parameters were published when the mission loaded, so the new
+// record's are published in their place.
 void DebugPagesSelectDifficulty()
 {
-    if (meGameState* state = meGameState::GetInstance())
-        state->SelectDifficulty();
+    meGameState* state = meGameState::GetInstance();
+    if (state == nullptr)
+        return;
+    state->SelectDifficulty();
+    if (const meDifficulty* record = state->GetDifficultyRecord())
+        aiPlayerSupport_PublishSpeedMatching(record->SpeedMatchingParams, aiNetwork_IsNetworkGame());
 }
 
 // An entity finished dying: the current debug page hears of it.

@@ -774,6 +774,10 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
         messages->Update(step);
     if (twDebugPageManager* pages = twDebugPageManager::GetInstance())
         pages->Update(step);
+    // A page's control acting on the world (a kill from the entity page) raises its events after
+    // the frame's last delivery: they are heard now, not cleared unheard by the next frame.
+    if (events != nullptr && events->GetEventCount() != 0)
+        events->DispatchEvents();
 }
 
 void meInGameFocusObject::SimulationStep(float timeStep)

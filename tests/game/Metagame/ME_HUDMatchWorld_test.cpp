@@ -13,6 +13,7 @@
 #include "AI/Mission/AI_Team.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_NetworkTestSupport.h"
+#include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
 #include "Database/DB_XmlObjectFile.h"

@@ -128,6 +128,14 @@ void dpBombCamTweaker::OnActivate()
             if ((m_element = hud->FindElement("BombIndicator")) != nullptr)
                 for (size_t i = 0; i < m_bindings.size(); ++i)
                     m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
+    // The bombing camera is made after the pages too: its live attributes are bound on each
+    // opening (a page made without one kept sliders that edited nothing).
+    if (gfxBombingCameraAttributes* attributes = dpBomb_CameraAttributes())
+    {
+        float* const targets[3] = {&attributes->Fov, &attributes->Pivot, &attributes->Offset};
+        for (size_t i = 0; i < 3 && i < m_sliders.size(); ++i)
+            static_cast<twDebugControlFloatViaPointer*>(m_sliders[i])->SetTarget(targets[i]);
+    }
     dpCam_LeaveSlewCamera();
     if (gfxCamera_GetBlender() != nullptr)
         gfxCamera_BlendToManipulator(kBombSlot, 0.0f, 6);

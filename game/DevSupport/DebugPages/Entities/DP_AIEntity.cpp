@@ -41,6 +41,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/DebugPages/Entities/DP_AceKillOcclusion.h"
+#include "Tracing/CR_Log.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
@@ -630,12 +631,17 @@ void dpAIEntity::OnMissionRestart()
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     m_goalNames.assign(size_t(manager != nullptr ? manager->GetEntityCount() : 0), aiEntityGoalNames());
+    m_killCounting = -1;
 }
 
 void dpAIEntity::OnEntityDied(int32_t entityId)
 {
-    if (entityId == m_selected)
+    const bool selected = entityId == m_selected;
+    if (selected)
         m_selected = -1;
+    const meStatisticsCollector* statistics = meGameState::GetStatistics();
+    crLog_Info("dpAIEntity - entity %d died%s; its deaths %.0f\n", entityId, selected ? ", selection dropped" : "",
+               statistics != nullptr ? double(statistics->GetStatistic(entityId, meStatistic_Deaths)) : 0.0);
 }
 
 std::vector<dpAIEntity::MenuRow> dpAIEntity::BuildMenuRows(int32_t entityId) const
@@ -670,7 +676,11 @@ bool dpAIEntity::ChooseMenuRow(int32_t entityId, int32_t row)
     const int32_t fixedRows = squad != nullptr ? 3 : 2;
     if (row == 1)
     {
+        const meStatisticsCollector* statistics = meGameState::GetStatistics();
+        m_killCounting = entityId;
+        m_killDeathsBefore = statistics != nullptr ? statistics->GetStatistic(entityId, meStatistic_Deaths) : 0.0f;
         dpAIEntity_KillOutright(*entity);
+        crLog_Info("dpAIEntity - killed entity %d%s\n", entityId, entity->IsDeadOrDying() ? "" : ": still alive");
         return true;
     }
     if (row == 2 && squad != nullptr)
@@ -861,6 +871,13 @@ void dpAIEntity::Update(float dt)
 void dpAIEntity::UpdateAlways(float dt)
 {
     (void)dt;
+    if (m_killCounting >= 0)
+        if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
+            if (const float deaths = statistics->GetStatistic(m_killCounting, meStatistic_Deaths); deaths > m_killDeathsBefore)
+            {
+                crLog_Info("dpAIEntity - entity %d's death counted: %.0f\n", m_killCounting, double(deaths));
+                m_killCounting = -1;
+            }
     if (!enEnvironment_HasOption("editDeaths"))
         return;
     m_deathList.Update();

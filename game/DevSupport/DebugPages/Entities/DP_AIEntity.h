@@ -237,6 +237,9 @@ private:
     float m_anchorX = 0.0f, m_anchorY = 0.0f;  // also the drag start
     float m_menuOffsetX = 0.0f, m_menuOffsetY = 0.0f;
     int32_t m_menuEntity = -1;
+    // The entity the menu killed, until the statistics count its death (reported once).
+    int32_t m_killCounting = -1;
+    float m_killDeathsBefore = 0.0f;
     bool m_dragging = false;
     bool m_rectangleFinished = false;
     float m_rectangleEndX = 0.0f, m_rectangleEndY = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
+#include "Metagame/Simulation/ME_Difficulty.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
@@ -42,6 +43,14 @@ void dpDifficulty::Choose(int32_t difficulty)
     const meGameState* state = meGameState::GetInstance();
     crLog_Info("dpDifficulty - profile difficulty %s, game settings %s\n", CurrentName(),
                state != nullptr && state->GetDifficultyRecord() != nullptr ? state->GetDifficultyLevelName() : "<none>");
+    // What the flight reads from now on.
+    if (state != nullptr && state->GetDifficultyRecord() != nullptr)
+    {
+        const meDifficulty& current = meDifficulty_GetCurrent();
+        crLog_Info("dpDifficulty - in effect: damage to player x%.2f, player max health x%.2f, secondary respawn x%.2f\n",
+                   double(current.DamageToPlayerMultiplier), double(current.PlayerMaxHealthMultiplier),
+                   double(current.SecondaryWeaponRespawnMultiplier));
+    }
 }
 
 const char* dpDifficulty::CurrentName()

@@ -5,6 +5,7 @@
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Tracing/CR_Log.h"
 
 dpSequenceTrigger::dpSequenceTrigger() : twDebugPage("Sequence Trigger", "Tarnwing", twDebugPage::kInputFlag)
 {
@@ -30,5 +31,8 @@ bool dpSequenceTrigger::Play(const char* name)
     if (cutscenes == nullptr)
         return false;
     cutscenes->debugTrigger = 1;
-    return cutscenes->PlaySequence(name, 2, true, false, nullptr, false, false, true, true);
+    const bool played = cutscenes->PlaySequence(name, 2, true, false, nullptr, false, false, true, true);
+    crLog_Info("dpSequenceTrigger - \"%s\" %s\n", name != nullptr ? name : "",
+               played ? (cutscenes->IsRunning() ? "playing" : "played, not running") : "not played");
+    return played;
 }

@@ -9,6 +9,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "PM_Font.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -49,6 +50,11 @@ dpSpeedMatching::dpSpeedMatching() : twDebugPage("Speed Matching Info", "Tarnwin
     m_enable->SetCallback([](void*) {
         int32_t& enabled = aiPlayerSupport_GetSpeedMatchingParams().enabled;
         enabled = enabled != 0 ? 0 : 1;
+        // The player's record as the matching left it while it was on.
+        const aiSpeedMatching* record = dpSpeedMatching_Record(dpSpeedMatching_Player());
+        crLog_Info("dpSpeedMatching - speed matching %s; player strength %.2f, target speed %.2f\n",
+                   enabled != 0 ? "on" : "off", record != nullptr ? double(record->m_strength) : 0.0,
+                   record != nullptr ? double(record->m_targetSpeed) : 0.0);
     }, nullptr);
     AddControl(m_enable);
     m_debug = new twDebugControlRadioButton("Enable debug rendering", "Disable debug rendering", false);
@@ -69,6 +75,8 @@ dpSpeedMatching::~dpSpeedMatching() { m_graph.Release(); }
 void dpSpeedMatching::UpdateAlways(float dt)
 {
     m_frameTime = dt;
+    // The word is published after the page is made, and a difficulty choice publishes it again.
+    m_enable->SetState(aiPlayerSupport_GetSpeedMatchingParams().enabled == 0);
     const aiEntity* player = dpSpeedMatching_Player();
     const aiSpeedMatching* record = dpSpeedMatching_Record(player);
     if (!m_debug->GetState() || record == nullptr)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Cityscape/Renderer/SL_CityScapeCull.h"
+#include "Tracing/CR_Log.h"
 #include "Cityscape/Renderer/SL_CityScapeRenderBin.h"
 #include "Cityscape/Renderer/SL_CityScapeStructureLibrary.h"
 #include "DeferredShading/SL_SceneShadows.h"
@@ -252,7 +253,10 @@ void dpCityScape::ChooseMenuEntry(const char* text)
         return;
     placement->ResetDamage();
     if (entry == Menu_Reset)
+    {
+        LogPlacement(text, *placement);
         return;
+    }
     const uint16_t total = placement->GetTotalHealth();
     const slCityScapeStructure* structure = placement->GetStructure();
     const float ratio = structure != nullptr ? structure->MinorDamageThreshold : 0.667f;
@@ -262,6 +266,15 @@ void dpCityScape::ChooseMenuEntry(const char* text)
     else if (entry == Menu_MajorDamage)
         amount = int32_t(ratio * float(total) + 1.0f);
     m_cityscape->DamagePlacement(m_selection, uint16_t(std::clamp<int32_t>(amount, 0, 0xFFFF)), true);
+    LogPlacement(text, *placement);
+}
+
+void dpCityScape::LogPlacement(const char* choice, const slCityScapePlacement& placement) const
+{
+    crLog_Info("dpCityScape - %s: placement %u/%u took %u of %u, damage state %u\n", choice, m_selection.cellIndex,
+               m_selection.entryIndex,
+               unsigned(placement.GetDamageTaken()), unsigned(placement.GetTotalHealth()),
+               unsigned(placement.GetDamageState()));
 }
 
 void dpCityScape::PressForceAll()
@@ -271,6 +284,7 @@ void dpCityScape::PressForceAll()
         m_forceAll->SetLabel(kForceLabels[s_forceCycle]);
     if (m_cityscape != nullptr)
         m_cityscape->SetAllDamageStates(s_forceCycle);
+    crLog_Info("dpCityScape - every placement forced to damage state %d\n", int(s_forceCycle));
 }
 
 void dpCityScape::Update(float dt)

@@ -76,6 +76,8 @@ public:
     static void SetForceCycle(int32_t value);
 
 private:
+    // The menu choice just made and the selected placement as it left it, logged.
+    void LogPlacement(const char* choice, const slCityScapePlacement& placement) const;
     void Build();
     static void OnMenu(const char* text);
 

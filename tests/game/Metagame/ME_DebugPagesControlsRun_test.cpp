@@ -1,0 +1,176 @@
+// The debug pages' controls that change the flight, pressed as a developer does, in a real
+// development run over the pages' mission ("-serve <host> -forcecd", test_mission_pages):
+// data/recordings/debug_pages_controls.txt razes a city placement from the cityscape page's menu,
+// picks each difficulty on the difficulty page, turns
+// speed matching off and on again on its page, plays the mission's two sequences from the sequence
+// trigger page, kills the player's aircraft from the AI entity page's menu and moves the bomb
+// camera tweaker's sliders on the bombing camera. These presses part
+// the run from a retail run of the same keys, so they have a recording of their own: the other
+// walks keep their state hashes. The null device's run checks what each press left (as the
+// pages logged it); the frames the headless GL device takes hold the pixels of
+// debug_pages_controls_probes.txt beside the recording and match their reference pictures
+// ("reference/debug_pages_controls_<shot>.png" beside this file), made anew, never in CI, by
+//     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R DebugPagesControlsRun
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../AI/AI_GameRunTestSupport.h"
+#include "ME_DebugPagesRunSupport.h"
+#include "TW_ReferenceImage.h"
+
+namespace pagescontrols
+{
+const struct
+{
+    int frame;
+    const char* name;
+} kShots[] = {
+    {380, "difficulty_hard"},
+    {484, "speed_matching_off"},
+    {740, "sequence_playing"},
+    {1636, "ai_entity_menu"},
+};
+constexpr int kLastFrame = 1920;
+
+constexpr int kTolerance = 8;
+constexpr double kMatchingShare = 0.995;
+constexpr double kPsnrFloor = 35.0;
+
+twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
+                      const std::string& logName, int seconds)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " + mode +
+                            " -bootlevel test_mission_pages -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -inputReplay " + twPagesSourceDir() +
+                            "/data/recordings/debug_pages_controls.txt " + extra,
+                        logName);
+}
+
+// Each press and what it left, in the recording's order: "=" lines are the pages' own reports,
+// the others the pressed control's text after the press.
+struct Press
+{
+    const char* page;
+    std::vector<const char*> results;
+};
+const Press kPresses[] = {
+    // The placement the clicks picked, razed from its menu: all its health taken, razed (state 3).
+    {"Cityscape Debug Page", {"=dpCityScape - Raze: placement 40/0 took 400 of 400, damage state 3"}},
+    // Each difficulty becomes the game's: the multipliers the flight reads are the record's, and
+    // its speed-matching switch is published (on in Normal and Intermediate only).
+    {"Difficulty",
+     {"=dpDifficulty - profile difficulty Normal, game settings Normal",
+      "=dpDifficulty - in effect: damage to player x1.00, player max health x1.00, secondary respawn x1.00", "Normal",
+      "=dpDifficulty - profile difficulty Hard, game settings Hard",
+      "=dpDifficulty - in effect: damage to player x1.50, player max health x1.00, secondary respawn x1.00", "Hard",
+      "=dpDifficulty - profile difficulty Multiplayer, game settings Multiplayer",
+      "=dpDifficulty - in effect: damage to player x1.00, player max health x1.00, secondary respawn x1.00",
+      "Multiplayer", "=dpDifficulty - profile difficulty Intermediate, game settings Intermediate",
+      "=dpDifficulty - in effect: damage to player x1.25, player max health x1.00, secondary respawn x1.00",
+      "Intermediate"}},
+    // Intermediate matches speeds: the first press turns it off (the label offers it again), the
+    // player's record left with the speed it matched (its wingman's ahead), the second on again.
+    {"Speed Matching Info",
+     {"=dpSpeedMatching - speed matching off; player strength 0.00, target speed 59.85", "Enable speed matching",
+      "=dpSpeedMatching - speed matching on;", "Disable speed matching"}},
+    {"Sequence Trigger",
+     {"=dpSequenceTrigger - \"test_intro\" playing", "test_intro", "=dpSequenceTrigger - \"test_outro\" playing",
+      "test_outro"}},
+    // The menu's "Kill" on the player's aircraft: it goes dying and the statistics count its
+    // death.
+    {"AI Entity", {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1"}},
+    // The sliders edit the bombing camera's live attributes (made after the page): its field of
+    // view and pivot, a step up each.
+    {"Bomb Camera Tweaker",
+     {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700"}},
+};
+
+std::vector<std::string> PressLines()
+{
+    std::vector<std::string> lines;
+    for (const Press& press : kPresses)
+    {
+        lines.push_back("twDebugPageManager - overlay shown");
+        lines.push_back(std::string("twDebugPage - \"") + press.page + "\" opened");
+        for (const char* result : press.results)
+            lines.push_back(result[0] == '=' ? std::string(result + 1)
+                                             : std::string("twDebugPage - \"") + press.page + "\" activated \"" + result +
+                                                   "\"");
+    }
+    return lines;
+}
+
+std::string Describe(const twImageComparison& comparison)
+{
+    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
+           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
+           std::to_string(comparison.psnr) + " dB";
+}
+
+// The null device's run: each press left what it must, and the flight they changed ends
+// elsewhere than a retail run of the same keys (no overlay, no presses).
+TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
+{
+    twScopedTempDir directory;
+    const std::string frames = "-frames " + std::to_string(kLastFrame);
+    const twGameRun development = ControlsRun("null", "-serve 127.0.0.1 -forcecd", frames, "null.txt", 240);
+    ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame));
+    EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
+    EXPECT_NE(development.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    const twGameRun retail = ControlsRun("null", "", frames, "retail.txt", 240);
+    ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame));
+    EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
+    EXPECT_EQ(retail.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    const std::string hash = twStateHash(development.log);
+    EXPECT_FALSE(hash.empty());
+    EXPECT_NE(hash, twStateHash(retail.log));
+}
+
+TEST(DebugPagesControlsRun, TheFramesHoldTheProbesAndMatchTheirReferences)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    std::string frames;
+    for (const auto& shot : kShots)
+        frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
+    const twGameRun run = ControlsRun("headless", "-serve 127.0.0.1 -forcecd",
+                                      "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 400);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
+    ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
+    const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_controls_probes.txt");
+    ASSERT_FALSE(probes.empty());
+    const std::string references = twPagesSourceDir() + "/tests/game/Metagame/reference/debug_pages_controls_";
+    for (size_t shot = 0; shot < std::size(kShots); ++shot)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "shots/screenshot%03zu.png", shot);
+        const std::string reference = references + kShots[shot].name + ".png";
+        int width = 0, height = 0, stored = 0;
+        stbi_uc* pixels = stbi_load(name, &width, &height, &stored, 3);
+        ASSERT_NE(pixels, nullptr) << name;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 360);
+        for (const twPagesProbe& probe : probes)
+        {
+            if (probe.shot != int(shot) || probe.x >= width || probe.y >= height)
+                continue;
+            const stbi_uc* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(got[c]), probe.rgb[c], probe.tolerance)
+                    << kShots[shot].name << " (" << probe.x << ", " << probe.y << ")" << probe.what << " channel " << c;
+        }
+        stbi_image_free(pixels);
+        if (twUpdatingReferenceImages())
+            std::filesystem::copy_file(name, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison comparison = twCompareFileWithReference(name, reference, kTolerance);
+        EXPECT_TRUE(comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
+                    comparison.psnr >= kPsnrFloor)
+            << kShots[shot].name << ": " << Describe(comparison) << " (" << reference << ")";
+    }
+}
+} // namespace pagescontrols
