@@ -159,7 +159,8 @@ void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, c
             stored.values = Finite(row.values);
             stored.reportedValues = Finite(row.reportedValues);
             const float minutes = stored.times.empty() ? 0.0f : stored.times.front();
-            stored.times.assign(1, minutes + float(playTime));
+            const bool counted = !entry.timed.insert(row.principalId).second;
+            stored.times.assign(1, counted ? minutes : minutes + float(playTime));
         }
     entry.ended = true;
     entry.open = false;

@@ -11,7 +11,7 @@
 // closed by their owner, found by browse and quick-match searches among the open games only,
 // joined (the others' URLs, the participants' statistics rows and the game), left and ended. The
 // ranked ends update the stored statistics of the game's participants (the leaderboard of the
-// game's mode) and tell every participant the results were processed (901); joining and leaving
+// game's mode; a player's play time is added once a game, whichever end brings it first) and tell every participant the results were processed (901); joining and leaving
 // are told to the others with the player's name (900), a new owner to all (4). A game whose
 // owner's connection drops passes to the first other participant still connected, or ends.
 
@@ -94,6 +94,9 @@ private:
         bool open = false;
         bool ended = false;
         std::map<uint32_t, Ostrel::StationURLList> urlsOf;
+        // The participants whose play time a ranked end of this game has counted: every
+        // participant's end brings every row, and a player's time counts once a game.
+        std::set<uint32_t> timed;
     };
     struct Invited
     {

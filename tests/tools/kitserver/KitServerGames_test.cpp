@@ -218,6 +218,18 @@ TEST_F(KitServerGames, CreatedFoundJoinedReportedEndedAndPassedOn)
             EXPECT_EQ(results->back().principalId, 1001u);
             EXPECT_EQ(results->back().values.front(), 2.0f);
         }
+        // Every participant's end brings every row: a second one counts no play time again.
+        ProtocolCallContext again;
+        ASSERT_TRUE(game.Terminate(&again, true));
+        ASSERT_EQ(Finish(again), CallContext::CallSuccess);
+        EXPECT_TRUE(WaitUntil(player, id, [&] { return listener.results >= 2 && game.HasResults(); }));
+        {
+            ScopedCS hold(Core::GetCoreLock());
+            const EmbrinStatsList* results = game.GetResults();
+            ASSERT_NE(results, nullptr);
+            ASSERT_EQ(results->size(), 2u);
+            EXPECT_EQ(results->front().times, FloatList({12.0f}));
+        }
     }
     // The host goes; the game passes to the other player.
     game.RemoveParticipantListener(&listener);
