@@ -110,6 +110,14 @@ std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float ass
     return row;
 }
 
+uint32_t muloLeaderboard_PlayTimeMinutes(double seconds)
+{
+    if (!(seconds > 0.0) || !std::isfinite(seconds))
+        return 0;
+    const double minutes = std::ceil(seconds / 60.0);
+    return minutes >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(minutes);
+}
+
 float muloLeaderboard_PerformanceValue(int32_t gameMode, float kills, float deaths, int32_t dogfightTarget,
                                        int32_t roundCount)
 {

@@ -33,6 +33,9 @@ void muloLeaderboard_ReleaseLeaderboards();
 // "all_rocket_pack2") the same four when the match's pack is that one (any case), else zeros.
 std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float assists, float secondsFlying,
                                             const char* planePack);
+// The game's play time the kit sends with its end: whole minutes of the seconds played, rounded
+// up (0 for a time that is not a positive number).
+uint32_t muloLeaderboard_PlayTimeMinutes(double seconds);
 // The performance value by game mode: modes 0 and 1 kills / target (0 for a target below 1);
 // modes 2 and 3 1 - deaths / rounds (0 without rounds); any other mode 0.
 float muloLeaderboard_PerformanceValue(int32_t gameMode, float kills, float deaths, int32_t dogfightTarget,

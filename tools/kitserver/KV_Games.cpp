@@ -45,6 +45,22 @@ Ostrel::FloatList Finite(const Ostrel::FloatList& values)
     return finite;
 }
 
+// The leaderboards a ranked end writes: the ones it names (with values), else its game mode's:
+// the game's modes 1 to 4 (dogfight, team dogfight, survivor, team survivor) are its
+// leaderboards 11, 21, 31 and 41, which its statistics pages ask for; any other mode keeps its
+// own number.
+std::vector<uint32_t> WrittenLeaderboards(uint32_t gameMode, const Ostrel::EmbrinIdList* named)
+{
+    std::vector<uint32_t> leaderboards;
+    if (named != nullptr)
+        for (const uint32_t leaderboard : *named)
+            if (std::find(leaderboards.begin(), leaderboards.end(), leaderboard) == leaderboards.end())
+                leaderboards.push_back(leaderboard);
+    if (leaderboards.empty())
+        leaderboards.push_back(gameMode >= 1 && gameMode <= 4 ? gameMode * 10 + 1 : gameMode);
+    return leaderboards;
+}
+
 // A copy through the wire form keeps every kind's own bytes.
 Ostrel::GatheringHolder Copy(const Ostrel::GatheringHolder& gathering)
 {
@@ -145,22 +161,30 @@ void KvMatchMaking::Leave(uint32_t id, uint32_t player)
                        NameOf(player));
 }
 
-void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, const Ostrel::EmbrinStatsList& rows)
+void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, const Ostrel::EmbrinStatsList& rows,
+                                 const Ostrel::EmbrinIdList* named)
 {
     Ostrel::EmbrinGame* game = GameOf(entry);
     if (m_friendships != nullptr && game != nullptr)
+    {
+        const std::vector<uint32_t> leaderboards = WrittenLeaderboards(game->GetGameMode(), named);
         for (const Ostrel::EmbrinStats& row : rows)
         {
             // Only the game's participants' rows count.
             if (std::find(entry.participants.begin(), entry.participants.end(), row.principalId) ==
                 entry.participants.end())
                 continue;
-            Ostrel::EmbrinStats& stored = m_friendships->StatsOf(game->GetGameMode(), row.principalId);
-            stored.values = Finite(row.values);
-            stored.reportedValues = Finite(row.reportedValues);
-            const float minutes = stored.times.empty() ? 0.0f : stored.times.front();
-            stored.times.assign(1, minutes + float(playTime));
+            for (const uint32_t leaderboard : leaderboards)
+            {
+                const bool counted = !entry.timed.insert({leaderboard, row.principalId}).second;
+                Ostrel::EmbrinStats& stored = m_friendships->StatsOf(leaderboard, row.principalId);
+                stored.values = Finite(row.values);
+                stored.reportedValues = Finite(row.reportedValues);
+                const float minutes = stored.times.empty() ? 0.0f : stored.times.front();
+                stored.times.assign(1, counted ? minutes : minutes + float(playTime));
+            }
         }
+    }
     entry.ended = true;
     entry.open = false;
     PushToParticipants(entry, 0, Ostrel::NotificationEvent::ResultsProcessed * 1000, id, 0);
@@ -272,7 +296,7 @@ uint32_t KvMatchMaking::DispatchGame(uint32_t method, Ostrel::Message& request, 
             return NotAllowed;
         if (m_rowRecord != nullptr)
             m_rowRecord->Record(id, Caller(), method, playTime, rows);
-        StoreResults(id, *entry, playTime, rows);
+        StoreResults(id, *entry, playTime, rows, method == M::EndRankedGameWithValues ? &values : nullptr);
         Answer(body, method);
         return 0;
     }

@@ -10,10 +10,12 @@
 // store with their participants' URLs and the game's attributes: registered closed, opened and
 // closed by their owner, found by browse and quick-match searches among the open games only,
 // joined (the others' URLs, the participants' statistics rows and the game), left and ended. The
-// ranked ends update the stored statistics of the game's participants (the leaderboard of the
-// game's mode) and tell every participant the results were processed (901); joining and leaving
-// are told to the others with the player's name (900), a new owner to all (4). A game whose
-// owner's connection drops passes to the first other participant still connected, or ends.
+// ranked ends update the stored statistics of the game's participants (the leaderboards an end
+// with values names, else the one of the game's mode: modes 1 to 4 write 11, 21, 31 and 41; a
+// player's play time is added once a game to each, whichever end brings it first) and tell every
+// participant the results were processed (901); joining and leaving are told to the others with
+// the player's name (900), a new owner to all (4). A game whose owner's connection drops passes
+// to the first other participant still connected, or ends.
 
 #include <cstdint>
 #include <list>
@@ -94,6 +96,10 @@ private:
         bool open = false;
         bool ended = false;
         std::map<uint32_t, Ostrel::StationURLList> urlsOf;
+        // The leaderboards and participants whose play time a ranked end of this game has
+        // counted: every participant's end brings every row, and a player's time counts once a
+        // game in each leaderboard.
+        std::set<std::pair<uint32_t, uint32_t>> timed;
     };
     struct Invited
     {
@@ -129,7 +135,9 @@ private:
     // The first other participant still connected owns the game (told to all); false for none.
     bool PassOwnership(uint32_t id, Entry& entry);
     // The ranked ends: the rows of the game's participants stored, everyone told.
-    void StoreResults(uint32_t id, Entry& entry, uint32_t playTime, const Ostrel::EmbrinStatsList& rows);
+    // The rows under each leaderboard the end writes (`named`: the ones an end with values names).
+    void StoreResults(uint32_t id, Entry& entry, uint32_t playTime, const Ostrel::EmbrinStatsList& rows,
+                      const Ostrel::EmbrinIdList* named);
     bool Dispatch21(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     bool Dispatch50(uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
     Entry* Find(uint32_t id);

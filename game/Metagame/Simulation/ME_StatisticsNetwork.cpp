@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "AI/Events/EV_EventTypes.h"
+#include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkEventsListener.h"
@@ -350,6 +351,8 @@ int32_t muloLeaderboard_WriteGameRows(const meStatisticsCollector& collector, co
                 firstReplacedSlot = int32_t(slot);
             replaced += count;
         }
+        crLog_Info("muloLeaderboard - the row of slot %u goes to player %u\n", unsigned(slot),
+                   unsigned(uint32_t(statistics.playerKey)));
         manager->SubmitStatistics(statistics);
         ++written;
     }
@@ -373,4 +376,9 @@ void muloLeaderboard_SubmitGameResults(meStatisticsCollector& collector)
     coMemoryPoolScope global(coMemoryPoolType_Global);
     const int32_t rows = muloLeaderboard_WriteGameRows(collector, muloLeaderboard_ReadGame());
     crLog_Info("muloLeaderboard - %d row(s) handed to the leaderboard manager at the game's end\n", rows);
+    // The kit sends the play time with the game's end (a game-over end follows the rows).
+    const aiMission* mission = aiMission::GetInstance();
+    const uint32_t minutes = muloLeaderboard_PlayTimeMinutes(mission != nullptr ? mission->GetMissionTime() : 0.0);
+    if (ngUiLeaderboardManager::GetInstance()->ReportPlayTime(minutes))
+        crLog_Info("muloLeaderboard - play time %u minute(s) reported\n", unsigned(minutes));
 }

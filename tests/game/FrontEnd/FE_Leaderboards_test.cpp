@@ -296,4 +296,16 @@ TEST(feLeaderboards, ThePerformanceValueFollowsTheGameMode)
         EXPECT_FLOAT_EQ(muloLeaderboard_PerformanceValue(c.mode, c.kills, c.deaths, c.target, c.rounds), c.value)
             << "mode " << c.mode << " target " << c.target << " rounds " << c.rounds;
 }
+TEST(feLeaderboards, ThePlayTimeIsWholeMinutesRoundedUp)
+{
+    struct Case
+    {
+        double seconds;
+        uint32_t minutes;
+    };
+    for (const Case& c : {Case{150.0, 3}, Case{120.0, 2}, Case{0.5, 1}, Case{0.0, 0}, Case{-30.0, 0},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 0},
+                          Case{std::numeric_limits<double>::infinity(), 0}, Case{1e12, UINT32_MAX}})
+        EXPECT_EQ(muloLeaderboard_PlayTimeMinutes(c.seconds), c.minutes) << c.seconds << " s";
+}
 }  // namespace

@@ -308,16 +308,29 @@ TEST_F(KitServerGameRequests, RankedEndsStoreOnlyTheParticipantsRows)
     }
     // Someone outside the game may not end it.
     EXPECT_EQ(Serve(1002, M::EndRankedGame, Values(id, 12u, rows)), NotAllowed);
-    ASSERT_EQ(Serve(Host, M::EndRankedGameWithValues, Values(id, 12u, rows, EmbrinIdList{7})), 0u);
-    EXPECT_EQ(friendships.StatsOf(2, Host).values, rows.front().values);
-    EXPECT_EQ(friendships.StatsOf(2, Host).times, FloatList({12.0f}));
-    EXPECT_TRUE(friendships.StatsOf(2, 1002).values.empty());
+    // An end with values writes the leaderboards it names.
+    ASSERT_EQ(Serve(Host, M::EndRankedGameWithValues, Values(id, 12u, rows, EmbrinIdList{7, 9, 7})), 0u);
+    for (const uint32_t leaderboard : {7u, 9u})
+    {
+        EXPECT_EQ(friendships.StatsOf(leaderboard, Host).values, rows.front().values);
+        EXPECT_EQ(friendships.StatsOf(leaderboard, Host).times, FloatList({12.0f}));
+        EXPECT_TRUE(friendships.StatsOf(leaderboard, 1002).values.empty());
+    }
+    EXPECT_TRUE(friendships.StatsOf(21, Host).values.empty());
     // The ended game is closed for good.
     EXPECT_EQ(Serve(Host, M::OpenParticipation, Values(id)), 0u);
     EXPECT_TRUE(Browse(EmbrinGameSearch()).empty());
     EXPECT_EQ(Serve(1002, M::JoinGame, Values(id, true, false)), CallResult::InvalidArgument);
+    // An end without: the game mode's (team dogfight, 2) leaderboard 21. Another participant's
+    // end of the same game counts no play time again there.
     ASSERT_EQ(Serve(Host, M::EndRankedGame, Values(id, 8u, rows)), 0u);
-    EXPECT_EQ(friendships.StatsOf(2, Host).times, FloatList({20.0f}));
+    EXPECT_EQ(friendships.StatsOf(21, Host).values, rows.front().values);
+    EXPECT_EQ(friendships.StatsOf(21, Host).times, FloatList({8.0f}));
+    ASSERT_EQ(Serve(Joiner, M::EndRankedGame, Values(id, 8u, rows)), 0u);
+    EXPECT_EQ(friendships.StatsOf(21, Host).times, FloatList({8.0f}));
+    EXPECT_EQ(friendships.StatsOf(21, Joiner).times, FloatList({8.0f}));
+    EXPECT_EQ(friendships.StatsOf(7, Host).times, FloatList({12.0f}));
+    EXPECT_TRUE(friendships.StatsOf(2, Host).values.empty()) << "the mode's own number is no leaderboard of the game";
 }
 }  // namespace kitGameRequestsTest
 
@@ -441,8 +454,8 @@ TEST_F(KitServerGameRequests, TheRankedEndsRowsAreRecordedAsTheyCame)
     EXPECT_TRUE(std::isnan(kept[0].rows[0].values.back()));
     EXPECT_EQ(kept[0].rows[0].reported, std::vector<float>{-infinity});
     // The leaderboard the pages read holds no value that is no number.
-    EXPECT_EQ(friendships.StatsOf(2, Joiner).values, FloatList({1001.0f, 0, 0, 0, 0, 4.0f, 0.0f}));
-    EXPECT_EQ(friendships.StatsOf(2, Joiner).reportedValues, FloatList({0.0f}));
+    EXPECT_EQ(friendships.StatsOf(21, Joiner).values, FloatList({1001.0f, 0, 0, 0, 0, 4.0f, 0.0f}));
+    EXPECT_EQ(friendships.StatsOf(21, Joiner).reportedValues, FloatList({0.0f}));
 
     // Past the bounds: the first 64 rows of 64 values.
     EmbrinStatsList many(kitServer::KvRowRecord::MaxRows + 6);

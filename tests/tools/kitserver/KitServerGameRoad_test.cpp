@@ -160,14 +160,15 @@ TEST_F(KitServerGameRoad, RankedDebriefingProvisionalThenFinal)
     Embrin embrin("127.0.0.1", uint16_t(server.GetPort()), kAccessKey, "");
     UIFlow& flow = *embrin.GetFlow();
     CVGameContext& game = *embrin.GetLobbyBinding()->GetGameContext();
-    // The game mode's leaderboard, current: two properties.
+    // The game mode's leaderboard (survivor, 3: leaderboard 31), current: two properties.
     constexpr uint32_t mode = 3;
+    constexpr uint32_t leaderboard = 31;
     Frame(flow, [&] {
         Leaderboard& board = *LobbyBinding::GetLeaderboard();
-        board.AddEntry(mode, UITextID::General);
-        board.AddColumn(mode, UITableHeaderID::Score);
-        board.AddColumn(mode, UITableHeaderID::AvgRating);
-        return board.GetCurrentKey() == mode;
+        board.AddEntry(leaderboard, UITextID::General);
+        board.AddColumn(leaderboard, UITableHeaderID::Score);
+        board.AddColumn(leaderboard, UITableHeaderID::AvgRating);
+        return board.GetCurrentKey() == leaderboard;
     });
     ASSERT_TRUE(Act(flow, UIActionID::PlayOnline));
     ASSERT_TRUE(Choose(flow, UIMenuItemID::Login));

@@ -24,6 +24,7 @@
 #include "kit/Core/Core.h"
 #include "kit/Core/Threads/MutexPrimitive.h"
 #include "kit/Services/CVLobbyBinding.h"
+#include "kit/Services/Leaderboard.h"
 #include "kit/Services/EmbrinProtocolClient.h"
 #include "kit/Transport/Network.h"
 #include "kit/Transport/Sockets/Socket.h"
@@ -159,6 +160,8 @@ TEST_F(KitServerGames, CreatedFoundJoinedReportedEndedAndPassedOn)
     ranked.ApplyRankedRule();
     ranked.SetAttribCount(1);
     ranked.SetDescription("Channel patrol");
+    // Team dogfight: its rows go to leaderboard 21, the one the results ask for.
+    ranked.SetGameMode(2);
     uint32_t id = 0;
     {
         ScopedCS hold(Core::GetCoreLock());
@@ -200,6 +203,8 @@ TEST_F(KitServerGames, CreatedFoundJoinedReportedEndedAndPassedOn)
             EXPECT_TRUE(game.ReportStats(1000, &first, {30.0f}, {5.0f}));
             EXPECT_TRUE(game.ReportStats(1001, &other, {20.0f}, {3.0f}));
             EXPECT_TRUE(game.ReportPlayTime(12));
+            LobbyBinding::GetLeaderboard()->AddEntry(21, 8001);
+            ASSERT_EQ(LobbyBinding::GetLeaderboard()->GetCurrentKey(), 21u);
             EXPECT_TRUE(game.SomeStatsReported());
         }
         ProtocolCallContext end;
@@ -217,6 +222,18 @@ TEST_F(KitServerGames, CreatedFoundJoinedReportedEndedAndPassedOn)
             EXPECT_EQ(results->front().times, FloatList({12.0f}));
             EXPECT_EQ(results->back().principalId, 1001u);
             EXPECT_EQ(results->back().values.front(), 2.0f);
+        }
+        // Every participant's end brings every row: a second one counts no play time again.
+        ProtocolCallContext again;
+        ASSERT_TRUE(game.Terminate(&again, true));
+        ASSERT_EQ(Finish(again), CallContext::CallSuccess);
+        EXPECT_TRUE(WaitUntil(player, id, [&] { return listener.results >= 2 && game.HasResults(); }));
+        {
+            ScopedCS hold(Core::GetCoreLock());
+            const EmbrinStatsList* results = game.GetResults();
+            ASSERT_NE(results, nullptr);
+            ASSERT_EQ(results->size(), 2u);
+            EXPECT_EQ(results->front().times, FloatList({12.0f}));
         }
     }
     // The host goes; the game passes to the other player.

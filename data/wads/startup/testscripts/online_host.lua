@@ -1,6 +1,7 @@
 -- Online match, host side: the network front end on the online flow (a server named in
 -- "network.ini") logs in with the run's online account ("-onlinename", "-onlinepassword"),
--- creates an unranked game of the network demo dogfight (the create page 4008: team dogfight in
+-- creates a game of the network demo dogfight, ranked with "-matchkind ranked" and unranked
+-- otherwise (the create page 4008: its ranked field 1015, team dogfight in
 -- the mode field 1020, the map whose mission it is in the map field 1100, both by the texts the
 -- kit's page shows), waits in the lobby
 -- (4022) until a second player is in, starts it and plays the mission to its end; then it leaves
@@ -15,6 +16,10 @@ if not RunScriptFile("testscripts/network_common.lua") then
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "false")
+local k_ranked = Environment_GetArg("matchkind") == "ranked"
+if k_ranked then
+    SetMetaValue("feMPGameType", "ranked")
+end
 -- The front end's global files (fonts, string tables) arrive first.
 UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
@@ -29,7 +34,7 @@ if not WaitForPage(4008, 10) then
     return
 end
 NetworkUI_SetFieldValueString(1012, "Channel sweep")
-NetworkUI_SetFieldValueString(1015, "No")
+NetworkUI_SetFieldValueString(1015, k_ranked and "Yes" or "No")
 NetworkUI_SetFieldValueString(1020, k_teamDogfight)
 NetworkUI_SetFieldValueString(1100, k_mapDover)
 NetworkUI_ExecuteAction(8)

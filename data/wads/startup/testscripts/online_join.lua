@@ -2,6 +2,7 @@
 -- "-onlinepassword"), a quick match from the multiplayer menu (5003) finds the host's game (the
 -- search 4026, 4027, the game found 4028) and joins it (4020, then the lobby 4022); it follows the
 -- host's start and plays the mission to its end, then leaves through the network front end.
+-- With "-matchkind ranked" the quick match looks for ranked games.
 NewSection("Online join")
 
 if not RunScriptFile("testscripts/network_common.lua") then
@@ -9,6 +10,9 @@ if not RunScriptFile("testscripts/network_common.lua") then
 end
 
 SetDBValue("/global/GameState.NetworkLANMode", "false")
+if Environment_GetArg("matchkind") == "ranked" then
+    SetMetaValue("feMPGameType", "ranked")
+end
 UpdateUIFor(1.0)
 GotoScreen("FrontEnd")
 GotoScreen("NetworkFrontEnd")

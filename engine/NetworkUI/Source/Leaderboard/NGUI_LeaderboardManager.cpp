@@ -262,6 +262,16 @@ void ngUiLeaderboardManager::SetSubmissionObserver(SubmissionObserver observer)
     Observer() = std::move(observer);
 }
 
+bool ngUiLeaderboardManager::ReportPlayTime(uint32_t minutes)
+{
+    if (!IsOnline())
+        return false;
+    Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
+    Ostrel::CVLobbyBinding* binding = Ostrel::CVLobbyBinding::GetInstance();
+    Ostrel::CVGameContext* game = binding != nullptr ? binding->GetGameContext() : nullptr;
+    return game != nullptr && game->IsActive() && game->ReportPlayTime(minutes);
+}
+
 void ngUiLeaderboardManager::SubmitStatistics(ngUiLeaderboardStatistics& statistics)
 {
     if (IsOnline())

@@ -121,6 +121,10 @@ public:
     // ranked end sends them; without an online game they go nowhere (told once). In every case
     // both of the record's lists are freed.
     void SubmitStatistics(ngUiLeaderboardStatistics& statistics);
+    // Online: the game's play time (whole minutes) to the kit's game context
+    // (`Ostrel::CVGameContext::ReportPlayTime`, under the kit core lock), which sends it with the
+    // game's end; false without an online game.
+    bool ReportPlayTime(uint32_t minutes);
     // Sees every record as it goes to the kit (online only; cut and cleaned). Tests set it; an
     // empty one removes it.
     using SubmissionObserver = std::function<void(const ngUiLeaderboardStatistics&)>;

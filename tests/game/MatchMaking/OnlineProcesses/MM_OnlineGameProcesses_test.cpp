@@ -2,23 +2,31 @@
 // own data and configuration folders, "network.ini" naming the server, and its own fixture
 // account, which its autotest types on the login page ("-onlinename", "-onlinepassword": the game
 // logs its arguments with a password option's value hidden). The host's autotest
-// (testscripts/online_host.lua) creates an unranked match of the network demo dogfight and waits
+// (testscripts/online_host.lua) creates a match of the network demo dogfight and waits
 // in the lobby; once its lobby hosts, the joiner's (online_join.lua) finds it by quick match and
 // joins. Both lobbies reach InLobby over the game's transport, each machine's voice controller
 // taking the other's player as a talker; the host starts, both play the mission to its end (either
 // end) with one network "State hash", their lobbies are cancelled and both exit 0 with every pool
-// empty. Neither log holds a password or the server's access key.
+// empty. Neither log holds a password or the server's access key. The match is ranked
+// ("-matchkind ranked"): each machine hands its players' leaderboard rows to the kit at the
+// mission's end and its ranked end sends them, and the rows the server recorded (its
+// --rows-file) are the ones each machine's own statistics table gives.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AI_GameRunTestSupport.h"
 #include "TW_KitServer.h"
+#include "TW_KitServerRows.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -64,6 +72,72 @@ std::string NetworkHash(const std::string& output)
         return "";
     const size_t end = output.find(" (network)", at);
     return end == std::string::npos ? "" : output.substr(at + marker.size(), end - at - marker.size());
+}
+
+// What a machine logged of its own results: its last "Statistics table -" line (" s<slot>.<id>=<value>"
+// of the players' records; a value absent is 0), the player each slot's leaderboard row went to,
+// in the order handed over, and the play time it reported ( -1 for none).
+struct Results
+{
+    std::map<std::string, float> table;
+    std::vector<std::pair<uint32_t, uint32_t>> rowOfSlot;
+    long playTime = -1;
+
+    float Of(uint32_t slot, int id) const
+    {
+        const auto found = table.find("s" + std::to_string(slot) + "." + std::to_string(id));
+        return found == table.end() ? 0.0f : found->second;
+    }
+};
+
+Results ReadResults(const std::string& output)
+{
+    Results results;
+    const std::string tableMarker = "Statistics table -";
+    if (const size_t at = output.rfind(tableMarker); at != std::string::npos)
+    {
+        std::istringstream words(output.substr(at + tableMarker.size(), output.find('\n', at) - at - tableMarker.size()));
+        std::string word;
+        while (words >> word)
+            if (const size_t equals = word.find('='); equals != std::string::npos && word[0] == 's')
+                results.table[word.substr(0, equals)] = std::strtof(word.c_str() + equals + 1, nullptr);
+    }
+    const std::string rowMarker = "muloLeaderboard - the row of slot ";
+    for (size_t at = output.find(rowMarker); at != std::string::npos; at = output.find(rowMarker, at + 1))
+    {
+        unsigned slot = 0;
+        unsigned player = 0;
+        if (std::sscanf(output.c_str() + at + rowMarker.size(), "%u goes to player %u", &slot, &player) == 2)
+            results.rowOfSlot.emplace_back(slot, player);
+    }
+    const std::string timeMarker = "muloLeaderboard - play time ";
+    if (const size_t at = output.rfind(timeMarker); at != std::string::npos)
+        results.playTime = std::strtol(output.c_str() + at + timeMarker.size(), nullptr, 10);
+    return results;
+}
+
+// The 32 values of a slot's row as its statistics give them: kills, deaths, assists, minutes
+// flying rounded up, then the class blocks; `block` is the one of the match's plane pack (-1
+// none).
+std::vector<float> ExpectedRow(const Results& results, uint32_t slot, int block)
+{
+    const float four[4] = {results.Of(slot, 0), results.Of(slot, 2), results.Of(slot, 1),
+                           std::ceil(results.Of(slot, 52) / 60.0f)};
+    std::vector<float> row(four, four + 4);
+    for (int k = 0; k < 7; ++k)
+        for (float value : four)
+            row.push_back(k == block ? value : 0.0f);
+    return row;
+}
+
+// The class block a sent row fills (-1 when none holds a non-zero value).
+int FilledBlock(const std::vector<float>& values)
+{
+    for (int k = 0; k < 7; ++k)
+        for (int i = 0; i < 4; ++i)
+            if (values.size() > size_t(9 + 4 * k + i) && values[size_t(9 + 4 * k + i)] != 0.0f)
+                return k;
+    return -1;
 }
 
 struct Machine
@@ -131,7 +205,9 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     KeptLogs kept(outside);
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string accounts = std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
-    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey});
+    twKitServer::RowsFile recorded;
+    ASSERT_FALSE(recorded.GetPath().empty());
+    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey, "--rows-file", recorded.GetPath()});
     ASSERT_TRUE(server.IsReady());
     // The joiner starts once the host's lobby hosts (at most two minutes of looking). Both play in
     // real time, as the LAN match's machines do (the host with one job worker, the joiner with four
@@ -139,11 +215,12 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     // frames run as fast as they go put the host's mission timer minutes ahead of the joiner's.
     const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
     const std::string command =
-        "(" + OnlineCommand("host", "online_host", "wingleader", kHostPassword, server.GetPort(), " -jobWorkers 1") +
+        "(" + OnlineCommand("host", "online_host", "wingleader", kHostPassword, server.GetPort(),
+                       " -jobWorkers 1 -matchkind ranked") +
         " & (for i in $(seq 1200); do grep -q 'CreatingGame => ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
         "break; sleep 0.1; done; " +
         OnlineCommand("joiner", "online_join", "tailgunner", kJoinerPassword, server.GetPort(),
-                      " -jobWorkers 4 -inputReplay " + recording) +
+                      " -jobWorkers 4 -matchkind ranked -inputReplay " + recording) +
         ") ; wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("host");
@@ -196,6 +273,58 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         EXPECT_EQ(machine->output.find(kAccessKey), std::string::npos) << "nor the server's access key";
         EXPECT_EQ(twLeftInAPool(machine->output), "") << Tail(machine->output);
         EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << Tail(machine->output);
+    }
+
+    // The leaderboard rows: each machine's ranked end sent a row for each of the two players, in
+    // principal-id order (the host's account is the fixture's first, 1000), as its own statistics
+    // table gives it, the performance value first, then four zeros; the list {0} as the reported
+    // values; the play time it reported.
+    std::vector<twKitServer::RowSubmission> submissions;
+    ASSERT_TRUE(recorded.Read(submissions));
+    ASSERT_EQ(submissions.size(), 2u) << "one ranked end from each machine";
+    EXPECT_EQ(submissions[0].game, submissions[1].game);
+    const uint32_t principals[2] = {1000, 1001};
+    std::vector<float> firstValues[2];
+    for (int m = 0; m < 2; ++m)
+    {
+        const Machine& machine = m == 0 ? host : joiner;
+        SCOPED_TRACE(m == 0 ? "host" : "joiner");
+        const Results results = ReadResults(machine.output);
+        ASSERT_FALSE(results.table.empty()) << Tail(machine.output);
+        ASSERT_EQ(results.rowOfSlot.size(), 2u) << Tail(machine.output);
+        const twKitServer::RowSubmission* sent =
+            twKitServer::RowsOf(submissions, submissions[0].game, principals[m]);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->method, 12u) << "the ranked end with every leaderboard (the registry's flag set)";
+        EXPECT_FALSE(sent->cut);
+        EXPECT_GE(results.playTime, 1);
+        EXPECT_EQ(long(sent->playTime), results.playTime);
+        ASSERT_EQ(sent->rows.size(), 2u);
+        for (size_t r = 0; r < 2; ++r)
+        {
+            const twKitServer::RecordedRow& row = sent->rows[r];
+            SCOPED_TRACE(row.player);
+            EXPECT_EQ(row.player, principals[r]);
+            EXPECT_EQ(row.reported, std::vector<float>{0.0f});
+            ASSERT_EQ(row.values.size(), 37u);
+            uint32_t slot = 0;
+            bool found = false;
+            for (const auto& [s, player] : results.rowOfSlot)
+                if (player == row.player)
+                {
+                    slot = s;
+                    found = true;
+                }
+            ASSERT_TRUE(found) << "the machine handed no row to player " << row.player;
+            EXPECT_TRUE(std::isfinite(row.values[0]));
+            EXPECT_EQ(std::vector<float>(row.values.begin() + 1, row.values.begin() + 5), std::vector<float>(4, 0.0f));
+            EXPECT_EQ(std::vector<float>(row.values.begin() + 5, row.values.end()),
+                      ExpectedRow(results, slot, FilledBlock(row.values)));
+            if (m == 0)
+                firstValues[r] = row.values;
+            else
+                EXPECT_EQ(row.values, firstValues[r]) << "both machines send the same row";
+        }
     }
     EXPECT_EQ(server.Stop(), 0);
 }

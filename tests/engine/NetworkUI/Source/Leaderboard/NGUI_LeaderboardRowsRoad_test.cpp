@@ -1,7 +1,7 @@
 // The leaderboard rows of an online game from the leaderboard manager to twkitserver on
 // 127.0.0.1: a logged-in player creates a ranked game that a second player (this program again,
 // in a process of its own) joins; the manager hands both players' rows to the kit, the game's
-// ranked end sends them, and the rows the server recorded (its --rows-file) are the ones the
+// ranked end sends them with the play time the manager reported, and the rows the server recorded (its --rows-file) are the ones the
 // game context sent, in the order sent, a value that is no number as 0. Rows handed over off
 // line (also what a local-network game gives: the online lobby is not the active one) reach
 // neither the game context nor the server.
@@ -168,9 +168,11 @@ TEST_F(ngUiLeaderboardRowsRoad, TheRankedEndSendsTheRowsTheManagerHandedOverAndN
         ngUiLeaderboardManager::SetOnlineQuery(nullptr);
         ngUiLeaderboardStatistics offline{int32_t(kHost), 0, 9.0f, {0.0f}, Row(9.0f, 1, 9.0f)};
         manager.SubmitStatistics(offline);
+        EXPECT_FALSE(manager.ReportPlayTime(9));
         ngUiLeaderboardManager::SetOnlineQuery([] { return false; });
         ngUiLeaderboardStatistics lan{int32_t(kJoiner), 0, 8.0f, {0.0f}, Row(8.0f, 1, 8.0f)};
         manager.SubmitStatistics(lan);
+        EXPECT_FALSE(manager.ReportPlayTime(8));
         {
             ScopedCS hold(Core::GetCoreLock());
             EXPECT_FALSE(game.SomeStatsReported());
@@ -191,6 +193,7 @@ TEST_F(ngUiLeaderboardRowsRoad, TheRankedEndSendsTheRowsTheManagerHandedOverAndN
             game.GetParticipantsStats(table);
         }
         ASSERT_EQ(table.size(), 2u);
+        EXPECT_TRUE(manager.ReportPlayTime(4));
 
         ProtocolCallContext end;
         ASSERT_TRUE(game.Terminate(&end, true));
@@ -202,6 +205,7 @@ TEST_F(ngUiLeaderboardRowsRoad, TheRankedEndSendsTheRowsTheManagerHandedOverAndN
         EXPECT_EQ(sent.game, id);
         EXPECT_EQ(sent.from, kHost);
         EXPECT_EQ(sent.method, uint32_t(EmbrinProtocol::EndRankedGame));
+        EXPECT_EQ(sent.playTime, 4u) << "the play time reported online, none of the ones off line";
         EXPECT_FALSE(sent.cut);
         // What the game context sent, in its order.
         ASSERT_EQ(sent.rows.size(), table.size());
