@@ -400,9 +400,10 @@ void aiPriority_EvaluateAll()
         return;
     // The records of the active entities are scattered: they are gathered (and their slots and
     // physics fetched) first, then evaluated in the list's order from the cache.
-    static std::vector<EvaluationItem> items;
-    items.clear();
+    // A vector of the pass (never kept: the game's pools are empty at each mission's end).
     const auto& entities = manager->GetActiveList().GetEntities();
+    std::vector<EvaluationItem> items;
+    items.reserve(entities.size());
     constexpr size_t k_entityAhead = 8;
     for (size_t i = 0; i < entities.size(); ++i)
     {
