@@ -5,17 +5,6 @@
 
 #include <cstring>
 
-namespace
-{
-// The readable end: the byte count, never more than the buffer holds (a corrupt count must
-// not let a reader leave the buffer).
-uint32_t ReadableEnd(const vnPipe* pipe)
-{
-    const uint32_t count = vnPipe_GetCount(pipe);
-    return count < pipe->capacity ? count : pipe->capacity;
-}
-}  // namespace
-
 bool vnPipe_Create(vnPipe* pipe, uint32_t capacity)
 {
     pipe->buffer = static_cast<uint8_t*>(mem_AllocateAligned(size_t(capacity) + 4, 16));
@@ -76,30 +65,15 @@ void vnPipeIterator_ReportOverflow(const vnPipe*, uint64_t)
     crLog_Fatal("vnPipeIterator_CheckForOverflow() - out of pipe memory, check your pipe sizes");
 }
 
-void vnReceivePipe_Read(vnReceivePipe* pipe, void* destination, uint32_t n)
+void vnReceivePipe_ReportOverrun(const vnReceivePipe*, bool skip)
 {
-    if (uint64_t(pipe->position) + n > ReadableEnd(pipe))
-    {
-        crLog_Fatal("Tried to read past the end of buffer in vnReceivePipe");
-        return;
-    }
-    std::memcpy(destination, vnPipe_GetDataStart(pipe) + pipe->position, n);
-    pipe->position += n;
-}
-
-void vnReceivePipe_Skip(vnReceivePipe* pipe, uint32_t n)
-{
-    if (uint64_t(pipe->position) + n > ReadableEnd(pipe))
-    {
-        crLog_Fatal("Tried to skip past the end of buffer in vnReceivePipe");
-        return;
-    }
-    pipe->position += n;
+    crLog_Fatal(skip ? "Tried to skip past the end of buffer in vnReceivePipe"
+                     : "Tried to read past the end of buffer in vnReceivePipe");
 }
 
 bool vnReceivePipe_ReadCommand(vnReceivePipe* pipe, uint32_t* code, uint32_t* payloadSize, uint32_t* value)
 {
-    if (pipe->position >= ReadableEnd(pipe))
+    if (pipe->position >= vnReceivePipe_ReadableEnd(pipe))
         return false;
     vnReceivePipe_Read(pipe, code, 4);
     vnReceivePipe_Read(pipe, payloadSize, 4);

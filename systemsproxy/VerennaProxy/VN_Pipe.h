@@ -83,7 +83,38 @@ inline void vnPipeIterator_Advance(vnPipe* pipe, uint32_t n)
 
 // ---------------------------------------------------------------------------
 // Reader (reads and skips up to exactly the byte count are allowed)
-void vnReceivePipe_Read(vnReceivePipe* pipe, void* destination, uint32_t n);
-void vnReceivePipe_Skip(vnReceivePipe* pipe, uint32_t n);
+// The reader's calls are inline too: the jobs' pipes are replayed record by record each frame.
+void vnReceivePipe_ReportOverrun(const vnReceivePipe* pipe, bool skip);
+// The readable end: the byte count, never more than the buffer holds (a corrupt count must
+// not let a reader leave the buffer).
+inline uint32_t vnReceivePipe_ReadableEnd(const vnReceivePipe* pipe)
+{
+    uint32_t count;
+    std::memcpy(&count, pipe->buffer, sizeof(count));
+    return count < pipe->capacity ? count : pipe->capacity;
+}
+// Fatal past the readable end: nothing is read (the destination zeroed, never left to garbage)
+// and the position is kept.
+inline void vnReceivePipe_Read(vnReceivePipe* pipe, void* destination, uint32_t n)
+{
+    if (uint64_t(pipe->position) + n > vnReceivePipe_ReadableEnd(pipe)) [[unlikely]]
+    {
+        if (n != 0)
+            std::memset(destination, 0, n);
+        vnReceivePipe_ReportOverrun(pipe, false);
+        return;
+    }
+    std::memcpy(destination, vnPipe_GetDataStart(pipe) + pipe->position, n);
+    pipe->position += n;
+}
+inline void vnReceivePipe_Skip(vnReceivePipe* pipe, uint32_t n)
+{
+    if (uint64_t(pipe->position) + n > vnReceivePipe_ReadableEnd(pipe)) [[unlikely]]
+    {
+        vnReceivePipe_ReportOverrun(pipe, true);
+        return;
+    }
+    pipe->position += n;
+}
 // False at or past the byte count; otherwise reads the command's three words.
 bool vnReceivePipe_ReadCommand(vnReceivePipe* pipe, uint32_t* code, uint32_t* payloadSize, uint32_t* value);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
@@ -373,15 +374,42 @@ void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const a
     EvaluateSlot(slot, physics, record, readiness);
 }
 
+namespace
+{
+struct EvaluationItem
+{
+    aiKnowledgeComplex* knowledge;
+    const aiPhysics* physics;
+};
+
+// The lines an evaluation reads of a record, fetched ahead while the list is gathered.
+template <int Write, typename T>
+void PrefetchRange(const T* first, size_t bytes)
+{
+    const char* at = reinterpret_cast<const char*>(first);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at) & ~uintptr_t(63);
+    for (uintptr_t line = start; line < reinterpret_cast<uintptr_t>(at) + bytes; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), Write);
+}
+} // namespace
+
 void aiPriority_EvaluateAll()
 {
     aiEntityManager* manager = aiEntityManager::GetInstance();
     if (manager == nullptr)
         return;
-    // One readiness pass for every slot: nothing changes entities or tokens in between.
-    aiPriorityReadiness readiness;
-    for (aiEntity* entity : manager->GetActiveList().GetEntities())
+    // The records of the active entities are scattered: they are gathered (and their slots and
+    // physics fetched) first, then evaluated in the list's order from the cache.
+    // A vector of the pass (never kept: the game's pools are empty at each mission's end).
+    const auto& entities = manager->GetActiveList().GetEntities();
+    std::vector<EvaluationItem> items;
+    items.reserve(entities.size());
+    constexpr size_t k_entityAhead = 8;
+    for (size_t i = 0; i < entities.size(); ++i)
     {
+        if (i + k_entityAhead < entities.size() && entities[i + k_entityAhead] != nullptr)
+            __builtin_prefetch(entities[i + k_entityAhead]);
+        aiEntity* entity = entities[i];
         if (entity == nullptr)
             continue;
         const aiEntityComponents* table = manager->GetComponents(entity->currentType);
@@ -392,10 +420,16 @@ void aiPriority_EvaluateAll()
         const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
         if (knowledge == nullptr || physics == nullptr)
             continue;
-        for (aiPrioritySlot& slot : knowledge->prioritySlots)
-            if (const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex))
-                EvaluateSlot(slot, *physics, *record, readiness);
+        PrefetchRange<1>(knowledge->prioritySlots, sizeof(knowledge->prioritySlots));
+        PrefetchRange<0>(physics, sizeof(aiPhysics));
+        items.push_back({knowledge, physics});
     }
+    // One readiness pass for every slot: nothing changes entities or tokens in between.
+    aiPriorityReadiness readiness;
+    for (const EvaluationItem& item : items)
+        for (aiPrioritySlot& slot : item.knowledge->prioritySlots)
+            if (const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex))
+                EvaluateSlot(slot, *item.physics, *record, readiness);
 }
 
 int32_t aiPriority_SelectSlot(const aiLogicComplex&, const aiKnowledgeComplex& knowledge)

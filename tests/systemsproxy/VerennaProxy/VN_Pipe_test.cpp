@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "Debugging/CR_Debug.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -28,6 +32,13 @@ protected:
 
     vnPipe m_pipe = {};
 };
+
+void RecordFatal(const char* format, va_list args, void* user)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof(text), format, args);
+    *static_cast<std::string*>(user) = text;
+}
 }  // namespace
 
 TEST_F(VnPipe, CommandsFitOnlyBelowTheCapacity)
@@ -101,6 +112,31 @@ TEST_F(VnPipe, WriteThenReadCommands)
     vnPipe_SetCount(&m_pipe, 1000);
     m_pipe.position = 60;
     EXPECT_DEATH(vnReceivePipe_Read(&m_pipe, &last, 8), "Tried to read past the end of buffer in vnReceivePipe");
+}
+
+// A fatal report that returns leaves the reader where it was and the destination zeroed: a
+// handler reading an argument past the end never works on stale bytes.
+TEST_F(VnPipe, AReadPastTheEndThatReturnsReadsZeros)
+{
+    Make(64);
+    vnPipeIterator_WriteU32Command(&m_pipe, 7, 4, 0);
+    const uint32_t payload = 0x12345678u;
+    vnPipeIterator_WriteBytes(&m_pipe, &payload, 4);
+    vnPipe_Close(&m_pipe);
+    vnPipe_Open(&m_pipe);
+    std::string fatal;
+    crDebug_SetFatalErrorHandler(RecordFatal, &fatal);
+    m_pipe.position = 12;
+    uint32_t words[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    vnReceivePipe_Read(&m_pipe, words, 8);
+    vnReceivePipe_Skip(&m_pipe, 8);
+    crDebug_SetFatalErrorHandler(nullptr, nullptr);
+    EXPECT_THAT(fatal, ::testing::HasSubstr("Tried to read past the end of buffer in vnReceivePipe"));
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_EQ(m_pipe.position, 12u);
+    vnReceivePipe_Read(&m_pipe, words, 4);
+    EXPECT_EQ(words[0], payload);
 }
 
 TEST_F(VnPipe, AnEmptyPipeHasNoCommands)

@@ -202,14 +202,16 @@ public:
     }
     static void OnFree(void* address, void* pool, uint32_t)
     {
+        // From the newest record: most blocks freed are the frame's recent ones, and an address
+        // recorded twice (a free missed while the hooks were off) is live as its newest record.
         memPool_Tracked* self = static_cast<memPool_Tracked*>(pool);
-        for (auto it = self->m_records.begin(); it != self->m_records.end(); ++it)
+        for (size_t i = self->m_records.size(); i-- > 0;)
         {
-            if (it->address == address)
+            if (self->m_records[i].address == address)
             {
-                if (it->id == self->m_breakId)
+                if (self->m_records[i].id == self->m_breakId)
                     memPool_Tracked_ReportBreak(self->m_breakId);
-                self->m_records.erase(it);
+                self->m_records.erase(self->m_records.begin() + std::ptrdiff_t(i));
                 return;
             }
         }

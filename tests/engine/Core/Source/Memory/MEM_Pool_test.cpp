@@ -304,6 +304,37 @@ TEST_F(memPoolObjectTest, ATrackedPoolRecordsLiveAllocationsAndReportsLeaks)
     EXPECT_TRUE(capture.Take().empty());
 }
 
+// A free the hooks missed leaves its record; the block's address, given out again, is live as
+// its newest record, and freeing it drops that one, in any order of frees.
+TEST_F(memPoolObjectTest, ATrackedPoolDropsTheNewestRecordOfAnAddress)
+{
+    memTestRegion region(1 << 20);
+    memPool_Tracked<memPool> pool("tracked reuse", region.Base(), region.Size(), -1);
+    pool.StartTracking(8);
+    void* kept = pool.Allocate(64);
+    void* missed = pool.Allocate(64);
+    mem_SetPoolHooks(pool.GetIndex(), nullptr, nullptr, nullptr, 0);
+    pool.Free(missed);
+    pool.StartTracking(8);
+    void* again = pool.Allocate(64);
+    ASSERT_EQ(again, missed);
+    ASSERT_EQ(pool.GetRecordCount(), 3u);
+    EXPECT_EQ(pool.GetRecord(2).address, again);
+    pool.Free(again);
+    ASSERT_EQ(pool.GetRecordCount(), 2u);
+    EXPECT_EQ(pool.GetRecord(0).id, 0);
+    EXPECT_EQ(pool.GetRecord(1).id, 1);
+    // Frees in allocation order find their records too.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3; ++i)
+        blocks.push_back(pool.Allocate(32));
+    for (void* block : blocks)
+        pool.Free(block);
+    pool.Free(kept);
+    ASSERT_EQ(pool.GetRecordCount(), 1u);
+    EXPECT_EQ(pool.GetRecord(0).id, 1);
+}
+
 TEST_F(memPoolObjectTest, ATrackedPoolBreaksOnItsChosenAllocation)
 {
     memTestRegion region(1 << 20);
