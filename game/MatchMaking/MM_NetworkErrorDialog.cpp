@@ -10,6 +10,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/DB_ObjectManager.h"
 #include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
@@ -339,8 +340,14 @@ void mmNetworkErrorDialog::LendFonts()
     for (uint32_t i = 0; i < m_fontCount; ++i)
     {
         HeldFont& held = m_fonts[i];
-        if (held.font == nullptr || held.lent || pmFont_IsManagedFont(held.name.c_str()) != 0)
+        if (held.font == nullptr || held.lent)
             continue;
+        if (pmFont_IsManagedFont(held.name.c_str()) != 0)
+        {
+            if (pmFont_FindManagedFont(held.name.c_str()) == held.font)
+                continue;
+            held.displaced = pmFont_TakeManagedFont(held.name.c_str());
+        }
         pmFont_ManageFont(pmFont_AddReference(held.font), held.name.c_str());
         held.lent = true;
     }
@@ -357,6 +364,9 @@ void mmNetworkErrorDialog::TakeBackFonts()
         if (pmFont_AreManagedFontsStarted() && pmFont_IsManagedFont(held.name.c_str()) != 0 &&
             pmFont_FindManagedFont(held.name.c_str()) == held.font)
             pmFont_Destroy(pmFont_TakeManagedFont(held.name.c_str()));
+        if (held.displaced != nullptr)
+            pmFont_ManageFont(held.displaced, held.name.c_str());
+        held.displaced = nullptr;
     }
 }
 
@@ -534,6 +544,8 @@ void mmNetworkErrorDialog::Open()
     TakeShownError();
     PlayLabel("EnterDialog");
     ConnectInput();
+    m_shownFrames = 0;
+    m_shotWritten = false;
 }
 
 void mmNetworkErrorDialog::BeginTransition()
@@ -585,6 +597,11 @@ void mmNetworkErrorDialog::Render()
     core->RenderCommandBuffer(*m_commands, -1);
     TakeBackFonts();
     sgQuillane::EndUIViewport(viewport);
+    if (!m_shotWritten && ++m_shownFrames > muloScreen_SettleFrames())
+    {
+        m_shotWritten = true;
+        muloScreen_WriteFirstFrame("mmNetworkErrorDialog", m_movieName.c_str());
+    }
 }
 
 bool mmNetworkErrorDialog::IsSingleButtonMode() const

@@ -7,7 +7,7 @@
 // manager's listeners and updates it; the front end's and the in-game focus objects draw it
 // after their own content (mmNetworkErrorDialog_Render). Over a mission the front end and its
 // fonts are gone: the dialog holds the front end's fonts its movie names and lends them under
-// their names while it draws where no font of the name is managed.
+// their names while it draws, so it looks as it does in the front end.
 
 #include <array>
 #include <cstdint>
@@ -137,7 +137,8 @@ private:
     // Takes the front end's current font of each name (a newer one replaces the one held).
     void HoldFonts();
     void ReleaseFonts();
-    // Manages each held font whose name no font has, for the dialog's draw; then takes them out.
+    // For the dialog's draw each held font is the managed one of its name (another font of the
+    // name, the mission's, steps aside); then the names are as they were.
     void LendFonts();
     void TakeBackFonts();
 
@@ -171,9 +172,13 @@ private:
         crString name;
         pmFont* font = nullptr;
         bool lent = false;
+        pmFont* displaced = nullptr;
     };
     std::array<HeldFont, kHeldFonts> m_fonts;
     uint32_t m_fontCount = 0;
+    // Frames drawn since it opened; with "screenshotscreens" the settled one is written.
+    int32_t m_shownFrames = 0;
+    bool m_shotWritten = false;
 
     uint32_t m_raised = 0;
     uint32_t m_resolved = 0;
