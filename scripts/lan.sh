@@ -406,6 +406,10 @@ case "$case_name" in
     check_clean_end 2
     grep -qE "ngUiErrorDialog claiming error .* with ID (39|4)\b" "$run"/join1/networkLog_*.txt ||
       fail "join1: the error dialog did not claim error 39 or 4"
+    # The dialog draws its words over the mission with the fonts it kept from the front end.
+    if grep -qF "is not loaded: the text fields" "$run/join1/run.log"; then
+      fail "join1: $(grep -m1 -F "is not loaded: the text fields" "$run/join1/run.log" | sed 's/.*ERROR : //')"
+    fi
     [ $((SECONDS - killed_at)) -le "$limit" ] || fail "join1 took too long to leave"
     report_links
     echo "lan $case_name: 1 process (the host killed), the joiner left through the error dialog"

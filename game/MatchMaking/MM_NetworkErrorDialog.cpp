@@ -10,6 +10,7 @@
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/DB_ObjectManager.h"
 #include "FrontEnd/FE_FrontEndManager.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GameFlow/FW_FlowNode.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
@@ -26,6 +27,7 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "PM_Draw.h"
+#include "PM_Font.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -38,6 +40,7 @@
 #include "Tracing/CR_Log.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Text.h"
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_Stage.h"
 #include "Utility/EN_Environment.h"
@@ -244,6 +247,7 @@ mmNetworkErrorDialog::~mmNetworkErrorDialog()
     if (m_reloadHook >= 0)
         if (muloFrontEndManager* frontEnd = muloFrontEndManager::GetInstance())
             frontEnd->Unregister(m_reloadHook);
+    ReleaseFonts();
     if (s_activeDialog == this)
         s_activeDialog = nullptr;
 }
@@ -253,6 +257,7 @@ void mmNetworkErrorDialog::Update()
     ++m_updates;
     if (m_movie == nullptr)
         m_ready = true;
+    HoldFonts();
     ngUiErrorDialog::Update();
 }
 
@@ -274,7 +279,95 @@ bool mmNetworkErrorDialog::LoadMovie()
     m_commands = std::make_unique<utlLinearAllocator>();
     m_commands->Init(kRenderBytes);
     m_commands->Reset();
+    CollectFontNames();
+    HoldFonts();
     return true;
+}
+
+void mmNetworkErrorDialog::CollectFontNames()
+{
+    if (m_movie == nullptr)
+        return;
+    for (const auto& [id, resource] : m_movie->m_resources)
+    {
+        const auto* font = dynamic_cast<const qlnFont*>(resource);
+        if (font == nullptr || font->m_name.empty())
+            continue;
+        const auto known = m_fonts.begin() + m_fontCount;
+        if (std::find_if(m_fonts.begin(), known, [&](const HeldFont& held) { return held.name == font->m_name; }) != known)
+            continue;
+        if (m_fontCount == kHeldFonts)
+        {
+            crLog_Warning("%s names more than %u fonts: <%s> is not held for the dialog\n", m_movieName.c_str(),
+                          kHeldFonts, font->m_name.c_str());
+            continue;
+        }
+        m_fonts[m_fontCount++].name = font->m_name;
+    }
+}
+
+void mmNetworkErrorDialog::HoldFonts()
+{
+    for (uint32_t i = 0; i < m_fontCount; ++i)
+    {
+        HeldFont& held = m_fonts[i];
+        pmFont* current = muloQuillaneSystem_GetStartupFont(held.name.c_str());
+        if (current == nullptr || current == held.font)
+            continue;
+        pmFont_AddReference(current);
+        if (held.font != nullptr)
+            pmFont_Destroy(held.font);
+        held.font = current;
+    }
+}
+
+void mmNetworkErrorDialog::ReleaseFonts()
+{
+    TakeBackFonts();
+    for (uint32_t i = 0; i < m_fontCount; ++i)
+    {
+        if (m_fonts[i].font != nullptr)
+            pmFont_Destroy(m_fonts[i].font);
+        m_fonts[i] = HeldFont();
+    }
+    m_fontCount = 0;
+}
+
+void mmNetworkErrorDialog::LendFonts()
+{
+    if (!pmFont_AreManagedFontsStarted())
+        return;
+    for (uint32_t i = 0; i < m_fontCount; ++i)
+    {
+        HeldFont& held = m_fonts[i];
+        if (held.font == nullptr || held.lent)
+            continue;
+        if (pmFont_IsManagedFont(held.name.c_str()) != 0)
+        {
+            if (pmFont_FindManagedFont(held.name.c_str()) == held.font)
+                continue;
+            held.displaced = pmFont_TakeManagedFont(held.name.c_str());
+        }
+        pmFont_ManageFont(pmFont_AddReference(held.font), held.name.c_str());
+        held.lent = true;
+    }
+}
+
+void mmNetworkErrorDialog::TakeBackFonts()
+{
+    for (uint32_t i = 0; i < m_fontCount; ++i)
+    {
+        HeldFont& held = m_fonts[i];
+        if (!held.lent)
+            continue;
+        held.lent = false;
+        if (pmFont_AreManagedFontsStarted() && pmFont_IsManagedFont(held.name.c_str()) != 0 &&
+            pmFont_FindManagedFont(held.name.c_str()) == held.font)
+            pmFont_Destroy(pmFont_TakeManagedFont(held.name.c_str()));
+        if (held.displaced != nullptr)
+            pmFont_ManageFont(held.displaced, held.name.c_str());
+        held.displaced = nullptr;
+    }
 }
 
 void mmNetworkErrorDialog::ReleaseMovie()
@@ -451,6 +544,8 @@ void mmNetworkErrorDialog::Open()
     TakeShownError();
     PlayLabel("EnterDialog");
     ConnectInput();
+    m_shownFrames = 0;
+    m_shotWritten = false;
 }
 
 void mmNetworkErrorDialog::BeginTransition()
@@ -498,8 +593,15 @@ void mmNetworkErrorDialog::Render()
     m_stage->SetRenderParameters(muloQuillaneSystem_MovieParameters(m_movie, width, height));
     m_commands->Reset();
     m_stage->BuildRootScene(m_commands.get(), width, height);
+    LendFonts();
     core->RenderCommandBuffer(*m_commands, -1);
+    TakeBackFonts();
     sgQuillane::EndUIViewport(viewport);
+    if (!m_shotWritten && ++m_shownFrames > muloScreen_SettleFrames())
+    {
+        m_shotWritten = true;
+        muloScreen_WriteFirstFrame("mmNetworkErrorDialog", m_movieName.c_str());
+    }
 }
 
 bool mmNetworkErrorDialog::IsSingleButtonMode() const

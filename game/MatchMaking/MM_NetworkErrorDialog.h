@@ -5,8 +5,11 @@
 // and Activate into the shown error's resolution; a few resolved errors leave the network front
 // end. The network flow node makes one while the network front end runs, adds it to the error
 // manager's listeners and updates it; the front end's and the in-game focus objects draw it
-// after their own content (mmNetworkErrorDialog_Render).
+// after their own content (mmNetworkErrorDialog_Render). Over a mission the front end and its
+// fonts are gone: the dialog holds the front end's fonts its movie names and lends them under
+// their names while it draws, so it looks as it does in the front end.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +24,7 @@ class mmNetworkFlowHost;
 class qlnAnimation;
 class qlnStage;
 class utlLinearAllocator;
+struct pmFont;
 
 class mmNetworkErrorDialog : public ngUiErrorDialog
 {
@@ -35,6 +39,8 @@ public:
     // Seconds the construction waits for the cached movie by default (the option
     // "networkErrorDialogWaitSeconds" sets another bound).
     static constexpr double kDefaultMovieWaitSeconds = 10.0;
+    // Fonts of the movie held at most (further names are not held).
+    static constexpr uint32_t kHeldFonts = 4;
 
     // Reads the record at "/global/ui/network/dialog" (missing or of another type: a fatal
     // error) and loads its movie; the error manager is the network system's unless one is given.
@@ -96,6 +102,11 @@ public:
     bool IsDismissAllowed() const { return m_dismissAllowed; }
     size_t GetInputConnectionCount() const { return m_input.GetLinkedCount(); }
     int32_t GetReloadHook() const { return m_reloadHook; }
+    // The names its movie's texts use, and the front end's font held for each (null while the
+    // front end has none of the name).
+    uint32_t GetFontNameCount() const { return m_fontCount; }
+    const crString& GetFontName(uint32_t index) const { return m_fonts[index].name; }
+    pmFont* GetHeldFont(uint32_t index) const { return m_fonts[index].font; }
 
     mmNetworkFlowHost* GetHost() const { return m_host; }
     uint32_t GetRaisedCount() const { return m_raised; }
@@ -121,6 +132,15 @@ private:
     void PublishFunctions();
     void WithdrawFunctions();
     void ConnectInput();
+    // The names of the fonts the movie's texts use.
+    void CollectFontNames();
+    // Takes the front end's current font of each name (a newer one replaces the one held).
+    void HoldFonts();
+    void ReleaseFonts();
+    // For the dialog's draw each held font is the managed one of its name (another font of the
+    // name, the mission's, steps aside); then the names are as they were.
+    void LendFonts();
+    void TakeBackFonts();
 
     static bool CancelThunk(void* object, const ctlInputData& data);
     static bool ActivateThunk(void* object, const ctlInputData& data);
@@ -147,6 +167,18 @@ private:
     crString m_returnedText;
     bool m_published = false;
     mmNetworkFlowHost* m_host;
+    struct HeldFont
+    {
+        crString name;
+        pmFont* font = nullptr;
+        bool lent = false;
+        pmFont* displaced = nullptr;
+    };
+    std::array<HeldFont, kHeldFonts> m_fonts;
+    uint32_t m_fontCount = 0;
+    // Frames drawn since it opened; with "screenshotscreens" the settled one is written.
+    int32_t m_shownFrames = 0;
+    bool m_shotWritten = false;
 
     uint32_t m_raised = 0;
     uint32_t m_resolved = 0;

@@ -171,6 +171,8 @@ struct State
     uint32_t libraryLoads = 0;
     qlnAnimation* libraryAnimation = nullptr;
     const meFontList* fontList = nullptr;
+    // The listed fonts this system loaded and manages, by name.
+    std::map<crString, pmFont*> startupFonts;
     crStringTable* networkErrors = nullptr;
     std::map<crString, pmTexturePackChunk> texturePacks;
 };
@@ -686,8 +688,11 @@ bool muloQuillaneSystem_LoadStartupData()
         if (font == nullptr)
             continue;
         pmFont_ManageFont(font, entry.FontName.c_str());
-        if (pmFont_FindManagedFont(entry.FontName.c_str()) != font)
+        // A name another already manages keeps its font (and stays its owner's to release).
+        if (pmFont_IsManagedFont(entry.FontName.c_str()) == 0 || pmFont_FindManagedFont(entry.FontName.c_str()) != font)
             pmFont_Destroy(font);
+        else
+            s.startupFonts[entry.FontName] = font;
     }
     crStringTableManager* tables = crStringTableManager::GetInstance();
     for (const StringTableFile& file : kStringTables)
@@ -764,9 +769,13 @@ void muloQuillaneSystem_Shutdown()
         if (crStringTableManager* tables = crStringTableManager::GetInstance())
             for (const StringTableFile& file : kStringTables)
                 tables->RemoveTable(file.name);
-    if (s.fontList != nullptr)
-        for (const gfxFontNameAndPath& entry : s.fontList->Fonts)
-            pmFont_UnmanageFont(entry.FontName.c_str());
+    // Taken out rather than unmanaged: a font the network error dialog still holds for its
+    // movie would otherwise keep its name managed through the mission.
+    for (const auto& [name, font] : s.startupFonts)
+        if (pmFont_AreManagedFontsStarted() && pmFont_IsManagedFont(name.c_str()) != 0 &&
+            pmFont_FindManagedFont(name.c_str()) == font)
+            pmFont_Destroy(pmFont_TakeManagedFont(name.c_str()));
+    s.startupFonts.clear();
     s.fontList = nullptr;
     s.started = false;
 }
@@ -778,6 +787,14 @@ void muloQuillaneSystem_ReleaseNetworkErrorStrings()
     if (crStringTableManager* tables = crStringTableManager::GetInstance())
         tables->RemoveTable(kNetworkErrors.name);
     s.networkErrors = nullptr;
+}
+
+pmFont* muloQuillaneSystem_GetStartupFont(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const auto it = s.startupFonts.find(crString(name));
+    return it != s.startupFonts.end() ? it->second : nullptr;
 }
 
 bool muloQuillaneSystem_IsGlobalWadRequested()

@@ -14,6 +14,7 @@
 
 class qlnAnimation;
 class qlnStage;
+struct pmFont;
 class utlLinearAllocator;
 class utlObjectFactory_Base;
 
@@ -100,8 +101,13 @@ void muloQuillaneSystem_Start(int32_t libraryKind);
 bool muloQuillaneSystem_LoadStartupData();
 void muloQuillaneSystem_LoadSharedLibrary(int32_t kind);
 void muloQuillaneSystem_ReleaseSharedLibrary();
+// The start-up fonts leave the managed names (their own entries only) although another holder
+// may keep a font: a mission then loads its own fonts of those names.
 void muloQuillaneSystem_Shutdown();
 void muloQuillaneSystem_ReleaseNetworkErrorStrings();
+// The managed font of that name the start-up data loaded and still manages; null for a name it
+// did not load (not listed, unreadable, or already managed by another when it loaded).
+pmFont* muloQuillaneSystem_GetStartupFont(const char* name);
 bool muloQuillaneSystem_IsStarted();
 // False after a start whose start-up data failed (no start-up font list).
 bool muloQuillaneSystem_StartSucceeded();

@@ -726,6 +726,19 @@ void pmFont_UnmanageFont(const char* name)
         fonts.erase(it);
 }
 
+pmFont* pmFont_TakeManagedFont(const char* name)
+{
+    if (!FontManagedReady() || name == nullptr)
+        return nullptr;
+    auto& fonts = FontManagedState().fonts;
+    const auto it = fonts.find(name);
+    if (it == fonts.end())
+        return nullptr;
+    pmFont* font = it->second;
+    fonts.erase(it);
+    return font;
+}
+
 pmFont* pmFont_FindManagedFont(const char* name)
 {
     if (!FontManagedReady())

@@ -129,6 +129,9 @@ void pmFont_StartupManagedFonts();
 void pmFont_ShutdownManagedFonts();
 void pmFont_ManageFont(pmFont* font, const char* name);
 void pmFont_UnmanageFont(const char* name);
+// Removes the name's entry whatever the font's count and hands the entry's reference to the
+// caller (null when the name is not managed): the font lives on for whoever still holds it.
+pmFont* pmFont_TakeManagedFont(const char* name);
 pmFont* pmFont_FindManagedFont(const char* name);
 int32_t pmFont_IsManagedFont(const char* name);
 // The managed-font table exists (the queries above log an error otherwise).

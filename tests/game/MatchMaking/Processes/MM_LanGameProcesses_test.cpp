@@ -255,7 +255,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
                                                 "OnReceiveInitialControlData called",
-                                                "coGame::Run - stopped after 3000 frame(s) by the frame limit",
+                                                "coGame::Run - stopped after 2000 frame(s) by the frame limit",
                                                 "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
               "")
         << LogTail(late.output);
@@ -530,4 +530,74 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
         ASSERT_TRUE(compared.sameSize) << reference;
         EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
     }
+}
+
+// The host lost in the middle of the match, as the joiner sees it on the headless GL device at
+// 640 x 360: the host (null device) is killed by its pid once the joiner's mission runs; the
+// joiner's network error dialog comes up over the mission with its words, drawn with the front
+// end's fonts the dialog kept when the front end went for the mission (its log says none of
+// them is missing), and its first frame (the game leaves the mission in the next) matches
+// "reference/lan_joiner_host_lost.png". The joiner's frame limit then ends it with the error
+// unresolved, every pool empty.
+TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    const uint16_t discovery = FreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
+    std::filesystem::copy_file(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt");
+    std::filesystem::create_directories("host");
+    std::filesystem::create_directories("joiner/shots");
+    // The host runs without a time bound of its own (a bound's wrapper would outlive the kill):
+    // it is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
+    // happened.
+    const std::string host = "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" +
+                             here + "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
+                             "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
+                             "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) +
+                             " -frames 100000 > run.txt 2>&1) & host=$!; ";
+    const std::string joiner =
+        MachineCommand("joiner", discovery, 2000,
+                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots", "headless") +
+        " & ";
+    const std::string kill = "for i in $(seq 2000); do grep -q 'AUTHORITATIVE TIME' joiner/run.txt 2>/dev/null && break; "
+                             "sleep 0.1; done; sleep 2; kill -KILL $host; wait";
+    const std::string command = host + joiner + kill;
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine machine = ReadMachine("joiner");
+    if (twHeadlessRunHadNoGL(machine.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << LogTail(machine.output);
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
+    EXPECT_EQ(FirstMissingInOrder(machine.output,
+                                  {"mmLanMatch - joining \"Pilot\"", "meInGameFlowNode - loading mission <network_dogfight>",
+                                   "AUTHORITATIVE TIME", "of frontend/neterrordialog.qla written",
+                                   "coGame::Run - stopped after 2000 frame(s) by the frame limit",
+                                   "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
+              "")
+        << LogTail(machine.output);
+    EXPECT_EQ(machine.output.find("is not loaded: the text fields"), std::string::npos) << LogTail(machine.output);
+    EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
+    EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
+    ExpectWords("joiner", machine.output,
+                {{"frontend/neterrordialog.qla", {130, 112, 520, 150}, "Network error"},
+                 {"frontend/neterrordialog.qla", {130, 150, 520, 190}, "The connection to the game's host was lost."},
+                 {"frontend/neterrordialog.qla", {130, 206, 520, 236}, "Esc Dismiss"}});
+    const std::string png = FirstFrame("joiner", machine.output, "frontend/neterrordialog.qla");
+    ASSERT_FALSE(png.empty());
+    const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/lan_joiner_host_lost.png";
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
+    ASSERT_TRUE(compared.sameSize) << reference;
+    EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
 }

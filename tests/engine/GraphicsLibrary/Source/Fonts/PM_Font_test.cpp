@@ -376,6 +376,17 @@ TEST_F(PmFont, ManagedFontMap)
     EXPECT_EQ(zulu->referenceCount, 1);
     pmFont_UnmanageFont("Zulu");
     EXPECT_EQ(pmFont_IsManagedFont("Zulu"), 0);
+    // Taking a name out removes it although the font is still held, and hands over the entry's
+    // reference; a name not managed gives nothing.
+    pmFont* held = LoadText(TextMetrics(kGlyphs));
+    pmFont_ManageFont(pmFont_AddReference(held), "Held");
+    EXPECT_EQ(pmFont_TakeManagedFont("Held"), held);
+    EXPECT_EQ(pmFont_IsManagedFont("Held"), 0);
+    EXPECT_EQ(held->referenceCount, 2);
+    EXPECT_EQ(pmFont_TakeManagedFont("Held"), nullptr);
+    EXPECT_EQ(pmFont_TakeManagedFont(nullptr), nullptr);
+    EXPECT_EQ(pmFont_Destroy(held), 0);
+    EXPECT_EQ(pmFont_Destroy(held), 1);
     // An existing entry of a name is kept.
     pmFont_AddReference(alpha);
     pmFont* other = LoadText(TextMetrics(kGlyphs));
