@@ -24,21 +24,13 @@
 
 namespace pagescontrols
 {
-const struct
-{
-    int frame;
-    const char* name;
-} kShots[] = {
+const twPagesShot kShots[] = {
     {380, "difficulty_hard"},
     {484, "speed_matching_off"},
     {740, "sequence_playing"},
     {1636, "ai_entity_menu"},
 };
 constexpr int kLastFrame = 1920;
-
-constexpr int kTolerance = 8;
-constexpr double kMatchingShare = 0.995;
-constexpr double kPsnrFloor = 35.0;
 
 twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
                       const std::string& logName, int seconds)
@@ -105,13 +97,6 @@ std::vector<std::string> PressLines()
     return lines;
 }
 
-std::string Describe(const twImageComparison& comparison)
-{
-    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
-           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
-           std::to_string(comparison.psnr) + " dB";
-}
-
 // The null device's run: each press left what it must, and the flight they changed ends
 // elsewhere than a retail run of the same keys (no overlay, no presses).
 TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
@@ -142,35 +127,7 @@ TEST(DebugPagesControlsRun, TheFramesHoldTheProbesAndMatchTheirReferences)
                                       "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 400);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
     ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
-    const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_controls_probes.txt");
-    ASSERT_FALSE(probes.empty());
-    const std::string references = twPagesSourceDir() + "/tests/game/Metagame/reference/debug_pages_controls_";
-    for (size_t shot = 0; shot < std::size(kShots); ++shot)
-    {
-        char name[64];
-        std::snprintf(name, sizeof(name), "shots/screenshot%03zu.png", shot);
-        const std::string reference = references + kShots[shot].name + ".png";
-        int width = 0, height = 0, stored = 0;
-        stbi_uc* pixels = stbi_load(name, &width, &height, &stored, 3);
-        ASSERT_NE(pixels, nullptr) << name;
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 360);
-        for (const twPagesProbe& probe : probes)
-        {
-            if (probe.shot != int(shot) || probe.x >= width || probe.y >= height)
-                continue;
-            const stbi_uc* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), probe.rgb[c], probe.tolerance)
-                    << kShots[shot].name << " (" << probe.x << ", " << probe.y << ")" << probe.what << " channel " << c;
-        }
-        stbi_image_free(pixels);
-        if (twUpdatingReferenceImages())
-            std::filesystem::copy_file(name, reference, std::filesystem::copy_options::overwrite_existing);
-        const twImageComparison comparison = twCompareFileWithReference(name, reference, kTolerance);
-        EXPECT_TRUE(comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
-                    comparison.psnr >= kPsnrFloor)
-            << kShots[shot].name << ": " << Describe(comparison) << " (" << reference << ")";
-    }
+    twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_controls_probes.txt",
+                      twPagesSourceDir() + "/tests/game/Metagame/reference/debug_pages_controls_");
 }
 } // namespace pagescontrols

@@ -47,11 +47,7 @@ namespace pagesmission
 std::string SourceDir() { return twPagesSourceDir(); }
 
 // The recording's frames, in shot order, and what each shows.
-const struct
-{
-    int frame;
-    const char* name;
-} kShots[] = {
+const twPagesShot kShots[] = {
     {216, "cityscape_menu"}, {320, "waypoints"},   {406, "ai_entity_axes"},
     {510, "ground_probe"},   {604, "hud_element"}, {760, "hud_group_moved"},
     {772, "hud_editor_after"}, {894, "scratch_pad"},
@@ -78,12 +74,6 @@ const char* const kOtherPages[] = {
     "Speed Matching Info", "Handy Cam Tweaker",      "Fire Zone Info",
     "Color And Decals Information", "Cloud vs entity testing", "Profile",
     "Rumble"};
-
-// llvmpipe draws the same frame alike from run to run; a channel may move by a few steps where
-// blends and filtering round differently.
-constexpr int kTolerance = 8;
-constexpr double kMatchingShare = 0.995;
-constexpr double kPsnrFloor = 35.0;
 
 twGameRun PagesRun(const std::string& device, const std::string& mode, const std::string& extra,
                    const std::string& logName, int seconds)
@@ -309,13 +299,6 @@ std::string PagesErrorLines(const std::string& log)
     return lines;
 }
 
-std::string Describe(const twImageComparison& comparison)
-{
-    return "same size " + std::to_string(comparison.sameSize) + ", " + std::to_string(comparison.matching) + " of " +
-           std::to_string(comparison.total) + " pixels within " + std::to_string(kTolerance) + ", PSNR " +
-           std::to_string(comparison.psnr) + " dB";
-}
-
 TEST(DebugPagesMissionRun, TheMissionLoadsItsTwoEnginedAircraftItsCityAndItsLakes)
 {
     twScopedTempDir directory;
@@ -343,36 +326,8 @@ TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
     EXPECT_EQ(twPagesLinesMissingInOrder(run.log, PageSequence()), "");
     EXPECT_EQ(PagesErrorLines(run.log), "");
-    const std::vector<twPagesProbe> probes = twPagesReadProbes("data/recordings/debug_pages_mission_probes.txt");
-    ASSERT_FALSE(probes.empty());
-    const std::string references = SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_";
-    for (size_t shot = 0; shot < std::size(kShots); ++shot)
-    {
-        char name[64];
-        std::snprintf(name, sizeof(name), "shots/screenshot%03zu.png", shot);
-        const std::string reference = references + kShots[shot].name + ".png";
-        int width = 0, height = 0, stored = 0;
-        stbi_uc* pixels = stbi_load(name, &width, &height, &stored, 3);
-        ASSERT_NE(pixels, nullptr) << name;
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 360);
-        for (const twPagesProbe& probe : probes)
-        {
-            if (probe.shot != int(shot) || probe.x >= width || probe.y >= height)
-                continue;
-            const stbi_uc* got = pixels + (size_t(probe.y) * size_t(width) + size_t(probe.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(int(got[c]), probe.rgb[c], probe.tolerance)
-                    << kShots[shot].name << " (" << probe.x << ", " << probe.y << ")" << probe.what << " channel " << c;
-        }
-        stbi_image_free(pixels);
-        if (twUpdatingReferenceImages())
-            std::filesystem::copy_file(name, reference, std::filesystem::copy_options::overwrite_existing);
-        const twImageComparison comparison = twCompareFileWithReference(name, reference, kTolerance);
-        EXPECT_TRUE(comparison.sameSize && double(comparison.matching) >= kMatchingShare * double(comparison.total) &&
-                    comparison.psnr >= kPsnrFloor)
-            << kShots[shot].name << ": " << Describe(comparison) << " (" << reference << ")";
-    }
+    twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_mission_probes.txt",
+                      SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_");
 }
 
 // The null device's run of the same recording goes through the same pages, then opens and closes

@@ -2209,6 +2209,33 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 
 #include "TW_ReferenceImage.h"
 
+// A headless GL run of the green screen's network front end in the current folder, with data and
+// configuration folders of its own: "keys.txt" replays the way in to the multiplayer menu, then
+// the given key lines, for the given frames; each screen's first frames go to "shots".
+ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
+{
+    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n" << keys
+                              << "end 100000\n";
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const std::string here = std::filesystem::current_path().string();
+    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                        "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                       180);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    return run;
+}
+
 // The network front end's multiplayer menu (the online screen's movie) drawn on the headless GL
 // device, reached by the keys a player presses (the developer menu's "NetworkFrontEnd": Down, Down,
 // Enter). It opens on the ranked choice ("RankedTable"); Down and Enter choose a player match, the
@@ -2223,26 +2250,8 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     twScopedTempDir directory;
-    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
-                                 "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 1 1\n112 1 0\n"
-                                 "end 100000\n";
-    std::filesystem::create_directories("shots");
-    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
-    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
-    setenv("TW_GFX_DEVICE", "headless", 1);
-    const std::string here = std::filesystem::current_path().string();
-    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
-    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                        "keys.txt", "-frames", "160", "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
-                                       180);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    if (savedDevice != nullptr)
-        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
-    else
-        unsetenv("TW_GFX_DEVICE");
+    const ProgramRun run =
+        RunGreenScreenWalk("60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 1 1\n112 1 0\n", 160);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2314,28 +2323,12 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     twScopedTempDir directory;
-    std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
-                                 "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
-                                 "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
-                                 "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
-                                 "210 68 1\n212 68 0\n230 0 1\n232 0 0\nend 100000\n";
-    std::filesystem::create_directories("shots");
-    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
-    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
-    setenv("TW_GFX_DEVICE", "headless", 1);
-    const std::string here = std::filesystem::current_path().string();
-    setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
-    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                        "keys.txt", "-frames", "280", "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
-                                       180);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    if (savedDevice != nullptr)
-        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
-    else
-        unsetenv("TW_GFX_DEVICE");
+    const ProgramRun run = RunGreenScreenWalk(
+        "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
+        "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
+        "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
+        "210 68 1\n212 68 0\n230 0 1\n232 0 0\n",
+        280);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2447,25 +2440,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
     {
         SCOPED_TRACE(walk.name);
         twScopedTempDir directory;
-        std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n"
-                                  << walk.keys << "end 100000\n";
-        std::filesystem::create_directories("shots");
-        const char* savedDevice = std::getenv("TW_GFX_DEVICE");
-        const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
-        setenv("TW_GFX_DEVICE", "headless", 1);
-        const std::string here = std::filesystem::current_path().string();
-        setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
-        const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                            "keys.txt", "-frames", "200", "-width", "640", "-height", "360",
-                                            "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
-                                           180);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        if (savedDevice != nullptr)
-            setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
-        else
-            unsetenv("TW_GFX_DEVICE");
+        const ProgramRun run = RunGreenScreenWalk(walk.keys, 200);
         const std::string tail = Tail(run.output);
         if (twHeadlessRunHadNoGL(run.output))
         {
