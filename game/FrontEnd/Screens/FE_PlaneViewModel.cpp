@@ -174,6 +174,7 @@ bool Load(const char* name)
     // The plane's animated sub-models (gear, bay doors) are built as its low chunk arrives, as in
     // a mission: no mission need have run before.
     gfxSwarmPlaneAnimatedModel_InstallServices();
+    gfxSwarm_LookUpShaderSymbols();
     s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
     s_view.actor->StartLoad();
     const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";

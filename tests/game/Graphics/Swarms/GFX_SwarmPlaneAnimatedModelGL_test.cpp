@@ -384,6 +384,40 @@ TEST_F(GfxSwarmPlaneAnimatedModelGL, AnUnusableSubModelIsLeftOutAndThePlaneStays
     }
 }
 
+// Every swarm draw's states take the shared symbols' ids kept by one lookup; a symbol table made
+// anew (other ids) is looked up once more, and the draws still set the right symbols.
+TEST_F(GfxSwarmPlaneAnimatedModelGL, SwarmDrawsShareOneLookUpOfTheirSymbols)
+{
+    auto zBias = [] {
+        const float* value = pmShaderSymbolId_Get(pmShaderSymbols_GetId("m_zBias"));
+        return value != nullptr ? std::vector<float>{value[0], value[1]} : std::vector<float>{};
+    };
+    gfxSwarm_LookUpShaderSymbols();
+    const uint32_t once = gfxSwarm_GetShaderSymbolLookUpCount();
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
+    for (int32_t draw = 0; draw < 4; ++draw)
+    {
+        gfxSwarm_SetOpaqueRenderStates();
+        gfxSwarm_SetTranslucentRenderStates();
+    }
+    EXPECT_EQ(gfxSwarm_GetShaderSymbolLookUpCount(), once);
+    EXPECT_EQ(zBias(), (std::vector<float>{3.0f, 0.01f}));
+
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    // Names registered first: the shared ones get other ids than before.
+    for (const char* name : {"swarm_test_a", "swarm_test_b", "swarm_test_c"})
+        pmShaderSymbols_GetId(name);
+    gfxSwarm_SetOpaqueRenderStates();
+    gfxSwarm_SetOpaqueRenderStates();
+    EXPECT_EQ(gfxSwarm_GetShaderSymbolLookUpCount(), once + 1);
+    EXPECT_EQ(zBias(), (std::vector<float>{3.0f, 0.01f}));
+    const float* other = pmShaderSymbolId_Get(pmShaderSymbols_GetId("swarm_test_a"));
+    EXPECT_TRUE(other == nullptr || (other[0] == 0.0f && other[1] == 0.0f)) << "a stale id was written";
+}
+
 // The levels' materials are prepared per pass once resolved: the body nodes take the body shader
 // in the main pass and the depth shader in the depth pass; a streamed-out level has none.
 TEST_F(GfxSwarmPlaneAnimatedModelGL, TheLevelsMaterialsTakeThePassShaders)
