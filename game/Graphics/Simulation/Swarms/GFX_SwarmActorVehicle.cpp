@@ -105,7 +105,7 @@ void gfxSwarmActorVehicle::LoadShaders()
     if (m_damageShader == nullptr)
         crLog_Error("Vehicle %s: shader DiffuseNormalSpecularDamage did not load; the materials' own draw\n",
                     m_name.c_str());
-    // Held for the shadow buffers; no pass draws vehicles into them.
+    // The vehicles' depth in the scene shadow's splits.
     m_depthShader = pmShader_Load("DiffuseNormalSpecularDepthFX");
     m_damageTexture = pmTexture_CreateNamed("NonCityScapeDamage_D");
     if (pmShaderSymbols_IsStarted())

@@ -1225,3 +1225,44 @@ TEST_F(GfxSwarmShipGL, AVehicleChunksOwnTexturePackGivesTheWreckItsDamageTexture
     }
     pmTexturePack_Shutdown();
 }
+
+// The vehicles' shadow draw: the tank's chosen level drawn with its depth shader, the depth switch
+// on for the draw only; the picture (the light depth in red where the tank stands, nothing beside
+// it) matches its reference and is not the lit draw's.
+TEST_F(GfxSwarmShipGL, AVehicleCastsItsDepthThroughItsDepthShader)
+{
+    gfxSwarmActorVehicle tank(1);
+    const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_NE(tank.GetDepthShader(), nullptr);
+    ASSERT_EQ(tank.Allocate(), 0);
+    tank.GetInstance(0)->SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+    tank.GetInstance(0)->SetTurretAngles(0, -0.2f, 0.9f);
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+
+    const std::vector<uint8_t> lit =
+        Frame("swarmvehicles_depth_lit", [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, nullptr), 1); });
+    const std::vector<uint8_t> depth =
+        Frame("swarmvehicles_depth", [&] { EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(tank, view), 1); });
+    const float* pass = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_swDepthPass"));
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass[0], 0.0f) << "the depth switch is left on";
+    EXPECT_GT(ShipLit(depth), int(kShipWidth * kShipHeight / 100)) << "the depth draw wrote nothing";
+    EXPECT_GT(ShipPixelsOff(lit, depth), int(kShipWidth * kShipHeight / 200)) << "the depth draw is the lit one";
+    // Beside the tank, nothing.
+    EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
+    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_depth.png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, depth.data(), int(kShipWidth) * 4);
+    const twImageComparison comparison = twCompareWithReference(depth.data(), kShipWidth, kShipHeight, 4, reference, 8);
+    EXPECT_TRUE(comparison.sameSize) << reference;
+    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    // Without models nothing is drawn.
+    gfxSwarmActorVehicle empty(1);
+    EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(empty, view), 0);
+}
