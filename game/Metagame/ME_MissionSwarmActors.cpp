@@ -13,7 +13,9 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Metagame/ME_GraphicsSettings.h"
+#include "PM_ShaderSymbols.h"
 
 namespace
 {
@@ -57,6 +59,10 @@ bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
     gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
     // The plane types build their animated sub-models as their low chunks arrive.
     gfxSwarmPlaneAnimatedModel_InstallServices();
+    // The symbols every swarm draw shares, once for the level.
+    gfxSwarm_LookUpShaderSymbols();
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
     if (!gfxSwarmManager_CreateLevelActors(index))
     {
         gfxPlaneColorAndDecals_Shutdown();

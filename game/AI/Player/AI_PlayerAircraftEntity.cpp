@@ -663,11 +663,28 @@ void aiPlayerAircraftEntity::UpdatePlayer(float timeStep)
         UpdateIntensity(timeStep);
         UpdateHealthRecharge(timeStep);
         UpdateWarSpeedHeat(timeStep, warSpeedState, physics != nullptr && physics->m_warspeedOverheated != 0);
+        RetractLandingGear(timeStep);
     }
     if (m_effectsHandler != nullptr)
         m_effectsHandler->Update(*this, warSpeedState == 1, timeStep);
     if (m_invulnerabilityTimer >= 0.0f)
         m_invulnerabilityTimer -= timeStep;
+}
+
+void aiPlayerAircraftEntity::RetractLandingGear(float timeStep)
+{
+    // Airborne and no longer watching for the take-off speed: the gear comes up at 0.25 a second.
+    const auto* physics = static_cast<const aiFlightPhysics*>(aiEntity_GetPhysicsData(*this));
+    if (physics == nullptr || (physics->m_flightFlags & aiFlightFlag_OnGround) != 0 || m_takeOffWatch != 0)
+        return;
+    const float gear = GetLandingGearValue();
+    if (gear > 0.0f)
+        SetLandingGearValue(aiPlayerAircraft_RetractGear(gear, timeStep));
+}
+
+float aiPlayerAircraft_RetractGear(float gear, float timeStep)
+{
+    return gear > 0.0f ? std::max(0.0f, gear - 0.25f * timeStep) : gear;
 }
 
 void aiPlayerAircraftEntity::UpdateWarSpeedHeat(float timeStep, int32_t warSpeedState, bool overheated)

@@ -182,6 +182,8 @@ public:
     void UpdateHealthRecharge(float timeStep);
     // warSpeedState 1 while war speed runs; overheated: the flight model's overheat flag.
     void UpdateWarSpeedHeat(float timeStep, int32_t warSpeedState, bool overheated);
+    // The Controls landing-gear value falls by 0.25 a second while airborne.
+    void RetractLandingGear(float timeStep);
     void UpdateCameraZoom(float timeStep);
     void UpdateIntensity(float timeStep);
     void UpdateNetworkDeathCamera(float timeStep);
@@ -270,3 +272,7 @@ public:
     uint8_t m_holdFire = 0;
     int32_t m_secondaryWeaponSteps = 0;
 };
+
+// One step of the player's landing gear coming up: the Controls value (1 down, 0 up) less 0.25 a
+// second, not below 0.
+float aiPlayerAircraft_RetractGear(float gear, float timeStep);

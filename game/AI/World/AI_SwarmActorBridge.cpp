@@ -505,6 +505,21 @@ void aiSwarmActorBridge::UpdateSwarmActors(bool paused, float timeStep)
     }
 }
 
+bool aiSwarmBridge_ReadGroundValues(const aiEntity& entity, float* gear, float* doors)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntityComponents* table = manager != nullptr ? manager->GetComponents(entity.currentType) : nullptr;
+    // Only a record of the aircraft controls' layout holds the two values.
+    if (table == nullptr || ElementSize(*table, aiEntityComponentType_Controls) < sizeof(aiFlightControls))
+        return false;
+    const auto* controls = static_cast<const aiFlightControls*>(entity.GetControlsData());
+    if (controls == nullptr)
+        return false;
+    *gear = controls->m_groundValues[0];
+    *doors = controls->m_groundValues[1];
+    return true;
+}
+
 void aiSwarmActorBridge::UpdateAircraft(aiEntity& entity, bool paused, float timeStep)
 {
     gfxSwarmInstance* found = gfxSwarmInstance_FindForEntity(entity.GetId());
@@ -524,6 +539,14 @@ void aiSwarmActorBridge::UpdateAircraft(aiEntity& entity, bool paused, float tim
     {
         instance->ResetAnimatedParts();
         return;
+    }
+    // The sub-models follow the Controls record: landing gear (1 down) and bomb-bay doors (1 open).
+    float gear = 0.0f;
+    float doors = 0.0f;
+    if (aiSwarmBridge_ReadGroundValues(entity, &gear, &doors))
+    {
+        instance->SetDeployment(0, gear);
+        instance->SetDeployment(1, doors);
     }
     if (!paused)
         s_hooks->updateTaxiing(entity, timeStep);

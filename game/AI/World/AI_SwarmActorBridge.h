@@ -69,6 +69,9 @@ void aiSwarmBridge_SetHooks(const aiSwarmBridgeHooks* hooks);
 const aiSwarmBridgeHooks& aiSwarmBridge_GetHooks();
 // Calls the defaults received: 0 crews, 1 effects, 2 taxiing.
 uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook);
+// An aircraft's Controls values the plane instance's sub-models show: the landing gear (1 down,
+// 0 up) and the bomb-bay doors (0 closed, 1 open); false when its record holds neither.
+bool aiSwarmBridge_ReadGroundValues(const aiEntity& entity, float* gear, float* doors);
 
 // ---------------------------------------------------------------------------
 class aiSwarmActorBridge

@@ -20,6 +20,7 @@
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Swarms/GFX_SwarmPlaneAnimatedModel.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
@@ -170,6 +171,10 @@ bool Load(const char* name)
     if (model[0] == '\0')
         return false;
     s_view.plane = name;
+    // The plane's animated sub-models (gear, bay doors) are built as its low chunk arrives, as in
+    // a mission: no mission need have run before.
+    gfxSwarmPlaneAnimatedModel_InstallServices();
+    gfxSwarm_LookUpShaderSymbols();
     s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
     s_view.actor->StartLoad();
     const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";

@@ -128,6 +128,32 @@ int32_t gfxSwarmPlane_BindMaterial(uint32_t batch, void* material)
 
 namespace
 {
+struct gfxSwarmSharedSymbols
+{
+    bool looked = false;
+    uint32_t generation = 0;
+    uint32_t lookUps = 0;
+    pmShaderSymbolId lightDirection0 = -1;
+    pmShaderSymbolId lightDirection = -1;
+    pmShaderSymbolId fogRange = -1;
+    pmShaderSymbolId fogColor = -1;
+    pmShaderSymbolId shadowLength = -1;
+    pmShaderSymbolId shadowAmount = -1;
+    pmShaderSymbolId environmentTexture = -1;
+    pmShaderSymbolId masksTexture = -1;
+    pmShaderSymbolId zBias = -1;
+    pmShaderSymbolId cloudFade = -1;
+};
+gfxSwarmSharedSymbols s_symbols;
+
+// The kept ids, looked up once more only after the symbol table was made anew (its ids changed).
+const gfxSwarmSharedSymbols& SharedSymbols()
+{
+    if (!s_symbols.looked || s_symbols.generation != pmShaderSymbols_GetGeneration())
+        gfxSwarm_LookUpShaderSymbols();
+    return s_symbols;
+}
+
 void gfxSwarm_SetRenderStates()
 {
     // The mirror of the water's reflection turns every triangle's winding.
@@ -135,19 +161,44 @@ void gfxSwarm_SetRenderStates()
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     if (!pmShaderSymbols_IsStarted())
         return;
-    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
+    const gfxSwarmSharedSymbols& symbols = SharedSymbols();
+    pmShaderSymbolId_SetVector2D(symbols.zBias, 3.0f, 0.01f);
     // No cloud thins what is drawn unless its plane says so.
-    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_tarnwing2CloudFade"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(symbols.cloudFade, 0.0f, 0.0f, 0.0f, 0.0f);
     // The way the sunlight travels, set for every swarm draw: the passes before it leave their own
     // (a frame's first draw would take what the load or the mission before left).
     if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
     {
         const maVector4D light = environment->GetLightDirection();
-        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), light.x, light.y, light.z, 0.0f);
-        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_lightDirection"), light.x, light.y, light.z);
+        pmShaderSymbolId_SetVector4D(symbols.lightDirection0, light.x, light.y, light.z, 0.0f);
+        pmShaderSymbolId_SetVector3D(symbols.lightDirection, light.x, light.y, light.z);
     }
 }
 }  // namespace
+
+void gfxSwarm_LookUpShaderSymbols()
+{
+    if (!pmShaderSymbols_IsStarted())
+        return;
+    s_symbols.lightDirection0 = pmShaderSymbols_GetId("g_pmLightDirection0");
+    s_symbols.lightDirection = pmShaderSymbols_GetId("g_lightDirection");
+    s_symbols.fogRange = pmShaderSymbols_GetId("g_pmFogRange");
+    s_symbols.fogColor = pmShaderSymbols_GetId("g_pmFogColor");
+    s_symbols.shadowLength = pmShaderSymbols_GetId("g_shadowLength");
+    s_symbols.shadowAmount = pmShaderSymbols_GetId("g_shadowAmount");
+    s_symbols.environmentTexture = pmShaderSymbols_GetId("m_pmEnvironmentTexture");
+    s_symbols.masksTexture = pmShaderSymbols_GetId("g_pmMasksTexture");
+    s_symbols.zBias = pmShaderSymbols_GetId("m_zBias");
+    s_symbols.cloudFade = pmShaderSymbols_GetId("g_tarnwing2CloudFade");
+    s_symbols.generation = pmShaderSymbols_GetGeneration();
+    s_symbols.looked = true;
+    ++s_symbols.lookUps;
+}
+
+uint32_t gfxSwarm_GetShaderSymbolLookUpCount()
+{
+    return s_symbols.lookUps;
+}
 
 void gfxSwarm_SetOpaqueRenderStates()
 {

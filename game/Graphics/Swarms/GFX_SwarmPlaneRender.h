@@ -30,6 +30,14 @@ struct gfxSwarmPlaneRenderStats
 void gfxSwarm_SetOpaqueRenderStates();
 void gfxSwarm_SetTranslucentRenderStates();
 
+// The shader symbols every swarm draw shares ("g_pmLightDirection0", "g_lightDirection",
+// "g_pmFogRange", "g_pmFogColor", "g_shadowLength", "g_shadowAmount", "m_pmEnvironmentTexture",
+// "g_pmMasksTexture", "m_zBias" and the clouds' fade), looked up once: at level start-up, by the
+// front end's plane view and the asset viewer. The render states above use the ids kept (looked up
+// again only when the symbol table was made anew since); the lookups so far (tests).
+void gfxSwarm_LookUpShaderSymbols();
+uint32_t gfxSwarm_GetShaderSymbolLookUpCount();
+
 // The instance transform with its three axis rows scaled.
 maMatrix4x4 gfxSwarmPlane_ScaledTransform(const maMatrix4x4& transform, float scale);
 

@@ -48,16 +48,19 @@ void SetVehicleTexture(const char* name, pmTexture* texture, const pmSamplerStat
 }
 }  // namespace
 
-int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader)
+namespace
+{
+int32_t RenderVehicles(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader, bool depth)
 {
     if (!actor.HasModels())
         return 0;
     actor.Cull(view.frustum, view.camera, view.fieldOfView);
     gfxSwarm_SetOpaqueRenderStates();
     // The materials' own shininess where they hold one; the level's for those that hold none. The
-    // damage shader is also the ships' and the planes' shadow-buffer shader: its depth switch off.
+    // damage shader is also the ships' and the planes' shadow-buffer shader: its depth switch off
+    // but for the shadows' draw.
     SetDamageSymbol("m_pmShininess", gfxEnvironmentHandOver::GetVehicleShininess());
-    SetDamageSymbol("g_swDepthPass", 0.0f);
+    SetDamageSymbol("g_swDepthPass", depth ? 1.0f : 0.0f);
     // The damage texture comes with the ships' shared pack; until it holds an image, plain grey
     // (not the missing texture's colour).
     pmTexture* damage = actor.GetDamageTexture();
@@ -94,12 +97,27 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
         SetVehicleReflectivity(0.0f);
     }
     pmModel_BindStreams(nullptr);
+    if (depth)
+        SetDamageSymbol("g_swDepthPass", 0.0f);
     return drawn;
+}
+}  // namespace
+
+int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view, pmShader* shader)
+{
+    return RenderVehicles(actor, view, shader, false);
+}
+
+int32_t gfxSwarmActorVehicle_RenderDepth(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view)
+{
+    if (actor.GetDepthShader() == nullptr)
+        return 0;
+    return RenderVehicles(actor, view, actor.GetDepthShader(), true);
 }
 
 namespace
 {
-int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns)
+int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns, bool depth = false)
 {
     const gfxSwarmShipView* view = gfxSwarmShips_GetFrameView();
     const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(kind);
@@ -112,7 +130,8 @@ int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns)
             if (!gfxSwarmVehicles_ShouldDraw(*vehicle, vehicles, flakGuns))
                 continue;
             vehicle->TakeEntityStates();
-            drawn += gfxSwarmActorVehicle_Render(*vehicle, *view, nullptr);
+            drawn += depth ? gfxSwarmActorVehicle_RenderDepth(*vehicle, *view)
+                           : gfxSwarmActorVehicle_Render(*vehicle, *view, nullptr);
         }
     return drawn;
 }
@@ -127,6 +146,12 @@ int32_t gfxSwarmVehicles_RenderAll(bool vehicles, bool flakGuns)
 {
     return RenderRegistry(gfxSwarmRegistryKind_Vehicle, vehicles, flakGuns) +
            RenderRegistry(gfxSwarmRegistryKind_Train, vehicles, flakGuns);
+}
+
+int32_t gfxSwarmVehicles_RenderShadowSplit(bool vehicles, bool flakGuns)
+{
+    return RenderRegistry(gfxSwarmRegistryKind_Vehicle, vehicles, flakGuns, true) +
+           RenderRegistry(gfxSwarmRegistryKind_Train, vehicles, flakGuns, true);
 }
 
 int32_t gfxSwarmSpotlights_RenderAll()

@@ -41,6 +41,7 @@
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Job/JOB_Batch.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/ME_GraphicsSettings.h"
@@ -537,6 +538,7 @@ void meInGameCommon::GenerateShadows()
     gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
     shadow->BeginShadowRender();
     m_chunkShadowNodes = 0;
+    m_vehicleShadowDraws = 0;
     for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
     {
         shadow->BeginSplitRender(split);
@@ -563,6 +565,12 @@ void meInGameCommon::GenerateShadows()
             IgcScope parts("shadows.planechunks.zpass");
             if (chunks != nullptr)
                 m_chunkShadowNodes += chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+        }
+        {
+            // The ground vehicles and trains in view cast their depth as the planes' parts do.
+            IgcScope vehicles("shadows.vehicles.zpass");
+            const gfxRenderSwitches& switches = gfxRender_GetSwitches();
+            m_vehicleShadowDraws += gfxSwarmVehicles_RenderShadowSplit(switches.vehicles, switches.flakGuns);
         }
         // The split's casters gathered and drawn, the bins emptied before the next split.
         IgcScope city("shadows.cityscape.zpass");

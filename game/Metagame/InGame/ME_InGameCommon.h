@@ -78,6 +78,8 @@ public:
     uint32_t GetShadowCasterMask() const { return m_casterMask; }
     // The broken-off parts' nodes the last shadow pass drew into the cascades (all splits).
     int32_t GetChunkShadowNodes() const { return m_chunkShadowNodes; }
+    // Vehicle and train instances the last shadow step drew into the splits (all splits summed).
+    int32_t GetVehicleShadowDraws() const { return m_vehicleShadowDraws; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -123,4 +125,5 @@ private:
     bool m_planeShadowsDrawn = false;
     uint32_t m_casterMask = 0;
     int32_t m_chunkShadowNodes = 0;
+    int32_t m_vehicleShadowDraws = 0;
 };

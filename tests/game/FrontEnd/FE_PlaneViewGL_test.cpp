@@ -22,6 +22,7 @@
 #include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 #include "FrontEnd/Screens/FE_PlaneViewModel.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
@@ -102,6 +103,8 @@ protected:
             ReadRecord("global/swarms/planes", plane);
         dbTypeManager::Instance()->ResolveAll();
         muloPlaneViewModel_Install();
+        // No mission has run: nothing has installed the planes' sub-model services.
+        gfxSwarmPlane_SetAnimatedModelServices(nullptr);
     }
     void TearDown() override
     {
@@ -234,6 +237,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     FlyIn(view, 2.0f);  // its record flies in over 1.5 s
     ASSERT_TRUE(view.IsPresented());
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), 0) << "the high chunk's close level";
+    EXPECT_NE(gfxSwarmPlane_GetAnimatedModelServices(), nullptr) << "the view's plane builds its sub-models";
     // Its bombs hang under it once their models have streamed in.
     for (int32_t wait = 0; wait < 5000 && muloPlaneViewModel_GetWeaponDrawCount() == 0; ++wait)
     {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.h"
@@ -71,14 +72,15 @@ void gfxSwarmActorVehicle::StartStreaming(const char* kindFolder, const char* na
     // The vehicles' shadow values, held from the first actor that finds them.
     gfxSwarmActorVehicleAllProperties_Get();
     m_chunkPath = m_kindFolder + "/" + m_name + "." + m_kindFolder + ".w32.chunk";
-    const uint32_t size = fiAsync_GetChunkSize(m_chunkPath.c_str());
-    if (size == 0)
+    const std::pair<uint32_t, uint32_t> sizes = fiAsync_GetChunkSizes(m_chunkPath.c_str());
+    if (sizes.first == 0)
     {
         crLog_Error("Unable to find Vehicle Chunk %s - you wont have a model\n", m_chunkPath.c_str());
         return;
     }
-    m_chunk.assign(size, 0);
-    m_request = fiAsync_RequestChunk(m_chunkPath.c_str(), m_chunk.data(), nullptr, 1);
+    m_chunk.assign(sizes.first, 0);
+    m_video.assign(sizes.second, 0);
+    m_request = fiAsync_RequestChunk(m_chunkPath.c_str(), m_chunk.data(), m_video.empty() ? nullptr : m_video.data(), 1);
     m_streamingFinished = m_request == 0;
 }
 
@@ -103,7 +105,7 @@ void gfxSwarmActorVehicle::LoadShaders()
     if (m_damageShader == nullptr)
         crLog_Error("Vehicle %s: shader DiffuseNormalSpecularDamage did not load; the materials' own draw\n",
                     m_name.c_str());
-    // Held for the shadow buffers; no pass draws vehicles into them.
+    // The vehicles' depth in the scene shadow's splits.
     m_depthShader = pmShader_Load("DiffuseNormalSpecularDepthFX");
     m_damageTexture = pmTexture_CreateNamed("NonCityScapeDamage_D");
     if (pmShaderSymbols_IsStarted())
@@ -134,8 +136,16 @@ void gfxSwarmActorVehicle::ReleaseModels()
     SetCollisionPrototype(nullptr);
     m_lods.reset();
     m_wreck.reset();
+    ReleaseTexturePack();
     m_hasModels = false;
     m_scaledRadius = 0.0f;
+}
+
+void gfxSwarmActorVehicle::ReleaseTexturePack()
+{
+    if (m_texturePack != nullptr)
+        pmTexturePack_Destroy(m_texturePack);
+    m_texturePack = nullptr;
 }
 
 uint16_t gfxSwarmActorVehicle::FindNode(const char* name, int32_t lod)
@@ -156,16 +166,21 @@ int32_t gfxSwarmActorVehicle::UpdateStreaming()
     if (status < 0)
     {
         std::vector<uint8_t>().swap(m_chunk);
+        std::vector<uint8_t>().swap(m_video);
         return status;
     }
     BuildFromChunk();
     return status;
 }
 
-bool gfxSwarmActorVehicle::InstallChunk(const uint8_t* data, size_t size)
+bool gfxSwarmActorVehicle::InstallChunk(const uint8_t* data, size_t size, const uint8_t* video, size_t videoSize)
 {
     ReleaseModels();
     m_chunk.assign(data, data + size);
+    if (video != nullptr)
+        m_video.assign(video, video + videoSize);
+    else
+        m_video.clear();
     m_streamingFinished = true;
     return BuildFromChunk();
 }
@@ -194,12 +209,28 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
         crLog_Error("Vehicle chunk %s is unusable (%s); the vehicle is not drawn\n",
                     m_chunkPath.empty() ? m_name.c_str() : m_chunkPath.c_str(), error.c_str());
         std::vector<uint8_t>().swap(m_chunk);
+        std::vector<uint8_t>().swap(m_video);
         return false;
     }
     pmModel* models[gfxSwarmVehicle_LODCount + 1] = {};
     // The player's dropped mip levels, for the textures the models load.
     pmTexture_SetSizeShift(int32_t(s_vehicleDroppedMipMaps));
     pmTexturePack_SetSizeShift(int32_t(s_vehicleDroppedMipMaps));
+    // The chunk's own textures first (header in the chunk, images in its second part); with them
+    // the models' textures are the pack's and none loads by name.
+    const gfxShipChunkBlock& packBlock = layout.blocks[gfxVehicleChunkBlock_TexturePack];
+    if (packBlock.size != 0 && pmTexturePack_IsStarted())
+    {
+        uint8_t* header = m_chunk.data() + packBlock.offset;
+        if (const char* reason = pmTexturePack_CheckHeader(header, packBlock.size, m_video.size()))
+            crLog_Error("Vehicle %s: its texture pack is unusable (%s); its textures load by name\n", m_name.c_str(),
+                        reason);
+        else
+            m_texturePack = pmTexturePack_CreateFromMemorySized(header, packBlock.size, m_video.data(),
+                                                                uint32_t(m_video.size()));
+    }
+    if (m_texturePack != nullptr)
+        pmTexture_SetLoadSuppressed(1);
     for (int32_t b = gfxVehicleChunkBlock_Lod0; b <= gfxVehicleChunkBlock_Wreck; ++b)
         if (layout.blocks[b].size != 0)
         {
@@ -208,6 +239,8 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
             if (models[b] == nullptr)
                 crLog_Error("Vehicle %s: model block %d is unusable\n", m_name.c_str(), b);
         }
+    if (m_texturePack != nullptr)
+        pmTexture_SetLoadSuppressed(0);
     pmTexturePack_SetSizeShift(0);
     pmTexture_SetSizeShift(0);
     if (models[0] == nullptr || models[1] == nullptr || models[2] == nullptr)
@@ -218,7 +251,9 @@ bool gfxSwarmActorVehicle::BuildFromChunk()
         for (pmModel* model : models)
             if (model != nullptr)
                 pmModel_Destroy(model);
+        ReleaseTexturePack();
         std::vector<uint8_t>().swap(m_chunk);
+        std::vector<uint8_t>().swap(m_video);
         return false;
     }
     m_lods = std::make_unique<gfxSwarmVehicleLOD[]>(gfxSwarmVehicle_LODCount);

@@ -17,6 +17,7 @@
 class aiTurretLoadout;
 struct pmShader;
 struct pmTexture;
+struct pmTexturePack;
 
 class gfxSwarmActorVehicle : public gfxSwarmInstancePoolOf<gfxSwarmVehicleInstance>, public gfxSwarmLODNodes
 {
@@ -42,9 +43,12 @@ public:
     // nothing to poll.
     int32_t UpdateStreaming();
     bool IsStreamingFinished() const { return m_streamingFinished; }
-    // Builds the actor from a chunk in memory (copied); false when the chunk is refused (an
-    // error naming it; the actor keeps no models).
-    bool InstallChunk(const uint8_t* data, size_t size);
+    // Builds the actor from a chunk in memory (copied; the video part holds the images of the
+    // chunk's texture pack); false when the chunk is refused (an error naming it; the actor keeps
+    // no models).
+    bool InstallChunk(const uint8_t* data, size_t size, const uint8_t* video = nullptr, size_t videoSize = 0);
+    // The texture pack the chunk brought (null when it holds none or it was refused).
+    pmTexturePack* GetTexturePack() const { return m_texturePack; }
     void Update(float) {}
 
     bool HasModels() const { return m_hasModels; }
@@ -134,6 +138,7 @@ private:
     void ReleaseModels();
     void LoadShaders();
     void ReleaseShaders();
+    void ReleaseTexturePack();
 
     std::string m_name;
     std::string m_kindFolder;
@@ -145,6 +150,10 @@ private:
     bool m_hasModels = false;
     uint32_t m_request = 0;
     std::vector<uint8_t> m_chunk;
+    // The chunk's second part: its texture pack's images.
+    std::vector<uint8_t> m_video;
+    // Made from the chunk while the actor has models; its textures fill the names the models use.
+    pmTexturePack* m_texturePack = nullptr;
     // Set while the actor has models.
     std::unique_ptr<gfxSwarmVehicleLOD[]> m_lods;
     std::unique_ptr<gfxSwarmVehicleLOD> m_wreck;

@@ -203,6 +203,47 @@ TEST_F(PlayerAircraftTest, CheckpointLoadGivesTwoSecondsOfInvulnerability)
     EXPECT_FLOAT_EQ(player->currentHealth, 30.0f);
 }
 
+// The player's gear comes up at 0.25 a second once airborne and past the take-off watch; on the
+// ground or while watching for the take-off speed it stays down.
+TEST_F(PlayerAircraftTest, TheLandingGearRetractsOnlyWhenAirborneAfterTakeOff)
+{
+    aiPlayerAircraftEntity* player = AddPlayer();
+    Build();
+    auto* flight = static_cast<aiFlightPhysics*>(aiEntity_GetPhysicsData(*player));
+    ASSERT_NE(flight, nullptr);
+    struct Case
+    {
+        bool onGround;
+        uint8_t watch;
+        float start;
+        float step;
+        float after;
+    };
+    const Case cases[] = {
+        {true, 0, 1.0f, 1.0f, 1.0f},   // on the ground
+        {false, 1, 1.0f, 1.0f, 1.0f},  // still lifting off
+        {false, 0, 1.0f, 1.0f, 0.75f}, // airborne
+        {false, 0, 0.1f, 1.0f, 0.0f},  // stops at up
+        {false, 0, 0.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.onGround)
+            flight->m_flightFlags |= aiFlightFlag_OnGround;
+        else
+            flight->m_flightFlags &= uint16_t(~aiFlightFlag_OnGround);
+        player->m_takeOffWatch = c.watch;
+        player->SetLandingGearValue(c.start);
+        player->RetractLandingGear(c.step);
+        EXPECT_FLOAT_EQ(player->GetLandingGearValue(), c.after) << c.onGround << " " << int32_t(c.watch) << " " << c.start;
+    }
+    // Four seconds of frames bring it from down to up.
+    player->SetLandingGearValue(1.0f);
+    for (int32_t frame = 0; frame < 120; ++frame)
+        player->RetractLandingGear(1.0f / 30.0f);
+    EXPECT_NEAR(player->GetLandingGearValue(), 0.0f, 1e-5f);
+}
+
 TEST_F(PlayerAircraftTest, OnlyAnAirborneNonBomberWithoutAManoeuvreCanStartOne)
 {
     aiPlayerAircraftEntity* player = AddPlayer();

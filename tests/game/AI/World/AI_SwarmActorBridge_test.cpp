@@ -93,6 +93,47 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     EXPECT_EQ(taxiing + 1, aiSwarmBridge_GetStandInCalls(2)) << "a dying aircraft does not taxi";
 }
 
+// The instance's sub-models follow the Controls record, paused or not: the landing gear (1 down)
+// shows sub-model 0 at its deployed pose, the bomb-bay doors sub-model 1; a dying aircraft's stay.
+TEST_F(SwarmActorBridgeTest, PlaneSubModelsFollowTheLandingGearAndBombBayValues)
+{
+    aiEntity* plane = Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(1.0f, 200.0f, 3.0f)});
+    aiEntity* dying = Add({aiEntityType_DyingAircraft, 50.0f, true, maVector3D(4.0f, 200.0f, 6.0f)});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* controls = static_cast<aiFlightControls*>(plane->GetControlsData());
+    ASSERT_NE(nullptr, controls);
+    gfxSwarmPlaneInstance planeInstance, dyingInstance;
+    gfxSwarmInstance_SetForEntity(plane->GetId(), &planeInstance);
+    gfxSwarmInstance_SetForEntity(dying->GetId(), &dyingInstance);
+    EXPECT_EQ(1.0f, planeInstance.GetDeployment(0)) << "stowed until the entity writes it";
+
+    aiSwarmActorBridge bridge(manager);
+    struct Case
+    {
+        bool paused;
+        float gear;
+        float doors;
+    };
+    for (const Case& c : {Case{false, 1.0f, 0.0f}, Case{true, 0.4f, 0.5f}, Case{false, 0.0f, 1.0f}})
+    {
+        controls->m_groundValues[0] = c.gear;
+        controls->m_groundValues[1] = c.doors;
+        bridge.UpdateSwarmActors(c.paused, 0.1f);
+        EXPECT_FLOAT_EQ(1.0f - c.gear, planeInstance.GetDeployment(0)) << c.gear;
+        EXPECT_FLOAT_EQ(1.0f - c.doors, planeInstance.GetDeployment(1)) << c.doors;
+        EXPECT_EQ(c.gear, controls->m_groundValues[0]) << "the record is only read";
+    }
+    EXPECT_EQ(1.0f, dyingInstance.GetDeployment(0));
+    EXPECT_EQ(1.0f, dyingInstance.GetDeployment(1));
+    float gear = -1.0f;
+    float doors = -1.0f;
+    EXPECT_TRUE(aiSwarmBridge_ReadGroundValues(*plane, &gear, &doors));
+    EXPECT_EQ(0.0f, gear);
+    EXPECT_EQ(1.0f, doors);
+}
+
 // Two turrets for the complex vehicle (entity 0), one for the carriage (entity 1).
 uint32_t BridgeTurretCounts(const aiEntityPlacement* placement)
 {

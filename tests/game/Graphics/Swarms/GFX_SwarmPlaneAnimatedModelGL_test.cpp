@@ -15,6 +15,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "AI/Player/AI_PlayerAircraftEntity.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
@@ -316,6 +317,44 @@ TEST_F(GfxSwarmPlaneAnimatedModelGL, TheGearLegIsBuiltPosedByItsDeploymentAndDra
     EXPECT_GT(PixelsOff(depthOut, depthStowed), 20) << "the depth draw left the leg out";
 }
 
+// The gear as the simulation drives it: the player's Controls value, down on the runway, comes up
+// at 0.25 a second after take-off, and each frame the instance takes it (as the entity update
+// writes it). Down, half-way after two seconds and up after four, the pictures are the hand-set
+// deployments' and the stowed plane's.
+TEST_F(GfxSwarmPlaneAnimatedModelGL, TheGearTheFlightStateRetractsIsDrawnDownHalfWayAndUp)
+{
+    const swSubModel gear{GearModel(), GearSkeleton(), GearAnimation(2.0f)};
+    gfxSwarmActorPlane& actor = Install(gear);
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    ASSERT_NE(actor.GetAnimatedModel(0), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+
+    float value = 1.0f;  // on the ground: down
+    instance.SetDeployment(0, value);
+    const std::vector<uint8_t> down = Frame("swarmplanes_gear_driven_down", actor, instance, 0);
+    ExpectReference(down, "swarmplanes_gear_down");
+    std::vector<uint8_t> half;
+    for (int32_t frame = 1; frame <= 150; ++frame)
+    {
+        value = aiPlayerAircraft_RetractGear(value, 1.0f / 30.0f);
+        instance.SetDeployment(0, value);
+        if (frame == 60)
+        {
+            EXPECT_NEAR(value, 0.5f, 1e-4f);
+            half = Frame("swarmplanes_gear_driven_half", actor, instance, 0);
+        }
+    }
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FLOAT_EQ(instance.GetDeployment(0), 1.0f) << "stowed";
+    ExpectReference(half, "swarmplanes_gear_half");
+    const std::vector<uint8_t> up = Frame("swarmplanes_gear_driven_up", actor, instance, 0);
+    EXPECT_EQ(GearPixels(up), 0) << "a retracted leg was drawn";
+    EXPECT_GT(GearPixels(down), 40);
+    ExpectReference(up, "swarmplanes_gear_up");
+}
+
 // A sub-model whose skeleton or animation image is refused is logged and left out; the plane
 // itself installs and draws.
 TEST_F(GfxSwarmPlaneAnimatedModelGL, AnUnusableSubModelIsLeftOutAndThePlaneStays)
@@ -343,6 +382,40 @@ TEST_F(GfxSwarmPlaneAnimatedModelGL, AnUnusableSubModelIsLeftOutAndThePlaneStays
         instance.SetDeployment(0, 1.0f);
         EXPECT_EQ(gfxSwarmPlane_DrawAnimatedModels(actor, instance, 0, nullptr, false), 0);
     }
+}
+
+// Every swarm draw's states take the shared symbols' ids kept by one lookup; a symbol table made
+// anew (other ids) is looked up once more, and the draws still set the right symbols.
+TEST_F(GfxSwarmPlaneAnimatedModelGL, SwarmDrawsShareOneLookUpOfTheirSymbols)
+{
+    auto zBias = [] {
+        const float* value = pmShaderSymbolId_Get(pmShaderSymbols_GetId("m_zBias"));
+        return value != nullptr ? std::vector<float>{value[0], value[1]} : std::vector<float>{};
+    };
+    gfxSwarm_LookUpShaderSymbols();
+    const uint32_t once = gfxSwarm_GetShaderSymbolLookUpCount();
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
+    for (int32_t draw = 0; draw < 4; ++draw)
+    {
+        gfxSwarm_SetOpaqueRenderStates();
+        gfxSwarm_SetTranslucentRenderStates();
+    }
+    EXPECT_EQ(gfxSwarm_GetShaderSymbolLookUpCount(), once);
+    EXPECT_EQ(zBias(), (std::vector<float>{3.0f, 0.01f}));
+
+    pmCommonShaderSymbols_Shutdown();
+    pmShaderSymbols_Shutdown();
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    // Names registered first: the shared ones get other ids than before.
+    for (const char* name : {"swarm_test_a", "swarm_test_b", "swarm_test_c"})
+        pmShaderSymbols_GetId(name);
+    gfxSwarm_SetOpaqueRenderStates();
+    gfxSwarm_SetOpaqueRenderStates();
+    EXPECT_EQ(gfxSwarm_GetShaderSymbolLookUpCount(), once + 1);
+    EXPECT_EQ(zBias(), (std::vector<float>{3.0f, 0.01f}));
+    const float* other = pmShaderSymbolId_Get(pmShaderSymbols_GetId("swarm_test_a"));
+    EXPECT_TRUE(other == nullptr || (other[0] == 0.0f && other[1] == 0.0f)) << "a stale id was written";
 }
 
 // The levels' materials are prepared per pass once resolved: the body nodes take the body shader

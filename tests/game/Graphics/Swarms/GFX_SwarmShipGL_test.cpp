@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -62,6 +63,8 @@
 #include "PM_TestSupport.h"
 #include "PM_Texture.h"
 #include "PM_TexturePack.h"
+#include "PM_TexturePackBuild.h"
+#include "PM_TextureTestSupport.h"
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "SW_Ship.h"
@@ -1114,4 +1117,152 @@ TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
         EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
             << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
     }
+}
+
+namespace
+{
+// The data's Tiger with a texture pack of its own: the pack's header after the chunk's blocks
+// (words 10 and 11), its images as the chunk's second part.
+struct VehiclePackChunk
+{
+    std::vector<uint8_t> main;
+    std::vector<uint8_t> video;
+};
+VehiclePackChunk TigerWithPack(const std::vector<uint8_t>& header, const std::vector<uint8_t>& images)
+{
+    VehiclePackChunk chunk{VehicleGLChunk("vehicles", "Tiger"), images};
+    while (chunk.main.size() % 4 != 0)
+        chunk.main.push_back(0);
+    const uint32_t offset = uint32_t(chunk.main.size());
+    const uint32_t size = uint32_t(header.size());
+    chunk.main.insert(chunk.main.end(), header.begin(), header.end());
+    std::memcpy(chunk.main.data() + 40, &offset, 4);
+    std::memcpy(chunk.main.data() + 44, &size, 4);
+    return chunk;
+}
+}  // namespace
+
+// A vehicle chunk's own texture pack is made as the actor builds and gives the models' textures by
+// name: the wreck takes the pack's damage texture (orange) where it had the plain grey; the pack
+// goes with the models. A pack whose header does not fit its images is refused, logged, and the
+// vehicle is built and drawn without it.
+TEST_F(GfxSwarmShipGL, AVehicleChunksOwnTexturePackGivesTheWreckItsDamageTexture)
+{
+    pmTexturePack_Startup(4, 16);
+    std::vector<pmTexturePackSource> sources(1);
+    sources[0].name = "NonCityScapeDamage_D";
+    const std::string dds = pmTestDxt5Solid(16, 16, 1, 0xFC00);  // orange
+    sources[0].image.assign(dds.begin(), dds.end());
+    uint32_t height = 0;
+    pmTexturePack_ImageSize(sources[0].image, &sources[0].info[0], &height);
+    std::vector<uint8_t> header, images;
+    std::string error;
+    ASSERT_TRUE(pmTexturePack_BuildParts(sources, &header, &images, &error)) << error;
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    auto wreckFrame = [&](gfxSwarmActorVehicle& tank, const char* stem) {
+        if (tank.GetInstanceCount() == 0 || tank.GetInstance(0)->lods == nullptr)
+            tank.Allocate();
+        gfxSwarmVehicleInstance& instance = *tank.GetInstance(0);
+        instance.SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+        instance.damage = 1.0f;
+        return Frame(stem, [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, nullptr), 1); });
+    };
+    auto orange = [](const std::vector<uint8_t>& rgba) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            count += rgba[i] > 60 && rgba[i] > rgba[i + 1] + 30 && rgba[i + 1] > rgba[i + 2] + 20 ? 1 : 0;
+        return count;
+    };
+
+    std::vector<uint8_t> plain;
+    {
+        gfxSwarmActorVehicle tank(1);
+        const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+        ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+        EXPECT_EQ(tank.GetTexturePack(), nullptr) << "the data's chunk holds none";
+        plain = wreckFrame(tank, "swarmvehicles_pack_none");
+    }
+    const int32_t entries = pmTexturePack_GetEntryCount();
+    {
+        gfxSwarmActorVehicle tank(1);
+        const VehiclePackChunk chunk = TigerWithPack(header, images);
+        ASSERT_TRUE(tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size()));
+        ASSERT_NE(tank.GetTexturePack(), nullptr);
+        EXPECT_EQ(pmTexturePack_GetTextureCount(tank.GetTexturePack()), 1);
+        ASSERT_NE(tank.GetDamageTexture(), nullptr);
+        EXPECT_TRUE(pmTexture_IsGood(tank.GetDamageTexture())) << "the pack's NonCityScapeDamage_D";
+        const std::vector<uint8_t> packed = wreckFrame(tank, "swarmvehicles_pack_wreck");
+        EXPECT_EQ(orange(plain), 0);
+        EXPECT_GT(orange(packed), int(kShipWidth * kShipHeight / 200)) << "the wreck wears the pack's texture";
+        EXPECT_GT(ShipPixelsOff(plain, packed), int(kShipWidth * kShipHeight / 200));
+        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_pack_wreck.png";
+        if (twUpdatingReferenceImages())
+            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, packed.data(), int(kShipWidth) * 4);
+        const twImageComparison comparison = twCompareWithReference(packed.data(), kShipWidth, kShipHeight, 4, reference, 8);
+        EXPECT_TRUE(comparison.sameSize) << reference;
+        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+            << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+        // Built again from the same chunk: one pack, the first one let go.
+        ASSERT_TRUE(tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size()));
+        EXPECT_EQ(pmTexturePack_GetEntryCount(), entries + 1);
+    }
+    EXPECT_EQ(pmTexturePack_GetEntryCount(), entries) << "the pack goes with the actor";
+    {
+        twLogCapture log;
+        gfxSwarmActorVehicle tank(1);
+        const std::vector<uint8_t> shortImages(images.begin(), images.begin() + long(images.size() / 2));
+        const VehiclePackChunk chunk = TigerWithPack(header, shortImages);
+        ASSERT_TRUE(tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size()));
+        EXPECT_EQ(tank.GetTexturePack(), nullptr);
+        EXPECT_EQ(twCountOf(log.Text(), "its texture pack is unusable"), 1);
+        EXPECT_TRUE(tank.HasModels());
+        EXPECT_EQ(ShipPixelsOff(plain, wreckFrame(tank, "swarmvehicles_pack_refused")), 0);
+    }
+    pmTexturePack_Shutdown();
+}
+
+// The vehicles' shadow draw: the tank's chosen level drawn with its depth shader, the depth switch
+// on for the draw only; the picture (the light depth in red where the tank stands, nothing beside
+// it) matches its reference and is not the lit draw's.
+TEST_F(GfxSwarmShipGL, AVehicleCastsItsDepthThroughItsDepthShader)
+{
+    gfxSwarmActorVehicle tank(1);
+    const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_NE(tank.GetDepthShader(), nullptr);
+    ASSERT_EQ(tank.Allocate(), 0);
+    tank.GetInstance(0)->SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+    tank.GetInstance(0)->SetTurretAngles(0, -0.2f, 0.9f);
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+
+    const std::vector<uint8_t> lit =
+        Frame("swarmvehicles_depth_lit", [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, nullptr), 1); });
+    const std::vector<uint8_t> depth =
+        Frame("swarmvehicles_depth", [&] { EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(tank, view), 1); });
+    const float* pass = pmShaderSymbolId_Get(pmShaderSymbols_GetId("g_swDepthPass"));
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass[0], 0.0f) << "the depth switch is left on";
+    EXPECT_GT(ShipLit(depth), int(kShipWidth * kShipHeight / 100)) << "the depth draw wrote nothing";
+    EXPECT_GT(ShipPixelsOff(lit, depth), int(kShipWidth * kShipHeight / 200)) << "the depth draw is the lit one";
+    // Beside the tank, nothing.
+    EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
+    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_depth.png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, depth.data(), int(kShipWidth) * 4);
+    const twImageComparison comparison = twCompareWithReference(depth.data(), kShipWidth, kShipHeight, 4, reference, 8);
+    EXPECT_TRUE(comparison.sameSize) << reference;
+    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    // Without models nothing is drawn.
+    gfxSwarmActorVehicle empty(1);
+    EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(empty, view), 0);
 }
