@@ -255,7 +255,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
                                                 "OnReceiveInitialControlData called",
-                                                "coGame::Run - stopped after 2000 frame(s) by the frame limit",
+                                                "coGame::Run - stopped after 3000 frame(s) by the frame limit",
                                                 "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
               "")
         << LogTail(late.output);
