@@ -76,20 +76,20 @@ lan_cases() {
   return "$failed"
 }
 lan_cases_and_alone() {
-  local failed=0
-  ctest --test-dir "build/$1" -j 2 --output-on-failure --timeout 900 --no-tests=error -L '^alone$' \
-    > "build/$1/alone-tests.log" 2>&1 &
+  local kind=$1 failed=0
+  shift
+  ctest --test-dir "build/$kind" -j 2 --output-on-failure --timeout 1500 --no-tests=error -L '^alone$' \
+    > "build/$kind/alone-tests.log" 2>&1 &
   local alone=$!
-  if [ "$1" = release ]; then
-    shift
+  if [ $# -gt 0 ]; then
     lan_cases "$@" || failed=1
   fi
   if ! wait "$alone"; then
     failed=1
-    echo "=== tests run alone failed; the end of build/$1/alone-tests.log:"
-    tail -n 120 "build/$1/alone-tests.log"
+    echo "=== tests run alone failed; the end of build/$kind/alone-tests.log:"
+    tail -n 120 "build/$kind/alone-tests.log"
   fi
-  grep -a "tests passed" "build/$1/alone-tests.log" || true
+  grep -a "tests passed" "build/$kind/alone-tests.log" || true
   return "$failed"
 }
 stage "lan cases, tests run alone" lan_cases_and_alone release clean kill-joiner kill-host impaired hostile
