@@ -111,7 +111,8 @@ TEST_F(VnPipe, WriteThenReadCommands)
     // A count beyond the buffer does not let a reader out of it.
     vnPipe_SetCount(&m_pipe, 1000);
     m_pipe.position = 60;
-    EXPECT_DEATH(vnReceivePipe_Read(&m_pipe, &last, 8), "Tried to read past the end of buffer in vnReceivePipe");
+    uint64_t wide = 0;
+    EXPECT_DEATH(vnReceivePipe_Read(&m_pipe, &wide, 8), "Tried to read past the end of buffer in vnReceivePipe");
 }
 
 // A fatal report that returns leaves the reader where it was and the destination zeroed: a
