@@ -2207,7 +2207,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
     }
 }
 
-#include "TW_ReferenceImage.h"
+#include "TW_ScreenReference.h"
 
 // A headless GL run of the green screen's network front end in the current folder, with data and
 // configuration folders of its own: "keys.txt" replays the way in to the multiplayer menu, then
@@ -2302,11 +2302,7 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
         const std::string png = FirstFramePng(run.output, movie, frame.entry);
         ASSERT_FALSE(png.empty()) << tail;
         const std::string reference = references + frame.reference;
-        if (twUpdatingReferenceImages())
-            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
-        ASSERT_TRUE(compared.sameSize) << reference;
-        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+        twExpectScreenMatchesReference(png, reference);
     }
 }
 
@@ -2363,11 +2359,7 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
                                   "/tests/game/Metagame/reference/lan_plane_customisation.png";
-    if (twUpdatingReferenceImages())
-        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-    const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
-    ASSERT_TRUE(compared.sameSize) << reference;
-    EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+    twExpectScreenMatchesReference(png, reference);
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
@@ -2464,10 +2456,6 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         const char* source = std::getenv("TW_SOURCE_DIR");
         const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
                                       "/tests/game/Metagame/reference/" + walk.reference;
-        if (twUpdatingReferenceImages())
-            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
-        ASSERT_TRUE(compared.sameSize) << reference;
-        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+        twExpectScreenMatchesReference(png, reference);
     }
 }

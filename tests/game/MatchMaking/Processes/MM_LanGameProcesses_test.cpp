@@ -23,7 +23,7 @@
 #include "AI_GameRunTestSupport.h"
 #include "TW_NetworkNamespaces.h"
 #include "TW_ProcessTestSupport.h"
-#include "TW_ReferenceImage.h"
+#include "TW_ScreenReference.h"
 #include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
@@ -521,14 +521,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
         const std::string png = FirstFrame(picture.role, picture.machine->output, picture.movie);
         ASSERT_FALSE(png.empty());
         const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/" + picture.reference;
-        if (twUpdatingReferenceImages())
-        {
-            std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
-            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-        }
-        const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
-        ASSERT_TRUE(compared.sameSize) << reference;
-        EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+        twExpectScreenMatchesReference(png, reference);
     }
 }
 
@@ -595,9 +588,5 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const std::string png = FirstFrame("joiner", machine.output, "frontend/neterrordialog.qla");
     ASSERT_FALSE(png.empty());
     const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/lan_joiner_host_lost.png";
-    if (twUpdatingReferenceImages())
-        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-    const twImageComparison compared = twCompareFileWithReference(png, reference, 2);
-    ASSERT_TRUE(compared.sameSize) << reference;
-    EXPECT_GE(compared.matching, compared.total - compared.total / 500) << "PSNR " << compared.psnr;
+    twExpectScreenMatchesReference(png, reference);
 }
