@@ -47,7 +47,9 @@ prune_programs() {
 }
 
 # Tests labelled "alone" (whole games playing an online match in real time, whose fight a loaded
-# machine changes) run after the suite, beside the LAN cases, not among hundreds of others.
+# machine changes) run after the suite, beside the LAN cases, not among hundreds of others; the
+# sanitizer tree leaves them out (its slow frames stretch the match towards the mission's timer,
+# up to twenty minutes; the in-process road tests take the online lobby through it).
 run_suite release -LE '^alone$'
 
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
@@ -97,8 +99,6 @@ prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite asan -LE '^alone$'
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  stage "asan tests run alone" lan_cases_and_alone asan
 prune_programs asan
 
 # The tests labelled "threads" (threading primitives, jobs, asynchronous loading) once more
