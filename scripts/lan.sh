@@ -354,16 +354,29 @@ check_clean_end() {
   fi
   ls "$dir"/networkLog_*.txt >/dev/null 2>&1 || fail "$name: no network log"
 }
-# check_match <k>: the mission completed and the network hash was logged (into $hash).
+# check_match <k>: the match ended as the mission's rules end it and the network hash was logged
+# (into $hash). The third bandit down completes it; its ten-minute timer fails it ("The bandits got
+# away"); a team reaching the kill limit ends it: each is a match's right end (how the fight goes depends on when each machine's messages
+# arrive, and a loaded machine's or a lone host's fight can outlast the timer). With
+# TW_LAN_MISSION_TIMER only the timer's failure is. The machine's end goes into $ended_by.
 check_match() {
-  local name log
+  local name log complete="Mission Status - Mission Complete!" timed_out="Mission Status - Mission Failed"
+  local rules="Mission Status - Mission Ended - the match is over"
   name=$(name_of "$1")
   log="$run/$name/run.log"
-  local ended="Mission Status - Mission Complete!"
-  [ -n "$mission_timer" ] && ended="Mission Status - Mission Failed"
-  grep -qF "$ended" "$log" || fail "$name: no \"$ended\""
+  [ -z "$mission_timer" ] && timed_out="Mission Status - Mission Failed - The bandits got away"
+  if [ -z "$mission_timer" ] && grep -qF "$complete" "$log"; then
+    ended_by="completed"
+  elif [ -z "$mission_timer" ] && grep -qF "$rules" "$log"; then
+    ended_by="ended by its rules (a limit reached)"
+  elif grep -qF "$timed_out" "$log"; then
+    ended_by="failed by its timer"
+  else
+    fail "$name: no \"$complete\" nor \"$timed_out\"; its mission's last status: $(grep -h "Mission Status - " "$log" | tail -1 | sed 's/.*Mission Status - //' || true)"
+  fi
   hash=$(sed -n 's/.*State hash: \([0-9a-f]*\) (network).*/\1/p' "$log" | tail -1)
   [ -n "$hash" ] || fail "$name: no network \"State hash:\" line"
+  echo "lan $case_name: $name: the match $ended_by"
 }
 # check_no_loss <k>: no connection lost for a reason of 101-105.
 check_no_loss() {

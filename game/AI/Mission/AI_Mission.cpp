@@ -295,6 +295,10 @@ void aiMission::FinishFailedNetworkMatch()
 
 void aiMission::EndNetworkGame()
 {
+    // A match its own rules end (a kill limit, a time limit, the last round) says so as a
+    // completion or a failure does.
+    if (m_status == aiMissionStatus_Running)
+        crLog_Info("Mission Status - Mission Ended - the match is over\n");
     m_status = aiMissionStatus_NetworkEnded;
     if (meGameState* state = meGameState::GetInstance())
         state->SetMissionEndState(aiMissionEndState_NetworkEnded);

@@ -260,6 +260,19 @@ TEST_F(aiMissionTest, FailAfterBeginFailDoesNothing)
     EXPECT_EQ(meGameState::GetInstance()->GetMissionEndState(), aiMissionEndState_NetworkEnded);
 }
 
+TEST_F(aiMissionTest, AMatchItsRulesEndSaysSoOnceAndOnlyWhileRunning)
+{
+    twLogCapture log;
+    ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Running);
+    Mission().EndNetworkGame();
+    Mission().EndNetworkGame();
+    // A completed mission's network end adds no status of its own.
+    Mission().Complete(0);
+    Mission().EndNetworkGame();
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - Mission Ended - the match is over\n"), 1);
+    EXPECT_EQ(twCountOf(log.Text(), "Mission Status - "), 2);
+}
+
 TEST_F(aiMissionTest, LivingCountsFollowDeathsRespawnsAndMoves)
 {
     Mission().aliveCounts[aiTeam_Allies] = 2;
