@@ -83,11 +83,17 @@ Mixer::Vector systemToMixer(const maVector3D& v)
     return {v.x, v.y, v.z};
 }
 
+using MixerReleaseListener = void (*)(Mixer::System* mixer);
+MixerReleaseListener s_mixerReleaseListeners[8] = {};
+
 // Releases the mixer and its block (the stream pool stays).
 void systemReleaseMixer()
 {
     if (s_module.eventSystem != nullptr)
     {
+        for (MixerReleaseListener listener : s_mixerReleaseListeners)
+            if (listener != nullptr)
+                listener(s_module.system);
         SNV_CHECK(s_module.eventSystem->release());
         s_module.eventSystem = nullptr;
         s_module.system = nullptr;
@@ -358,6 +364,29 @@ void System::SetListenerOrientation(int32_t id, const maVector3D& forward, const
         return;
     s_module.listeners[id].forward = forward;
     s_module.listeners[id].up = up;
+}
+
+void System::AddMixerReleaseListener(void (*listener)(Mixer::System* mixer))
+{
+    MixerReleaseListener* free = nullptr;
+    for (MixerReleaseListener& slot : s_mixerReleaseListeners)
+    {
+        if (slot == listener)
+            return;
+        if (slot == nullptr && free == nullptr)
+            free = &slot;
+    }
+    if (free != nullptr)
+        *free = listener;
+    else
+        crLog_Error("SNV::System::AddMixerReleaseListener - no room for another listener");
+}
+
+void System::RemoveMixerReleaseListener(void (*listener)(Mixer::System* mixer))
+{
+    for (MixerReleaseListener& slot : s_mixerReleaseListeners)
+        if (slot == listener)
+            slot = nullptr;
 }
 
 Mixer::System* System::GetSystem()

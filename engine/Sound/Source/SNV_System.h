@@ -66,6 +66,10 @@ public:
 
     static Mixer::System* GetSystem();
     static Mixer::EventSystem* GetEventSystem();
+    // Told of the mixer just before it is released (shut down or restarted): what holds its sounds
+    // or channels outside the module lets go of them. Adding one twice keeps one; at most eight.
+    static void AddMixerReleaseListener(void (*listener)(Mixer::System* mixer));
+    static void RemoveMixerReleaseListener(void (*listener)(Mixer::System* mixer));
     static Mixer::ChannelGroup* GetMasterChannelGroup();
     static int32_t GetStreamPoolId();
     static Configuration* GetConfiguration();

@@ -27,6 +27,7 @@ extern "C" {
 #include "PM_UnitSquare.h"
 #include "SY_EventQueue.h"
 #include "Sound/SNV_Mixer.h"
+#include "Sound/SNV_System.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -58,6 +59,8 @@ std::atomic<int32_t> s_abandoned{0};
 std::atomic<uint32_t> s_framePause{0};
 std::atomic<int32_t> s_threads{0};
 SNV::Mixer::System* s_mixer = nullptr;
+// Counts the mixer's changes: a video's sound made on an earlier mixer went with it.
+uint32_t s_mixerGeneration = 0;
 
 constexpr int32_t kSoundRate = vdpVideo_SoundRate;
 constexpr int32_t kSoundRingFrames = kSoundRate;           // one second of stereo in the mixer's loop
@@ -555,6 +558,7 @@ private:
         if (s_mixer->createSound(reinterpret_cast<const char*>(m_ring.data()), mode, &info, &m_sound) !=
             SNV::Mixer::Result::Ok)
             m_sound = nullptr;
+        m_soundGeneration = s_mixerGeneration;
     }
 
     // Moves the sound the thread queued into the mixer's loop, after clearing what the channel played
@@ -569,6 +573,7 @@ private:
         }
         const size_t frames = m_pending.size() / 2;
         m_soundFed += int64_t(frames);
+        ForgetSoundOfAnEarlierMixer();
         if (m_sound == nullptr)
             return m_pending.clear();
         if (m_channel == nullptr && frames > 0 &&
@@ -589,8 +594,20 @@ private:
         m_pending.clear();
     }
 
+    // The mixer the sound was made on was taken away (it is shut down or going): its sound and
+    // channel are its own, not to be touched again; the video plays on silent.
+    void ForgetSoundOfAnEarlierMixer()
+    {
+        if (m_sound != nullptr && m_soundGeneration != s_mixerGeneration)
+        {
+            m_sound = nullptr;
+            m_channel = nullptr;
+        }
+    }
+
     void StopSound()
     {
+        ForgetSoundOfAnEarlierMixer();
         if (m_channel != nullptr)
             m_channel->stop();
         m_channel = nullptr;
@@ -672,6 +689,7 @@ private:
     std::vector<int16_t> m_pending;
     SNV::Mixer::Sound* m_sound = nullptr;
     SNV::Mixer::Channel* m_channel = nullptr;
+    uint32_t m_soundGeneration = 0;
     uint32_t m_played = 0;
     uint32_t m_writeAt = 0;
     int64_t m_soundFed = 0;
@@ -754,8 +772,22 @@ int32_t vdpVideo_GetDecodeThreadCount()
     return s_threads;
 }
 
+namespace
+{
+// The sound module's mixer going takes the videos' sound with it when it is theirs.
+void vdpVideo_OnMixerReleased(SNV::Mixer::System* mixer)
+{
+    if (mixer != nullptr && mixer == s_mixer)
+        vdpVideo_SetMixer(nullptr);
+}
+} // namespace
+
 void vdpVideo_SetMixer(SNV::Mixer::System* system)
 {
+    if (system != nullptr)
+        SNV::System::AddMixerReleaseListener(&vdpVideo_OnMixerReleased);
+    if (system != s_mixer)
+        ++s_mixerGeneration;
     s_mixer = system;
 }
 

@@ -54,6 +54,8 @@ void vdpVideo_SetFramePause(uint32_t milliseconds);
 int32_t vdpVideo_GetDecodeThreadCount();
 // The mixer that videos opened from now on play their sound through (null: silent, the default).
 // Their sound is fed on the main thread, in Update, as the decode thread delivers it with the frames.
+// A change of mixer (null before a mixer shuts down) leaves the sound open videos made on the old
+// one untouched: they play on silent.
 void vdpVideo_SetMixer(SNV::Mixer::System* system);
 SNV::Mixer::System* vdpVideo_GetMixer();
 

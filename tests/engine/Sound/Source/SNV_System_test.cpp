@@ -203,6 +203,37 @@ TEST_F(SoundSystemTest, StartupFollowsConfigurationAndDriver)
     }
 }
 
+// Each release of the mixer (a shutdown, a second start-up) tells every listener once, with the
+// mixer that goes; a listener added twice is told once, a removed one no more.
+TEST_F(SoundSystemTest, MixerReleaseListenersAreToldOfTheMixerThatGoes)
+{
+    static std::vector<SNV::Mixer::System*> s_told;
+    static std::vector<SNV::Mixer::System*> s_toldOther;
+    s_told.clear();
+    s_toldOther.clear();
+    auto listener = [](SNV::Mixer::System* mixer) { s_told.push_back(mixer); };
+    auto other = [](SNV::Mixer::System* mixer) { s_toldOther.push_back(mixer); };
+    SNV::System::AddMixerReleaseListener(listener);
+    SNV::System::AddMixerReleaseListener(listener);
+    SNV::System::AddMixerReleaseListener(other);
+    SNV::System::Shutdown();  // nothing started: nothing goes
+    EXPECT_TRUE(s_told.empty());
+    ASSERT_TRUE(SNV::System::Startup(&m_configuration));
+    SNV::Mixer::System* first = SNV::System::GetSystem();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(SNV::System::Startup(&m_configuration));
+    EXPECT_EQ(s_told, std::vector<SNV::Mixer::System*>{first});
+    SNV::Mixer::System* second = SNV::System::GetSystem();
+    SNV::System::RemoveMixerReleaseListener(other);
+    SNV::System::Shutdown();
+    SNV::System::RemoveMixerReleaseListener(listener);
+    EXPECT_EQ(s_told, (std::vector<SNV::Mixer::System*>{first, second}));
+    EXPECT_EQ(s_toldOther, std::vector<SNV::Mixer::System*>{first});
+    ASSERT_TRUE(SNV::System::Startup(&m_configuration));
+    SNV::System::Shutdown();
+    EXPECT_EQ(s_told.size(), 2u);
+}
+
 TEST_F(SoundSystemTest, ShutdownToleratesMissingPiecesAndASecondStartupKeepsTheStreams)
 {
     SNV::System::Shutdown();   // nothing started

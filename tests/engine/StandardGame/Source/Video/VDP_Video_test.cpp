@@ -12,6 +12,7 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -263,6 +264,30 @@ TEST_F(VdpVideoTest, TheSoundArrivesInStepWithTheFramesAndPlaysThroughTheMixer)
     EXPECT_NEAR(snvTest::MedianCycleFrequency(heard, 48000), 440.0, 5.0);
     EXPECT_GT(snvTest::Rms(heard), 0.1);
     EXPECT_NEAR(snvTest::Rms(heardRight) / snvTest::Rms(heard), 0.5, 0.1);
+}
+
+// A mixer taken away while a video talks (it shuts down after) keeps its sound and channel: the
+// video plays on silent and, closed, touches neither (the mixer's memory is gone by then).
+TEST_F(VdpVideoTest, AVideoWhoseMixerGoesPlaysOnSilentAndLeavesTheMixersSoundAlone)
+{
+    Encode("going", 64, 48, 15, 25, "wmv2", 22050);
+    auto rig = std::make_unique<snvTest::MixerRig>();
+    vdpVideo_SetMixer(rig->system);
+    {
+        vdpVideo video("going", false);
+        ASSERT_TRUE(video.HasSound());
+        ASSERT_TRUE(UpdateUntil(video, [&] { return video.GetSoundFramesFed() > 0; }));
+        int32_t playing = 0;
+        EXPECT_EQ(rig->system->getChannelsPlaying(&playing), snvTest::Result::Ok);
+        EXPECT_EQ(playing, 1);
+        vdpVideo_SetMixer(nullptr);
+        rig.reset();
+        const int64_t before = video.GetSoundFramesFed();
+        Frames(video);
+        EXPECT_TRUE(video.IsFinished());
+        EXPECT_GT(video.GetSoundFramesFed(), before);
+    }
+    EXPECT_EQ(vdpVideo_GetMixer(), nullptr);
 }
 
 // Drawn over the unit square (y down) as one fan of four white vertices, texture coordinates equal
