@@ -5,11 +5,12 @@
 // (testscripts/online_host.lua) creates a match of the network demo dogfight and waits
 // in the lobby; once its lobby hosts, the joiner's (online_join.lua) finds it by quick match and
 // joins. Both lobbies reach InLobby over the game's transport, each machine's voice controller
-// taking the other's player as a talker; the host starts, both play the mission to its end
-// (either end) with one network "State hash", both play again from the debriefing (the host
-// creates the next game, the joiner finds and joins it, both lobbies InLobby again), the joiner
-// leaves, the host cancels and both exit 0 with every pool empty. Neither log holds a password or
-// the server's access key. The match is ranked
+// taking the other's player as a talker and each "microphone" a looped tone ("-voicecapture
+// tone"), whose voice the other machine receives and mixes; the host starts, both play the mission
+// to its end (either end) with one network "State hash", both play again from the debriefing (the
+// host creates the next game, the joiner finds and joins it, both lobbies InLobby again), the
+// joiner leaves, the host cancels and both exit 0 with every pool empty. Neither log holds a
+// password or the server's access key. The match is ranked
 // ("-matchkind ranked"): each machine hands its players' leaderboard rows to the kit at the
 // mission's end and its ranked end sends them, and the rows the server recorded (its
 // --rows-file) are the ones each machine's own statistics table gives.
@@ -45,6 +46,31 @@ constexpr const char* kMissionEnd = "Mission Status - Mission ";
 // Voice: the controller attached to the online lobby, the other machine's player its talker.
 constexpr const char* kVoiceAttached = "meNetworkFlowNode - voice attached to the online lobby";
 constexpr const char* kRemoteTalker = "Register remote talker...success";
+
+// The counts a machine's voice manager logged at its last shutdown: fragments sent, received from
+// the other machine, mixed frames that carried sound; all -1 when none was logged.
+struct VoiceCounts
+{
+    long sent = -1;
+    long received = -1;
+    long heard = -1;
+};
+
+VoiceCounts ReadVoiceCounts(const std::string& output)
+{
+    VoiceCounts counts;
+    const std::string marker = "Voice: ";
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        long sent = 0;
+        long received = 0;
+        long heard = 0;
+        if (std::sscanf(output.c_str() + at + marker.size(), "%ld fragments sent, %ld received, %ld frames heard", &sent,
+                        &received, &heard) == 3)
+            counts = {sent, received, heard};
+    }
+    return counts;
+}
 
 std::string Tail(const std::string& output)
 {
@@ -167,7 +193,7 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
            "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
-           script + " -disablesound" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
+           script + " -disablesound -voicecapture tone" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
            twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
 }
 } // namespace
@@ -299,6 +325,17 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         // The next game's lobby lists each player once (not the cancelled lobby's again).
         EXPECT_EQ(machine->output.find("trying to be added twice"), std::string::npos) << Tail(machine->output);
     }
+    // Voice both ways: each machine sent its tone, and the other took it in and mixed it.
+    const VoiceCounts hostVoice = ReadVoiceCounts(host.output);
+    const VoiceCounts joinerVoice = ReadVoiceCounts(joiner.output);
+    EXPECT_GT(hostVoice.sent, 0);
+    EXPECT_GT(joinerVoice.sent, 0);
+    EXPECT_GT(hostVoice.received, 0) << "the joiner's voice reached the host";
+    EXPECT_GT(joinerVoice.received, 0) << "the host's voice reached the joiner";
+    EXPECT_GT(hostVoice.heard, 0);
+    EXPECT_GT(joinerVoice.heard, 0);
+    EXPECT_LE(hostVoice.received, joinerVoice.sent);
+    EXPECT_LE(joinerVoice.received, hostVoice.sent);
 
     // The leaderboard rows: each machine's ranked end sent a row for each of the two players, in
     // principal-id order (the host's account is the fixture's first, 1000), as its own statistics
