@@ -6,7 +6,8 @@
 -- kit's page shows), waits in the lobby
 -- (4022) until a second player is in, starts it and plays the mission to its end; then by Play
 -- Again it creates the next game, waits for the joiner to come back to it and to leave, and
--- leaves through the network front end.
+-- leaves through the network front end. With "-lobbyonly" it leaves once the joiner has left the
+-- lobby, no game started.
 NewSection("Online host")
 
 local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
@@ -46,6 +47,13 @@ if not WaitForPage(4022, 30) then
 end
 if not WaitFor(function() return Network_GetConnectedPlayerCount() >= 2 end, 120, 0.25) then
     Fail("No second player joined")
+    return
+end
+-- With "-lobbyonly" the run ends in the lobby: the joiner leaves it, then this machine.
+if Environment_DoesArgExist("lobbyonly") then
+    WaitForOthersToLeave(60)
+    Network_Exit()
+    TestPassed("The host created the online game and the joiner reached its lobby")
     return
 end
 -- The joiner takes the game's details before the start.
