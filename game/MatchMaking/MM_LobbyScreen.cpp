@@ -604,7 +604,10 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
         for (uint32_t i = 0; i < players->GetRecordCount(); ++i)
         {
             const int32_t id = std::atoi(players->GetRecordAt(i).GetText(0u));
-            if (id == 0)
+            // The table may still list the players of a lobby since cancelled (back from a
+            // debriefing to the next game): only the lobby's own players are present; the others
+            // come as they join.
+            if (id == 0 || mmLobby_Player(id) == nullptr)
                 continue;
             const int32_t kind = mmLobby_IsHost() ? aiNetwork_AssignTeam(id) : 0;
             present.push_back({id,

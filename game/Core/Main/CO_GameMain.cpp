@@ -26,6 +26,7 @@
 #include "SY_Thread.h"
 #include "Network/Linux/NG_SdlVoiceCapture.h"
 #include "Network/NET_Startup.h"
+#include "Network/Voice/NG_VoiceInput.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_CStr.h"
 #include "Utility/CR_Time.h"
@@ -85,7 +86,7 @@ bool coGameMain_CheckOptions(const enEnvironment& environment)
         "dataroot",   "sync",       "ProjectName", "rtu",
         "frames",     "flow",       "bootlevel",   "autotest",
         "jobWorkers", "inputReplay", "inputRecord", "breakOnAllocation",
-        "tracePoolOverLifetime", "width", "height", "traceEntities", "traceInfantry"};
+        "tracePoolOverLifetime", "width", "height", "traceEntities", "traceInfantry", "voicecapture"};
     for (const char* name : k_valueOptions)
     {
         if (!environment.HasOption(name))
@@ -174,6 +175,17 @@ int32_t coGameMain(int argc, char** argv)
         }
         ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
     }
+    if (const char* source = environment != nullptr ? environment->GetOptionValue("voicecapture") : nullptr)
+    {
+        // A looped sound in place of a microphone, for machines without one.
+        std::string error;
+        if (!ngVoiceInput_UseLoopSource(source, error))
+        {
+            enMain_PrintError("option -voicecapture needs \"tone\" or an 8000 Hz mono 16-bit WAV file, not '%s': %s",
+                              coGameMain_Quote(source).c_str(), error.c_str());
+            return enMain_UsageError;
+        }
+    }
     uint32_t frameLimit = 0;
     if (const char* frames = environment != nullptr ? environment->GetOptionValue("frames") : nullptr)
         coGameMain_ReadWholeNumber(frames, 1, 0xFFFFFFFFul, &frameLimit);
@@ -239,8 +251,12 @@ int32_t coGameMain(int argc, char** argv)
 
     int32_t result = 0;
     {
-        // Voice capture, should a voice manager open it, is SDL2's.
-        ngSdlVoiceCapture_Register();
+        // Voice capture, should a voice manager open it, is SDL2's unless "voicecapture" named
+        // the looped sound it captures.
+        if (const char* source = environment != nullptr ? environment->GetOptionValue("voicecapture") : nullptr)
+            crLog_Info("coGameMain - voice capture from \"%s\", looped\n", coGameMain_Quote(source).c_str());
+        else
+            ngSdlVoiceCapture_Register();
         coGame game(coGameMain_PumpMessages);
         game.SetFrameLimit(frameLimit);
         bool started = game.Startup();

@@ -621,7 +621,7 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
     twScopedTempDir directory;
     const std::string game = twBinaryDir() + "/tarnwing";
     for (const char* option : {"bootlevel", "autotest", "jobWorkers", "inputReplay", "inputRecord", "breakOnAllocation",
-                               "tracePoolOverLifetime", "width", "height", "traceEntities"})
+                               "tracePoolOverLifetime", "width", "height", "traceEntities", "voicecapture"})
     {
         SCOPED_TRACE(option);
         for (const char* tail : {"", " -trace"})
@@ -684,6 +684,22 @@ TEST(MissionOptions, MissingAndMalformedValuesAreUsageErrors)
                       0u)
                 << run.output;
         }
+    }
+    // A voice capture source other than the tone or an 8000 Hz mono 16-bit WAV file is refused in
+    // one line before the game starts.
+    std::ofstream("notes.txt") << "not a sound\n";
+    for (const char* source : {"missing.wav", "notes.txt", "."})
+    {
+        SCOPED_TRACE(source);
+        const GameRun run = RunShell(game + " -voicecapture " + source + " -frames 1");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(CountOf(run.output, "\n"), 1) << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("tarnwing: option -voicecapture needs \"tone\" or an 8000 Hz mono 16-bit WAV "
+                                               "file, not '") +
+                                       source + "': ",
+                                   0),
+                  0u)
+            << run.output;
     }
     const GameRun longName = RunShell(game + " -bootlevel " + std::string(100000, 'n'));
     EXPECT_EQ(longName.status, 2);

@@ -2,7 +2,8 @@
 -- game of the network demo dogfight (the create page 4008: team deathmatch in the mode field 1020,
 -- the map whose mission it is in the map field 1100, both by their UI values), waits in the lobby
 -- (4022) until every expected player is in (two, or the count given by "-lanPlayers <n>", 2 to 16,
--- the host included), starts it and plays the mission to its end; then it leaves through the
+-- the host included), starts it and plays the mission to its end; then by Play Again from the
+-- debriefing it goes back to the lobby, waits for the others to leave it and leaves through the
 -- network front end.
 NewSection("LAN host")
 
@@ -76,6 +77,10 @@ end
 if Network_AreErrorsActive() then
     Network_ResolveErrors(1, 1)
 end
-WaitForOthersToLeave(30)
+-- Play Again: back to the same lobby, which the others leave.
+if not PlayAgain(30) then
+    return
+end
+WaitForOthersToLeave(60)
 Network_Exit()
-TestPassed("The host created the LAN match, started it and played it to its end")
+TestPassed("The host created the LAN match, started it, played it to its end and went back to its lobby")

@@ -1,7 +1,8 @@
 -- LAN match, joining side: in LAN mode a quick match from the multiplayer menu (5003) searches
 -- the LAN (4027) by discovery, with no address of the host, until the game is found (4028), joins
 -- it (Join, 13: 4020, then the lobby 4022), follows the host's start and plays the mission to its
--- end. Losing the host raises an error the lobby's dialog claims: the script resolves it and
+-- end; by Play Again from the debriefing it goes back to the host's lobby and leaves it. Losing
+-- the host raises an error the lobby's dialog claims: the script resolves it and
 -- leaves through the network front end.
 NewSection("LAN join")
 
@@ -53,5 +54,10 @@ if IsInGame() then
     Fail("The match did not end")
     return
 end
+-- Play Again: back to the host's lobby, then this machine leaves it.
+if not PlayAgain(30) then
+    return
+end
+UpdateUIFor(2.0)
 Network_Exit()
-TestPassed("The joiner found the LAN match by discovery, joined it and played it to its end")
+TestPassed("The joiner found the LAN match by discovery, joined it, played it to its end and went back to the lobby")

@@ -49,6 +49,31 @@ function PlayMatch(untilError)
     return not IsInGame()
 end
 
+-- After a match, from the debriefing (4025) by Play Again back to a lobby (4022) within `seconds`:
+-- on the LAN the same lobby; online the next game, which its host creates (4019) and every other
+-- player waits for (4038) and joins once found (4020). A failure is reported (and the network
+-- front end left) before false.
+function PlayAgain(seconds)
+    if not WaitForPage(4025, 30) then
+        Fail("The debriefing was not reached after the match")
+        return false
+    end
+    NetworkUI_ExecuteAction(27)
+    local inLobby = WaitFor(function()
+        local page = NetworkUI_GetCurrentPage()
+        -- Join is enabled once the next game is found.
+        if page == 4038 then
+            NetworkUI_ExecuteAction(13)
+        end
+        return page == 4022 or page == 4040 or page == 4005
+    end, seconds, 0.25)
+    if not inLobby or NetworkUI_GetCurrentPage() ~= 4022 then
+        Fail("Play Again did not lead back to a lobby")
+        return false
+    end
+    return true
+end
+
 -- The host ends the session after the others left it (at most the given seconds): ending it at
 -- once finds a slower machine still leaving its mission, which then reports the host lost.
 function WaitForOthersToLeave(seconds)

@@ -4,8 +4,10 @@
 -- otherwise (the create page 4008: its ranked field 1015, team dogfight in
 -- the mode field 1020, the map whose mission it is in the map field 1100, both by the texts the
 -- kit's page shows), waits in the lobby
--- (4022) until a second player is in, starts it and plays the mission to its end; then it leaves
--- through the network front end.
+-- (4022) until a second player is in, starts it and plays the mission to its end; then by Play
+-- Again it creates the next game, waits for the joiner to come back to it and to leave, and
+-- leaves through the network front end. With "-lobbyonly" it leaves once the joiner has left the
+-- lobby, no game started.
 NewSection("Online host")
 
 local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
@@ -47,6 +49,13 @@ if not WaitFor(function() return Network_GetConnectedPlayerCount() >= 2 end, 120
     Fail("No second player joined")
     return
 end
+-- With "-lobbyonly" the run ends in the lobby: the joiner leaves it, then this machine.
+if Environment_DoesArgExist("lobbyonly") then
+    WaitForOthersToLeave(60)
+    Network_Exit()
+    TestPassed("The host created the online game and the joiner reached its lobby")
+    return
+end
 -- The joiner takes the game's details before the start.
 UpdateUIFor(1.5)
 if not NetworkUI_StartGame() then
@@ -70,6 +79,14 @@ end
 if Network_AreErrorsActive() then
     Network_ResolveErrors(1, 1)
 end
-WaitForOthersToLeave(30)
+-- Play Again: this machine creates the next game, the joiner joins it, then leaves.
+if not PlayAgain(60) then
+    return
+end
+if not WaitFor(function() return Network_GetConnectedPlayerCount() >= 2 end, 120, 0.25) then
+    Fail("The joiner did not come back to the next game")
+    return
+end
+WaitForOthersToLeave(60)
 Network_Exit()
-TestPassed("The host created the online match, started it and played it to its end")
+TestPassed("The host created the online match, started it, played it to its end and hosted the next")

@@ -863,6 +863,7 @@ void ngOstrelLobby::RegisterLocalUrl(uint16_t localPort)
     {
         publicUrl.SetCVConnectionID(pid);
         publicUrl.SetType(2);
+        ngPrintf("RegisterLocalUrl() %s\n", publicUrl.CStr());
         m_kit->RegisterLocalUrl(publicUrl);
     }
     for (const std::string& address : m_kit->GetLocalAddresses())
@@ -873,6 +874,7 @@ void ngOstrelLobby::RegisterLocalUrl(uint16_t localPort)
         local.SetPort(localPort);
         local.SetCVConnectionID(pid);
         local.SetType(1);
+        ngPrintf("RegisterLocalUrl() %s\n", local.CStr());
         m_kit->RegisterLocalUrl(local);
     }
 }

@@ -103,6 +103,8 @@ bool ngLinuxVoiceManager::Shutdown()
 {
     if (m_initialised)
     {
+        crLog_Info("Voice: %u fragments sent, %u received, %u frames heard\n", m_fragmentsSent, m_fragmentsReceived,
+                   m_framesHeard);
         const uint32_t user = 0;
         if (m_localTalker.registered)
             UnregisterLocalTalker(&user);
@@ -217,6 +219,7 @@ bool ngLinuxVoiceManager::OnReceiveVoiceFragment(const ngVoiceFragment& fragment
         return false;
     }
     talker->talkTimeLeft = kTalkTime;
+    ++m_fragmentsReceived;
     m_mixBin.Receive(talker->channel, fragment);
     return false;
 }
@@ -399,6 +402,12 @@ void ngLinuxVoiceManager::MixReceivedVoice()
     }
     if (!m_mixBin.Mix(listeners, outputs) || outputs[0].sampleCount == 0)
         return;
+    for (int32_t i = 0; i < ngVoiceFrameSamples; ++i)
+        if (outputs[0].samples[i] != 0)
+        {
+            ++m_framesHeard;
+            break;
+        }
     if (m_playbackRing.Write(outputs[0].samples, FrameBytes) && m_ringListener)
         m_ringListener(m_ringUser, outputs[0].samples, ngVoiceFrameSamples);
 }

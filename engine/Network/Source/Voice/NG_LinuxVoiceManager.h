@@ -115,8 +115,11 @@ public:
     ngLinuxVoiceInput& GetInput() { return m_input; }
     bool IsSuspended() const { return m_suspended; }
     ngSpeechEncoder* GetEncoder() const { return m_encoder; }
-    // Fragments sent since construction.
+    // Fragments sent since construction; remote talkers' fragments taken into the mix; mixed
+    // frames that carried sound.
     uint32_t GetFragmentsSent() const { return m_fragmentsSent; }
+    uint32_t GetFragmentsReceived() const { return m_fragmentsReceived; }
+    uint32_t GetFramesHeard() const { return m_framesHeard; }
 
     // The microphone default every manager starts its local talker with.
     static bool GetMicrophoneDefault();
@@ -147,4 +150,6 @@ private:
     void* m_sendUser = nullptr;
     int32_t m_lastPlayed = 0;
     uint32_t m_fragmentsSent = 0;
+    uint32_t m_fragmentsReceived = 0;
+    uint32_t m_framesHeard = 0;
 };

@@ -2,12 +2,16 @@
 
 #include "Tracing/CR_Log.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
 ngVoiceCaptureMaker s_maker = nullptr;
+// The loop source's samples, for the maker that loops them.
+std::vector<int16_t> s_loopSamples;
 
 uint32_t Read32(const uint8_t* p)
 {
@@ -256,4 +260,130 @@ void ngVoiceWavCapture::Capture(uint32_t count)
         m_ring.Write(block, n);
         count -= n;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loop capture
+
+namespace
+{
+constexpr uint32_t k_loopRate = 8000;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<ngVoiceCaptureDevice> MakeLoopCapture()
+{
+    return std::make_unique<ngVoiceLoopCapture>(s_loopSamples);
+}
+}  // namespace
+
+ngVoiceLoopCapture::ngVoiceLoopCapture(std::vector<int16_t> samples, Clock clock)
+    : m_samples(std::move(samples)), m_clock(clock != nullptr ? clock : &SteadySeconds)
+{
+}
+
+bool ngVoiceLoopCapture::Open()
+{
+    if (m_samples.empty())
+        return false;
+    if (m_open)
+        return true;
+    m_ring.Reset();
+    m_start = m_clock();
+    m_captured = 0;
+    m_next = 0;
+    m_open = true;
+    return true;
+}
+
+void ngVoiceLoopCapture::GetCaps(int32_t& flags, int32_t& formats, int32_t& channels) const
+{
+    flags = 0;
+    formats = 1;
+    channels = 1;
+}
+
+void ngVoiceLoopCapture::Advance()
+{
+    const double elapsed = m_clock() - m_start;
+    // A thousandth of a sample's grace keeps whole counts whole against the clock's rounding.
+    const uint64_t due = elapsed > 0.0 ? uint64_t(elapsed * k_loopRate + 1e-3) : 0;
+    if (due <= m_captured)
+        return;
+    uint64_t pending = due - m_captured;
+    if (pending > maxCatchUp)
+    {
+        // The samples of a longer gap are gone, the loop's place moving on past them.
+        m_next = size_t((m_next + (pending - maxCatchUp)) % m_samples.size());
+        m_captured += pending - maxCatchUp;
+        pending = maxCatchUp;
+    }
+    int16_t block[256];
+    while (pending > 0)
+    {
+        const uint32_t n = pending < 256 ? uint32_t(pending) : 256u;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            block[i] = m_samples[m_next];
+            m_next = (m_next + 1) % m_samples.size();
+        }
+        m_ring.Write(block, n);
+        m_captured += n;
+        pending -= n;
+    }
+}
+
+bool ngVoiceLoopCapture::GetReadPosition(uint32_t& position)
+{
+    if (!m_open)
+        return false;
+    Advance();
+    position = m_ring.GetPosition();
+    return true;
+}
+
+bool ngVoiceLoopCapture::Copy(uint32_t offset, uint8_t* destination, uint32_t length, uint32_t& result)
+{
+    if (!m_open)
+    {
+        result = 1;
+        return false;
+    }
+    m_ring.Copy(offset, destination, length);
+    result = 0;
+    return true;
+}
+
+std::vector<int16_t> ngVoiceTone_Make()
+{
+    // The silence outlasts the activity detector's half second of hangover.
+    constexpr uint32_t sound = k_loopRate / 2;
+    std::vector<int16_t> samples(k_loopRate * 12 / 10, 0);
+    const double pi = std::acos(-1.0);
+    for (uint32_t i = 0; i < sound; ++i)
+    {
+        const double envelope = std::sin(pi * double(i) / double(sound));
+        samples[i] = int16_t(std::lround(9000.0 * envelope * std::sin(2.0 * pi * 440.0 * double(i) / k_loopRate)));
+    }
+    return samples;
+}
+
+bool ngVoiceInput_UseLoopSource(const std::string& source, std::string& error)
+{
+    std::vector<int16_t> samples;
+    if (source == "tone")
+        samples = ngVoiceTone_Make();
+    else if (!ngVoiceWav_Load(source, samples, error))
+        return false;
+    else if (samples.empty())
+    {
+        error = "the file holds no samples";
+        return false;
+    }
+    s_loopSamples = std::move(samples);
+    ngVoiceInput_SetDeviceMaker(&MakeLoopCapture);
+    return true;
 }

@@ -108,3 +108,45 @@ private:
     bool m_missing = false;
     bool m_readFails = false;
 };
+
+// A microphone for machines without one: a loop of samples (a WAV file's, or the generated tone)
+// captured at 8000 samples a second as its clock runs, the way a device fills its buffer. A reader
+// that falls behind loses the oldest samples, as with a device. The clock (seconds) is replaceable
+// for the tests; by default the steady clock.
+class ngVoiceLoopCapture : public ngVoiceCaptureDevice
+{
+public:
+    using Clock = double (*)();
+    explicit ngVoiceLoopCapture(std::vector<int16_t> samples, Clock clock = nullptr);
+
+    bool Open() override;
+    void Close() override { m_open = false; }
+    void GetCaps(int32_t& flags, int32_t& formats, int32_t& channels) const override;
+    bool GetReadPosition(uint32_t& position) override;
+    bool Copy(uint32_t offset, uint8_t* destination, uint32_t length, uint32_t& result) override;
+
+    // The samples captured since the device opened.
+    uint64_t GetCaptured() const { return m_captured; }
+    // At most this many samples are written at once: the rest of a longer gap is lost.
+    static constexpr uint32_t maxCatchUp = 3000;
+
+private:
+    void Advance();
+
+    std::vector<int16_t> m_samples;
+    Clock m_clock;
+    ngVoiceCaptureRing m_ring;
+    double m_start = 0.0;
+    uint64_t m_captured = 0;
+    size_t m_next = 0;
+    bool m_open = false;
+};
+
+// The generated "microphone" tone: spurts of speech-loud sound (a 440 Hz tone rising and falling
+// in loudness, 0.5 s) with 0.7 s of silence between them, 1.2 s a loop.
+std::vector<int16_t> ngVoiceTone_Make();
+
+// Makes the capture source of this process's voice managers "tone" (the generated tone) or the
+// WAV file at the path, looped. False with the reason when the file cannot be used (the device
+// maker then stays as it was).
+bool ngVoiceInput_UseLoopSource(const std::string& source, std::string& error);

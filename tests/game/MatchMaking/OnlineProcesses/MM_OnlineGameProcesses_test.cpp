@@ -5,9 +5,12 @@
 // (testscripts/online_host.lua) creates a match of the network demo dogfight and waits
 // in the lobby; once its lobby hosts, the joiner's (online_join.lua) finds it by quick match and
 // joins. Both lobbies reach InLobby over the game's transport, each machine's voice controller
-// taking the other's player as a talker; the host starts, both play the mission to its end (either
-// end) with one network "State hash", their lobbies are cancelled and both exit 0 with every pool
-// empty. Neither log holds a password or the server's access key. The match is ranked
+// taking the other's player as a talker and each "microphone" a looped tone ("-voicecapture
+// tone"), whose voice the other machine receives and mixes; the host starts, both play the mission
+// to its end (either end) with one network "State hash", both play again from the debriefing (the
+// host creates the next game, the joiner finds and joins it, both lobbies InLobby again), the
+// joiner leaves, the host cancels and both exit 0 with every pool empty. Neither log holds a
+// password or the server's access key. The match is ranked
 // ("-matchkind ranked"): each machine hands its players' leaderboard rows to the kit at the
 // mission's end and its ranked end sends them, and the rows the server recorded (its
 // --rows-file) are the ones each machine's own statistics table gives.
@@ -43,6 +46,31 @@ constexpr const char* kMissionEnd = "Mission Status - Mission ";
 // Voice: the controller attached to the online lobby, the other machine's player its talker.
 constexpr const char* kVoiceAttached = "meNetworkFlowNode - voice attached to the online lobby";
 constexpr const char* kRemoteTalker = "Register remote talker...success";
+
+// The counts a machine's voice manager logged at its last shutdown: fragments sent, received from
+// the other machine, mixed frames that carried sound; all -1 when none was logged.
+struct VoiceCounts
+{
+    long sent = -1;
+    long received = -1;
+    long heard = -1;
+};
+
+VoiceCounts ReadVoiceCounts(const std::string& output)
+{
+    VoiceCounts counts;
+    const std::string marker = "Voice: ";
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        long sent = 0;
+        long received = 0;
+        long heard = 0;
+        if (std::sscanf(output.c_str() + at + marker.size(), "%ld fragments sent, %ld received, %ld frames heard", &sent,
+                        &received, &heard) == 3)
+            counts = {sent, received, heard};
+    }
+    return counts;
+}
 
 std::string Tail(const std::string& output)
 {
@@ -165,7 +193,7 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
            "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
-           script + " -disablesound" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
+           script + " -disablesound -voicecapture tone" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
            twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
 }
 } // namespace
@@ -227,10 +255,11 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     const Machine joiner = ReadMachine("joiner");
     ASSERT_EQ(host.status, "0\n") << Tail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
-    EXPECT_NE(host.report.find("The host created the online match, started it and played it to its end"),
+    EXPECT_NE(host.report.find("The host created the online match, started it, played it to its end and hosted the next"),
               std::string::npos)
         << Tail(host.report) << Tail(host.output);
-    EXPECT_NE(joiner.report.find("The joiner found the online match by quick match, joined it and played it to its end"),
+    EXPECT_NE(joiner.report.find(
+                  "The joiner found the online match by quick match, joined it, played it to its end and joined the next"),
               std::string::npos)
         << Tail(joiner.report) << Tail(joiner.output);
     const std::string transition = "ngOstrelLobby performing state transition ngLobbyState_";
@@ -242,6 +271,11 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
                                          "meInGameFlowNode - loading mission <mp_demo_dogfight>",
                                          kMissionEnd, "State hash: ",
                                          transition + "GamePlaying => ngLobbyState_CancelLobby",
+                                         transition + "CancelLobby => ngLobbyState_Initialised",
+                                         // Play Again: the next game, created from the debriefing.
+                                         transition + "Initialised => ngLobbyState_CreatingGame",
+                                         transition + "CreatingGame => ngLobbyState_InLobby", kRemoteTalker,
+                                         transition + "InLobby => ngLobbyState_CancelLobby",
                                          transition + "CancelLobby => ngLobbyState_Initialised", "coGameMain - shut down"}),
               "")
         << Tail(host.output);
@@ -259,7 +293,22 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
                                            "meInGameFlowNode - loading mission <mp_demo_dogfight>",
                                            kMissionEnd, "State hash: ",
                                            transition + "GamePlaying => ngLobbyState_CancelLobby",
+                                           // Play Again: the host's next game, found and joined.
+                                           transition + "Initialised => ngLobbyState_Connecting",
+                                           transition + "Connecting => ngLobbyState_RetrievingGameInfo",
+                                           transition + "RetrievingGameInfo => ngLobbyState_InLobby",
+                                           transition + "InLobby => ngLobbyState_CancelLobby",
                                            "coGameMain - shut down"}),
+              "")
+        << Tail(joiner.output);
+    // Play Again from each debriefing (the match's lobby cancelled by the first machine to press
+    // it): the host to its creating page, the joiner to its wait for the next game, then its join.
+    EXPECT_EQ(FirstMissing(host.output, {"State hash: ", "Executed action 27, with result 1", "Queue page CreatingGame",
+                                         transition + "CreatingGame => ngLobbyState_InLobby"}),
+              "")
+        << Tail(host.output);
+    EXPECT_EQ(FirstMissing(joiner.output, {"State hash: ", "Executed action 27, with result 1", "Queue page PlayAgainJoin",
+                                           "Queue page JoiningGame", transition + "RetrievingGameInfo => ngLobbyState_InLobby"}),
               "")
         << Tail(joiner.output);
     // One match: the same network hash on both.
@@ -273,7 +322,20 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         EXPECT_EQ(machine->output.find(kAccessKey), std::string::npos) << "nor the server's access key";
         EXPECT_EQ(twLeftInAPool(machine->output), "") << Tail(machine->output);
         EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << Tail(machine->output);
+        // The next game's lobby lists each player once (not the cancelled lobby's again).
+        EXPECT_EQ(machine->output.find("trying to be added twice"), std::string::npos) << Tail(machine->output);
     }
+    // Voice both ways: each machine sent its tone, and the other took it in and mixed it.
+    const VoiceCounts hostVoice = ReadVoiceCounts(host.output);
+    const VoiceCounts joinerVoice = ReadVoiceCounts(joiner.output);
+    EXPECT_GT(hostVoice.sent, 0);
+    EXPECT_GT(joinerVoice.sent, 0);
+    EXPECT_GT(hostVoice.received, 0) << "the joiner's voice reached the host";
+    EXPECT_GT(joinerVoice.received, 0) << "the host's voice reached the joiner";
+    EXPECT_GT(hostVoice.heard, 0);
+    EXPECT_GT(joinerVoice.heard, 0);
+    EXPECT_LE(hostVoice.received, joinerVoice.sent);
+    EXPECT_LE(joinerVoice.received, hostVoice.sent);
 
     // The leaderboard rows: each machine's ranked end sent a row for each of the two players, in
     // principal-id order (the host's account is the fixture's first, 1000), as its own statistics

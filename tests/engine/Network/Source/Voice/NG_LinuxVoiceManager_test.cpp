@@ -290,7 +290,9 @@ TEST_F(VoiceManagerTest, FragmentsToThePlaybackRing)
     }
     ASSERT_TRUE(m_manager->RegisterRemoteTalker(&remote));
     EXPECT_FALSE(m_manager->IsRemoteTalkerTalking(&remote, &kUser0));
+    EXPECT_EQ(m_manager->GetFragmentsReceived(), 0u) << "a fragment of no talker is not counted";
     m_manager->OnReceiveVoiceFragment(fragment);
+    EXPECT_EQ(m_manager->GetFragmentsReceived(), 1u);
     EXPECT_TRUE(m_manager->IsRemoteTalkerTalking(&remote, &kUser0));
     EXPECT_EQ(m_manager->GetMixBin().GetChannel(0).count, 1);
     // Half a second later the frame is mixed into the ring and the update plays from it.
@@ -299,6 +301,11 @@ TEST_F(VoiceManagerTest, FragmentsToThePlaybackRing)
     m_manager->Update(0.25f);
     ASSERT_EQ(ring.size(), 1u);
     EXPECT_FALSE(m_manager->IsRemoteTalkerTalking(&remote, &kUser0));
+    // A mixed frame that carries sound is heard.
+    bool sound = false;
+    for (int16_t sample : ring[0])
+        sound = sound || sample != 0;
+    EXPECT_EQ(m_manager->GetFramesHeard(), sound ? 1u : 0u);
 
     // How much an update plays: seconds x 8000 samples, at most a frame; an empty ring plays
     // silence.
@@ -340,6 +347,11 @@ TEST_F(VoiceManagerTest, FragmentsToThePlaybackRing)
     m_manager->MixReceivedVoice();
     EXPECT_EQ(m_manager->GetMixBin().GetDecodedFrames(), decoded + 1);
     EXPECT_EQ(playback.GetUsed(), 0u);
+    EXPECT_EQ(m_manager->GetFragmentsReceived(), 3u);
+    // The counts are logged as the manager shuts down.
+    twLogCapture log;
+    m_manager->Shutdown();
+    EXPECT_NE(log.Text().find("Voice: 0 fragments sent, 3 received, "), std::string::npos) << log.Text();
 }
 
 TEST_F(VoiceManagerTest, LifecycleKeepsRegistrations)
