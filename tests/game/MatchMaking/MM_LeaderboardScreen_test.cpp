@@ -24,7 +24,7 @@
 
 namespace
 {
-TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
+TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSecondsOfTheRowsMinutes)
 {
     struct Case
     {
@@ -38,6 +38,16 @@ TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
         mmLeaderboardScreen::FormatFlyingTime(c.seconds, text, sizeof(text));
         EXPECT_STREQ(text, c.text) << c.seconds;
     }
+    // The rows carry whole minutes: the cell's minutes are shown with zero seconds.
+    struct Cell
+    {
+        const char* cell;
+        uint32_t seconds;
+    };
+    for (const Cell& c : {Cell{"3", 180}, Cell{"62", 3720}, Cell{"3.00", 180}, Cell{"2.9", 120}, Cell{"0", 0},
+                          Cell{"", 0}, Cell{"N\\A", 0}, Cell{"-3", 0}, Cell{"nan", 0}, Cell{"1e30", 4294967280u}})
+        EXPECT_EQ(mmLeaderboardScreen::FlyingSecondsOfCell(c.cell), c.seconds) << c.cell;
+    EXPECT_EQ(mmLeaderboardScreen::FlyingSecondsOfCell(nullptr), 0u);
     EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(0), "IDS_total");
     EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(7), "all_rocket_pack2");
     EXPECT_EQ(mmLeaderboardScreen::GetPlaneClassKey(8), nullptr);
@@ -47,7 +57,7 @@ TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
 class LeaderboardScreenTest : public ::testing::Test
 {
 protected:
-    // The source's cells of player p: class c's kills, deaths, assists and seconds are
+    // The source's cells of player p: class c's kills, deaths, assists and minutes are
     // 100c + 10p + 1 ... + 4.
     static constexpr uint32_t kSourceColumns = 37;
 
@@ -168,7 +178,7 @@ TEST_F(LeaderboardScreenTest, ThePlaneClassChoosesTheColumns)
     EXPECT_EQ(ColumnNames(mmLeaderboardScreen::kTable),
               (std::vector<std::string>{"ID", "ElementStatus", "Name", "Rank", "Kills", "Deaths", "Assists", "TimeFlying"}));
     EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 1),
-              (std::vector<std::string>{"2", "0", "pilot1", "2", "11", "12", "13", "0:14"}));
+              (std::vector<std::string>{"2", "0", "pilot1", "2", "11", "12", "13", "14:00"}));
 
     for (int32_t step = 0; step < 3; ++step)
         m_screen.StepPlaneClass(true);
@@ -180,7 +190,7 @@ TEST_F(LeaderboardScreenTest, ThePlaneClassChoosesTheColumns)
     // Column 16 of the copy holds class 3's kills.
     EXPECT_STREQ(Table("Stats12")->GetRecordAt(0).GetText(uint32_t(16)), "301");
     EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 0),
-              (std::vector<std::string>{"1", "0", "pilot0", "1", "1000", "301", "302", "303", "5:04"}));
+              (std::vector<std::string>{"1", "0", "pilot0", "1", "1000", "301", "302", "303", "304:00"}));
 }
 
 // Leaderboards outside 11 to 41 fill only the first four columns; a row shorter than the columns
