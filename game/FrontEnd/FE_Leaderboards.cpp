@@ -81,6 +81,9 @@ void muloLeaderboard_DefineLeaderboards()
         manager->AddLeaderboard(leaderboard);
     }
     crLog_Info("muloLeaderboard - %d leaderboard(s) defined\n", int(manager->GetLeaderboardCount()));
+    if (ngUiLeaderboardManager::IsOnline())
+        crLog_Info("muloLeaderboard - online, the kit's current leaderboard is %d\n",
+                   int(manager->GetCurrentLeaderboardID()));
 }
 
 void muloLeaderboard_ReleaseLeaderboards()
@@ -108,6 +111,11 @@ std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float ass
             row.push_back(match ? value : 0.0f);
     }
     return row;
+}
+
+int32_t muloLeaderboard_ModeLeaderboardId(int32_t gameMode)
+{
+    return gameMode >= 0 && gameMode < feLeaderboards_Count ? 11 + 10 * gameMode : 0;
 }
 
 uint32_t muloLeaderboard_PlayTimeMinutes(double seconds)

@@ -33,6 +33,9 @@ void muloLeaderboard_ReleaseLeaderboards();
 // "all_rocket_pack2") the same four when the match's pack is that one (any case), else zeros.
 std::vector<float> muloLeaderboard_BuildRow(float kills, float deaths, float assists, float secondsFlying,
                                             const char* planePack);
+// The leaderboard of a network game mode: modes 0 to 3 (dogfight, team dogfight, survivor, team
+// survivor) have 11, 21, 31 and 41; any other mode none (0).
+int32_t muloLeaderboard_ModeLeaderboardId(int32_t gameMode);
 // The game's play time the kit sends with its end: whole minutes of the seconds played, rounded
 // up (0 for a time that is not a positive number).
 uint32_t muloLeaderboard_PlayTimeMinutes(double seconds);

@@ -151,6 +151,15 @@ const char* mmLeaderboardScreen::GetPlaneClassKey(int32_t planeClass)
     return planeClass >= 0 && planeClass < kPlaneClassCount ? k_planeClassKeys[planeClass] : nullptr;
 }
 
+uint32_t mmLeaderboardScreen::FlyingSecondsOfCell(const char* cell)
+{
+    const double minutes = cell != nullptr ? std::strtod(cell, nullptr) : 0.0;
+    if (!(minutes >= 1.0))
+        return 0;
+    constexpr uint32_t largest = UINT32_MAX / 60u;
+    return minutes >= double(largest) ? largest * 60u : uint32_t(minutes) * 60u;
+}
+
 void mmLeaderboardScreen::FormatFlyingTime(uint32_t seconds, char* out, size_t capacity)
 {
     std::snprintf(out, capacity, "%d:%02d", int32_t(seconds / 60u), int32_t(seconds % 60u));
@@ -295,7 +304,7 @@ void mmLeaderboardScreen::BuildTable(int32_t pageId, int32_t leaderboardId)
             const fwDataDefinition* definition = from.GetDataDefinition();
             char time[32] = "";
             if (definition != nullptr && base + 3 < definition->GetFieldCount())
-                FormatFlyingTime(uint32_t(std::strtoul(Cell(from, base + 3), nullptr, 10)), time, sizeof(time));
+                FormatFlyingTime(FlyingSecondsOfCell(Cell(from, base + 3)), time, sizeof(time));
             cells[at++] = time;
         }
         fwRecordItem record = table->AddRecord();

@@ -33,6 +33,11 @@ public:
     static const char* GetPlaneClassKey(int32_t planeClass);
     // "%d:%02d" of the minutes and seconds.
     static void FormatFlyingTime(uint32_t seconds, char* out, size_t capacity);
+    // The seconds of a flying-time cell: the game's rows carry whole minutes (what the server
+    // keeps and its statistics pages show), so a cell of 3 is 180 s, shown "3:00". A fraction
+    // is dropped; a cell that is no number or below one minute is 0; a huge one stops at the
+    // largest whole minute.
+    static uint32_t FlyingSecondsOfCell(const char* cell);
 
     int32_t GetPlaneClass() const { return m_planeClass; }
     // The next or previous class (wrapping), the table built again and the page-updated signal.

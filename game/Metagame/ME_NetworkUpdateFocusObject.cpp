@@ -42,7 +42,6 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
     ngOstrelLobby::SetServerSettings(m_node->GetServerSettings());
-    muloLeaderboard_DefineLeaderboards();
     // Online with a server named, the online lobby is made ready now: it makes the kit's online
     // UI host (Embrin) from the server settings, and the network UI runs the kit's flow.
     // Otherwise the multiplayer menus run the local-network flow. The pool configurations remake
@@ -57,6 +56,9 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
         lobby->Initialise(0);
         lobby->Update();
     }
+    // Once the online lobby is ready (its kit binding made), so that the kit knows the four
+    // leaderboards, their columns and the current one; before the network UI manager.
+    muloLeaderboard_DefineLeaderboards();
     const bool kitFlow = lobby != nullptr && lobby->GetKit().GetHost() != nullptr;
     ngUiManager* ui = ngUiManager::CreateInstance();
     if (kitFlow)

@@ -222,13 +222,7 @@ void aiMission::Complete(int32_t grantRewards)
     crLog_Info("Mission Status - Mission Complete!\n");
     meGameState* state = meGameState::GetInstance();
     if (network)
-    {
-        // A game outside the local network writes its players' leaderboard rows (once per game:
-        // the in-game flow's end may have written them).
-        if (state != nullptr && !state->NetworkLANMode)
-            if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
-                muloLeaderboard_SubmitGameResults(*statistics);
-    }
+        SubmitNetworkGameResults();
     else if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
     {
         const coMemoryPoolScope scope(coMemoryPoolType_GlobalMetagame);
@@ -260,6 +254,16 @@ void aiMission::BeginFail()
     SetMetaValue("feLastMissionStatus", "Failed");
 }
 
+void aiMission::SubmitNetworkGameResults()
+{
+    // A game outside the local network writes its players' leaderboard rows (once per game: the
+    // in-game flow's end may have written them).
+    meGameState* state = meGameState::GetInstance();
+    if (state != nullptr && !state->NetworkLANMode)
+        if (meStatisticsCollector* statistics = state->GetStatisticsCollector())
+            muloLeaderboard_SubmitGameResults(*statistics);
+}
+
 void aiMission::Fail(const char* reason)
 {
     if (m_status == aiMissionStatus_Failed)
@@ -287,6 +291,8 @@ void aiMission::Fail(const char* reason)
 
 void aiMission::FinishFailedNetworkMatch()
 {
+    // Its statistics synced, the failed match writes its rows as a completed one does.
+    SubmitNetworkGameResults();
     m_status = aiMissionStatus_Failed;
     if (meGameState* state = meGameState::GetInstance())
         state->SetMissionEndState(aiMissionEndState_Left);

@@ -109,6 +109,9 @@ public:
     bool respawnPossible = true;
 
 private:
+    // A network game outside the local network hands its players' leaderboard rows on, once per
+    // game, whichever end (completed, failed once synced, the in-game flow's quit) comes first.
+    void SubmitNetworkGameResults();
     int32_t m_status = aiMissionStatus_Running;
     double m_missionTime = 0.0;
     bool m_recyclerFlag = false;

@@ -20,6 +20,7 @@
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Trace.h"
@@ -135,6 +136,14 @@ void aiNetworkController::ApplyEntityControl(int32_t entityId, bool movedToPlaye
         }
         if (meStatisticsDatabase* statistics = meStatisticsDatabase::GetInstance())
             statistics->SetPlayerEntity(int32_t(playerIndex), entityId);
+        // The slot's statistics follow the aircraft it flies now, on every machine (its kills,
+        // deaths and flying time are counted on that entity from here on).
+        if (meStatisticsCollector* collector = meGameState::GetStatistics())
+        {
+            collector->RegisterPlayer(int32_t(playerIndex), entityId, int32_t(entity->team));
+            ngPrintf("aiNetworkController: the statistics of slot %d follow entity %d\n", int(playerIndex),
+                     int(entityId));
+        }
         return;
     }
     entity->aiPlacement::SetStatus(aiPlacementStatus_Inactive);

@@ -374,11 +374,18 @@ void muloLeaderboard_SubmitGameResults(meStatisticsCollector& collector)
     // The manager keeps the rows past the mission, whose pools go with it (a row left in the game
     // pool made its destruction fail and freed out of order later).
     coMemoryPoolScope global(coMemoryPoolType_Global);
-    const int32_t rows = muloLeaderboard_WriteGameRows(collector, muloLeaderboard_ReadGame());
+    const muloLeaderboardGame game = muloLeaderboard_ReadGame();
+    // The results the debriefing fetches come from the kit's current leaderboard: the mode's.
+    const int32_t leaderboard = muloLeaderboard_ModeLeaderboardId(game.mode);
+    ngUiLeaderboardManager* manager = ngUiLeaderboardManager::GetInstance();
+    if (manager->SelectById(leaderboard))
+        crLog_Info("muloLeaderboard - game mode %d: leaderboard %d asked, %d current for the game's results\n",
+                   int(game.mode), int(leaderboard), int(manager->GetCurrentLeaderboardID()));
+    const int32_t rows = muloLeaderboard_WriteGameRows(collector, game);
     crLog_Info("muloLeaderboard - %d row(s) handed to the leaderboard manager at the game's end\n", rows);
     // The kit sends the play time with the game's end (a game-over end follows the rows).
     const aiMission* mission = aiMission::GetInstance();
     const uint32_t minutes = muloLeaderboard_PlayTimeMinutes(mission != nullptr ? mission->GetMissionTime() : 0.0);
-    if (ngUiLeaderboardManager::GetInstance()->ReportPlayTime(minutes))
+    if (manager->ReportPlayTime(minutes))
         crLog_Info("muloLeaderboard - play time %u minute(s) reported\n", unsigned(minutes));
 }

@@ -296,6 +296,15 @@ TEST(feLeaderboards, ThePerformanceValueFollowsTheGameMode)
         EXPECT_FLOAT_EQ(muloLeaderboard_PerformanceValue(c.mode, c.kills, c.deaths, c.target, c.rounds), c.value)
             << "mode " << c.mode << " target " << c.target << " rounds " << c.rounds;
 }
+
+// Each mode's results come from its own leaderboard; a mode without one names none.
+TEST(feLeaderboards, EachGameModeHasItsLeaderboard)
+{
+    for (const auto& [mode, id] : std::vector<std::pair<int32_t, int32_t>>{
+             {0, 11}, {1, 21}, {2, 31}, {3, 41}, {4, 0}, {6, 0}, {-1, 0}})
+        EXPECT_EQ(muloLeaderboard_ModeLeaderboardId(mode), id) << "mode " << mode;
+}
+
 TEST(feLeaderboards, ThePlayTimeIsWholeMinutesRoundedUp)
 {
     struct Case

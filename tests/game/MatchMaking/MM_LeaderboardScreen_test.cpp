@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +23,22 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Localisation/CR_StringTable.h"
+#include "StandardGame/UI/SG_Quillane.h"
+#include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "UI/Stage/QLN_Stage.h"
+#include "Utility/UTL_LinearAllocator.h"
+#include "kit/Core/Core.h"
+#include "kit/Services/CVLobbyBinding.h"
 
 namespace
 {
-TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
+TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSecondsOfTheRowsMinutes)
 {
     struct Case
     {
@@ -38,6 +52,16 @@ TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
         mmLeaderboardScreen::FormatFlyingTime(c.seconds, text, sizeof(text));
         EXPECT_STREQ(text, c.text) << c.seconds;
     }
+    // The rows carry whole minutes: the cell's minutes are shown with zero seconds.
+    struct Cell
+    {
+        const char* cell;
+        uint32_t seconds;
+    };
+    for (const Cell& c : {Cell{"3", 180}, Cell{"62", 3720}, Cell{"3.00", 180}, Cell{"2.9", 120}, Cell{"0", 0},
+                          Cell{"", 0}, Cell{"N\\A", 0}, Cell{"-3", 0}, Cell{"nan", 0}, Cell{"1e30", 4294967280u}})
+        EXPECT_EQ(mmLeaderboardScreen::FlyingSecondsOfCell(c.cell), c.seconds) << c.cell;
+    EXPECT_EQ(mmLeaderboardScreen::FlyingSecondsOfCell(nullptr), 0u);
     EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(0), "IDS_total");
     EXPECT_STREQ(mmLeaderboardScreen::GetPlaneClassKey(7), "all_rocket_pack2");
     EXPECT_EQ(mmLeaderboardScreen::GetPlaneClassKey(8), nullptr);
@@ -47,7 +71,7 @@ TEST(mmLeaderboardScreen, FlyingTimeIsMinutesAndSeconds)
 class LeaderboardScreenTest : public ::testing::Test
 {
 protected:
-    // The source's cells of player p: class c's kills, deaths, assists and seconds are
+    // The source's cells of player p: class c's kills, deaths, assists and minutes are
     // 100c + 10p + 1 ... + 4.
     static constexpr uint32_t kSourceColumns = 37;
 
@@ -168,7 +192,7 @@ TEST_F(LeaderboardScreenTest, ThePlaneClassChoosesTheColumns)
     EXPECT_EQ(ColumnNames(mmLeaderboardScreen::kTable),
               (std::vector<std::string>{"ID", "ElementStatus", "Name", "Rank", "Kills", "Deaths", "Assists", "TimeFlying"}));
     EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 1),
-              (std::vector<std::string>{"2", "0", "pilot1", "2", "11", "12", "13", "0:14"}));
+              (std::vector<std::string>{"2", "0", "pilot1", "2", "11", "12", "13", "14:00"}));
 
     for (int32_t step = 0; step < 3; ++step)
         m_screen.StepPlaneClass(true);
@@ -180,7 +204,7 @@ TEST_F(LeaderboardScreenTest, ThePlaneClassChoosesTheColumns)
     // Column 16 of the copy holds class 3's kills.
     EXPECT_STREQ(Table("Stats12")->GetRecordAt(0).GetText(uint32_t(16)), "301");
     EXPECT_EQ(Record(mmLeaderboardScreen::kTable, 0),
-              (std::vector<std::string>{"1", "0", "pilot0", "1", "1000", "301", "302", "303", "5:04"}));
+              (std::vector<std::string>{"1", "0", "pilot0", "1", "1000", "301", "302", "303", "304:00"}));
 }
 
 // Leaderboards outside 11 to 41 fill only the first four columns; a row shorter than the columns
@@ -296,3 +320,197 @@ TEST_F(LeaderboardScreenTest, TheNetworkUIsPageAndItsBusyState)
     m_screen.UnregisterScriptFunctions(4044);
 }
 } // namespace
+
+namespace
+{
+// The English texts of the front end and the network UI, as the movie's "getLocalisedString"
+// answers them; a key in neither answers "?key".
+std::vector<std::pair<std::string, std::string>>& EnglishTexts()
+{
+    static std::vector<std::pair<std::string, std::string>> texts;
+    return texts;
+}
+bool MovieLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    // The texts stay where they are while the movie holds them, as the string tables' do.
+    static std::deque<std::string> missing;
+    const std::string key = arguments.GetCount() == 1 ? arguments.Get(0).GetString() : "";
+    for (const auto& [k, value] : EnglishTexts())
+        if (k == key)
+        {
+            context.SetReturnValue(pdrOperand(value.c_str()));
+            return true;
+        }
+    context.SetReturnValue(pdrOperand(missing.emplace_back("?" + key).c_str()));
+    return true;
+}
+
+// A statistics page's table as the network UI fills it from the kit's rows: "ID", "ElementStatus",
+// "Name", "Rank", then the 32 values of a row (the totals' four from column 4, "TotalKills" first,
+// then each class's four); each player's first values given, the rest 0.
+fwTable* MakeStatsPage(const char* page, const std::vector<std::pair<std::string, std::vector<int>>>& players)
+{
+    fwDatabase* database = fwDatabaseSet_GameDatabase();
+    database->RemoveTable(page);
+    fwDataDefinition definition;
+    for (uint32_t i = 0; i < 36; ++i)
+    {
+        const char* first[] = {"ID", "ElementStatus", "Name", "Rank", "TotalKills"};
+        const std::string name = i < 5 ? first[i] : "C" + std::to_string(i);
+        definition.AddField(crString(name.c_str()), fwFieldType_String, 256, false, false, crString());
+    }
+    fwTable* table = database->CreateTable(crString(page), definition);
+    for (size_t p = 0; p < players.size(); ++p)
+    {
+        fwRecordItem record = table->AddRecord();
+        record.SetFieldFromString(uint32_t(0), std::to_string(p + 1).c_str());
+        record.SetFieldFromString(uint32_t(1), "0");
+        record.SetFieldFromString(uint32_t(2), players[p].first.c_str());
+        record.SetFieldFromString(uint32_t(3), std::to_string(p + 1).c_str());
+        for (uint32_t i = 4; i < 36; ++i)
+        {
+            const size_t v = i - 4;
+            record.SetFieldFromString(i, std::to_string(v < players[p].second.size() ? players[p].second[v] : 0).c_str());
+        }
+    }
+    return table;
+}
+
+// The texts of the stage's dynamic-text commands, in drawing order.
+std::vector<std::string> ShownTexts(qlnStage& stage)
+{
+    utlLinearAllocator buffer;
+    buffer.Init(256 * 1024);
+    buffer.Reset();
+    stage.BuildRootScene(&buffer, 1280.0f, 720.0f);
+    std::vector<std::string> texts;
+    const uint8_t* cursor = buffer.GetBuffer() + 16;
+    const uint8_t* end = buffer.GetBuffer() + buffer.GetUsed();
+    while (cursor + sizeof(qlnRenderCommandHeader) <= end)
+    {
+        qlnRenderCommandHeader header;
+        std::memcpy(&header, cursor, sizeof(header));
+        cursor += sizeof(header);
+        if (size_t(end - cursor) < header.m_size)
+            break;
+        if (header.m_type == qlnRenderCommand_DynamicText && header.m_size >= sizeof(qlnDynamicTextCommand))
+        {
+            qlnDynamicTextCommand command;
+            std::memcpy(&command, cursor, sizeof(command));
+            if (command.m_text != nullptr && command.m_text[0] != '\0')
+                texts.emplace_back(command.m_text);
+        }
+        cursor += header.m_size;
+    }
+    return texts;
+}
+}  // namespace
+
+// The game data's leaderboard screen serves the four statistics pages with its movie, which
+// shows the rows of the page's table (the players' rows as the kit server's statistics give them,
+// flying time in whole minutes) in words: the leaderboard's game mode and plane class, the
+// headings, each player's name, kills, deaths, assists and flying time; Down shows the next plane
+// class's block and Right the next leaderboard.
+TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    {
+        const std::string record =
+            twReadFile(std::string(source) + "/data/databases/global/ui/network/screens/LeaderboardScreen.db.xml");
+        EXPECT_NE(record.find("type=\"mmLeaderboardScreen\""), std::string::npos);
+        for (const char* page : {"\"Stats\"", "\"FriendsStats\"", "\"ParticipantsStats\"", "\"LeaderboardStats\"",
+                                 "\"frontend/mp_leaderboard.qla\""})
+            EXPECT_NE(record.find(page), std::string::npos) << page;
+    }
+    EnglishTexts().clear();
+    for (const char* file : {"frontend.csv", "networkerrors.w32.csv"})
+    {
+        const std::string path = std::string(source) + "/data/wads/feglobal/feglobal/stringtables/english/" + file;
+        const std::string text = twReadFile(path);
+        crStringTable table;
+        ASSERT_TRUE(crStringTable_ReadText(&table, path.c_str(), text.c_str(), text.size())) << path;
+        for (size_t e = 0; e < table.GetEntryCount(); ++e)
+            EnglishTexts().emplace_back(table.GetEntry(e).key.c_str(), table.GetEntry(e).value.c_str());
+    }
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/mp_leaderboard.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+
+    const bool savedThreads = Ostrel::GetUseThreads();
+    Ostrel::SetUseThreads(false);
+    Ostrel::Core::AcquireInstance();
+    ASSERT_TRUE(sgQuillane::Startup());
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    pdrNativeMethod localised(nullptr, nullptr, &MovieLocalisedString);
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
+    {
+        Ostrel::CVLobbyBinding binding(
+            Ostrel::SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", 9103, "key", ""));
+        ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+        ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::CreateInstance();
+        std::vector<std::unique_ptr<ngUiLeaderboard>> boards;
+        for (int32_t k = 0; k < 4; ++k)
+            leaderboards->AddLeaderboard(boards.emplace_back(std::make_unique<ngUiLeaderboard>(11 + 10 * k, 8000 + k)).get());
+        ngUiManager::CreateInstance();
+        auto* flow = new ngTestFlow;
+        ngUiManager::GetInstance()->AdoptFlow(flow, false);
+        flow->pageId = ngUiPageID_Stats;
+        ngUiManager::GetInstance()->Update();
+        // The page's table: two players; class c's kills, deaths, assists and minutes from
+        // column 4 + 4c (class 0 the totals, class 1 the rookie class).
+        fwTable* page = MakeStatsPage("Stats", {{"wingleader", {3, 1, 0, 4, 3, 1, 0, 4}},
+                                                {"tailgunner", {1, 3, 2, 7, 1, 3, 2, 7}}});
+        ASSERT_NE(page, nullptr);
+        mmLeaderboardScreen screen;
+        screen.RegisterScriptFunctions(4044);
+        {
+            auto* movie = new qlnAnimation();
+            ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "mp_leaderboard.qla.w32", *movie));
+            qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(
+                movie, muloQuillaneSystem_MovieParameters(movie, 1280.0f, 720.0f));
+            ASSERT_NE(stage, nullptr);
+            for (int frame = 0; frame < 4; ++frame)
+                stage->Update();
+            const std::vector<std::string> heading = {"Player", "Kills", "Deaths", "Assists", "Time flying"};
+            auto expected = [&](const char* title, const char* planes) {
+                std::vector<std::string> texts = {std::string(title) + "  -  " + planes};
+                texts.insert(texts.end(), heading.begin(), heading.end());
+                for (const char* cell : {"wingleader", "3", "1", "0", "4:00", "tailgunner", "1", "3", "2", "7:00"})
+                    texts.emplace_back(cell);
+                return texts;
+            };
+            std::vector<std::string> shown = ShownTexts(*stage);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), expected("Dogfight", "All planes"));
+            EXPECT_EQ(shown.back(), "Left/Right Leaderboard     Up/Down Plane class     Escape Back");
+            // Down: the rookie class's block; Right: the team dogfight's leaderboard.
+            screen.StepPlaneClass(true);
+            leaderboards->SelectNext();
+            screen.BuildTable();
+            for (int frame = 0; frame < 2; ++frame)
+                stage->Update();
+            shown = ShownTexts(*stage);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), expected("Team Dogfight", "Rookie class"));
+            for (const std::string& text : shown)
+                EXPECT_EQ(text.find('?'), std::string::npos) << "a key in no string table: " << text;
+            stage->Release();
+            delete movie;
+        }
+        screen.UnregisterScriptFunctions(4044);
+        ngUiManager::GetInstance()->Shutdown();
+        ngUiManager::DestroyInstance();
+        ngUiLeaderboardManager::DestroyInstance();
+        ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+    }
+    qlnRemoveGlobalMethod("getLocalisedString");
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    sgQuillane::Shutdown();
+    Ostrel::Core::ReleaseInstance();
+    Ostrel::SetSingleThreadedMode(false);
+    Ostrel::SetUseThreads(savedThreads);
+}

@@ -183,6 +183,18 @@ void ngUiLeaderboardManager::SelectFirst()
     Refresh();
 }
 
+bool ngUiLeaderboardManager::SelectById(int32_t id)
+{
+    for (int32_t i = 0; i < GetLeaderboardCount(); ++i)
+        if (m_leaderboards[size_t(i)]->GetID() == id)
+        {
+            m_currentIndex = i;
+            SelectInKit(id);
+            return true;
+        }
+    return false;
+}
+
 void ngUiLeaderboardManager::SelectNext()
 {
     if (++m_currentIndex >= GetLeaderboardCount())

@@ -101,6 +101,9 @@ public:
     // unregistered id).
     void SelectInKit(int32_t id);
     void SelectFirst();
+    // Makes the leaderboard of that id current here and (online) in the kit, without a Refresh
+    // action; false for an id no leaderboard has (nothing changes).
+    bool SelectById(int32_t id);
     void SelectNext();
     void SelectPrevious();
     // A Refresh action unless one went less than a minute ago and the page is not stale (then

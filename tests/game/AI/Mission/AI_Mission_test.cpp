@@ -138,9 +138,10 @@ TEST_F(aiMissionTest, APlayerGoingDownKeepsASinglePlayerMissionRunning)
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 
-// A network game's completion outside the local network hands the leaderboard manager a row per
-// active player, once per game however often it completes; a local-network game writes none.
-TEST_F(aiMissionTest, ANetworkGamesCompletionWritesItsLeaderboardRowsOutsideTheLocalNetwork)
+// A network game's end outside the local network, completed or failed (once its end's wait is
+// over), hands the leaderboard manager a row per active player, once per game however often it
+// ends; a local-network game writes none.
+TEST_F(aiMissionTest, ANetworkGamesEndWritesItsLeaderboardRowsOutsideTheLocalNetwork)
 {
     meGameState* state = meGameState::GetInstance();
     meStatisticsCollector* statistics = state->GetStatisticsCollector();
@@ -151,27 +152,42 @@ TEST_F(aiMissionTest, ANetworkGamesCompletionWritesItsLeaderboardRowsOutsideTheL
     ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
     twLeaderboardRowsSeen seen;
     state->SetNetworkGame(true);
-    for (const bool lan : {true, false})
-    {
-        SCOPED_TRACE(lan ? "local network" : "online");
-        state->NetworkLANMode = lan;
-        statistics->SetLeaderboardRowsWritten(false);
-        const size_t before = seen.Rows().size();
-        Mission().Complete(0);
-        ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
-        Mission().Fail("again");
-        Mission().Complete(0);
-        const auto& rows = seen.Rows();
-        ASSERT_EQ(rows.size(), before + (lan ? 0u : 1u));
-        if (!lan)
+    for (const bool failed : {false, true})
+        for (const bool lan : {true, false})
         {
-            EXPECT_EQ(rows.back().playerKey, 2);
-            EXPECT_EQ(rows.back().playerValue, 3);
-            ASSERT_EQ(rows.back().values.size(), 32u);
-            EXPECT_EQ(rows.back().values[0], 2.0f);
+            SCOPED_TRACE(std::string(lan ? "local network" : "online") + (failed ? ", failed" : ", completed"));
+            aiMission::DestroyInstance();
+            aiMission::CreateInstance();
+            state->SetMissionEndState(0);
+            state->NetworkLANMode = lan;
+            statistics->SetLeaderboardRowsWritten(false);
+            const size_t before = seen.Rows().size();
+            if (failed)
+            {
+                // Its rows wait for the statistics' sync, as a completed match's do.
+                Mission().Fail("out of time");
+                EXPECT_EQ(seen.Rows().size(), before);
+                EXPECT_TRUE(meInGameFlow_UpdateNetworkEnd(10.0, false));
+                ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Failed);
+            }
+            else
+            {
+                Mission().Complete(0);
+                ASSERT_EQ(Mission().GetStatus(), aiMissionStatus_Completed);
+            }
+            Mission().Fail("again");
+            Mission().Complete(0);
+            const auto& rows = seen.Rows();
+            ASSERT_EQ(rows.size(), before + (lan ? 0u : 1u));
+            if (!lan)
+            {
+                EXPECT_EQ(rows.back().playerKey, 2);
+                EXPECT_EQ(rows.back().playerValue, 3);
+                ASSERT_EQ(rows.back().values.size(), 32u);
+                EXPECT_EQ(rows.back().values[0], 2.0f);
+            }
         }
-        Mission().Fail("next");
-    }
+    state->SetMissionEndState(0);
     state->NetworkLANMode = false;
     state->SetNetworkGame(false);
     ngUiLeaderboardManager::SetOnlineQuery(nullptr);

@@ -10,6 +10,8 @@
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/Network/AI_NetworkArbitration.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
+#include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_StatisticsCollector.h"
 #include "Metagame/State/ME_StatisticsDatabase.h"
 #include "AI_NetworkFixture.h"
 
@@ -131,6 +133,8 @@ TEST_F(aiNetworkAuthorityTest, TransfersMoveAndSwap)
     // The statistics record each player's aircraft as the transfers give it.
     ASSERT_EQ(meStatisticsDatabase::GetInstance(), nullptr);
     meStatisticsDatabase& statistics = *meStatisticsDatabase::CreateInstance("network");
+    meStatisticsCollector* collector = meGameState::GetStatistics();
+    ASSERT_NE(collector, nullptr);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -140,6 +144,13 @@ TEST_F(aiNetworkAuthorityTest, TransfersMoveAndSwap)
         EXPECT_EQ(HandedOver(), c.handedOver);
         for (int32_t s = 0; s < 3; ++s)
             EXPECT_EQ(statistics.GetPlayerEntity(s), c.after.player[s]) << s;
+        // Each slot's running statistics are those of the aircraft it flies now.
+        for (int32_t s = 0; s < 3; ++s)
+        {
+            const mePlayerStatisticsRecord* player = collector->GetPlayerRecord(s);
+            ASSERT_NE(player, nullptr) << s;
+            EXPECT_EQ(player->owner, c.after.player[s]) << s;
+        }
         // Whatever went to a slot other than the host's is simulated elsewhere, the rest here.
         for (uint32_t s = 0; s < 3; ++s)
             for (int32_t id : c.after.owned[s])

@@ -360,6 +360,12 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         EXPECT_EQ(sent->method, 12u) << "the ranked end with every leaderboard (the registry's flag set)";
         EXPECT_FALSE(sent->cut);
         EXPECT_GE(results.playTime, 1);
+        // The kit knows the four leaderboards (defined once the online lobby is ready), and the
+        // results come from the match's mode's (the demo dogfight is a team dogfight: 21).
+        EXPECT_EQ(FirstMissing(machine.output, {"muloLeaderboard - online, the kit's current leaderboard is 11",
+                                                "muloLeaderboard - game mode 1: leaderboard 21 asked, 21 current"}),
+                  "")
+            << Tail(machine.output);
         EXPECT_EQ(long(sent->playTime), results.playTime);
         ASSERT_EQ(sent->rows.size(), 2u);
         for (size_t r = 0; r < 2; ++r)
@@ -382,6 +388,9 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
             EXPECT_EQ(std::vector<float>(row.values.begin() + 1, row.values.begin() + 5), std::vector<float>(4, 0.0f));
             EXPECT_EQ(std::vector<float>(row.values.begin() + 5, row.values.end()),
                       ExpectedRow(results, slot, FilledBlock(row.values)));
+            // Both players flew the match: each row counts its own aircraft's minutes (the
+            // joiner's slot follows the aircraft it was given, not the one it entered with).
+            EXPECT_GE(row.values[8], 1.0f) << "minutes flying";
             if (m == 0)
                 firstValues[r] = row.values;
             else

@@ -888,3 +888,33 @@ TEST_F(meLeaderboardRowsTest, TheGamesEndWritesOncePerGame)
     EXPECT_EQ(seen.Rows().size(), 4u);
     aiNetwork_InvalidateGameVariables();
 }
+
+// The game's end makes its mode's leaderboard the current one (the debriefing's results are
+// fetched from it); a mode without a leaderboard leaves the current one.
+TEST_F(meLeaderboardRowsTest, TheGamesEndSelectsTheModesLeaderboard)
+{
+    ngUiLeaderboard boards[] = {{11, 8000}, {21, 8001}, {31, 8002}, {41, 8003}};
+    for (ngUiLeaderboard& board : boards)
+        manager->AddLeaderboard(&board);
+    for (const auto& [mode, index] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 3}, {0, 0}, {2, 2}, {5, 2}})
+    {
+        SCOPED_TRACE(mode);
+        aiNetwork_GetSettings().gameMode = mode;
+        aiNetwork_InvalidateGameVariables();
+        collector->BeginMissionRecords(nullptr);
+        twLogCapture log;
+        muloLeaderboard_SubmitGameResults(*collector);
+        EXPECT_EQ(manager->GetCurrentIndex(), index);
+        if (mode < 4)
+        {
+            EXPECT_NE(log.Text().find("game mode " + std::to_string(mode) + ": leaderboard " +
+                                      std::to_string(11 + 10 * mode) + " asked"),
+                      std::string::npos)
+                << log.Text();
+        }
+    }
+    for (ngUiLeaderboard& board : boards)
+        manager->RemoveLeaderboard(&board);
+    aiNetwork_GetSettings().gameMode = 0;
+    aiNetwork_InvalidateGameVariables();
+}

@@ -284,6 +284,13 @@ TEST(ngUiLeaderboardKit, OnlineTheKitKnowsTheLeaderboardsAndTheCurrentOne)
         EXPECT_EQ(manager.GetCurrentLeaderboardID(), 21);
         manager.SelectNext();
         EXPECT_EQ(manager.GetCurrentLeaderboardID(), 11);
+        // A game's end picks its mode's leaderboard by id; an id nobody registered changes nothing.
+        EXPECT_TRUE(manager.SelectById(21));
+        EXPECT_EQ(manager.GetCurrentLeaderboardID(), 21);
+        EXPECT_EQ(manager.GetCurrentIndex(), 1);
+        EXPECT_FALSE(manager.SelectById(31));
+        EXPECT_EQ(manager.GetCurrentLeaderboardID(), 21);
+        EXPECT_EQ(manager.GetCurrentIndex(), 1);
         ngUiLeaderboardManager::SetOnlineQuery(nullptr);
     }
     Ostrel::Core::ReleaseInstance();
