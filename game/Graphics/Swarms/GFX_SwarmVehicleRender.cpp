@@ -308,7 +308,8 @@ int32_t gfxSwarmActorVehicle_RenderGroundShadows(gfxSwarmActorVehicle& actor, co
         return 0;
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
-    pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
+    // The ground's colour darkened; what the scene buffer keeps in its alpha stays.
+    pmBlendState_Set(&pmBlendState_AlphaBlendKeepAlpha, 0);
     pmVertexDecl_Set(s_shadow.decl);
     pmShader_SetCurrent(s_shadow.shader);
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(s_shadow.texture, &pmSamplerState_TrilinearClamp);
