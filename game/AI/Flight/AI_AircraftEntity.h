@@ -28,7 +28,8 @@ enum aiAircraftEntitySmokeTrailType : int32_t
 // Weapon group list kind of the flare group (the general list).
 constexpr int32_t aiAircraft_FlareGroupKind = 4;
 
-// Bomb-bay requests in the plane instance's flags.
+// Bomb-bay requests in the plane instance's flags (aiBombBay_* of the swarm update, which moves the
+// doors by them).
 constexpr uint32_t aiPlaneInstanceFlag_OpenBombBay = 0x1;
 constexpr uint32_t aiPlaneInstanceFlag_CloseBombBay = 0x2;
 

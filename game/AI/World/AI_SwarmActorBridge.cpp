@@ -22,6 +22,8 @@
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponTypes.h"
 
 namespace
 {
@@ -520,12 +522,50 @@ bool aiSwarmBridge_ReadGroundValues(const aiEntity& entity, float* gear, float* 
     return true;
 }
 
+void aiSwarmBridge_StepBombBayDoors(uint32_t* flags, float* doors, float timeStep, bool player)
+{
+    const float step = timeStep * (player ? aiBombBay_PlayerRate : aiBombBay_Rate);
+    if ((*flags & aiBombBay_Open) != 0)
+    {
+        *doors = std::min(1.0f, *doors + step);
+        if (*doors >= 1.0f && (*flags & aiBombBay_AutoClose) != 0)
+            *flags = (*flags & ~(aiBombBay_Open | aiBombBay_AutoClose)) | aiBombBay_Close;
+    }
+    else if ((*flags & aiBombBay_Close) != 0)
+    {
+        *doors = std::max(0.0f, *doors - step);
+        if (*doors <= 0.0f)
+            *flags &= ~aiBombBay_Close;
+    }
+}
+
+bool aiSwarmBridge_DropsBombs(const wsWeaponGroup* selected)
+{
+    return selected != nullptr && selected->GetWeaponType() == wsWeaponType_Bomb && selected->IsFiring();
+}
+
 void aiSwarmActorBridge::UpdateAircraft(aiEntity& entity, bool paused, float timeStep)
 {
     gfxSwarmInstance* found = gfxSwarmInstance_FindForEntity(entity.GetId());
     gfxSwarmPlaneInstance* instance = found != nullptr ? found->AsPlane() : nullptr;
     if (instance == nullptr)
         return;
+    // A bomb drop opens the bay, which closes by itself once open.
+    if (aiSwarmBridge_DropsBombs(entity.GetSelectedWeaponGroup()))
+        instance->SetInstanceFlags((instance->GetInstanceFlags() | aiBombBay_Open | aiBombBay_AutoClose) &
+                                   ~aiBombBay_Close);
+    if (!paused && (instance->GetInstanceFlags() & (aiBombBay_Open | aiBombBay_Close)) != 0)
+    {
+        float gearValue = 0.0f;
+        float doorValue = 0.0f;
+        if (aiSwarmBridge_ReadGroundValues(entity, &gearValue, &doorValue))
+        {
+            uint32_t flags = instance->GetInstanceFlags();
+            aiSwarmBridge_StepBombBayDoors(&flags, &doorValue, timeStep, instance->IsPlayer());
+            instance->SetInstanceFlags(flags);
+            static_cast<aiFlightControls*>(entity.GetControlsData())->m_groundValues[1] = doorValue;
+        }
+    }
     const aiFlightPhysics* physics = static_cast<const aiFlightPhysics*>(entity.GetPhysicsData());
     if (!paused)
     {

@@ -14,6 +14,7 @@
 class aiEntity;
 class aiEntityManager;
 class gfxSwarmPlaneInstance;
+class wsWeaponGroup;
 struct aiSwarmPlaneIndex;
 
 // Instances per swarm job block, and a job's local memory budget.
@@ -72,6 +73,21 @@ uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook);
 // An aircraft's Controls values the plane instance's sub-models show: the landing gear (1 down,
 // 0 up) and the bomb-bay doors (0 closed, 1 open); false when its record holds neither.
 bool aiSwarmBridge_ReadGroundValues(const aiEntity& entity, float* gear, float* doors);
+
+// The bomb-bay requests in a plane instance's flags: opening, closing and closing again by itself
+// once open (a bomb drop's).
+constexpr uint32_t aiBombBay_Open = 0x1;
+constexpr uint32_t aiBombBay_Close = 0x2;
+constexpr uint32_t aiBombBay_AutoClose = 0x4;
+// Door speed in door openings a second: a player's aircraft, every other.
+constexpr float aiBombBay_PlayerRate = 1.5f;
+constexpr float aiBombBay_Rate = 0.5f;
+// One step of the doors: while opening the value (0 closed, 1 open) moves towards 1 by the step
+// times the rate and, open, turns to closing when asked to close by itself; while closing it moves
+// back to 0, where the request ends. flags keeps the requests.
+void aiSwarmBridge_StepBombBayDoors(uint32_t* flags, float* doors, float timeStep, bool player);
+// Whether an aircraft's selected group drops bombs this frame (a bomb group that is firing).
+bool aiSwarmBridge_DropsBombs(const wsWeaponGroup* selected);
 
 // ---------------------------------------------------------------------------
 class aiSwarmActorBridge

@@ -24,6 +24,7 @@
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePreview.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
@@ -50,9 +51,12 @@ struct PlaneViewModel
     int32_t weapons = 0;
     int32_t crew = 0;
     int32_t shadowed = 0;
+    int32_t discs = 0;
     std::string plane;
 };
 PlaneViewModel s_view;
+// The propellers' step a drawn frame (only a damaged propeller's spin-down reads it).
+constexpr float kPreviewFrameStep = 1.0f / 30.0f;
 std::string s_modelName;
 
 // The multiplayer customisation the preview plane wears (read from the profile at each reload of
@@ -156,6 +160,7 @@ void WaitForHighChunk()
 
 void Release()
 {
+    gfxSwarmPlanePreview_Stop();
     WaitForHighChunk();
     s_view.instance.reset();
     s_view.actor.reset();  // waits for its own low chunk
@@ -237,6 +242,9 @@ bool Streamed()
             s_view.level = level;
     s_view.instance->currentLod = s_view.level >= 0 ? s_view.level : 0;
     ApplyCustomisation();
+    // Its engines start: the propellers turn as the plane is shown.
+    gfxSwarmPlanePreview_Start(*s_view.actor, *s_view.instance,
+                               gfxSwarmPlanePreview_PrototypeOf(s_view.plane.c_str(), s_view.actor->GetName()));
     s_view.ready = true;
     return true;
 }
@@ -277,6 +285,9 @@ void Draw()
             gfxSwarmActorCrew::RenderFrame();
         s_view.crew += queued;
     }
+    // The propellers turn a step a drawn frame; their discs go over the plane.
+    gfxSwarmPlanePreview_Update(*s_view.actor, *s_view.instance, kPreviewFrameStep);
+    s_view.discs += gfxSwarmPlanePreview_DrawPropellers(*s_view.actor, *s_view.instance, s_view.matrix, s_view.level);
     ++s_view.draws;
 }
 
@@ -440,4 +451,9 @@ int32_t muloPlaneViewModel_GetShadowedDrawCount()
 int32_t muloPlaneViewModel_GetCrewDrawCount()
 {
     return s_view.crew;
+}
+
+int32_t muloPlaneViewModel_GetPropellerDiscDrawCount()
+{
+    return s_view.discs;
 }

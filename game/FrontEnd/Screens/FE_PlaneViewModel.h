@@ -43,3 +43,5 @@ int32_t muloPlaneViewModel_GetWeaponDrawCount();
 int32_t muloPlaneViewModel_GetCrewDrawCount();
 // Draws of the plane in its own shadow (its self-shadow buffer drawn that frame).
 int32_t muloPlaneViewModel_GetShadowedDrawCount();
+// Propeller discs drawn over the plane so far (its engines run while it is shown).
+int32_t muloPlaneViewModel_GetPropellerDiscDrawCount();

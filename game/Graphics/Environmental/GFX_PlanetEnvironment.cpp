@@ -1,5 +1,6 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_DefaultGround.h"
+#include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Environmental/GFX_LensFlare.h"
@@ -425,6 +426,7 @@ gfxPlanetEnvironment::gfxPlanetEnvironment()
 gfxPlanetEnvironment::~gfxPlanetEnvironment()
 {
     gfxDefaultGround_Release();
+    gfxSwarmVehicles_ReleaseGroundShadows();
     // The terrain goes first.
     if (m_terrain != nullptr)
     {

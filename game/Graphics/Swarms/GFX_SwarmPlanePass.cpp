@@ -1,5 +1,6 @@
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePreview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,8 @@ void gfxSwarmPlanes_CreateCullers()
             s_culls[slot].instances.push_back(pool->GetInstance(int32_t(i)));
         propellers += pool->GetInstanceCount() * pool->GetRenderActor()->GetLODs()[0].propellerLocatorNodes.count;
     }
-    // Room for every propeller of every instance.
+    // Room for every propeller of every instance (a front-end plane still shown gives its pool up).
+    gfxSwarmPlanePreview_Stop();
     gfxSwarmActorPropeller_Startup(propellers);
     gfxSwarmActorPropeller_LoadTextures("effects/Textures/");
     gfxSwarmActorPropeller_InstallDraw();

@@ -14,6 +14,7 @@
 #include "PM_ModelNodeStreams.h"
 #include "GFX_DebugShapes.h"
 #include "Graphics/Simulation/Effects/GFX_MuzzleFlare.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Water.h"
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
@@ -173,8 +174,25 @@ void gfxSwarm_SetRenderStates()
         pmShaderSymbolId_SetVector4D(symbols.lightDirection0, light.x, light.y, light.z, 0.0f);
         pmShaderSymbolId_SetVector3D(symbols.lightDirection, light.x, light.y, light.z);
     }
+    const gfxSwarmShadowSettings shadows = gfxSwarm_GetShadowSettings();
+    if (symbols.shadowLength >= 0)
+        pmShaderSymbolId_SetFloat(symbols.shadowLength, shadows.length);
+    if (symbols.shadowAmount >= 0)
+        pmShaderSymbolId_SetFloat(symbols.shadowAmount, shadows.amount);
 }
 }  // namespace
+
+gfxSwarmShadowSettings gfxSwarm_GetShadowSettings()
+{
+    gfxSwarmShadowSettings settings;
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
+    const gfxStageSettings* stage = environment != nullptr ? environment->GetStage() : nullptr;
+    if (stage == nullptr)
+        return settings;
+    settings.length = std::max(1.0f, stage->CityScapeSettings.CityscapeShadowsLength + 0.5f);
+    settings.amount = std::clamp(stage->LightSettings.ShadowPerc, 0.0f, 1.0f);
+    return settings;
+}
 
 void gfxSwarm_LookUpShaderSymbols()
 {

@@ -25,7 +25,7 @@ struct gfxSwarmPlaneRenderStats
 };
 
 // The render state every swarm draw starts from: back faces culled, depth tested and written,
-// "m_zBias" (3.0, 0.01);
+// "m_zBias" (3.0, 0.01), the sun's direction and the level's shadow settings;
 // then blending off (opaque) or alpha blending (translucent).
 void gfxSwarm_SetOpaqueRenderStates();
 void gfxSwarm_SetTranslucentRenderStates();
@@ -37,6 +37,17 @@ void gfxSwarm_SetTranslucentRenderStates();
 // again only when the symbol table was made anew since); the lookups so far (tests).
 void gfxSwarm_LookUpShaderSymbols();
 uint32_t gfxSwarm_GetShaderSymbolLookUpCount();
+
+// The level's shadow settings the swarm draws set as "g_shadowLength" and "g_shadowAmount": the
+// length of a cast (its reach per unit of the sun's slope) is the stage's scene-shadow length
+// (the cityscape's shadow length + 0.5, at least 1), the amount (darkness, 0..1) the stage's
+// ShadowPerc; 1 and 0.6 without a level stage.
+struct gfxSwarmShadowSettings
+{
+    float length = 1.0f;
+    float amount = 0.6f;
+};
+gfxSwarmShadowSettings gfxSwarm_GetShadowSettings();
 
 // The instance transform with its three axis rows scaled.
 maMatrix4x4 gfxSwarmPlane_ScaledTransform(const maMatrix4x4& transform, float scale);

@@ -980,6 +980,16 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxRender_CityScapeEnd();
     }
     {
+        // The ground vehicles' blobs on the ground just drawn, under the vehicles drawn next; off
+        // with every shadow of the player's settings.
+        IgcScope blobs("Vehicle ground shadows");
+        const meGraphicsSettings* graphics = meGraphicsSettings::Get();
+        if (graphics == nullptr || !graphics->ShadowsDisabled())
+            m_vehicleGroundShadows = gfxSwarmVehicles_RenderGroundShadows(switches.vehicles, switches.flakGuns);
+        else
+            m_vehicleGroundShadows = 0;
+    }
+    {
         IgcScope swarms("Other swarms render");
         gfxRender_OtherSwarms(false);
         if (switches.weapons)

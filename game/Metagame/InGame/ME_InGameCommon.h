@@ -80,6 +80,8 @@ public:
     int32_t GetChunkShadowNodes() const { return m_chunkShadowNodes; }
     // Vehicle and train instances the last shadow step drew into the splits (all splits summed).
     int32_t GetVehicleShadowDraws() const { return m_vehicleShadowDraws; }
+    // The ground vehicles' shadow blobs the frame's scene drew.
+    int32_t GetVehicleGroundShadows() const { return m_vehicleGroundShadows; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -126,4 +128,5 @@ private:
     uint32_t m_casterMask = 0;
     int32_t m_chunkShadowNodes = 0;
     int32_t m_vehicleShadowDraws = 0;
+    int32_t m_vehicleGroundShadows = 0;
 };

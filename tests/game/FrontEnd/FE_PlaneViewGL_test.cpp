@@ -24,6 +24,7 @@
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePreview.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "GFX_TestDevice.h"
@@ -99,6 +100,9 @@ protected:
             ReadRecord("global/crewdefinitions", crew);
         for (const char* plane : {"spitfire1", "whirlwind1"})
             ReadRecord("global/metagame/planes", plane);
+        // The propeller records before the planes that name theirs.
+        for (const char* propeller : {"commonProperties", "Blades2"})
+            ReadRecord("global/swarms/propellers", propeller);
         for (const char* plane : {"Spitfire", "default", "allPlanes"})
             ReadRecord("global/swarms/planes", plane);
         dbTypeManager::Instance()->ResolveAll();
@@ -268,6 +272,9 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_EQ(muloPlaneViewModel_GetShadowedDrawCount(), shadowed + 1);
     EXPECT_EQ(muloPlaneViewModel_GetDrawCount(), draws + 1);
     EXPECT_EQ(muloPlaneViewModel_GetCrewDrawCount(), crew + 1) << "one pilot a frame";
+    // Its engine runs: the preview started its propeller, whose disc is drawn over its nose.
+    EXPECT_TRUE(gfxSwarmPlanePreview_IsStarted());
+    EXPECT_GT(muloPlaneViewModel_GetPropellerDiscDrawCount(), 0);
     // The plane flown in ahead of the view: a shape of some size about the centre over its picture,
     // not the whole frame.
     EXPECT_GT(plane.count, 400);
@@ -295,6 +302,7 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_EQ(muloPlaneViewModel_GetDrawLevel(), -1);
     EXPECT_GT(picture.count, int32_t(kWidth * kHeight * 9 / 10));
     EXPECT_EQ(twCountOf(log.Text(), "has no model to show"), 1);
+    EXPECT_FALSE(gfxSwarmPlanePreview_IsStarted()) << "the shown plane's propellers went with it";
 
     // The crew the view started goes with it, and the crew's texture pack after it; the shadow
     // manager too.

@@ -72,8 +72,8 @@ public:
     aiSpotlightPhysicsProperties Physics;
 };
 
-// The vehicles' ground shadow values ("/global/swarms/vehicles/allVehicles"); no pass draws the
-// shadow yet.
+// The vehicles' ground shadow values ("/global/swarms/vehicles/allVehicles"): the size and
+// darkness of the blob the frame lays under a vehicle whose type has ShadowEnabled.
 class gfxSwarmActorVehicleAllProperties : public dbNamedObject
 {
 public:

@@ -20,6 +20,8 @@
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "TW_TestSupport.h"
+#include "WeaponSystem/WS_WeaponGroup.h"
+#include "WeaponSystem/WS_WeaponLoadOut.h"
 
 namespace
 {
@@ -132,6 +134,95 @@ TEST_F(SwarmActorBridgeTest, PlaneSubModelsFollowTheLandingGearAndBombBayValues)
     EXPECT_TRUE(aiSwarmBridge_ReadGroundValues(*plane, &gear, &doors));
     EXPECT_EQ(0.0f, gear);
     EXPECT_EQ(1.0f, doors);
+}
+
+// The doors' step: opening moves the value towards 1 at 0.5 a second (a player's 1.5), closing
+// back to 0; a drop's opening turns to closing once open, a script's stays open; the closing
+// request ends at 0.
+TEST(SwarmBombBayDoors, OpenAndCloseAtTheirRates)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t flags;
+        float doors, step;
+        bool player;
+        uint32_t flagsAfter;
+        float doorsAfter;
+    } cases[] = {
+        {"opening", aiBombBay_Open, 0.0f, 0.2f, false, aiBombBay_Open, 0.1f},
+        {"a player's opening", aiBombBay_Open, 0.0f, 0.2f, true, aiBombBay_Open, 0.3f},
+        {"a script's stays open", aiBombBay_Open, 0.95f, 0.2f, false, aiBombBay_Open, 1.0f},
+        {"a drop's turns to closing", aiBombBay_Open | aiBombBay_AutoClose, 0.95f, 0.2f, false, aiBombBay_Close, 1.0f},
+        {"a drop's still opening", aiBombBay_Open | aiBombBay_AutoClose, 0.5f, 0.2f, false,
+         aiBombBay_Open | aiBombBay_AutoClose, 0.6f},
+        {"closing", aiBombBay_Close, 1.0f, 0.2f, false, aiBombBay_Close, 0.9f},
+        {"closed", aiBombBay_Close, 0.05f, 0.2f, false, 0u, 0.0f},
+        {"no request", 0u, 0.4f, 0.2f, false, 0u, 0.4f},
+    };
+    for (const auto& c : cases)
+    {
+        uint32_t flags = c.flags;
+        float doors = c.doors;
+        aiSwarmBridge_StepBombBayDoors(&flags, &doors, c.step, c.player);
+        EXPECT_EQ(flags, c.flagsAfter) << c.what;
+        EXPECT_NEAR(doors, c.doorsAfter, 1e-6f) << c.what;
+    }
+}
+
+// Only a bomb group that is firing drops bombs.
+TEST(SwarmBombBayDoors, OnlyAFiringBombGroupOpensThem)
+{
+    wsWeaponSpecProxy bomb;
+    bomb.Type = uint32_t(wsWeaponType_Bomb);
+    wsWeaponSpecProxy cannon;
+    cannon.Type = uint32_t(wsWeaponType_Cannon);
+    wsWeaponPoint bombPoint;
+    bombPoint.WeaponSpec = &bomb;
+    wsWeaponPoint cannonPoint;
+    cannonPoint.WeaponSpec = &cannon;
+    wsWeaponGroupProperties bombs;
+    bombs.AddWeaponPoint(bombPoint);
+    wsWeaponGroupProperties guns;
+    guns.AddWeaponPoint(cannonPoint);
+    wsWeaponGroup bombGroup(&bombs, 0, 0);
+    wsWeaponGroup gunGroup(&guns, 0, 0);
+    EXPECT_FALSE(aiSwarmBridge_DropsBombs(nullptr));
+    EXPECT_FALSE(aiSwarmBridge_DropsBombs(&bombGroup));
+    bombGroup.StartFiring();
+    gunGroup.StartFiring();
+    EXPECT_TRUE(aiSwarmBridge_DropsBombs(&bombGroup));
+    EXPECT_FALSE(aiSwarmBridge_DropsBombs(&gunGroup));
+}
+
+// A drop's request moves the Controls door value frame by frame, and the bomb-bay sub-model with
+// it: open after two seconds at 0.5 a second, then closed again by itself; paused frames hold it.
+TEST_F(SwarmActorBridgeTest, ADropsDoorsOpenThenCloseThroughTheControlsValue)
+{
+    aiEntity* plane = Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(1.0f, 200.0f, 3.0f)});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* controls = static_cast<aiFlightControls*>(plane->GetControlsData());
+    ASSERT_NE(nullptr, controls);
+    controls->m_groundValues[1] = 0.0f;
+    gfxSwarmPlaneInstance instance;
+    gfxSwarmInstance_SetForEntity(plane->GetId(), &instance);
+    instance.SetInstanceFlags(aiBombBay_Open | aiBombBay_AutoClose);
+    aiSwarmActorBridge bridge(manager);
+    bridge.UpdateSwarmActors(true, 0.5f);
+    EXPECT_EQ(0.0f, controls->m_groundValues[1]) << "paused";
+    std::vector<float> doors;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        bridge.UpdateSwarmActors(false, 0.5f);
+        doors.push_back(controls->m_groundValues[1]);
+        EXPECT_FLOAT_EQ(1.0f - controls->m_groundValues[1], instance.GetDeployment(1)) << frame;
+    }
+    const std::vector<float> expected = {0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(doors[i], expected[i], 1e-5f) << i;
+    EXPECT_EQ(0u, instance.GetInstanceFlags() & (aiBombBay_Open | aiBombBay_Close | aiBombBay_AutoClose));
 }
 
 // Two turrets for the complex vehicle (entity 0), one for the carriage (entity 1).

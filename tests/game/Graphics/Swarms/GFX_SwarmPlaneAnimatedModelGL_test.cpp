@@ -16,6 +16,7 @@
 #include <stb/stb_image_write.h>
 
 #include "AI/Player/AI_PlayerAircraftEntity.h"
+#include "AI/World/AI_SwarmActorBridge.h"
 #include "Character/RG_SkeletonPrototype.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
@@ -106,8 +107,8 @@ std::vector<uint8_t> GearAnimation(float length)
     return image;
 }
 
-// The demo Spitfire's chunks with the sub-model given.
-bool BuildSpitfire(const swSubModel& gear, std::vector<uint8_t>* low, std::vector<uint8_t>* high)
+// The demo Spitfire's chunks with the sub-model given (0 the landing gear, 1 the bomb-bay doors).
+bool BuildSpitfire(const swSubModel& gear, std::vector<uint8_t>* low, std::vector<uint8_t>* high, int32_t slot = 0)
 {
     const char* root = std::getenv("TW_SOURCE_DIR");
     std::ifstream in(std::string(root != nullptr ? root : ".") + "/data/swarms/planes/spitfire.plane.txt");
@@ -120,7 +121,7 @@ bool BuildSpitfire(const swSubModel& gear, std::vector<uint8_t>* low, std::vecto
         ADD_FAILURE() << error;
         return false;
     }
-    plane.low.subModels[0] = gear;
+    plane.low.subModels[slot] = gear;
     const bool built = swPlane_BuildLow(plane, {}, low, &error) && swPlane_BuildHigh(plane, high, &error);
     EXPECT_TRUE(built) << error;
     return built;
@@ -177,11 +178,11 @@ protected:
         m_files.reset();
         m_control.reset();
     }
-    gfxSwarmActorPlane& Install(const swSubModel& gear)
+    gfxSwarmActorPlane& Install(const swSubModel& gear, int32_t slot = 0)
     {
         m_actor = std::make_unique<gfxSwarmActorPlane>("spitfire");
         std::vector<uint8_t> low, high;
-        if (BuildSpitfire(gear, &low, &high))
+        if (BuildSpitfire(gear, &low, &high, slot))
         {
             EXPECT_TRUE(m_actor->InstallLowChunk(low.data(), low.size()));
             EXPECT_TRUE(m_actor->InstallHighChunk(high.data(), high.size()));
@@ -353,6 +354,62 @@ TEST_F(GfxSwarmPlaneAnimatedModelGL, TheGearTheFlightStateRetractsIsDrawnDownHal
     EXPECT_EQ(GearPixels(up), 0) << "a retracted leg was drawn";
     EXPECT_GT(GearPixels(down), 40);
     ExpectReference(up, "swarmplanes_gear_up");
+}
+
+// The bomb-bay doors (sub-model 1, here a red flap on the gear's hinge) as a bomb drop drives
+// them: the drop's request moves the Controls door value at 0.5 a second and the instance takes it
+// each frame, as the entity update does. Shut, half open after a second, open after two, then
+// closing by themselves, half open again a second later and shut after about four; the pictures
+// match their references.
+TEST_F(GfxSwarmPlaneAnimatedModelGL, TheBombBayDoorsADropOpensAreDrawnOpeningAndClosingAgain)
+{
+    const swSubModel doors{GearModel(), GearSkeleton(), GearAnimation(2.0f)};
+    gfxSwarmActorPlane& actor = Install(doors, 1);
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    EXPECT_EQ(actor.GetAnimatedModel(0), nullptr);
+    ASSERT_NE(actor.GetAnimatedModel(1), nullptr) << "sub-model 1 was not built";
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    float value = 0.0f;
+    instance.SetDeployment(1, value);
+    const std::vector<uint8_t> shut = Frame("swarmplanes_bombbay_shut", actor, instance, 0);
+    EXPECT_EQ(GearPixels(shut), 0) << "shut doors were drawn";
+
+    uint32_t flags = aiBombBay_Open | aiBombBay_AutoClose;
+    std::vector<uint8_t> half, open, closing;
+    for (int32_t frame = 1; frame <= 150; ++frame)
+    {
+        aiSwarmBridge_StepBombBayDoors(&flags, &value, 1.0f / 30.0f, false);
+        instance.SetDeployment(1, value);
+        if (frame == 30)
+        {
+            EXPECT_NEAR(value, 0.5f, 1e-4f);
+            half = Frame("swarmplanes_bombbay_half", actor, instance, 0);
+        }
+        else if (frame == 61)
+        {
+            // The sixtieth step leaves the sum of the steps a hair below 1.
+            EXPECT_EQ(value, 1.0f);
+            EXPECT_EQ(flags, aiBombBay_Close) << "open, the drop's doors turn to closing";
+            open = Frame("swarmplanes_bombbay_open", actor, instance, 0);
+        }
+        else if (frame == 91)
+        {
+            EXPECT_NEAR(value, 0.5f, 1e-4f);
+            closing = Frame("swarmplanes_bombbay_closing", actor, instance, 0);
+        }
+    }
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(flags, 0u);
+    const std::vector<uint8_t> shutAgain = Frame("swarmplanes_bombbay_shut_again", actor, instance, 0);
+    EXPECT_EQ(GearPixels(shutAgain), 0);
+    EXPECT_GT(GearPixels(open), 40) << "the open doors drew nothing";
+    EXPECT_GT(GearPixels(half), 40);
+    EXPECT_GT(PixelsOff(open, half), 30) << "the doors did not move between half and open";
+    EXPECT_EQ(PixelsOff(half, closing), 0) << "half open on the way back is drawn as on the way out";
+    ExpectReference(open, "swarmplanes_bombbay_open");
+    ExpectReference(half, "swarmplanes_bombbay_half");
 }
 
 // A sub-model whose skeleton or animation image is refused is logged and left out; the plane

@@ -21,6 +21,7 @@
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "GFX_SwarmDemoPlane.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePreview.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
@@ -211,4 +212,83 @@ TEST_F(GfxSwarmPropellerDemoGL, TwoDemoPlanesDrawTheirDataDiscsOverTheirNoses)
     gfxSwarmActorPropeller_SetDrawShader(nullptr);
     pmShader_Destroy(discShader);
 }
+// A plane shown outside a mission: the preview starts its propeller with it (a pool of its own for
+// the plane's one propeller, the disc texture loaded), turns it a preview step a frame
+// ("PlaneSelectPropMultiplier") and draws its disc over the nose; stopped, the pool and textures
+// are given back. While a mission's planes hold the pool the preview leaves it alone.
+TEST_F(GfxSwarmPropellerDemoGL, APreviewPlanesPropellerStartsTurnsAndDrawsItsDisc)
+{
+    ReadRecord("global/swarms/propellers", "commonProperties.db.xml");
+    ReadRecord("global/swarms/propellers", "Blades2.db.xml");
+    dbTypeManager::Instance()->ResolveAll();
+    dbFolder* folder = dbObjectManager::Instance()->FindObject("global/swarms/propellers");
+    ASSERT_NE(folder, nullptr);
+    auto* prototype = dynamic_cast<gfxSwarmActorPropellerPrototype*>(folder->FindObject("Blades2"));
+    ASSERT_NE(prototype, nullptr);
+    const std::string dds = ReadBinary(std::string(std::getenv("TW_BINARY_DIR")) + "/data/effects/textures/" +
+                                       prototype->TextureName.c_str() + ".dds");
+    ASSERT_FALSE(dds.empty());
+    m_gl->Files().Write(std::string("effects/textures/") + prototype->TextureName.c_str() + ".dds", dds);
+    pmShader* discShader = pmShader_Load("PM_Im3DPCT");
+    ASSERT_NE(discShader, nullptr);
+    gfxSwarmActorPropeller_SetDrawShader(discShader);
+
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = FacingCamera(0.25f, 0.0f, 0.0f, 16.0f);
+    instance.State().matrix = place;
+    instance.currentLod = 0;
+    instance.levelFade = 1.0f;
+
+    ASSERT_TRUE(gfxSwarmPlanePreview_Start(actor, instance, prototype));
+    EXPECT_TRUE(gfxSwarmPlanePreview_IsStarted());
+    EXPECT_EQ(gfxSwarmActorPropeller_GetCapacity(), actor.GetLODs()[0].propellerLocatorNodes.count);
+    ASSERT_NE(prototype->texture, nullptr) << "the disc texture";
+    EXPECT_FLOAT_EQ(instance.GetPropellerSpin(0), 1.0f) << "running from the start";
+    // Each frame turns it by the preview's step, whatever the frame's length.
+    const float step = gfxSwarmActorPropeller_GetAngularStep(
+        prototype, gfxSwarmActorPropeller_GetCommonProperties().PlaneSelectPropMultiplier);
+    const float before = instance.GetPropellerAngle(0);
+    gfxSwarmPlanePreview_Update(actor, instance, 1.0f / 30.0f);
+    EXPECT_NEAR(instance.GetPropellerAngle(0), gfxSwarmActorPropeller_WrapAngle(before + step), 1e-4f);
+
+    auto frame = [&](const char* stem, bool discs) {
+        int32_t drawn = 0;
+        std::vector<uint8_t> rgba = pmTestRenderFrame(m_viewport, kWidth, kHeight, stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+            if (discs)
+                drawn = gfxSwarmPlanePreview_DrawPropellers(actor, instance, place, 0);
+        });
+        return std::make_pair(rgba, drawn);
+    };
+    const auto [turning, discs] = frame("propeller_preview_disc", true);
+    EXPECT_EQ(discs, 1);
+    const auto [still, none] = frame("propeller_preview_body", false);
+    EXPECT_EQ(none, 0);
+    int changed = 0;
+    for (size_t p = 0; p + 3 < turning.size(); p += 4)
+        changed += std::abs(int(turning[p]) - int(still[p])) > 12 ? 1 : 0;
+    EXPECT_GT(changed, 100) << "the disc drew nothing over the nose";
+    EXPECT_LT(changed, int(kWidth * kHeight / 4));
+
+    gfxSwarmPlanePreview_Stop();
+    EXPECT_FALSE(gfxSwarmPlanePreview_IsStarted());
+    EXPECT_EQ(gfxSwarmActorPropeller_GetCapacity(), 0u);
+    EXPECT_EQ(prototype->texture, nullptr);
+    EXPECT_EQ(gfxSwarmPlanePreview_DrawPropellers(actor, instance, place, 0), 0);
+    // A mission's pool stays the mission's.
+    gfxSwarmActorPropeller_Startup(4);
+    EXPECT_FALSE(gfxSwarmPlanePreview_Start(actor, instance, prototype));
+    EXPECT_EQ(gfxSwarmActorPropeller_GetCapacity(), 4u);
+    gfxSwarmActorPropeller_SetDrawShader(nullptr);
+    pmShader_Destroy(discShader);
+}
+
 }  // namespace propeller_demo_gl_test

@@ -43,8 +43,10 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "PM_TexturePackChunk.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleRender.h"
 #include "Maths/MA_Projection.h"
+#include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Model.h"
 #include "PM_ModelHandle.h"
@@ -1117,6 +1119,95 @@ TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
         EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
             << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
     }
+}
+
+namespace
+{
+// Pixels of a grey ground (0.6) the blob made darker than a step of 12 in every channel.
+int ShadowedPixels(const std::vector<uint8_t>& rgba)
+{
+    int dark = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        dark += (rgba[i] < 141 && rgba[i + 1] < 141 && rgba[i + 2] < 141) ? 1 : 0;
+    return dark;
+}
+
+// The summed darkening against a picture without the blob.
+long ShadowDepth(const std::vector<uint8_t>& shadowed, const std::vector<uint8_t>& plain)
+{
+    long sum = 0;
+    for (size_t i = 0; i + 3 < shadowed.size() && i + 3 < plain.size(); i += 4)
+        sum += std::max(0, int(plain[i + 1]) - int(shadowed[i + 1]));
+    return sum;
+}
+}  // namespace
+
+// A tank whose record has ShadowEnabled lays its blob on the grey ground under it, drawn before the
+// tank: darker with a larger "g_shadowAmount", longer with a larger "g_shadowLength", none without
+// ShadowEnabled or with no amount; the picture matches its reference.
+TEST_F(GfxSwarmShipGL, AVehicleLaysItsGroundShadowAsTheSettingsSay)
+{
+    struct Immediate
+    {
+        Immediate() { pmDrawImmediateVertices_Startup(1 << 16); }
+        ~Immediate()
+        {
+            gfxSwarmVehicles_ReleaseGroundShadows();
+            pmDrawImmediateVertices_Shutdown();
+        }
+    } immediate;
+    gfxSwarmActorVehicle tank(1);
+    const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    gfxSwarmActorVehicleProperties record;
+    record.ShadowEnabled = true;
+    tank.properties = &record;
+    ASSERT_EQ(tank.Allocate(), 0);
+    tank.GetInstance(0)->SetWorldMatrix(SwarmGroundAt(0.0f, -5.0f, 18.0f, 0.7f));
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    pmViewport_SetClearColor(m_viewport, 0.6f, 0.6f, 0.6f, 1.0f);
+    // A high sun: the cast falls to the side of the tank and towards the camera.
+    const float len = std::sqrt(0.6f * 0.6f + 0.7f * 0.7f + 0.3f * 0.3f);
+    const maVector3D light(0.6f / len, -0.7f / len, -0.3f / len);
+    gfxSwarmActorVehicleAllProperties all;
+    auto frame = [&](const char* stem, const gfxSwarmShadowSettings& settings, int32_t blobs, bool withTank) {
+        return Frame(stem, [&] {
+            EXPECT_EQ(gfxSwarmActorVehicle_RenderGroundShadows(tank, view, light, settings, &all), blobs) << stem;
+            if (withTank)
+            {
+                EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, nullptr), 1);
+            }
+        });
+    };
+    const std::vector<uint8_t> bare = frame("swarmvehicles_groundshadow_none", {1.0f, 0.0f}, 0, true);
+    const std::vector<uint8_t> shadowed = frame("swarmvehicles_groundshadow", {1.0f, 0.6f}, 1, true);
+    const std::vector<uint8_t> darker = frame("swarmvehicles_groundshadow_dark", {1.0f, 1.0f}, 1, true);
+    // The blobs alone, for their extent.
+    const std::vector<uint8_t> ground = frame("swarmvehicles_groundshadow_ground", {1.0f, 0.0f}, 0, false);
+    const std::vector<uint8_t> shortCast = frame("swarmvehicles_groundshadow_short", {1.0f, 1.0f}, 1, false);
+    const std::vector<uint8_t> longCast = frame("swarmvehicles_groundshadow_long", {3.0f, 1.0f}, 1, false);
+    ASSERT_NE(gfxSwarmVehicles_GetGroundShadowTexture(), nullptr);
+    EXPECT_EQ(ShadowedPixels(ground), 0);
+    EXPECT_GT(ShadowDepth(shadowed, bare), long(kShipWidth * kShipHeight / 20)) << "the blob darkened nothing";
+    EXPECT_GT(ShadowDepth(darker, bare), ShadowDepth(shadowed, bare) * 3 / 2) << "g_shadowAmount left it as dark";
+    EXPECT_GT(ShadowedPixels(shortCast), int(kShipWidth * kShipHeight / 100));
+    EXPECT_GT(ShadowedPixels(longCast), ShadowedPixels(shortCast) * 5 / 4) << "g_shadowLength left it as long";
+    record.ShadowEnabled = false;
+    const std::vector<uint8_t> disabled = frame("swarmvehicles_groundshadow_disabled", {1.0f, 1.0f}, 0, true);
+    EXPECT_EQ(ShipPixelsOff(disabled, bare), 0);
+    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_groundshadow.png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, shadowed.data(), int(kShipWidth) * 4);
+    const twImageComparison comparison = twCompareWithReference(shadowed.data(), kShipWidth, kShipHeight, 4, reference, 8);
+    EXPECT_TRUE(comparison.sameSize) << reference;
+    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    gfxSwarmVehicles_ReleaseGroundShadows();
+    EXPECT_EQ(gfxSwarmVehicles_GetGroundShadowTexture(), nullptr);
 }
 
 namespace

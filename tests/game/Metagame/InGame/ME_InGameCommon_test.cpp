@@ -73,7 +73,7 @@ TEST_F(InGameCommonTest, TheRenderFrameKicksTheSimulationOnceBetweenTheShadowsAn
                                          "gfxTrailManager::BuildVertexBuffer()", "Step2_ProcessShadowJobResults",
                                          "Step3_GenerateShadows", "KickSimulation", "Plane ground shadows render",
                                          "RenderScene", "Planes render", "terrain", "EDGE-Landmarks",
-                                         "Other swarms render", "Sky dome", "Plane glass render",
+                                         "Vehicle ground shadows", "Other swarms render", "Sky dome", "Plane glass render",
                                          "Plane highlight render", "Sun occlusion", "hud", "Fade"}));
         EXPECT_NE(IndexOf(m_steps, paused ? "HUD paused render" : "HUD render"), std::string::npos);
     }
