@@ -648,6 +648,61 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
                       3);
 }
 
+// "-screenshotframe" over the front end: the frames asked for hold the screen the front end
+// drew (its panel and the cleared frame around it), not an empty frame presented after it.
+TEST(TarnwingFrontEnd, ScreenshotFramesOverTheFrontEndShowTheScreen)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    WriteTwoScreenFlow("screens.xml", "frontend/testsecond.qla");
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-width", "640", "-height",
+                                        "360", "-screenshotframe", "30,31", "-screenshotexit", "-screenshotdir", "shots",
+                                        "-frames", "600"},
+                                       120);
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = Tail(run.output);
+    if (run.output.find("pmScreenshot - the device has no back buffer") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+                                               "coScreenshot - frame 30 written to",
+                                               "coScreenshot - frame 31 written to",
+                                               "coScreenshot - quitting after the screenshot frame"}),
+              "")
+        << tail;
+    // Two frames in a row: neither is the empty one (every other frame was, before).
+    for (const char* shot : {"shots/screenshot000.png", "shots/screenshot001.png"})
+    {
+        const twPicture frame = ReadPicture(shot);
+        ASSERT_TRUE(frame.IsRunSize()) << shot;
+        struct Probe
+        {
+            int x;
+            int y;
+            unsigned char rgb[3];
+        };
+        for (const Probe& probe : {Probe{320, 160, {0xE0, 0xC0, 0x40}}, Probe{205, 145, {0xE0, 0xC0, 0x40}},
+                                   Probe{195, 180, {0, 0, 0}}, Probe{320, 225, {0, 0, 0}}})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(frame.At(probe.x, probe.y)[c]), int(probe.rgb[c]), 3)
+                    << shot << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+    }
+}
+
 // The failing demo on the headless GL device with its screen recording: the failure pause comes
 // up and its first frame is written, the recording picks "quit" and confirms the results, whose
 // first frame is written too; the simulation ends on the same hash as on the null device.
