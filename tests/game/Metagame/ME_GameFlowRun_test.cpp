@@ -2424,7 +2424,8 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 // found with the page's actions and their keys; Up there goes to the match options, whose movie
 // lists the page's fields with their values (the choices in words). "Quick match" searches, its
 // movie saying so; Left on the ranked choice leaves the menu for the login, whose movie lists the
-// user name and password fields with the page's way back. Each screen's first frame
+// user name field (the name the player signed in with on the LAN) and the password field with the
+// page's way back. Each screen's first frame
 // matches its reference
 // picture beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
 TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
@@ -2478,7 +2479,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          "frontend/mp_login.qla",
          "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
          {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
-          {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name:"},
+          {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"},
           {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
           {"frontend/mp_login.qla", {10, 320, 330, 352}, "Left Back"}},
          "lan_login.png"},
