@@ -2365,9 +2365,11 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 // a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
 // lists the three colours and the first location's decal in words and matches its reference
 // picture ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
-// on, Down three times and Right take the next decal; Left twice goes back to the main menu (the
-// profile saved on leaving the customisation), and the match created from there sends the plane
-// out customised: colour 1 full orange (hue 30), the decal chosen.
+// on, Down three times and Right take the next decal; Left goes back to the game options (the
+// profile saved on leaving the customisation), Down and Enter come back to the customisation,
+// whose movie reads the profile's colours and decal back; Left twice goes back to the main menu,
+// and the match created from there sends the plane out customised: colour 1 full orange (hue 30),
+// the decal chosen.
 TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 {
 #if defined(TW_SANITIZE)
@@ -2377,9 +2379,10 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     const ProgramRun run = RunGreenScreenWalk(
         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
         "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
-        "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
-        "210 68 1\n212 68 0\n230 0 1\n232 0 0\n",
-        280);
+        "170 1 1\n172 1 0\n180 3 1\n182 3 0\n190 68 1\n192 68 0\n"
+        "210 1 1\n212 1 0\n220 1 1\n222 1 0\n230 3 1\n232 3 0\n240 3 1\n242 3 0\n"
+        "250 68 1\n252 68 0\n270 0 1\n272 0 0\n",
+        320);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2391,15 +2394,16 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
+                                               "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
                                                "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
                                                "000000ff 000000ff, decals 1 0 0 0)",
                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
-                                               "coGame::Run - stopped after 280 frame(s) by the frame limit",
+                                               "coGame::Run - stopped after 320 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
-    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 1) << "saved once, on leaving the customisation";
+    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 2) << "saved once each time the customisation is left";
     EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
     EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
@@ -2408,7 +2412,10 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
                                   {movie, {140, 100, 500, 134}, "Colour 1: 0", "eng", 1},
                                   {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 1},
                                   {movie, {140, 214, 500, 248}, "Decal: Roundel", "eng", 1},
-                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1}});
+                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1},
+                                  {movie, {140, 100, 500, 134}, "Colour 1: 30", "eng", 2},
+                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 2},
+                                  {movie, {140, 214, 500, 248}, "Decal: Stripes", "eng", 2}});
     const std::string png = FirstFramePng(run.output, movie, 1);
     ASSERT_FALSE(png.empty()) << tail;
     const char* source = std::getenv("TW_SOURCE_DIR");
