@@ -816,11 +816,7 @@ void coGame_TestFrame()
     pmAsyncModel_UpdateAll();
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();
-    // Front-end screens present their own frames; the in-game frame is left open for the present
-    // below.
-    const uint32_t presentsBefore = pmRenderControl_GetStats().presents;
     fwFocusStack::GetInstance()->Update();
-    const bool screenPresented = pmRenderControl_GetStats().presents != presentsBefore;
     fwFlowNode_ProcessPendingActivations();
     // A scene the frame began (the in-game view's) ends with it, as in the main loop: left open,
     // no later frame begins one and the viewport markers of every frame pile up in it.
