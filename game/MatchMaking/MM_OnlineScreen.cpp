@@ -600,7 +600,12 @@ void mmOnlineScreen::SetPlaneColour(int32_t index, uint32_t hue, uint32_t satura
             customisation.colours[size_t(index)] = colour;
     }
     if (focusObject != nullptr)
+    {
         focusObject->SetEditedColour(index);
+        // The preview plane wears the new colour at once.
+        if (focusObject->IsPlaneCustomisation())
+            focusObject->ReloadPreviewPlane();
+    }
 }
 
 void mmOnlineScreen::SetDecalTexture(int32_t location, int32_t decal)
@@ -608,6 +613,8 @@ void mmOnlineScreen::SetDecalTexture(int32_t location, int32_t decal)
     const int32_t slot = location >= 1 && location <= 3 ? location : 0;
     if (mePlayerProfile* profile = OnlineProfile())
         profile->GetPlaneCustomisation().choices[size_t(slot)] = decal;
+    if (focusObject != nullptr && focusObject->IsPlaneCustomisation())
+        focusObject->ReloadPreviewPlane();
 }
 
 std::array<uint32_t, 3> mmOnlineScreen::HsvFromColour(const std::array<float, 3>& colour)

@@ -2363,11 +2363,13 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 
 // The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
 // a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
-// lists the three colours and the first location's decal in words and matches its reference
-// picture ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
+// (once the preview plane, the Bf109 of the data, has flown in right of the panel) lists the three
+// colours and the first location's decal in words and matches its reference picture
+// ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
 // on, Down three times and Right take the next decal; Left goes back to the game options (the
 // profile saved on leaving the customisation), Down and Enter come back to the customisation,
-// whose movie reads the profile's colours and decal back; Left twice goes back to the main menu,
+// whose movie reads the profile's colours and decal back and whose preview plane wears them
+// ("reference/lan_plane_customised.png"); Left twice goes back to the main menu,
 // and the match created from there sends the plane out customised: colour 1 full orange (hue 30),
 // the decal chosen.
 TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
@@ -2378,11 +2380,11 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     twScopedTempDir directory;
     const ProgramRun run = RunGreenScreenWalk(
         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
-        "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
-        "170 1 1\n172 1 0\n180 3 1\n182 3 0\n190 68 1\n192 68 0\n"
-        "210 1 1\n212 1 0\n220 1 1\n222 1 0\n230 3 1\n232 3 0\n240 3 1\n242 3 0\n"
-        "250 68 1\n252 68 0\n270 0 1\n272 0 0\n",
-        320);
+        "240 2 1\n242 2 0\n250 3 1\n252 3 0\n260 3 1\n262 3 0\n270 3 1\n272 3 0\n280 2 1\n282 2 0\n"
+        "290 1 1\n292 1 0\n300 3 1\n302 3 0\n310 68 1\n312 68 0\n"
+        "450 1 1\n452 1 0\n460 1 1\n462 1 0\n470 3 1\n472 3 0\n480 3 1\n482 3 0\n"
+        "490 68 1\n492 68 0\n510 0 1\n512 0 0\n",
+        560);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2393,13 +2395,14 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "muloPlaneViewModel - the customisation previews plane bf1091",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
                                                "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
                                                "000000ff 000000ff, decals 1 0 0 0)",
                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
-                                               "coGame::Run - stopped after 320 frame(s) by the frame limit",
+                                               "coGame::Run - stopped after 560 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
@@ -2408,20 +2411,32 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
     const char* movie = "frontend/mp_mainmenu.qla";
-    ExpectFrameWords(run.output, {{movie, {140, 56, 500, 94}, "Customise plane", "eng", 1},
-                                  {movie, {140, 100, 500, 134}, "Colour 1: 0", "eng", 1},
-                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 1},
-                                  {movie, {140, 214, 500, 248}, "Decal: Roundel", "eng", 1},
+    // The rows on the narrower panel at the left (the preview plane to its right).
+    ExpectFrameWords(run.output, {{movie, {130, 56, 310, 94}, "Customise plane", "eng", 1},
+                                  {movie, {20, 100, 290, 134}, "Colour 1: 0", "eng", 1},
+                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 1},
+                                  {movie, {20, 214, 290, 248}, "Decal: Roundel", "eng", 1},
                                   {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1},
-                                  {movie, {140, 100, 500, 134}, "Colour 1: 30", "eng", 2},
-                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 2},
-                                  {movie, {140, 214, 500, 248}, "Decal: Stripes", "eng", 2}});
-    const std::string png = FirstFramePng(run.output, movie, 1);
-    ASSERT_FALSE(png.empty()) << tail;
+                                  {movie, {20, 100, 290, 134}, "Colour 1: 30", "eng", 2},
+                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 2},
+                                  {movie, {20, 214, 290, 248}, "Decal: Stripes", "eng", 2}});
+    // Both customisation frames with the preview plane right of the panel: its own colours first,
+    // then colour 1's orange and its decals.
     const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
-                                  "/tests/game/Metagame/reference/lan_plane_customisation.png";
-    twExpectScreenMatchesReference(png, reference);
+    const std::string references =
+        (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") + "/tests/game/Metagame/reference/";
+    const struct
+    {
+        int entry;
+        const char* reference;
+    } frames[] = {{1, "lan_plane_customisation.png"}, {2, "lan_plane_customised.png"}};
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.reference);
+        const std::string png = FirstFramePng(run.output, movie, frame.entry);
+        ASSERT_FALSE(png.empty()) << tail;
+        twExpectScreenMatchesReference(png, references + frame.reference);
+    }
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
