@@ -98,6 +98,9 @@ public:
     static bool GetRemainSignedIn();
     // Empty or only blanks.
     static bool IsBlank(const crString& text);
+    // A blank name field takes "pamUsername" when it holds a name, else the signed-in player's
+    // name; a name in the field stays.
+    static void ShowUserName();
 
 protected:
     void OnEnter(ngUiPage* previous) override;

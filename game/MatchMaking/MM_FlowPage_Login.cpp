@@ -166,7 +166,10 @@ void mmFlowPage_Login::OnEnter(ngUiPage*)
     fwTable* table = mmUiScreen_CreateTable(k_loginAccountsTable, {{"ID", 16, false, false}, {"Name", 256, false, false}});
     ngUserAccountManager* accounts = mmLogin_Accounts();
     if (table == nullptr || accounts == nullptr)
+    {
+        ShowUserName();
         return;
+    }
     const uint8_t count = accounts->GetAccountCount();
     for (uint8_t i = 0; i < count; ++i)
     {
@@ -189,6 +192,25 @@ void mmFlowPage_Login::OnEnter(ngUiPage*)
         record.SetFieldFromString("ID", std::to_string(i + 1).c_str());
         record.SetFieldFromString("Name", account->GetUserName().c_str());
     }
+    ShowUserName();
+}
+
+void mmFlowPage_Login::ShowUserName()
+{
+    // A blank name field shows the name the login goes on with: the one typed or remembered
+    // ("pamUsername"), else the player's signed-in name (a LAN player's, who has no stored account).
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr || !IsBlank(ui->GetFieldValue(k_loginNameField)))
+        return;
+    crString name;
+    if (const char* typed = mmLogin_Meta("pamUsername"))
+        name = crString(typed);
+    const ngUserAccountManager* accounts = mmLogin_Accounts();
+    const ngUserAccount* user = accounts != nullptr ? accounts->GetUser(0) : nullptr;
+    if (IsBlank(name) && user != nullptr && user->IsSignedIn())
+        name = user->GetUserName();
+    if (!IsBlank(name))
+        ui->SetFieldValueString(k_loginNameField, name);
 }
 
 void mmFlowPage_Login::OnLeave(ngUiPage* next)

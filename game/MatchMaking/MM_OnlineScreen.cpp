@@ -273,6 +273,24 @@ bool OnlineSetDecalTexture(pdrArgumentList& arguments, pdrCallContext& context)
     return true;
 }
 
+bool OnlineGetPlaneColor(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    int32_t index = 0;
+    int32_t component = 0;
+    if (OnlineExpect(context, arguments, 2) && OnlineIntegerArgument(context, arguments, 0, &index) &&
+        OnlineIntegerArgument(context, arguments, 1, &component))
+        context.SetReturnValue(pdrOperand(mmOnlineScreen::GetPlaneColour(index, component)));
+    return true;
+}
+
+bool OnlineGetDecalTexture(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    int32_t location = 0;
+    if (OnlineExpect(context, arguments, 1) && OnlineIntegerArgument(context, arguments, 0, &location))
+        context.SetReturnValue(pdrOperand(mmOnlineScreen::GetDecalTexture(location)));
+    return true;
+}
+
 pdrNativeMethod s_onlineTable(nullptr, nullptr, &OnlineGetCurrentTableForState);
 pdrNativeMethod s_onlineNext(nullptr, nullptr, &OnlineGotoNextState);
 pdrNativeMethod s_onlinePrev(nullptr, nullptr, &OnlineGotoPrevState);
@@ -286,6 +304,8 @@ pdrNativeMethod s_onlineDecalCount(nullptr, nullptr, &OnlineGetDecalCount);
 pdrNativeMethod s_onlineDecalTexture(nullptr, nullptr, &OnlineGetDecalTextureName);
 pdrNativeMethod s_onlineDecalName(nullptr, nullptr, &OnlineGetDecalName);
 pdrNativeMethod s_onlineSetDecal(nullptr, nullptr, &OnlineSetDecalTexture);
+pdrNativeMethod s_onlineGetColour(nullptr, nullptr, &OnlineGetPlaneColor);
+pdrNativeMethod s_onlineGetDecal(nullptr, nullptr, &OnlineGetDecalTexture);
 const std::initializer_list<mmUiScreenFunction> k_onlineFunctions = {
     {"getCurrentTableForState", &s_onlineTable},
     {"gotoNextState", &s_onlineNext},
@@ -299,7 +319,10 @@ const std::initializer_list<mmUiScreenFunction> k_onlineFunctions = {
     {"getDecalCount", &s_onlineDecalCount},
     {"getDecalTextureName", &s_onlineDecalTexture},
     {"getDecalName", &s_onlineDecalName},
-    {"setDecalTexture", &s_onlineSetDecal}};
+    {"setDecalTexture", &s_onlineSetDecal},
+    // The movie reads the customisation back (the profile keeps it while the game runs).
+    {"getPlaneColor", &s_onlineGetColour},
+    {"getDecalTexture", &s_onlineGetDecal}};
 } // namespace
 
 mmOnlineScreen::~mmOnlineScreen()
@@ -577,7 +600,12 @@ void mmOnlineScreen::SetPlaneColour(int32_t index, uint32_t hue, uint32_t satura
             customisation.colours[size_t(index)] = colour;
     }
     if (focusObject != nullptr)
+    {
         focusObject->SetEditedColour(index);
+        // The preview plane wears the new colour at once.
+        if (focusObject->IsPlaneCustomisation())
+            focusObject->ReloadPreviewPlane();
+    }
 }
 
 void mmOnlineScreen::SetDecalTexture(int32_t location, int32_t decal)
@@ -585,4 +613,46 @@ void mmOnlineScreen::SetDecalTexture(int32_t location, int32_t decal)
     const int32_t slot = location >= 1 && location <= 3 ? location : 0;
     if (mePlayerProfile* profile = OnlineProfile())
         profile->GetPlaneCustomisation().choices[size_t(slot)] = decal;
+    if (focusObject != nullptr && focusObject->IsPlaneCustomisation())
+        focusObject->ReloadPreviewPlane();
+}
+
+std::array<uint32_t, 3> mmOnlineScreen::HsvFromColour(const std::array<float, 3>& colour)
+{
+    const double r = std::clamp(double(colour[0]), 0.0, 1.0);
+    const double g = std::clamp(double(colour[1]), 0.0, 1.0);
+    const double b = std::clamp(double(colour[2]), 0.0, 1.0);
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    const double range = high - low;
+    double hue = 0.0;
+    if (range > 0.0)
+    {
+        if (high == r)
+            hue = 60.0 * (g - b) / range;
+        else if (high == g)
+            hue = 60.0 * (2.0 + (b - r) / range);
+        else
+            hue = 60.0 * (4.0 + (r - g) / range);
+        if (hue < 0.0)
+            hue += 360.0;
+    }
+    const double saturation = high > 0.0 ? range / high : 0.0;
+    const uint32_t degrees = uint32_t(std::lround(hue)) % 360u;
+    return {degrees, uint32_t(std::lround(saturation * 100.0)), uint32_t(std::lround(high * 100.0))};
+}
+
+uint32_t mmOnlineScreen::GetPlaneColour(int32_t index, int32_t component)
+{
+    mePlayerProfile* profile = OnlineProfile();
+    if (profile == nullptr || index < 0 || index >= 3 || component < 0 || component >= 3)
+        return 0;
+    return HsvFromColour(profile->GetPlaneCustomisation().colours[size_t(index)])[size_t(component)];
+}
+
+int32_t mmOnlineScreen::GetDecalTexture(int32_t location)
+{
+    mePlayerProfile* profile = OnlineProfile();
+    const int32_t slot = location >= 1 && location <= 3 ? location : 0;
+    return profile != nullptr ? profile->GetPlaneCustomisation().choices[size_t(slot)] : 0;
 }

@@ -80,6 +80,13 @@ public:
     void SetPlaneColour(int32_t index, uint32_t hue, uint32_t saturation, uint32_t value);
     // "setDecalTexture": locations 1 to 3 as they stand, any other as 0.
     void SetDecalTexture(int32_t location, int32_t decal);
+    // The way back for the movie, from the profile's customisation: "getPlaneColor" (colour
+    // index, component: 0 hue in degrees, 1 saturation and 2 value in percent, rounded; 0 outside
+    // the three colours and components, or without a profile) and "getDecalTexture" (the decal
+    // chosen for a location, read as "setDecalTexture" writes it; 0 without a profile).
+    static std::array<uint32_t, 3> HsvFromColour(const std::array<float, 3>& colour);
+    static uint32_t GetPlaneColour(int32_t index, int32_t component);
+    static int32_t GetDecalTexture(int32_t location);
 
     // A text handed to the movie, kept until the next (without a machine's heap the text
     // itself is returned).

@@ -925,16 +925,25 @@ bool coGame::Update()
     // Input first, so that this frame's signals reach the screens before they update.
     if (twInputManager* input = twInputManager::GetInstance())
         input->Update();
+    // Front-end screens present their own frames; the in-game frame is left open for the present
+    // below.
+    const uint32_t presentsBefore = pmRenderControl_GetStats().presents;
     fwFocusStack::GetInstance()->Update();
+    const bool screenPresented = pmRenderControl_GetStats().presents != presentsBefore;
     // Over everything the screens drew.
     if (dsSafeArea* safeArea = dsSafeArea::GetInstance())
         safeArea->Render();
     fwFlowNode_DispatchSignals();
-    // The screens draw between these once they exist; the frame is presented either way.
+    // The screens draw between these once they exist; the frame is presented either way. A frame a
+    // screen presented itself this update is this update's frame: an empty one after it would be
+    // what the screenshot options read.
     if (m_displayStarted)
     {
-        coDisplay_BeginFrame();
-        coDisplay_EndFrame();
+        if (!screenPresented)
+        {
+            coDisplay_BeginFrame();
+            coDisplay_EndFrame();
+        }
         // A present moved the profile ring on: the frame just presented is the one begun here.
         if (m_profileFrames && pmProfile_GetCurrentIndex() != profileIndex)
         {

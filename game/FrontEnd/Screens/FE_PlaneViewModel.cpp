@@ -1,6 +1,7 @@
 #include "FrontEnd/Screens/FE_PlaneViewModel.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "Core/CO_FileSystemStartup.h"
 #include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_Async.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
@@ -19,6 +21,7 @@
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Graphics/Simulation/Swarms/GFX_AttachedWeapons.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneAnimatedModel.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
@@ -30,11 +33,15 @@
 #include "Graphics/Swarms/GFX_SwarmShipRender.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmWeapons.h"
+#include "Metagame/State/ME_FrontEndRecords.h"
 #include "Metagame/State/ME_MissionFile.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
+#include "PM_TexturePack.h"
 #include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
+#include "SL_StreamingManager.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -53,6 +60,8 @@ struct PlaneViewModel
     int32_t shadowed = 0;
     int32_t discs = 0;
     std::string plane;
+    // Turned about the view's across axis by this angle (radians), its top towards the camera.
+    float tilt = 0.0f;
 };
 PlaneViewModel s_view;
 // The propellers' step a drawn frame (only a damaged propeller's spin-down reads it).
@@ -181,6 +190,8 @@ bool Load(const char* name)
     gfxSwarmPlaneAnimatedModel_InstallServices();
     gfxSwarm_LookUpShaderSymbols();
     s_view.actor = std::make_unique<gfxSwarmActorPlane>(model);
+    // While the decal module runs (the customisation's preview) a plane with decals wears them.
+    s_view.actor->SetAllowDecals(gfxPlaneColorAndDecals_IsStarted());
     s_view.actor->StartLoad();
     const std::string high = std::string("planes/") + model + ".plane_high.w32.chunk";
     const uint32_t size = fiAsync_GetChunkSize(high.c_str());
@@ -233,7 +244,9 @@ bool Streamed()
         s_view.actor->AssignCrew(pilots, gunners);
     }
     s_view.instance = std::make_unique<gfxSwarmPlaneInstance>();
-    s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride());
+    // A plane wearing decals gives its instance a colour scheme of its decal set.
+    s_view.instance->InitRenderState(s_view.actor->GetLODs(), s_view.actor->GetNodeStride(),
+                                     s_view.actor->UsesDecals() ? s_view.actor->GetDecalSet() : nullptr);
     s_view.instance->levelFade = 1.0f;
     s_view.instance->visible = true;
     // The nearest level the plane has: 0 and 1 come with the high chunk.
@@ -249,8 +262,21 @@ bool Streamed()
     return true;
 }
 
-void Place(const maMatrix4x4& matrix)
+void Place(const maMatrix4x4& placed)
 {
+    maMatrix4x4 matrix = placed;
+    if (s_view.tilt != 0.0f)
+    {
+        const float cosine = std::cos(s_view.tilt);
+        const float sine = std::sin(s_view.tilt);
+        for (int32_t row = 0; row < 3; ++row)
+        {
+            const maVector3D axis = maMatrix4x4_GetAxis(matrix, row);
+            maMatrix4x4_SetAxis(&matrix, row, maVector3D(axis.x, axis.y * cosine - axis.z * sine,
+                                                                axis.y * sine + axis.z * cosine),
+                                0.0f);
+        }
+    }
     s_view.matrix = matrix;
     if (s_view.instance != nullptr)
         s_view.instance->State().matrix = matrix;
@@ -386,6 +412,132 @@ void Attach(const muloPlaneWeapon* weapons, uint32_t count)
 const muloPlaneModelHooks kHooks = {&Load,    &Streamed, &Place,         &Release,
                                     &Released, &Draw,    &Attach,        &LoadResources,
                                     &ReleaseResources, &Shadow};
+
+// The customisation's preview plane: the common plane view of the first selectable plane whose
+// model wears decals, the plane decal module and the plane screens' texture pack held while it
+// shows (either already held by another owner is left to it).
+struct PreviewPlane
+{
+    std::unique_ptr<muloCommonPlaneScreen> view;
+    std::string plane;
+    bool ownsDecals = false;
+    bool ownsPack = false;
+    bool waited = false;
+};
+PreviewPlane s_previewPlane;
+constexpr float kPreviewTilt = 0.6f;
+
+bool PreviewDecalsStreamed()
+{
+    for (int32_t i = 0; i < gfxPlaneColorAndDecals_GetDecalTextureCount(); ++i)
+        // Read and swapped in: its textures filled.
+        if (const slStreamingTexturePack* request = gfxPlaneColorAndDecals_GetStreamRequest(i);
+            request != nullptr && (!request->IsDone() || !request->m_swappedIn))
+            return false;
+    return true;
+}
+
+// The view's loads under way: its shared resources, the plane's chunks and skins, the decal packs
+// (none during the pause before the plane's load).
+bool PreviewLoading(const muloCommonPlaneScreen& view)
+{
+    if (!view.AreServicesReady())
+        return true;
+    const int32_t state = view.GetPlaneState();
+    if (state == muloCommonPlaneScreen::Plane_Load || state == muloCommonPlaneScreen::Plane_Streaming ||
+        (state == muloCommonPlaneScreen::Plane_Place && !view.IsPresented()))
+        return true;
+    return state >= muloCommonPlaneScreen::Plane_Place && !PreviewDecalsStreamed();
+}
+
+std::string PreviewPlaneName()
+{
+    const dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/metagame/planes");
+    gfxSwarmPlaneDecalServices* services = gfxSwarmPlane_GetDecalServices();
+    std::string first;
+    for (uint32_t index = 0; folder != nullptr && index < folder->GetObjectCount(); ++index)
+    {
+        const dbNamedObject* object = folder->GetObjectAt(index);
+        if (dynamic_cast<const feSelectablePlane*>(object) == nullptr)
+            continue;
+        if (first.empty())
+            first = object->GetName();
+        if (services != nullptr && services->PlaneHasDecals(muloPlaneViewModel_ModelName(object->GetName())))
+            return object->GetName();
+    }
+    return first;
+}
+
+void UpdatePreviewPlane()
+{
+    if (s_previewPlane.view == nullptr)
+    {
+        if (!gfxPlaneColorAndDecals_IsStarted())
+        {
+            gfxPlaneColorAndDecals_Startup(gfxPlaneColorAndDecals_GetDecalTextureCount());
+            s_previewPlane.ownsDecals = true;
+        }
+        if (!muloQuillaneSystem_IsTexturePackCached(kPlaneScreensPack))
+        {
+            muloQuillaneSystem_CacheTexturePack(kPlaneScreensPack);
+            s_previewPlane.ownsPack = true;
+        }
+        s_previewPlane.plane = PreviewPlaneName();
+        // Its top turned towards the camera: the decals on the wings and the body show.
+        s_view.tilt = kPreviewTilt;
+        s_previewPlane.view = std::make_unique<muloCommonPlaneScreen>();
+        s_previewPlane.view->SetPlane(s_previewPlane.plane.c_str());
+        crLog_Info("muloPlaneViewModel - the customisation previews plane %s\n", s_previewPlane.plane.c_str());
+    }
+    gfxPlaneColorAndDecals_UpdateStreaming();
+    muloCommonPlaneScreen& view = *s_previewPlane.view;
+    view.Update();
+    // With "renderAllFrames" the loads are waited for in the frame that meets them (at most ten
+    // seconds), so that the plane flies in, and the customisation's first frame comes, at the
+    // same frame on every run.
+    if (!s_previewPlane.waited && enEnvironment_HasOption("renderAllFrames"))
+    {
+        for (int32_t waited = 0; waited < 10000 && PreviewLoading(view); ++waited)
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            if (pmTexturePack_IsStarted())
+                pmTexturePack_UpdateAll();
+            gfxPlaneColorAndDecals_UpdateStreaming();
+            view.Update(0.0f);
+            if (PreviewLoading(view))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        s_previewPlane.waited = view.IsPresented();
+    }
+}
+
+void RenderPreviewPlane()
+{
+    if (s_previewPlane.view != nullptr)
+        s_previewPlane.view->Render();
+}
+
+// In place, with every decal texture streamed in.
+bool PreviewPlaneShown()
+{
+    return s_previewPlane.view != nullptr && s_previewPlane.view->IsPlaneInPlace() && PreviewDecalsStreamed();
+}
+
+void ReleasePreviewPlane()
+{
+    // The view lets its plane go before the decal module that made the plane's decal set.
+    s_previewPlane.view.reset();
+    s_view.tilt = 0.0f;
+    if (s_previewPlane.ownsDecals)
+        gfxPlaneColorAndDecals_Shutdown();
+    if (s_previewPlane.ownsPack)
+        muloQuillaneSystem_UncacheTexturePack(kPlaneScreensPack);
+    s_previewPlane = {};
+}
+
+const muloQuillaneFocusObject::PreviewPlaneHooks kPreviewHooks = {&UpdatePreviewPlane, &RenderPreviewPlane,
+                                                                  &PreviewPlaneShown, &ReleasePreviewPlane};
 } // namespace
 
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks()
@@ -397,6 +549,17 @@ void muloPlaneViewModel_Install()
 {
     muloCommonPlaneScreen_SetModelHooks(&kHooks);
     muloQuillaneFocusObject::SetPreviewReloadHook(&ReloadPreview);
+    muloQuillaneFocusObject::SetPreviewPlaneHooks(&kPreviewHooks);
+}
+
+const char* muloPlaneViewModel_GetPreviewPlane()
+{
+    return s_previewPlane.view != nullptr ? s_previewPlane.plane.c_str() : "";
+}
+
+const muloCommonPlaneScreen* muloPlaneViewModel_GetPreviewView()
+{
+    return s_previewPlane.view.get();
 }
 
 uint32_t muloPlaneViewModel_GetPreviewReloadCount()

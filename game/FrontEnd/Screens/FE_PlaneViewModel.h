@@ -23,6 +23,15 @@ struct muloPlaneModelHooks;
 const muloPlaneModelHooks* muloPlaneViewModel_GetHooks();
 void muloPlaneViewModel_Install();
 
+// The customisation's preview plane (the front-end focus object's, installed with the hooks):
+// while the customisation is on, the common plane view of the first selectable plane whose model
+// has decals (the first plane without one), drawn behind the movie with the plane decal module
+// running, so that it wears the customisation's colours and decals. The plane shown ("" while
+// none is) and its view (null while none is).
+class muloCommonPlaneScreen;
+const char* muloPlaneViewModel_GetPreviewPlane();
+const muloCommonPlaneScreen* muloPlaneViewModel_GetPreviewView();
+
 // The preview's customisation (tests): reloads so far, the colour held (false when none is held
 // or outside 0-2) and the decal of a slot (-1 when none is held or outside 0-3).
 uint32_t muloPlaneViewModel_GetPreviewReloadCount();

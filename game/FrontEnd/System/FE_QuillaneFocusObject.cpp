@@ -299,6 +299,7 @@ muloQuillaneFocusObject::muloQuillaneFocusObject(fwFlowNode* owner, const char* 
 
 muloQuillaneFocusObject::~muloQuillaneFocusObject()
 {
+    ReleasePreviewPlane();
     qlnRemoveGlobalMethod("getLocalisedString");
     qlnRemoveGlobalMethod("toUppercase");
     if (m_cursorTexture != nullptr)
@@ -349,7 +350,7 @@ void muloQuillaneFocusObject::RunFrame()
     coDisplay_BeginFrame();
     RenderScreen();
     coDisplay_EndFrame(1);
-    if (!m_firstFrameWritten && IsScreenShown() && ++m_shownFrames > muloScreen_SettleFrames())
+    if (!m_firstFrameWritten && IsFrameReady() && ++m_shownFrames > muloScreen_SettleFrames())
     {
         WriteFirstFrame();
         m_firstFrameWritten = true;
@@ -417,6 +418,7 @@ void muloQuillaneFocusObject::UpdateScreen()
         m_stage->SetStateValue(0);
     }
     m_cursor.SetBounds(float(pmRenderControl_GetBackBufferWidth()), float(pmRenderControl_GetBackBufferHeight()));
+    UpdatePreviewPlane();
 }
 
 void muloQuillaneFocusObject::RenderScreen()
@@ -426,6 +428,7 @@ void muloQuillaneFocusObject::RenderScreen()
         DrawOverlay();
         return;
     }
+    RenderPreviewPlane();
     pmViewport* viewport = pmViewportStack_GetTop();
     sgQuillane::Core* core = sgQuillane::Core::GetInstance();
     if (m_stage != nullptr && m_commands != nullptr && m_renderMode != Render_MovieHidden)
@@ -452,7 +455,47 @@ namespace
 {
 muloQuillaneFocusObject::PreviewReloadHook s_previewReloadHook = nullptr;
 muloQuillaneFocusObject::OverlayHook s_overlayHook = nullptr;
+const muloQuillaneFocusObject::PreviewPlaneHooks* s_previewPlaneHooks = nullptr;
 } // namespace
+
+const muloQuillaneFocusObject::PreviewPlaneHooks*
+muloQuillaneFocusObject::SetPreviewPlaneHooks(const PreviewPlaneHooks* hooks)
+{
+    const PreviewPlaneHooks* previous = s_previewPlaneHooks;
+    s_previewPlaneHooks = hooks;
+    return previous;
+}
+
+void muloQuillaneFocusObject::UpdatePreviewPlane()
+{
+    if (!m_planeCustomisation || s_previewPlaneHooks == nullptr)
+    {
+        ReleasePreviewPlane();
+        return;
+    }
+    m_previewPlane = true;
+    s_previewPlaneHooks->update();
+}
+
+void muloQuillaneFocusObject::RenderPreviewPlane()
+{
+    if (m_previewPlane && s_previewPlaneHooks != nullptr)
+        s_previewPlaneHooks->render();
+}
+
+void muloQuillaneFocusObject::ReleasePreviewPlane()
+{
+    if (m_previewPlane && s_previewPlaneHooks != nullptr)
+        s_previewPlaneHooks->release();
+    m_previewPlane = false;
+}
+
+bool muloQuillaneFocusObject::IsFrameReady() const
+{
+    if (!IsScreenShown())
+        return false;
+    return !m_previewPlane || s_previewPlaneHooks == nullptr || s_previewPlaneHooks->shown();
+}
 
 muloQuillaneFocusObject::OverlayHook muloQuillaneFocusObject::SetOverlayHook(OverlayHook hook)
 {
@@ -480,6 +523,8 @@ void muloQuillaneFocusObject::SetPlaneCustomisation(bool on)
         m_shownFrames = 0;
     }
     m_planeCustomisation = on;
+    if (!on)
+        ReleasePreviewPlane();
 }
 
 void muloQuillaneFocusObject::ReloadPreviewPlane()

@@ -168,6 +168,19 @@ public:
     // The floor that draws the preview plane reloads it (null: only counted).
     typedef void (*PreviewReloadHook)(muloQuillaneFocusObject& screen);
     static PreviewReloadHook SetPreviewReloadHook(PreviewReloadHook hook);
+    // The preview plane itself, drawn behind the movie while the customisation is on (the floor
+    // that draws planes sets it; null: none): one frame of its update, its draw, whether it is in
+    // place with everything it wears (the customisation's first frame waits for it), and its
+    // release when the customisation goes off or the screen goes.
+    struct PreviewPlaneHooks
+    {
+        void (*update)();
+        void (*render)();
+        bool (*shown)();
+        void (*release)();
+    };
+    static const PreviewPlaneHooks* SetPreviewPlaneHooks(const PreviewPlaneHooks* hooks);
+    bool IsPreviewPlaneShown() const { return m_previewPlane; }
     // Drawn over every screen after its own content, whatever its render mode (the network
     // error dialog, which a higher floor sets; null: nothing).
     typedef void (*OverlayHook)();
@@ -188,6 +201,11 @@ private:
     void WriteFirstFrame() const;
     void DrawCursor() const;
     static void DrawOverlay();
+    void UpdatePreviewPlane();
+    void RenderPreviewPlane();
+    void ReleasePreviewPlane();
+    // The frame may be written: the screen is shown, and the preview plane when there is one.
+    bool IsFrameReady() const;
 
     fwFlowNode* m_owner;
     crString m_movie;
@@ -213,6 +231,7 @@ private:
     bool m_planeCustomisation = false;
     int32_t m_editedColour = 0;
     uint32_t m_previewReloads = 0;
+    bool m_previewPlane = false;
 };
 
 class muloQuillaneFocusObjectBehaviour : public fwFlowNodeBehaviour

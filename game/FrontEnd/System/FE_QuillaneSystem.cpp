@@ -865,6 +865,11 @@ bool muloQuillaneSystem_IsTexturePackLoaded(const char* file)
     return entry != s.texturePacks.end() && entry->second.pack != nullptr && pmTexturePack_IsDone(entry->second.pack);
 }
 
+bool muloQuillaneSystem_IsTexturePackCached(const char* file)
+{
+    return s.texturePacks.count(crString(file != nullptr ? file : "")) != 0;
+}
+
 void muloQuillaneSystem_UncacheAllTexturePacks()
 {
     for (auto& entry : s.texturePacks)

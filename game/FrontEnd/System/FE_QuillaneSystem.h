@@ -127,6 +127,8 @@ void muloQuillaneSystem_ReleaseTexturePackChunk(pmTexturePackChunk& load, bool d
 void muloQuillaneSystem_CacheTexturePack(const char* file);
 void muloQuillaneSystem_UncacheTexturePack(const char* file);
 bool muloQuillaneSystem_IsTexturePackLoaded(const char* file);
+// Cached, loaded or not.
+bool muloQuillaneSystem_IsTexturePackCached(const char* file);
 void muloQuillaneSystem_UncacheAllTexturePacks();
 
 // The 27 front-end behaviour and focus-object type names, in registration order.

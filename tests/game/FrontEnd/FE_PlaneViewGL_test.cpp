@@ -21,7 +21,10 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FrontEnd/Screens/FE_CommonPlaneScreen.h"
 #include "FrontEnd/Screens/FE_PlaneViewModel.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "GameFlow/FW_FlowNode.h"
+#include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmActorCrew.h"
 #include "Graphics/Swarms/GFX_SwarmPlanePreview.h"
@@ -29,6 +32,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "GFX_TestDevice.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "PM_Model.h"
 #include "PM_ModelHandle.h"
 #include "PM_RenderControl.h"
@@ -40,6 +44,7 @@
 #include "PM_TexturePackChunk.h"
 #include "PM_Viewport.h"
 #include "SL_Scene.h"
+#include "TW_ScreenReference.h"
 #include "TW_TestSupport.h"
 
 namespace plane_view_gl_test
@@ -310,5 +315,89 @@ TEST_F(FePlaneViewGL, TheChosenPlaneIsDrawnIntoTheViewAndAPlaneWithoutAModelShow
     EXPECT_EQ(gfxSwarmPlaneShadowManager::GetInstance(), nullptr);
     EXPECT_FALSE(gfxSwarmActorCrew::IsStarted());
     EXPECT_EQ(gfxSwarmManager_GetSwarmTexturePack(gfxSwarmTexturePack_Crew).pack, nullptr);
+}
+// The multiplayer customisation's preview plane (the focus object's preview hooks, installed with
+// the plane view's model): while the customisation is on, the first selectable plane whose model
+// has decals (the Bf109 of the demo data) is drawn with the plane decal module running, wearing the
+// profile's colours and decals; its decals are where the frame differs from the same pose with the
+// decal slots emptied. The frame matches "reference/plane_preview_decals.png" beside this file
+// (TW_UPDATE_REFERENCE_IMAGES=1 writes it anew). Switching the customisation off lets the plane,
+// the decal module and the texture pack the preview took go.
+TEST_F(FePlaneViewGL, TheCustomisationPreviewShowsThePlaneWearingItsDecalsAndColours)
+{
+    for (const char* plane : {"bf1091"})
+        ReadRecord("global/metagame/planes", plane);
+    for (const char* plane : {"Bf109", "decalTextures"})
+        ReadRecord("global/swarms/planes", plane);
+    dbTypeManager::Instance()->ResolveAll();
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile::PlaneCustomisation& customisation =
+        mePlayerProfileManager::GetInstance()->GetProfile()->GetPlaneCustomisation();
+    customisation.set = 1;
+    customisation.colours[0] = {1.0f, 127.0f / 255.0f, 0.0f};
+    customisation.colours[1] = {0.0f, 0.0f, 0.0f};
+    customisation.colours[2] = {0.0f, 0.0f, 0.0f};
+    customisation.choices = {0, 1, 2, 0};
+    const muloQuillaneFocusObject::PreviewPlaneHooks* hooks = muloQuillaneFocusObject::SetPreviewPlaneHooks(nullptr);
+    muloQuillaneFocusObject::SetPreviewPlaneHooks(hooks);
+    ASSERT_NE(hooks, nullptr) << "installed with the plane view's model";
+    {
+        fwFlowNode node;
+        muloQuillaneFocusObject screen(&node, "", 1280.0f, 720.0f);
+        EXPECT_FALSE(gfxPlaneColorAndDecals_IsStarted());
+        screen.SetPlaneCustomisation(true);
+        screen.ReloadPreviewPlane();
+        // Updated until the plane is in place, then only the decal packs' reads until they are in
+        // (its pose stays that of the frame it came into place).
+        for (int32_t wait = 0; wait < 20000 && !hooks->shown(); ++wait)
+        {
+            const muloCommonPlaneScreen* view = muloPlaneViewModel_GetPreviewView();
+            if (view == nullptr || !view->IsPlaneInPlace())
+                screen.UpdateScreen();
+            else
+            {
+                fiSystem_Update();
+                pmTexturePack_UpdateAll();
+                gfxPlaneColorAndDecals_UpdateStreaming();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(hooks->shown()) << "in place with its decal packs";
+        EXPECT_TRUE(screen.IsPreviewPlaneShown());
+        EXPECT_STREQ(muloPlaneViewModel_GetPreviewPlane(), "bf1091") << "the first plane with decals";
+        EXPECT_TRUE(gfxPlaneColorAndDecals_IsStarted());
+        EXPECT_TRUE(muloQuillaneSystem_IsTexturePackCached("images/planeselect.texpack"));
+        const auto frame = [&](const char* stem) {
+            std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4, 0);
+            gfxRenderDevice* device = m_gl->Device();
+            device->BeginScene();
+            hooks->render();
+            EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWidth, kHeight, rgba.data()));
+            device->EndScene(1);
+            pmScreenshot_WriteFiles((twBinaryDir() + "/" + stem).c_str(), rgba.data(), kWidth, kHeight);
+            return rgba;
+        };
+        const std::vector<uint8_t> decals = frame("plane_preview_decals");
+        customisation.choices = {-1, -1, -1, -1};
+        screen.ReloadPreviewPlane();
+        const std::vector<uint8_t> plain = frame("plane_preview_plain");
+        const Coverage worn = Differ(decals, plain);
+        EXPECT_GT(worn.count, 20) << "the decals show";
+        EXPECT_GT(worn.minX, kWidth / 2 - 40) << "on the plane, right of the centre";
+        // Its own colours again: the customised ones differ over much of the plane.
+        customisation.set = 0;
+        screen.ReloadPreviewPlane();
+        EXPECT_GT(Differ(frame("plane_preview_own_colours"), plain).count, 200);
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        twExpectScreenMatchesReference(twBinaryDir() + "/plane_preview_decals.png",
+                                       std::string(source != nullptr ? source : ".") +
+                                           "/tests/game/FrontEnd/reference/plane_preview_decals.png");
+        screen.SetPlaneCustomisation(false);
+        EXPECT_FALSE(screen.IsPreviewPlaneShown());
+        EXPECT_EQ(muloPlaneViewModel_GetPreviewView(), nullptr);
+        EXPECT_FALSE(gfxPlaneColorAndDecals_IsStarted()) << "the preview's own start-up";
+        EXPECT_FALSE(muloQuillaneSystem_IsTexturePackCached("images/planeselect.texpack"));
+    }
+    mePlayerProfileManager::DestroyInstance();
 }
 } // namespace plane_view_gl_test

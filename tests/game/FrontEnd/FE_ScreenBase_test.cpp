@@ -616,6 +616,62 @@ TEST_F(FeScreenBase, RenderModesOverlayAndPlaneCustomisation)
     muloQuillaneFocusObject::SetPreviewReloadHook(before);
 }
 
+namespace
+{
+struct PreviewCalls
+{
+    int updates = 0;
+    int renders = 0;
+    int releases = 0;
+    bool shown = false;
+};
+PreviewCalls s_preview;
+const muloQuillaneFocusObject::PreviewPlaneHooks kCountingPreview = {
+    [] { ++s_preview.updates; }, [] { ++s_preview.renders; }, [] { return s_preview.shown; },
+    [] { ++s_preview.releases; }};
+} // namespace
+
+// The preview plane's hooks: updated and drawn (before the movie, in every mode but "nothing")
+// only while the customisation is on, released once when it goes off and when the screen goes;
+// a screen without the customisation never touches them.
+TEST_F(FeScreenBase, ThePreviewPlaneFollowsTheCustomisationSwitch)
+{
+    const muloQuillaneFocusObject::PreviewPlaneHooks* previous =
+        muloQuillaneFocusObject::SetPreviewPlaneHooks(&kCountingPreview);
+    s_preview = {};
+    {
+        muloQuillaneFocusObject screen(&m_node, "", 1280.0f, 720.0f);
+        screen.UpdateScreen();
+        screen.RenderScreen();
+        EXPECT_EQ(s_preview.updates + s_preview.renders + s_preview.releases, 0) << "not customising";
+        screen.SetPlaneCustomisation(true);
+        EXPECT_FALSE(screen.IsPreviewPlaneShown()) << "made at the next update";
+        screen.UpdateScreen();
+        EXPECT_TRUE(screen.IsPreviewPlaneShown());
+        for (int32_t mode : {0, 1, 2})
+        {
+            screen.SetRenderMode(mode);
+            screen.RenderScreen();
+        }
+        EXPECT_EQ(s_preview.updates, 1);
+        EXPECT_EQ(s_preview.renders, 2) << "the movie's modes, not \"nothing\"";
+        screen.SetPlaneCustomisation(false);
+        EXPECT_EQ(s_preview.releases, 1);
+        EXPECT_FALSE(screen.IsPreviewPlaneShown());
+        screen.UpdateScreen();
+        screen.SetRenderMode(0);
+        screen.RenderScreen();
+        EXPECT_EQ(s_preview.updates, 1);
+        EXPECT_EQ(s_preview.renders, 2);
+        EXPECT_EQ(s_preview.releases, 1) << "released once";
+        screen.SetPlaneCustomisation(true);
+        screen.UpdateScreen();
+        EXPECT_EQ(s_preview.updates, 2);
+    }
+    EXPECT_EQ(s_preview.releases, 2) << "the screen's end lets it go";
+    muloQuillaneFocusObject::SetPreviewPlaneHooks(previous);
+}
+
 // The game's preview reload (the plane view's model): the profile's multiplayer customisation is
 // read at each reload while the screen customises and the player has customised, and dropped when
 // either is off.

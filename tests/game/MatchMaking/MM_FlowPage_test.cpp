@@ -317,6 +317,47 @@ TEST_F(NetworkPages, ABlankNameLogsNobodyInOnTheLocalNetwork)
     EXPECT_EQ(log.Text().find("secret"), std::string::npos) << "the password is never logged";
 }
 
+// The Login page's name field shows the name the login goes on with: a name already in the field
+// stays, a blank one takes "pamUsername" (typed or remembered), else the signed-in player's name
+// (a LAN player's); with neither it stays blank.
+TEST_F(NetworkPages, TheLoginPageShowsTheNameTheLoginGoesOnWith)
+{
+    Add<mmFlowPage_Login>(4002);
+    Add<mmFlowPage>(4005);
+    ngUserAccountManager* accounts = ngUserAccountManager::GetInstance();
+    ASSERT_NE(accounts, nullptr);
+    accounts->SetStoredAccountDatabasePath("/network/accounts");
+    ngUserAccount* user = accounts->GetUser(0);
+    ASSERT_NE(user, nullptr);
+    struct Case
+    {
+        const char* field;
+        const char* typed;  // "pamUsername", null: never set
+        const char* signedIn;  // user 0 signed in under this name, null: not signed in
+        const char* shown;
+    };
+    const Case cases[] = {{"", nullptr, "Pilot", "Pilot"},       {"", "Ace", "Pilot", "Ace"},
+                          {"", "  ", "Pilot", "Pilot"},          {"Typed", "Ace", "Pilot", "Typed"},
+                          {"", nullptr, nullptr, ""},            {"", "Ace", nullptr, "Ace"},
+                          {" ", nullptr, "Pilot", "Pilot"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("[") + c.field + "] " + (c.typed != nullptr ? c.typed : "(unset)") + " " +
+                     (c.signedIn != nullptr ? c.signedIn : "(none)"));
+        Show(4005);
+        fwMetaValues::DestroyInstance();
+        fwMetaValues::CreateInstance();
+        if (c.typed != nullptr)
+            SetMeta("pamUsername", c.typed);
+        user->m_userName = crString(c.signedIn != nullptr ? c.signedIn : "");
+        user->m_state = c.signedIn != nullptr ? ngUserAccount::State_SignedIn : ngUserAccount::State_Empty;
+        m_flow->fields[size_t(m_flow->GetFieldIndex(1000))].text = c.field;
+        Show(4002);
+        EXPECT_EQ(Field(1000).text, c.shown);
+    }
+    user->m_state = ngUserAccount::State_Empty;
+}
+
 // Leaving the Login page keeps the remembered login in the profile only when it changed and the
 // player asked to stay signed in; leaving for an error page keeps nothing.
 TEST_F(NetworkPages, TheLoginPageSavesTheProfileOnlyWhenTheLoginChanged)

@@ -383,6 +383,52 @@ TEST_F(OnlineScreenTest, SetPlaneColorStoresTheProfileColour)
     EXPECT_EQ(m_focus->GetEditedColour(), 5);
 }
 
+// The movie reads back what it set: "getPlaneColor" gives a colour's hue, saturation and value as
+// "setPlaneColor" took them (through the colour's bytes, rounded), 0 outside the three colours or
+// components; "getDecalTexture" reads a location as "setDecalTexture" writes it. Both are published
+// with the screen and gone when it leaves.
+TEST_F(OnlineScreenTest, TheMovieReadsTheProfileColoursAndDecalsBack)
+{
+    Enter();
+    struct Case
+    {
+        int32_t index;
+        uint32_t h, s, v;
+    };
+    const Case cases[] = {{0, 0, 100, 100},  {1, 30, 100, 100}, {2, 120, 100, 100}, {0, 210, 100, 100},
+                          {1, 330, 100, 100}, {2, 120, 50, 80},  {0, 0, 0, 100},     {1, 0, 0, 0},
+                          {2, 270, 100, 60}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.index) + ": " + std::to_string(c.h) + "/" + std::to_string(c.s) + "/" +
+                     std::to_string(c.v));
+        Call("setPlaneColor", {pdrOperand(c.index), pdrOperand(int32_t(c.h)), pdrOperand(int32_t(c.s)),
+                               pdrOperand(int32_t(c.v))});
+        EXPECT_EQ(Call("getPlaneColor", {pdrOperand(c.index), pdrOperand(int32_t(0))}).GetUInt(), c.h);
+        EXPECT_EQ(Call("getPlaneColor", {pdrOperand(c.index), pdrOperand(int32_t(1))}).GetUInt(), c.s);
+        EXPECT_EQ(Call("getPlaneColor", {pdrOperand(c.index), pdrOperand(int32_t(2))}).GetUInt(), c.v);
+    }
+    // A colour the profile holds without the movie (another screen's, a player's), read in turn.
+    Customisation().colours[0] = {0.0f, 0.0f, 0.5f};
+    EXPECT_EQ(mmOnlineScreen::HsvFromColour(Customisation().colours[0]), (std::array<uint32_t, 3>{240, 100, 50}));
+    const std::pair<int32_t, int32_t> outsides[] = {{3, 0}, {-1, 0}, {0, 3}, {0, -1}};
+    for (const auto& outside : outsides)
+        EXPECT_EQ(Call("getPlaneColor", {pdrOperand(outside.first), pdrOperand(outside.second)}).GetUInt(), 0u)
+            << outside.first << " " << outside.second;
+    Call("setDecalTexture", {pdrOperand(int32_t(2)), pdrOperand(int32_t(1))});
+    Call("setDecalTexture", {pdrOperand(int32_t(7)), pdrOperand(int32_t(2))});
+    EXPECT_EQ(Call("getDecalTexture", {pdrOperand(int32_t(2))}).GetInt(), 1);
+    EXPECT_EQ(Call("getDecalTexture", {pdrOperand(int32_t(0))}).GetInt(), 2);
+    EXPECT_EQ(Call("getDecalTexture", {pdrOperand(int32_t(-3))}).GetInt(), 2) << "read as location 0";
+    EXPECT_EQ(Call("getDecalTexture", {pdrOperand(int32_t(3))}).GetInt(), 0);
+    // A wrong count or a non-number leaves the result unset.
+    EXPECT_EQ(Call("getPlaneColor", {pdrOperand(int32_t(0))}).GetType(), pdrOperand().GetType());
+    EXPECT_EQ(Call("getDecalTexture", {pdrOperand("2")}).GetType(), pdrOperand().GetType());
+    m_screen.UnregisterScriptFunctions(4005);
+    EXPECT_EQ(qlnFindGlobalMethod(pdrOperand("getPlaneColor")).GetMethod(), nullptr);
+    EXPECT_EQ(qlnFindGlobalMethod(pdrOperand("getDecalTexture")).GetMethod(), nullptr);
+}
+
 // "setDecalTexture" writes locations 1 to 3 as they stand and any other as 0; the decal list's
 // names come with ".dds", and an index outside it is refused.
 TEST_F(OnlineScreenTest, DecalsOfTheList)

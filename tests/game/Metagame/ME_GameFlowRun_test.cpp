@@ -648,6 +648,61 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
                       3);
 }
 
+// "-screenshotframe" over the front end: the frames asked for hold the screen the front end
+// drew (its panel and the cleared frame around it), not an empty frame presented after it.
+TEST(TarnwingFrontEnd, ScreenshotFramesOverTheFrontEndShowTheScreen)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    WriteTwoScreenFlow("screens.xml", "frontend/testsecond.qla");
+    std::filesystem::create_directories("shots");
+    const char* savedDevice = std::getenv("TW_GFX_DEVICE");
+    const std::string previousDevice = savedDevice != nullptr ? savedDevice : "";
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-flow", "screens.xml", "-width", "640", "-height",
+                                        "360", "-screenshotframe", "30,31", "-screenshotexit", "-screenshotdir", "shots",
+                                        "-frames", "600"},
+                                       120);
+    if (savedDevice != nullptr)
+        setenv("TW_GFX_DEVICE", previousDevice.c_str(), 1);
+    else
+        unsetenv("TW_GFX_DEVICE");
+    const std::string tail = Tail(run.output);
+    if (run.output.find("pmScreenshot - the device has no back buffer") != std::string::npos)
+    {
+        const char* required = std::getenv("TW_REQUIRE_GL");
+        if (required != nullptr && required[0] != '\0' && required[0] != '0')
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+                                               "coScreenshot - frame 30 written to",
+                                               "coScreenshot - frame 31 written to",
+                                               "coScreenshot - quitting after the screenshot frame"}),
+              "")
+        << tail;
+    // Two frames in a row: neither is the empty one (every other frame was, before).
+    for (const char* shot : {"shots/screenshot000.png", "shots/screenshot001.png"})
+    {
+        const twPicture frame = ReadPicture(shot);
+        ASSERT_TRUE(frame.IsRunSize()) << shot;
+        struct Probe
+        {
+            int x;
+            int y;
+            unsigned char rgb[3];
+        };
+        for (const Probe& probe : {Probe{320, 160, {0xE0, 0xC0, 0x40}}, Probe{205, 145, {0xE0, 0xC0, 0x40}},
+                                   Probe{195, 180, {0, 0, 0}}, Probe{320, 225, {0, 0, 0}}})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(frame.At(probe.x, probe.y)[c]), int(probe.rgb[c]), 3)
+                    << shot << " at (" << probe.x << ", " << probe.y << ") channel " << c;
+    }
+}
+
 // The failing demo on the headless GL device with its screen recording: the failure pause comes
 // up and its first frame is written, the recording picks "quit" and confirms the results, whose
 // first frame is written too; the simulation ends on the same hash as on the null device.
@@ -2308,11 +2363,15 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 
 // The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
 // a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
-// lists the three colours and the first location's decal in words and matches its reference
-// picture ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
-// on, Down three times and Right take the next decal; Left twice goes back to the main menu (the
-// profile saved on leaving the customisation), and the match created from there sends the plane
-// out customised: colour 1 full orange (hue 30), the decal chosen.
+// (once the preview plane, the Bf109 of the data, has flown in right of the panel) lists the three
+// colours and the first location's decal in words and matches its reference picture
+// ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
+// on, Down three times and Right take the next decal; Left goes back to the game options (the
+// profile saved on leaving the customisation), Down and Enter come back to the customisation,
+// whose movie reads the profile's colours and decal back and whose preview plane wears them
+// ("reference/lan_plane_customised.png"); Left twice goes back to the main menu,
+// and the match created from there sends the plane out customised: colour 1 full orange (hue 30),
+// the decal chosen.
 TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 {
 #if defined(TW_SANITIZE)
@@ -2321,10 +2380,11 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     twScopedTempDir directory;
     const ProgramRun run = RunGreenScreenWalk(
         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
-        "120 2 1\n122 2 0\n130 3 1\n132 3 0\n140 3 1\n142 3 0\n150 3 1\n152 3 0\n160 2 1\n162 2 0\n"
-        "170 1 1\n172 1 0\n180 1 1\n182 1 0\n190 3 1\n192 3 0\n200 3 1\n202 3 0\n"
-        "210 68 1\n212 68 0\n230 0 1\n232 0 0\n",
-        280);
+        "240 2 1\n242 2 0\n250 3 1\n252 3 0\n260 3 1\n262 3 0\n270 3 1\n272 3 0\n280 2 1\n282 2 0\n"
+        "290 1 1\n292 1 0\n300 3 1\n302 3 0\n310 68 1\n312 68 0\n"
+        "450 1 1\n452 1 0\n460 1 1\n462 1 0\n470 3 1\n472 3 0\n480 3 1\n482 3 0\n"
+        "490 68 1\n492 68 0\n510 0 1\n512 0 0\n",
+        560);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2335,31 +2395,48 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
+                                               "muloPlaneViewModel - the customisation previews plane bf1091",
+                                               "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
                                                "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
                                                "000000ff 000000ff, decals 1 0 0 0)",
                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
-                                               "coGame::Run - stopped after 280 frame(s) by the frame limit",
+                                               "coGame::Run - stopped after 560 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
-    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 1) << "saved once, on leaving the customisation";
+    EXPECT_EQ(twCountOf(run.output, "SaveProfile(0)"), 2) << "saved once each time the customisation is left";
     EXPECT_EQ(run.output.find("is in no string table"), std::string::npos) << tail;
     EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
     const char* movie = "frontend/mp_mainmenu.qla";
-    ExpectFrameWords(run.output, {{movie, {140, 56, 500, 94}, "Customise plane", "eng", 1},
-                                  {movie, {140, 100, 500, 134}, "Colour 1: 0", "eng", 1},
-                                  {movie, {140, 138, 500, 172}, "Colour 2: 0", "eng", 1},
-                                  {movie, {140, 214, 500, 248}, "Decal: Roundel", "eng", 1},
-                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1}});
-    const std::string png = FirstFramePng(run.output, movie, 1);
-    ASSERT_FALSE(png.empty()) << tail;
+    // The rows on the narrower panel at the left (the preview plane to its right).
+    ExpectFrameWords(run.output, {{movie, {130, 56, 310, 94}, "Customise plane", "eng", 1},
+                                  {movie, {20, 100, 290, 134}, "Colour 1: 0", "eng", 1},
+                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 1},
+                                  {movie, {20, 214, 290, 248}, "Decal: Roundel", "eng", 1},
+                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1},
+                                  {movie, {20, 100, 290, 134}, "Colour 1: 30", "eng", 2},
+                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 2},
+                                  {movie, {20, 214, 290, 248}, "Decal: Stripes", "eng", 2}});
+    // Both customisation frames with the preview plane right of the panel: its own colours first,
+    // then colour 1's orange and its decals.
     const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string reference = (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") +
-                                  "/tests/game/Metagame/reference/lan_plane_customisation.png";
-    twExpectScreenMatchesReference(png, reference);
+    const std::string references =
+        (source != nullptr ? std::string(source) : twBinaryDir() + "/../..") + "/tests/game/Metagame/reference/";
+    const struct
+    {
+        int entry;
+        const char* reference;
+    } frames[] = {{1, "lan_plane_customisation.png"}, {2, "lan_plane_customised.png"}};
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.reference);
+        const std::string png = FirstFramePng(run.output, movie, frame.entry);
+        ASSERT_FALSE(png.empty()) << tail;
+        twExpectScreenMatchesReference(png, references + frame.reference);
+    }
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
@@ -2369,7 +2446,8 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 // found with the page's actions and their keys; Up there goes to the match options, whose movie
 // lists the page's fields with their values (the choices in words). "Quick match" searches, its
 // movie saying so; Left on the ranked choice leaves the menu for the login, whose movie lists the
-// user name and password fields with the page's way back. Each screen's first frame
+// user name field (the name the player signed in with on the LAN) and the password field with the
+// page's way back. Each screen's first frame
 // matches its reference
 // picture beside this file (TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
 TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
@@ -2423,7 +2501,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          "frontend/mp_login.qla",
          "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
          {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
-          {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name:"},
+          {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"},
           {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
           {"frontend/mp_login.qla", {10, 320, 330, 352}, "Left Back"}},
          "lan_login.png"},

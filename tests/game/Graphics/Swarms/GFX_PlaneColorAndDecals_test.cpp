@@ -528,11 +528,13 @@ TEST_F(PlaneDecalsInGame, AnInstancesSchemeTakesTheChoicesAndTheNextEntityFindsT
         const gfxPlaneDecalEntry& entry = scheme->GetSlot(0, node).entries[0];
         EXPECT_EQ(entry.diffuse, stripes->diffuseTexture);
         EXPECT_EQ(entry.specular, stripes->specularTexture);
-        // 256 x 128 sheet units of the stripes into the 512 x 512 square at (256, 256): s = 0.5,
-        // y margin 0.125, offset (0.25, 0.375 - 0.5 x 0.25).
-        EXPECT_FLOAT_EQ(entry.sizeInv.x, 2.0f);
-        EXPECT_FLOAT_EQ(entry.offset.x, 0.25f);
-        EXPECT_FLOAT_EQ(entry.offset.y, 0.25f);
+        // 256 x 128 sheet units of the stripes (from y 64) into the wing's 180 x 180 square at
+        // (-90, -90) about the wing's middle: s = 180 / 1024, y margin s / 4, offset (-90 / 1024,
+        // -90 / 1024 + s / 4 - s x 0.25).
+        const float s = 180.0f / 1024.0f;
+        EXPECT_FLOAT_EQ(entry.sizeInv.x, 1.0f / s);
+        EXPECT_FLOAT_EQ(entry.offset.x, -90.0f / 1024.0f);
+        EXPECT_FLOAT_EQ(entry.offset.y, -90.0f / 1024.0f);
     }
     EXPECT_EQ(scheme->GetSlot(2, leftCoarse).entries[0].diffuse, stripes->diffuseTexture);
     EXPECT_FLOAT_EQ(scheme->GetColor(2).z, 1.0f);
