@@ -3,8 +3,8 @@
 // data/recordings/debug_pages_controls.txt razes a city placement from the cityscape page's menu,
 // picks each difficulty on the difficulty page, turns
 // speed matching off and on again on its page, plays the mission's two sequences from the sequence
-// trigger page, kills the player's aircraft from the AI entity page's menu and moves the bomb
-// camera tweaker's sliders on the bombing camera. These presses part
+// trigger page, moves the bomb camera tweaker's sliders on the bombing camera and kills the
+// player's aircraft from the AI entity page's menu, which fails the mission. These presses part
 // the run from a retail run of the same keys, so they have a recording of their own: the other
 // walks keep their state hashes. The null device's run checks what each press left (as the
 // pages logged it); the frames the headless GL device takes hold the pixels of
@@ -28,9 +28,10 @@ const twPagesShot kShots[] = {
     {380, "difficulty_hard"},
     {484, "speed_matching_off"},
     {740, "sequence_playing"},
-    {1636, "ai_entity_menu"},
+    {1852, "ai_entity_menu"},
+    {2130, "failure_pause"},
 };
-constexpr int kLastFrame = 1920;
+constexpr int kLastFrame = 2160;
 
 twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
                       const std::string& logName, int seconds)
@@ -73,13 +74,16 @@ const Press kPresses[] = {
     {"Sequence Trigger",
      {"=dpSequenceTrigger - \"test_intro\" playing", "test_intro", "=dpSequenceTrigger - \"test_outro\" playing",
       "test_outro"}},
-    // The menu's "Kill" on the player's aircraft: it goes dying and the statistics count its
-    // death.
-    {"AI Entity", {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1"}},
     // The sliders edit the bombing camera's live attributes (made after the page): its field of
     // view and pivot, a step up each.
     {"Bomb Camera Tweaker",
      {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700"}},
+    // The menu's "Kill" on the player's aircraft: it goes dying, the statistics count its death,
+    // its death sequence starts the fall that ends on the ground: dead, the page's selection
+    // dropped.
+    {"AI Entity",
+     {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1",
+      "=dpAIEntity - entity 0 died, selection dropped; its deaths 1"}},
 };
 
 std::vector<std::string> PressLines()
@@ -94,6 +98,9 @@ std::vector<std::string> PressLines()
                                              : std::string("twDebugPage - \"") + press.page + "\" activated \"" + result +
                                                    "\"");
     }
+    // The pages' mission ends with the player's death: once the death fade is full, the failure
+    // pause.
+    lines.push_back("meInGameFocusObject - the player's death failed the mission: failure pause");
     return lines;
 }
 
@@ -107,10 +114,12 @@ TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame));
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     EXPECT_NE(development.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    EXPECT_EQ(development.log.find("Couldn't resolve death behaviour name"), std::string::npos);
     const twGameRun retail = ControlsRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
     EXPECT_EQ(retail.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    EXPECT_EQ(retail.log.find("failure pause"), std::string::npos);
     const std::string hash = twStateHash(development.log);
     EXPECT_FALSE(hash.empty());
     EXPECT_NE(hash, twStateHash(retail.log));
