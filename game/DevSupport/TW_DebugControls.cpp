@@ -256,10 +256,12 @@ bool twDebugControlFloat::HitTest(const twDebugPoint& point) const
 
 void twDebugControlFloat::SetValue(float value)
 {
-    // Down to the step, but a value on the step (0.25 / 0.001 is 249.99998 in floats) keeps its step.
+    // Down to the step, but a value on the step (0.25 / 0.001 is 249.99998 in floats, 1500 / 0.1
+    // is 14999.9998) keeps its step: the floats' error grows with the count of steps.
     const double steps = double(value) / double(m_step);
     const double nearest = std::round(steps);
-    m_value = float(double(m_step) * (std::fabs(steps - nearest) < 1e-4 ? nearest : std::floor(steps)));
+    const double tolerance = std::max(1e-4, std::fabs(nearest) * 1e-6);
+    m_value = float(double(m_step) * (std::fabs(steps - nearest) < tolerance ? nearest : std::floor(steps)));
 }
 
 void twDebugControlFloat::Update(float)

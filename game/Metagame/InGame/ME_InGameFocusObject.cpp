@@ -1207,6 +1207,7 @@ void meInGameFocusObject::OpenDeferredFailure()
     if (!m_deferredFailure || gfxFullScreenEffects_GetDeathEffectAmount() < 2.0f)
         return;
     m_failed = true;
+    crLog_Info("meInGameFocusObject - the player's death failed the mission: failure pause\n");
     SetState(InGameFocusObjectState_Paused);
     m_halted = true;
     m_deferredFailure = false;

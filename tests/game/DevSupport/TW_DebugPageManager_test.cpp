@@ -354,6 +354,28 @@ TEST_F(DebugPagesTest, FloatViaPointerWritesTheTargetAndRoundsItsOwnValue)
     EXPECT_EQ(toggles, 2);
 }
 
+// A slider's value goes down to its step; a value on a step keeps it, however many steps it is
+// from 0 (a HUD element's 1500 on a 0.1 grid once showed 1499.9, and a step up wrote 200 into it).
+TEST_F(DebugPagesTest, SliderValuesGoDownToTheirStepAndValuesOnAStepKeepIt)
+{
+    Start(".");
+    const struct
+    {
+        float step, value, shown;
+    } cases[] = {
+        {0.1f, 0.3f, 0.3f},       {0.1f, 0.36f, 0.3f},    {0.001f, 0.25f, 0.25f}, {0.1f, 1500.0f, 1500.0f},
+        {0.1f, 1499.95f, 1499.9f}, {0.05f, 2.95f, 2.95f}, {1.0f, 4999.0f, 4999.0f}, {0.1f, -0.35f, -0.4f},
+        {0.5f, 19.5f, 19.5f},
+    };
+    for (const auto& c : cases)
+    {
+        twDebugControlFloat slider("Slider");
+        slider.SetRange(-5000.0f, 5000.0f, c.step);
+        slider.SetValue(c.value);
+        EXPECT_NEAR(slider.GetValue(), c.shown, 1e-4f) << c.value << " on a grid of " << c.step;
+    }
+}
+
 // The drawn messages: nothing drawn or removed while the overlay shows (the timer still runs);
 // the list empties at the first render after the display is hidden.
 TEST_F(DebugPagesTest, MessagesWaitForTheOverlayAndEmptyOnceHidden)

@@ -1,10 +1,11 @@
 // The debug pages' controls that change the flight, pressed as a developer does, in a real
 // development run over the pages' mission ("-serve <host> -forcecd", test_mission_pages):
-// data/recordings/debug_pages_controls.txt razes a city placement from the cityscape page's menu,
+// data/recordings/debug_pages_controls.txt razes, damages and resets a city placement from the
+// cityscape page's menu and forces every placement round the damage states,
 // picks each difficulty on the difficulty page, turns
 // speed matching off and on again on its page, plays the mission's two sequences from the sequence
-// trigger page, kills the player's aircraft from the AI entity page's menu and moves the bomb
-// camera tweaker's sliders on the bombing camera. These presses part
+// trigger page, moves the bomb camera tweaker's sliders on the bombing camera and kills the
+// player's aircraft from the AI entity page's menu, which fails the mission. These presses part
 // the run from a retail run of the same keys, so they have a recording of their own: the other
 // walks keep their state hashes. The null device's run checks what each press left (as the
 // pages logged it); the frames the headless GL device takes hold the pixels of
@@ -25,12 +26,15 @@
 namespace pagescontrols
 {
 const twPagesShot kShots[] = {
-    {380, "difficulty_hard"},
-    {484, "speed_matching_off"},
-    {740, "sequence_playing"},
-    {1636, "ai_entity_menu"},
+    {347, "cityscape_all_dead"},
+    {512, "difficulty_hard"},
+    {616, "speed_matching_off"},
+    {872, "sequence_playing"},
+    {1936, "bomb_camera_hud_sliders"},
+    {2064, "ai_entity_menu"},
+    {2410, "failure_pause"},
 };
-constexpr int kLastFrame = 1920;
+constexpr int kLastFrame = 2440;
 
 twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
                       const std::string& logName, int seconds)
@@ -51,8 +55,18 @@ struct Press
     std::vector<const char*> results;
 };
 const Press kPresses[] = {
-    // The placement the clicks picked, razed from its menu: all its health taken, razed (state 3).
-    {"Cityscape Debug Page", {"=dpCityScape - Raze: placement 40/0 took 400 of 400, damage state 3"}},
+    // The placement the clicks picked, from its menu: razed (all its health taken, state 3), then
+    // each choice from undamaged: minor damage just under the structure's threshold (0.667 of
+    // 400), major just over it, reset; then "Force All Undamaged" five times round its four
+    // states, undamaged again at the fifth.
+    {"Cityscape Debug Page",
+     {"=dpCityScape - Raze: placement 40/0 took 400 of 400, damage state 3",
+      "=dpCityScape - MinorDamage: placement 40/0 took 265 of 400, damage state 1",
+      "=dpCityScape - MajorDamage: placement 40/0 took 267 of 400, damage state 2",
+      "=dpCityScape - Reset: placement 40/0 took 0 of 400, damage state 0",
+      "=dpCityScape - every placement forced to damage state 0", "=dpCityScape - every placement forced to damage state 1",
+      "=dpCityScape - every placement forced to damage state 2", "=dpCityScape - every placement forced to damage state 3",
+      "=dpCityScape - every placement forced to damage state 0"}},
     // Each difficulty becomes the game's: the multipliers the flight reads are the record's, and
     // its speed-matching switch is published (on in Normal and Intermediate only).
     {"Difficulty",
@@ -73,13 +87,22 @@ const Press kPresses[] = {
     {"Sequence Trigger",
      {"=dpSequenceTrigger - \"test_intro\" playing", "test_intro", "=dpSequenceTrigger - \"test_outro\" playing",
       "test_outro"}},
-    // The menu's "Kill" on the player's aircraft: it goes dying and the statistics count its
-    // death.
-    {"AI Entity", {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1"}},
     // The sliders edit the bombing camera's live attributes (made after the page): its field of
-    // view and pivot, a step up each.
+    // view, pivot and offset, a step up each; the HUD sliders the "BombIndicator" element's floats,
+    // read back from it: its float 0 (0, under the slider's range) comes up to 1; its float 2
+    // (1500, on the 0.1 grid: shown as it is) is over the slider's 200, where the step leaves it.
     {"Bomb Camera Tweaker",
-     {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700"}},
+     {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700",
+      "Camera Offset = 19.600", "Camera Offset = 19.700", "Darkened Radius = 0.000",
+      "=dpBombCamTweaker - \"BombIndicator\" value 0 = 1.000", "Darkened Radius = 1.000",
+      "Darkness Height = 1500.000", "=dpBombCamTweaker - \"BombIndicator\" value 2 = 200.000",
+      "Darkness Height = 200.000"}},
+    // The menu's "Kill" on the player's aircraft: it goes dying, the statistics count its death,
+    // its death sequence starts the fall that ends on the ground: dead, the page's selection
+    // dropped.
+    {"AI Entity",
+     {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1",
+      "=dpAIEntity - entity 0 died, selection dropped; its deaths 1"}},
 };
 
 std::vector<std::string> PressLines()
@@ -94,6 +117,9 @@ std::vector<std::string> PressLines()
                                              : std::string("twDebugPage - \"") + press.page + "\" activated \"" + result +
                                                    "\"");
     }
+    // The pages' mission ends with the player's death: once the death fade is full, the failure
+    // pause.
+    lines.push_back("meInGameFocusObject - the player's death failed the mission: failure pause");
     return lines;
 }
 
@@ -107,10 +133,12 @@ TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
     ASSERT_TRUE(twRunEndedAsAsked(development, 0, kLastFrame));
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     EXPECT_NE(development.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    EXPECT_EQ(development.log.find("Couldn't resolve death behaviour name"), std::string::npos);
     const twGameRun retail = ControlsRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);
     EXPECT_EQ(retail.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
+    EXPECT_EQ(retail.log.find("failure pause"), std::string::npos);
     const std::string hash = twStateHash(development.log);
     EXPECT_FALSE(hash.empty());
     EXPECT_NE(hash, twStateHash(retail.log));

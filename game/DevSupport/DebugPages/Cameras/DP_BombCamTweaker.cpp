@@ -18,6 +18,7 @@
 #include "Graphics/Simulation/Cameras/GFX_CinematicCameras.h"
 #include "Graphics/Scene/HUD/GFX_HUDElement.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -83,8 +84,12 @@ dpBombCamTweaker::dpBombCamTweaker(gfxBombingCameraAttributes* attributes)
         slider->SetCallback(
             [](twDebugControlFloat* control, void* data) {
                 const Binding* binding = static_cast<const Binding*>(data);
-                if (binding->page->m_element != nullptr)
-                    binding->page->m_element->SetFloat(binding->index, control->GetValue());
+                if (gfxHUDElement* element = binding->page->m_element)
+                {
+                    element->SetFloat(binding->index, control->GetValue());
+                    crLog_Info("dpBombCamTweaker - \"BombIndicator\" value %d = %.3f\n", int(binding->index),
+                               double(element->GetFloat(binding->index)));
+                }
             },
             &m_bindings.back());
         m_sliders.push_back(slider);

@@ -32,6 +32,7 @@
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "LUAScripting/LUA_ScriptEnvironment.h"
+#include "StandardGame/CS_CutsceneExecutor.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "TW_TestSupport.h"
 
@@ -953,4 +954,58 @@ TEST_F(CutsceneTest, DemoDeathSequencesLoadFromTheBuiltFile)
     m_cutscenes->Update(0.5f);
     EXPECT_EQ(gfxCamera_GetLastBlend().count - blends, 2);  // a spiral is applied again every update
     aiDeathCutscene_Clear();
+}
+
+// The player's two deaths outside network games: each sequence's script starts the fall of the
+// aircraft it plays on (a corkscrew for "Squid1", the wobbling dive for "Octopus1") at its first
+// update, once.
+TEST_F(CutsceneTest, ThePlayersDeathSequencesStartTheirOwnersFall)
+{
+    BuildWorld();
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::string file = std::string(binary) + "/data/deathsequences/planes.db.w32";
+    fiTestSystem files;
+    if (!std::ifstream(file).good())
+        GTEST_SKIP() << "the demo data is not built: " << file;
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "cutscenes/DeathSequences/",
+                                      file.c_str(), 3, -1));
+    m_cutscenes->RegisterDeathSequences();
+    luaScriptEnvironment::CreateInstance();
+    luaCompiledScript hooks;
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CompileScript(
+        "hooks",
+        "motions = ''\nfunction Cutscene_GetOwnerEntityID() return 42 end\n"
+        "function _Entity_StartPlaneDeathMotion(id, motion, value) motions = motions .. "
+        "string.format('%d:%d:%.1f ', id, motion, value) return true end\nfunction Motions() return motions end\n",
+        &hooks, false));
+    ASSERT_TRUE(m_cutscenes->CompileScripts());
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->RunScript(&hooks));
+    ASSERT_TRUE(m_cutscenes->RunScripts());
+    luaScriptEnvironment::GetInstance()->FreeScript(&hooks);
+
+    const struct
+    {
+        const char* name;
+        const char* motions;
+    } deaths[] = {{"Squid1", "42:4:1.0 "}, {"Octopus1", "42:4:1.0 42:5:1.0 "}};
+    for (const auto& death : deaths)
+    {
+        sequenceData* sequence = m_cutscenes->FindSequence(death.name);
+        ASSERT_NE(sequence, nullptr) << death.name;
+        csCutsceneExecutor player;
+        player.SetSequence(sequence);
+        player.ownerEntityId = 42;
+        for (int frame = 0; frame < 10 && player.currentSequence != nullptr; ++frame)
+            if (player.Update(1.0f / 30.0f, m_cutscenes, false))
+                player.ClearSequence();
+        EXPECT_EQ(player.currentSequence, nullptr) << death.name;
+        const char* motions = nullptr;
+        ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CallFunction("Motions", ">s", &motions));
+        EXPECT_STREQ(motions, death.motions) << death.name;
+    }
+    aiDeathCutscene_Clear();
+    aiCutsceneManager::DestroyInstance();
+    m_cutscenes = nullptr;
+    luaScriptEnvironment::DestroyInstance();
 }

@@ -100,3 +100,32 @@ TEST_F(cnCollisionDataTest, DemoRecordsBindToTheirEnginePrototypesWithoutWarning
     EXPECT_EQ(text.find("Couldn't resolve"), std::string::npos) << text;
     EXPECT_EQ(text.find("Unable to"), std::string::npos) << text;
 }
+
+// The player's aircraft dies outside network games by "Octopus1" or "Squid1", whatever it flies:
+// every plane's prototype names both (their sequences start the fall), and neither is ever drawn
+// for a computer aircraft's random death.
+TEST_F(cnCollisionDataTest, EveryPlaneHasThePlayersDeathsThatNoRandomDeathDraws)
+{
+    LoadGlobal();
+    for (const char* plane : {"spitfire", "hurricane", "bf109", "blenheim"})
+    {
+        const std::string path = std::string("global/collision/planes/") + plane + "/CollisionModel";
+        const cnCollisionModelPrototype* prototype =
+            static_cast<const cnCollisionModelPrototype*>(objects->FindObjectByPath(path.c_str()));
+        ASSERT_NE(prototype, nullptr) << path;
+        for (const char* death : {"Octopus1", "Squid1"})
+        {
+            const int32_t index = prototype->FindDeathIndex(death);
+            ASSERT_GT(index, 0) << plane << " " << death;
+            EXPECT_FALSE(prototype->HitLocationDeaths[size_t(index)].FrequencyWeight > 0.0f) << plane << " " << death;
+        }
+        const int32_t octopus = prototype->FindDeathIndex("Octopus1");
+        const int32_t squid = prototype->FindDeathIndex("Squid1");
+        for (int draw = 0; draw < 200; ++draw)
+        {
+            const int32_t picked = prototype->PickDeath();
+            ASSERT_NE(picked, octopus) << plane;
+            ASSERT_NE(picked, squid) << plane;
+        }
+    }
+}
