@@ -187,20 +187,24 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
             ++pushed;
     }
     if (pushed > 0)
-        WakeAfterPush();
+        WakeAfterPush(pushed);
     return pushed;
 }
 
 void JobPriorityQueue::WakeAfterPush(int32_t count)
 {
-    // A worker that is looking will find the command: no need to wake a
-    // sleeper. The ring count was stored before this load (both sequentially
-    // consistent), and a worker that stops looking re-reads the counts after
-    // leaving the count of searchers, so one of the two always sees the other.
-    if (m_searching.load(std::memory_order_seq_cst) != 0)
+    // A worker that is looking will find a command: sleepers are woken for the
+    // rest only, all at once (one after another, each woken by the one before as
+    // it takes its command, the last of a short batch's helpers arrive after the
+    // batch is done). The ring count was stored before this load (both
+    // sequentially consistent), and a worker that stops looking re-reads the
+    // counts after leaving the count of searchers, so one of the two always sees
+    // the other.
+    const int32_t wake = count - m_searching.load(std::memory_order_seq_cst);
+    if (wake <= 0)
         return;
-    if (count > 1)
-        m_itemEvent.SetAndWake(count);
+    if (wake > 1)
+        m_itemEvent.SetAndWake(wake);
     else
         m_itemEvent.Set();
 }
@@ -1037,6 +1041,27 @@ void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, jobAutoRese
         wait.Step(nullptr);
 }
 
+void JobSchedulerThread::AddSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        jobs[i]->jobCode->barrier = barrier;
+        jobs[i]->jobCode->event = nullptr;
+    }
+    const Job* const* commands = const_cast<const Job* const*>(jobs);
+    int32_t pushed = m_commandQueue->PushSome(commands, count, priority);
+    if (pushed == count)
+        return;
+    JobBusyWait wait("JobSchedulerThread::AddSingleJobs(): Job command queue full, waiting for jobs to complete");
+    while (pushed < count)
+    {
+        const int32_t more = m_commandQueue->PushSome(commands + pushed, count - pushed, priority);
+        if (more == 0)
+            wait.Step(nullptr);
+        pushed += more;
+    }
+}
+
 uint64_t JobSchedulerThread::ThreadMain(uint64_t user)
 {
     JobSchedulerThread* self = reinterpret_cast<JobSchedulerThread*>(static_cast<uintptr_t>(user));
@@ -1271,6 +1296,16 @@ void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEven
         return;
     }
     s_scheduler->AddSingleJob(job, barrier, event, priority);
+}
+
+void JobSystem_ScheduleSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority)
+{
+    if (s_scheduler == nullptr)
+    {
+        crLog_Fatal("JobSystem_ScheduleSingleJobs() - %d jobs scheduled while the job system is stopped\n", count);
+        return;
+    }
+    s_scheduler->AddSingleJobs(jobs, count, barrier, priority);
 }
 
 int32_t JobSystem_GetWorkerThreadCount()
