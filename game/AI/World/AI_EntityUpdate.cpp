@@ -789,19 +789,29 @@ void aiEntityManager::ApplyAvoidanceFlags()
         const aiEntityComponents* table = GetComponents(type);
         if (table == nullptr || !table->HasComponent(aiEntityComponentType_AvoidanceData))
             continue;
-        for (int32_t slot = 0; slot < table->GetCapacity(); ++slot)
-        {
-            if (table->GetStatus(slot) != aiComponentStatus_Active)
-                continue;
-            const auto* avoidance =
-                static_cast<const aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
-            const auto* physics = static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
-            if (avoidance == nullptr || physics == nullptr || avoidance->neighbours[0].radius >= 0.0f)
-                continue;
-            aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
-            if (entity != nullptr && entity->GetCollisionModel() != nullptr)
-                SetAvoidanceNodeFlag(entity->GetCollisionModel(), true);
-        }
+        // Each slot sets its own actor's flag: blocks of slots on the job workers.
+        const int32_t capacity = table->GetCapacity();
+        JobSystem_ForEachTask(
+            "aiEntityManager avoidance flags", aiUpdate_EntityBlocks(size_t(std::max(capacity, 0))),
+            [&](uint32_t block)
+            {
+                const int32_t first = int32_t(block * aiUpdate_EntitiesPerBlock);
+                const int32_t end = std::min(capacity, first + int32_t(aiUpdate_EntitiesPerBlock));
+                for (int32_t slot = first; slot < end; ++slot)
+                {
+                    if (table->GetStatus(slot) != aiComponentStatus_Active)
+                        continue;
+                    const auto* avoidance =
+                        static_cast<const aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
+                    const auto* physics =
+                        static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
+                    if (avoidance == nullptr || physics == nullptr || avoidance->neighbours[0].radius >= 0.0f)
+                        continue;
+                    aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
+                    if (entity != nullptr && entity->GetCollisionModel() != nullptr)
+                        SetAvoidanceNodeFlag(entity->GetCollisionModel(), true);
+                }
+            });
     }
 }
 
