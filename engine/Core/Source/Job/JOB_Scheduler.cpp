@@ -187,24 +187,20 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
             ++pushed;
     }
     if (pushed > 0)
-        WakeAfterPush(pushed);
+        WakeAfterPush();
     return pushed;
 }
 
 void JobPriorityQueue::WakeAfterPush(int32_t count)
 {
-    // A worker that is looking will find a command: sleepers are woken for the
-    // rest only, all at once (one after another, each woken by the one before as
-    // it takes its command, the last of a short batch's helpers arrive after the
-    // batch is done). The ring count was stored before this load (both
-    // sequentially consistent), and a worker that stops looking re-reads the
-    // counts after leaving the count of searchers, so one of the two always sees
-    // the other.
-    const int32_t wake = count - m_searching.load(std::memory_order_seq_cst);
-    if (wake <= 0)
+    // A worker that is looking will find the command: no need to wake a
+    // sleeper. The ring count was stored before this load (both sequentially
+    // consistent), and a worker that stops looking re-reads the counts after
+    // leaving the count of searchers, so one of the two always sees the other.
+    if (m_searching.load(std::memory_order_seq_cst) != 0)
         return;
-    if (wake > 1)
-        m_itemEvent.SetAndWake(wake);
+    if (count > 1)
+        m_itemEvent.SetAndWake(count);
     else
         m_itemEvent.Set();
 }
@@ -212,18 +208,27 @@ void JobPriorityQueue::WakeAfterPush(int32_t count)
 const Job* JobPriorityQueue::TakeLocked(bool immediateOnly)
 {
     const Job* job;
-    bool more;
+    int32_t left;
     {
         std::lock_guard<jobSpinLock> guard(m_lock);
         job = PopItem(immediateOnly);
-        more = CanPop(immediateOnly);
+        left = m_rings[0].count.load(std::memory_order_relaxed) +
+               (immediateOnly ? 0 : m_rings[1].count.load(std::memory_order_relaxed));
     }
     if (job != nullptr)
     {
         m_spaceEvent.Set();
-        // One wake-up per push: pass it on while work remains and nobody looks.
-        if (more && m_searching.load(std::memory_order_relaxed) == 0)
-            m_itemEvent.Set();
+        // One wake-up per push, by the pusher: the first taker passes it on while
+        // work remains and nobody looks, to as many sleepers as there are commands
+        // left, all at once (one after another, the last helpers of a short batch
+        // arrive after it is done; the pusher itself pays for one wake-up only).
+        if (left > 0 && m_searching.load(std::memory_order_relaxed) == 0)
+        {
+            if (left > 1)
+                m_itemEvent.SetAndWake(left);
+            else
+                m_itemEvent.Set();
+        }
     }
     return job;
 }
