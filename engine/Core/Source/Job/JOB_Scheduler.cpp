@@ -218,10 +218,9 @@ const Job* JobPriorityQueue::TakeLocked(bool immediateOnly)
     if (job != nullptr)
     {
         m_spaceEvent.Set();
-        // One wake-up per push, by the pusher: the first taker passes it on while
-        // work remains and nobody looks, to as many sleepers as there are commands
-        // left, all at once (one after another, the last helpers of a short batch
-        // arrive after it is done; the pusher itself pays for one wake-up only).
+        // One wake-up per push: the taker passes it on while work remains and
+        // nobody looks, to a sleeper for each command left, all at once (woken one
+        // after another, the last helpers of a short batch arrive after it is done).
         if (left > 0 && m_searching.load(std::memory_order_relaxed) == 0)
         {
             if (left > 1)

@@ -254,7 +254,7 @@ public:
     void AddChain(JobChain* chain);
     // The event (may be null) is set by the arrival that completes the barrier.
     void AddSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
-    // Jobs pushed in one go, their sleepers woken at once; each arrives at the barrier.
+    // Jobs pushed in one go (waiting for room when the queue is full); each arrives at the barrier.
     void AddSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority);
     // Advances the chains on the calling thread when no other thread is doing so;
     // otherwise wakes the scheduler thread.

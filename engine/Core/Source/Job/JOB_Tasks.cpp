@@ -126,7 +126,7 @@ void JobSystem_RunTasks(const char* name, uint32_t count, JobTaskFunction run, v
         job.SetPointer(0, &block);
         block.queued[i] = &job;
     }
-    // All at once: the helpers are woken together.
+    // In one push: the first worker to take one wakes sleepers for the others at once.
     JobSystem_ScheduleSingleJobs(block.queued.get(), int32_t(helpers), &block.barrier, 0);
     RunClaimed(block);
     // Tasks the helpers took may still be running.
