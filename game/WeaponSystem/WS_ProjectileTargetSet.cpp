@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "AI/World/AI_EntityOccupancy.h"
 #include "Containers/UTL_AABBTree.h"
@@ -22,49 +21,47 @@ wsProjectileTargetSet::~wsProjectileTargetSet()
 
 void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy)
 {
-    std::vector<std::pair<uint16_t, aiEntityOccupancyData>> records;
+    m_nodes.clear();
     if (occupancy != nullptr && occupancy->root != utlAlignedBoxTree_None)
     {
         // With finite boxes a walk of the whole space reaches every linked node that is not
         // removed, and every such node is linked: the nodes are read in order. Anything else
         // walks the tree.
+        m_nodes.reserve(occupancy->nodeCount);
         bool finite = true;
-        for (uint32_t node = 0; node < occupancy->nodeCount && finite; ++node)
+        for (uint32_t node = 0; node < occupancy->nodeCount; ++node)
         {
             const utlAlignedBoxTreeNode& here = occupancy->nodes[node];
             if (here.removed != 0)
                 continue;
             for (const float v : here.box)
-                finite = finite && std::isfinite(v);
-            aiEntityOccupancyData record;
-            std::memcpy(&record, occupancy->userData + size_t(node) * occupancy->userDataSize, sizeof(record));
-            records.emplace_back(uint16_t(node), record);
+                finite &= std::isfinite(v);
+            m_nodes.push_back(uint16_t(node));
         }
         if (!finite)
         {
-            records.clear();
+            m_nodes.clear();
             const float everywhere[6] = {-FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
             utlAlignedBoxTree_VisitBox(occupancy, everywhere,
                                        [&](uint16_t node)
                                        {
-                                           aiEntityOccupancyData record;
-                                           std::memcpy(&record, occupancy->userData + size_t(node) * occupancy->userDataSize,
-                                                       sizeof(record));
-                                           records.emplace_back(node, record);
+                                           m_nodes.push_back(node);
                                            return true;
                                        });
             // Node order: the same set for any visit order.
-            std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(m_nodes.begin(), m_nodes.end());
         }
     }
     m_items.clear();
     m_models.clear();
     m_boxes.clear();
-    m_items.reserve(records.size());
-    m_models.reserve(records.size());
-    m_boxes.reserve(records.size());
-    for (const auto& [node, record] : records)
+    m_items.reserve(m_nodes.size());
+    m_models.reserve(m_nodes.size());
+    m_boxes.reserve(m_nodes.size());
+    for (const uint16_t node : m_nodes)
     {
+        aiEntityOccupancyData record;
+        std::memcpy(&record, occupancy->userData + size_t(node) * occupancy->userDataSize, sizeof(record));
         if (record.m_entityId == 0xFFFF || !(record.radius > 0.0f))
             continue;
         const int32_t index = int32_t(m_items.size());

@@ -26,6 +26,8 @@ public:
 
 private:
     wsProjectileTargets m_targets;
+    // The occupancy nodes read, kept between builds.
+    std::vector<uint16_t> m_nodes;
     std::vector<wsProjectileTargetItem> m_items;
     std::vector<wsJobCollisionModel> m_models;
     std::vector<wsJobHitBox> m_boxes;

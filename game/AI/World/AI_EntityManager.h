@@ -23,6 +23,7 @@ class JobBatch;
 class aiEntitiesUpdate;
 class aiExecuteTable;
 class aiSwarmActorBridge;
+class twPhysicsSceneManager;
 struct ivResultsBuffer;
 class aiEntityList;
 class aiMissionSpec;
@@ -212,6 +213,9 @@ private:
     void UpdateDeaths();
     void MarkDead(aiEntity& entity);
     void UpdateTerrainAvoidance(aiEntityType type);
+    // One slot's avoidance record from the terrain below and ahead of it; safe beside other slots.
+    void UpdateTerrainAvoidanceSlot(const aiEntityComponents& table, int32_t slot, aiEntityType type,
+                                    const twPhysicsSceneManager* scenes, int32_t playerId);
     void UpdateVehicleTerrainCells();
     void UpdatePlayerFlags(aiEntity* player);
     void ApplyAvoidanceFlags();

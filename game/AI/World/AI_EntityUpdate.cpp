@@ -700,42 +700,55 @@ void aiEntityManager::UpdateTerrainAvoidance(aiEntityType type)
         return;
     const twPhysicsSceneManager* scenes = twPhysicsSceneManager::GetInstance();
     const int32_t playerId = GetPlayerEntityId();
-    for (int32_t slot = 0; slot < table->GetCapacity(); ++slot)
+    // Each slot writes its own avoidance record and its own actor's flag, reading the terrain
+    // and its own records only: blocks of slots go to the job workers.
+    const int32_t capacity = table->GetCapacity();
+    JobSystem_ForEachTask("aiEntityManager terrain avoidance", aiUpdate_EntityBlocks(size_t(std::max(capacity, 0))),
+                          [&](uint32_t block)
+                          {
+                              const int32_t first = int32_t(block * aiUpdate_EntitiesPerBlock);
+                              const int32_t end = std::min(capacity, first + int32_t(aiUpdate_EntitiesPerBlock));
+                              for (int32_t slot = first; slot < end; ++slot)
+                                  UpdateTerrainAvoidanceSlot(*table, slot, type, scenes, playerId);
+                          });
+}
+
+void aiEntityManager::UpdateTerrainAvoidanceSlot(const aiEntityComponents& table, int32_t slot, aiEntityType type,
+                                                 const twPhysicsSceneManager* scenes, int32_t playerId)
+{
+    if (table.GetStatus(slot) != aiComponentStatus_Active)
+        return;
+    const auto* physics = static_cast<const aiPhysics*>(table.GetElement(slot, aiEntityComponentType_Physics));
+    auto* avoidance = static_cast<aiAvoidanceData*>(table.GetElement(slot, aiEntityComponentType_AvoidanceData));
+    if (physics == nullptr || avoidance == nullptr)
+        return;
+    const aiPhysicsState& state = physics->m_trajectory;
+    const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
+    const float lookAhead = 0.5f;
+    twTerrainQueryHint hint;
+    const float here = scenes != nullptr ? scenes->GetGroundHeightNear(state.m_position, 150.0f, &hint) : 0.0f;
+    const maVector3D ahead(state.m_position.x + velocity.x * lookAhead, state.m_position.y + velocity.y * lookAhead,
+                           state.m_position.z + velocity.z * lookAhead);
+    const float there = scenes != nullptr ? scenes->GetGroundHeightNear(ahead, 150.0f, &hint) : 0.0f;
+    avoidance->groundNormal = maVector3D(0.0f, 1.0f, 0.0f);
+    avoidance->groundHeight = std::min(here, there);
+    avoidance->secondHeight = there;
+    avoidance->heightAboveGround = std::min(state.m_position.y - here, ahead.y - there);
+    std::memset(avoidance->passWords, 0, sizeof(avoidance->passWords));
+    aiEntity* owner = GetEntity(int32_t(physics->m_entityId));
+    const cnCollisionModel* ownModel = owner != nullptr ? owner->GetCollisionModel() : nullptr;
+    avoidance->radius = ownModel != nullptr ? ownModel->GetScaledRadius() : 0.0f;
+    for (aiAvoidanceNeighbour& neighbour : avoidance->neighbours)
     {
-        if (table->GetStatus(slot) != aiComponentStatus_Active)
-            continue;
-        const auto* physics = static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
-        auto* avoidance = static_cast<aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
-        if (physics == nullptr || avoidance == nullptr)
-            continue;
-        const aiPhysicsState& state = physics->m_trajectory;
-        const maVector3D velocity = Scaled(ForwardOf(state.m_orientation), state.m_speed);
-        const float lookAhead = 0.5f;
-        twTerrainQueryHint hint;
-        const float here = scenes != nullptr ? scenes->GetGroundHeightNear(state.m_position, 150.0f, &hint) : 0.0f;
-        const maVector3D ahead(state.m_position.x + velocity.x * lookAhead, state.m_position.y + velocity.y * lookAhead,
-                               state.m_position.z + velocity.z * lookAhead);
-        const float there = scenes != nullptr ? scenes->GetGroundHeightNear(ahead, 150.0f, &hint) : 0.0f;
-        avoidance->groundNormal = maVector3D(0.0f, 1.0f, 0.0f);
-        avoidance->groundHeight = std::min(here, there);
-        avoidance->secondHeight = there;
-        avoidance->heightAboveGround = std::min(state.m_position.y - here, ahead.y - there);
-        std::memset(avoidance->passWords, 0, sizeof(avoidance->passWords));
-        aiEntity* owner = GetEntity(int32_t(physics->m_entityId));
-        const cnCollisionModel* ownModel = owner != nullptr ? owner->GetCollisionModel() : nullptr;
-        avoidance->radius = ownModel != nullptr ? ownModel->GetScaledRadius() : 0.0f;
-        for (aiAvoidanceNeighbour& neighbour : avoidance->neighbours)
-        {
-            std::memset(&neighbour, 0, sizeof(neighbour));
-            neighbour.radius = -1.0f;
-        }
-        aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
-        if (entity != nullptr && entity->GetCollisionModel() != nullptr && type != aiEntityType_DyingAircraft)
-        {
-            const bool steer = int32_t(physics->m_entityId) != playerId && (physics->m_physicsFlags & 0x4) == 0 &&
-                               avoidance->neighbours[0].radius < 0.0f;
-            SetAvoidanceNodeFlag(entity->GetCollisionModel(), steer);
-        }
+        std::memset(&neighbour, 0, sizeof(neighbour));
+        neighbour.radius = -1.0f;
+    }
+    aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
+    if (entity != nullptr && entity->GetCollisionModel() != nullptr && type != aiEntityType_DyingAircraft)
+    {
+        const bool steer = int32_t(physics->m_entityId) != playerId && (physics->m_physicsFlags & 0x4) == 0 &&
+                           avoidance->neighbours[0].radius < 0.0f;
+        SetAvoidanceNodeFlag(entity->GetCollisionModel(), steer);
     }
 }
 
@@ -776,19 +789,29 @@ void aiEntityManager::ApplyAvoidanceFlags()
         const aiEntityComponents* table = GetComponents(type);
         if (table == nullptr || !table->HasComponent(aiEntityComponentType_AvoidanceData))
             continue;
-        for (int32_t slot = 0; slot < table->GetCapacity(); ++slot)
-        {
-            if (table->GetStatus(slot) != aiComponentStatus_Active)
-                continue;
-            const auto* avoidance =
-                static_cast<const aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
-            const auto* physics = static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
-            if (avoidance == nullptr || physics == nullptr || avoidance->neighbours[0].radius >= 0.0f)
-                continue;
-            aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
-            if (entity != nullptr && entity->GetCollisionModel() != nullptr)
-                SetAvoidanceNodeFlag(entity->GetCollisionModel(), true);
-        }
+        // Each slot sets its own actor's flag: blocks of slots on the job workers.
+        const int32_t capacity = table->GetCapacity();
+        JobSystem_ForEachTask(
+            "aiEntityManager avoidance flags", aiUpdate_EntityBlocks(size_t(std::max(capacity, 0))),
+            [&](uint32_t block)
+            {
+                const int32_t first = int32_t(block * aiUpdate_EntitiesPerBlock);
+                const int32_t end = std::min(capacity, first + int32_t(aiUpdate_EntitiesPerBlock));
+                for (int32_t slot = first; slot < end; ++slot)
+                {
+                    if (table->GetStatus(slot) != aiComponentStatus_Active)
+                        continue;
+                    const auto* avoidance =
+                        static_cast<const aiAvoidanceData*>(table->GetElement(slot, aiEntityComponentType_AvoidanceData));
+                    const auto* physics =
+                        static_cast<const aiPhysics*>(table->GetElement(slot, aiEntityComponentType_Physics));
+                    if (avoidance == nullptr || physics == nullptr || avoidance->neighbours[0].radius >= 0.0f)
+                        continue;
+                    aiEntity* entity = GetEntity(int32_t(physics->m_entityId));
+                    if (entity != nullptr && entity->GetCollisionModel() != nullptr)
+                        SetAvoidanceNodeFlag(entity->GetCollisionModel(), true);
+                }
+            });
     }
 }
 

@@ -422,10 +422,11 @@ void aiFindEntityJob_Run(const aiFindEntityJobData& data)
         data.foundIds[i] = -1;
     if (data.count == 0 || data.queries == nullptr || data.querierNodes == nullptr || data.tree == nullptr)
         return;
-    // The job's own generator: the same draws whichever worker runs it.
+    // The job's own generator: the same draws whichever worker runs it. Seeded at its first draw:
+    // only the random-choice queries draw.
     const uint32_t frame = data.constants != nullptr ? data.constants[aiJobKernels_FrameConstant] : 0;
     utlRandom random;
-    utlRandom_Seed(&random, (uint32_t(data.querierNodes[0]) + 1u) * frame);
+    utlRandom_SeedOnFirstDraw(&random, (uint32_t(data.querierNodes[0]) + 1u) * frame);
     const utlAlignedBoxTree* tree = data.tree;
     for (uint32_t i = 0; i < data.count; ++i)
     {

@@ -208,18 +208,26 @@ void JobPriorityQueue::WakeAfterPush(int32_t count)
 const Job* JobPriorityQueue::TakeLocked(bool immediateOnly)
 {
     const Job* job;
-    bool more;
+    int32_t left;
     {
         std::lock_guard<jobSpinLock> guard(m_lock);
         job = PopItem(immediateOnly);
-        more = CanPop(immediateOnly);
+        left = m_rings[0].count.load(std::memory_order_relaxed) +
+               (immediateOnly ? 0 : m_rings[1].count.load(std::memory_order_relaxed));
     }
     if (job != nullptr)
     {
         m_spaceEvent.Set();
-        // One wake-up per push: pass it on while work remains and nobody looks.
-        if (more && m_searching.load(std::memory_order_relaxed) == 0)
-            m_itemEvent.Set();
+        // One wake-up per push: the taker passes it on while work remains and
+        // nobody looks, to a sleeper for each command left, all at once (woken one
+        // after another, the last helpers of a short batch arrive after it is done).
+        if (left > 0 && m_searching.load(std::memory_order_relaxed) == 0)
+        {
+            if (left > 1)
+                m_itemEvent.SetAndWake(left);
+            else
+                m_itemEvent.Set();
+        }
     }
     return job;
 }
@@ -1037,6 +1045,27 @@ void JobSchedulerThread::AddSingleJob(Job* job, JobBarrier* barrier, jobAutoRese
         wait.Step(nullptr);
 }
 
+void JobSchedulerThread::AddSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        jobs[i]->jobCode->barrier = barrier;
+        jobs[i]->jobCode->event = nullptr;
+    }
+    const Job* const* commands = const_cast<const Job* const*>(jobs);
+    int32_t pushed = m_commandQueue->PushSome(commands, count, priority);
+    if (pushed == count)
+        return;
+    JobBusyWait wait("JobSchedulerThread::AddSingleJobs(): Job command queue full, waiting for jobs to complete");
+    while (pushed < count)
+    {
+        const int32_t more = m_commandQueue->PushSome(commands + pushed, count - pushed, priority);
+        if (more == 0)
+            wait.Step(nullptr);
+        pushed += more;
+    }
+}
+
 uint64_t JobSchedulerThread::ThreadMain(uint64_t user)
 {
     JobSchedulerThread* self = reinterpret_cast<JobSchedulerThread*>(static_cast<uintptr_t>(user));
@@ -1271,6 +1300,16 @@ void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEven
         return;
     }
     s_scheduler->AddSingleJob(job, barrier, event, priority);
+}
+
+void JobSystem_ScheduleSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority)
+{
+    if (s_scheduler == nullptr)
+    {
+        crLog_Fatal("JobSystem_ScheduleSingleJobs() - %d jobs scheduled while the job system is stopped\n", count);
+        return;
+    }
+    s_scheduler->AddSingleJobs(jobs, count, barrier, priority);
 }
 
 int32_t JobSystem_GetWorkerThreadCount()

@@ -254,6 +254,8 @@ public:
     void AddChain(JobChain* chain);
     // The event (may be null) is set by the arrival that completes the barrier.
     void AddSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
+    // Jobs pushed in one go (waiting for room when the queue is full); each arrives at the barrier.
+    void AddSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority);
     // Advances the chains on the calling thread when no other thread is doing so;
     // otherwise wakes the scheduler thread.
     void Pump();
@@ -302,6 +304,8 @@ void JobSystem_KickChain(JobChain* chain);
 // Waits for a kicked chain's completion event; helps with its jobs while the system runs.
 void JobSystem_WaitForChain(JobChain* chain);
 void JobSystem_ScheduleSingleJob(Job* job, JobBarrier* barrier, jobAutoResetEvent* event, int32_t priority);
+// count single jobs at once (the queue's room permitting), each arriving at the barrier.
+void JobSystem_ScheduleSingleJobs(Job* const* jobs, int32_t count, JobBarrier* barrier, int32_t priority);
 // The running system's worker count; the configured one (1 by default) when stopped.
 int32_t JobSystem_GetWorkerThreadCount();
 // Whether the calling thread is one of the job system's workers.

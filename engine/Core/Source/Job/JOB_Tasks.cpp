@@ -23,7 +23,8 @@ struct TaskBlock
     };
 
     explicit TaskBlock(uint32_t helpers)
-        : areas(new Area[helpers]), jobs(new Job[helpers]), codes(new JobCode[helpers]), capacity(helpers)
+        : areas(new Area[helpers]), jobs(new Job[helpers]), codes(new JobCode[helpers]), queued(new Job*[helpers]),
+          capacity(helpers)
     {
     }
     bool IsFree() const { return barrier.IsComplete(); }
@@ -31,6 +32,7 @@ struct TaskBlock
     std::unique_ptr<Area[]> areas;
     std::unique_ptr<Job[]> jobs;
     std::unique_ptr<JobCode[]> codes;
+    std::unique_ptr<Job*[]> queued;
     uint32_t capacity;
     JobBarrier barrier;
     JobTaskFunction run = nullptr;
@@ -122,8 +124,10 @@ void JobSystem_RunTasks(const char* name, uint32_t count, JobTaskFunction run, v
         block.codes[i].jobType = &kTaskJobType;
         block.codes[i].m_jobCountTotal = 1;
         job.SetPointer(0, &block);
-        JobSystem_ScheduleSingleJob(&job, &block.barrier, nullptr, 0);
+        block.queued[i] = &job;
     }
+    // In one push: the first worker to take one wakes sleepers for the others at once.
+    JobSystem_ScheduleSingleJobs(block.queued.get(), int32_t(helpers), &block.barrier, 0);
     RunClaimed(block);
     // Tasks the helpers took may still be running.
     if (block.finished.load(std::memory_order_acquire) < count)

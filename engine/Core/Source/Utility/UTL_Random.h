@@ -70,13 +70,27 @@ inline uint32_t utlRandom_CounterUInt32(utlRandom* g)
     return uint32_t(utlRandom_Mix64(start + n * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
+// A generator seeded at its first draw: `left` holds utlRandom_SeedPending, state[0] the seed.
+// It draws the same numbers as one given utlRandom_Seed now; one that never draws costs nothing.
+inline constexpr int32_t utlRandom_SeedPending = -2;
+
+inline void utlRandom_SeedOnFirstDraw(utlRandom* g, uint32_t seed)
+{
+    g->state[0] = seed;
+    g->next = 0;
+    g->left = utlRandom_SeedPending;
+}
+
 inline uint32_t utlRandom_UInt32(utlRandom* g)
 {
     if (g->left <= 0) [[unlikely]]
     {
         if (g->left == utlRandom_CounterMode)
             return utlRandom_CounterUInt32(g);
-        utlRandom_Reload(g);
+        if (g->left == utlRandom_SeedPending)
+            utlRandom_Seed(g, g->state[0]);
+        else
+            utlRandom_Reload(g);
     }
     --g->left;
     uint32_t y = g->state[g->next++];

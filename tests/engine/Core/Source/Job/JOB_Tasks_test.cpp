@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "JOB_TestSupport.h"
+#include "Job/JOB_Scheduler.h"
 #include "Job/JOB_Tasks.h"
 
 namespace
@@ -87,6 +89,56 @@ TEST(JobTasks, AJobsOwnTasksRunInLineOnItsWorker)
     {
         EXPECT_EQ(run.order[i], i);
         EXPECT_EQ(run.threads[i], run.jobThread);
+    }
+}
+
+// Single jobs pushed together run once each and complete their barrier, also when there are more
+// of them than the command queue holds (the push waits for room).
+std::atomic<int32_t> s_singleRuns[40];
+
+void CountingKernel(const JobKernelArgs* args)
+{
+    s_singleRuns[args->GetWord(0)].fetch_add(1);
+}
+const JobType CountingJob = {CountingKernel, "CountingSingleJob"};
+
+TEST(JobTasks, SingleJobsPushedTogetherEachRunOnceAndCompleteTheirBarrier)
+{
+    jobManagerSettings settings;
+    settings.commandQueueCapacity0 = 8;
+    jobTestSystem jobs(3, settings);
+    constexpr int32_t kJobs = 40;
+    struct alignas(16) Area
+    {
+        uint8_t bytes[Job_ParameterAreaSize];
+    };
+    std::vector<Area> areas(kJobs);
+    std::vector<Job> singles(kJobs);
+    std::vector<JobCode> codes(kJobs);
+    std::vector<Job*> pointers(kJobs);
+    for (int32_t round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (std::atomic<int32_t>& runs : s_singleRuns)
+            runs.store(0);
+        JobBarrier barrier;
+        barrier.Reset(kJobs - 1);
+        for (int32_t i = 0; i < kJobs; ++i)
+        {
+            uint8_t* area = areas[size_t(i)].bytes;
+            singles[size_t(i)].Init(&codes[size_t(i)], &CountingJob, area, area + Job_ParameterAreaSize);
+            codes[size_t(i)].jobType = &CountingJob;
+            codes[size_t(i)].m_jobCountTotal = 1;
+            singles[size_t(i)].SetWord(0, uint32_t(i));
+            pointers[size_t(i)] = &singles[size_t(i)];
+        }
+        JobSystem_ScheduleSingleJobs(pointers.data(), kJobs, &barrier, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!barrier.IsComplete() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(barrier.IsComplete());
+        for (int32_t i = 0; i < kJobs; ++i)
+            EXPECT_EQ(s_singleRuns[i].load(), 1) << i;
     }
 }
 } // namespace

@@ -291,3 +291,24 @@ TEST(utlRandom, CounterKeyedSequences)
     EXPECT_EQ(f, static_cast<float>(static_cast<double>(reference(12345, 0)) * 0x1p-32));
     EXPECT_LE(utlRandom_UIntUpTo(&a, 5), 5u);
 }
+
+TEST(utlRandom, SeededOnFirstDrawDrawsAsSeededNow)
+{
+    // Through the first regeneration too, and with the helpers that draw.
+    for (const uint32_t seed : {0u, 1u, 5489u, 0xFFFFFFFFu})
+    {
+        utlRandom now = Seeded(seed);
+        utlRandom later;
+        std::memset(&later, 0xA5, sizeof(later)); // stale words of an earlier use
+        utlRandom_SeedOnFirstDraw(&later, seed);
+        EXPECT_EQ(utlRandom_Float(&later), utlRandom_Float(&now)) << seed;
+        for (int i = 0; i < 1300; ++i)
+            ASSERT_EQ(utlRandom_UInt32(&later), utlRandom_UInt32(&now)) << seed << " draw " << i;
+    }
+    // Seeding again before any draw takes the newer seed.
+    utlRandom g;
+    utlRandom_SeedOnFirstDraw(&g, 3);
+    utlRandom_SeedOnFirstDraw(&g, 4);
+    utlRandom four = Seeded(4);
+    EXPECT_EQ(utlRandom_UInt32(&g), utlRandom_UInt32(&four));
+}
