@@ -79,11 +79,15 @@ for side in host joiner; do
   printf '"key","value"\nServerHost,127.0.0.1\nServerPort,%s\nFirstCredential,%s\nSecondCredential,\n' "$port" "$key" \
     > "$out/online/$side/config/Tarnwing2/network.ini"
 done
-# The fixture's test accounts (tests/kit/fixtures/accounts.txt).
+# The fixture's test accounts (tests/kit/fixtures/accounts.txt); their passwords stay in the test.
+fixture="$root/tests/game/MatchMaking/OnlineProcesses/MM_OnlineGameProcesses_test.cpp"
+host_password=$(sed -n 's/^constexpr const char\* kHostPassword = "\(.*\)";$/\1/p' "$fixture")
+joiner_password=$(sed -n 's/^constexpr const char\* kJoinerPassword = "\(.*\)";$/\1/p' "$fixture")
+[ -n "$host_password" ] && [ -n "$joiner_password" ] || fail "the test accounts' passwords were not found in $fixture"
 ostrel="ngOstrelLobby performing state transition ngLobbyState_"
 pair online "${ostrel}CreatingGame => ngLobbyState_InLobby" \
-  -autotest online_host -onlinename wingleader -onlinepassword Spitfire-Mk1a -- \
-  -autotest online_join -onlinename tailgunner -onlinepassword 'Gunner#42'
+  -autotest online_host -onlinename wingleader -onlinepassword "$host_password" -- \
+  -autotest online_join -onlinename tailgunner -onlinepassword "$joiner_password"
 
 passed() { grep -qF -- "$2" "$out/$1/TestReport_w32.html" || fail "$1: its script did not pass: $(tail -5 "$out/$1/run.log")"; }
 passed online/host "The host created the online game and the joiner reached its lobby"
