@@ -4,7 +4,8 @@
 -- (4022) until every expected player is in (two, or the count given by "-lanPlayers <n>", 2 to 16,
 -- the host included), starts it and plays the mission to its end; then by Play Again from the
 -- debriefing it goes back to the lobby, waits for the others to leave it and leaves through the
--- network front end.
+-- network front end. With "-lobbyonly" it leaves once the others have left the lobby, no game
+-- started.
 NewSection("LAN host")
 
 local k_expectedPlayers = 2
@@ -52,6 +53,13 @@ if not WaitForPage(4022, 10) then
 end
 if not WaitFor(function() return Network_GetConnectedPlayerCount() >= k_expectedPlayers end, 180, 0.25) then
     Fail("The expected players did not join")
+    return
+end
+-- With "-lobbyonly" the run ends in the lobby: the others leave it, then this machine.
+if Environment_DoesArgExist("lobbyonly") then
+    WaitForOthersToLeave(60)
+    Network_Exit()
+    TestPassed("The host created the LAN game and the others reached its lobby")
     return
 end
 -- The joiners take the game's details before the start.

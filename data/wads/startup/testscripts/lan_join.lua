@@ -3,7 +3,8 @@
 -- it (Join, 13: 4020, then the lobby 4022), follows the host's start and plays the mission to its
 -- end; by Play Again from the debriefing it goes back to the host's lobby and leaves it. Losing
 -- the host raises an error the lobby's dialog claims: the script resolves it and
--- leaves through the network front end.
+-- leaves through the network front end. With "-lobbyonly" it leaves from the lobby, no game
+-- started.
 NewSection("LAN join")
 
 if not RunScriptFile("testscripts/network_common.lua") then
@@ -32,6 +33,14 @@ end
 NetworkUI_ExecuteAction(13)
 if not WaitForPage(4022, 30) then
     Fail("The lobby was not reached")
+    return
+end
+-- With "-lobbyonly" the run ends in the lobby, once the host has seen this player in it.
+if Environment_DoesArgExist("lobbyonly") then
+    WaitFor(function() return Network_GetConnectedPlayerCount() >= 2 end, 30, 0.25)
+    UpdateUIFor(3.0)
+    Network_Exit()
+    TestPassed("The joiner found the LAN game by discovery and reached its lobby")
     return
 end
 if not WaitFor(NetworkUI_HasEnteredGameFlow, 180, 0.1) then

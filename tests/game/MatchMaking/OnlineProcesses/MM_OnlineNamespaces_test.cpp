@@ -1,15 +1,18 @@
 // The online game between machines: twkitserver and two game processes, each in a network
 // namespace of its own on one bridge (198.18.0.0/24, no route out; TW_NetworkNamespaces.h). The
-// host's autotest (testscripts/online_host.lua with "-lobbyonly") logs in, creates a game and waits
-// in its lobby; the joiner's (online_join.lua) finds it by quick match and joins; both lobbies
-// reach InLobby, the joiner leaves and the host after it. Each side registers its public station
+// host's autotest (testscripts/online_host.lua) logs in, creates a game and waits in its lobby;
+// the joiner's (online_join.lua) finds it by quick match and joins. With "-lobbyonly" both lobbies
+// reach InLobby, the joiner leaves and the host after it: each side registers its public station
 // URL (its address as the server saw it, type 2) and its local one (type 1) at its own address,
-// and the joiner connects to the host's. Skipped, with the reason, where namespaces cannot be made.
+// and the joiner connects to the host's. Without it the two play the network demo dogfight to its
+// end over the bridge, one network "State hash" on both, then Play Again into the host's next
+// game, and both exit 0. Skipped, with the reason, where namespaces cannot be made.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,7 +26,13 @@
 namespace mmOnlineNamespacesTest
 {
 constexpr const char* kAccessKey = "hangar-key";
-constexpr int kMachineSeconds = 240;
+constexpr int kLobbySeconds = 240;
+// A machine's limit in a match: the mission is over within a few minutes (the host's timer fails
+// it after five minutes at full pace; the scripts play for at most twenty).
+constexpr int kMatchSeconds = 1380;
+constexpr const char* kHostPassword = "Spitfire-Mk1a";
+constexpr const char* kJoinerPassword = "Gunner#42";
+const std::string kTransition = "ngOstrelLobby performing state transition ngLobbyState_";
 
 std::string Tail(const std::string& output)
 {
@@ -75,10 +84,11 @@ std::string Joined(const std::vector<std::string>& words)
 }
 
 // One machine's run inside its namespace, in its own folder below the current one, its
-// "network.ini" naming the server; its log in "<role>/run.txt", its exit status in
-// "<role>/status.txt".
+// "network.ini" naming the server, `options` its own; its log in "<role>/run.txt", its exit
+// status in "<role>/status.txt".
 std::string MachineCommand(const std::string& role, const std::vector<std::string>& machine, const std::string& script,
-                           const std::string& account, const std::string& password, const std::string& server, int port)
+                           const std::string& account, const std::string& password, const std::string& server, int port,
+                           const std::string& options, int seconds)
 {
     const std::string folder = std::filesystem::current_path().string() + "/" + role;
     std::filesystem::create_directories(folder + "/config/Tarnwing2");
@@ -86,9 +96,60 @@ std::string MachineCommand(const std::string& role, const std::vector<std::strin
         << "\"key\",\"value\"\nServerHost," << server << "\nServerPort," << port << "\nFirstCredential," << kAccessKey
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && " + Joined(machine) + "env XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
-           script + " -disablesound -lobbyonly -jobWorkers 1 -onlinename " + account + " -onlinepassword '" + password +
+           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(seconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
+           script + " -disablesound " + options + " -onlinename " + account + " -onlinepassword '" + password +
            "' -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+}
+
+// The host and, once its lobby hosts (at most two minutes of looking), the joiner, each in its
+// namespace, against the server at `server`.
+std::string PairCommand(const std::vector<std::string>& host, const std::vector<std::string>& joiner,
+                        const std::string& server, int port, const std::string& hostOptions,
+                        const std::string& joinerOptions, int seconds)
+{
+    return "(" +
+           MachineCommand("host", host, "online_host", "wingleader", kHostPassword, server, port, hostOptions, seconds) +
+           " & (for i in $(seq 1200); do grep -q 'CreatingGame => ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
+           "break; sleep 0.1; done; " +
+           MachineCommand("joiner", joiner, "online_join", "tailgunner", kJoinerPassword, server, port, joinerOptions,
+                          seconds) +
+           ") ; wait)";
+}
+
+// The joiner's connect went to the host's address, 198.18.0.1, logged as the network-order word.
+void ExpectConnectedToTheHost(const std::string& joiner)
+{
+    const size_t connect = joiner.find("EstablishPeerConnection() Address=[");
+    ASSERT_NE(connect, std::string::npos) << Tail(joiner);
+    const std::string connected = joiner.substr(connect, joiner.find('\n', connect) - connect);
+    EXPECT_NE(connected.find("[10012c6:"), std::string::npos) << connected;
+}
+
+// Neither credential nor the access key in a log, every pool empty, nothing fatal.
+void ExpectCleanLog(const std::string& output)
+{
+    EXPECT_EQ(output.find(kHostPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(output.find(kJoinerPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(output.find(kAccessKey), std::string::npos) << "nor the server's access key";
+    EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
+    EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
+}
+
+// The last network "State hash" a machine logged, "" for none.
+std::string NetworkHash(const std::string& output)
+{
+    const std::string marker = "State hash: ";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = output.find(" (network)", at);
+    return end == std::string::npos ? "" : output.substr(at + marker.size(), end - at - marker.size());
+}
+
+std::string AccountsFile()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
 }
 
 TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfTheirOwn)
@@ -102,22 +163,12 @@ TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfThei
     const std::vector<std::string> joinerMachine = namespaces.Machine(2);
     const std::vector<std::string> serverMachine = namespaces.Machine(3);
     ASSERT_TRUE(namespaces.IsReady()) << twReadFile("ip.log");
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string accounts = std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
     const std::string serverAddress = twNetworkNamespaces::Address(3);
-    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey}, serverAddress + ":0",
+    twKitServer::KitServer server({"--accounts", AccountsFile(), "--access-key", kAccessKey}, serverAddress + ":0",
                                   serverMachine);
     ASSERT_TRUE(server.IsReady());
-    // The joiner starts once the host's lobby hosts (at most two minutes of looking).
-    const std::string command =
-        "(" +
-        MachineCommand("host", hostMachine, "online_host", "wingleader", "Spitfire-Mk1a", serverAddress,
-                       server.GetPort()) +
-        " & (for i in $(seq 1200); do grep -q 'CreatingGame => ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
-        "break; sleep 0.1; done; " +
-        MachineCommand("joiner", joinerMachine, "online_join", "tailgunner", "Gunner#42", serverAddress,
-                       server.GetPort()) +
-        ") ; wait)";
+    const std::string command = PairCommand(hostMachine, joinerMachine, serverAddress, server.GetPort(),
+                                            "-lobbyonly -jobWorkers 1", "-lobbyonly -jobWorkers 1", kLobbySeconds);
     ASSERT_NE(std::system(command.c_str()), -1);
     const std::string host = twReadFile("host/run.txt");
     const std::string joiner = twReadFile("joiner/run.txt");
@@ -128,7 +179,7 @@ TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfThei
     EXPECT_NE(twReadFile("joiner/TestReport_w32.html")
                   .find("The joiner found the online game by quick match and reached its lobby"),
               std::string::npos);
-    const std::string transition = "ngOstrelLobby performing state transition ngLobbyState_";
+    const std::string& transition = kTransition;
     EXPECT_EQ(FirstMissing(host, {transition + "Initialised => ngLobbyState_CreatingGame",
                                   transition + "CreatingGame => ngLobbyState_InLobby",
                                   transition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
@@ -150,19 +201,74 @@ TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfThei
     EXPECT_TRUE(HasUrl(joinerUrls, twNetworkNamespaces::Address(2), 1)) << Joined(joinerUrls);
     for (const std::string& url : hostUrls)
         EXPECT_EQ(url.find(twNetworkNamespaces::Address(2)), std::string::npos) << url;
-    // The joiner connects to the host's address, which it reaches: 198.18.0.1, logged as the
-    // network-order word.
-    const size_t connect = joiner.find("EstablishPeerConnection() Address=[");
-    ASSERT_NE(connect, std::string::npos) << Tail(joiner);
-    const std::string connected = joiner.substr(connect, joiner.find('\n', connect) - connect);
-    EXPECT_NE(connected.find("[10012c6:"), std::string::npos) << connected;
+    // The joiner connects to the host's address, which it reaches.
+    ExpectConnectedToTheHost(joiner);
     for (const std::string* output : {&host, &joiner})
-    {
-        EXPECT_EQ(output->find("Spitfire-Mk1a"), std::string::npos) << "no password in the log";
-        EXPECT_EQ(output->find("Gunner#42"), std::string::npos) << "no password in the log";
-        EXPECT_EQ(output->find(kAccessKey), std::string::npos) << "nor the server's access key";
-        EXPECT_EQ(twLeftInAPool(*output), "") << Tail(*output);
-        EXPECT_EQ(output->find("FATAL"), std::string::npos) << Tail(*output);
-    }
+        ExpectCleanLog(*output);
+}
+
+// The match over the bridge: both play the network demo dogfight to its end in real time (the
+// host with one job worker, the joiner with four and the recorded flight of the demo's joiner, as
+// on 127.0.0.1), each logs one network hash, the same, and both go on to the host's next game.
+TEST(MatchMakingOnlineGame, TwoMachinesInNamespacesOfTheirOwnPlayTheMatchToItsEnd)
+{
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    twNetworkNamespaces namespaces("mat" + std::to_string(getpid() % 100000), here + "/ip.log");
+    if (!namespaces.IsAvailable())
+        GTEST_SKIP() << twNetworkNamespaces::kUnavailable;
+    const std::vector<std::string> hostMachine = namespaces.Machine(1);
+    const std::vector<std::string> joinerMachine = namespaces.Machine(2);
+    const std::vector<std::string> serverMachine = namespaces.Machine(3);
+    ASSERT_TRUE(namespaces.IsReady()) << twReadFile("ip.log");
+    const std::string serverAddress = twNetworkNamespaces::Address(3);
+    twKitServer::KitServer server({"--accounts", AccountsFile(), "--access-key", kAccessKey}, serverAddress + ":0",
+                                  serverMachine);
+    ASSERT_TRUE(server.IsReady());
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
+    const std::string command = PairCommand(hostMachine, joinerMachine, serverAddress, server.GetPort(), "-jobWorkers 1",
+                                            "-jobWorkers 4 -inputReplay " + recording, kMatchSeconds);
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const std::string host = twReadFile("host/run.txt");
+    const std::string joiner = twReadFile("joiner/run.txt");
+    ASSERT_EQ(twReadFile("host/status.txt"), "0\n") << Tail(host);
+    ASSERT_EQ(twReadFile("joiner/status.txt"), "0\n") << Tail(joiner);
+    EXPECT_NE(twReadFile("host/TestReport_w32.html")
+                  .find("The host created the online match, started it, played it to its end and hosted the next"),
+              std::string::npos)
+        << Tail(host);
+    EXPECT_NE(twReadFile("joiner/TestReport_w32.html")
+                  .find("The joiner found the online match by quick match, joined it, played it to its end and joined the next"),
+              std::string::npos)
+        << Tail(joiner);
+    // The mission's end, either way: completed, or failed by the host's timer on a loaded machine.
+    const std::string missionEnd = "Mission Status - Mission ";
+    EXPECT_EQ(FirstMissing(host, {kTransition + "Initialised => ngLobbyState_CreatingGame",
+                                  kTransition + "CreatingGame => ngLobbyState_InLobby",
+                                  kTransition + "InLobby => ngLobbyState_GameStarting",
+                                  kTransition + "GameStarting => ngLobbyState_GamePlaying",
+                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>", missionEnd, "State hash: ",
+                                  kTransition + "GamePlaying => ngLobbyState_CancelLobby",
+                                  kTransition + "CreatingGame => ngLobbyState_InLobby",
+                                  kTransition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
+              "")
+        << Tail(host);
+    EXPECT_EQ(FirstMissing(joiner, {kTransition + "Initialised => ngLobbyState_Connecting",
+                                    kTransition + "RetrievingGameInfo => ngLobbyState_InLobby",
+                                    kTransition + "InLobby => ngLobbyState_GameStarting",
+                                    kTransition + "GameStarting => ngLobbyState_GamePlaying",
+                                    "meInGameFlowNode - loading mission <mp_demo_dogfight>", missionEnd, "State hash: ",
+                                    kTransition + "GamePlaying => ngLobbyState_CancelLobby",
+                                    kTransition + "RetrievingGameInfo => ngLobbyState_InLobby",
+                                    kTransition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
+              "")
+        << Tail(joiner);
+    // One match: the same network hash on both.
+    EXPECT_NE(NetworkHash(host), "");
+    EXPECT_EQ(NetworkHash(joiner), NetworkHash(host));
+    ExpectConnectedToTheHost(joiner);
+    for (const std::string* output : {&host, &joiner})
+        ExpectCleanLog(*output);
 }
 } // namespace mmOnlineNamespacesTest
