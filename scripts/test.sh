@@ -47,9 +47,9 @@ prune_programs() {
 }
 
 # Tests labelled "alone" (whole games playing an online match in real time, whose fight a loaded
-# machine changes) run after the suite, beside the LAN cases, not among hundreds of others; the
-# sanitizer tree leaves them out (its slow frames stretch the match towards the mission's timer,
-# up to twenty minutes; the in-process road tests take the online lobby through it).
+# machine changes) run after the suite, one at a time beside the LAN cases, not among hundreds of
+# others; the sanitizer tree leaves them out (its slow frames stretch the match towards the
+# mission's timer, up to twenty minutes; the in-process road tests take the online lobby through it).
 run_suite release -LE '^alone$'
 
 # The game tests itself: a scripted run writes a report whose verdict decides (the game exits
@@ -80,7 +80,7 @@ lan_cases() {
 lan_cases_and_alone() {
   local kind=$1 failed=0
   shift
-  ctest --test-dir "build/$kind" -j 2 --output-on-failure --timeout 1500 --no-tests=error -L '^alone$' \
+  ctest --test-dir "build/$kind" -j 1 --output-on-failure --timeout 1500 --no-tests=error -L '^alone$' \
     > "build/$kind/alone-tests.log" 2>&1 &
   local alone=$!
   if [ $# -gt 0 ]; then
