@@ -616,9 +616,17 @@ void* RoutedAllocate(size_t size, size_t alignment)
     return malloc(size != 0 ? size : 1);
 }
 
+// A build that routes the pools to malloc keeps the pools themselves when "TW_REAL_POOLS" is set:
+// a sanitizer run with a release run's heap (the pools' thread caches are poisoned for it).
+bool RealPoolsAsked()
+{
+    static const bool s_asked = TW_POOLS_USE_MALLOC && std::getenv("TW_REAL_POOLS") != nullptr;
+    return s_asked;
+}
+
 inline bool IsRouted()
 {
-    return TW_POOLS_USE_MALLOC && s_routeToMalloc && !mem_IsBuildingRoot();
+    return TW_POOLS_USE_MALLOC && s_routeToMalloc && !RealPoolsAsked() && !mem_IsBuildingRoot();
 }
 
 void ReportInvalidPool(const char* function, int32_t index)
@@ -748,7 +756,7 @@ void mem_SetRouteToMalloc(bool on)
 
 bool mem_GetRouteToMalloc()
 {
-    return TW_POOLS_USE_MALLOC && s_routeToMalloc;
+    return TW_POOLS_USE_MALLOC && s_routeToMalloc && !RealPoolsAsked();
 }
 
 // ---------------------------------------------------------------------------

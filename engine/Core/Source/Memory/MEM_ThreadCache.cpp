@@ -6,8 +6,35 @@
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_PoolTable.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace
 {
+// Under AddressSanitizer a cached block is poisoned, its link word too (the block's usable bytes:
+// its size less the space's 8 bytes of bookkeeping): a write into a freed block that waits in a
+// cache is reported where it happens, not found later as a broken link.
+inline void PoisonCached(void* block, size_t blockSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(block, blockSize - 8);
+#else
+    (void)block;
+    (void)blockSize;
+#endif
+}
+
+inline void UnpoisonCached(void* block, size_t blockSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, blockSize - 8);
+#else
+    (void)block;
+    (void)blockSize;
+#endif
+}
+
 constexpr uint32_t kClassCount = uint32_t(memCache_MaxBlock / 16) + 1;  // a class per 16 bytes of block size
 // Blocks a bin holds, and bytes a thread holds in all. Generous: a thread that
 // churns blocks of many sizes should find its size cached most of the time,
@@ -76,6 +103,7 @@ inline void Push(memThreadCache* cache, memCacheBin& bin, int32_t pool, void* ad
     bin.pool = pool;
     ++bin.count;
     cache->bytes += blockSize;
+    PoisonCached(address, blockSize);
 }
 
 // Gives count blocks of a bin back to their pool (lock and cache held).
@@ -85,6 +113,7 @@ void ReleaseFromBin(memThreadCache* cache, uint32_t blockClass, uint32_t count)
     for (; count != 0 && bin.head != nullptr; --count)
     {
         void* block = bin.head;
+        UnpoisonCached(block, size_t(blockClass) * 16);
         bin.head = *static_cast<void**>(block);
         --bin.count;
         cache->bytes -= size_t(blockClass) * 16;
@@ -170,6 +199,7 @@ void* memCache_TryTake(int32_t pool, size_t blockSize)
     if (bin.count != 0 && bin.pool == pool && s_cacheable[pool].load(std::memory_order_relaxed))
     {
         block = bin.head;
+        UnpoisonCached(block, blockSize);
         bin.head = *static_cast<void**>(block);
         --bin.count;
         cache->bytes -= blockSize;
@@ -232,6 +262,15 @@ void memCache_DiscardAllLocked()
     for (memThreadCache* cache = s_caches; cache != nullptr; cache = cache->next)
     {
         Enter(cache);
+#if defined(__SANITIZE_ADDRESS__)
+        // The forgotten blocks are plain memory of their pools again.
+        for (uint32_t blockClass = 0; blockClass < kClassCount; ++blockClass)
+            for (void* block = cache->bins[blockClass].head; block != nullptr;)
+            {
+                UnpoisonCached(block, size_t(blockClass) * 16);
+                block = *static_cast<void**>(block);
+            }
+#endif
         for (memCacheBin& bin : cache->bins)
             bin = memCacheBin{};
         cache->bytes = 0;

@@ -331,3 +331,51 @@ TEST_F(memThreadCacheTest, FreeingACachedBlockAgainIsReported)
     void* again = mem_AllocateFromPool(pool, 48, 0);
     mem_Free(again);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+namespace
+{
+// Whether every byte of [address, address + size) is poisoned.
+bool memTestAllPoisoned(const void* address, size_t size)
+{
+    const char* at = static_cast<const char*>(address);
+    for (size_t i = 0; i < size; ++i)
+        if (__asan_address_is_poisoned(at + i) == 0)
+            return false;
+    return true;
+}
+}  // namespace
+
+// Under AddressSanitizer a block waiting in a thread cache is poisoned, its link word too, so a
+// write into it after its free is reported at the write; taken again, or given back to its pool
+// by a flush, it is plain memory.
+TEST_F(memThreadCacheTest, ACachedBlockIsPoisonedUntilItIsTakenAgain)
+{
+    const memTestRealPools realPools;
+    const int32_t pool = MakeCachedPool("poisoned", size_t(1) << 20);
+    for (const size_t size : {size_t(8), size_t(100), size_t(4000)})
+    {
+        void* block = mem_AllocateFromPool(pool, size, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(__asan_region_is_poisoned(block, size), nullptr) << size;
+        mem_Free(block);
+        EXPECT_TRUE(memTestAllPoisoned(block, size)) << size;
+        void* again = mem_AllocateFromPool(pool, size, 0);
+        EXPECT_EQ(again, block) << size;
+        EXPECT_EQ(__asan_region_is_poisoned(again, size), nullptr) << size;
+        std::memset(again, 0xA5, size);
+        mem_Free(again);
+    }
+    void* block = mem_AllocateFromPool(pool, 64, 0);
+    mem_Free(block);
+    mem_Lock();
+    memCache_FlushAllLocked(-1);
+    mem_Unlock();
+    EXPECT_EQ(__asan_region_is_poisoned(block, 64), nullptr);
+    void* reused = mem_AllocateFromPool(pool, 64, 0);
+    std::memset(reused, 0, 64);
+    mem_Free(reused);
+}
+#endif
