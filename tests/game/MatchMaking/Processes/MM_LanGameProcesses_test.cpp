@@ -531,8 +531,9 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
 // end's fonts the dialog kept when the front end went for the mission (its log says none of
 // them is missing), and its first frame matches "reference/lan_joiner_host_lost.png". The dialog
 // stays up over the mission until the player answers it: a frame seconds later still shows its
-// words, and only the player's Esc (Dismiss, resolution 3) takes the game out of the mission.
-// The joiner's frame limit then ends it, every pool empty.
+// words, and only the player's Esc (Dismiss, resolution 3) takes the game out of the mission,
+// through the network front end's way back, to the front end's menu (the front end has no
+// multiplayer menu). The joiner's frame limit then ends it, every pool empty.
 TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
 {
     // The frame drawn seconds after the host was lost (about frame 1000 to 1400), the input step
@@ -595,8 +596,9 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
                                    "AUTHORITATIVE TIME", "ngUiErrorDialog claiming error", "of frontend/neterrordialog.qla written",
                                    later, "with ID 39 (ngErrorID_Session_ConnectionToHostLost ), resolution 3",
                                    "meGameFlowNode - ExitGame", "meNetworkFlowNode - network front end down",
+                                   "feFrontEnd - screen \"Menu\" up", "of frontend/startmenu.qla written",
                                    "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit",
-                                   "coGameMain - shut down"}),
+                                   "coGame::Run - active flow at the end: root > FrontEnd > Menu", "coGameMain - shut down"}),
               "")
         << LogTail(machine.output);
     // Nothing took the game out of the mission before the player's answer.
@@ -605,7 +607,8 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
     EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
     ExpectWords("joiner", machine.output,
-                {{"frontend/neterrordialog.qla", {130, 112, 520, 150}, "Network error"},
+                {{"frontend/startmenu.qla", {20, 15, 330, 58}, "Main menu"},
+                 {"frontend/neterrordialog.qla", {130, 112, 520, 150}, "Network error"},
                  {"frontend/neterrordialog.qla", {130, 150, 520, 190}, "The connection to the game's host was lost."},
                  {"frontend/neterrordialog.qla", {130, 206, 520, 236}, "Esc Dismiss"}});
     // Seconds after it came up, the dialog is still drawn over the mission, words and all.
