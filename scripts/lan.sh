@@ -10,7 +10,10 @@
 # Processes are ended by their pid only; every wait is bounded; the namespaces go on exit
 # whatever happens. Prints each machine's link statistics ("lan <case>: <name> link: ...", as its game
 # logged them at its network shutdown) and frame time ("... frame time: ..."), then "lan <case>: <n> processes, State hash <hex> on all"; exits 0 only
-# when the case's checks hold; exits 1 where namespaces cannot be made (run it as root).
+# when the case's checks hold; exits 1 where namespaces cannot be made (run it as root). In the
+# sixteen case the match may end by the mission's timer ("Mission Status - Mission Failed - The
+# bandits got away" on every machine, said in a line before the last): sixteen processes on one
+# machine run slowly.
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
 #   TW_LAN_HOSTILE_SEED=<n>  the hostile sender's seed (default 1)
@@ -356,15 +359,17 @@ check_clean_end() {
 }
 # check_match <k>: the match ended as the mission's rules end it and the network hash was logged
 # (into $hash). The third bandit down completes it; its ten-minute timer fails it ("The bandits got
-# away"); a team reaching the kill limit ends it: each is a match's right end (how the fight goes depends on when each machine's messages
-# arrive, and a loaded machine's or a lone host's fight can outlast the timer). With
-# TW_LAN_MISSION_TIMER only the timer's failure is. The machine's end goes into $ended_by.
+# away"); a team reaching the kill limit ends it: each is a match's right end (how the fight goes
+# depends on when each machine's messages arrive, and a loaded machine's, sixteen slow processes'
+# or a lone host's fight can outlast the timer), so long as every machine ended it the same way.
+# With TW_LAN_MISSION_TIMER only the timer's failure is. The machine's end goes into $ended_by.
+timer_failure="Mission Status - Mission Failed - The bandits got away"
+ended_as=
 check_match() {
-  local name log complete="Mission Status - Mission Complete!" timed_out="Mission Status - Mission Failed"
+  local name log complete="Mission Status - Mission Complete!" timed_out=$timer_failure
   local rules="Mission Status - Mission Ended - the match is over"
   name=$(name_of "$1")
   log="$run/$name/run.log"
-  [ -z "$mission_timer" ] && timed_out="Mission Status - Mission Failed - The bandits got away"
   if [ -z "$mission_timer" ] && grep -qF "$complete" "$log"; then
     ended_by="completed"
   elif [ -z "$mission_timer" ] && grep -qF "$rules" "$log"; then
@@ -374,6 +379,8 @@ check_match() {
   else
     fail "$name: no \"$complete\" nor \"$timed_out\"; its mission's last status: $(grep -h "Mission Status - " "$log" | tail -1 | sed 's/.*Mission Status - //' || true)"
   fi
+  [ -z "$ended_as" ] || [ "$ended_as" = "$ended_by" ] || fail "$name: the match $ended_by, another machine's $ended_as"
+  ended_as=$ended_by
   hash=$(sed -n 's/.*State hash: \([0-9a-f]*\) (network).*/\1/p' "$log" | tail -1)
   [ -n "$hash" ] || fail "$name: no network \"State hash:\" line"
   echo "lan $case_name: $name: the match $ended_by"
@@ -450,4 +457,5 @@ for hash in "${hashes[@]}"; do
   [ "$hash" = "${hashes[0]}" ] || fail "the State hashes differ: ${hashes[*]}"
 done
 report_links
+[ "$ended_as" = "failed by its timer" ] && echo "lan $case_name: the fight outlasted the mission's timer (\"$timer_failure\" on all)"
 echo "lan $case_name: $counted processes, State hash ${hashes[0]} on all"

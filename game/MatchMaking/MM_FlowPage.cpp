@@ -20,14 +20,6 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
-void mmFlowPage_ErrorExit::OnNetworkError(int32_t severity)
-{
-    if (severity < 3 || severity > 4 || (m_host != nullptr && m_host->IsNetworkUIActive()))
-        return;
-    if (meGameState* state = meGameState::GetInstance())
-        state->networkExitCode = m_exitCode;
-}
-
 namespace
 {
 constexpr const char* k_actionFunction = "ExecuteUIAction";

@@ -50,27 +50,21 @@ public:
         (void)action;
         return true;
     }
-    // A network error of the severity reached the page (nothing on most pages).
-    virtual void OnNetworkError(int32_t severity) { (void)severity; }
 
 private:
     crString m_tableName;
 };
 
-// A page that sets the exit code for errors of severity 3 and 4 while the network UI is down.
+// A page whose resolved errors may leave the network game through the network flow node (the
+// exit code is set once the player has answered the error, never as it is raised).
 class mmFlowPage_ErrorExit : public mmFlowPage
 {
 public:
-    mmFlowPage_ErrorExit(int32_t pageId, mmNetworkFlowHost* host, int32_t exitCode)
-        : mmFlowPage(pageId), m_host(host), m_exitCode(exitCode)
-    {
-    }
-    void OnNetworkError(int32_t severity) override;
+    mmFlowPage_ErrorExit(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage(pageId), m_host(host) {}
     mmNetworkFlowHost* GetHost() const { return m_host; }
 
 private:
     mmNetworkFlowHost* m_host;
-    int32_t m_exitCode;
 };
 
 #define MM_PLAIN_FLOW_PAGE(name)                                                                                        \
@@ -252,14 +246,14 @@ protected:
 class mmFlowPage_ConnectionError : public mmFlowPage_ErrorExit
 {
 public:
-    mmFlowPage_ConnectionError(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 3) {}
+    mmFlowPage_ConnectionError(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host) {}
     void OnErrorResolved(ngError& error) override;
 };
 
 class mmFlowPage_Error : public mmFlowPage_ErrorExit
 {
 public:
-    mmFlowPage_Error(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 4) {}
+    mmFlowPage_Error(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host) {}
     void OnErrorResolved(ngError& error) override;
 };
 
@@ -282,7 +276,7 @@ class mmFlowPage_Playing : public mmFlowPage_ErrorExit
 {
 public:
     static constexpr float kStepSeconds = 0.5f;
-    mmFlowPage_Playing(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host, 0) {}
+    mmFlowPage_Playing(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host) {}
     ~mmFlowPage_Playing() override;
     // The game was started since the page was last entered.
     bool HasStartedGame() const { return m_started; }

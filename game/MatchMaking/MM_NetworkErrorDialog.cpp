@@ -414,12 +414,10 @@ void mmNetworkErrorDialog::PlayLabel(const char* label)
 
 void mmNetworkErrorDialog::OnErrorRaised(ngError& error)
 {
+    // The pages act on an error once it is resolved (the player's answer), not as it is raised:
+    // leaving the mission here took the dialog down in the frame after it came up.
     ++m_raised;
     m_lastError = error.GetId();
-    const ngUiManager* ui = ngUiManager::GetInstance();
-    ngUiPage* page = ui != nullptr ? ui->GetCurrentPage() : nullptr;
-    if (auto* flowPage = dynamic_cast<mmFlowPage*>(page))
-        flowPage->OnNetworkError(kSeverity);
 }
 
 void mmNetworkErrorDialog::OnErrorResolved(ngError& error)

@@ -29,7 +29,6 @@ struct pmFont;
 class mmNetworkErrorDialog : public ngUiErrorDialog
 {
 public:
-    static constexpr int32_t kSeverity = 3;
     // The shown id with no error shown.
     static constexpr int32_t kNoError = 42;
     static constexpr uint32_t kRenderBytes = 65536;

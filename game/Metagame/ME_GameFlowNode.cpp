@@ -255,8 +255,20 @@ void meGameFlowNode::GoTo(const char* child)
 
 void meGameFlowNode::SetFrontEndDefaultChild(const char* child)
 {
-    if (auto* mode = dynamic_cast<fwGameModeNode*>(m_frontEndNode))
-        mode->SetDefaultChild(crString(child));
+    auto* mode = dynamic_cast<fwGameModeNode*>(m_frontEndNode);
+    if (mode == nullptr)
+        return;
+    // A screen the front end does not have would open it on nothing (a black screen the player
+    // cannot leave): the demo's front end has no multiplayer menu, so the network front end's way
+    // back ("MPMainMenu") opens its menu instead.
+    crString name(child);
+    const crString menu("Menu");
+    if (mode->FindChild(name) == nullptr && mode->FindChild(menu) != nullptr)
+    {
+        crLog_Warning("meGameFlowNode - the front end has no screen \"%s\": it opens on \"%s\"\n", child, menu.c_str());
+        name = menu;
+    }
+    mode->SetDefaultChild(name);
 }
 
 crString meGameFlowNode::GetFrontEndDefaultChild() const

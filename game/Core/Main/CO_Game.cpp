@@ -728,6 +728,17 @@ bool coGame::LoadFlowDescription(const char* path, bool platformFile)
     return true;
 }
 
+const char* coGame::ActiveFlowPath(char* path, size_t size) const
+{
+    crCStr_Copy(path, "root", size);
+    for (const fwFlowNode* node = m_rootNode->GetActiveChild(); node != nullptr; node = node->GetActiveChild())
+    {
+        crCStr_Append(path, size, " > ");
+        crCStr_Append(path, size, node->GetName().c_str());
+    }
+    return path;
+}
+
 coRunEnd coGame::Run()
 {
     if (!Initialise())
@@ -736,13 +747,8 @@ coRunEnd coGame::Run()
         return coRunEnd_NotRun;
     }
     m_rootNode->Start();
-    char path[256] = "root";
-    for (const fwFlowNode* node = m_rootNode->GetActiveChild(); node != nullptr; node = node->GetActiveChild())
-    {
-        crCStr_Append(path, sizeof(path), " > ");
-        crCStr_Append(path, sizeof(path), node->GetName().c_str());
-    }
-    crLog_Info("coGame::Run - active flow: %s\n", path);
+    char path[256] = "";
+    crLog_Info("coGame::Run - active flow: %s\n", ActiveFlowPath(path, sizeof(path)));
     m_lastRateSample = crTime_GetTicks();
     m_updatesInWindow = 0;
     m_frameCount = 0;
@@ -785,6 +791,7 @@ coRunEnd coGame::Run()
     }
     static const char* const k_reasons[] = {"", "the quit flag", "the quit message", "the frame limit"};
     crLog_Info("coGame::Run - stopped after %u frame(s) by %s\n", m_frameCount, k_reasons[end]);
+    crLog_Info("coGame::Run - active flow at the end: %s\n", ActiveFlowPath(path, sizeof(path)));
     if (m_profileFrames)
     {
         coFrameProfile_Log(m_frameProfile);

@@ -105,6 +105,8 @@ public:
     bool Initialise();
     // Initialise, frames until the quit flag, the quit message or the frame limit, and Shutdown.
     coRunEnd Run();
+    // "root > <node> > ...", the flow's active nodes from the root down, written into the buffer.
+    const char* ActiveFlowPath(char* path, size_t size) const;
     // One frame; false once the game is quitting.
     bool Update();
     // Test mode: Initialise, the test script named by "autotest", and Shutdown; false when the

@@ -16,10 +16,12 @@
 #include "Localisation/CR_StringTable.h"
 #include "FI_TestSupport.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_NetworkErrorDialogRecord.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "MatchMaking/MM_UiScreen.h"
+#include "Metagame/State/ME_GameState.h"
 #include "NGUI_TestFlow.h"
 #include "Network/NG_ErrorManager.h"
 #include "NetworkUI/NGUI_Manager.h"
@@ -449,6 +451,51 @@ TEST_F(NetworkErrorDialogTest, ResolvedErrorsThatLeaveTheFrontEnd)
         Frame();
         Frame();
     }
+}
+
+// Over a mission (the network screens down) the game stays where it is while the dialog shows an
+// error: the playing, connection-error and error pages set the exit code of the network flow node
+// only once the player has answered it, not as it is raised.
+TEST_F(NetworkErrorDialogTest, OverAMissionTheGameIsLeftOnlyOnThePlayersAnswer)
+{
+    meGameState::CreateInstance();
+    struct Destroyed
+    {
+        ~Destroyed() { meGameState::DestroyInstance(); }
+    } destroyed;
+    meGameState* state = meGameState::GetInstance();
+    m_host.active = false;
+    mmFlowPage_Playing playing(4024, &m_host);
+    mmFlowPage_ConnectionError connectionError(4004, &m_host);
+    mmFlowPage_Error errorPage(4040, &m_host);
+    for (mmFlowPage* page : {static_cast<mmFlowPage*>(&playing), static_cast<mmFlowPage*>(&connectionError),
+                             static_cast<mmFlowPage*>(&errorPage)})
+        m_ui->AddPage(page, page->GetTableName());
+    m_errors.AddListener(m_ui);
+    struct Case
+    {
+        int32_t page;
+        ngErrorID id;
+        int32_t exitCode;
+    };
+    const Case cases[] = {{4024, 39, 0}, {4004, 39, 3}, {4040, 39, 4}, {4024, 32, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.id) + " on " + std::to_string(c.page));
+        m_flow->pageId = c.page;
+        m_ui->Update();
+        state->networkExitCode = 6;
+        ngError* error = Raise(c.id, {3});
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        EXPECT_EQ(m_dialog->GetShownId(), c.id);
+        EXPECT_EQ(state->networkExitCode, 6) << "nothing leaves while the dialog waits for the player";
+        m_errors.ResolveError(error, ngErrorOption_Dismiss);
+        EXPECT_EQ(state->networkExitCode, c.exitCode);
+        Frame();
+        Frame();
+    }
+    m_errors.RemoveListener(m_ui);
 }
 
 namespace

@@ -517,6 +517,43 @@ TEST_F(FlowFixture, TheStandInFrontEndEndsTheRunOnlyBackFromAMission)
     }
 }
 
+// The screen a way back into the front end names is its default child; one the front end does
+// not have (the network front end's "MPMainMenu": the demo's front end has no multiplayer menu)
+// would open it on nothing, so it opens on the menu, and the front end shows it.
+TEST_F(FlowFixture, AScreenTheFrontEndLacksOpensItOnTheMenu)
+{
+    twScopedTempDir directory;
+    fiTestSystem files;
+    WriteFrontEndConfiguration("frontend");
+    meGameState* state = meGameState::CreateInstance();
+    state->FrontendConfigFile = crString("frontend");
+    twScopedEnvironment environment(Args({}));
+    meGameFlowNode root(crString(""));
+    root.AddChild(new RecordingNode(), crString("described"), true);
+    root.Activate();
+    root.StartFrontEnd();
+    root.Start();
+    const struct
+    {
+        const char* asked;
+        const char* opens;
+    } cases[] = {{"Debrief", "Debrief"}, {"MPMainMenu", "Menu"}, {"StartScreen", "StartScreen"}, {"NoSuchScreen", "Menu"}};
+    for (const auto& c : cases)
+    {
+        root.SetFrontEndDefaultChild(c.asked);
+        EXPECT_STREQ(root.GetFrontEndDefaultChild().c_str(), c.opens) << c.asked;
+    }
+    root.SetFrontEndDefaultChild("MPMainMenu");
+    fwFlowNode::PostSignal(&root, crString("goto"), crString("FrontEnd"));
+    Frame();
+    Frame();
+    EXPECT_STREQ(root.GetActiveChildName().c_str(), "FrontEnd");
+    EXPECT_STREQ(root.GetFrontEndNode()->GetActiveChildName().c_str(), "Menu");
+    root.Stop();
+    root.ShutdownFrontEnd();
+    root.Deactivate();
+}
+
 TEST_F(FlowFixture, TheRootStartsTheMissionNodeOnlyWhenItIsTheFirstScreen)
 {
     twScopedEnvironment environment(Args({"-greenscreen", "-bootlevel", "nosuch"}));

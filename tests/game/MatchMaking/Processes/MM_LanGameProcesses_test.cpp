@@ -529,11 +529,19 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
 // 640 x 360: the host (null device) is killed by its pid once the joiner's mission runs; the
 // joiner's network error dialog comes up over the mission with its words, drawn with the front
 // end's fonts the dialog kept when the front end went for the mission (its log says none of
-// them is missing), and its first frame (the game leaves the mission in the next) matches
-// "reference/lan_joiner_host_lost.png". The joiner's frame limit then ends it with the error
-// unresolved, every pool empty.
+// them is missing), and its first frame matches "reference/lan_joiner_host_lost.png". The dialog
+// stays up over the mission until the player answers it: a frame seconds later still shows its
+// words, and only the player's Esc (Dismiss, resolution 3) takes the game out of the mission,
+// through the network front end's way back, to the front end's menu (the front end has no
+// multiplayer menu). The joiner's frame limit then ends it, every pool empty.
 TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
 {
+    // The frame drawn seconds after the host was lost (about frame 1000 to 1400), the input step
+    // of the player's Esc after it (the input steps run 250 to 300 ahead of the drawn frames by
+    // then: the mission's load polls without drawing) and the run's frame limit.
+    constexpr int k_laterFrame = 2300;
+    constexpr int k_dismissStep = 3200;
+    constexpr int k_frames = 3900;
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
@@ -544,7 +552,16 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const uint16_t discovery = FreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
-    std::filesystem::copy_file(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt");
+    // The joiner's recording, then Esc (input 69) long after the host is lost.
+    {
+        std::ifstream recording(root + "/data/recordings/mp_lan_join.txt");
+        std::ofstream keys("joiner_keys.txt");
+        std::string line;
+        while (std::getline(recording, line))
+            if (line.rfind("end ", 0) != 0)
+                keys << line << "\n";
+        keys << k_dismissStep << " 69 1\n" << k_dismissStep + 2 << " 69 0\nend 100000\n";
+    }
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
     // The host runs without a time bound of its own (a bound's wrapper would outlive the kill):
@@ -556,8 +573,10 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
                              "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) +
                              " -frames 100000 > run.txt 2>&1) & host=$!; ";
     const std::string joiner =
-        MachineCommand("joiner", discovery, 2000,
-                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots", "headless") +
+        MachineCommand("joiner", discovery, k_frames,
+                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotframe " +
+                           std::to_string(k_laterFrame),
+                       "headless") +
         " & ";
     const std::string kill = "for i in $(seq 2000); do grep -q 'AUTHORITATIVE TIME' joiner/run.txt 2>/dev/null && break; "
                              "sleep 0.1; done; sleep 2; kill -KILL $host; wait";
@@ -571,20 +590,47 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
+    const std::string later = "coScreenshot - frame " + std::to_string(k_laterFrame) + " written to \"";
     EXPECT_EQ(FirstMissingInOrder(machine.output,
                                   {"mmLanMatch - joining \"Pilot\"", "meInGameFlowNode - loading mission <network_dogfight>",
-                                   "AUTHORITATIVE TIME", "of frontend/neterrordialog.qla written",
-                                   "coGame::Run - stopped after 2000 frame(s) by the frame limit",
-                                   "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
+                                   "AUTHORITATIVE TIME", "ngUiErrorDialog claiming error", "of frontend/neterrordialog.qla written",
+                                   later, "with ID 39 (ngErrorID_Session_ConnectionToHostLost ), resolution 3",
+                                   "meGameFlowNode - ExitGame", "meNetworkFlowNode - network front end down",
+                                   "feFrontEnd - screen \"Menu\" up", "of frontend/startmenu.qla written",
+                                   "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit",
+                                   "coGame::Run - active flow at the end: root > FrontEnd > Menu", "coGameMain - shut down"}),
               "")
         << LogTail(machine.output);
+    // Nothing took the game out of the mission before the player's answer.
+    EXPECT_EQ(twCountOf(machine.output, "meGameFlowNode - ExitGame"), 1) << LogTail(machine.output);
     EXPECT_EQ(machine.output.find("is not loaded: the text fields"), std::string::npos) << LogTail(machine.output);
     EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
     EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
     ExpectWords("joiner", machine.output,
-                {{"frontend/neterrordialog.qla", {130, 112, 520, 150}, "Network error"},
+                {{"frontend/startmenu.qla", {20, 15, 330, 58}, "Main menu"},
+                 {"frontend/neterrordialog.qla", {130, 112, 520, 150}, "Network error"},
                  {"frontend/neterrordialog.qla", {130, 150, 520, 190}, "The connection to the game's host was lost."},
                  {"frontend/neterrordialog.qla", {130, 206, 520, 236}, "Esc Dismiss"}});
+    // Seconds after it came up, the dialog is still drawn over the mission, words and all.
+    const size_t at = machine.output.find(later);
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = at + later.size();
+    const std::string laterPng = "joiner/" + machine.output.substr(start, machine.output.find('"', start) - start);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(laterPng.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << laterPng;
+    for (const ScreenWords& words : {ScreenWords{"", {130, 112, 520, 150}, "Network error"},
+                                     ScreenWords{"", {130, 150, 520, 190}, "The connection to the game's host was lost."},
+                                     ScreenWords{"", {130, 206, 520, 236}, "Esc Dismiss"}})
+    {
+        std::string error;
+        const std::string read = twReadScreenWords(pixels, width, height, words.box, 3, "eng", error);
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(twScreenWordsMatch(read, words.text)) << "frame " << k_laterFrame << ": \"" << words.text << "\", read \"" << read << "\"";
+    }
+    stbi_image_free(pixels);
     const std::string png = FirstFrame("joiner", machine.output, "frontend/neterrordialog.qla");
     ASSERT_FALSE(png.empty());
     const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/lan_joiner_host_lost.png";
