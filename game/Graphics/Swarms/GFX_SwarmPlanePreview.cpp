@@ -5,12 +5,16 @@
 #include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
+#include "PM_Texture.h"
 
 namespace
 {
 struct PreviewPropellers
 {
     bool started = false;
+    // The discs' texture is effect data a mission mounts: where it did not load (the front end)
+    // the blades turn without their discs (an untextured disc would be an opaque square).
+    bool discs = false;
     const gfxSwarmActorPropellerPrototype* prototype = nullptr;
 };
 PreviewPropellers s_preview;
@@ -37,6 +41,7 @@ bool gfxSwarmPlanePreview_Start(const gfxSwarmActorPlane& actor, gfxSwarmPlaneIn
     gfxSwarmActorPropeller_InstallDraw();
     s_preview.started = true;
     s_preview.prototype = prototype;
+    s_preview.discs = prototype != nullptr && prototype->texture != nullptr && pmTexture_GetWidth(prototype->texture) > 0;
     // The engines start: the first update brings every propeller to full spin.
     instance.SetIntact(true);
     instance.UpdatePropellers(0.0f, prototype, true);
@@ -55,7 +60,7 @@ int32_t gfxSwarmPlanePreview_DrawPropellers(const gfxSwarmActorPlane& actor, con
                                             const maMatrix4x4& world, int32_t level)
 {
     const gfxSwarmPlaneLOD* lods = actor.GetLODs();
-    if (!s_preview.started || s_preview.prototype == nullptr || lods == nullptr || level < 0 ||
+    if (!s_preview.started || !s_preview.discs || s_preview.prototype == nullptr || lods == nullptr || level < 0 ||
         level >= gfxSwarmActorPlane_LodCount)
         return 0;
     gfxSwarmActorPropeller_BeginFrame();

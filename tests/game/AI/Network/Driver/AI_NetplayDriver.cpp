@@ -1106,12 +1106,21 @@ std::string StatisticsLines()
     std::string lines;
     if (const meStatisticsCollector* statistics = meGameState::GetStatistics())
     {
-        for (int32_t id : {kHostAircraft, kClientAircraft})
+        // A player's statistics follow the slot from aircraft to aircraft (a respawn, a next round):
+        // the host's slot 0 and the client's slot 1, under the aircraft each started in.
+        const struct
         {
-            lines += "stats_" + std::to_string(id);
+            int32_t aircraft;
+            int32_t slot;
+        } players[] = {{kHostAircraft, 0}, {kClientAircraft, 1}};
+        for (const auto& player : players)
+        {
+            lines += "stats_" + std::to_string(player.aircraft);
+            const bool registered = statistics->GetPlayerRecord(player.slot) != nullptr;
             const int32_t* ids = NV_StatisticsUpdate::GetStatisticIds();
             for (int32_t i = 0; i < NV_StatisticsUpdate::kStatisticCount; ++i)
-                lines += " " + std::to_string(statistics->GetStatistic(id, ids[i]));
+                lines += " " + std::to_string(registered ? statistics->GetPlayerStatistic(player.slot, ids[i])
+                                                         : statistics->GetStatistic(player.aircraft, ids[i]));
             lines += "\n";
         }
         lines += "team_stats";
