@@ -51,8 +51,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
         // the little people's and the crews' swarm packs, the two alternative skins of each of the
         // three planes, the Bf 109's plain low-resolution skin (the plane view's) and the engine
-        // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 561u);
+        // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk; the
+        // network front end's leaderboard movie.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 562u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
