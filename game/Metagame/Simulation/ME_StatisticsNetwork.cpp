@@ -94,15 +94,13 @@ ngPropertyValue* meStatistics_SyncedStats(const ngPlayer* player)
 }
 
 // Outside network games every entity is this machine's; in one, the entity's slot must belong
-// to this machine's peer node. A machine without a node (not yet given one, or the host lost)
-// controls nothing: an entity no slot owns has no node either.
+// to this machine's peer node.
 bool meStatistics_IsEntityControlledLocally(int32_t entityId)
 {
     if (!aiNetwork_IsNetworkGame())
         return true;
     aiNetworkController* controller = aiNetworkController::GetInstance();
-    const ngPeerNodeId local = aiNetwork_GetLocalPeerNode();
-    return controller != nullptr && local != ngInvalidId && controller->GetEntityOwnerPeerNode(entityId) == local;
+    return controller != nullptr && controller->GetEntityOwnerPeerNode(entityId) == aiNetwork_GetLocalPeerNode();
 }
 
 // The collector (a floor below) asks this side which entities this machine controls.

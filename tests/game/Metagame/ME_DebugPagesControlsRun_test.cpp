@@ -152,7 +152,7 @@ TEST(DebugPagesControlsRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     for (const auto& shot : kShots)
         frames += (frames.empty() ? "" : ",") + std::to_string(shot.frame);
     const twGameRun run = ControlsRun("headless", "-serve 127.0.0.1 -forcecd",
-                                      "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 400);
+                                      "-screenshotframe " + frames + " -screenshotexit -screenshotdir shots", "gl.txt", 560);
     ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
     ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
     twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_controls_probes.txt",

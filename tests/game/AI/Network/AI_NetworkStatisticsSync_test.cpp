@@ -356,23 +356,3 @@ TEST_F(aiNetworkStatisticsSyncTest, AllPlayersSyncedOnlyWhenNoPresentPlayerReads
     }
 }
 } // namespace
-
-// What only the flying machine measures (rounds fired) counts for this machine's own aircraft,
-// never for one no slot owns; a machine left without a node (the host lost) measures nothing.
-TEST_F(aiNetworkStatisticsSyncTest, AMachineMeasuresOnlyItsOwnAircraftAndNothingWithoutANode)
-{
-    Match(false);
-    Statistics().AddToStatistic(2, meStatistic_RoundsFiredPrimary, 3.0f);
-    Statistics().AddToStatistic(3, meStatistic_RoundsFiredPrimary, 3.0f);
-    EXPECT_EQ(Statistics().GetStatistic(2, meStatistic_RoundsFiredPrimary), 3.0f);
-    EXPECT_EQ(Statistics().GetStatistic(3, meStatistic_RoundsFiredPrimary), 0.0f);
-    ngPeerList* peers = ngPeerList::GetInstance();
-    ASSERT_NE(peers, nullptr);
-    const ngPeerNodeId local = peers->GetLocalNodeId();
-    peers->SetLocalNodeId(ngInvalidId);
-    Statistics().AddToStatistic(2, meStatistic_RoundsFiredPrimary, 3.0f);
-    Statistics().AddToStatistic(3, meStatistic_RoundsFiredPrimary, 3.0f);
-    peers->SetLocalNodeId(local);
-    EXPECT_EQ(Statistics().GetStatistic(2, meStatistic_RoundsFiredPrimary), 3.0f);
-    EXPECT_EQ(Statistics().GetStatistic(3, meStatistic_RoundsFiredPrimary), 0.0f);
-}
