@@ -938,8 +938,7 @@ TEST_F(CutsceneTest, DemoDeathSequencesLoadFromTheBuiltFile)
     ASSERT_NE(binary, nullptr);
     const std::string file = std::string(binary) + "/data/deathsequences/planes.db.w32";
     fiTestSystem files;
-    if (!std::ifstream(file).good())
-        GTEST_SKIP() << "the demo data is not built: " << file;
+    ASSERT_TRUE(std::ifstream(file).good()) << "the demo data is not built: " << file;
     ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "cutscenes/DeathSequences/",
                                       file.c_str(), 3, -1));
     m_cutscenes->RegisterDeathSequences();
@@ -966,8 +965,7 @@ TEST_F(CutsceneTest, ThePlayersDeathSequencesStartTheirOwnersFall)
     ASSERT_NE(binary, nullptr);
     const std::string file = std::string(binary) + "/data/deathsequences/planes.db.w32";
     fiTestSystem files;
-    if (!std::ifstream(file).good())
-        GTEST_SKIP() << "the demo data is not built: " << file;
+    ASSERT_TRUE(std::ifstream(file).good()) << "the demo data is not built: " << file;
     ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "cutscenes/DeathSequences/",
                                       file.c_str(), 3, -1));
     m_cutscenes->RegisterDeathSequences();
