@@ -28,6 +28,33 @@ inline uint16_t twFreePort()
     return ntohs(address.sin_port);
 }
 
+// Whether a UDP port can be bound on every address now.
+inline bool twUdpPortFree(uint16_t port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(s);
+    return free;
+}
+
+// A LAN discovery's pair of ports (requests to the first, answers to the next), both free now;
+// 0 if none was found. A game given "-landiscovery 127.0.0.1:PORT" neither sees nor answers the
+// games other processes on the machine host on the default ports.
+inline uint16_t twFreeDiscoveryPort()
+{
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        const uint16_t port = twFreePort();
+        if (port > 0 && port < 65534 && twUdpPortFree(port) && twUdpPortFree(uint16_t(port + 1)))
+            return port;
+    }
+    return 0;
+}
+
 // Waits for the process, polling every pollMs, until the deadline; then kills it (SIGKILL) and
 // reaps it. The wait status (waitpid's).
 inline int twWaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline, int pollMs)

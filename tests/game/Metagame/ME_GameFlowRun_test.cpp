@@ -27,6 +27,7 @@
 
 #include "AI_GameRunTestSupport.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "TW_ProcessTestSupport.h"
 #include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
@@ -2278,9 +2279,11 @@ ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
     const std::string here = std::filesystem::current_path().string();
     setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
+    // Its own discovery ports: a game another test hosts meanwhile is neither browsed nor joined.
     const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
                                         "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3"},
+                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3",
+                                        "-landiscovery", "127.0.0.1:" + std::to_string(twFreeDiscoveryPort())},
                                        180);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");

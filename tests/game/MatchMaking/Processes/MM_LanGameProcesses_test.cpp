@@ -41,30 +41,6 @@ const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_ope
 const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
                                  "80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 2 1\n112 2 0\nend 100000\n";
 
-bool UdpPortFree(uint16_t port)
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(s);
-    return free;
-}
-
-// The discovery's pair of ports (requests to the first, answers to the next), both free now.
-uint16_t FreeDiscoveryPort()
-{
-    for (int attempt = 0; attempt < 64; ++attempt)
-    {
-        const uint16_t port = twFreePort();
-        if (port > 0 && port < 65534 && UdpPortFree(port) && UdpPortFree(uint16_t(port + 1)))
-            return port;
-    }
-    return 0;
-}
-
 std::string LogTail(const std::string& output)
 {
     return output.substr(output.size() > 5000 ? output.size() - 5000 : 0);
@@ -157,7 +133,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
     {
         SCOPED_TRACE(c.name);
         twScopedTempDir directory;
-        const uint16_t discovery = FreeDiscoveryPort();
+        const uint16_t discovery = twFreeDiscoveryPort();
         ASSERT_NE(discovery, 0);
         std::ofstream("host_keys.txt") << k_hostKeys;
         std::ofstream("joiner_keys.txt") << k_joinerKeys;
@@ -217,7 +193,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
 {
     twScopedTempDir directory;
-    const uint16_t discovery = FreeDiscoveryPort();
+    const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::ofstream("host_keys.txt") << k_hostKeys;
     std::ofstream("joiner_keys.txt") << k_joinerKeys;
@@ -350,7 +326,7 @@ void ExpectAutotestsHostedAndJoined(const std::string& hostAddress)
 TEST(MatchMakingLanGame, TheNetworkUIAutotestsHostAndJoinThroughThePages)
 {
     twScopedTempDir directory;
-    const uint16_t discovery = FreeDiscoveryPort();
+    const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     const std::string command = "(" + AutotestCommand("host", "networkui_host", discovery) + " & " +
                                 AutotestCommand("joiner", "networkui_join", discovery) + " & wait)";
@@ -443,7 +419,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
     twScopedTempDir directory;
-    const uint16_t discovery = FreeDiscoveryPort();
+    const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt");
@@ -549,7 +525,7 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
     twScopedTempDir directory;
     const std::string here = std::filesystem::current_path().string();
-    const uint16_t discovery = FreeDiscoveryPort();
+    const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
     // The joiner's recording, then Esc (input 69) long after the host is lost.
