@@ -190,7 +190,13 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
         while (pushed < count && PushItem(items[pushed], priority))
             ++pushed;
     }
-    if (pushed > 0)
+    if (pushed > 0 && priority == Job_PriorityWaited)
+    {
+        // A thread waits for these: every sleeper they need is woken at once, also while one
+        // worker looks (it takes only one of them).
+        m_itemEvent.SetAndWake(pushed);
+    }
+    else if (pushed > 0)
         WakeAfterPush();
     return pushed;
 }
