@@ -145,7 +145,6 @@ JobPriorityQueue::JobPriorityQueue(int32_t capacity0, int32_t capacity1)
 {
     m_rings[0].Configure(capacity0);
     m_rings[1].Configure(capacity1);
-    m_rings[Job_PriorityWaited].Configure(capacity0);
 }
 
 bool JobPriorityQueue::CanPush(int32_t priority) const
@@ -160,14 +159,11 @@ bool JobPriorityQueue::PushItem(const Job* item, int32_t priority)
 
 bool JobPriorityQueue::CanPop(bool immediateOnly) const
 {
-    return m_rings[Job_PriorityWaited].HasItems() || m_rings[0].HasItems() ||
-           (!immediateOnly && m_rings[1].HasItems());
+    return m_rings[0].HasItems() || (!immediateOnly && m_rings[1].HasItems());
 }
 
 const Job* JobPriorityQueue::PopItem(bool immediateOnly)
 {
-    if (const Job* job = static_cast<const Job*>(m_rings[Job_PriorityWaited].PopItem()))
-        return job;
     if (const Job* job = static_cast<const Job*>(m_rings[0].PopItem()))
         return job;
     if (immediateOnly)
@@ -190,13 +186,7 @@ int32_t JobPriorityQueue::PushSome(const Job* const* items, int32_t count, int32
         while (pushed < count && PushItem(items[pushed], priority))
             ++pushed;
     }
-    if (pushed > 0 && priority == Job_PriorityWaited)
-    {
-        // A thread waits for these: every sleeper they need is woken at once, also while one
-        // worker looks (it takes only one of them).
-        m_itemEvent.SetAndWake(pushed);
-    }
-    else if (pushed > 0)
+    if (pushed > 0)
         WakeAfterPush();
     return pushed;
 }
@@ -222,8 +212,7 @@ const Job* JobPriorityQueue::TakeLocked(bool immediateOnly)
     {
         std::lock_guard<jobSpinLock> guard(m_lock);
         job = PopItem(immediateOnly);
-        left = m_rings[Job_PriorityWaited].count.load(std::memory_order_relaxed) +
-               m_rings[0].count.load(std::memory_order_relaxed) +
+        left = m_rings[0].count.load(std::memory_order_relaxed) +
                (immediateOnly ? 0 : m_rings[1].count.load(std::memory_order_relaxed));
     }
     if (job != nullptr)
@@ -411,9 +400,6 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
     *work = JobWork();
     auto take = [&]
     {
-        // What a thread waits for goes before the ranges.
-        if (HasWaited() && (work->command = TakeLocked(immediateOnly)) != nullptr)
-            return true;
         if (ClaimGroup(participant, immediateOnly, work))
             return true;
         if (CanPop(immediateOnly))
@@ -465,8 +451,7 @@ bool JobPriorityQueue::TakeForWorker(int32_t participant, bool immediateOnly, Jo
     if (!immediateOnly)
         m_searching.fetch_sub(1, std::memory_order_seq_cst);
     if (!found)
-        found = m_rings[Job_PriorityWaited].count.load(std::memory_order_seq_cst) > 0 ||
-                m_rings[0].count.load(std::memory_order_seq_cst) > 0 ||
+        found = m_rings[0].count.load(std::memory_order_seq_cst) > 0 ||
                 (!immediateOnly && m_rings[1].count.load(std::memory_order_seq_cst) > 0) || HasOpenRange(immediateOnly);
     if (!found)
     {
@@ -829,7 +814,7 @@ void JobWorkerThread::Run()
         }
         idle = false;
         m_runs.fetch_add(1, std::memory_order_relaxed);
-        RunWork(threadNumber, m_index, work, m_scratch, immediateOnly, m_queue);
+        RunWork(threadNumber, m_index, work, m_scratch, immediateOnly);
         m_runs.fetch_add(1, std::memory_order_release);
     }
     // Pass the stop on to the next sleeping worker.
@@ -887,7 +872,7 @@ void RunRangeGroup(const JobRange& range, uint32_t firstIndex, uint32_t n, JobKe
 } // namespace
 
 void JobWorkerThread::RunWork(int32_t threadNumber, int32_t participant, const JobWork& work, void* scratch,
-                              bool immediateOnly, const JobCommandQueue* queue)
+                              bool immediateOnly)
 {
     if (work.range == nullptr)
     {
@@ -903,16 +888,14 @@ void JobWorkerThread::RunWork(int32_t threadNumber, int32_t participant, const J
     int32_t ran = 0;
     JobWork claimed = work;
     // The claimed groups, and the next ones of the same range while there are
-    // any for this participant; they arrive together once none is left, or once a command
-    // another thread waits for is queued (the rest of the range stays open to all).
+    // any for this participant; they arrive together once none is left.
     do
     {
         const uint32_t end = claimed.firstIndex + claimed.count;
         for (uint32_t g = claimed.firstIndex; g < end; g += range.groupSize)
             RunRangeGroup(range, g, std::min(range.groupSize, end - g), args);
         ran += static_cast<int32_t>(claimed.count);
-    } while ((queue == nullptr || !queue->HasWaited()) &&
-             JobPriorityQueue::ClaimFrom(&range, participant, immediateOnly, &claimed));
+    } while (JobPriorityQueue::ClaimFrom(&range, participant, immediateOnly, &claimed));
 
     // The phase's last arrival advances the chain.
     const int32_t target = barrier->target.load(std::memory_order_acquire);

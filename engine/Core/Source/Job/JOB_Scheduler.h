@@ -100,13 +100,7 @@ protected:
     jobAutoResetEvent m_itemEvent;  // set after every successful push
 };
 
-// Commands given at this priority are taken before any other command or range group, and a
-// worker running a range's groups turns to them after its current claim: a thread waits for
-// them (the helpers of JobSystem_RunTasks). They run as immediate-priority commands.
-constexpr int32_t Job_PriorityWaited = 2;
-
-// Commands (pointers to the first job of a run) at priority 0 (immediate) and 1, and those a
-// thread waits for (Job_PriorityWaited, a ring as large as priority 0's).
+// Commands (pointers to the first job of a run) at priority 0 (immediate) and 1.
 class JobPriorityQueue : public JobQueueThreadSafety
 {
 public:
@@ -133,8 +127,6 @@ public:
     bool TakeForWorker(int32_t participant, bool immediateOnly, JobWork* work, bool searchFirst = true,
                        bool* timedOut = nullptr);
     int32_t GetCount(int32_t priority) const { return m_rings[priority].count.load(std::memory_order_relaxed); }
-    // Some command a thread waits for is queued.
-    bool HasWaited() const { return m_rings[Job_PriorityWaited].HasItems(); }
 
     // Ranges: up to MaxRanges places, each bound once to a range that opens and
     // closes many times.
@@ -155,7 +147,7 @@ private:
     void WakeAfterPush(int32_t count = 1);
     bool CanTake(bool immediateOnly) const { return CanPop(immediateOnly) || HasOpenRange(immediateOnly); }
 
-    JobRing m_rings[3];
+    JobRing m_rings[2];
     std::atomic<int32_t> m_searching{0}; // workers looking for a command without sleeping
     std::atomic<uint64_t> m_openRanges{0}; // places whose range may have groups left
     std::atomic<uint64_t> m_openSerial{0};
@@ -228,10 +220,9 @@ public:
 
     static void RunJobs(int32_t threadNumber, const Job* firstJob, void* scratch);
     // Runs what TakeForWorker gave: a command, or a claimed group of a range.
-    // A range's groups are run while the range has more for this participant and, with a
-    // queue given, until a command some thread waits for is queued there.
+    // A range's groups are run while the range has more for this participant.
     static void RunWork(int32_t threadNumber, int32_t participant, const JobWork& work, void* scratch,
-                        bool immediateOnly, const JobCommandQueue* queue = nullptr);
+                        bool immediateOnly);
     bool IsBusy() const { return (m_runs.load(std::memory_order_relaxed) & 1) != 0; }
     // Returns once the worker is not inside the work it was running at the call.
     void WaitUntilBetweenWork() const;

@@ -127,7 +127,7 @@ void JobSystem_RunTasks(const char* name, uint32_t count, JobTaskFunction run, v
         block.queued[i] = &job;
     }
     // In one push: the first worker to take one wakes sleepers for the others at once.
-    JobSystem_ScheduleSingleJobs(block.queued.get(), int32_t(helpers), &block.barrier, Job_PriorityWaited);
+    JobSystem_ScheduleSingleJobs(block.queued.get(), int32_t(helpers), &block.barrier, 0);
     RunClaimed(block);
     // Tasks the helpers took may still be running.
     if (block.finished.load(std::memory_order_acquire) < count)

@@ -102,14 +102,8 @@ void CountingKernel(const JobKernelArgs* args)
 }
 const JobType CountingJob = {CountingKernel, "CountingSingleJob"};
 
-// At the immediate priority and at the priority a waiting thread gives its helpers.
-class JobSingleJobs : public ::testing::TestWithParam<int32_t>
+TEST(JobTasks, SingleJobsPushedTogetherEachRunOnceAndCompleteTheirBarrier)
 {
-};
-
-TEST_P(JobSingleJobs, PushedTogetherEachRunOnceAndCompleteTheirBarrier)
-{
-    const int32_t priority = GetParam();
     jobManagerSettings settings;
     settings.commandQueueCapacity0 = 8;
     jobTestSystem jobs(3, settings);
@@ -138,7 +132,7 @@ TEST_P(JobSingleJobs, PushedTogetherEachRunOnceAndCompleteTheirBarrier)
             singles[size_t(i)].SetWord(0, uint32_t(i));
             pointers[size_t(i)] = &singles[size_t(i)];
         }
-        JobSystem_ScheduleSingleJobs(pointers.data(), kJobs, &barrier, priority);
+        JobSystem_ScheduleSingleJobs(pointers.data(), kJobs, &barrier, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!barrier.IsComplete() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
@@ -146,71 +140,5 @@ TEST_P(JobSingleJobs, PushedTogetherEachRunOnceAndCompleteTheirBarrier)
         for (int32_t i = 0; i < kJobs; ++i)
             EXPECT_EQ(s_singleRuns[i].load(), 1) << i;
     }
-}
-INSTANTIATE_TEST_SUITE_P(Priorities, JobSingleJobs, ::testing::Values(0, Job_PriorityWaited));
-
-// A worker running the groups of a range turns to a command a thread waits for once its current
-// claim is done, before the range's other groups; the range then goes on.
-struct RangeLog
-{
-    jobTestGate gate;
-    std::atomic<bool> firstStarted{false};
-    std::atomic<int32_t> next{0};
-    int32_t order[65] = {};
-};
-
-void RangeLogKernel(const JobKernelArgs* args)
-{
-    RangeLog& log = *static_cast<RangeLog*>(args->GetPointer(1));
-    const int32_t index = int32_t(args->GetWord(0));
-    if (index == 0)
-    {
-        log.firstStarted.store(true, std::memory_order_release);
-        log.gate.WaitOpen();
-    }
-    log.order[log.next.fetch_add(1)] = index;
-}
-const JobType RangeLogJob = {RangeLogKernel, "RangeLogJob"};
-
-TEST(JobTasks, AWorkerInARangeTakesACommandAThreadWaitsForBeforeTheRangesNextGroup)
-{
-    // One worker: the range of 64 jobs is two groups of 32 in its stripe, claimed one at a time.
-    jobTestSystem jobs(1);
-    RangeLog log;
-    JobBatch batch("RangeAndHelper", 64, 0, 128, 1);
-    for (uint32_t i = 0; i < 64; ++i)
-    {
-        Job* job = batch.AddJob(&RangeLogJob);
-        job->SetWord(0, i);
-        job->SetPointer(1, &log);
-    }
-    batch.Kick();
-    ASSERT_TRUE(jobTest_WaitFor([&] { return log.firstStarted.load(std::memory_order_acquire); }));
-
-    struct alignas(16) Area
-    {
-        uint8_t bytes[Job_ParameterAreaSize];
-    } area;
-    Job helper;
-    JobCode code;
-    helper.Init(&code, &RangeLogJob, area.bytes, area.bytes + Job_ParameterAreaSize);
-    code.jobType = &RangeLogJob;
-    code.m_jobCountTotal = 1;
-    helper.SetWord(0, 1000);
-    helper.SetPointer(1, &log);
-    Job* pointer = &helper;
-    JobBarrier barrier;
-    barrier.Reset(0);
-    JobSystem_ScheduleSingleJobs(&pointer, 1, &barrier, Job_PriorityWaited);
-    log.gate.Open();
-    batch.WaitForAllJobsToFinish(true);
-    ASSERT_TRUE(jobTest_WaitFor([&] { return barrier.IsComplete(); }));
-
-    ASSERT_EQ(log.next.load(), 65);
-    for (int32_t i = 0; i < 32; ++i)
-        EXPECT_EQ(log.order[i], i) << i;
-    EXPECT_EQ(log.order[32], 1000);
-    for (int32_t i = 32; i < 64; ++i)
-        EXPECT_EQ(log.order[i + 1], i) << i;
 }
 } // namespace
