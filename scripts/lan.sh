@@ -394,6 +394,31 @@ check_no_loss() {
   fi
 }
 
+# check_teams: every machine lists the same players' aircraft and sides at the match's end (the
+# network trace's "State hash items: player aircraft teams (id team)"), one per machine, and the
+# lobby balanced them: each joiner took the side with fewer of the others, so the sides hold
+# half each (every case has an even number of machines), the host (the mission's player
+# aircraft, entity 0) on the Allies ("-teamSeed 5"); of sixteen, seven joiners fly with the host.
+check_teams() {
+  local k name line first= allies axis entries
+  for k in $(seq 1 "$machines"); do
+    name=$(name_of "$k")
+    line=$(grep -h "State hash items: player aircraft teams (id team)" "$run/$name"/networkLog_*.txt 2>/dev/null | tail -1 |
+           sed 's/.*player aircraft teams (id team)//' || true)
+    [ -n "$line" ] || fail "$name: no \"State hash items: player aircraft teams\" line in its network log"
+    [ -z "$first" ] || [ "$line" = "$first" ] || fail "$name: the players' sides differ: \"$line\", the host's \"$first\""
+    first=$line
+  done
+  entries=$(echo "$first" | wc -w)
+  allies=$(echo "$first" | tr ' ' '\n' | grep -c ':1$' || true)
+  axis=$(echo "$first" | tr ' ' '\n' | grep -c ':2$' || true)
+  [ "$entries" = "$machines" ] || fail "$entries player aircraft at the match's end, $machines machines:$first"
+  [ "$allies" = $((machines / 2)) ] && [ "$axis" = $((machines / 2)) ] ||
+    fail "the lobby's sides are not balanced: $allies Allies, $axis Axis:$first"
+  echo " $first " | grep -q " 0:1 " || fail "the host does not fly entity 0 on the Allies:$first"
+  echo "lan $case_name: sides: $allies Allies (the host and $((allies - 1)) joiners), $axis Axis"
+}
+
 # report_links: each machine's link statistics as its game logged them when its transport's host
 # closed at the network's shutdown, and its played frames' times (none from a killed machine).
 report_links() {
@@ -447,6 +472,7 @@ case "$case_name" in
           fail "$(name_of "$k"): the impairment was not in force"
       fi
     done
+    check_teams
     ;;
 esac
 grep -qF "DISCOVERY: broadcasting response in reply to $(printf '%02x' ${subnet//./ } 2)" "$run"/host/networkLog_*.txt ||
