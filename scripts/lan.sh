@@ -451,6 +451,14 @@ case "$case_name" in
     check_clean_end 2
     grep -qE "ngUiErrorDialog claiming error .* with ID (39|4)\b" "$run"/join1/networkLog_*.txt ||
       fail "join1: the error dialog did not claim error 39 or 4"
+    # Its script dismissed it as the player would (resolution 3; the network front end's own
+    # shutdown resolves what is left with 2), and the game left through the network front end
+    # for the front end's menu.
+    grep -qE "Resolving error [0-9a-f]+ with ID (39|4) \(.*\), resolution 3" "$run"/join1/networkLog_*.txt ||
+      fail "join1: the lost host's error was not dismissed: $(grep -hE "Resolving error" "$run"/join1/networkLog_*.txt | tail -1)"
+    grep -qF "meNetworkFlowNode - network front end down" "$run/join1/run.log" ||
+      fail "join1: the network front end did not go down"
+    grep -qF 'feFrontEnd - screen "Menu" up' "$run/join1/run.log" || fail "join1: the front end's menu did not come back"
     # The dialog draws its words over the mission with the fonts it kept from the front end.
     if grep -qF "is not loaded: the text fields" "$run/join1/run.log"; then
       fail "join1: $(grep -m1 -F "is not loaded: the text fields" "$run/join1/run.log" | sed 's/.*ERROR : //')"
