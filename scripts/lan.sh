@@ -310,6 +310,8 @@ check_hostile_report() {
 }
 [ -n "$hostile_machine" ] && start_hostile
 
+# A connection lost for a reason of 101-105, in a network log or a run log.
+lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
 # kill-joiner / kill-host: the machine goes 20 s into the match (SIGKILL, by its pid).
 killed=
 case "$case_name" in
@@ -321,6 +323,21 @@ if [ -n "$killed" ]; then
   running "${pids[$((killed - 1))]}" || fail "$(name_of "$killed") ended before it was to be killed"
   kill -KILL "${pids[$((killed - 1))]}"
   killed_at=$SECONDS
+  # The other machine sees the loss within 30 s: the host logs the lost connection (reason
+  # 101-105), the joiner raises the host-lost error (39 or 4).
+  survivor=1
+  lost_sign=$lost_pattern
+  if [ "$killed" = 1 ]; then
+    survivor=2
+    lost_sign='Raising error [0-9a-f]+ with ID (39|4) '
+  fi
+  survivor_dir="$run/$(name_of "$survivor")"
+  until grep -qE -- "$lost_sign" "$survivor_dir"/networkLog_*.txt "$survivor_dir/run.log" 2>/dev/null; do
+    [ $((SECONDS - killed_at)) -lt 30 ] && running "${pids[$((survivor - 1))]}" ||
+      fail "$(name_of "$survivor") did not see $(name_of "$killed") go within 30 s of the kill"
+    sleep 0.5
+  done
+  echo "lan $case_name: $(name_of "$survivor") saw $(name_of "$killed") go $((SECONDS - killed_at)) s after the kill"
 fi
 
 [ -n "$hostile_machine" ] && check_hostile_sender
@@ -338,7 +355,6 @@ for i in "${!pids[@]}"; do
   echo "$status" > "$run/$(name_of $((i + 1)))/exit"
 done
 
-lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
 # check_clean_end <k>: exit 0, no pool left, no fatal line, a green report, a network log.
 check_clean_end() {
   local name dir log report
@@ -438,11 +454,13 @@ counted=$machines
 case "$case_name" in
   kill-joiner)
     check_clean_end 1
-    # The host saw the connection go within 30 s of the kill (the network time of its trace lines
-    # is not the wall clock: the log's growth is watched instead, below), dropped the joiner and
-    # completed the mission alone.
+    # The host saw the connection go within 30 s of the kill (watched as its logs grew, above: the
+    # network time of its trace lines is not the wall clock), dropped the joiner and completed the
+    # mission alone.
     grep -qE "$lost_pattern" "$run"/host/networkLog_*.txt "$run/host/run.log" ||
       fail "host: the joiner's lost connection (reason 101-105) was not logged"
+    grep -qF "aiNetworkController::OnPlayerLeft(1)->Process" "$run"/host/networkLog_*.txt ||
+      fail "host: the joiner's player was not dropped"
     check_match 1
     hashes+=("$hash")
     counted=1
