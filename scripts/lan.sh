@@ -310,6 +310,8 @@ check_hostile_report() {
 }
 [ -n "$hostile_machine" ] && start_hostile
 
+# A connection lost for a reason of 101-105, in a network log or a run log.
+lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
 # kill-joiner / kill-host: the machine goes 20 s into the match (SIGKILL, by its pid).
 killed=
 case "$case_name" in
@@ -321,6 +323,21 @@ if [ -n "$killed" ]; then
   running "${pids[$((killed - 1))]}" || fail "$(name_of "$killed") ended before it was to be killed"
   kill -KILL "${pids[$((killed - 1))]}"
   killed_at=$SECONDS
+  # The other machine sees the loss within 30 s: the host logs the lost connection (reason
+  # 101-105), the joiner raises the host-lost error (39 or 4).
+  survivor=1
+  lost_sign=$lost_pattern
+  if [ "$killed" = 1 ]; then
+    survivor=2
+    lost_sign='Raising error [0-9a-f]+ with ID (39|4) '
+  fi
+  survivor_dir="$run/$(name_of "$survivor")"
+  until grep -qE -- "$lost_sign" "$survivor_dir"/networkLog_*.txt "$survivor_dir/run.log" 2>/dev/null; do
+    [ $((SECONDS - killed_at)) -lt 30 ] && running "${pids[$((survivor - 1))]}" ||
+      fail "$(name_of "$survivor") did not see $(name_of "$killed") go within 30 s of the kill"
+    sleep 0.5
+  done
+  echo "lan $case_name: $(name_of "$survivor") saw $(name_of "$killed") go $((SECONDS - killed_at)) s after the kill"
 fi
 
 [ -n "$hostile_machine" ] && check_hostile_sender
@@ -338,7 +355,6 @@ for i in "${!pids[@]}"; do
   echo "$status" > "$run/$(name_of $((i + 1)))/exit"
 done
 
-lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
 # check_clean_end <k>: exit 0, no pool left, no fatal line, a green report, a network log.
 check_clean_end() {
   local name dir log report
@@ -394,6 +410,31 @@ check_no_loss() {
   fi
 }
 
+# check_teams: every machine lists the same players' aircraft and sides at the match's end (the
+# network trace's "State hash items: player aircraft teams (id team)"), one per machine, and the
+# lobby balanced them: each joiner took the side with fewer of the others, so the sides hold
+# half each (every case has an even number of machines), the host (the mission's player
+# aircraft, entity 0) on the Allies ("-teamSeed 5"); of sixteen, seven joiners fly with the host.
+check_teams() {
+  local k name line first= allies axis entries
+  for k in $(seq 1 "$machines"); do
+    name=$(name_of "$k")
+    line=$(grep -h "State hash items: player aircraft teams (id team)" "$run/$name"/networkLog_*.txt 2>/dev/null | tail -1 |
+           sed 's/.*player aircraft teams (id team)//' || true)
+    [ -n "$line" ] || fail "$name: no \"State hash items: player aircraft teams\" line in its network log"
+    [ -z "$first" ] || [ "$line" = "$first" ] || fail "$name: the players' sides differ: \"$line\", the host's \"$first\""
+    first=$line
+  done
+  entries=$(echo "$first" | wc -w)
+  allies=$(echo "$first" | tr ' ' '\n' | grep -c ':1$' || true)
+  axis=$(echo "$first" | tr ' ' '\n' | grep -c ':2$' || true)
+  [ "$entries" = "$machines" ] || fail "$entries player aircraft at the match's end, $machines machines:$first"
+  [ "$allies" = $((machines / 2)) ] && [ "$axis" = $((machines / 2)) ] ||
+    fail "the lobby's sides are not balanced: $allies Allies, $axis Axis:$first"
+  echo " $first " | grep -q " 0:1 " || fail "the host does not fly entity 0 on the Allies:$first"
+  echo "lan $case_name: sides: $allies Allies (the host and $((allies - 1)) joiners), $axis Axis"
+}
+
 # report_links: each machine's link statistics as its game logged them when its transport's host
 # closed at the network's shutdown, and its played frames' times (none from a killed machine).
 report_links() {
@@ -413,11 +454,13 @@ counted=$machines
 case "$case_name" in
   kill-joiner)
     check_clean_end 1
-    # The host saw the connection go within 30 s of the kill (the network time of its trace lines
-    # is not the wall clock: the log's growth is watched instead, below), dropped the joiner and
-    # completed the mission alone.
+    # The host saw the connection go within 30 s of the kill (watched as its logs grew, above: the
+    # network time of its trace lines is not the wall clock), dropped the joiner and completed the
+    # mission alone.
     grep -qE "$lost_pattern" "$run"/host/networkLog_*.txt "$run/host/run.log" ||
       fail "host: the joiner's lost connection (reason 101-105) was not logged"
+    grep -qF "aiNetworkController::OnPlayerLeft(1)->Process" "$run"/host/networkLog_*.txt ||
+      fail "host: the joiner's player was not dropped"
     check_match 1
     hashes+=("$hash")
     counted=1
@@ -426,6 +469,14 @@ case "$case_name" in
     check_clean_end 2
     grep -qE "ngUiErrorDialog claiming error .* with ID (39|4)\b" "$run"/join1/networkLog_*.txt ||
       fail "join1: the error dialog did not claim error 39 or 4"
+    # Its script dismissed it as the player would (resolution 3; the network front end's own
+    # shutdown resolves what is left with 2), and the game left through the network front end
+    # for the front end's menu.
+    grep -qE "Resolving error [0-9a-f]+ with ID (39|4) \(.*\), resolution 3" "$run"/join1/networkLog_*.txt ||
+      fail "join1: the lost host's error was not dismissed: $(grep -hE "Resolving error" "$run"/join1/networkLog_*.txt | tail -1)"
+    grep -qF "meNetworkFlowNode - network front end down" "$run/join1/run.log" ||
+      fail "join1: the network front end did not go down"
+    grep -qF 'feFrontEnd - screen "Menu" up' "$run/join1/run.log" || fail "join1: the front end's menu did not come back"
     # The dialog draws its words over the mission with the fonts it kept from the front end.
     if grep -qF "is not loaded: the text fields" "$run/join1/run.log"; then
       fail "join1: $(grep -m1 -F "is not loaded: the text fields" "$run/join1/run.log" | sed 's/.*ERROR : //')"
@@ -447,6 +498,7 @@ case "$case_name" in
           fail "$(name_of "$k"): the impairment was not in force"
       fi
     done
+    check_teams
     ;;
 esac
 grep -qF "DISCOVERY: broadcasting response in reply to $(printf '%02x' ${subnet//./ } 2)" "$run"/host/networkLog_*.txt ||

@@ -82,8 +82,11 @@ if not PlayMatch() then
     Fail("The match did not end")
     return
 end
+-- A match's end raises no network error (a lost joiner is dropped without one): one up here is
+-- a fault the run reports.
 if Network_AreErrorsActive() then
-    Network_ResolveErrors(1, 1)
+    Fail("A network error is up after the match")
+    return
 end
 -- Play Again: back to the same lobby, which the others leave.
 if not PlayAgain(30) then

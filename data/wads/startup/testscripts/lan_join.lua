@@ -52,11 +52,17 @@ end
 WaitFor(function() return IsInGame() or Network_AreErrorsActive() end, 60, 0.1)
 PlayMatch(true)
 if Network_AreErrorsActive() then
-    -- The host went: the lobby's error dialog has the error; resolved, the pages go back.
-    Network_ResolveErrors(1, 1)
+    -- The host went: the error dialog claimed the error (39 or 4). Dismissed as the player would
+    -- (resolution 3, the option the error offers; 1 would only claim it again), its page takes
+    -- the game out of the mission and the network front end down, back to the front end.
+    Network_ResolveErrors(3, 2)
+    if not WaitFor(function() return not Network_AreErrorsActive() and not IsInGame() end, 30, 0.1) then
+        Fail("The lost host's error did not take the game out of the mission")
+        return
+    end
     UpdateUIFor(2.0)
     Network_Exit()
-    TestPassed("The joiner lost the host, resolved the error and left the network game")
+    TestPassed("The joiner lost the host, dismissed the error and left the network game")
     return
 end
 if IsInGame() then

@@ -3,6 +3,7 @@
 // side of a team swap, the lobby row numbers, ace types, the voice traffic and the players' names;
 // the bombers' limited flight.
 
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -142,6 +143,112 @@ TEST_F(aiNetworkQueriesTest, AJoiningPlayersTeam)
     for (uint32_t p = 0; p < 8; ++p)
         Set(p, p == 1 ? 1 : 0, 0);
     EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 12), 2);
+}
+
+// The balance by the number of other players on each side, up to a full lobby of sixteen (15
+// others): the joiner takes the side with fewer of them, whatever the sizes; equal sides draw.
+// Players on neither side (not yet given one, or 3) are not counted.
+TEST_F(aiNetworkQueriesTest, AJoinersTeamByTheCountsOfEachSide)
+{
+    Players(13); // players 0..15
+    Mode(1);
+    const struct
+    {
+        int32_t allies, axis, neither;
+        int32_t team; // -1: a draw
+    } cases[] = {
+        {0, 0, 0, -1}, {1, 0, 0, 2},  {0, 1, 0, 1},  {1, 1, 0, -1}, {2, 1, 0, 2},  {1, 2, 3, 1},
+        {7, 7, 1, -1}, {8, 7, 0, 2},  {7, 8, 0, 1},  {8, 6, 1, 2},  {15, 0, 0, 2}, {0, 15, 0, 1},
+        {0, 0, 15, -1}, {4, 3, 8, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.allies) + " allies, " + std::to_string(c.axis) + " axis, " +
+                     std::to_string(c.neither) + " on neither side");
+        ASSERT_LE(c.allies + c.axis + c.neither, 15);
+        uint32_t p = 1;
+        for (int32_t i = 0; i < c.allies; ++i)
+            Set(p++, 1, 0);
+        for (int32_t i = 0; i < c.axis; ++i)
+            Set(p++, 2, 0);
+        for (int32_t i = 0; i < c.neither; ++i)
+            Set(p++, i % 2 == 0 ? 0 : 3, 0);
+        for (; p < 16; ++p)
+            Set(p, 0, 0);
+        Set(0, 0, 0);
+        if (c.team != -1)
+        {
+            EXPECT_EQ(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 0), c.team);
+            EXPECT_EQ(Team(0), c.team);
+            continue;
+        }
+        std::set<int32_t> drawn;
+        for (uint32_t seed = 0; seed < 16; ++seed)
+        {
+            aiNetwork_SeedTeamDraw(seed);
+            drawn.insert(aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + 0));
+        }
+        EXPECT_EQ(drawn, (std::set<int32_t>{1, 2}));
+    }
+}
+
+// A lobby filling up one joiner at a time (the host first, alone): the sides never differ by
+// more than one, so sixteen players split eight and eight. The scripted LAN matches' seed puts
+// the host on the Allies, its first joiner on the Axis and, of fifteen joiners, seven with the
+// host and eight on the Axis.
+TEST_F(aiNetworkQueriesTest, ALobbyFillingUpStaysBalanced)
+{
+    Players(13); // players 0..15
+    Mode(1);
+    const struct
+    {
+        int32_t players;
+        int32_t allies, axis; // -1: either side may hold the one more
+    } cases[] = {
+        {1, 1, 0}, {2, 1, 1}, {3, -1, -1}, {4, 2, 2}, {5, -1, -1}, {8, 4, 4}, {9, -1, -1}, {15, -1, -1}, {16, 8, 8},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.players) + " players");
+        for (uint32_t p = 0; p < 16; ++p)
+            Set(p, 0, 0);
+        aiNetwork_SeedTeamDraw(5);
+        for (int32_t p = 0; p < c.players; ++p)
+        {
+            int32_t allies = 0;
+            int32_t axis = 0;
+            for (int32_t q = 0; q < p; ++q)
+                (Team(uint32_t(q)) == 1 ? allies : axis) += 1;
+            const int32_t team = aiNetwork_AssignTeam(aiNetwork_UiPlayerIdBase + p);
+            if (allies != axis)
+            {
+                EXPECT_EQ(team, allies < axis ? 1 : 2) << "joiner " << p;
+            }
+            else
+            {
+                EXPECT_TRUE(team == 1 || team == 2) << "joiner " << p;
+            }
+        }
+        int32_t allies = 0;
+        int32_t axis = 0;
+        for (int32_t p = 0; p < c.players; ++p)
+            (Team(uint32_t(p)) == 1 ? allies : axis) += 1;
+        EXPECT_EQ(allies + axis, c.players);
+        if (c.allies >= 0)
+        {
+            EXPECT_EQ(allies, c.allies);
+            EXPECT_EQ(axis, c.axis);
+        }
+        else
+        {
+            EXPECT_EQ(std::abs(allies - axis), 1);
+        }
+        EXPECT_EQ(Team(0), 1) << "seed 5: the host, alone, draws the Allies";
+        if (c.players > 1)
+        {
+            EXPECT_EQ(Team(1), 2) << "the first joiner goes to the side without the host";
+        }
+    }
 }
 
 // The draw's seed: "-teamSeed" (a whole number, in retail and development runs alike), else the
