@@ -13,9 +13,14 @@
 // password or the server's access key. The match is ranked
 // ("-matchkind ranked"): each machine hands its players' leaderboard rows to the kit at the
 // mission's end and its ranked end sends them, and the rows the server recorded (its
-// --rows-file) are the ones each machine's own statistics table gives.
+// --rows-file) are the ones each machine's own statistics table gives. After the match a third
+// machine, on the headless GL device, logs in with the host's account and opens the statistics
+// (testscripts/online_stats.lua): its leaderboard screen shows both players' rows as the server
+// keeps them (the server writes the match's rows to the dogfight leaderboard too, the one the
+// pages open on), read by OCR from the screen's frame.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +35,7 @@
 #include "AI_GameRunTestSupport.h"
 #include "TW_KitServer.h"
 #include "TW_KitServerRows.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -184,7 +190,8 @@ Machine ReadMachine(const std::string& role)
 // settings in its own "network.ini", its online account given to its script; its log in
 // "<role>/run.txt", its exit status in "<role>/status.txt".
 std::string OnlineCommand(const std::string& role, const std::string& script, const std::string& account,
-                          const std::string& password, int serverPort, const std::string& extra)
+                          const std::string& password, int serverPort, const std::string& extra,
+                          const char* device = "null")
 {
     const std::string folder = std::filesystem::current_path().string() + "/" + role;
     std::filesystem::create_directories(folder + "/config/Tarnwing2");
@@ -192,9 +199,47 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
         << "\"key\",\"value\"\nServerHost,127.0.0.1\nServerPort," << serverPort << "\nFirstCredential," << kAccessKey
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
            script + " -disablesound -voicecapture tone" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
            twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+}
+
+// The picture of the leaderboard screen's frame written after it showed the rows of `leaderboard`
+// (plane class 0) last, as a path in the machine's folder; empty when it wrote none.
+std::string ShownRowsFrame(const std::string& role, const std::string& output, int leaderboard, int rows)
+{
+    const std::string shown = "mmLeaderboardScreen - leaderboard " + std::to_string(leaderboard) + ", plane class 0: " +
+                              std::to_string(rows) + " row(s) shown";
+    const size_t at = output.rfind(shown);
+    if (at == std::string::npos)
+        return "";
+    const std::string mark = " of frontend/mp_leaderboard.qla written to \"";
+    const size_t written = output.find(mark, at);
+    if (written == std::string::npos)
+        return "";
+    const size_t start = written + mark.size();
+    return role + "/" + output.substr(start, output.find('"', start) - start);
+}
+
+// The words OCR reads in a box of a 640 x 360 picture ("" and a failure when it cannot).
+std::string WordsIn(const std::string& png, twScreenBox box)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    if (pixels == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << png;
+        return "";
+    }
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    std::string error;
+    const std::string read = twReadScreenWords(pixels, width, height, box, 3, "eng", error);
+    stbi_image_free(pixels);
+    EXPECT_EQ(error, "");
+    return read;
 }
 } // namespace
 
@@ -212,7 +257,7 @@ public:
         const char* keep = std::getenv("TW_KEEP_LOGS");
         if (!::testing::Test::HasFailure() && (keep == nullptr || std::string(keep) != "1"))
             return;
-        for (const char* role : {"host", "joiner"})
+        for (const char* role : {"host", "joiner", "viewer"})
         {
             std::error_code ignored;
             std::filesystem::copy_file(m_temporary + "/" + role + "/run.txt",
@@ -235,7 +280,8 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     const std::string accounts = std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
     twKitServer::RowsFile recorded;
     ASSERT_FALSE(recorded.GetPath().empty());
-    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey, "--rows-file", recorded.GetPath()});
+    twKitServer::KitServer server(
+        {"--accounts", accounts, "--access-key", kAccessKey, "--rows-file", recorded.GetPath(), "--also-write", "11"});
     ASSERT_TRUE(server.IsReady());
     // The joiner starts once the host's lobby hosts (at most two minutes of looking). Both play in
     // real time, as the LAN match's machines do (the host with one job worker, the joiner with four
@@ -396,6 +442,67 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
             else
                 EXPECT_EQ(row.values, firstValues[r]) << "both machines send the same row";
         }
+    }
+
+    // After the match: a third machine logs in with the host's account and opens the statistics.
+    // Its leaderboard screen (at 640 x 360) shows each player's row as the server keeps it: the
+    // name as the kit's page gives it (cut to its column, five characters), kills, deaths,
+    // assists, and the minutes flown as "M:00".
+    const twKitServer::RowSubmission* serverRows = twKitServer::RowsOf(submissions, submissions[0].game, principals[0]);
+    ASSERT_NE(serverRows, nullptr);
+    std::filesystem::create_directories("viewer/shots");
+    const std::string view = OnlineCommand("viewer", "online_stats", "wingleader", kHostPassword, server.GetPort(),
+                                           " -statsseconds 8 -width 640 -height 360 -screenshotscreens -screenshotdir "
+                                           "shots -screenshotsettle 3",
+                                           "headless");
+    ASSERT_NE(std::system(view.c_str()), -1);
+    const Machine viewer = ReadMachine("viewer");
+    if (twHeadlessRunHadNoGL(viewer.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << Tail(viewer.output);
+        GTEST_SKIP() << "no headless GL device here: the leaderboard screen is not shown";
+    }
+    ASSERT_EQ(viewer.status, "0\n") << Tail(viewer.output);
+    EXPECT_NE(viewer.report.find("The player opened the online statistics and stayed on them"), std::string::npos)
+        << Tail(viewer.report) << Tail(viewer.output);
+    EXPECT_EQ(viewer.output.find(kHostPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(viewer.output.find("No method '"), std::string::npos) << "the movie finds the screen's functions";
+    EXPECT_EQ(twLeftInAPool(viewer.output), "") << Tail(viewer.output);
+    const std::string frame = ShownRowsFrame("viewer", viewer.output, 11, 2);
+    ASSERT_FALSE(frame.empty()) << "no frame of the leaderboard screen with both rows\n" << Tail(viewer.output);
+    {
+        const std::string title = WordsIn(frame, {75, 44, 420, 84});
+        EXPECT_TRUE(twScreenWordsMatch(title, "Dogfight All planes")) << "read \"" << title << "\"";
+        const std::string heading = WordsIn(frame, {75, 82, 590, 110});
+        EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying")) << "read \"" << heading << "\"";
+    }
+    std::map<std::string, std::string> expected;
+    for (const twKitServer::RecordedRow& row : serverRows->rows)
+    {
+        ASSERT_EQ(row.values.size(), 37u);
+        const char* account = row.player == principals[0] ? "wingleader" : "tailgunner";
+        char cells[128];
+        std::snprintf(cells, sizeof(cells), "%.0f %.0f %.0f %.0f:00", double(row.values[5]), double(row.values[6]),
+                      double(row.values[7]), double(row.values[8]));
+        expected[std::string(account).substr(0, 5)] = cells;
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    // The rows in the server's order: each line names its player, then that player's values.
+    for (int line = 0; line < 2; ++line)
+    {
+        SCOPED_TRACE(line);
+        const int top = 122 + 28 * line;
+        const std::string read = WordsIn(frame, {75, top, 590, top + 30});
+        const std::string name = twScreenWordsDetail::Words(read).empty() ? "" : twScreenWordsDetail::Words(read)[0];
+        auto found = expected.end();
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (twScreenWordsMatch(name, it->first))
+                found = it;
+        ASSERT_NE(found, expected.end()) << "read \"" << read << "\"";
+        EXPECT_TRUE(twScreenWordsMatch(read, found->first + " " + found->second))
+            << "\"" << found->first << " " << found->second << "\", read \"" << read << "\"";
+        expected.erase(found);
     }
     EXPECT_EQ(server.Stop(), 0);
 }
