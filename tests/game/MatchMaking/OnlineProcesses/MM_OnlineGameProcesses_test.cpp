@@ -17,7 +17,8 @@
 // machine, on the headless GL device, logs in with the host's account and opens the statistics
 // (testscripts/online_stats.lua): its leaderboard screen shows both players' rows as the server
 // keeps them (the server writes the match's rows to the dogfight leaderboard too, the one the
-// pages open on), read by OCR from the screen's frame.
+// pages open on), read by OCR from the screen's frame. The same match played as a LAN game
+// writes no leaderboard row.
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -35,6 +36,7 @@
 #include "AI_GameRunTestSupport.h"
 #include "TW_KitServer.h"
 #include "TW_KitServerRows.h"
+#include "TW_ProcessTestSupport.h"
 #include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
@@ -248,8 +250,8 @@ class KeptLogs
 {
 public:
     // Made in the run's temporary folder, with the folder the logs are kept in.
-    explicit KeptLogs(const std::string& folder)
-        : m_folder(folder), m_temporary(std::filesystem::current_path().string())
+    explicit KeptLogs(const std::string& folder, const std::string& prefix = "MatchMakingOnlineGame_")
+        : m_folder(folder), m_prefix(prefix), m_temporary(std::filesystem::current_path().string())
     {
     }
     ~KeptLogs()
@@ -261,13 +263,14 @@ public:
         {
             std::error_code ignored;
             std::filesystem::copy_file(m_temporary + "/" + role + "/run.txt",
-                                       m_folder + "/MatchMakingOnlineGame_" + role + ".txt",
+                                       m_folder + "/" + m_prefix + role + ".txt",
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
     }
 
 private:
     std::string m_folder;
+    std::string m_prefix;
     std::string m_temporary;
 };
 
@@ -505,4 +508,54 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         expected.erase(found);
     }
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// The same match as a LAN game (testscripts/lan_host.lua, lan_join.lua: the network demo
+// dogfight, found by discovery on 127.0.0.1, played to its end, Play Again back to the lobby):
+// no leaderboard is defined and no row is handed on or reported, whichever way the mission ends.
+TEST(MatchMakingLanMatchEnd, TheSameMatchOnTheLanWritesNoLeaderboardRow)
+{
+    const std::string outside = std::filesystem::current_path().string();
+    twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingLanMatchEnd_");
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
+    const auto lan = [&](const std::string& role, const std::string& options) {
+        const std::string folder = std::filesystem::current_path().string() + "/" + role;
+        std::filesystem::create_directories(folder);
+        return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
+               "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() +
+               "/tarnwing -trace -disablesound -teamSeed 5 -landiscovery 127.0.0.1:" + std::to_string(discovery) +
+               options + " -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+    };
+    const std::string command =
+        "(" + lan("host", " -autotest lan_host -jobWorkers 1 -lanPlayers 2") +
+        " & (for i in $(seq 1200); do grep -q 'CreatingGame->ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
+        "break; sleep 0.1; done; " +
+        lan("joiner", " -autotest lan_join -jobWorkers 4 -inputReplay " + recording) + ") ; wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    ASSERT_EQ(host.status, "0\n") << Tail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
+    EXPECT_NE(host.report.find("The host created the LAN match, started it, played it to its end"), std::string::npos)
+        << Tail(host.report) << Tail(host.output);
+    EXPECT_NE(joiner.report.find("The joiner found the LAN match by discovery, joined it, played it to its end"),
+              std::string::npos)
+        << Tail(joiner.report) << Tail(joiner.output);
+    EXPECT_NE(NetworkHash(host.output), "");
+    EXPECT_EQ(NetworkHash(joiner.output), NetworkHash(host.output));
+    for (const Machine* machine : {&host, &joiner})
+    {
+        EXPECT_EQ(FirstMissing(machine->output, {"meInGameFlowNode - loading mission <mp_demo_dogfight>", kMissionEnd,
+                                                 "State hash: ", "coGameMain - shut down"}),
+                  "")
+            << Tail(machine->output);
+        EXPECT_EQ(machine->output.find("muloLeaderboard"), std::string::npos)
+            << "no leaderboard, row or play time on the LAN\n" << Tail(machine->output);
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << Tail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << Tail(machine->output);
+    }
 }
