@@ -245,7 +245,8 @@ std::string WordsIn(const std::string& png, twScreenBox box)
 }
 } // namespace
 
-// A failed run's machine logs are kept beside the test's folder (every run's with TW_KEEP_LOGS=1).
+// A failed run's machine logs (and the viewer's frames) are kept beside the test's folder (every
+// run's with TW_KEEP_LOGS=1).
 class KeptLogs
 {
 public:
@@ -266,6 +267,14 @@ public:
                                        m_folder + "/" + m_prefix + role + ".txt",
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
+        // The viewer's frames, for the words its leaderboard screen showed.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temporary + "/viewer/shots", ignored))
+            if (entry.path().extension() == ".png")
+            {
+                const std::string kept = m_folder + "/" + m_prefix + "viewer_" + entry.path().filename().string();
+                std::filesystem::copy_file(entry.path(), kept, std::filesystem::copy_options::overwrite_existing, ignored);
+            }
     }
 
 private:
@@ -478,7 +487,8 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
         const std::string title = WordsIn(frame, {75, 44, 420, 84});
         EXPECT_TRUE(twScreenWordsMatch(title, "Dogfight All planes")) << "read \"" << title << "\"";
         const std::string heading = WordsIn(frame, {75, 82, 590, 110});
-        EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying")) << "read \"" << heading << "\"";
+        EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying"))
+            << "read \"" << heading << "\"";
     }
     std::map<std::string, std::string> expected;
     for (const twKitServer::RecordedRow& row : serverRows->rows)
