@@ -223,7 +223,7 @@ std::string ShownRowsFrame(const std::string& role, const std::string& output, i
     return role + "/" + output.substr(start, output.find('"', start) - start);
 }
 
-// The words OCR reads in a box of a 640 x 360 picture ("" and a failure when it cannot).
+// The words OCR reads in a box of a 1280 x 720 picture ("" and a failure when it cannot).
 std::string WordsIn(const std::string& png, twScreenBox box)
 {
     int width = 0;
@@ -235,10 +235,10 @@ std::string WordsIn(const std::string& png, twScreenBox box)
         ADD_FAILURE() << "cannot read " << png;
         return "";
     }
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 360);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
     std::string error;
-    const std::string read = twReadScreenWords(pixels, width, height, box, 3, "eng", error);
+    const std::string read = twReadScreenWords(pixels, width, height, box, 2, "eng", error);
     stbi_image_free(pixels);
     EXPECT_EQ(error, "");
     return read;
@@ -457,14 +457,15 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     }
 
     // After the match: a third machine logs in with the host's account and opens the statistics.
-    // Its leaderboard screen (at 640 x 360) shows each player's row as the server keeps it: the
+    // Its leaderboard screen (at 1280 x 720, the movie's own size: the digits of a smaller frame
+    // misread) shows each player's row as the server keeps it: the
     // name as the kit's page gives it (cut to its column, five characters), kills, deaths,
     // assists, and the minutes flown as "M:00".
     const twKitServer::RowSubmission* serverRows = twKitServer::RowsOf(submissions, submissions[0].game, principals[0]);
     ASSERT_NE(serverRows, nullptr);
     std::filesystem::create_directories("viewer/shots");
     const std::string view = OnlineCommand("viewer", "online_stats", "wingleader", kHostPassword, server.GetPort(),
-                                           " -statsseconds 8 -width 640 -height 360 -screenshotscreens -screenshotdir "
+                                           " -statsseconds 8 -width 1280 -height 720 -screenshotscreens -screenshotdir "
                                            "shots -screenshotsettle 3",
                                            "headless");
     ASSERT_NE(std::system(view.c_str()), -1);
@@ -484,9 +485,9 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     const std::string frame = ShownRowsFrame("viewer", viewer.output, 11, 2);
     ASSERT_FALSE(frame.empty()) << "no frame of the leaderboard screen with both rows\n" << Tail(viewer.output);
     {
-        const std::string title = WordsIn(frame, {75, 44, 420, 84});
+        const std::string title = WordsIn(frame, {150, 88, 840, 168});
         EXPECT_TRUE(twScreenWordsMatch(title, "Dogfight All planes")) << "read \"" << title << "\"";
-        const std::string heading = WordsIn(frame, {75, 82, 590, 110});
+        const std::string heading = WordsIn(frame, {150, 164, 1180, 220});
         EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying"))
             << "read \"" << heading << "\"";
     }
@@ -505,8 +506,8 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     for (int line = 0; line < 2; ++line)
     {
         SCOPED_TRACE(line);
-        const int top = 122 + 28 * line;
-        const std::string read = WordsIn(frame, {75, top, 590, top + 30});
+        const int top = 244 + 56 * line;
+        const std::string read = WordsIn(frame, {150, top, 1180, top + 60});
         const std::string name = twScreenWordsDetail::Words(read).empty() ? "" : twScreenWordsDetail::Words(read)[0];
         auto found = expected.end();
         for (auto it = expected.begin(); it != expected.end(); ++it)
