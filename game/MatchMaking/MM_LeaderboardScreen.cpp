@@ -7,16 +7,23 @@
 #include "Database/FW_DataDefinition.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_Table.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "MatchMaking/MM_ScreenTables.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Scripting/PDR_NativeMethod.h"
+#include "Tracing/CR_Log.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 
 namespace
 {
 mmLeaderboardScreen* s_currentBoard = nullptr;
+
+// The game data's "LeaderboardScreen" is made as this class (a plain screen registered no script
+// functions: its movie found none of its calls).
+[[maybe_unused]] const bool s_boardCreateSet =
+    mmUiScreen_SetCreateFunction("mmLeaderboardScreen", &mmUiScreen_Create<mmLeaderboardScreen>);
 
 constexpr const char* k_planeClassKeys[mmLeaderboardScreen::kPlaneClassCount] = {
     "IDS_total",          "all_rookie_class", "all_pilot_class",  "all_veteran_class_raf",
@@ -176,6 +183,7 @@ void mmLeaderboardScreen::RegisterScriptFunctions(int32_t previousPage)
             if (ngUiLeaderboard* board = manager->GetLeaderboard(i))
                 board->MarkAllPagesStale();
     m_planeClass = 0;
+    m_shownRows.clear();
     BuildTable();
     if (fwTable* classes = mmScreenTable_Create(kPlanePackTable, k_planePackColumns))
         for (const char* key : k_planeClassKeys)
@@ -311,6 +319,33 @@ void mmLeaderboardScreen::BuildTable(int32_t pageId, int32_t leaderboardId)
         for (uint32_t c = 0; c < count; ++c)
             record.SetFieldFromString(c, cells[c].c_str());
     }
+    NoteShownRows(leaderboardId);
+}
+
+void mmLeaderboardScreen::NoteShownRows(int32_t leaderboardId)
+{
+    fwTable* table = mmScreenTable_Find(kTable);
+    if (table == nullptr)
+        return;
+    const uint32_t fields = table->GetDataDefinition().GetFieldCount();
+    std::string shown = std::to_string(leaderboardId) + "/" + std::to_string(m_planeClass);
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < table->GetRecordCount(); ++i)
+    {
+        if (!table->IsRecordValid(i))
+            continue;
+        ++rows;
+        fwRecordItem record = table->GetRecordAt(i);
+        for (uint32_t c = 0; c < fields; ++c)
+            shown.append("|").append(record.GetText(c));
+    }
+    if (rows == 0 || shown == m_shownRows)
+        return;
+    m_shownRows = shown;
+    crLog_Info("mmLeaderboardScreen - leaderboard %d, plane class %d: %u row(s) shown\n", int(leaderboardId),
+               int(m_planeClass), unsigned(rows));
+    if (muloQuillaneFocusObject* focus = GetFocusObject())
+        focus->WriteFrameAgain();
 }
 
 void mmLeaderboardScreen::ClearTable()

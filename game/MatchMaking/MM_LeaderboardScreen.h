@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "MatchMaking/MM_UiScreen.h"
 
@@ -50,5 +51,10 @@ public:
     void ClearTable();
 
 private:
+    // A table with rows that differs from the one shown last (another leaderboard, class or
+    // row) is logged, and the screen's frame is written again (with "screenshotscreens").
+    void NoteShownRows(int32_t leaderboardId);
+
     int32_t m_planeClass = 0;
+    std::string m_shownRows;
 };

@@ -527,6 +527,12 @@ void muloQuillaneFocusObject::SetPlaneCustomisation(bool on)
         ReleasePreviewPlane();
 }
 
+void muloQuillaneFocusObject::WriteFrameAgain()
+{
+    m_firstFrameWritten = false;
+    m_shownFrames = 0;
+}
+
 void muloQuillaneFocusObject::ReloadPreviewPlane()
 {
     ++m_previewReloads;

@@ -161,6 +161,9 @@ public:
     // Turning it on shows a screen of its own: its first frame is written again.
     void SetPlaneCustomisation(bool on);
     bool IsPlaneCustomisation() const { return m_planeCustomisation; }
+    // The screen shows something new of its own (new rows in its table): with
+    // "screenshotscreens" its frame is written again once it has settled.
+    void WriteFrameAgain();
     void SetEditedColour(int32_t index) { m_editedColour = index; }
     int32_t GetEditedColour() const { return m_editedColour; }
     void ReloadPreviewPlane();

@@ -15,10 +15,12 @@
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
+#include "FrontEnd/FE_Leaderboards.h"
 #include "MatchMaking/MM_LeaderboardScreen.h"
 #include "NGUI_TestFlow.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_Page.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
@@ -510,6 +512,119 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
     fwRecordSetLinkerPool::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
     sgQuillane::Shutdown();
+    Ostrel::Core::ReleaseInstance();
+    Ostrel::SetSingleThreadedMode(false);
+    Ostrel::SetUseThreads(savedThreads);
+}
+
+namespace
+{
+// The kit's statistics page as its flow gives it: name, rank and rating, then a column per
+// leaderboard column (the 32 of the game's leaderboards), then the play time. Row r's cell of
+// leaderboard column j is 100 (r + 1) + j.
+class KitStatisticsFlow : public ngTestFlow
+{
+public:
+    static constexpr int32_t kFirst = 3;
+    int32_t GetTableColumnCount() override { return kFirst + feLeaderboards_ColumnCount + 1; }
+    crString GetTableColumnLabel(int32_t c) override
+    {
+        static const char* const fixed[] = {"Name", "Rank", "Rating"};
+        if (c < kFirst)
+            return crString(fixed[c]);
+        if (c == kFirst + feLeaderboards_ColumnCount)
+            return crString("Playtime");
+        const feLeaderboardText* texts = muloLeaderboard_GetTexts();
+        for (int32_t i = 0; i < feLeaderboards_TextCount; ++i)
+            if (texts[i].id == 300 + c - kFirst)
+                return crString(texts[i].text);
+        return crString();
+    }
+    int32_t GetTableRowCount() override { return 2; }
+    int32_t GetTableRowID(int32_t r) override { return 100 + r; }
+    int32_t GetTableRowStatus(int32_t) override { return 1; }
+    crString GetTableRowValue(int32_t r, int32_t c) override
+    {
+        if (c == 0)
+            return crString(r == 0 ? "wingl" : "tailg");
+        if (c == 1)
+            return crString::Printf("%d", r + 1);
+        if (c == 2)
+            return crString("1500");
+        if (c == kFirst + feLeaderboards_ColumnCount)
+            return crString("42 min");
+        return crString::Printf("%-5d", 100 * (r + 1) + c - kFirst);
+    }
+};
+}  // namespace
+
+// The statistics page's table as the network UI makes it from the kit's page and the game's own
+// leaderboards, shown for each plane class: the class's kills, deaths, assists and minutes are
+// the four leaderboard columns of its block (the totals for class 0, heading 304 + 4k on for
+// class k + 1), "TotalKills" the first column, each under its own heading.
+TEST(LeaderboardScreenColumns, EachPlaneClassShowsItsOwnBlockOfTheKitsRows)
+{
+    const bool savedThreads = Ostrel::GetUseThreads();
+    Ostrel::SetUseThreads(false);
+    Ostrel::Core::AcquireInstance();
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    {
+        Ostrel::CVLobbyBinding binding(
+            Ostrel::SandboxConnectionInfo::SandboxConnectionInfo_AllFrom("127.0.0.1", 9103, "key", ""));
+        ngUiLeaderboardManager::SetOnlineQuery([] { return true; });
+        ngUiLeaderboardManager::CreateInstance();
+        muloLeaderboard_DefineLeaderboards();
+        ngUiManager::CreateInstance();
+        auto* flow = new KitStatisticsFlow;
+        ngUiManager::GetInstance()->AdoptFlow(flow, false);
+        ngUiPage page(ngUiPageID_Stats);
+        ngUiManager::GetInstance()->AddPage(&page, crString("Stats"));
+        flow->pageId = ngUiPageID_Stats;
+        ngUiManager::GetInstance()->Update();
+        ASSERT_EQ(ngUiLeaderboardManager::GetInstance()->GetCurrentLeaderboardID(), 11);
+        mmLeaderboardScreen screen;
+        screen.RegisterScriptFunctions(4044);
+        for (int32_t planeClass = 0; planeClass < mmLeaderboardScreen::kPlaneClassCount; ++planeClass)
+        {
+            SCOPED_TRACE(planeClass);
+            ASSERT_EQ(screen.GetPlaneClass(), planeClass);
+            fwTable* table = fwDatabaseSet_GameDatabase()->FindTable(mmLeaderboardScreen::kTable);
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->GetRecordCount(), 2u);
+            for (uint32_t r = 0; r < 2; ++r)
+            {
+                fwRecordItem row = table->GetRecordAt(r);
+                const int32_t block = 100 * int32_t(r + 1) + 4 * planeClass;
+                auto number = [](const char* cell) { return std::atoi(cell); };
+                EXPECT_STREQ(row.GetText("Name"), r == 0 ? "wingl" : "tailg");
+                EXPECT_EQ(number(row.GetText("Rank")), int32_t(r + 1));
+                if (planeClass > 0)
+                {
+                    EXPECT_EQ(number(row.GetText("TotalKills")), 100 * int32_t(r + 1));
+                }
+                EXPECT_EQ(number(row.GetText("Kills")), block);
+                EXPECT_EQ(number(row.GetText("Deaths")), block + 1);
+                EXPECT_EQ(number(row.GetText("Assists")), block + 2);
+                EXPECT_EQ(std::string(row.GetText("TimeFlying")), std::to_string(block + 3) + ":00");
+            }
+            screen.StepPlaneClass(true);
+        }
+        screen.UnregisterScriptFunctions(4044);
+        ngUiManager::GetInstance()->Shutdown();
+        ngUiManager::DestroyInstance();
+        muloLeaderboard_ReleaseLeaderboards();
+        ngUiLeaderboardManager::DestroyInstance();
+        ngUiLeaderboardManager::SetOnlineQuery(nullptr);
+    }
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
     Ostrel::Core::ReleaseInstance();
     Ostrel::SetSingleThreadedMode(false);
     Ostrel::SetUseThreads(savedThreads);

@@ -11,6 +11,10 @@
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
+#include "MatchMaking/MM_FilterScreen.h"
+#include "MatchMaking/MM_LeaderboardScreen.h"
+#include "MatchMaking/MM_LobbyScreen.h"
+#include "MatchMaking/MM_OnlineScreen.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -133,6 +137,34 @@ TEST_F(ScreenFolder, SubclassesAreTypesOnTheBase)
     EXPECT_EQ(noted->GetObjectType(), dbTypeManager::Instance()->FindObjectType("mmDebriefScreen"));
     EXPECT_EQ(mmUiScreen_FindAs<NotedScreen>("Noted"), noted);
     EXPECT_EQ(mmUiScreen_FindAs<NotedScreen>("mmLobbyScreen"), nullptr);
+}
+
+// The screens the game data names are made as their own classes, so that their movies find
+// their script functions (a plain screen registers none: the leaderboard screen's movie found
+// none of its calls).
+TEST_F(ScreenFolder, TheLinkedScreensAreMadeAsTheirOwnClasses)
+{
+    struct Case
+    {
+        const char* type;
+        bool (*made)(dbNamedObject*);
+    };
+    const Case cases[] = {
+        {"mmLobbyScreen", [](dbNamedObject* o) { return dynamic_cast<mmLobbyScreen*>(o) != nullptr; }},
+        {"mmOnlineScreen", [](dbNamedObject* o) { return dynamic_cast<mmOnlineScreen*>(o) != nullptr; }},
+        {"mmFilterScreen", [](dbNamedObject* o) { return dynamic_cast<mmFilterScreen*>(o) != nullptr; }},
+        {"mmSearchingGamesScreen",
+         [](dbNamedObject* o) { return dynamic_cast<mmSearchingGamesScreen*>(o) != nullptr; }},
+        {"mmBrowseResultsScreen", [](dbNamedObject* o) { return dynamic_cast<mmBrowseResultsScreen*>(o) != nullptr; }},
+        {"mmLeaderboardScreen", [](dbNamedObject* o) { return dynamic_cast<mmLeaderboardScreen*>(o) != nullptr; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        dbNamedObject* object = Add(c.type, c.type, {"Stats"});
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(c.made(object));
+    }
 }
 
 // A script function's count check: a wrong count is reported through the machine's assertion

@@ -13,9 +13,15 @@
 // password or the server's access key. The match is ranked
 // ("-matchkind ranked"): each machine hands its players' leaderboard rows to the kit at the
 // mission's end and its ranked end sends them, and the rows the server recorded (its
-// --rows-file) are the ones each machine's own statistics table gives.
+// --rows-file) are the ones each machine's own statistics table gives. After the match a third
+// machine, on the headless GL device, logs in with the host's account and opens the statistics
+// (testscripts/online_stats.lua): its leaderboard screen shows both players' rows as the server
+// keeps them (the server writes the match's rows to the dogfight leaderboard too, the one the
+// pages open on), read by OCR from the screen's frame. The same match played as a LAN game
+// writes no leaderboard row.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +36,8 @@
 #include "AI_GameRunTestSupport.h"
 #include "TW_KitServer.h"
 #include "TW_KitServerRows.h"
+#include "TW_ProcessTestSupport.h"
+#include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -184,7 +192,8 @@ Machine ReadMachine(const std::string& role)
 // settings in its own "network.ini", its online account given to its script; its log in
 // "<role>/run.txt", its exit status in "<role>/status.txt".
 std::string OnlineCommand(const std::string& role, const std::string& script, const std::string& account,
-                          const std::string& password, int serverPort, const std::string& extra)
+                          const std::string& password, int serverPort, const std::string& extra,
+                          const char* device = "null")
 {
     const std::string folder = std::filesystem::current_path().string() + "/" + role;
     std::filesystem::create_directories(folder + "/config/Tarnwing2");
@@ -192,19 +201,58 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
         << "\"key\",\"value\"\nServerHost,127.0.0.1\nServerPort," << serverPort << "\nFirstCredential," << kAccessKey
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
            script + " -disablesound -voicecapture tone" + extra + " -onlinename " + account + " -onlinepassword '" + password + "' -dataroot " +
            twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
 }
+
+// The picture of the leaderboard screen's frame written after it showed the rows of `leaderboard`
+// (plane class 0) last, as a path in the machine's folder; empty when it wrote none.
+std::string ShownRowsFrame(const std::string& role, const std::string& output, int leaderboard, int rows)
+{
+    const std::string shown = "mmLeaderboardScreen - leaderboard " + std::to_string(leaderboard) + ", plane class 0: " +
+                              std::to_string(rows) + " row(s) shown";
+    const size_t at = output.rfind(shown);
+    if (at == std::string::npos)
+        return "";
+    const std::string mark = " of frontend/mp_leaderboard.qla written to \"";
+    const size_t written = output.find(mark, at);
+    if (written == std::string::npos)
+        return "";
+    const size_t start = written + mark.size();
+    return role + "/" + output.substr(start, output.find('"', start) - start);
+}
+
+// The words OCR reads in a box of a 1280 x 720 picture ("" and a failure when it cannot).
+std::string WordsIn(const std::string& png, twScreenBox box)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    if (pixels == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << png;
+        return "";
+    }
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    std::string error;
+    const std::string read = twReadScreenWords(pixels, width, height, box, 2, "eng", error);
+    stbi_image_free(pixels);
+    EXPECT_EQ(error, "");
+    return read;
+}
 } // namespace
 
-// A failed run's machine logs are kept beside the test's folder (every run's with TW_KEEP_LOGS=1).
+// A failed run's machine logs (and the viewer's frames) are kept beside the test's folder (every
+// run's with TW_KEEP_LOGS=1).
 class KeptLogs
 {
 public:
     // Made in the run's temporary folder, with the folder the logs are kept in.
-    explicit KeptLogs(const std::string& folder)
-        : m_folder(folder), m_temporary(std::filesystem::current_path().string())
+    explicit KeptLogs(const std::string& folder, const std::string& prefix = "MatchMakingOnlineGame_")
+        : m_folder(folder), m_prefix(prefix), m_temporary(std::filesystem::current_path().string())
     {
     }
     ~KeptLogs()
@@ -212,17 +260,26 @@ public:
         const char* keep = std::getenv("TW_KEEP_LOGS");
         if (!::testing::Test::HasFailure() && (keep == nullptr || std::string(keep) != "1"))
             return;
-        for (const char* role : {"host", "joiner"})
+        for (const char* role : {"host", "joiner", "viewer"})
         {
             std::error_code ignored;
             std::filesystem::copy_file(m_temporary + "/" + role + "/run.txt",
-                                       m_folder + "/MatchMakingOnlineGame_" + role + ".txt",
+                                       m_folder + "/" + m_prefix + role + ".txt",
                                        std::filesystem::copy_options::overwrite_existing, ignored);
         }
+        // The viewer's frames, for the words its leaderboard screen showed.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temporary + "/viewer/shots", ignored))
+            if (entry.path().extension() == ".png")
+            {
+                const std::string kept = m_folder + "/" + m_prefix + "viewer_" + entry.path().filename().string();
+                std::filesystem::copy_file(entry.path(), kept, std::filesystem::copy_options::overwrite_existing, ignored);
+            }
     }
 
 private:
     std::string m_folder;
+    std::string m_prefix;
     std::string m_temporary;
 };
 
@@ -235,7 +292,8 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     const std::string accounts = std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
     twKitServer::RowsFile recorded;
     ASSERT_FALSE(recorded.GetPath().empty());
-    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey, "--rows-file", recorded.GetPath()});
+    twKitServer::KitServer server(
+        {"--accounts", accounts, "--access-key", kAccessKey, "--rows-file", recorded.GetPath(), "--also-write", "11"});
     ASSERT_TRUE(server.IsReady());
     // The joiner starts once the host's lobby hosts (at most two minutes of looking). Both play in
     // real time, as the LAN match's machines do (the host with one job worker, the joiner with four
@@ -397,5 +455,118 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
                 EXPECT_EQ(row.values, firstValues[r]) << "both machines send the same row";
         }
     }
+
+    // After the match: a third machine logs in with the host's account and opens the statistics.
+    // Its leaderboard screen (at 1280 x 720, the movie's own size: the digits of a smaller frame
+    // misread) shows each player's row as the server keeps it: the
+    // name as the kit's page gives it (cut to its column, five characters), kills, deaths,
+    // assists, and the minutes flown as "M:00".
+    const twKitServer::RowSubmission* serverRows = twKitServer::RowsOf(submissions, submissions[0].game, principals[0]);
+    ASSERT_NE(serverRows, nullptr);
+    std::filesystem::create_directories("viewer/shots");
+    const std::string view = OnlineCommand("viewer", "online_stats", "wingleader", kHostPassword, server.GetPort(),
+                                           " -statsseconds 8 -width 1280 -height 720 -screenshotscreens -screenshotdir "
+                                           "shots -screenshotsettle 3",
+                                           "headless");
+    ASSERT_NE(std::system(view.c_str()), -1);
+    const Machine viewer = ReadMachine("viewer");
+    if (twHeadlessRunHadNoGL(viewer.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << Tail(viewer.output);
+        GTEST_SKIP() << "no headless GL device here: the leaderboard screen is not shown";
+    }
+    ASSERT_EQ(viewer.status, "0\n") << Tail(viewer.output);
+    EXPECT_NE(viewer.report.find("The player opened the online statistics and stayed on them"), std::string::npos)
+        << Tail(viewer.report) << Tail(viewer.output);
+    EXPECT_EQ(viewer.output.find(kHostPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(viewer.output.find("No method '"), std::string::npos) << "the movie finds the screen's functions";
+    EXPECT_EQ(twLeftInAPool(viewer.output), "") << Tail(viewer.output);
+    const std::string frame = ShownRowsFrame("viewer", viewer.output, 11, 2);
+    ASSERT_FALSE(frame.empty()) << "no frame of the leaderboard screen with both rows\n" << Tail(viewer.output);
+    {
+        const std::string title = WordsIn(frame, {150, 88, 840, 168});
+        EXPECT_TRUE(twScreenWordsMatch(title, "Dogfight All planes")) << "read \"" << title << "\"";
+        const std::string heading = WordsIn(frame, {150, 164, 1180, 220});
+        EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying"))
+            << "read \"" << heading << "\"";
+    }
+    std::map<std::string, std::string> expected;
+    for (const twKitServer::RecordedRow& row : serverRows->rows)
+    {
+        ASSERT_EQ(row.values.size(), 37u);
+        const char* account = row.player == principals[0] ? "wingleader" : "tailgunner";
+        char cells[128];
+        std::snprintf(cells, sizeof(cells), "%.0f %.0f %.0f %.0f:00", double(row.values[5]), double(row.values[6]),
+                      double(row.values[7]), double(row.values[8]));
+        expected[std::string(account).substr(0, 5)] = cells;
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    // The rows in the server's order: each line names its player, then that player's values.
+    for (int line = 0; line < 2; ++line)
+    {
+        SCOPED_TRACE(line);
+        const int top = 244 + 56 * line;
+        const std::string read = WordsIn(frame, {150, top, 1180, top + 60});
+        const std::string name = twScreenWordsDetail::Words(read).empty() ? "" : twScreenWordsDetail::Words(read)[0];
+        auto found = expected.end();
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (twScreenWordsMatch(name, it->first))
+                found = it;
+        ASSERT_NE(found, expected.end()) << "read \"" << read << "\"";
+        EXPECT_TRUE(twScreenWordsMatch(read, found->first + " " + found->second))
+            << "\"" << found->first << " " << found->second << "\", read \"" << read << "\"";
+        expected.erase(found);
+    }
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// The same match as a LAN game (testscripts/lan_host.lua, lan_join.lua: the network demo
+// dogfight, found by discovery on 127.0.0.1, played to its end, Play Again back to the lobby):
+// no leaderboard is defined and no row is handed on or reported, whichever way the mission ends.
+TEST(MatchMakingLanMatchEnd, TheSameMatchOnTheLanWritesNoLeaderboardRow)
+{
+    const std::string outside = std::filesystem::current_path().string();
+    twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingLanMatchEnd_");
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
+    const auto lan = [&](const std::string& role, const std::string& options) {
+        const std::string folder = std::filesystem::current_path().string() + "/" + role;
+        std::filesystem::create_directories(folder);
+        return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
+               "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMachineSeconds) + twBinaryDir() +
+               "/tarnwing -trace -disablesound -teamSeed 5 -landiscovery 127.0.0.1:" + std::to_string(discovery) +
+               options + " -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
+    };
+    const std::string command =
+        "(" + lan("host", " -autotest lan_host -jobWorkers 1 -lanPlayers 2") +
+        " & (for i in $(seq 1200); do grep -q 'CreatingGame->ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
+        "break; sleep 0.1; done; " +
+        lan("joiner", " -autotest lan_join -jobWorkers 4 -inputReplay " + recording) + ") ; wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    ASSERT_EQ(host.status, "0\n") << Tail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
+    EXPECT_NE(host.report.find("The host created the LAN match, started it, played it to its end"), std::string::npos)
+        << Tail(host.report) << Tail(host.output);
+    EXPECT_NE(joiner.report.find("The joiner found the LAN match by discovery, joined it, played it to its end"),
+              std::string::npos)
+        << Tail(joiner.report) << Tail(joiner.output);
+    EXPECT_NE(NetworkHash(host.output), "");
+    EXPECT_EQ(NetworkHash(joiner.output), NetworkHash(host.output));
+    for (const Machine* machine : {&host, &joiner})
+    {
+        EXPECT_EQ(FirstMissing(machine->output, {"meInGameFlowNode - loading mission <mp_demo_dogfight>", kMissionEnd,
+                                                 "State hash: ", "coGameMain - shut down"}),
+                  "")
+            << Tail(machine->output);
+        EXPECT_EQ(machine->output.find("muloLeaderboard"), std::string::npos)
+            << "no leaderboard, row or play time on the LAN\n" << Tail(machine->output);
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << Tail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << Tail(machine->output);
+    }
 }

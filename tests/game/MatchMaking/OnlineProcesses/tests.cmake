@@ -6,3 +6,7 @@ add_dependencies(${name} tarnwing tw_data tw_data_movies kitserver)
 # Run after the suite, not among its other tests (scripts/test.sh): a loaded machine changes the fight.
 set(TW_TEST_LABELS alone)
 set(TW_TEST_TIMEOUT 1500)
+# The leaderboard screen's frame after the match is read back (stb) for OCR.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TW_STB_ONLINE_PROCESS_TESTS REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_ONLINE_PROCESS_TESTS)
