@@ -2268,7 +2268,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 // A headless GL run of the green screen's network front end in the current folder, with data and
 // configuration folders of its own: "keys.txt" replays the way in to the multiplayer menu, then
 // the given key lines, for the given frames; each screen's first frames go to "shots".
-ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
+ProgramRun RunGreenScreenWalk(const std::string& keys, int frames, const std::vector<std::string>& more = {})
 {
     std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n" << keys
                               << "end 100000\n";
@@ -2280,11 +2280,12 @@ ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
     setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
     // Its own discovery ports: a game another test hosts meanwhile is neither browsed nor joined.
-    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                        "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3",
-                                        "-landiscovery", "127.0.0.1:" + std::to_string(twFreeDiscoveryPort())},
-                                       180);
+    std::vector<std::string> arguments = {"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                          "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
+                                          "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3",
+                                          "-landiscovery", "127.0.0.1:" + std::to_string(twFreeDiscoveryPort())};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const ProgramRun run = RunTarnwing(arguments, 180);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
     if (savedDevice != nullptr)
@@ -2447,6 +2448,65 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     }
 }
 
+// The login's user name takes the keys a player types (a replayed recording's typing): on the
+// LAN login, reached by Left on the ranked choice, the name the player signed in with ("Pilot")
+// loses its last letter to Left and Delete and the rest to backspaces (one more than it has
+// left); "Ace" typed with a backslash and a tab among it (never part of a name), then Right at the
+// end. The page's name field takes each change (the network UI's tables, traced, hold the name
+// blank, then "Ace"), and a frame drawn after the typing shows the typed name on the login page.
+TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const ProgramRun run = RunGreenScreenWalk("60 1 1\n62 1 0\n"
+                                              "120 166 37\n121 166 46\n122 165 8\n122 165 8\n122 165 8\n"
+                                              "123 165 8\n124 165 8\n126 165 65\n126 165 99\n126 165 92\n"
+                                              "127 165 9\n127 165 101\n128 166 39\n",
+                                              200, {"-screenshotframe", "170", "-nguitrace"});
+    const std::string tail = Tail(run.output);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+                                               "coScreenshot - frame 170 written to",
+                                               "coGame::Run - stopped after 200 frame(s) by the frame limit",
+                                               "meNetworkFlowNode - network front end down"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+    // The login's first frame shows the signed-in name, the frame after the typing the typed one.
+    ExpectFrameWords(run.output, {{"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"}});
+    const twPicture typed = ReadPicture("shots/screenshot000.png");
+    ASSERT_TRUE(typed.IsRunSize()) << tail;
+    std::string error;
+    const std::string read = twReadScreenWords(typed.rgb.data(), typed.width, typed.height, {70, 100, 330, 140}, 3, "eng", error);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(twScreenWordsMatch(read, "User name: Ace")) << "read \"" << read << "\"";
+    EXPECT_FALSE(twScreenWordsMatch(read, "User name: Pilot")) << "read \"" << read << "\"";
+    // The traced values of the name field (1000), in turn.
+    std::vector<std::string> values;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find("\t1000 ");
+        if (at == std::string::npos || line.find(" IDS_username ") == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + 1));
+        std::string id, type, label, value;
+        fields >> id >> type >> label >> value;
+        values.push_back(value == "0" ? "" : value);  // a blank value leaves the status next
+    }
+    EXPECT_NE(std::find(values.begin(), values.end(), "Pilot"), values.end()) << tail;
+    EXPECT_EQ(values.empty() ? "" : values.back(), "Ace") << tail;
+}
+
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
 // keys a player presses (a player match, then the main menu's rows): "Create match" opens the
 // match options, where Up creates the match and waits in the lobby, whose movie lists the
@@ -2511,7 +2571,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
           {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"},
           {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
-          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Left Back"}},
+          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Escape Back"}},
          "lan_login.png"},
     };
     for (const auto& walk : walks)
