@@ -2448,12 +2448,14 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     }
 }
 
-// The login's user name takes the keys a player types (a replayed recording's typing): on the
-// LAN login, reached by Left on the ranked choice, the name the player signed in with ("Pilot")
-// loses its last letter to Left and Delete and the rest to backspaces (one more than it has
-// left); "Ace" typed with a backslash and a tab among it (never part of a name), then Right at the
-// end. The page's name field takes each change (the network UI's tables, traced, hold the name
-// blank, then "Ace"), and a frame drawn after the typing shows the typed name on the login page.
+// The login's user name and password take the keys a player types (a replayed recording's
+// typing): on the LAN login, reached by Left on the ranked choice, the name the player signed in
+// with ("Pilot") loses its last letter to Left and Delete and the rest to backspaces (one more than
+// it has left); "Ace" typed with a backslash and a tab among it (never part of a name), then Right
+// at the end; Down, and "s3cret" typed into the password. The page's fields take each change (the
+// network UI's tables, traced, hold the name blank, then "Ace", and the password only as stars),
+// and Enter logs in with them: the multiplayer menu follows, whose Left comes back to the login
+// showing the name logged in with; the password is in no log line.
 TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
 {
 #if defined(TW_SANITIZE)
@@ -2463,8 +2465,10 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
     const ProgramRun run = RunGreenScreenWalk("60 1 1\n62 1 0\n"
                                               "120 166 37\n121 166 46\n122 165 8\n122 165 8\n122 165 8\n"
                                               "123 165 8\n124 165 8\n126 165 65\n126 165 99\n126 165 92\n"
-                                              "127 165 9\n127 165 101\n128 166 39\n",
-                                              200, {"-screenshotframe", "170", "-nguitrace"});
+                                              "127 165 9\n127 165 101\n128 166 39\n130 3 1\n132 3 0\n"
+                                              "140 165 115\n140 165 51\n141 165 99\n141 165 114\n141 165 101\n"
+                                              "141 165 116\n160 68 1\n162 68 0\n220 1 1\n222 1 0\n",
+                                              300, {"-nguitrace"});
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2474,22 +2478,17 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
     }
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
-                                               "coScreenshot - frame 170 written to",
-                                               "coGame::Run - stopped after 200 frame(s) by the frame limit",
+                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [Login]",
+                                               "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+                                               "coGame::Run - stopped after 300 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
     EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
-    // The login's first frame shows the signed-in name, the frame after the typing the typed one.
-    ExpectFrameWords(run.output, {{"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"}});
-    const twPicture typed = ReadPicture("shots/screenshot000.png");
-    ASSERT_TRUE(typed.IsRunSize()) << tail;
-    std::string error;
-    const std::string read = twReadScreenWords(typed.rgb.data(), typed.width, typed.height, {70, 100, 330, 140}, 3, "eng", error);
-    EXPECT_EQ(error, "");
-    EXPECT_TRUE(twScreenWordsMatch(read, "User name: Ace")) << "read \"" << read << "\"";
-    EXPECT_FALSE(twScreenWordsMatch(read, "User name: Pilot")) << "read \"" << read << "\"";
+    // The login's first frame shows the signed-in name, its next entry the one logged in with.
+    ExpectFrameWords(run.output, {{"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot", "eng", 0},
+                                  {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Ace", "eng", 1}});
     // The traced values of the name field (1000), in turn.
     std::vector<std::string> values;
     std::istringstream lines(run.output);
@@ -2505,6 +2504,8 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
     }
     EXPECT_NE(std::find(values.begin(), values.end(), "Pilot"), values.end()) << tail;
     EXPECT_EQ(values.empty() ? "" : values.back(), "Ace") << tail;
+    EXPECT_NE(run.output.find(" IDS_password                     ****"), std::string::npos) << tail;
+    EXPECT_EQ(run.output.find("s3cret"), std::string::npos) << "a password never reaches the log";
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
@@ -2571,7 +2572,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
           {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"},
           {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
-          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Escape Back"}},
+          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Enter Escape Back"}},
          "lan_login.png"},
     };
     for (const auto& walk : walks)
