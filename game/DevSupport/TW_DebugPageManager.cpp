@@ -156,8 +156,26 @@ void twDebug_ReplayPointer(int32_t event, int32_t x, int32_t y, int32_t button)
     pmRenderControl_HandleMessage(nullptr, message, event == ctlReplayPointer_Move ? 0u : uint64_t(button), lParam);
 }
 
+void twDebug_ReplayTyping(int32_t code, int32_t value)
+{
+    pmRenderControl_HandleMessage(nullptr, code == ctlRecordingCode_Character ? pmWindowMessage_Char : pmWindowMessage_KeyDown,
+                                  uint64_t(uint32_t(value)), 0);
+}
+
 void twDebugInput::OnWindowMessage(int32_t message, uint64_t wParam, int64_t lParam)
 {
+    // A run being recorded keeps what was typed, so that its replay edits the text fields as it did.
+    if (message == pmWindowMessage_Char || message == pmWindowMessage_KeyDown)
+    {
+        if (ctlInputRecorder* recorder = ctl_GetRecorder(); recorder != nullptr && wParam <= 0x10FFFF)
+        {
+            if (message == pmWindowMessage_Char)
+                recorder->RecordCharacter(uint32_t(wParam));
+            else
+                recorder->RecordEditKey(int32_t(wParam));
+        }
+        return;
+    }
     if (message != pmWindowMessage_MouseMove && message != pmWindowMessage_MouseButtonDown &&
         message != pmWindowMessage_MouseButtonUp)
         return;

@@ -207,6 +207,8 @@ private:
 // A replay's pointer event (ctlReplayPointer_*) as the window's mouse message, which the debug
 // input and the UI cursor read; the game's main hands replays this receiver.
 void twDebug_ReplayPointer(int32_t event, int32_t x, int32_t y, int32_t button);
+// A replay's typing as the window's messages: a character (code 165) or a text-editing key (166).
+void twDebug_ReplayTyping(int32_t code, int32_t value);
 
 // Text drawing of the overlay in the manager's font: the pen at (x, y) in viewport pixels, y down.
 void twDebug_PrintText(const char* text, float x, float y, float scale, uint32_t colour);

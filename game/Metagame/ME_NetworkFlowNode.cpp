@@ -845,6 +845,8 @@ void meNetworkFlowNode::RemoveScreenFocusObject()
 {
     if (m_screenFocus == nullptr)
         return;
+    // The network UI's script functions go with the movie that called them.
+    ngUiManager::UnregisterScriptFunctions();
     mmFlowPage_WithdrawScriptFunctions();
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->Remove(m_screenFocus, true);
@@ -871,6 +873,7 @@ void meNetworkFlowNode::ReplaceScreenFocusObject(mmUiScreen* screen, int32_t ent
         profiles->SetDrawIndicator(false);
     if (fwFocusStack* stack = fwFocusStack::GetInstance())
         stack->PushBack(m_screenFocus, true);
+    ngUiManager::RegisterScriptFunctions();
     mmFlowPage_PublishScriptFunctions();
     screen->Activate(enteredFrom);
 }

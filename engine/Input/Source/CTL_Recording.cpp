@@ -54,7 +54,14 @@ bool ParseFloat(const char* text, size_t length, float* value)
     return result.ec == std::errc() && result.ptr == text + length && std::isfinite(*value);
 }
 
+bool IsEditKey(float value)
+{
+    return value == float(ctlRecordingEditKey_Left) || value == float(ctlRecordingEditKey_Right) ||
+           value == float(ctlRecordingEditKey_Delete);
+}
+
 ctlReplayPointerHook s_pointerHook = nullptr;
+ctlReplayTypingHook s_typingHook = nullptr;
 
 std::unique_ptr<ctlInputRecorder>& Recorder()
 {
@@ -136,14 +143,20 @@ bool ctlInputRecording::Parse(const char* text, size_t size, crString* error)
         if (value.step < lastStep)
             return fail(lineNumber, "the step goes back");
         if (!ParseInt(fields[1], lengths[1], &value.code) || value.code < 0 || value.code >= ctlRecordingCode_Count)
-            return fail(lineNumber, "the input code is not a number from 0 to 164");
+            return fail(lineNumber, "the input code is not a number from 0 to 166");
         if (!ParseFloat(fields[2], lengths[2], &value.value))
             return fail(lineNumber, "the value is not a finite number");
         if ((value.code == ctlRecordingCode_PointerX || value.code == ctlRecordingCode_PointerY) &&
             (value.value < -32768.0f || value.value > 32767.0f || value.value != std::floor(value.value)))
             return fail(lineNumber, "the pointer position is not a whole number from -32768 to 32767");
-        if (value.code >= ctlRecordingCode_PointerButton0 && value.value != 0.0f && value.value != 1.0f)
+        if (value.code >= ctlRecordingCode_PointerButton0 && value.code < ctlRecordingCode_Character &&
+            value.value != 0.0f && value.value != 1.0f)
             return fail(lineNumber, "a pointer button is 0 or 1");
+        if (value.code == ctlRecordingCode_Character &&
+            (value.value < 1.0f || value.value > float(0x10FFFF) || value.value != std::floor(value.value)))
+            return fail(lineNumber, "a typed character is a whole number from 1 to 1114111");
+        if (value.code == ctlRecordingCode_EditKey && !IsEditKey(value.value))
+            return fail(lineNumber, "a text-editing key is 37, 39 or 46");
         if (value.step == INT32_MAX)
             return fail(lineNumber, "the step is too large");
         lastStep = value.step;
@@ -215,6 +228,13 @@ ctlReplayPointerHook ctlReplay_SetPointerHook(ctlReplayPointerHook hook)
     return previous;
 }
 
+ctlReplayTypingHook ctlReplay_SetTypingHook(ctlReplayTypingHook hook)
+{
+    const ctlReplayTypingHook previous = s_typingHook;
+    s_typingHook = hook;
+    return previous;
+}
+
 void ctlControllerImplementor_Replay::StorePointer(int32_t code, float value)
 {
     if (code < ctlRecordingCode_PointerButton0)
@@ -247,7 +267,7 @@ void ctlControllerImplementor_Replay::SetSharedStep(int32_t* step)
 {
     m_sharedStep = step;
     if (step != nullptr)
-        m_step = *step;
+        m_step = m_resumeStep = *step;
 }
 
 bool ctlControllerImplementor_Replay::Poll(int32_t)
@@ -269,7 +289,12 @@ bool ctlControllerImplementor_Replay::Poll(int32_t)
         while (m_next < values.size() && values[m_next].step <= m_step)
         {
             const ctlRecordedValue& value = values[m_next];
-            if (value.code >= ctlInputCode_Count)
+            if (value.code >= ctlRecordingCode_Character)
+            {
+                if (s_typingHook != nullptr && value.step >= m_resumeStep)
+                    s_typingHook(value.code, int32_t(value.value));
+            }
+            else if (value.code >= ctlInputCode_Count)
                 StorePointer(value.code, value.value);
             else if (ctlSingleInput* input = GetInputOfCode(value.code))
                 input->StoreValue(value.value);
@@ -306,6 +331,7 @@ bool ctlInputRecorder::Open(const char* path)
     m_buttons[0] = m_buttons[1] = m_buttons[2] = false;
     m_pointerStep = 0;
     m_pendingPointer.clear();
+    m_typingEnd = 0;
     std::fprintf(m_file, "%s\n", k_header);
     return true;
 }
@@ -355,6 +381,22 @@ void ctlInputRecorder::RecordPointerButton(int32_t button, bool down, int32_t x,
     WritePointer(ctlRecordingCode_PointerButton0 + button, down ? 1 : 0);
 }
 
+void ctlInputRecorder::RecordCharacter(uint32_t character)
+{
+    if (m_file == nullptr || character < 1 || character > 0x10FFFF)
+        return;
+    std::fprintf(m_file, "%d %d %u\n", m_step, int32_t(ctlRecordingCode_Character), character);
+    m_typingEnd = m_step + 1;
+}
+
+void ctlInputRecorder::RecordEditKey(int32_t key)
+{
+    if (m_file == nullptr || !IsEditKey(float(key)))
+        return;
+    std::fprintf(m_file, "%d %d %d\n", m_step, int32_t(ctlRecordingCode_EditKey), key);
+    m_typingEnd = m_step + 1;
+}
+
 void ctlInputRecorder::Record(ctlController& controller)
 {
     if (m_file == nullptr)
@@ -381,7 +423,8 @@ void ctlInputRecorder::Close()
     if (m_file == nullptr)
         return;
     // Held pointer events keep their steps; the recording ends after the last of them.
-    const int32_t end = m_pendingPointer.empty() ? m_step : std::max(m_step, m_pendingPointer.back().step + 1);
+    const int32_t end = std::max(m_pendingPointer.empty() ? m_step : std::max(m_step, m_pendingPointer.back().step + 1),
+                                 m_typingEnd);
     FlushPointer(INT32_MAX);
     std::fprintf(m_file, "end %d\n", end);
     std::fclose(m_file);

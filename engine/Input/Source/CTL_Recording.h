@@ -7,9 +7,14 @@
 //     end <step>                        from this step every input is 0
 //
 // Steps are controller polls counted from 0 and never go back; codes are 0..159 (the
-// controller's inputs) and the pointer codes 160..164; values are finite. Blank lines and lines
-// starting with '#' are skipped. Without an "end" line the recording ends one step after its
-// last value. Recordings without pointer codes read as they always did.
+// controller's inputs), the pointer codes 160..164 and the typing codes 165 and 166; values are
+// finite. Blank lines and lines starting with '#' are skipped. Without an "end" line the
+// recording ends one step after its last value. Recordings without pointer or typing codes read
+// as they always did.
+//
+// A typing code is an event, not a held value: each line is one key typed at that step, in the
+// order of the lines (several at one step allowed): 165 a character (its code point, 1 to
+// 0x10FFFF; 8 is backspace), 166 a text-editing key (37 left, 39 right, 46 delete).
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +33,16 @@ enum : int32_t
     ctlRecordingCode_PointerX = 160,
     ctlRecordingCode_PointerY = 161,
     ctlRecordingCode_PointerButton0 = 162,  // left; 163 middle, 164 right
-    ctlRecordingCode_Count = 165,
+    ctlRecordingCode_Character = 165,
+    ctlRecordingCode_EditKey = 166,
+    ctlRecordingCode_Count = 167,
+};
+// The text-editing keys of code 166, as the window's virtual keys.
+enum : int32_t
+{
+    ctlRecordingEditKey_Left = 0x25,
+    ctlRecordingEditKey_Right = 0x27,
+    ctlRecordingEditKey_Delete = 0x2E,
 };
 // What a replay's pointer does, in step order: a move to (x, y), or a button (0..2) going down or
 // up at the pointer's place.
@@ -42,6 +56,12 @@ typedef void (*ctlReplayPointerHook)(int32_t event, int32_t x, int32_t y, int32_
 // The receiver of replayed pointer events (the game hands them to its window messages); without
 // one the pointer codes replay nothing. Returns the previous hook.
 ctlReplayPointerHook ctlReplay_SetPointerHook(ctlReplayPointerHook hook);
+
+// The receiver of replayed typing (the game hands it to its window messages): the code (165 or
+// 166) and the character or key. Without one the typing codes replay nothing. Returns the previous
+// hook.
+typedef void (*ctlReplayTypingHook)(int32_t code, int32_t value);
+ctlReplayTypingHook ctlReplay_SetTypingHook(ctlReplayTypingHook hook);
 
 struct ctlRecordedValue
 {
@@ -102,6 +122,8 @@ private:
     size_t m_next = 0;
     int32_t m_step = 0;
     int32_t* m_sharedStep = nullptr;
+    // Typing before this step went out through the replay the shared clock went on from.
+    int32_t m_resumeStep = 0;
     int32_t m_pointer[2] = {0, 0};
     int32_t m_sentPointer[2] = {0, 0};
     bool m_buttons[3] = {false, false, false};
@@ -125,6 +147,11 @@ public:
     // to the step after it: a click between two polls replays as a press and a release.
     void RecordPointerMove(int32_t x, int32_t y);
     void RecordPointerButton(int32_t button, bool down, int32_t x, int32_t y);
+    // A key typed between two steps (the window's character and key messages), written at the
+    // coming step; keys other than the text-editing ones and characters outside 1..0x10FFFF are
+    // not written.
+    void RecordCharacter(uint32_t character);
+    void RecordEditKey(int32_t key);
     // Writes the end line and closes the file.
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -146,6 +173,8 @@ private:
     bool m_buttons[3] = {false, false, false};
     int32_t m_pointerStep = 0;
     std::vector<ctlRecordedValue> m_pendingPointer;
+    // The step after the last typing written (the end line comes no earlier).
+    int32_t m_typingEnd = 0;
 };
 
 // The process's recorder: controllers of index 0 record every successful poll while it runs.

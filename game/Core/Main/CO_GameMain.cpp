@@ -174,6 +174,7 @@ int32_t coGameMain(int argc, char** argv)
             return enMain_UsageError;
         }
         ctlReplay_SetPointerHook(&twDebug_ReplayPointer);
+        ctlReplay_SetTypingHook(&twDebug_ReplayTyping);
     }
     if (const char* source = environment != nullptr ? environment->GetOptionValue("voicecapture") : nullptr)
     {

@@ -2268,7 +2268,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
 // A headless GL run of the green screen's network front end in the current folder, with data and
 // configuration folders of its own: "keys.txt" replays the way in to the multiplayer menu, then
 // the given key lines, for the given frames; each screen's first frames go to "shots".
-ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
+ProgramRun RunGreenScreenWalk(const std::string& keys, int frames, const std::vector<std::string>& more = {})
 {
     std::ofstream("keys.txt") << "TarnwingInputRecording 1\n5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n" << keys
                               << "end 100000\n";
@@ -2280,11 +2280,12 @@ ProgramRun RunGreenScreenWalk(const std::string& keys, int frames)
     setenv("XDG_DATA_HOME", (here + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (here + "/config").c_str(), 1);
     // Its own discovery ports: a game another test hosts meanwhile is neither browsed nor joined.
-    const ProgramRun run = RunTarnwing({"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
-                                        "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
-                                        "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3",
-                                        "-landiscovery", "127.0.0.1:" + std::to_string(twFreeDiscoveryPort())},
-                                       180);
+    std::vector<std::string> arguments = {"-trace", "-greenscreen", "-disablesound", "-renderAllFrames", "-inputReplay",
+                                          "keys.txt", "-frames", std::to_string(frames), "-width", "640", "-height", "360",
+                                          "-screenshotscreens", "-screenshotdir", "shots", "-screenshotsettle", "3",
+                                          "-landiscovery", "127.0.0.1:" + std::to_string(twFreeDiscoveryPort())};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const ProgramRun run = RunTarnwing(arguments, 180);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
     if (savedDevice != nullptr)
@@ -2367,14 +2368,15 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 // The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
 // a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
 // (once the preview plane, the Bf109 of the data, has flown in right of the panel) lists the three
-// colours and the first location's decal in words and matches its reference picture
+// colours and each of the four decal locations' decals in words and matches its reference picture
 // ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
-// on, Down three times and Right take the next decal; Left goes back to the game options (the
-// profile saved on leaving the customisation), Down and Enter come back to the customisation,
-// whose movie reads the profile's colours and decal back and whose preview plane wears them
-// ("reference/lan_plane_customised.png"); Left twice goes back to the main menu,
-// and the match created from there sends the plane out customised: colour 1 full orange (hue 30),
-// the decal chosen.
+// on; Down three times and Right take location 1's next decal, Down and Right twice location 2's
+// decal after that, Down twice and Right location 4's next; Left goes back to the game options
+// (the profile saved on leaving the customisation), Down and Enter come back to the
+// customisation, whose movie reads the profile's colours and decals back and whose preview plane
+// wears them ("reference/lan_plane_customised.png"); Left twice goes back to the main menu, and
+// the match created from there sends the plane out customised: colour 1 full orange (hue 30),
+// each location's decal as chosen.
 TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 {
 #if defined(TW_SANITIZE)
@@ -2384,10 +2386,11 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     const ProgramRun run = RunGreenScreenWalk(
         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
         "240 2 1\n242 2 0\n250 3 1\n252 3 0\n260 3 1\n262 3 0\n270 3 1\n272 3 0\n280 2 1\n282 2 0\n"
-        "290 1 1\n292 1 0\n300 3 1\n302 3 0\n310 68 1\n312 68 0\n"
-        "450 1 1\n452 1 0\n460 1 1\n462 1 0\n470 3 1\n472 3 0\n480 3 1\n482 3 0\n"
-        "490 68 1\n492 68 0\n510 0 1\n512 0 0\n",
-        560);
+        "290 3 1\n292 3 0\n300 2 1\n302 2 0\n310 2 1\n312 2 0\n320 3 1\n322 3 0\n330 3 1\n332 3 0\n"
+        "340 2 1\n342 2 0\n350 1 1\n352 1 0\n360 3 1\n362 3 0\n370 68 1\n372 68 0\n"
+        "510 1 1\n512 1 0\n520 1 1\n522 1 0\n530 3 1\n532 3 0\n540 3 1\n542 3 0\n"
+        "550 68 1\n552 68 0\n570 0 1\n572 0 0\n",
+        620);
     const std::string tail = Tail(run.output);
     if (twHeadlessRunHadNoGL(run.output))
     {
@@ -2403,9 +2406,9 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
                                                "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
-                                               "000000ff 000000ff, decals 1 0 0 0)",
+                                               "000000ff 000000ff, decals 1 2 0 1)",
                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
-                                               "coGame::Run - stopped after 560 frame(s) by the frame limit",
+                                               "coGame::Run - stopped after 620 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
@@ -2414,15 +2417,18 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
     const char* movie = "frontend/mp_mainmenu.qla";
-    // The rows on the narrower panel at the left (the preview plane to its right).
+    // The rows on the narrower panel at the left (the preview plane to its right), row i's box
+    // 31 pixels below row i - 1's.
+    const auto row = [&](int i, const char* words, int entry) {
+        return FrameWords{movie, {21, 93 + 31 * i, 289, 119 + 31 * i}, words, "eng", entry};
+    };
     ExpectFrameWords(run.output, {{movie, {130, 56, 310, 94}, "Customise plane", "eng", 1},
-                                  {movie, {20, 100, 290, 134}, "Colour 1: 0", "eng", 1},
-                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 1},
-                                  {movie, {20, 214, 290, 248}, "Decal: Roundel", "eng", 1},
+                                  row(0, "Colour 1: 0", 1), row(1, "Colour 2: 0", 1), row(3, "Decal 1: Roundel", 1),
+                                  row(4, "Decal 2: Roundel", 1), row(6, "Decal 4: Roundel", 1),
                                   {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1},
-                                  {movie, {20, 100, 290, 134}, "Colour 1: 30", "eng", 2},
-                                  {movie, {20, 138, 290, 172}, "Colour 2: 0", "eng", 2},
-                                  {movie, {20, 214, 290, 248}, "Decal: Stripes", "eng", 2}});
+                                  row(0, "Colour 1: 30", 2), row(1, "Colour 2: 0", 2), row(3, "Decal 1: Stripes", 2),
+                                  row(4, "Decal 2: Checks", 2), row(5, "Decal 3: Roundel", 2),
+                                  row(6, "Decal 4: Stripes", 2)});
     // Both customisation frames with the preview plane right of the panel: its own colours first,
     // then colour 1's orange and its decals.
     const char* source = std::getenv("TW_SOURCE_DIR");
@@ -2440,6 +2446,66 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
         ASSERT_FALSE(png.empty()) << tail;
         twExpectScreenMatchesReference(png, references + frame.reference);
     }
+}
+
+// The login's user name and password take the keys a player types (a replayed recording's
+// typing): on the LAN login, reached by Left on the ranked choice, the name the player signed in
+// with ("Pilot") loses its last letter to Left and Delete and the rest to backspaces (one more than
+// it has left); "Ace" typed with a backslash and a tab among it (never part of a name), then Right
+// at the end; Down, and "s3cret" typed into the password. The page's fields take each change (the
+// network UI's tables, traced, hold the name blank, then "Ace", and the password only as stars),
+// and Enter logs in with them: the multiplayer menu follows, whose Left comes back to the login
+// showing the name logged in with; the password is in no log line.
+TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    const ProgramRun run = RunGreenScreenWalk("60 1 1\n62 1 0\n"
+                                              "120 166 37\n121 166 46\n122 165 8\n122 165 8\n122 165 8\n"
+                                              "123 165 8\n124 165 8\n126 165 65\n126 165 99\n126 165 92\n"
+                                              "127 165 9\n127 165 101\n128 166 39\n130 3 1\n132 3 0\n"
+                                              "140 165 115\n140 165 51\n141 165 99\n141 165 114\n141 165 101\n"
+                                              "141 165 116\n160 68 1\n162 68 0\n220 1 1\n222 1 0\n",
+                                              300, {"-nguitrace"});
+    const std::string tail = Tail(run.output);
+    if (twHeadlessRunHadNoGL(run.output))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
+        GTEST_SKIP() << "no headless GL device here";
+    }
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+                                               "mmUiScreen - frontend/mp_mainmenu.qla entered from [Login]",
+                                               "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+                                               "coGame::Run - stopped after 300 frame(s) by the frame limit",
+                                               "meNetworkFlowNode - network front end down"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
+    // The login's first frame shows the signed-in name, its next entry the one logged in with.
+    ExpectFrameWords(run.output, {{"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot", "eng", 0},
+                                  {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Ace", "eng", 1}});
+    // The traced values of the name field (1000), in turn.
+    std::vector<std::string> values;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find("\t1000 ");
+        if (at == std::string::npos || line.find(" IDS_username ") == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + 1));
+        std::string id, type, label, value;
+        fields >> id >> type >> label >> value;
+        values.push_back(value == "0" ? "" : value);  // a blank value leaves the status next
+    }
+    EXPECT_NE(std::find(values.begin(), values.end(), "Pilot"), values.end()) << tail;
+    EXPECT_EQ(values.empty() ? "" : values.back(), "Ace") << tail;
+    EXPECT_NE(run.output.find(" IDS_password                     ****"), std::string::npos) << tail;
+    EXPECT_EQ(run.output.find("s3cret"), std::string::npos) << "a password never reaches the log";
 }
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
@@ -2506,7 +2572,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          {{"frontend/mp_login.qla", {70, 60, 330, 100}, "Log in"},
           {"frontend/mp_login.qla", {70, 100, 330, 140}, "User name: Pilot"},
           {"frontend/mp_login.qla", {70, 136, 330, 170}, "Password:"},
-          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Left Back"}},
+          {"frontend/mp_login.qla", {10, 320, 330, 352}, "Enter Escape Back"}},
          "lan_login.png"},
     };
     for (const auto& walk : walks)

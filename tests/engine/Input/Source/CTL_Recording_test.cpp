@@ -40,7 +40,13 @@ TEST(ctlInputRecording, MalformedTextIsRejectedWithTheLine)
         {"TarnwingInputRecording 1\n99999999999 1 1\n", "line 2: the step is not"},
         {"TarnwingInputRecording 1\n2147483647 1 1\n", "line 2: the step is too large"},
         {"TarnwingInputRecording 1\n5 1 1\n4 1 0\n", "line 3: the step goes back"},
-        {"TarnwingInputRecording 1\n0 165 1\n", "line 2: the input code is not a number from 0 to 164"},
+        {"TarnwingInputRecording 1\n0 167 1\n", "line 2: the input code is not a number from 0 to 166"},
+        {"TarnwingInputRecording 1\n0 165 0\n", "line 2: a typed character is a whole number from 1 to 1114111"},
+        {"TarnwingInputRecording 1\n0 165 65.5\n", "line 2: a typed character"},
+        {"TarnwingInputRecording 1\n0 165 1114112\n", "line 2: a typed character"},
+        {"TarnwingInputRecording 1\n0 165 -65\n", "line 2: a typed character"},
+        {"TarnwingInputRecording 1\n0 166 38\n", "line 2: a text-editing key is 37, 39 or 46"},
+        {"TarnwingInputRecording 1\n0 166 37.5\n", "line 2: a text-editing key"},
         {"TarnwingInputRecording 1\n0 160 1.5\n", "line 2: the pointer position is not a whole number"},
         {"TarnwingInputRecording 1\n0 161 32768\n", "line 2: the pointer position"},
         {"TarnwingInputRecording 1\n0 160 -32769\n", "line 2: the pointer position"},
@@ -177,6 +183,64 @@ TEST(ctlReplayDevice, PointerCodesReplayAsMovesAndButtonsInStepOrder)
     ctlReplay_SetPointerHook(previous);
 }
 
+// The typing a replay sends, one text per key.
+std::vector<std::string>& TypedKeys()
+{
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+void RecordTyping(int32_t code, int32_t value)
+{
+    TypedKeys().push_back((code == ctlRecordingCode_Character ? "char " : "key ") + std::to_string(value));
+}
+
+// Typing codes are events: each line goes out once, in line order, at its step; none sets an
+// input, and a replay going on from a shared clock sends none of the typing before it.
+TEST(ctlReplayDevice, TypingCodesReplayOnceEachInLineOrder)
+{
+    const ctlInputRecording recording = Parse("TarnwingInputRecording 1\n"
+                                              "1 165 65\n1 165 233\n1 166 37\n"  // A, e acute, left
+                                              "3 165 8\n3 166 46\n3 165 1114111\n"
+                                              "4 166 39\n"
+                                              "end 6\n");
+    TypedKeys().clear();
+    const ctlReplayTypingHook previous = ctlReplay_SetTypingHook(&RecordTyping);
+    {
+        ctlController controller(new ctlControllerImplementor_Replay(recording));
+        for (int32_t poll = 1; poll < 3; ++poll)
+            controller.Update();
+        EXPECT_EQ((std::vector<std::string>{"char 65", "char 233", "key 37"}), TypedKeys());
+        for (int32_t poll = 3; poll < 9; ++poll)
+            controller.Update();
+        for (const ctlSingleInput* input : controller.GetInputs())
+            EXPECT_FLOAT_EQ(0.0f, input->GetValue());
+    }
+    const std::vector<std::string> expected = {"char 65", "char 233", "key 37", "char 8",
+                                               "key 46",  "char 1114111", "key 39"};
+    EXPECT_EQ(expected, TypedKeys());
+
+    TypedKeys().clear();
+    int32_t shared = 3;
+    auto* device = new ctlControllerImplementor_Replay(recording);
+    device->SetSharedStep(&shared);
+    {
+        ctlController controller(device);
+        controller.Update();
+    }
+    EXPECT_EQ((std::vector<std::string>{"char 8", "key 46", "char 1114111", "key 39"}), TypedKeys());
+
+    ctlReplay_SetTypingHook(nullptr);
+    TypedKeys().clear();
+    {
+        ctlController controller(new ctlControllerImplementor_Replay(recording));
+        for (int32_t poll = 0; poll < 5; ++poll)
+            controller.Update();
+    }
+    EXPECT_TRUE(TypedKeys().empty());
+    ctlReplay_SetTypingHook(previous);
+}
+
 TEST(ctlReplayDevice, AnUnreadableFileReplaysNothing)
 {
     twLogCapture log;
@@ -252,6 +316,41 @@ TEST(ctlInputRecorder, PointerEventsAreRecordedSoThatTheyReplayInOrder)
                                                "down 30 40 2",  "up 30 40 2",   "down 30 40 2",        "move 32767 -32768",
                                                "up 32767 -32768 2"};  // the end lets the right go
     EXPECT_EQ(expected, PointerEvents());
+}
+
+// Keys typed between polls are written at the coming step in the order typed, keys that edit no
+// text and characters outside the code points left out; the end comes after the last of them,
+// and the recording replays the same typing.
+TEST(ctlInputRecorder, TypingIsRecordedSoThatItReplaysInOrder)
+{
+    twScopedTempDir directory;
+    ASSERT_TRUE(ctl_StartRecording("recorded.txt"));
+    ctlInputRecorder* recorder = ctl_GetRecorder();
+    {
+        ctlController controller(new ctlControllerImplementor_Replay(Parse("TarnwingInputRecording 1\nend 20\n")));
+        recorder->RecordCharacter('a');
+        recorder->RecordCharacter(0);
+        recorder->RecordCharacter(0x110000);
+        recorder->RecordEditKey(ctlRecordingEditKey_Left);
+        recorder->RecordEditKey(0x2C);  // print screen
+        controller.Update();
+        recorder->RecordCharacter(8);
+        recorder->RecordEditKey(ctlRecordingEditKey_Delete);
+    }
+    ctl_StopRecording();
+    EXPECT_EQ("TarnwingInputRecording 1\n1 165 97\n1 166 37\n2 165 8\n2 166 46\nend 3\n", twReadFile("recorded.txt"));
+
+    ctlInputRecording loaded;
+    ASSERT_TRUE(loaded.Load("recorded.txt"));
+    TypedKeys().clear();
+    const ctlReplayTypingHook previous = ctlReplay_SetTypingHook(&RecordTyping);
+    {
+        ctlController replay(new ctlControllerImplementor_Replay(loaded));
+        for (int32_t poll = 0; poll < 4; ++poll)
+            replay.Update();
+    }
+    ctlReplay_SetTypingHook(previous);
+    EXPECT_EQ((std::vector<std::string>{"char 97", "key 37", "char 8", "key 46"}), TypedKeys());
 }
 
 TEST(ctlInputRecorder, OnlyControllerIndexZeroIsRecorded)
