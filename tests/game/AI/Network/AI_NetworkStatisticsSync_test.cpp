@@ -11,8 +11,11 @@
 
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI_NetworkFixture.h"
+#include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/Peers/NG_PeerList.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -51,7 +54,7 @@ protected:
     {
         aiNetworkFixture::SetUp();
         for (int32_t i = 0; i < 4; ++i)
-            Add({aiEntityType_PlayerAircraft, 100.0f});
+            Add({i == 3 ? LastEntityType() : aiEntityType_PlayerAircraft, 100.0f});
         Build();
         Statistics().ResetAll();
         Statistics().BeginMissionRecords(nullptr);
@@ -92,6 +95,7 @@ protected:
         Controller().CompleteInitialSetup();
         m_sink.sent.clear();
     }
+    virtual aiEntityType LastEntityType() const { return aiEntityType_PlayerAircraft; }
     static meStatisticsCollector& Statistics() { return *meGameState::GetStatistics(); }
     static evEvent_StatisticChange Change(int32_t owner, int32_t id, float value, int32_t kind)
     {
@@ -428,5 +432,72 @@ TEST_F(aiNetworkStatisticsSyncTest, PeerValuesAreMeasuredOnlyByTheAircraftsMachi
                     expectedSent.push_back("C " + std::to_string(entity) + " 25 2 5");
             EXPECT_EQ(m_sink.sent, expectedSent);
         }
+}
+
+// Entity 3 a computer fighter, which the host flies.
+class aiNetworkRoundsByWeaponTest : public aiNetworkStatisticsSyncTest
+{
+protected:
+    aiEntityType LastEntityType() const override { return aiEntityType_ComplexAIAircraft; }
+};
+
+// Every machine runs each computer aircraft's AI, and a copy flown elsewhere fires by its own
+// choice: its machine-gun rounds count only where the aircraft is flown. A player aircraft's copy
+// fires its owner's requests and counts on every machine.
+TEST_F(aiNetworkRoundsByWeaponTest, AComputerAircraftsRoundsCountOnlyWhereItIsFlown)
+{
+    enum Machine
+    {
+        Host,
+        Joiner,
+        LateJoinerWaitingForControlData,
+        NoTransport,
+    };
+    const struct
+    {
+        const char* label;
+        Machine machine;
+        bool computerCounts;
+    } cases[] = {
+        {"the host", Host, true},
+        {"a joiner", Joiner, false},
+        {"a late joiner before its control data", LateJoinerWaitingForControlData, false},
+        {"a game without a transport", NoTransport, true},
+    };
+    wsWeaponSystem::CreateInstance();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    ASSERT_NE(pool, nullptr);
+    wsProjectile* projectile = pool->Allocate(0);
+    ASSERT_NE(projectile, nullptr);
+    for (const auto& c : cases)
+        for (const bool hostSlotOwnsComputer : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.label) + (hostSlotOwnsComputer ? ", computer in the host slot" : ""));
+            Match(c.machine == Host);
+            if (hostSlotOwnsComputer)
+                Slot(0, 0, {3});
+            if (c.machine == LateJoinerWaitingForControlData)
+                for (uint32_t slot = 0; slot < 3; ++slot)
+                    *Controller().GetSlot(slot) = aiNetworkPlayerSlot();
+            if (c.machine == NoTransport)
+            {
+                aiNetworkController::DestroyInstance();
+                m_mesh.reset();
+                aiNetworkController::CreateInstance();
+            }
+            for (const auto& [entity, counts] : {std::pair{0, true}, std::pair{1, true}, std::pair{3, c.computerCounts}})
+            {
+                SCOPED_TRACE("entity " + std::to_string(entity));
+                Statistics().SetStatistic(entity, meStatistic_RoundsFiredMachineGun, 0.0f);
+                projectile->sourceEntity = uint16_t(entity);
+                evEvent_ProjectileFired launch;
+                launch.projectileIndex = projectile->slotIndex;
+                launch.weaponKind = 1;
+                launch.weaponSet = 2;
+                meStatistics_OnProjectileLaunched(Statistics(), launch);
+                EXPECT_EQ(Statistics().GetStatistic(entity, meStatistic_RoundsFiredMachineGun), counts ? 1.0f : 0.0f);
+            }
+        }
+    wsWeaponSystem::DestroyInstance();
 }
 } // namespace
