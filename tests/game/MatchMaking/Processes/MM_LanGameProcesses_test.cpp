@@ -73,7 +73,8 @@ std::string StatisticsTable(const std::string& output)
 }
 
 // A table without the values a machine measures for its own aircraft until the game's end
-// (statistics 25 to 30 and 52).
+// (statistics 25 to 30 and 52), nor a computer aircraft's rounds by weapon type (31 to 38: counted
+// only where it is flown, and sent nowhere).
 std::string SharedStatistics(const std::string& table)
 {
     std::string shared;
@@ -84,7 +85,8 @@ std::string SharedStatistics(const std::string& table)
         const std::string entry = table.substr(at, next - at);
         const size_t dot = entry.find('.');
         const int id = dot == std::string::npos ? -1 : std::atoi(entry.c_str() + dot + 1);
-        if (!((id >= 25 && id <= 30) || id == 52))
+        const bool computer = entry.size() > 1 && entry[1] == 'e';
+        if (!((id >= 25 && id <= 30) || id == 52 || (computer && id >= 31 && id <= 38)))
             shared += entry;
         at = next;
     }
