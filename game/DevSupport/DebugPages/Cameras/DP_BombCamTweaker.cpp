@@ -95,13 +95,16 @@ dpBombCamTweaker::dpBombCamTweaker(gfxBombingCameraAttributes* attributes)
         m_sliders.push_back(slider);
         AddControl(slider);
     }
-    twDebugControlColor* colour = new twDebugControlColor("");
+    twDebugControlColor* colour = m_colour = new twDebugControlColor("");
     colour->SetColor(m_element != nullptr ? m_element->GetColor(0) : 0xFFFFFFFFu);
     colour->SetPosition({100.0f, 555.0f});
     colour->SetCallback(
         [](twDebugControlColor* control, void* page) {
             if (gfxHUDElement* element = static_cast<dpBombCamTweaker*>(page)->m_element)
+            {
                 element->SetColor(0, control->GetColor());
+                crLog_Info("dpBombCamTweaker - \"BombIndicator\" colour 0 = 0x%08X\n", unsigned(element->GetColor(0)));
+            }
         },
         this);
     AddControl(colour);
@@ -131,8 +134,11 @@ void dpBombCamTweaker::OnActivate()
     if (m_element == nullptr)
         if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
             if ((m_element = hud->FindElement("BombIndicator")) != nullptr)
+            {
                 for (size_t i = 0; i < m_bindings.size(); ++i)
                     m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
+                m_colour->SetColor(m_element->GetColor(0));
+            }
     // The bombing camera is made after the pages too: its live attributes are bound on each
     // opening (a page made without one kept sliders that edited nothing).
     if (gfxBombingCameraAttributes* attributes = dpBomb_CameraAttributes())

@@ -12,6 +12,7 @@
 
 struct gfxBombingCameraAttributes;
 class gfxHUDElement;
+class twDebugControlColor;
 class twDebugControlFloat;
 
 class dpBombCamTweaker : public twDebugPage
@@ -46,4 +47,5 @@ private:
     gfxHUDElement* m_element = nullptr;
     std::vector<twDebugControlFloat*> m_sliders;
     std::vector<Binding> m_bindings;
+    twDebugControlColor* m_colour = nullptr;
 };
