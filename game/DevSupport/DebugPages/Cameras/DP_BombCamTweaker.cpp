@@ -95,7 +95,7 @@ dpBombCamTweaker::dpBombCamTweaker(gfxBombingCameraAttributes* attributes)
         m_sliders.push_back(slider);
         AddControl(slider);
     }
-    twDebugControlColor* colour = m_colour = new twDebugControlColor("");
+    twDebugControlColor* colour = new twDebugControlColor("");
     colour->SetColor(m_element != nullptr ? m_element->GetColor(0) : 0xFFFFFFFFu);
     colour->SetPosition({100.0f, 555.0f});
     colour->SetCallback(
@@ -137,7 +137,9 @@ void dpBombCamTweaker::OnActivate()
             {
                 for (size_t i = 0; i < m_bindings.size(); ++i)
                     m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
-                m_colour->SetColor(m_element->GetColor(0));
+                for (twDebugControl* control : GetControls())
+                    if (auto* colour = dynamic_cast<twDebugControlColor*>(control))
+                        colour->SetColor(m_element->GetColor(0));
             }
     // The bombing camera is made after the pages too: its live attributes are bound on each
     // opening (a page made without one kept sliders that edited nothing).

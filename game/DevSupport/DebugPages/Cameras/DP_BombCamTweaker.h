@@ -12,7 +12,6 @@
 
 struct gfxBombingCameraAttributes;
 class gfxHUDElement;
-class twDebugControlColor;
 class twDebugControlFloat;
 
 class dpBombCamTweaker : public twDebugPage
@@ -47,5 +46,4 @@ private:
     gfxHUDElement* m_element = nullptr;
     std::vector<twDebugControlFloat*> m_sliders;
     std::vector<Binding> m_bindings;
-    twDebugControlColor* m_colour = nullptr;
 };
