@@ -231,6 +231,9 @@ public:
         m_userData = userData;
     }
     float GetValue() const { return m_value; }
+    float GetMinimum() const { return m_minimum; }
+    float GetMaximum() const { return m_maximum; }
+    float GetStep() const { return m_step; }
     void SetName(const char* name) { m_name = name; }
     bool IsEditing() const { return m_editing != 0; }
     bool IsDragging() const { return m_dragging != 0; }

@@ -4,7 +4,8 @@
 // cityscape page's menu and forces every placement round the damage states,
 // picks each difficulty on the difficulty page, turns
 // speed matching off and on again on its page, plays the mission's two sequences from the sequence
-// trigger page, moves the bomb camera tweaker's sliders on the bombing camera and kills the
+// trigger page, moves the bomb camera tweaker's sliders on the bombing camera and the sight, edits
+// the sight's colour, saves the camera folder and kills the
 // player's aircraft from the AI entity page's menu, which fails the mission. These presses part
 // the run from a retail run of the same keys, so they have a recording of their own: the other
 // walks keep their state hashes. The null device's run checks what each press left (as the
@@ -31,10 +32,10 @@ const twPagesShot kShots[] = {
     {616, "speed_matching_off"},
     {872, "sequence_playing"},
     {1936, "bomb_camera_hud_sliders"},
-    {2064, "ai_entity_menu"},
-    {2410, "failure_pause"},
+    {2294, "ai_entity_menu"},
+    {2640, "failure_pause"},
 };
-constexpr int kLastFrame = 2440;
+constexpr int kLastFrame = 2670;
 
 twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
                       const std::string& logName, int seconds)
@@ -43,7 +44,7 @@ twGameRun ControlsRun(const std::string& device, const std::string& mode, const 
     return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " + mode +
                             " -bootlevel test_mission_pages -disablesound -renderAllFrames -dataroot " + build +
                             "/data -width 640 -height 360 -inputReplay " + twPagesSourceDir() +
-                            "/data/recordings/debug_pages_controls.txt " + extra,
+                            "/data/recordings/debug_pages_controls.txt -designsource design " + extra,
                         logName);
 }
 
@@ -89,14 +90,27 @@ const Press kPresses[] = {
       "test_outro"}},
     // The sliders edit the bombing camera's live attributes (made after the page): its field of
     // view, pivot and offset, a step up each; the HUD sliders the "BombIndicator" element's floats,
-    // read back from it: its float 0 (0, under the slider's range) comes up to 1; its float 2
-    // (1500, on the 0.1 grid: shown as it is) is over the slider's 200, where the step leaves it.
+    // each a step up from the record's value (which the slider shows as it is) and read back from
+    // the element; its colour's red a step down, committed; "Save" writes the camera folder under
+    // the run's design-source root.
     {"Bomb Camera Tweaker",
      {"Field of View = 38.000", "Field of View = 38.100", "Pivot Offset = 9.600", "Pivot Offset = 9.700",
-      "Camera Offset = 19.600", "Camera Offset = 19.700", "Darkened Radius = 0.000",
-      "=dpBombCamTweaker - \"BombIndicator\" value 0 = 1.000", "Darkened Radius = 1.000",
-      "Darkness Height = 1500.000", "=dpBombCamTweaker - \"BombIndicator\" value 2 = 200.000",
-      "Darkness Height = 200.000"}},
+      "Camera Offset = 19.600", "Camera Offset = 19.700", "Darkened Radius = 40.000",
+      "=dpBombCamTweaker - \"BombIndicator\" value 0 = 41.000", "Darkened Radius = 41.000",
+      "Darkness Height = -1.000", "=dpBombCamTweaker - \"BombIndicator\" value 2 = -0.900",
+      "Darkness Height = -0.900", "Max Sight Radius Alt = 1500.000",
+      "=dpBombCamTweaker - \"BombIndicator\" value 3 = 1501.000", "Max Sight Radius Alt = 1501.000",
+      "Min Sight Radius Alt = 100.000", "=dpBombCamTweaker - \"BombIndicator\" value 4 = 101.000",
+      "Min Sight Radius Alt = 101.000", "Max Sight Radius = 60.000",
+      "=dpBombCamTweaker - \"BombIndicator\" value 5 = 61.000", "Max Sight Radius = 61.000",
+      "Min Sight Radius = 8.000", "=dpBombCamTweaker - \"BombIndicator\" value 6 = 9.000", "Min Sight Radius = 9.000",
+      "Minimum bombing height = 10.000", "=dpBombCamTweaker - \"BombIndicator\" value 8 = 11.000",
+      "Minimum bombing height = 11.000", "Interpolate Speed = 2.000",
+      "=dpBombCamTweaker - \"BombIndicator\" value 7 = 2.500", "Interpolate Speed = 2.500",
+      "Transition Time = 0.000", "=dpBombCamTweaker - \"BombIndicator\" value 9 = 0.050", "Transition Time = 0.050",
+      "=dpBombCamTweaker - \"BombIndicator\" colour 0 = 0xFEFFFFC0",
+      "=Wrote database source file: design/database/global/camera/bombingcamera.db.xml",
+      "Save bombingOffsets.xml"}},
     // The menu's "Kill" on the player's aircraft: it goes dying, the statistics count its death,
     // its death sequence starts the fall that ends on the ground: dead, the page's selection
     // dropped.
@@ -134,6 +148,11 @@ TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     EXPECT_NE(development.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
     EXPECT_EQ(development.log.find("Couldn't resolve death behaviour name"), std::string::npos);
+    // The bomb camera's Save wrote the live attributes the sliders stepped.
+    const std::string saved = twReadFile("design/database/global/camera/bombingcamera.db.xml");
+    EXPECT_NE(saved.find("\"Fov\" value=\"38.1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Pivot\" value=\"9.7"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Offset\" value=\"19.7"), std::string::npos) << saved;
     const twGameRun retail = ControlsRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);

@@ -68,8 +68,8 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(after[i], expected[i]) << "the runs part at the " << i + 1 << "th frame after the restart";
     EXPECT_NE(restarted.log.find("Mission Status - Mission Complete!", complete), std::string::npos);
-    EXPECT_EQ(twStateHash(fresh.log), "c538f4fe75f1e416");
-    EXPECT_EQ(twStateHash(restarted.log), "c538f4fe75f1e416");
+    EXPECT_EQ(twStateHash(fresh.log), "845558ee1035dd26");
+    EXPECT_EQ(twStateHash(restarted.log), "845558ee1035dd26");
 }
 
 // The demo on the headless GL device, writing the presented frames named into the folder.

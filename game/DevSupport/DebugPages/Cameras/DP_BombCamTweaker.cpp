@@ -101,7 +101,10 @@ dpBombCamTweaker::dpBombCamTweaker(gfxBombingCameraAttributes* attributes)
     colour->SetCallback(
         [](twDebugControlColor* control, void* page) {
             if (gfxHUDElement* element = static_cast<dpBombCamTweaker*>(page)->m_element)
+            {
                 element->SetColor(0, control->GetColor());
+                crLog_Info("dpBombCamTweaker - \"BombIndicator\" colour 0 = 0x%08X\n", unsigned(element->GetColor(0)));
+            }
         },
         this);
     AddControl(colour);
@@ -131,8 +134,13 @@ void dpBombCamTweaker::OnActivate()
     if (m_element == nullptr)
         if (const gfxHUDManager* hud = gfxHUDManager::GetInstance())
             if ((m_element = hud->FindElement("BombIndicator")) != nullptr)
+            {
                 for (size_t i = 0; i < m_bindings.size(); ++i)
                     m_sliders[3 + i]->SetValue(m_element->GetFloat(m_bindings[i].index));
+                for (twDebugControl* control : GetControls())
+                    if (auto* colour = dynamic_cast<twDebugControlColor*>(control))
+                        colour->SetColor(m_element->GetColor(0));
+            }
     // The bombing camera is made after the pages too: its live attributes are bound on each
     // opening (a page made without one kept sliders that edited nothing).
     if (gfxBombingCameraAttributes* attributes = dpBomb_CameraAttributes())

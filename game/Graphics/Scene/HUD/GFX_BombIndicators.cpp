@@ -52,6 +52,24 @@ void BombAidsDrawProjected(const maVector3D& point, float size, const gfxHUDImag
     const float aspect = pixels.x > 0.0f ? pixels.y / pixels.x : 1.0f;
     gfxHUD_DrawImageCentred(screen.x, screen.y, size * aspect, size, image, colour);
 }
+
+// The screen-height fraction that a ground square of the given world side covers at a point: its
+// half side along the ground right axis, projected (0 when the point is off screen).
+float BombAidsScreenSize(const maVector3D& point, const maVector3D& forward, float worldSide)
+{
+    maVector3D right(forward.z, 0.0f, -forward.x);
+    const float length = std::sqrt(right.x * right.x + right.z * right.z);
+    maVector2D centre, edge;
+    if (!(length > 0.0f) || !utlScreenSpace_WorldToScreen(point, &centre))
+        return 0.0f;
+    const float half = worldSide * 0.5f / length;
+    utlScreenSpace_WorldToScreen(maVector3D(point.x + right.x * half, point.y, point.z + right.z * half), &edge);
+    const maVector2D pixels = gfxHUD_GetScreenSize();
+    const float wide = pixels.y > 0.0f ? pixels.x / pixels.y : 1.0f;
+    const float dx = (edge.x - centre.x) * wide;
+    const float dy = edge.y - centre.y;
+    return 2.0f * std::sqrt(dx * dx + dy * dy);
+}
 } // namespace
 
 float gfxBombHUD_FallTime(float vy, float gravity, float height)
@@ -243,8 +261,9 @@ void gfxLevelBombingIndicator::Update(float frameTime)
     if (!BombAidsActive(view))
         return;
     m_impact = BombAidsLerp(m_impact, BombAidsImpact(view), GetFloat(7) * frameTime);
-    // Float 1 is also the altitude range's start: the size goes into a field of its own.
-    m_impactSize = gfxBombHUD_SizeByAltitude(view.heightAboveGround, GetFloat(1), GetFloat(2), GetFloat(3), GetFloat(4));
+    m_impactSize = ImpactSizeAt(view.heightAboveGround);
+    if (GetFloatCount() > gfxLevelBombing_ImpactSize)
+        SetFloat(gfxLevelBombing_ImpactSize, m_impactSize);
     m_markers = view.markerCount;
     m_loaded = view.secondaryAmmo;
     StepFade(frameTime);
@@ -259,8 +278,18 @@ void gfxLevelBombingIndicator::Render()
     const float f = duration > 0.0f ? std::clamp(m_fadeTime / duration, 0.0f, 1.0f) : 1.0f;
     const uint32_t colour = gfxHUD_WithAlpha(GetColor(0), uint32_t(float(GetColor(0) & 0xFFu) * f));
     const uint32_t mask = gfxHUD_WithAlpha(0xFFFFFFFFu, uint32_t(255.0f * f));
-    BombAidsDrawProjected(m_impact, m_impactSize, GetImage(1), mask);
-    BombAidsDrawProjected(m_impact, GetFloat(0), GetImage(0), colour);
+    // Both markers are squares on the ground, sized in world units.
+    BombAidsDrawProjected(m_impact, BombAidsScreenSize(m_impact, view.forward, m_impactSize), GetImage(1), mask);
+    BombAidsDrawProjected(m_impact, BombAidsScreenSize(m_impact, view.forward, GetFloat(gfxLevelBombing_MarkerSize)),
+                          GetImage(0), colour);
+}
+
+float gfxLevelBombingIndicator::ImpactSizeAt(float altitude) const
+{
+    // The sight's radius runs from its size at the low altitude to its size at the high one.
+    return gfxBombHUD_SizeByAltitude(altitude, GetFloat(gfxLevelBombing_MinRadiusAltitude),
+                                     GetFloat(gfxLevelBombing_MaxRadiusAltitude), GetFloat(gfxLevelBombing_MinRadius),
+                                     GetFloat(gfxLevelBombing_MaxRadius));
 }
 
 // ---------------------------------------------------------------------------

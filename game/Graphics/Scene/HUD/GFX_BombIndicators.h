@@ -61,6 +61,26 @@ private:
     int32_t m_kind = 0;
 };
 
+// The level-bombing indicator's floats, in world units and seconds: the pulled marker's size (the
+// darkened mask's radius), the impact marker's size (written each update from the sight radius
+// rule), the pull distance (negative: no pull), the altitudes of the largest and smallest sight
+// radius and those radii, the smoothing rate, the lowest bombing height, the fade and camera blend
+// time and the dots' size factor.
+enum gfxLevelBombingFloat : int32_t
+{
+    gfxLevelBombing_MarkerSize = 0,
+    gfxLevelBombing_ImpactSize = 1,
+    gfxLevelBombing_PullDistance = 2,
+    gfxLevelBombing_MaxRadiusAltitude = 3,
+    gfxLevelBombing_MinRadiusAltitude = 4,
+    gfxLevelBombing_MaxRadius = 5,
+    gfxLevelBombing_MinRadius = 6,
+    gfxLevelBombing_SmoothingRate = 7,
+    gfxLevelBombing_MinimumHeight = 8,
+    gfxLevelBombing_FadeTime = 9,
+    gfxLevelBombing_DotSize = 10,
+};
+
 class gfxLevelBombingIndicator : public gfxHUDElement
 {
 public:
@@ -81,6 +101,9 @@ public:
     float GetFadeTime() const { return m_fadeTime; }
     const maVector3D& GetImpact() const { return m_impact; }
     void SetImpact(const maVector3D& impact) { m_impact = impact; }
+    // The impact marker's size at a height above the ground.
+    float ImpactSizeAt(float altitude) const;
+    float GetImpactSize() const { return m_impactSize; }
 
 private:
     maVector3D m_impact = maVector3D(0.0f, 0.0f, 0.0f);

@@ -148,7 +148,7 @@ TEST(DemoDogfightMix, TheMixIsLouderWhereTheGunsFiredThanFarFromAnyFiring)
                                        "mix.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(run.log), "c538f4fe75f1e416");
+    EXPECT_EQ(twStateHash(run.log), "845558ee1035dd26");
     // With sound on, the sound records the run looks for (weapons, music, heartbeat) are there too.
     EXPECT_EQ(twMissingOrErrorLines(run.log), "");
     EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);
@@ -262,7 +262,7 @@ TEST(DemoDogfightMix, ThePlayersGunsHitsAndSpeechStandAboveTheEngineBed)
                                        "flight.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(run.log), "a1f35e04acef1f11");
+    EXPECT_EQ(twStateHash(run.log), "af8944f3255a5c16");
     EXPECT_EQ(twMissingOrErrorLines(run.log), "");
     // The mission's general pool holds the whole load and the first frame's particle sort lists.
     EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);

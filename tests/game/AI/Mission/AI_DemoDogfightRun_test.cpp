@@ -169,7 +169,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     // The mission's end handed the player's values (his one kill) to the profile once.
     EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 1, wingman kills 0, deaths 0, points 25\n"), 1);
     // The main job's run ends on the hash of the demo as the player flies it.
-    EXPECT_EQ(twStateHash(log), "a1f35e04acef1f11");
+    EXPECT_EQ(twStateHash(log), "af8944f3255a5c16");
     // The demo data is whole: nothing the run looks for is missing, and nothing fails.
     EXPECT_EQ(twMissingOrErrorLines(log), "");
     // The boot level names its mission by code, as the mission select does, for the profile.
@@ -194,7 +194,8 @@ TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
     } kills[] = {
         // Entity 2 goes down in the first pass and strikes the western ridge: its crash explodes.
         {2, {"plane_death_heavy", "plane_debris_light", "explosion_aircraft"}},
-        {3, {"plane_debris_light"}},
+        // Entity 3's death sequence starts its fall, which ends on the ground: its crash explodes.
+        {3, {"plane_debris_light", "explosion_aircraft"}},
         // Entity 4 dies far from the camera: at its plane's level of detail 3 or 4 no damage
         // smoke starts.
         {4, {"plane_debris_light"}},

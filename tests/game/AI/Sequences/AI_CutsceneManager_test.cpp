@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -944,7 +946,7 @@ TEST_F(CutsceneTest, DemoDeathSequencesLoadFromTheBuiltFile)
     m_cutscenes->RegisterDeathSequences();
     sequenceData* sequence = m_cutscenes->FindSequence("Spitfire_Explode");
     ASSERT_NE(sequence, nullptr);
-    ASSERT_EQ(sequence->Keyframes.size(), 1u);
+    ASSERT_EQ(sequence->Keyframes.size(), 2u);  // the camera, then the script that starts the fall
     ASSERT_NE(sequence->Keyframes[0].sectionObject, nullptr);
     const int32_t blends = gfxCamera_GetLastBlend().count;
     ASSERT_TRUE(m_cutscenes->TriggerSequence("Spitfire_Explode", 1, true, 0, nullptr, 0));
@@ -1001,6 +1003,72 @@ TEST_F(CutsceneTest, ThePlayersDeathSequencesStartTheirOwnersFall)
         const char* motions = nullptr;
         ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CallFunction("Motions", ">s", &motions));
         EXPECT_STREQ(motions, death.motions) << death.name;
+    }
+    aiDeathCutscene_Clear();
+    aiCutsceneManager::DestroyInstance();
+    m_cutscenes = nullptr;
+    luaScriptEnvironment::DestroyInstance();
+}
+
+// Every plane death sequence starts its owner's death motion once, with a kind that ends in the
+// aircraft's death: a corkscrew (2, 3, or 4 for either), the wobbling dive (5) or the crash-landing
+// glide (6) all dive into the ground. A sequence that only moved the camera left a computer
+// aircraft dying under neutral controls, which held it level for ever.
+TEST_F(CutsceneTest, EveryDeathSequenceStartsAFallThatEnds)
+{
+    BuildWorld();
+    const char* binary = std::getenv("TW_BINARY_DIR");
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(binary, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::string file = std::string(binary) + "/data/deathsequences/planes.db.w32";
+    fiTestSystem files;
+    ASSERT_TRUE(std::ifstream(file).good()) << "the demo data is not built: " << file;
+    ASSERT_TRUE(dbSerialiser_LoadFile(dbTypeManager::Instance(), dbObjectManager::Instance(), "cutscenes/DeathSequences/",
+                                      file.c_str(), 3, -1));
+    m_cutscenes->RegisterDeathSequences();
+    luaScriptEnvironment::CreateInstance();
+    luaCompiledScript hooks;
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CompileScript(
+        "hooks",
+        "motions = ''\nfunction Cutscene_GetOwnerEntityID() return 7 end\n"
+        "function _Entity_StartPlaneDeathMotion(id, motion, value) motions = motions .. "
+        "string.format('%d:%d:%.1f ', id, motion, value) return true end\n"
+        "function Motions() local m = motions motions = '' return m end\n",
+        &hooks, false));
+    ASSERT_TRUE(m_cutscenes->CompileScripts());
+    ASSERT_TRUE(luaScriptEnvironment::GetInstance()->RunScript(&hooks));
+    ASSERT_TRUE(m_cutscenes->RunScripts());
+    luaScriptEnvironment::GetInstance()->FreeScript(&hooks);
+
+    const std::map<std::string, std::string> deaths = {
+        {"Unknown", "7:5:1.0 "},    {"Explode", "7:3:3.0 "},          {"SpinOut", "7:2:1.0 "},
+        {"EngineFire", "7:6:1.0 "}, {"Spitfire_Explode", "7:2:3.0 "}, {"Squid1", "7:4:1.0 "},
+        {"Octopus1", "7:5:1.0 "}};
+    // Each sequence folder of the data is in the table.
+    size_t folders = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(source) + "/data/cutscenes/deathsequences/planes"))
+        if (entry.is_directory())
+        {
+            ++folders;
+            EXPECT_EQ(deaths.count(entry.path().filename().string()), 1u) << entry.path();
+        }
+    EXPECT_EQ(folders, deaths.size());
+    for (const auto& [name, motions] : deaths)
+    {
+        sequenceData* sequence = m_cutscenes->FindSequence(name.c_str());
+        ASSERT_NE(sequence, nullptr) << name;
+        csCutsceneExecutor player;
+        player.SetSequence(sequence);
+        player.ownerEntityId = 7;
+        for (int frame = 0; frame < 200 && player.currentSequence != nullptr; ++frame)
+            if (player.Update(1.0f / 30.0f, m_cutscenes, false))
+                player.ClearSequence();
+        EXPECT_EQ(player.currentSequence, nullptr) << name;
+        const char* played = nullptr;
+        ASSERT_TRUE(luaScriptEnvironment::GetInstance()->CallFunction("Motions", ">s", &played));
+        EXPECT_STREQ(played, motions.c_str()) << name;
     }
     aiDeathCutscene_Clear();
     aiCutsceneManager::DestroyInstance();

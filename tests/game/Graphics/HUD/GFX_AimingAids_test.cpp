@@ -354,6 +354,46 @@ TEST_F(AimingAids, LevelBombingIndicatorFade)
     gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
 }
 
+// The level-bombing sight's radius runs from its smallest at the low altitude (float 4, radius
+// float 6) to its largest at the high one (float 3, radius float 5), in world units, and each
+// update writes it into float 1; the pull distance (float 2) and the marker size (float 0) are
+// neither of its inputs.
+TEST_F(AimingAids, LevelBombingSightRadiusByAltitude)
+{
+    gfxHUDPlayerView& view = gfxHUD_EditPlayerView();
+    view.hasPlayer = true;
+    view.active = true;
+    view.hasSecondary = true;
+    view.secondaryKind = 4;
+    view.forward = maVector3D(0.0f, 0.0f, 1.0f);
+    view.up = maVector3D(0.0f, 1.0f, 0.0f);
+    view.speed = 100.0f;
+    view.gravity = 9.81f;
+    auto* indicator = Make<gfxLevelBombingIndicator>(
+        "BombIndicator", {40.0f, 0.0f, -1.0f, 1500.0f, 100.0f, 60.0f, 8.0f, 2.0f, 10.0f, 0.0f, 0.3f});
+    const struct
+    {
+        float altitude, radius;
+    } cases[] = {{20.0f, 8.0f}, {100.0f, 8.0f}, {800.0f, 34.0f}, {1500.0f, 60.0f}, {4000.0f, 60.0f}};
+    for (const auto& c : cases)
+    {
+        view.heightAboveGround = c.altitude;
+        indicator->Update(0.1f);
+        EXPECT_FLOAT_EQ(indicator->GetImpactSize(), c.radius) << c.altitude;
+        EXPECT_FLOAT_EQ(indicator->GetFloat(gfxLevelBombing_ImpactSize), c.radius) << c.altitude;
+    }
+    EXPECT_FLOAT_EQ(indicator->GetFloat(gfxLevelBombing_MarkerSize), 40.0f);
+    EXPECT_FLOAT_EQ(indicator->GetFloat(gfxLevelBombing_PullDistance), -1.0f);
+    // Equal radii: that radius at every altitude.
+    indicator->SetFloat(gfxLevelBombing_MaxRadius, 8.0f);
+    EXPECT_FLOAT_EQ(indicator->ImpactSizeAt(1500.0f), 8.0f);
+    // A dead player's indicator keeps its last size.
+    view.deadOrDying = true;
+    view.heightAboveGround = 1500.0f;
+    indicator->Update(0.1f);
+    EXPECT_FLOAT_EQ(indicator->GetImpactSize(), 60.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Torpedo
 
