@@ -988,6 +988,10 @@ void meInGameCommon::RenderScene(pmViewport*)
             m_vehicleGroundShadows = gfxSwarmVehicles_RenderGroundShadows(switches.vehicles, switches.flakGuns);
         else
             m_vehicleGroundShadows = 0;
+        // Developer option: the blobs the frame laid.
+        static const bool traceBlobs = enEnvironment_HasOption("traceVehicleShadows");
+        if (traceBlobs && m_vehicleGroundShadows > 0)
+            crLog_Info("Vehicle ground shadows: %d blob(s)\n", int(m_vehicleGroundShadows));
     }
     {
         IgcScope swarms("Other swarms render");

@@ -2012,6 +2012,40 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
     EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
+// The test mission's tank, lorry and flak gun (their records cast a ground shadow) lay their blobs
+// in the frames that see them on the headless GL device ("traceVehicleShadows"); drawing them
+// changes nothing of the simulation: the run ends on the null device's hash.
+TEST(TarnwingVehicleShadows, TheTestMissionsGroundVehiclesLayTheirBlobsAndTheHashStays)
+{
+    twScopedTempDir directory;
+    const auto run = [](const char* device) {
+        setenv("TW_GFX_DEVICE", device, 1);
+        ProgramRun result = RunTarnwing({"-trace", "-bootlevel", "test_mission", "-disablesound", "-renderAllFrames",
+                                         "-frames", "120", "-traceVehicleShadows"},
+                                        240);
+        unsetenv("TW_GFX_DEVICE");
+        return result;
+    };
+    const ProgramRun gl = run("headless");
+    const ProgramRun null = run("null");
+    ASSERT_EQ(gl.status, 0) << Tail(gl.output);
+    ASSERT_EQ(null.status, 0) << Tail(null.output);
+    int frames = 0;
+    for (size_t at = gl.output.find("Vehicle ground shadows: "); at != std::string::npos;
+         at = gl.output.find("Vehicle ground shadows: ", at + 1))
+    {
+        EXPECT_EQ(gl.output.compare(at, 33, "Vehicle ground shadows: 3 blob(s)"), 0) << gl.output.substr(at, 40);
+        ++frames;
+    }
+    EXPECT_GE(frames, 20) << Tail(gl.output);
+    const auto hash = [](const std::string& output) {
+        const size_t at = output.rfind("State hash: ");
+        return at == std::string::npos ? std::string() : output.substr(at, 28);
+    };
+    ASSERT_FALSE(hash(gl.output).empty()) << Tail(gl.output);
+    EXPECT_EQ(hash(gl.output), hash(null.output));
+}
+
 // Every demo asset on the headless GL device, through its levels of detail and its states and
 // both cameras: the viewer's messages in order, a picture every ten frames in which the asset
 // drew (colours the empty viewer's sky and ground do not have), and no pool left holding memory.
