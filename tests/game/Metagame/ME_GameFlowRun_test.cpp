@@ -2046,6 +2046,36 @@ TEST(TarnwingVehicleShadows, TheTestMissionsGroundVehiclesLayTheirBlobsAndTheHas
     EXPECT_EQ(hash(gl.output), hash(null.output));
 }
 
+// A plane shown in the viewer starts its engines: its type (with its propeller record) is the
+// plane pass's and its propellers turn a step a frame. The viewer reads no effect data, so the
+// discs' texture is missing and no disc is drawn (it would be an opaque square over the blades).
+// Ships and vehicles start nothing.
+TEST(TarnwingAssetViewer, APlanesEnginesStartAndItsPropellersTurn)
+{
+    twScopedTempDir directory;
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const ProgramRun plane = RunTarnwing({"-trace", "-disablesound", "-width", "320", "-height", "180", "-frames", "40",
+                                          "-viewasset", "swarms/planes/spitfire.plane"},
+                                         180);
+    const ProgramRun ship = RunTarnwing({"-trace", "-disablesound", "-width", "320", "-height", "180", "-frames", "10",
+                                         "-viewasset", "swarms/ships/Destroyer.ship"},
+                                        180);
+    unsetenv("TW_GFX_DEVICE");
+    ASSERT_EQ(plane.status, 0) << Tail(plane.output);
+    EXPECT_NE(plane.output.find("meAssetViewer - the engines start: 1 propeller(s)\n"), std::string::npos)
+        << Tail(plane.output);
+    const std::string marker = "meAssetViewer - the first propeller stops at ";
+    const size_t line = plane.output.find(marker);
+    ASSERT_NE(line, std::string::npos) << Tail(plane.output);
+    const double angle = std::stod(plane.output.substr(line + marker.size(), 12));
+    EXPECT_GT(angle, 0.0) << plane.output.substr(line, 90);
+    EXPECT_LT(angle, 6.2832) << plane.output.substr(line, 90);
+    EXPECT_NE(plane.output.find("; 0 propeller disc(s) drawn", line), std::string::npos) << plane.output.substr(line, 90);
+    EXPECT_EQ(twLeftInAPool(plane.output), "");
+    ASSERT_EQ(ship.status, 0) << Tail(ship.output);
+    EXPECT_EQ(ship.output.find("the engines start"), std::string::npos);
+}
+
 // Every demo asset on the headless GL device, through its levels of detail and its states and
 // both cameras: the viewer's messages in order, a picture every ten frames in which the asset
 // drew (colours the empty viewer's sky and ground do not have), and no pool left holding memory.
