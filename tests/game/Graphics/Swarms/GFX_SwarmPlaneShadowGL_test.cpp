@@ -364,6 +364,37 @@ TEST_F(GfxSwarmPlaneShadowGL, TheGroundPassDrawsThePlanesOverTheGroundIntoTheGro
     manager.ReleaseRenderTargets();
     EXPECT_EQ(manager.GetGroundShadowTexture(), nullptr);
 
+    // The sun test's hit far along its ray fades the frame's ground shadows: half way from 0.7 the
+    // circle's centre takes half the shade, at its end nothing.
+    const gfxSwarmPlaneShadowManager::GroundCaster circleCaster = manager.GetGroundCasters()[1];
+    for (const float fraction : {0.85f, 1.0f})
+    {
+        SCOPED_TRACE(fraction);
+        view.sunTestFraction = fraction;
+        ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
+        ASSERT_TRUE(manager.IsGroundPassWanted());
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        ASSERT_TRUE(manager.AcquireRenderTargets());
+        EXPECT_EQ(manager.RenderGroundShadows(), 2);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        const std::vector<float> faded =
+            ReadBuffer(manager.GetGroundShadowTexture(), fraction < 1.0f ? "planeshadow_groundmap_fading"
+                                                                         : "planeshadow_groundmap_faded");
+        ASSERT_EQ(faded.size(), map.size());
+        maVector3D at;
+        maMatrix4x4_TransformPoint(&at, manager.GetWorldToGroundMap(), circleCaster.position);
+        const size_t centre = size_t(int(at.y * float(size))) * size + size_t(int(at.x * float(size)));
+        const float expected = 1.0f - gfxSwarmPlaneShadow_GroundStrength * manager.GetGroundFade();
+        EXPECT_NEAR(faded[centre], expected, 0.02f);
+        float least = 1.0f;
+        for (float v : faded)
+            least = std::fmin(least, v);
+        EXPECT_NEAR(least, expected, 0.02f);
+        manager.ReleaseRenderTargets();
+    }
+    view.sunTestFraction = 0.0f;
+
     // No sun test hit: no ground pass, nothing drawn.
     view.sunTestHit = false;
     ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
