@@ -37,6 +37,11 @@
 #include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
+#include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmTexturePacks.h"
 #include "Input/SignalManager/CTL_InputData.h"
 #include "Input/TW_InputManager.h"
@@ -617,7 +622,57 @@ bool meAssetViewerFocusObject::CreateAsset(const meAssetViewerAsset& asset)
     if (auto* planes = dynamic_cast<gfxSwarmPlanePool*>(actor))
         if (gfxSwarmPlaneInstance* plane = planes->GetInstance(m_instance))
             plane->State().matrix = maMatrix4x4_Identity;
+    if (m_instance >= 0 && asset.kind == meAssetKind_Plane)
+        StartPlaneEngines(asset.name,
+                          meAssetViewer_FindSettings("global/swarms/planes", asset.name.c_str(), "global/swarms/planes"));
     return m_instance >= 0;
+}
+
+void meAssetViewerFocusObject::StartPlaneEngines(const std::string& name, const dbNamedObject* settings)
+{
+    auto* pool = dynamic_cast<gfxSwarmPlanePool*>(AvShownActor(meAssetKind_Plane));
+    gfxSwarmPlaneInstance* instance = pool != nullptr ? pool->GetInstance(m_instance) : nullptr;
+    if (instance == nullptr)
+        return;
+    // The plane pass takes the propeller record (and the discs' texture) from the slot's type.
+    if (gfxSwarmPlaneRegistry::GetInstance() == nullptr)
+    {
+        gfxSwarmPlaneRegistry::CreateInstance();
+        m_ownsPlaneRegistry = true;
+    }
+    m_planeType = std::make_unique<gfxPlaneType>();
+    m_planeType->name = name;
+    m_planeType->pool = pool;
+    m_planeType->properties = dynamic_cast<const gfxSwarmActorPlaneProperties*>(settings);
+    gfxPlaneType_ReadFittings(*m_planeType);
+    gfxSwarmPlaneRegistry::GetInstance()->SetPlaneType(0, m_planeType.get());
+    // The engines run, the propellers at full spin (turned by the frame's update).
+    const gfxSwarmActorPropellerPrototype* prototype =
+        m_planeType->properties != nullptr ? m_planeType->properties->PropellerPrototype : nullptr;
+    instance->enginesRunning = 1;
+    instance->SetIntact(true);
+    const gfxSwarmActorPlane* model = pool->GetRenderActor();
+    const gfxSwarmPlaneLOD* lods = model != nullptr ? model->GetLODs() : nullptr;
+    crLog_Info("meAssetViewer - the engines start: %u propeller(s)%s\n",
+               lods != nullptr ? lods[0].propellerLocatorNodes.count : 0u,
+               prototype != nullptr ? "" : ", no propeller record");
+}
+
+void meAssetViewerFocusObject::ReleasePlaneType()
+{
+    if (m_planeType == nullptr)
+        return;
+    auto* pool = dynamic_cast<gfxSwarmPlanePool*>(AvShownActor(meAssetKind_Plane));
+    const gfxSwarmPlaneInstance* instance = pool != nullptr ? pool->GetInstance(m_instance) : nullptr;
+    crLog_Info("meAssetViewer - the first propeller stops at %.4f rad; %u propeller disc(s) drawn\n",
+               instance != nullptr ? double(instance->GetPropellerAngle(0)) : 0.0, gfxSwarmActorPropeller_GetDrawnCount());
+    if (gfxSwarmPlaneRegistry* registry = gfxSwarmPlaneRegistry::GetInstance();
+        registry != nullptr && registry->GetPlaneType(0) == m_planeType.get())
+        registry->SetPlaneType(0, nullptr);
+    if (m_ownsPlaneRegistry)
+        gfxSwarmPlaneRegistry::DestroyInstance();
+    m_ownsPlaneRegistry = false;
+    m_planeType.reset();
 }
 
 void meAssetViewerFocusObject::ReleaseAsset()
@@ -625,6 +680,7 @@ void meAssetViewerFocusObject::ReleaseAsset()
     if (m_kind == meAssetKind_None && !m_swarmActors && !m_landmarks && !m_city)
         return;
     AvRecord(std::string("release ") + AvKindName(m_kind));
+    ReleasePlaneType();
     if (m_swarmActors)
     {
         gfxSwarmPlanes_AccessOptions().levelOverride = 5;
@@ -710,6 +766,9 @@ void meAssetViewerFocusObject::UpdateAsset(float frameTime)
                 instance->damageShade = m_dead ? 1.0f : 0.0f;
             ship->UpdateInstances(frameTime);
         }
+        // A plane's propellers and nose spinners turn a step a frame.
+        if (m_kind == meAssetKind_Plane && m_planeType != nullptr)
+            gfxSwarmPlanes_UpdateInstances(frameTime);
         if (auto* planes = dynamic_cast<gfxSwarmPlanePool*>(actor))
             if (const gfxSwarmPlaneInstance* plane = planes->GetInstance(m_instance);
                 plane != nullptr && plane->currentLod != m_lastLodShown)

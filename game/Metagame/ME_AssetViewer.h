@@ -24,6 +24,7 @@ class meAssetViewerFocusObject;
 class meAssetViewerCamera;
 struct dbMethodArguments;
 struct ctlInputData;
+struct gfxPlaneType;
 
 // The database object the tools drive the viewer through: "LoadAsset" with a text.
 class gfxAssetViewer : public dbNamedObject
@@ -112,6 +113,9 @@ private:
     void Nudge(int32_t which, float amount);
     // The shown asset's size: the orbit's distance follows it.
     float AssetRadius() const;
+    // A shown plane's type in the plane registry (its propeller record) and its engines started.
+    void StartPlaneEngines(const std::string& name, const dbNamedObject* settings);
+    void ReleasePlaneType();
 
     std::unique_ptr<meInputBindings<meAssetViewerFocusObject, 32>> m_bindings;
     gfxAssetViewer* m_object = nullptr;
@@ -132,6 +136,8 @@ private:
     bool m_landmarks = false;
     bool m_city = false;
     int32_t m_instance = -1;
+    std::unique_ptr<gfxPlaneType> m_planeType;
+    bool m_ownsPlaneRegistry = false;
     bool m_ownsDebugMessages = false;
     bool m_ownsPlanet = false;
     float m_cityRadius = 0.0f;

@@ -343,9 +343,12 @@ int32_t gfxSwarmPlanes_RenderInstancesGlass(bool drawBodies)
         pmMatrixStack_PushSetMatrix(&scaled);
         drawn += gfxSwarmPlane_DrawLevelGlass(*cull.pool->GetRenderActor(), instance, instance.currentLod) ? 1 : 0;
         pmMatrixStack_PopMatrix();
-        // Types without a propeller record (the demo planes until they get theirs) add no discs.
+        // Types without a propeller record add no discs, nor does one whose disc texture did not
+        // load (the asset viewer reads no effect data: it would be an opaque square).
         const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(item.slot));
-        if (type != nullptr && type->properties != nullptr && type->properties->PropellerPrototype != nullptr)
+        const gfxSwarmActorPropellerPrototype* propeller =
+            type != nullptr && type->properties != nullptr ? type->properties->PropellerPrototype : nullptr;
+        if (propeller != nullptr && propeller->texture != nullptr && pmTexture_GetWidth(propeller->texture) > 0)
             cull.pool->GetRenderActor()->GetLODs()[instance.currentLod].AddPropellerDiscs(
                 instance.currentLod, scaled, instance, nullptr, type->properties->PropellerPrototype);
         if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())

@@ -250,6 +250,10 @@ int32_t gfxSwarmPlaneShadowManager::ChooseCasters(const std::vector<gfxSwarmPlan
     m_ground.clear();
     m_chosen.assign(m_shadows.size(), nullptr);
     m_groundPass = false;
+    m_groundFade = 0.0f;
+    if (view.sunTestHit)
+        m_groundFade = view.sunTestFraction > 0.7f ? std::clamp(1.0f - (view.sunTestFraction - 0.7f) / 0.3f, 0.0f, 1.0f)
+                                                   : 1.0f;
     m_lightDirection = view.lightDirection;
     const float sizeFactor = view.sizeFactor > 0.0f ? view.sizeFactor : 1.0f;
     bool anyGround = false;
@@ -433,7 +437,7 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
         pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer
                                              : useCircle ? circleTexture
                                                              : pmTextureDefaults_GetWhite());
-        const uint32_t alpha = uint32_t(std::clamp(caster.fade, 0.0f, 1.0f) * 255.0f + 0.5f);
+        const uint32_t alpha = uint32_t(std::clamp(caster.fade * m_groundFade, 0.0f, 1.0f) * 255.0f + 0.5f);
         pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
         if (it == nullptr)
             continue;

@@ -51,6 +51,8 @@ struct gfxSwarmPlaneShadowView
     maVector3D lightDirection = maVector3D(0.0f, -1.0f, 0.0f);
     // The sun test hit: ground candidates are looked for.
     bool sunTestHit = false;
+    // Where along its ray the sun test hit (0..1): beyond 0.7 the ground shadows fade out.
+    float sunTestFraction = 0.0f;
     // A sphere inside the visibility volume.
     std::function<bool(const maVector3D& centre, float radius)> inView;
     // A ray from, to: true with the hit point when it hits.
@@ -150,6 +152,9 @@ public:
     int32_t GetFlags() const { return m_frontEndQuality ? 1 : 0; }
     int32_t GetShadowsInUse() const { return m_inUse; }
     bool IsGroundPassWanted() const { return m_groundPass; }
+    // The frame's ground fade from the sun test: 1, falling to 0 as its hit goes from 0.7 to all of
+    // its ray (0 without a hit). Each ground shadow's alpha is its own fade times this one.
+    float GetGroundFade() const { return m_groundFade; }
 
     // The ground map (1024 x 1024, from the render-target pool, taken for the scene pass): false,
     // with the warning, when the pool has none.
@@ -197,6 +202,7 @@ private:
     int32_t m_inUse = 0;
     bool m_frontEndQuality = false;
     bool m_groundPass = false;
+    float m_groundFade = 0.0f;
     bool m_selfShadows = false;
     bool m_callbacks = false;
     pmShader* m_weaponShader = nullptr;  // "ShadowBuffer", loaded with the first buffer drawn

@@ -171,7 +171,7 @@ bool IgcRayHit(const maVector3D& from, const maVector3D& to, maVector3D* hit)
 
 // What the plane shadows see of the frame besides the viewport: the light (the sun direction
 // negated) and the sun test, a 400-unit ray from the camera along the view turned down by half
-// the field of view.
+// the field of view, with how far along it the ground was hit.
 gfxSwarmPlaneShadowView IgcPlaneShadowView(pmViewport* main)
 {
     gfxSwarmPlaneShadowView view;
@@ -197,6 +197,9 @@ gfxSwarmPlaneShadowView IgcPlaneShadowView(pmViewport* main)
     view.sunTestHit = IgcRayHit(eye, maVector3D(eye.x + direction.x * 400.0f, eye.y + direction.y * 400.0f,
                                                 eye.z + direction.z * 400.0f),
                                 &hit);
+    if (view.sunTestHit)
+        view.sunTestFraction =
+            maVector3D::Length(maVector3D(hit.x - eye.x, hit.y - eye.y, hit.z - eye.z)) / 400.0f;
     return view;
 }
 
@@ -988,6 +991,10 @@ void meInGameCommon::RenderScene(pmViewport*)
             m_vehicleGroundShadows = gfxSwarmVehicles_RenderGroundShadows(switches.vehicles, switches.flakGuns);
         else
             m_vehicleGroundShadows = 0;
+        // Developer option: the blobs the frame laid.
+        static const bool traceBlobs = enEnvironment_HasOption("traceVehicleShadows");
+        if (traceBlobs && m_vehicleGroundShadows > 0)
+            crLog_Info("Vehicle ground shadows: %d blob(s)\n", int(m_vehicleGroundShadows));
     }
     {
         IgcScope swarms("Other swarms render");

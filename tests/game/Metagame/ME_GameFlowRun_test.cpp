@@ -2012,6 +2012,70 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
     EXPECT_EQ(twLeftInAPool(run.output), "");
 }
 
+// The test mission's tank, lorry and flak gun (their records cast a ground shadow) lay their blobs
+// in the frames that see them on the headless GL device ("traceVehicleShadows"); drawing them
+// changes nothing of the simulation: the run ends on the null device's hash.
+TEST(TarnwingVehicleShadows, TheTestMissionsGroundVehiclesLayTheirBlobsAndTheHashStays)
+{
+    twScopedTempDir directory;
+    const auto run = [](const char* device) {
+        setenv("TW_GFX_DEVICE", device, 1);
+        ProgramRun result = RunTarnwing({"-trace", "-bootlevel", "test_mission", "-disablesound", "-renderAllFrames",
+                                         "-frames", "120", "-traceVehicleShadows"},
+                                        240);
+        unsetenv("TW_GFX_DEVICE");
+        return result;
+    };
+    const ProgramRun gl = run("headless");
+    const ProgramRun null = run("null");
+    ASSERT_EQ(gl.status, 0) << Tail(gl.output);
+    ASSERT_EQ(null.status, 0) << Tail(null.output);
+    int frames = 0;
+    for (size_t at = gl.output.find("Vehicle ground shadows: "); at != std::string::npos;
+         at = gl.output.find("Vehicle ground shadows: ", at + 1))
+    {
+        EXPECT_EQ(gl.output.compare(at, 33, "Vehicle ground shadows: 3 blob(s)"), 0) << gl.output.substr(at, 40);
+        ++frames;
+    }
+    EXPECT_GE(frames, 20) << Tail(gl.output);
+    const auto hash = [](const std::string& output) {
+        const size_t at = output.rfind("State hash: ");
+        return at == std::string::npos ? std::string() : output.substr(at, 28);
+    };
+    ASSERT_FALSE(hash(gl.output).empty()) << Tail(gl.output);
+    EXPECT_EQ(hash(gl.output), hash(null.output));
+}
+
+// A plane shown in the viewer starts its engines: its type (with its propeller record) is the
+// plane pass's and its propellers turn a step a frame. The viewer reads no effect data, so the
+// discs' texture is missing and no disc is drawn (it would be an opaque square over the blades).
+// Ships and vehicles start nothing.
+TEST(TarnwingAssetViewer, APlanesEnginesStartAndItsPropellersTurn)
+{
+    twScopedTempDir directory;
+    setenv("TW_GFX_DEVICE", "headless", 1);
+    const ProgramRun plane = RunTarnwing({"-trace", "-disablesound", "-width", "320", "-height", "180", "-frames", "40",
+                                          "-viewasset", "swarms/planes/spitfire.plane"},
+                                         180);
+    const ProgramRun ship = RunTarnwing({"-trace", "-disablesound", "-width", "320", "-height", "180", "-frames", "10",
+                                         "-viewasset", "swarms/ships/Destroyer.ship"},
+                                        180);
+    unsetenv("TW_GFX_DEVICE");
+    ASSERT_EQ(plane.status, 0) << Tail(plane.output);
+    EXPECT_NE(plane.output.find("meAssetViewer - the engines start: 1 propeller(s)\n"), std::string::npos)
+        << Tail(plane.output);
+    const std::string marker = "meAssetViewer - the first propeller stops at ";
+    const size_t line = plane.output.find(marker);
+    ASSERT_NE(line, std::string::npos) << Tail(plane.output);
+    const double angle = std::stod(plane.output.substr(line + marker.size(), 12));
+    EXPECT_GT(angle, 0.0) << plane.output.substr(line, 90);
+    EXPECT_LT(angle, 6.2832) << plane.output.substr(line, 90);
+    EXPECT_NE(plane.output.find("; 0 propeller disc(s) drawn", line), std::string::npos) << plane.output.substr(line, 90);
+    EXPECT_EQ(twLeftInAPool(plane.output), "");
+    ASSERT_EQ(ship.status, 0) << Tail(ship.output);
+    EXPECT_EQ(ship.output.find("the engines start"), std::string::npos);
+}
+
 // Every demo asset on the headless GL device, through its levels of detail and its states and
 // both cameras: the viewer's messages in order, a picture every ten frames in which the asset
 // drew (colours the empty viewer's sky and ground do not have), and no pool left holding memory.

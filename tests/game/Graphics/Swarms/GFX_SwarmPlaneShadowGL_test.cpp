@@ -364,6 +364,37 @@ TEST_F(GfxSwarmPlaneShadowGL, TheGroundPassDrawsThePlanesOverTheGroundIntoTheGro
     manager.ReleaseRenderTargets();
     EXPECT_EQ(manager.GetGroundShadowTexture(), nullptr);
 
+    // The sun test's hit far along its ray fades the frame's ground shadows: half way from 0.7 the
+    // circle's centre takes half the shade, at its end nothing.
+    const gfxSwarmPlaneShadowManager::GroundCaster circleCaster = manager.GetGroundCasters()[1];
+    for (const float fraction : {0.85f, 1.0f})
+    {
+        SCOPED_TRACE(fraction);
+        view.sunTestFraction = fraction;
+        ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
+        ASSERT_TRUE(manager.IsGroundPassWanted());
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        ASSERT_TRUE(manager.AcquireRenderTargets());
+        EXPECT_EQ(manager.RenderGroundShadows(), 2);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        const std::vector<float> faded =
+            ReadBuffer(manager.GetGroundShadowTexture(), fraction < 1.0f ? "planeshadow_groundmap_fading"
+                                                                         : "planeshadow_groundmap_faded");
+        ASSERT_EQ(faded.size(), map.size());
+        maVector3D at;
+        maMatrix4x4_TransformPoint(&at, manager.GetWorldToGroundMap(), circleCaster.position);
+        const size_t centre = size_t(int(at.y * float(size))) * size + size_t(int(at.x * float(size)));
+        const float expected = 1.0f - gfxSwarmPlaneShadow_GroundStrength * manager.GetGroundFade();
+        EXPECT_NEAR(faded[centre], expected, 0.02f);
+        float least = 1.0f;
+        for (float v : faded)
+            least = std::fmin(least, v);
+        EXPECT_NEAR(least, expected, 0.02f);
+        manager.ReleaseRenderTargets();
+    }
+    view.sunTestFraction = 0.0f;
+
     // No sun test hit: no ground pass, nothing drawn.
     view.sunTestHit = false;
     ASSERT_EQ(UpdateInFrame(manager, casters, view), 1);
@@ -589,11 +620,15 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
     ASSERT_EQ(formation.Start(cullView), 1u);
     formation.Wait();
 
+    // The level's shadow amount in place of the one the render states set (below 0: theirs).
+    float amount = -1.0f;
     const auto frameOf = [&](const char* stem, gfxSwarmPlaneInstance* const* slots, uint32_t count,
                              const gfxSwarmPlaneCuller& cull) {
         return pmTestRenderFrame(viewport, kFrameWidth, kFrameHeight, stem, [&] {
             // The pass's own states: its culling keeps the boxes' outer faces.
             gfxSwarm_SetOpaqueRenderStates();
+            if (amount >= 0.0f)
+                pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_shadowAmount"), amount);
             const gfxSwarmPlaneRenderStats stats =
                 gfxSwarmPlane_RenderInstancesOpaque(actor, slots, count, cull, kFieldOfView);
             EXPECT_EQ(stats.drawn, 1);
@@ -652,6 +687,25 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
             }
             else
                 EXPECT_LE(d.darker, int(kFrameWidth * kFrameHeight / 100));
+
+            // The shadow takes the level's share of the sunlight: none with an amount of 0, all of
+            // it with 1, darker than the default 0.6 where the buffer shades.
+            if (sun.shades)
+            {
+                EXPECT_FLOAT_EQ(gfxSwarm_GetShadowSettings().amount, 0.6f);
+                amount = 0.0f;
+                const std::vector<uint8_t> none = frame((std::string(sun.stem) + "_amount0").c_str());
+                amount = 1.0f;
+                const std::vector<uint8_t> full = frame((std::string(sun.stem) + "_amount1").c_str());
+                amount = -1.0f;
+                EXPECT_EQ(Compare(plain, none).darker, 0);
+                EXPECT_EQ(Compare(plain, none).brighter, 0);
+                const Darkened deeper = Compare(shadowed, full);
+                EXPECT_EQ(deeper.brighter, 0);
+                EXPECT_GT(deeper.darker, 20);
+                EXPECT_GT(deeper.meanColumn, kFrameWidth / 2.0 + 2.0);
+                EXPECT_GE(Compare(plain, full).darker, d.darker);
+            }
 
             // The wingman's frame, its record shared with the lead: the same strip, larger.
             ASSERT_EQ(UpdateInFrame(manager, {Caster(actor, lead, 0), Caster(actor, wingman, 1)}, view), 1);

@@ -139,6 +139,38 @@ TEST(SwarmPlaneShadowManager, GroundCandidatesLieWithin600AcrossTheLightAndFadeF
     EXPECT_FALSE(manager.IsGroundPassWanted());
 }
 
+// The frame's ground fade follows how far along its ray the sun test hit the ground.
+TEST(SwarmPlaneShadowManager, TheFramesGroundFadeFallsAsTheSunTestsHitGoesPast07OfItsRay)
+{
+    struct Case
+    {
+        bool hit;
+        float fraction;
+        float fade;
+    };
+    const Case cases[] = {{true, 0.0f, 1.0f},  {true, 0.3f, 1.0f},  {true, 0.7f, 1.0f},
+                          {true, 0.85f, 0.5f}, {true, 1.0f, 0.0f},  {false, 0.3f, 0.0f}};
+    gfxSwarmPlaneShadowManager manager(4, 30, 0);
+    for (const Case& c : cases)
+    {
+        gfxSwarmPlaneShadowView view = View();
+        view.sunTestHit = c.hit;
+        view.sunTestFraction = c.fraction;
+        view.rayCast = [](const maVector3D& from, const maVector3D&, maVector3D* hit) {
+            *hit = maVector3D(from.x, 0.0f, from.z);
+            return true;
+        };
+        manager.ChooseCasters({Caster(kTypeA, 0, maVector3D(0.0f, 40.0f, 100.0f))}, view);
+        EXPECT_NEAR(manager.GetGroundFade(), c.fade, 1e-5f) << c.hit << " " << c.fraction;
+        // The candidate's own fade does not take the frame's.
+        if (c.hit)
+        {
+            ASSERT_EQ(manager.GetGroundCasters().size(), 1u);
+            EXPECT_FLOAT_EQ(manager.GetGroundCasters()[0].fade, 1.0f);
+        }
+    }
+}
+
 TEST(SwarmPlaneShadowManager, AFormationOfOneTypeSharesRecordZeroAndOthersTakeTheNextRecords)
 {
     gfxSwarmPlaneShadowManager manager(4, 30, 0);

@@ -1317,6 +1317,76 @@ TEST_F(GfxSwarmShipGL, AVehicleChunksOwnTexturePackGivesTheWreckItsDamageTexture
     pmTexturePack_Shutdown();
 }
 
+// The player's dropped mip levels reach a vehicle's own textures: the pack's damage texture is
+// blue on its top level and orange below, so the wreck drawn near wears blue with every level
+// kept and orange with two dropped (the texture a quarter as wide); the settings' low and high
+// vehicle textures give different frames.
+TEST_F(GfxSwarmShipGL, AVehiclesDroppedMipLevelsLeaveItsPackTexturesTopLevels)
+{
+    pmTexturePack_Startup(4, 16);
+    std::vector<pmTexturePackSource> sources(1);
+    sources[0].name = "NonCityScapeDamage_D";
+    std::string dds = pmTestDxt5Solid(16, 16, 5, 0xFC00);  // orange
+    const std::string blue = pmTestDxt5Solid(16, 16, 1, 0x001F);
+    constexpr size_t kHeaderBytes = 128;
+    constexpr size_t kTopLevelBytes = 16 * 16;  // 4 x 4 blocks of 16 bytes
+    ASSERT_GE(dds.size(), kHeaderBytes + kTopLevelBytes);
+    ASSERT_GE(blue.size(), kHeaderBytes + kTopLevelBytes);
+    dds.replace(kHeaderBytes, kTopLevelBytes, blue, kHeaderBytes, kTopLevelBytes);
+    sources[0].image.assign(dds.begin(), dds.end());
+    uint32_t height = 0;
+    pmTexturePack_ImageSize(sources[0].image, &sources[0].info[0], &height);
+    std::vector<uint8_t> header, images;
+    std::string error;
+    ASSERT_TRUE(pmTexturePack_BuildParts(sources, &header, &images, &error)) << error;
+
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    const auto count = [](const std::vector<uint8_t>& rgba, bool wantBlue) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        {
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            n += wantBlue ? (b > 60 && b > r + 30 && b > g + 30 ? 1 : 0) : (r > 60 && r > g + 30 && g > b + 20 ? 1 : 0);
+        }
+        return n;
+    };
+    struct Case
+    {
+        uint32_t dropped;
+        uint32_t width;
+        bool blueTop;
+    };
+    std::vector<std::vector<uint8_t>> frames;
+    for (const Case c : {Case{0, 16, true}, Case{2, 4, false}})
+    {
+        gfxSwarmVehicle_SetDroppedMipMaps(c.dropped);
+        gfxSwarmActorVehicle tank(1);
+        const VehiclePackChunk chunk = TigerWithPack(header, images);
+        const bool installed =
+            tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size());
+        gfxSwarmVehicle_SetDroppedMipMaps(0);
+        ASSERT_TRUE(installed) << c.dropped;
+        ASSERT_NE(tank.GetDamageTexture(), nullptr) << c.dropped;
+        EXPECT_EQ(pmTexture_GetWidth(tank.GetDamageTexture()), c.width) << c.dropped;
+        tank.Allocate();
+        gfxSwarmVehicleInstance& instance = *tank.GetInstance(0);
+        instance.SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+        instance.damage = 1.0f;
+        frames.push_back(Frame(c.dropped == 0 ? "swarmvehicles_mips_kept" : "swarmvehicles_mips_dropped",
+                               [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(tank, view, nullptr), 1); }));
+        const int wanted = count(frames.back(), c.blueTop);
+        const int other = count(frames.back(), !c.blueTop);
+        EXPECT_GT(wanted, int(kShipWidth * kShipHeight / 200)) << c.dropped;
+        EXPECT_LT(other, wanted / 10) << c.dropped;
+    }
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_GT(ShipPixelsOff(frames[0], frames[1]), int(kShipWidth * kShipHeight / 200));
+}
+
 // The vehicles' shadow draw: the tank's chosen level drawn with its depth shader, the depth switch
 // on for the draw only; the picture (the light depth in red where the tank stands, nothing beside
 // it) matches its reference and is not the lit draw's.

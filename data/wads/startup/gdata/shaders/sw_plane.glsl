@@ -7,6 +7,7 @@
 // model axis it faces most. The sun is kept off what the plane's shadow buffer
 // (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
 // shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none.
+// A shadow takes the level's share g_shadowAmount (0..1) of the sunlight away.
 #include "sw_common.glsl"
 #ifdef SW_FRAGMENT
 #include "sl_sceneshadow.glsl"
@@ -50,6 +51,7 @@ uniform vec4 g_tarnwing2Reflectivity;
 uniform sampler2D g_tarnwing2ShadowTexture;
 uniform vec2 g_tarnwing2ShadowTextureSize;
 uniform vec2 m_zBias;  // x: slope factor, y: constant depth bias
+uniform float g_shadowAmount;
 // The share of the plane's pixels left out while cloud hides it (0 draws them all).
 uniform vec4 g_tarnwing2CloudFade;
 bool swCloudFaded()
@@ -147,7 +149,7 @@ void main()
     if (swCloudFaded())
         discard;
     swSurface s = swLitSurface();
-    float sun = min(swSunShare(), slSceneShadowSunShare(v_world));
+    float sun = 1.0 - clamp(g_shadowAmount, 0.0, 1.0) * (1.0 - min(swSunShare(), slSceneShadowSunShare(v_world)));
     float specular = swSpecular(s, 24.0) * sun;
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 #ifdef SW_POINT_LIGHTS

@@ -205,25 +205,32 @@ TEST_F(gfxVehiclePropertiesTest, TheDataHoldsTheTestMissionsGroundRecords)
     } shutdown;
     ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(dbTypeManager::Instance(), Folder("global"),
                                                 (std::string(source) + "/data/databases/global").c_str(), false));
+    // The types on the ground lay their shadow blob (the tank, the lorry, the gun and the train); the
+    // searchlight stands in its own light and the folders' defaults cast none.
     struct Record
     {
         const char* path;
         dbObjectType* type;
+        bool groundShadow;
     };
-    for (const Record& r : {Record{"global/swarms/Vehicles/default", gfxSwarmActorVehicleProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Vehicles/Opel", gfxSwarmActorVehicleProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Vehicles/Flak88", gfxSwarmActorVehicleProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Vehicles/Tiger", gfxSwarmActorVehicleProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Trains/default", gfxSwarmActorTrainProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Trains/Goods", gfxSwarmActorTrainProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Spotlights/default",
-                                   gfxSwarmActorSpotlightProperties::GetStaticObjectType()},
-                            Record{"global/swarms/Spotlights/Searchlight",
-                                   gfxSwarmActorSpotlightProperties::GetStaticObjectType()}})
+    dbObjectType* vehicle = gfxSwarmActorVehicleProperties::GetStaticObjectType();
+    dbObjectType* train = gfxSwarmActorTrainProperties::GetStaticObjectType();
+    dbObjectType* spotlight = gfxSwarmActorSpotlightProperties::GetStaticObjectType();
+    for (const Record& r : {Record{"global/swarms/Vehicles/default", vehicle, false},
+                            Record{"global/swarms/Vehicles/Opel", vehicle, true},
+                            Record{"global/swarms/Vehicles/Flak88", vehicle, true},
+                            Record{"global/swarms/Vehicles/Tiger", vehicle, true},
+                            Record{"global/swarms/Trains/default", train, false},
+                            Record{"global/swarms/Trains/Goods", train, true},
+                            Record{"global/swarms/Spotlights/default", spotlight, false},
+                            Record{"global/swarms/Spotlights/Searchlight", spotlight, false}})
     {
         dbNamedObject* object = Find(r.path);
         ASSERT_NE(object, nullptr) << r.path;
         EXPECT_EQ(object->GetObjectType(), r.type) << r.path;
+        const gfxSwarmActorVehiclePropertiesBase* base = gfxSwarmActorVehicleProperties_AsBase(object);
+        ASSERT_NE(base, nullptr) << r.path;
+        EXPECT_EQ(base->ShadowEnabled, r.groundShadow) << r.path;
     }
     const auto* tiger = static_cast<const gfxSwarmActorVehicleProperties*>(Find("global/swarms/Vehicles/Tiger"));
     EXPECT_TRUE(tiger->IsTank);
