@@ -129,3 +129,83 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     EXPECT_EQ(server.Stop(), 0);
 }
 } // namespace mmOnlineGameProcessesTest
+
+namespace mmOnlineGameProcessesTest
+{
+// The third machine's account, beside the fixture's two (principal 1002): its line in the
+// server's accounts file is the password's initial hash.
+constexpr const char* kLatePassword = "Rudder-7b";
+constexpr const char* kLateAccount = "rearguard 606d50b1a5f28bebe5b71be445644253\n";
+
+// A third game joins the online match after it started: once the host has taken the first
+// joiner into the mission it logs in, finds the game under way by quick match and joins it; the
+// host admits it and tells it the game is starting, its lobby goes straight on into the game
+// flow, it takes the host's initial control data and plays the mission to its end with the
+// other two (one network hash on all three), and every machine exits 0.
+TEST(MatchMakingOnlineGame, ALateJoinerFindsTheOnlineMatchUnderWayByQuickMatchAndPlays)
+{
+    const std::string outside = std::filesystem::current_path().string();
+    twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingOnlineLate", {"host", "joiner", "late"});
+    const std::string accounts = std::filesystem::current_path().string() + "/accounts.txt";
+    std::ofstream(accounts) << twReadFile(AccountsFile()) << kLateAccount;
+    twKitServer::KitServer server({"--accounts", accounts, "--access-key", kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    const std::string recording = SourceFile("data/recordings/mp_demo_join.txt");
+    const std::string waitFor = "; do grep -q '";
+    const std::string command =
+        "(" + OnlineCommand("host", "online_host", "wingleader", kHostPassword, server.GetPort(), " -jobWorkers 1") +
+        " & (for i in $(seq 1200)" + waitFor + "CreatingGame => ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
+        "break; sleep 0.1; done; " +
+        OnlineCommand("joiner", "online_join", "tailgunner", kJoinerPassword, server.GetPort(),
+                      " -jobWorkers 4 -inputReplay " + recording) +
+        ") & (for i in $(seq 1800)" + waitFor + "Peer node 1 entered game via connection' host/run.txt 2>/dev/null && "
+        "break; sleep 0.1; done; " +
+        OnlineCommand("late", "online_late", "rearguard", kLatePassword, server.GetPort(), " -jobWorkers 1") +
+        ") ; wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    const Machine late = ReadMachine("late");
+    ASSERT_EQ(host.status, "0\n") << Tail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
+    ASSERT_EQ(late.status, "0\n") << Tail(late.output);
+    EXPECT_NE(late.report.find("The late joiner found the online match under way by quick match, joined it and played it"),
+              std::string::npos)
+        << Tail(late.report) << Tail(late.output);
+    EXPECT_NE(host.report.find("The host created the online match, started it, played it to its end and hosted the next"),
+              std::string::npos)
+        << Tail(host.report) << Tail(host.output);
+    EXPECT_EQ(twFirstMissingInOrder(host.output, {kTransition + "GameStarting => ngLobbyState_GamePlaying",
+                                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>",
+                                                  "Peer node 1 entered game via connection",
+                                                  "Telling peer node 2 the game is starting",
+                                                  "Peer node 2 entered game via connection", kMissionEnd,
+                                                  "State hash: ", "coGameMain - shut down"}),
+              "")
+        << Tail(host.output);
+    EXPECT_EQ(twFirstMissingInOrder(late.output, {kTransition + "Initialised => ngLobbyState_Connecting",
+                                                  kTransition + "Connecting => ngLobbyState_RetrievingGameInfo",
+                                                  kTransition + "RetrievingGameInfo => ngLobbyState_InLobby",
+                                                  kTransition + "InLobby => ngLobbyState_GameStarting",
+                                                  kTransition + "GameStarting => ngLobbyState_GamePlaying",
+                                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>",
+                                                  "OnReceiveInitialControlData called", kMissionEnd, "State hash: ",
+                                                  "coGameMain - shut down"}),
+              "")
+        << Tail(late.output);
+    // The first joiner sees the late one enter its game.
+    EXPECT_NE(joiner.output.find("Peer node 2 entered game via connection"), std::string::npos) << Tail(joiner.output);
+    // One match: the same network hash on all three.
+    EXPECT_NE(NetworkHash(host.output), "");
+    EXPECT_EQ(NetworkHash(joiner.output), NetworkHash(host.output));
+    EXPECT_EQ(NetworkHash(late.output), NetworkHash(host.output));
+    for (const Machine* machine : {&host, &joiner, &late})
+    {
+        EXPECT_EQ(machine->report.find("(on page "), std::string::npos) << Tail(machine->report);
+        ExpectCleanLog(machine->output);
+        EXPECT_EQ(machine->output.find(kLatePassword), std::string::npos) << "no password in the log";
+    }
+    EXPECT_EQ(server.Stop(), 0);
+}
+} // namespace mmOnlineGameProcessesTest

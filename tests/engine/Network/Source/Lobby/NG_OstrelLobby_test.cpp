@@ -24,6 +24,7 @@
 namespace ngostrellobbytest
 {
 using ngtest::LobbyFixture;
+using ngtest::SentChunk;
 
 uint64_t s_nanoseconds = 0;
 uint64_t TestCounter()
@@ -633,6 +634,89 @@ TEST_F(ngOstrelLobbyTest, AHostLostInTheLobbyEndsItOnce)
     EXPECT_EQ(m_online->GetQueuedState(), ngLobbyState_CancelLobby);
     Update(2);
     EXPECT_EQ(s_ended.size(), 1u);
+}
+
+// The host tells each machine once that the game is starting: those in the lobby at the start,
+// and one admitted to the game under way as soon as its player is in, until the game has ended.
+TEST_F(ngOstrelLobbyTest, TheHostTellsAPlayerAdmittedToTheGameUnderWayThatItIsStarting)
+{
+    InitialisedWithPublicUrl();
+    m_online->CreateGame(ngLobby_GameDetails());
+    Update(3);
+    ASSERT_EQ(State(), ngLobbyState_InLobby);
+    HostMesh();
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    while (players->GetPlayerCount() < 3)
+        players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
+    const auto place = [&](uint32_t slot, ngPeerNodeId node, bool active) {
+        ngPlayer* player = players->GetPlayer(slot);
+        player->m_peerNodeId = node;
+        player->m_active = active;
+    };
+    const auto told = [&](ngPeerConnectionId c) {
+        int count = 0;
+        for (const SentChunk& chunk : Sent(c))
+            count += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
+        return count;
+    };
+    place(1, 1, true);
+    place(2, 2, false);
+    Sent(0);
+    Sent(1);
+    m_online->StartGame();
+    EXPECT_EQ(told(0), 1) << "the player in the lobby, at the start";
+    EXPECT_EQ(told(1), 0);
+    Update();
+    ASSERT_EQ(State(), ngLobbyState_GameStarting);
+    EXPECT_EQ(told(0), 0) << "told once";
+    m_online->SetGamePlaying();
+    Update(2);
+    ASSERT_EQ(State(), ngLobbyState_GamePlaying);
+    EXPECT_EQ(told(0), 0);
+    place(2, 2, true);
+    Update();
+    EXPECT_EQ(told(1), 1) << "the late joiner";
+    Update();
+    EXPECT_EQ(told(1), 0);
+    EXPECT_EQ(told(0), 0);
+    // The game has ended (the match's end clears the flag): a player admitted now is not told.
+    place(2, 2, false);
+    Update();
+    m_online->SetTransitionToStarting(false);
+    place(2, 2, true);
+    Update();
+    EXPECT_EQ(told(1), 0);
+}
+
+// A joiner of a game under way hears the host's start with the answer to its join, before it is
+// in the lobby: it starts once there. A start heard by a join that then falls back is forgotten.
+TEST_F(ngOstrelLobbyTest, AStartHeardWhileJoiningIsTakenInTheLobby)
+{
+    for (const bool fallsBack : {false, true})
+    {
+        SCOPED_TRACE(fallsBack ? "the join falls back" : "the join goes on");
+        TearDown();
+        m_kit = KitRecord();
+        SetUp();
+        ClientWaitingForConnection();
+        m_online->connected = true;
+        m_online->OnPeerConnect(0);
+        Update(2);
+        ASSERT_EQ(State(), ngLobbyState_RetrievingGameInfo);
+        m_online->OnReceiveTransitionToStarting(0);
+        EXPECT_EQ(m_online->GetQueuedState(), ngLobbyState_RetrievingGameInfo) << "not started outside the lobby";
+        if (fallsBack)
+        {
+            m_online->QueueState(ngLobbyState_Initialised);
+            Update();
+            ASSERT_EQ(State(), ngLobbyState_Initialised);
+        }
+        m_online->QueueState(ngLobbyState_InLobby);
+        Update();
+        ASSERT_EQ(State(), ngLobbyState_InLobby);
+        Update(2);
+        EXPECT_EQ(State(), fallsBack ? ngLobbyState_InLobby : ngLobbyState_GameStarting);
+    }
 }
 
 // The edge cases, each from its own start.
