@@ -4,6 +4,7 @@
 // on a free game port; a client "connects" to 127.0.0.1 port 9, where nothing answers, and the
 // test says when its host is connected.
 
+#include "Debugging/CR_CoreDump.h"
 #include "NG_LobbyTestSupport.h"
 #include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/Peers/NG_RudpInterface.h"
@@ -948,7 +949,8 @@ TEST(ngOstrelLobbyServerSettings, TakesUpTo63CharactersAndRefusesMoreWithoutShow
 namespace ngostrellobbytest
 {
 // The real kit before any login: the online UI host made from the settings, the kit UI outside
-// (page 4039), no player, game, public URL or network object, so no fetch or probe can start.
+// (page 4039), no player, game, public URL or network object, so no fetch or probe can start; a
+// crash report then holds neither credential.
 TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
 {
     const std::string savedKey = Ostrel::AccessKey::Get().CStr();
@@ -976,6 +978,13 @@ TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
         list.AddGroup(urls);
         EXPECT_FALSE(kit.ProbeUrls(context, list, 5000));
         EXPECT_EQ(context.GetState(), Ostrel::CallContext::Available);
+        // A crash report written while the kit holds the credentials shows neither.
+        twScopedTempDir folder;
+        crCoreDump_Write("Crash.dmp");
+        const std::string report = twReadFile("Crash.dmp");
+        ASSERT_FALSE(report.empty());
+        EXPECT_EQ(report.find("hangar-key"), std::string::npos);
+        EXPECT_EQ(report.find("ground-crew-secret"), std::string::npos);
         kit.DestroyHost();
         EXPECT_EQ(kit.GetHost(), nullptr);
         EXPECT_EQ(kit.GetCurrentPageId(), 0);
