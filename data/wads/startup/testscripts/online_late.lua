@@ -6,15 +6,7 @@
 -- network front end.
 NewSection("Online late join")
 
-if not RunScriptFile("testscripts/network_common.lua") then
-    return
-end
-
-SetDBValue("/global/GameState.NetworkLANMode", "false")
-UpdateUIFor(1.0)
-GotoScreen("FrontEnd")
-GotoScreen("NetworkFrontEnd")
-if not LogInOnline() then
+if not (RunScriptFile("testscripts/network_common.lua") and EnterOnlineFlow()) then
     return
 end
 NetworkUI_SetFocus(5003)
@@ -39,9 +31,4 @@ if IsInGame() then
     return
 end
 -- The match is over: the host may already have gone on to its next game.
-if Network_AreErrorsActive() then
-    Network_ResolveErrors(1, 1)
-end
-UpdateUIFor(2.0)
-Network_Exit()
-TestPassed("The late joiner found the online match under way by quick match, joined it and played it")
+LeavePassed("The late joiner found the online match under way by quick match, joined it and played it")

@@ -167,9 +167,8 @@ TEST(MatchMakingOnlineGame, ALateJoinerFindsTheOnlineMatchUnderWayByQuickMatchAn
     const Machine host = ReadMachine("host");
     const Machine joiner = ReadMachine("joiner");
     const Machine late = ReadMachine("late");
-    ASSERT_EQ(host.status, "0\n") << Tail(host.output);
-    ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
-    ASSERT_EQ(late.status, "0\n") << Tail(late.output);
+    for (const Machine* machine : {&host, &joiner, &late})
+        ASSERT_EQ(machine->status, "0\n") << Tail(machine->output);
     EXPECT_NE(late.report.find("The late joiner found the online match under way by quick match, joined it and played it"),
               std::string::npos)
         << Tail(late.report) << Tail(late.output);
@@ -206,6 +205,64 @@ TEST(MatchMakingOnlineGame, ALateJoinerFindsTheOnlineMatchUnderWayByQuickMatchAn
         ExpectCleanLog(machine->output);
         EXPECT_EQ(machine->output.find(kLatePassword), std::string::npos) << "no password in the log";
     }
+    EXPECT_EQ(server.Stop(), 0);
+}
+} // namespace mmOnlineGameProcessesTest
+
+namespace mmOnlineGameProcessesTest
+{
+// Development runs (which "-netImpair" needs), their data still read from the build's folder.
+constexpr const char* kDevelopment = " -serve 127.0.0.1 -forcecd";
+
+// An online game that cannot be reached: the joiner finds the host's game by browsing (a quick
+// match offers only hosts that answer its probe), but every datagram it sends to the host's
+// transport is lost ("-netImpair dropport=<the host's port>"; the kit's own traffic goes
+// through). Its join times out, the kit's error page says why ("Failed to join game session")
+// and leaving it leads back to the multiplayer menu; the joiner exits 0. The host, left waiting
+// for a second player, is ended by its time limit.
+TEST(MatchMakingOnlineGame, AGameThatCannotBeReachedSaysWhyAndGoesBackToTheMultiplayerMenu)
+{
+    const std::string outside = std::filesystem::current_path().string();
+    twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingOnlineUnreachable", {"host", "joiner"});
+    twKitServer::KitServer server({"--accounts", AccountsFile(), "--access-key", kAccessKey});
+    ASSERT_TRUE(server.IsReady());
+    // The host's transport port is in its log ("Host Created  0:<port>") once it hosts.
+    const std::string command =
+        "(" +
+        MachineCommand("host", {}, "online_host", "wingleader", kHostPassword, "127.0.0.1", server.GetPort(),
+                       std::string("-lobbyonly -jobWorkers 1") + kDevelopment, 90) +
+        " & (for i in $(seq 1200); do grep -q 'CreatingGame => ngLobbyState_InLobby' host/run.txt 2>/dev/null && "
+        "break; sleep 0.1; done; port=$(sed -n 's/.*Host Created  0:\\([0-9]*\\).*/\\1/p' host/run.txt | head -n 1); " +
+        MachineCommand("joiner", {}, "online_join_unreachable", "tailgunner", kJoinerPassword, "127.0.0.1",
+                       server.GetPort(), std::string("-jobWorkers 1") + kDevelopment + " -netImpair dropport=$port", 120) +
+        ") ; wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    ASSERT_EQ(joiner.status, "0\n") << Tail(joiner.output);
+    EXPECT_NE(joiner.report.find(
+                  "The joiner could not reach the game it found, was told why and went back to the multiplayer menu"),
+              std::string::npos)
+        << Tail(joiner.report) << Tail(joiner.output);
+    EXPECT_NE(joiner.output.find("Network impairment: loss 0.000"), std::string::npos) << "the drop is in force";
+    // The lobby's fall-back and the kit's error page come in the same update, in either order.
+    const std::string timedOut = "ConnectingGameState_WaitingConnectionAcknowledge state timed out";
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {kTransition + "Initialised => ngLobbyState_BrowsingGames",
+                                                    kTransition + "BrowsingGames => ngLobbyState_Connecting", timedOut,
+                                                    "Ostrel raised an error with TextID 6026 (Error: Failed to join game session)",
+                                                    "Queue page Error", "Queue page Multiplayer",
+                                                    "coGameMain - shut down"}),
+              "")
+        << Tail(joiner.output);
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {timedOut, kTransition + "Connecting => ngLobbyState_CancelLobby"}), "")
+        << Tail(joiner.output);
+    EXPECT_EQ(joiner.output.find(kTransition + "RetrievingGameInfo"), std::string::npos) << "never connected";
+    EXPECT_EQ(joiner.report.find("(on page "), std::string::npos) << Tail(joiner.report);
+    ExpectCleanLog(joiner.output);
+    // The host was ended by its limit: only its log's secrets are checked.
+    EXPECT_EQ(host.output.find(kHostPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(host.output.find(kAccessKey), std::string::npos) << "nor the server's access key";
     EXPECT_EQ(server.Stop(), 0);
 }
 } // namespace mmOnlineGameProcessesTest

@@ -25,7 +25,6 @@
 namespace ngostrellobbytest
 {
 using ngtest::LobbyFixture;
-using ngtest::SentChunk;
 
 uint64_t s_nanoseconds = 0;
 uint64_t TestCounter()
@@ -646,47 +645,33 @@ TEST_F(ngOstrelLobbyTest, TheHostTellsAPlayerAdmittedToTheGameUnderWayThatItIsSt
     Update(3);
     ASSERT_EQ(State(), ngLobbyState_InLobby);
     HostMesh();
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    while (players->GetPlayerCount() < 3)
-        players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
-    const auto place = [&](uint32_t slot, ngPeerNodeId node, bool active) {
-        ngPlayer* player = players->GetPlayer(slot);
-        player->m_peerNodeId = node;
-        player->m_active = active;
-    };
-    const auto told = [&](ngPeerConnectionId c) {
-        int count = 0;
-        for (const SentChunk& chunk : Sent(c))
-            count += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
-        return count;
-    };
-    place(1, 1, true);
-    place(2, 2, false);
-    Sent(0);
-    Sent(1);
+    PlacePlayer(1, 1, true);   // in the lobby at the start
+    PlacePlayer(2, 2, false);  // joins later
+    for (const ngPeerConnectionId c : {0, 1})
+        EXPECT_EQ(StartingMessagesSent(c), 0) << "nothing before the start";
     m_online->StartGame();
-    EXPECT_EQ(told(0), 1) << "the player in the lobby, at the start";
-    EXPECT_EQ(told(1), 0);
+    EXPECT_EQ(StartingMessagesSent(0), 1) << "the player in the lobby, at the start";
+    EXPECT_EQ(StartingMessagesSent(1), 0);
     Update();
     ASSERT_EQ(State(), ngLobbyState_GameStarting);
-    EXPECT_EQ(told(0), 0) << "told once";
+    EXPECT_EQ(StartingMessagesSent(0), 0) << "told once";
     m_online->SetGamePlaying();
     Update(2);
     ASSERT_EQ(State(), ngLobbyState_GamePlaying);
-    EXPECT_EQ(told(0), 0);
-    place(2, 2, true);
+    EXPECT_EQ(StartingMessagesSent(0), 0);
+    PlacePlayer(2, 2, true);
     Update();
-    EXPECT_EQ(told(1), 1) << "the late joiner";
+    EXPECT_EQ(StartingMessagesSent(1), 1) << "the late joiner";
     Update();
-    EXPECT_EQ(told(1), 0);
-    EXPECT_EQ(told(0), 0);
+    EXPECT_EQ(StartingMessagesSent(1), 0);
+    EXPECT_EQ(StartingMessagesSent(0), 0);
     // The game has ended (the match's end clears the flag): a player admitted now is not told.
-    place(2, 2, false);
+    PlacePlayer(2, 2, false);
     Update();
     m_online->SetTransitionToStarting(false);
-    place(2, 2, true);
+    PlacePlayer(2, 2, true);
     Update();
-    EXPECT_EQ(told(1), 0);
+    EXPECT_EQ(StartingMessagesSent(1), 0);
 }
 
 // A joiner of a game under way hears the host's start with the answer to its join, before it is
