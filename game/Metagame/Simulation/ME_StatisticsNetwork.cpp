@@ -25,6 +25,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_Trace.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -93,14 +94,22 @@ ngPropertyValue* meStatistics_SyncedStats(const ngPlayer* player)
     return player != nullptr ? player->m_properties.FindValue("SyncedStats") : nullptr;
 }
 
-// Outside network games every entity is this machine's; in one, the entity's slot must belong
-// to this machine's peer node.
+// Outside network games every entity is this machine's, and so it is in a network game without a
+// transport (no peer list: the single-process drivers), where every record counts here. With one,
+// an entity a player slot owns is its slot machine's, and one no slot owns (the computer's
+// aircraft) is the host's: a client, also one not yet given its control data or left without a
+// node, never takes it for its own.
 bool meStatistics_IsEntityControlledLocally(int32_t entityId)
 {
-    if (!aiNetwork_IsNetworkGame())
+    if (!aiNetwork_IsNetworkGame() || ngPeerList::GetInstance() == nullptr)
         return true;
     aiNetworkController* controller = aiNetworkController::GetInstance();
-    return controller != nullptr && controller->GetEntityOwnerPeerNode(entityId) == aiNetwork_GetLocalPeerNode();
+    if (controller == nullptr)
+        return false;
+    const ngPeerNodeId owner = controller->GetEntityOwnerPeerNode(entityId);
+    if (owner == ngInvalidId)
+        return aiNetwork_IsHost();
+    return owner == aiNetwork_GetLocalPeerNode();
 }
 
 // The collector (a floor below) asks this side which entities this machine controls.

@@ -375,8 +375,15 @@ void meStatistics_OnProjectileLaunched(meStatisticsCollector& collector, const e
     }
     else if (launch.weaponSet == 1)
         collector.AddToStatistic(owner, meStatistic_RoundsFiredSecondary, 1.0f);
-    // Types 1 (machine gun) to 8 (battle cannon); 9 has no rounds-fired statistic.
-    if (launch.weaponKind >= 1 && launch.weaponKind <= 8)
+    // Types 1 (machine gun) to 8 (battle cannon); 9 has no rounds-fired statistic. A computer
+    // aircraft's copy that another machine flies fires by its own AI's choice, not its flyer's, and
+    // its shots deal no damage: only the machine that flies it counts its rounds (a player
+    // aircraft's copy fires its owner's requests and counts everywhere).
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* shooter = entities != nullptr ? entities->GetEntity(owner) : nullptr;
+    const bool firedByItsFlyer = shooter == nullptr || shooter->type == aiEntityType_PlayerAircraft ||
+                                 meStatisticsCollector::IsControlledHere(owner);
+    if (launch.weaponKind >= 1 && launch.weaponKind <= 8 && firedByItsFlyer)
         collector.AddToStatistic(owner, meStatistic_RoundsFiredMachineGun - 1 + launch.weaponKind, 1.0f);
 }
 

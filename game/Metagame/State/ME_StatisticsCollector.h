@@ -286,6 +286,7 @@ public:
     // entity is this machine's).
     using ControlledLocallyQuery = bool (*)(int32_t entityId);
     static void SetControlledLocallyQuery(ControlledLocallyQuery query) { s_controlledLocally = query; }
+    static bool IsControlledHere(int32_t entityId) { return s_controlledLocally == nullptr || s_controlledLocally(entityId); }
     // False while a present player's "SyncedStats" reads 0.
     bool AreAllPlayersStatisticsSynced() const;
     static void SetNetworkSink(meStatisticsNetworkSink* sink) { s_networkSink = sink; }

@@ -6,11 +6,16 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AI/Network/AI_NetworkGameHooks.h"
 #include "AI_NetworkFixture.h"
+#include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "WeaponSystem/WS_ProjectilePool.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 
 namespace
 {
@@ -49,7 +54,7 @@ protected:
     {
         aiNetworkFixture::SetUp();
         for (int32_t i = 0; i < 4; ++i)
-            Add({aiEntityType_PlayerAircraft, 100.0f});
+            Add({i == 3 ? LastEntityType() : aiEntityType_PlayerAircraft, 100.0f});
         Build();
         Statistics().ResetAll();
         Statistics().BeginMissionRecords(nullptr);
@@ -90,6 +95,7 @@ protected:
         Controller().CompleteInitialSetup();
         m_sink.sent.clear();
     }
+    virtual aiEntityType LastEntityType() const { return aiEntityType_PlayerAircraft; }
     static meStatisticsCollector& Statistics() { return *meGameState::GetStatistics(); }
     static evEvent_StatisticChange Change(int32_t owner, int32_t id, float value, int32_t kind)
     {
@@ -354,5 +360,144 @@ TEST_F(aiNetworkStatisticsSyncTest, AllPlayersSyncedOnlyWhenNoPresentPlayerReads
         EXPECT_EQ(Statistics().AreAllPlayersStatisticsSynced(), c.all)
             << c.synced[0] << c.synced[1] << c.synced[2] << c.player1Present;
     }
+}
+// Which machine measures an aircraft's peer values (and sends them): the machine of the slot that
+// owns it, the host for a computer aircraft (in the host slot's entities, or in no slot's), every
+// record in a game without a transport. A client never takes a computer aircraft for its own,
+// also before its control data is in or once it has no node.
+TEST_F(aiNetworkStatisticsSyncTest, PeerValuesAreMeasuredOnlyByTheAircraftsMachine)
+{
+    enum Machine
+    {
+        Host,
+        Joiner,
+        LateJoinerWaitingForControlData,
+        LateJoinerWithoutANode,
+        LateJoinerWaitingWithoutANode,
+        NoTransport,
+    };
+    // Per row: this machine's player aircraft, another player's (entity 1), the computer's (3).
+    const struct
+    {
+        const char* label;
+        Machine machine;
+        bool own, other, computer;
+    } cases[] = {
+        {"the host", Host, true, false, true},
+        {"a joiner", Joiner, true, false, false},
+        {"a late joiner before its control data", LateJoinerWaitingForControlData, false, false, false},
+        {"a late joiner left without a node", LateJoinerWithoutANode, false, false, false},
+        {"a late joiner without a node before its control data", LateJoinerWaitingWithoutANode, false, false, false},
+        {"a game without a transport", NoTransport, true, true, true},
+    };
+    for (const auto& c : cases)
+        for (const bool hostSlotOwnsComputer : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.label) + (hostSlotOwnsComputer ? ", computer in the host slot" : ""));
+            Match(c.machine == Host);
+            if (hostSlotOwnsComputer)
+                Slot(0, 0, {3});
+            const int32_t own = c.machine == Host ? 0 : 2;
+            if (c.machine == LateJoinerWaitingForControlData || c.machine == LateJoinerWaitingWithoutANode)
+                for (uint32_t slot = 0; slot < 3; ++slot)
+                    *Controller().GetSlot(slot) = aiNetworkPlayerSlot();
+            if (c.machine == LateJoinerWithoutANode || c.machine == LateJoinerWaitingWithoutANode)
+                ngPeerList::GetInstance()->SetLocalNodeId(ngInvalidId);
+            if (c.machine == NoTransport)
+            {
+                aiNetworkController::DestroyInstance();
+                m_mesh.reset();
+                ASSERT_EQ(ngPeerList::GetInstance(), nullptr);
+                aiNetworkController::CreateInstance();
+                for (uint32_t slot = 0; slot < 3; ++slot)
+                    Slot(slot, int32_t(slot), hostSlotOwnsComputer && slot == 0 ? std::vector<int32_t>{3}
+                                                                                : std::vector<int32_t>{});
+            }
+            for (const int32_t entity : {0, 1, 2, 3})
+                Statistics().SetStatistic(entity, meStatistic_RoundsFiredPrimary, 4.0f);
+            m_sink.sent.clear();
+            for (const auto& [entity, expected] : {std::pair{own, c.own}, std::pair{1, c.other}, std::pair{3, c.computer}})
+            {
+                SCOPED_TRACE("entity " + std::to_string(entity));
+                EXPECT_EQ(Statistics().MeasuresHere(entity, meStatistic_RoundsFiredPrimary), expected);
+                Statistics().AddToStatistic(entity, meStatistic_RoundsFiredPrimary, 1.0f);
+                EXPECT_EQ(Statistics().GetStatistic(entity, meStatistic_RoundsFiredPrimary), expected ? 5.0f : 4.0f);
+                // A value every machine counts is not held back.
+                EXPECT_TRUE(Statistics().MeasuresHere(entity, meStatistic_Kills));
+                Statistics().SendPeerControlledStatistic(entity, meStatistic_RoundsFiredPrimary);
+            }
+            std::vector<std::string> expectedSent;
+            for (const auto& [entity, expected] : {std::pair{own, c.own}, std::pair{1, c.other}, std::pair{3, c.computer}})
+                if (expected)
+                    expectedSent.push_back("C " + std::to_string(entity) + " 25 2 5");
+            EXPECT_EQ(m_sink.sent, expectedSent);
+        }
+}
+
+// Entity 3 a computer fighter, which the host flies.
+class aiNetworkRoundsByWeaponTest : public aiNetworkStatisticsSyncTest
+{
+protected:
+    aiEntityType LastEntityType() const override { return aiEntityType_ComplexAIAircraft; }
+};
+
+// Every machine runs each computer aircraft's AI, and a copy flown elsewhere fires by its own
+// choice: its machine-gun rounds count only where the aircraft is flown. A player aircraft's copy
+// fires its owner's requests and counts on every machine.
+TEST_F(aiNetworkRoundsByWeaponTest, AComputerAircraftsRoundsCountOnlyWhereItIsFlown)
+{
+    enum Machine
+    {
+        Host,
+        Joiner,
+        LateJoinerWaitingForControlData,
+        NoTransport,
+    };
+    const struct
+    {
+        const char* label;
+        Machine machine;
+        bool computerCounts;
+    } cases[] = {
+        {"the host", Host, true},
+        {"a joiner", Joiner, false},
+        {"a late joiner before its control data", LateJoinerWaitingForControlData, false},
+        {"a game without a transport", NoTransport, true},
+    };
+    wsWeaponSystem::CreateInstance();
+    wsProjectilePool* pool = wsWeaponSystem::GetInstance()->GetProjectilePool();
+    ASSERT_NE(pool, nullptr);
+    wsProjectile* projectile = pool->Allocate(0);
+    ASSERT_NE(projectile, nullptr);
+    for (const auto& c : cases)
+        for (const bool hostSlotOwnsComputer : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.label) + (hostSlotOwnsComputer ? ", computer in the host slot" : ""));
+            Match(c.machine == Host);
+            if (hostSlotOwnsComputer)
+                Slot(0, 0, {3});
+            if (c.machine == LateJoinerWaitingForControlData)
+                for (uint32_t slot = 0; slot < 3; ++slot)
+                    *Controller().GetSlot(slot) = aiNetworkPlayerSlot();
+            if (c.machine == NoTransport)
+            {
+                aiNetworkController::DestroyInstance();
+                m_mesh.reset();
+                aiNetworkController::CreateInstance();
+            }
+            for (const auto& [entity, counts] : {std::pair{0, true}, std::pair{1, true}, std::pair{3, c.computerCounts}})
+            {
+                SCOPED_TRACE("entity " + std::to_string(entity));
+                Statistics().SetStatistic(entity, meStatistic_RoundsFiredMachineGun, 0.0f);
+                projectile->sourceEntity = uint16_t(entity);
+                evEvent_ProjectileFired launch;
+                launch.projectileIndex = projectile->slotIndex;
+                launch.weaponKind = 1;
+                launch.weaponSet = 2;
+                meStatistics_OnProjectileLaunched(Statistics(), launch);
+                EXPECT_EQ(Statistics().GetStatistic(entity, meStatistic_RoundsFiredMachineGun), counts ? 1.0f : 0.0f);
+            }
+        }
+    wsWeaponSystem::DestroyInstance();
 }
 } // namespace
