@@ -434,7 +434,10 @@ void meInGamePlaneSelect::Update()
         return refresh();
     if (IsFlying(PlayerAircraft()))
         return refresh();
-    if (network.gameHasStarted)
+    // The lobby's "GameHasStarted" tells a client the host's start even when the host's start
+    // message came while its mission was still loading (and was dropped).
+    const bool started = aiNetwork_HasGameStarted();
+    if (started)
         m_respawnCountdown -= FrameTimeStep();
     const meInGameFocusObject* game = meInGameFocusObject::GetInstance();
     const float gameTime = game != nullptr ? game->GetMatchTime() : aiNetwork_GetGameTime();
@@ -448,7 +451,7 @@ void meInGamePlaneSelect::Update()
             m_countdownStarted = true;
             network.networkStartStamp = gameTime;
         }
-        if (!network.gameHasStarted)
+        if (!started)
         {
             if (!aiNetwork_IsHost() || !network.allPlayersReady)
                 return refresh();
@@ -458,7 +461,7 @@ void meInGamePlaneSelect::Update()
             network.networkStartStamp = gameTime;
         }
     }
-    else if (!network.gameHasStarted)
+    else if (!started)
         return refresh();
     if (m_respawnCountdown < 0.0f)
     {

@@ -27,6 +27,7 @@
 
 #include "AI_GameRunTestSupport.h"
 #include "Metagame/ME_MissionLoader.h"
+#include "TW_LogOrder.h"
 #include "TW_ProcessTestSupport.h"
 #include "TW_ScreenWords.h"
 #include "TW_TestSupport.h"
@@ -178,19 +179,6 @@ bool MakeDemoCompleteAfter(const std::string& root, int seconds)
 }
 
 
-// Each text after the one before it; the first missing one is named.
-std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        const size_t found = text.find(line, at);
-        if (found == std::string::npos)
-            return line;
-        at = found + line.size();
-    }
-    return "";
-}
 // A developer's flow from mission select through the briefing to plane select; planeSelectMaps
 // are further maps of the plane select's node, modeBehaviours further behaviours of the flow.
 void WriteMissionSelectFlow(const char* path, const char* planeSelectMaps, const char* modeBehaviours = "")
@@ -234,7 +222,7 @@ TEST(TarnwingMission, ABootLevelLoadsAndRunsItsFramesAndShutsDownClean)
     twScopedTempDir directory;
     const ProgramRun run = RunTarnwing({"-trace", "-bootlevel", "demo_dogfight", "-disablesound", "-frames", "20"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
                                               "meInGameFlowNode - loading mission <demo_dogfight>",
                                               // The city its level layout names.
                                               "Cityscape mem settings for demo: Scratch pad",
@@ -269,7 +257,7 @@ TEST(TarnwingMission, AMissionStoppedByItsFrameLimitStartsNoFrontEndAndLeavesNoP
         const ProgramRun run = RunTarnwing(arguments);
         const std::string mission = c.mission;
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
+        EXPECT_EQ(twFirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"InGame\" (starting \"InGame\")",
                                                   "meInGameFlowNode - loading mission <" + mission + ">",
                                                   "meInGameFlowNode - mission <" + mission + "> loaded",
                                                   "coGame::Run - active flow: root > InGame",
@@ -291,7 +279,7 @@ TEST(TarnwingMission, ACompletedMissionGoesThroughTheResultsToTheFrontEndAndExit
     const ProgramRun run =
         RunTarnwing({"-trace", "-dataroot", root, "-bootlevel", "flow_complete", "-disablesound", "-frames", "600"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <flow_complete>",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <flow_complete>",
                                               "Mission Status - Mission Complete!",
                                               "meInGameFlowNode - mission <flow_complete> loaded",
                                               // The data's results movie is shown; nobody can answer
@@ -427,7 +415,7 @@ TEST(TarnwingMission, AMissionWadThatFailsInAWindowedRunGoesBackToTheFrontEndWit
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.find("by the frame limit"), std::string::npos) << "the run did not end by itself";
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"Mission <nosuch> refused: not found",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"Mission <nosuch> refused: not found",
                                                "mission <nosuch> did not load; back to the front end",
                                                "feFrontEnd - screen \"StartScreen\" up",
                                                "error shown: Mission <nosuch> refused: not found"}),
@@ -617,7 +605,7 @@ TEST(TarnwingFrontEnd, TwoScreensOneKeyAndAMovieHookEndTheRunClean)
         GTEST_SKIP() << "no headless GL device here";
     }
     EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
                                                "first frame of frontend/teststart.qla written",
                                                "feFrontEnd - screen \"Second\" up (movie \"frontend/testsecond.qla\")",
                                                "first frame of frontend/testsecond.qla written",
@@ -679,7 +667,7 @@ TEST(TarnwingFrontEnd, ScreenshotFramesOverTheFrontEndShowTheScreen)
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
                                                "coScreenshot - frame 30 written to",
                                                "coScreenshot - frame 31 written to",
                                                "coScreenshot - quitting after the screenshot frame"}),
@@ -740,7 +728,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     }
     ASSERT_EQ(gl.status, 0) << tail;
     ASSERT_EQ(null.status, 0) << null.output.substr(null.output.size() > 4000 ? null.output.size() - 4000 : 0);
-    EXPECT_EQ(FirstMissingInOrder(gl.output, {"Mission Status - Mission Failed",
+    EXPECT_EQ(twFirstMissingInOrder(gl.output, {"Mission Status - Mission Failed",
                                               "first frame of frontend/ig_pauseScreen.qla written",
                                               "meInGameFlowNode - hook \"quit\"", "meResultsScreen - shown",
                                               "first frame of frontend/winlose_sq072_english.qla written",
@@ -897,7 +885,7 @@ TEST(TarnwingFrontEnd, StartMenuOptionsAVolumeSavedBackAndQuit)
         GTEST_SKIP() << "no headless GL device here";
     }
     EXPECT_EQ(first.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(first.output, {"feFrontEnd - screen \"StartScreen\" up",
+    EXPECT_EQ(twFirstMissingInOrder(first.output, {"feFrontEnd - screen \"StartScreen\" up",
                                                  "first frame of frontend/startscreen.qla written",
                                                  "InitializeProfile: loading player profile",
                                                  "mePlayerProfileManager state transition 7 => 0",
@@ -966,7 +954,7 @@ TEST(TarnwingFrontEnd, ThePlaneSelectGoesInGameAndTheMissionLoadsAndRunsItsFrame
         unsetenv("TW_GFX_DEVICE");
     const std::string tail = Tail(run.output);
     EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output,
+    EXPECT_EQ(twFirstMissingInOrder(run.output,
                                   {"muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight> at difficulty 1",
                                    "meInGameFlowNode - loading mission <demo_dogfight>",
                                    "meInGameFlowNode - mission <demo_dogfight> loaded",
@@ -1048,7 +1036,7 @@ TEST(TarnwingFrontEnd, FromMissionSelectThroughTheBriefingToThePlaneChosenForThe
             lines.insert(lines.begin() + 1,
                          {"muloMissionBriefing - speech <global/sound/dialogue/english/briefings/DEMO01> starting",
                           "muloMissionBriefing - speech playing: shown"});
-        EXPECT_EQ(FirstMissingInOrder(run.output, lines), "") << tail;
+        EXPECT_EQ(twFirstMissingInOrder(run.output, lines), "") << tail;
         EXPECT_EQ(run.output.find("muloMissionBriefing - speech") != std::string::npos, sound) << tail;
         EXPECT_EQ(run.output.find("no word from the speech"), std::string::npos) << tail;
         EXPECT_EQ(run.output.find("Mission code not found in database"), std::string::npos);
@@ -1145,7 +1133,7 @@ TEST(TarnwingFrontEnd, TheRewardViewerAndTheAutosaveNoticeLeadToTheMenuWithTheRe
         GTEST_SKIP() << "no headless GL device here";
     }
     EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"muloRewardViewerScreen - reward 0 \"spitfire1\" granted and shown",
                                                "feFrontEnd - screen \"Rewards\" up",
                                                "frame 11 of frontend/rewardviewer.qla written",
                                                "muloRewardViewerScreen - all 1 reward(s) shown",
@@ -1262,7 +1250,7 @@ TEST(TarnwingFrontEnd, AfterAMissionTheDebriefingRewardAndAutosaveLeadToTheMenuW
         GTEST_SKIP() << "no headless GL device here";
     }
     EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <demo_dogfight>",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"meInGameFlowNode - loading mission <demo_dogfight>",
                                                "Mission Status - Mission Complete!",
                                                "Profile - career statistics: ",
                                                "meResultsScreen - ExitGame \"DebriefScreen\"",
@@ -1593,7 +1581,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_TRUE(twRunEndedAsAsked(walk.status, walk.output, 0));
-    EXPECT_EQ(FirstMissingInOrder(
+    EXPECT_EQ(twFirstMissingInOrder(
                   walk.output,
                   {"meGameFlowNode::StartFrontEnd - front end from feglobal/config/frontend.xml",
                    "feFrontEnd - screen \"StartScreen\" up (movie \"frontend/startscreen.qla\")",
@@ -1683,7 +1671,7 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
     for (const ProgramRun* run : {&one, &four})
     {
         EXPECT_EQ(run->status, 0) << Tail(run->output);
-        EXPECT_EQ(FirstMissingInOrder(run->output,
+        EXPECT_EQ(twFirstMissingInOrder(run->output,
                                       {"mePlayerProfileManager state transition 9 => 10",
                                        "mePlayerProfileManager state transition 10 => 7",
                                        "muloMissionSelectScreen::UpdateStatsForMission(DEMO01) - 0,",
@@ -1706,11 +1694,11 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
 
     const ProgramRun second = WalkFrontEnd("frontend_demo.txt", "first");
     EXPECT_EQ(second.status, 0) << Tail(second.output);
-    EXPECT_EQ(FirstMissingInOrder(second.output, kProfileLoadedFromTheSave), "") << Tail(second.output);
+    EXPECT_EQ(twFirstMissingInOrder(second.output, kProfileLoadedFromTheSave), "") << Tail(second.output);
     // The Bf 109 that the first run earned (and its reward viewer granted) is offered for the
     // completed mission: Right loads it into the plane view, Left goes back to the Spitfire that
     // flies; the reward viewer has nothing new to show.
-    EXPECT_EQ(FirstMissingInOrder(second.output, {"feFrontEnd - screen \"PlaneSelect\" up", "Load Plane: bf109",
+    EXPECT_EQ(twFirstMissingInOrder(second.output, {"feFrontEnd - screen \"PlaneSelect\" up", "Load Plane: bf109",
                                                   "Load Plane: spitfire",
                                                   "muloPlaneSelectScreen - plane <Spitfire> for mission <demo_dogfight>",
                                                   "feFrontEnd - screen \"RewardViewer\" up",
@@ -1742,7 +1730,7 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
     const ProgramRun clean = WalkFrontEnd("frontend_demo.txt", "first", {"-cleanProfile"});
     EXPECT_EQ(clean.status, 0) << Tail(clean.output);
     EXPECT_EQ(clean.output.find("mePlayerProfileManager state transition 0 => 9"), std::string::npos);
-    EXPECT_EQ(FirstMissingInOrder(clean.output,
+    EXPECT_EQ(twFirstMissingInOrder(clean.output,
                                   {"mePlayerProfileManager state transition 0 => 2", "feFrontEnd - screen \"Menu\" up",
                                    "muloMissionSelectScreen::UpdateStatsForMission(DEMO01) - 0, kills 0, time flying 0 s"}),
               "")
@@ -1765,7 +1753,7 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
     ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr);
     const ProgramRun failed = WalkFrontEnd("frontend_failure.txt", "home");
     EXPECT_EQ(failed.status, 0) << Tail(failed.output);
-    EXPECT_EQ(FirstMissingInOrder(failed.output,
+    EXPECT_EQ(twFirstMissingInOrder(failed.output,
                                   {"feFrontEnd - screen \"MissionSelect\" up",
                                    "muloMissionSelectScreen::UpdateStatsForMission(DEMO02) - 0,",
                                    "feFrontEnd - screen \"Briefing\" up (movie \"frontend/DEMO02.qla\")",
@@ -1788,7 +1776,7 @@ TEST(TarnwingFrontEnd, TheFailingMissionQuitFromItsPauseGoesBackToTheMenuWithIts
 
     const ProgramRun again = WalkFrontEnd("frontend_failure.txt", "home");
     EXPECT_EQ(again.status, 0) << Tail(again.output);
-    EXPECT_EQ(FirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
+    EXPECT_EQ(twFirstMissingInOrder(again.output, kProfileLoadedFromTheSave), "") << Tail(again.output);
     EXPECT_EQ(MissionStatsReport(again.output, "DEMO02").rfind("0, ", 0), 0u) << MissionStatsReport(again.output, "DEMO02");
 }
 
@@ -1846,7 +1834,7 @@ TEST(TarnwingFrontEnd, AGotoToAScreenWithoutItsMovieLeavesTheFrontEndOnThePrevio
         {"-trace", "-disablesound", "-flow", "screens.xml", "-inputReplay", "enter.txt", "-frames", "200"}, 120);
     const std::string tail = Tail(run.output);
     ASSERT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output,
+    EXPECT_EQ(twFirstMissingInOrder(run.output,
                                   {"feFrontEnd - screen \"First\" up (movie \"frontend/teststart.qla\")",
                                    "feFrontEnd - 'gotoSecond' from frontend/teststart.qla refused: the movie "
                                    "frontend/nosuchscreen.qla of its screen is missing",
@@ -2003,7 +1991,7 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
     twScopedTempDir directory;
     const ProgramRun run = RunTarnwing({"-trace", "-disablesound", "-frames", "20", "-greenscreen", "-autoselect", "3"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"GreenScreen\"",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"meGameFlowNode - first screen \"GreenScreen\"",
                                               "meAssetViewerFlowNode - activating",
                                               "meAssetViewerFlowNode - deactivating"}),
               "")
@@ -2145,7 +2133,7 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
         expected.push_back("meAssetViewer - slew camera");
         expected.push_back("meAssetViewer - orbit camera");
         expected.push_back("meAssetViewerFlowNode - deactivating");
-        EXPECT_EQ(FirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
+        EXPECT_EQ(twFirstMissingInOrder(result.output, expected), "") << asset.path << "\n" << tail;
         for (const char* fault : {"could not be made", "FATAL", "Unable to find", "IO Error streaming"})
             EXPECT_EQ(result.output.find(fault), std::string::npos) << asset.path << ": " << fault;
         EXPECT_EQ(twLeftInAPool(result.output), "") << asset.path;
@@ -2210,7 +2198,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
     }
     ASSERT_TRUE(twRunEndedAsAsked(green.status, green.output, 0, 2450));
     const std::string menu = "meGreenScreen - \"TheScreen\" made from feglobal/config/greenscreen.txt";
-    EXPECT_EQ(FirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
+    EXPECT_EQ(twFirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
                                                 "coGame::Run - active flow: root > GreenScreen", "Skipping the UI...",
                                                 "meInGameFlowNode - loading mission <demo_dogfight>",
                                                 "Mission Status - Mission Complete!",
@@ -2280,7 +2268,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         {
             // The network UI comes up on External (the local-network flow), plays online to the
             // multiplayer menu, whose screen shows its movie.
-            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkUpdateFocusObject - network UI up on the local-network flow "
+            EXPECT_EQ(twFirstMissingInOrder(output, {"meNetworkUpdateFocusObject - network UI up on the local-network flow "
                                                    "(/global/ui/network/lan)",
                                                    "meNetworkFlowNode - network front end up (online, host port ",
                                                    std::string(", ") + c.lobby + ")",
@@ -2294,7 +2282,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         {
             // The online lobby is made ready with the server settings before the network UI,
             // which runs the kit's flow: Play Online goes to the kit's Play Online page.
-            EXPECT_EQ(FirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
+            EXPECT_EQ(twFirstMissingInOrder(output, {"meNetworkSettings - online server \"127.0.0.1\" port 5000",
                                                    "ngOstrelLobby performing state transition ngLobbyState_Uninitialised "
                                                    "=> ngLobbyState_Initialised",
                                                    "meNetworkUpdateFocusObject - network UI up on the online flow",
@@ -2312,7 +2300,7 @@ TEST(TarnwingNetworkFrontEnd, LeavingItWithNoTrafficLeavesNoPoolHoldingMemory)
         }
         if (onlineLobby)
         {
-            EXPECT_EQ(FirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",
+            EXPECT_EQ(twFirstMissingInOrder(output, {"muloLeaderboard - 4 leaderboard(s) defined",
                                                    "meNetworkFlowNode - network front end up (online"}),
                       "")
                 << Tail(output);
@@ -2383,7 +2371,7 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"Executed action 23, with result 1",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"Executed action 23, with result 1",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
                                                "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
@@ -2463,7 +2451,7 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
                                                "muloPlaneViewModel - the customisation previews plane bf1091",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
@@ -2652,7 +2640,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
             GTEST_SKIP() << "no headless GL device here";
         }
         ASSERT_EQ(run.status, 0) << tail;
-        EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+        EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                    walk.entered, std::string("of ") + walk.movie + " written",
                                                    "coGame::Run - stopped after 200 frame(s) by the frame limit",
                                                    "meNetworkFlowNode - network front end down"}),

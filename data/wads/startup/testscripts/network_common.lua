@@ -109,3 +109,26 @@ function LogInOnline()
     end
     return true
 end
+
+-- The online flow entered as a run starts: online mode, the front end and the network front end,
+-- then logged in (LogInOnline). A failure is reported (and the network front end left) before
+-- false.
+function EnterOnlineFlow()
+    SetDBValue("/global/GameState.NetworkLANMode", "false")
+    -- The front end's global files (fonts, string tables) arrive first.
+    UpdateUIFor(1.0)
+    GotoScreen("FrontEnd")
+    GotoScreen("NetworkFrontEnd")
+    return LogInOnline()
+end
+
+-- The end of a run that passed: a network error still up (the host gone on) resolved, the network
+-- front end left, the test passed with `text`.
+function LeavePassed(text)
+    if Network_AreErrorsActive() then
+        Network_ResolveErrors(1, 1)
+    end
+    UpdateUIFor(2.0)
+    Network_Exit()
+    TestPassed(text)
+end

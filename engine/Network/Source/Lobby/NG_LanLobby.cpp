@@ -247,34 +247,6 @@ void ngLanLobby::AnswerDiscovery(float t)
     m_discovery->AnswerRequests(m_details);
 }
 
-void ngLanLobby::TellPlayersStarting()
-{
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    ngPeerList* peers = ngPeerList::GetInstance();
-    uint32_t present = 0;
-    for (uint32_t i = 0; players && peers && i < players->GetPlayerCount(); ++i)
-    {
-        const ngPlayer* player = players->GetPlayer(i);
-        // Node ids run to the node count (16), one more than the connections (15): the last
-        // joiner of a full game is node 15.
-        if (!player || !player->m_active || player->m_peerNodeId >= uint32_t(peers->GetNodeCount()) ||
-            player->m_peerNodeId >= 32 || player->m_peerNodeId == peers->GetLocalNodeId())
-            continue;
-        ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
-        if (!node || !node->m_route)
-            continue;
-        const uint32_t bit = 1u << player->m_peerNodeId;
-        present |= bit;
-        if ((m_toldStarting & bit) == 0)
-        {
-            ngPrintf("Telling peer node %d the game is starting\n", int(player->m_peerNodeId));
-            node->Send(ngMessage_LobbyTransitionToStarting());
-        }
-    }
-    // A node that left is told again when its id comes back with another player.
-    m_toldStarting = present;
-}
-
 void ngLanLobby::DoStateWork()
 {
     const float now = crTime_GetSeconds();

@@ -67,17 +67,10 @@ private:
     void PostError(int32_t id) const;
     // Back to no game: not hosting, no end reason or posted end, no start under way.
     void ClearGameState(ngSystem* system);
-    // Host: tells each active player not told yet that the game is starting (a player who joins
-    // the game under way learns it once in the lobby).
-    void TellPlayersStarting();
 
     std::unique_ptr<ngLanLobbyGameDiscovery> m_discovery;
     float m_lastDiscoveryTime = 0.0f;
     ngLobby_GameDetails m_details;
     int32_t m_localUserIndex = -1;
     bool m_delegatesSet = false;
-    // Host: the peer nodes told the game is starting (bit per node id).
-    uint32_t m_toldStarting = 0;
-    // Joiner: the host's start heard before this machine reached the lobby.
-    bool m_startingHeard = false;
 };

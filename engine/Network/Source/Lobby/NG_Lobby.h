@@ -159,6 +159,10 @@ protected:
     virtual void DoStateWork() {}
     // The common part of a transition: logged, the state and its entry time set; the old state.
     int32_t BeginTransition(int32_t state, float now);
+    // Host: tells each active player on another machine not told yet that the game is starting,
+    // once per node (a player who joins the game under way learns it once in the lobby; a node
+    // that left is told again when its id comes back with another player).
+    void TellPlayersStarting();
 
     int32_t m_currentState = ngLobbyState_Uninitialised;
     int32_t m_queuedState = ngLobbyState_Uninitialised;
@@ -168,6 +172,10 @@ protected:
     ngLobbyPlayerManagement m_playerManagement;
     std::vector<crDelegate<ngLobbyStateChange>> m_stateListeners;
     uint8_t m_lobbyEndPosted = 0;
+    // Host: the peer nodes told the game is starting (bit per node id).
+    uint32_t m_toldStarting = 0;
+    // Joiner: the host's start heard before this machine reached the lobby.
+    bool m_startingHeard = false;
 };
 
 // The online-services server an online lobby signs in to: one set for the program. The

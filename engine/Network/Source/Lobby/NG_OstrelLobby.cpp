@@ -597,6 +597,9 @@ void ngOstrelLobby::Update()
         PollSessionHost();
         SendChangedPlayers();
         SendChangedGameDetails(m_details);
+        // A player admitted to the game under way is told it is starting (until the game ends).
+        if (OnlineIsHost() && m_transitionToStarting)
+            TellPlayersStarting();
         break;
     case ngLobbyState_CancelLobby:
     {
@@ -656,6 +659,8 @@ void ngOstrelLobby::TransitionTo(int32_t state, float now)
         m_creatingState->SetStep(0);
         m_sessionHostPending = false;
         m_transitionToStarting = 0;
+        m_toldStarting = 0;
+        m_startingHeard = false;
         m_connectingStep = RegisterLocalUrls;
         m_connectResult = ConnectPending;
         m_details.Reset();
@@ -688,6 +693,7 @@ void ngOstrelLobby::TransitionTo(int32_t state, float now)
             m_joinResult(&joined);
         }
         break;
+    case ngLobbyState_GameStarting: m_transitionToStarting = 1; break;
     case ngLobbyState_CancelLobby:
         if (ngSystem* system = OnlineSystem())
         {
@@ -766,6 +772,7 @@ void ngOstrelLobby::StartGame()
         return;
     ngPlayerManager* players = ngPlayerManager::GetInstance();
     ngPeerList* peers = ngPeerList::GetInstance();
+    m_toldStarting = 0;
     for (uint32_t i = 0; players != nullptr && i < players->GetPlayerCount(); ++i)
     {
         ngPlayer* player = players->GetPlayer(i);
@@ -775,7 +782,11 @@ void ngOstrelLobby::StartGame()
         if (peers == nullptr || player->m_peerNodeId == peers->GetLocalNodeId())
             continue;
         if (ngPeerNode* node = peers->GetNode(player->m_peerNodeId); node != nullptr && node->m_route != nullptr)
+        {
             node->Send(ngMessage_LobbyTransitionToStarting());
+            if (player->m_peerNodeId < 32)
+                m_toldStarting |= 1u << player->m_peerNodeId;
+        }
     }
 }
 
@@ -839,8 +850,12 @@ void ngOstrelLobby::OnReceiveLobbyEnded(ngPeerNodeId node, int32_t reason)
 
 void ngOstrelLobby::OnReceiveTransitionToStarting(ngPeerNodeId)
 {
-    if (!OnlineIsHost() && m_currentState == ngLobbyState_InLobby)
+    if (OnlineIsHost())
+        return;
+    if (m_currentState == ngLobbyState_InLobby)
         QueueState(ngLobbyState_GameStarting);
+    else if (m_currentState == ngLobbyState_RetrievingGameInfo)
+        m_startingHeard = true;  // a game under way: its start comes with the join's answer
 }
 
 void ngOstrelLobby::OnPeerConnect(ngPeerNodeId node)
@@ -1113,7 +1128,12 @@ void ngOstrelLobby::PollInLobby()
         m_playerManagement.ClearJoinSlots();
         return;
     }
-    if (m_endReason == ngLobbyEnd_None)
+    if (m_endReason == ngLobbyEnd_None && m_startingHeard)
+    {
+        m_startingHeard = false;
+        QueueState(ngLobbyState_GameStarting);
+    }
+    else if (m_endReason == ngLobbyEnd_None)
         m_playerManagement.RecountSlots();
     else if (m_endReason == ngLobbyEnd_HostEnded)
     {

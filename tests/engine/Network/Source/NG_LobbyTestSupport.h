@@ -320,6 +320,24 @@ protected:
         Node(1, &Bind(0, 2001));
         Node(2, &Bind(1, 2002));
     }
+    // Player `slot` (the table grown to hold it) on peer node `node`, in the game or not.
+    static void PlacePlayer(uint32_t slot, ngPeerNodeId node, bool active)
+    {
+        ngPlayerManager* players = ngPlayerManager::GetInstance();
+        while (players->GetPlayerCount() <= slot)
+            players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
+        ngPlayer* player = players->GetPlayer(slot);
+        player->m_peerNodeId = node;
+        player->m_active = active;
+    }
+    // How many "the game is starting" messages connection c has queued (its stream emptied).
+    int StartingMessagesSent(ngPeerConnectionId c)
+    {
+        int count = 0;
+        for (const SentChunk& chunk : Sent(c))
+            count += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
+        return count;
+    }
     // What connection c has queued on its reliable stream (which is emptied).
     std::vector<SentChunk> Sent(ngPeerConnectionId c)
     {

@@ -5,8 +5,10 @@
 // reach InLobby, the joiner leaves and the host after it: each side registers its public station
 // URL (its address as the server saw it, type 2) and its local one (type 1) at its own address,
 // and the joiner connects to the host's. Without it the two play the network demo dogfight to its
-// end over the bridge, one network "State hash" on both, then Play Again into the host's next
-// game, and both exit 0. Skipped, with the reason, where namespaces cannot be made.
+// end over the bridge, one network "State hash" on both, each machine's voice (its looped tone)
+// heard by the other, the ranked rows the server recorded those of each machine's statistics,
+// then Play Again into the host's next game, and both exit 0. Skipped, with the reason, where
+// namespaces cannot be made.
 
 #include <gtest/gtest.h>
 
@@ -14,44 +16,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "AI_GameRunTestSupport.h"
+#include "MM_OnlineMatch.h"
 #include "TW_KitServer.h"
+#include "TW_KitServerRows.h"
 #include "TW_NetworkNamespaces.h"
 #include "TW_TestSupport.h"
 
 namespace mmOnlineNamespacesTest
 {
-constexpr const char* kAccessKey = "hangar-key";
+using namespace mmOnlineMatch;
+
 constexpr int kLobbySeconds = 240;
-// A machine's limit in a match: the mission is over within a few minutes (the host's timer fails
-// it after five minutes at full pace; the scripts play for at most twenty).
-constexpr int kMatchSeconds = 1380;
-constexpr const char* kHostPassword = "Spitfire-Mk1a";
-constexpr const char* kJoinerPassword = "Gunner#42";
-const std::string kTransition = "ngOstrelLobby performing state transition ngLobbyState_";
-
-std::string Tail(const std::string& output)
-{
-    return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
-}
-
-// Each text after the one before it; the first missing one is named.
-std::string FirstMissing(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        const size_t found = text.find(line, at);
-        if (found == std::string::npos)
-            return line;
-        at = found + line.size();
-    }
-    return "";
-}
 
 // The station URLs a machine registered ("RegisterLocalUrl() <url>" lines).
 std::vector<std::string> RegisteredUrls(const std::string& output)
@@ -73,32 +51,6 @@ bool HasUrl(const std::vector<std::string>& urls, const std::string& address, in
         if (url.find(address) != std::string::npos && url.find("type=" + std::to_string(type)) != std::string::npos)
             return true;
     return false;
-}
-
-std::string Joined(const std::vector<std::string>& words)
-{
-    std::string line;
-    for (const std::string& word : words)
-        line += word + " ";
-    return line;
-}
-
-// One machine's run inside its namespace, in its own folder below the current one, its
-// "network.ini" naming the server, `options` its own; its log in "<role>/run.txt", its exit
-// status in "<role>/status.txt".
-std::string MachineCommand(const std::string& role, const std::vector<std::string>& machine, const std::string& script,
-                           const std::string& account, const std::string& password, const std::string& server, int port,
-                           const std::string& options, int seconds)
-{
-    const std::string folder = std::filesystem::current_path().string() + "/" + role;
-    std::filesystem::create_directories(folder + "/config/Tarnwing2");
-    std::ofstream(folder + "/config/Tarnwing2/network.ini")
-        << "\"key\",\"value\"\nServerHost," << server << "\nServerPort," << port << "\nFirstCredential," << kAccessKey
-        << "\nSecondCredential,\n";
-    return "(cd " + folder + " && " + Joined(machine) + "env XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(seconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
-           script + " -disablesound " + options + " -onlinename " + account + " -onlinepassword '" + password +
-           "' -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
 }
 
 // The host and, once its lobby hosts (at most two minutes of looking), the joiner, each in its
@@ -125,36 +77,11 @@ void ExpectConnectedToTheHost(const std::string& joiner)
     EXPECT_NE(connected.find("[10012c6:"), std::string::npos) << connected;
 }
 
-// Neither credential nor the access key in a log, every pool empty, nothing fatal.
-void ExpectCleanLog(const std::string& output)
-{
-    EXPECT_EQ(output.find(kHostPassword), std::string::npos) << "no password in the log";
-    EXPECT_EQ(output.find(kJoinerPassword), std::string::npos) << "no password in the log";
-    EXPECT_EQ(output.find(kAccessKey), std::string::npos) << "nor the server's access key";
-    EXPECT_EQ(twLeftInAPool(output), "") << Tail(output);
-    EXPECT_EQ(output.find("FATAL"), std::string::npos) << Tail(output);
-}
-
-// The last network "State hash" a machine logged, "" for none.
-std::string NetworkHash(const std::string& output)
-{
-    const std::string marker = "State hash: ";
-    const size_t at = output.rfind(marker);
-    if (at == std::string::npos)
-        return "";
-    const size_t end = output.find(" (network)", at);
-    return end == std::string::npos ? "" : output.substr(at + marker.size(), end - at - marker.size());
-}
-
-std::string AccountsFile()
-{
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/kit/fixtures/accounts.txt";
-}
-
 TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfTheirOwn)
 {
+    const std::string outside = std::filesystem::current_path().string();
     twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingOnlineNamespacesLobby", {"host", "joiner"});
     const std::string here = std::filesystem::current_path().string();
     twNetworkNamespaces namespaces("two" + std::to_string(getpid() % 100000), here + "/ip.log");
     if (!namespaces.IsAvailable())
@@ -180,12 +107,12 @@ TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfThei
                   .find("The joiner found the online game by quick match and reached its lobby"),
               std::string::npos);
     const std::string& transition = kTransition;
-    EXPECT_EQ(FirstMissing(host, {transition + "Initialised => ngLobbyState_CreatingGame",
+    EXPECT_EQ(twFirstMissingInOrder(host, {transition + "Initialised => ngLobbyState_CreatingGame",
                                   transition + "CreatingGame => ngLobbyState_InLobby",
                                   transition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
               "")
         << Tail(host);
-    EXPECT_EQ(FirstMissing(joiner, {transition + "Initialised => ngLobbyState_Connecting",
+    EXPECT_EQ(twFirstMissingInOrder(joiner, {transition + "Initialised => ngLobbyState_Connecting",
                                     transition + "Connecting => ngLobbyState_RetrievingGameInfo",
                                     transition + "RetrievingGameInfo => ngLobbyState_InLobby",
                                     transition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
@@ -210,9 +137,13 @@ TEST(MatchMakingOnlineGame, TwoMachinesMeetThroughTheKitServerInNamespacesOfThei
 // The match over the bridge: both play the network demo dogfight to its end in real time (the
 // host with one job worker, the joiner with four and the recorded flight of the demo's joiner, as
 // on 127.0.0.1), each logs one network hash, the same, and both go on to the host's next game.
+// The match is ranked and each "microphone" a looped tone, as on 127.0.0.1: voice flows both ways
+// over the bridge and the server's rows file holds both players' rows from both machines.
 TEST(MatchMakingOnlineGame, TwoMachinesInNamespacesOfTheirOwnPlayTheMatchToItsEnd)
 {
+    const std::string outside = std::filesystem::current_path().string();
     twScopedTempDir directory;
+    KeptLogs kept(outside, "MatchMakingOnlineNamespaces", {"host", "joiner"});
     const std::string here = std::filesystem::current_path().string();
     twNetworkNamespaces namespaces("mat" + std::to_string(getpid() % 100000), here + "/ip.log");
     if (!namespaces.IsAvailable())
@@ -222,13 +153,17 @@ TEST(MatchMakingOnlineGame, TwoMachinesInNamespacesOfTheirOwnPlayTheMatchToItsEn
     const std::vector<std::string> serverMachine = namespaces.Machine(3);
     ASSERT_TRUE(namespaces.IsReady()) << twReadFile("ip.log");
     const std::string serverAddress = twNetworkNamespaces::Address(3);
-    twKitServer::KitServer server({"--accounts", AccountsFile(), "--access-key", kAccessKey}, serverAddress + ":0",
-                                  serverMachine);
+    twKitServer::RowsFile recorded;
+    ASSERT_FALSE(recorded.GetPath().empty());
+    twKitServer::KitServer server(
+        {"--accounts", AccountsFile(), "--access-key", kAccessKey, "--rows-file", recorded.GetPath()},
+        serverAddress + ":0", serverMachine);
     ASSERT_TRUE(server.IsReady());
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string recording = std::string(source != nullptr ? source : ".") + "/data/recordings/mp_demo_join.txt";
-    const std::string command = PairCommand(hostMachine, joinerMachine, serverAddress, server.GetPort(), "-jobWorkers 1",
-                                            "-jobWorkers 4 -inputReplay " + recording, kMatchSeconds);
+    const std::string recording = SourceFile("data/recordings/mp_demo_join.txt");
+    const std::string command =
+        PairCommand(hostMachine, joinerMachine, serverAddress, server.GetPort(),
+                    "-jobWorkers 1 -matchkind ranked -voicecapture tone",
+                    "-jobWorkers 4 -matchkind ranked -voicecapture tone -inputReplay " + recording, kMatchSeconds);
     ASSERT_NE(std::system(command.c_str()), -1);
     const std::string host = twReadFile("host/run.txt");
     const std::string joiner = twReadFile("joiner/run.txt");
@@ -242,23 +177,21 @@ TEST(MatchMakingOnlineGame, TwoMachinesInNamespacesOfTheirOwnPlayTheMatchToItsEn
                   .find("The joiner found the online match by quick match, joined it, played it to its end and joined the next"),
               std::string::npos)
         << Tail(joiner);
-    // The mission's end, either way: completed, or failed by the host's timer on a loaded machine.
-    const std::string missionEnd = "Mission Status - Mission ";
-    EXPECT_EQ(FirstMissing(host, {kTransition + "Initialised => ngLobbyState_CreatingGame",
+    EXPECT_EQ(twFirstMissingInOrder(host, {kTransition + "Initialised => ngLobbyState_CreatingGame",
                                   kTransition + "CreatingGame => ngLobbyState_InLobby",
                                   kTransition + "InLobby => ngLobbyState_GameStarting",
                                   kTransition + "GameStarting => ngLobbyState_GamePlaying",
-                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>", missionEnd, "State hash: ",
+                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>", kMissionEnd, "State hash: ",
                                   kTransition + "GamePlaying => ngLobbyState_CancelLobby",
                                   kTransition + "CreatingGame => ngLobbyState_InLobby",
                                   kTransition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
               "")
         << Tail(host);
-    EXPECT_EQ(FirstMissing(joiner, {kTransition + "Initialised => ngLobbyState_Connecting",
+    EXPECT_EQ(twFirstMissingInOrder(joiner, {kTransition + "Initialised => ngLobbyState_Connecting",
                                     kTransition + "RetrievingGameInfo => ngLobbyState_InLobby",
                                     kTransition + "InLobby => ngLobbyState_GameStarting",
                                     kTransition + "GameStarting => ngLobbyState_GamePlaying",
-                                    "meInGameFlowNode - loading mission <mp_demo_dogfight>", missionEnd, "State hash: ",
+                                    "meInGameFlowNode - loading mission <mp_demo_dogfight>", kMissionEnd, "State hash: ",
                                     kTransition + "GamePlaying => ngLobbyState_CancelLobby",
                                     kTransition + "RetrievingGameInfo => ngLobbyState_InLobby",
                                     kTransition + "InLobby => ngLobbyState_CancelLobby", "coGameMain - shut down"}),
@@ -270,5 +203,7 @@ TEST(MatchMakingOnlineGame, TwoMachinesInNamespacesOfTheirOwnPlayTheMatchToItsEn
     ExpectConnectedToTheHost(joiner);
     for (const std::string* output : {&host, &joiner})
         ExpectCleanLog(*output);
+    ExpectVoiceBothWays(host, joiner);
+    ExpectRankedRows(recorded, host, joiner);
 }
 } // namespace mmOnlineNamespacesTest

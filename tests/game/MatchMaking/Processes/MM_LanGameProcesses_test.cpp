@@ -22,6 +22,7 @@
 
 #include "AI_GameRunTestSupport.h"
 #include "TW_NetworkNamespaces.h"
+#include "TW_LogOrder.h"
 #include "TW_ProcessTestSupport.h"
 #include "TW_ScreenReference.h"
 #include "TW_ScreenWords.h"
@@ -46,19 +47,6 @@ std::string LogTail(const std::string& output)
     return output.substr(output.size() > 5000 ? output.size() - 5000 : 0);
 }
 
-// Each text after the one before it; the first missing one is named.
-std::string FirstMissingInOrder(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        const size_t found = text.find(line, at);
-        if (found == std::string::npos)
-            return line;
-        at = found + line.size();
-    }
-    return "";
-}
 
 // The last statistics table a machine logged ("Statistics table -" up to the line's end), or
 // "missing".
@@ -147,7 +135,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
         ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
-        EXPECT_EQ(FirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
+        EXPECT_EQ(twFirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
                                                     "mmLanMatch - creating the LAN game \"Pilot\"",
                                                     "mmFlowPage - page [WaitingForPlayers] refused StartGame",
                                                     "mmLanMatch - starting the game with 2 players",
@@ -158,7 +146,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                     "coGameMain - shut down"}),
                   "")
             << LogTail(host.output);
-        EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
+        EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
                                                       "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
                                                       "mmLanMatch - joining \"Pilot\"",
                                                       "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
@@ -215,7 +203,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
     ASSERT_EQ(late.status, "0\n") << LogTail(late.output);
-    EXPECT_EQ(FirstMissingInOrder(host.output, {"meInGameFlowNode - loading mission <network_dogfight>",
+    EXPECT_EQ(twFirstMissingInOrder(host.output, {"meInGameFlowNode - loading mission <network_dogfight>",
                                                 "Peer node 1 entered game via connection",
                                                 "DISCOVERY: broadcasting response",
                                                 "Telling peer node 2 the game is starting",
@@ -224,7 +212,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "coGame::Run - stopped after 25000 frame(s) by the frame limit"}),
               "")
         << LogTail(host.output);
-    EXPECT_EQ(FirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
+    EXPECT_EQ(twFirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
                                                 "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
                                                 "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
@@ -256,7 +244,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
             const std::string kept = "NV_NetworkPlayerEnteredGame for [peerNodeId " + id + "] kept";
             if (machine->output.find(kept) != std::string::npos)
             {
-                EXPECT_EQ(FirstMissingInOrder(machine->output, {kept, "Peer node " + id + " entered game via"}), "")
+                EXPECT_EQ(twFirstMissingInOrder(machine->output, {kept, "Peer node " + id + " entered game via"}), "")
                     << LogTail(machine->output);
             }
         }
@@ -303,11 +291,11 @@ void ExpectAutotestsHostedAndJoined(const std::string& hostAddress)
         << joinerReport.substr(joinerReport.size() > 3000 ? joinerReport.size() - 3000 : 0) << LogTail(joiner.output);
     EXPECT_EQ(hostReport.find("(on page "), std::string::npos);
     EXPECT_EQ(joinerReport.find("(on page "), std::string::npos);
-    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"AutoHost\"",
+    EXPECT_EQ(twFirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"AutoHost\"",
                                                 "mmLanMatch - starting the game with 2 players"}),
               "")
         << LogTail(host.output);
-    EXPECT_EQ(FirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmLanMatch - browsing the LAN games",
                                                   "DISCOVERY: Found a new session #1 hosted by " + hostAddress + " (AutoHost)",
                                                   "Executed action 39, with result 1", "Executed action 13, with result 1"}),
               "")
@@ -442,7 +430,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
     const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
-    EXPECT_EQ(FirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
+    EXPECT_EQ(twFirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                 "mmLanMatch - creating the LAN game \"Pilot\"",
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
                                                 "of frontend/mp_lobby.qla written",
@@ -453,7 +441,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                                 "coGameMain - shut down"}),
               "")
         << LogTail(host.output);
-    EXPECT_EQ(FirstMissingInOrder(joiner.output,
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output,
                                   {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                    "mmUiScreen - frontend/mp_browseresults.qla entered from [Multiplayer]",
                                    "of frontend/mp_browseresults.qla written", "mmLanMatch - joining \"Pilot\"",
@@ -569,7 +557,7 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     }
     ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
     const std::string later = "coScreenshot - frame " + std::to_string(k_laterFrame) + " written to \"";
-    EXPECT_EQ(FirstMissingInOrder(machine.output,
+    EXPECT_EQ(twFirstMissingInOrder(machine.output,
                                   {"mmLanMatch - joining \"Pilot\"", "meInGameFlowNode - loading mission <network_dogfight>",
                                    "AUTHORITATIVE TIME", "ngUiErrorDialog claiming error", "of frontend/neterrordialog.qla written",
                                    later, "with ID 39 (ngErrorID_Session_ConnectionToHostLost ), resolution 3",

@@ -31,6 +31,10 @@
 #include "Metagame/InGame/ME_InGamePlaneSelect.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
 #include "Network/NG_Trace.h"
+#include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_Properties.h"
+#include "Network/NG_System.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
@@ -347,6 +351,43 @@ TEST_F(PlaneSelectTest, TheFirstSpawnsCountdownOfAClientAndOfTheHost)
         else
             EXPECT_FLOAT_EQ(screen.GetRespawnCountdown(), c.countdown);
     }
+}
+
+// A client whose mission was still loading when the host's start message came (so it never
+// took it) learns the start from the lobby's "GameHasStarted": its first countdown runs out and
+// it asks for its respawn; without the lobby's word it keeps waiting.
+TEST_F(PlaneSelectTest, AClientThatMissedTheHostsStartMessageSpawnsByTheLobbysStart)
+{
+    MakeMission(kBothTeams);
+    ngMarshallingRegistrar::Initialise();
+    {
+        ngSystem system;
+        const ngPropertyIntValue prototype(0);
+        system.GetPropertyManager()->AddGameDetailsProperty(
+            ngPropertyDefinition("GameHasStarted", ngPropertyKind_Integer, &prototype));
+        ngLobbyStandIn lobby("plane select");
+        system.SetActiveLobby(&lobby);
+        ngPropertyValue* started = lobby.GetGameDetails().m_values.FindValue("GameHasStarted");
+        ASSERT_NE(started, nullptr);
+        for (const bool lobbyStarted : {false, true})
+        {
+            SCOPED_TRACE(lobbyStarted ? "the lobby says started" : "the lobby says not started");
+            aiNetwork_ResetRespawn();
+            aiNetwork_SetHost(false);
+            aiNetwork_GetSettings().startDelay = 0.0f;
+            started->SetFromInt(lobbyStarted ? 1 : 0);
+            ASSERT_FALSE(aiNetwork_GetSettings().gameHasStarted) << "no start message was taken";
+            meInGamePlaneSelect& screen = MakeScreen();
+            screen.Enter(true, false);
+            // The client's first countdown is at least 3 s: 120 frames of 1/30 s are more.
+            RunUntilRequested(screen, 120);
+            EXPECT_EQ(screen.IsRespawnRequested(), lobbyStarted);
+            EXPECT_TRUE(screen.IsCountdownStarted());
+        }
+        m_screen.reset();
+        system.SetActiveLobby(nullptr);
+    }
+    ngMarshallingRegistrar::Shutdown();
 }
 
 // The scoreboard's 16 positions: in team modes team 1 fills positions 0-7 and the others 8-15,

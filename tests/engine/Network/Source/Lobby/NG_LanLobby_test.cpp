@@ -324,20 +324,8 @@ TEST_F(ngLanLobbyTest, TheHostTellsEachPlayerOnceThatTheGameIsStartingLateJoiner
 {
     Host();
     HostMesh();
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    while (players->GetPlayerCount() < 3)
-        players->AddPlayer(0, 100 + players->GetPlayerCount(), ngInvalidId, "Joiner");
-    const auto place = [&](uint32_t slot, ngPeerNodeId node, bool active) {
-        ngPlayer* player = players->GetPlayer(slot);
-        player->m_peerNodeId = node;
-        player->m_active = active;
-    };
-    const auto told = [&](ngPeerConnectionId c) {
-        int count = 0;
-        for (const SentChunk& chunk : Sent(c))
-            count += chunk.type == "ngMessage_LobbyTransitionToStarting" ? 1 : 0;
-        return count;
-    };
+    const auto place = [](uint32_t slot, ngPeerNodeId node, bool active) { PlacePlayer(slot, node, active); };
+    const auto told = [this](ngPeerConnectionId c) { return StartingMessagesSent(c); };
     place(1, 1, true);
     place(2, 2, false);
     Sent(0);

@@ -4,6 +4,7 @@
 // on a free game port; a client "connects" to 127.0.0.1 port 9, where nothing answers, and the
 // test says when its host is connected.
 
+#include "Debugging/CR_CoreDump.h"
 #include "NG_LobbyTestSupport.h"
 #include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/Peers/NG_RudpInterface.h"
@@ -635,6 +636,75 @@ TEST_F(ngOstrelLobbyTest, AHostLostInTheLobbyEndsItOnce)
     EXPECT_EQ(s_ended.size(), 1u);
 }
 
+// The host tells each machine once that the game is starting: those in the lobby at the start,
+// and one admitted to the game under way as soon as its player is in, until the game has ended.
+TEST_F(ngOstrelLobbyTest, TheHostTellsAPlayerAdmittedToTheGameUnderWayThatItIsStarting)
+{
+    InitialisedWithPublicUrl();
+    m_online->CreateGame(ngLobby_GameDetails());
+    Update(3);
+    ASSERT_EQ(State(), ngLobbyState_InLobby);
+    HostMesh();
+    PlacePlayer(1, 1, true);   // in the lobby at the start
+    PlacePlayer(2, 2, false);  // joins later
+    for (const ngPeerConnectionId c : {0, 1})
+        EXPECT_EQ(StartingMessagesSent(c), 0) << "nothing before the start";
+    m_online->StartGame();
+    EXPECT_EQ(StartingMessagesSent(0), 1) << "the player in the lobby, at the start";
+    EXPECT_EQ(StartingMessagesSent(1), 0);
+    Update();
+    ASSERT_EQ(State(), ngLobbyState_GameStarting);
+    EXPECT_EQ(StartingMessagesSent(0), 0) << "told once";
+    m_online->SetGamePlaying();
+    Update(2);
+    ASSERT_EQ(State(), ngLobbyState_GamePlaying);
+    EXPECT_EQ(StartingMessagesSent(0), 0);
+    PlacePlayer(2, 2, true);
+    Update();
+    EXPECT_EQ(StartingMessagesSent(1), 1) << "the late joiner";
+    Update();
+    EXPECT_EQ(StartingMessagesSent(1), 0);
+    EXPECT_EQ(StartingMessagesSent(0), 0);
+    // The game has ended (the match's end clears the flag): a player admitted now is not told.
+    PlacePlayer(2, 2, false);
+    Update();
+    m_online->SetTransitionToStarting(false);
+    PlacePlayer(2, 2, true);
+    Update();
+    EXPECT_EQ(StartingMessagesSent(1), 0);
+}
+
+// A joiner of a game under way hears the host's start with the answer to its join, before it is
+// in the lobby: it starts once there. A start heard by a join that then falls back is forgotten.
+TEST_F(ngOstrelLobbyTest, AStartHeardWhileJoiningIsTakenInTheLobby)
+{
+    for (const bool fallsBack : {false, true})
+    {
+        SCOPED_TRACE(fallsBack ? "the join falls back" : "the join goes on");
+        TearDown();
+        m_kit = KitRecord();
+        SetUp();
+        ClientWaitingForConnection();
+        m_online->connected = true;
+        m_online->OnPeerConnect(0);
+        Update(2);
+        ASSERT_EQ(State(), ngLobbyState_RetrievingGameInfo);
+        m_online->OnReceiveTransitionToStarting(0);
+        EXPECT_EQ(m_online->GetQueuedState(), ngLobbyState_RetrievingGameInfo) << "not started outside the lobby";
+        if (fallsBack)
+        {
+            m_online->QueueState(ngLobbyState_Initialised);
+            Update();
+            ASSERT_EQ(State(), ngLobbyState_Initialised);
+        }
+        m_online->QueueState(ngLobbyState_InLobby);
+        Update();
+        ASSERT_EQ(State(), ngLobbyState_InLobby);
+        Update(2);
+        EXPECT_EQ(State(), fallsBack ? ngLobbyState_InLobby : ngLobbyState_GameStarting);
+    }
+}
+
 // The edge cases, each from its own start.
 TEST_F(ngOstrelLobbyTest, TheEdgeCases)
 {
@@ -864,7 +934,8 @@ TEST(ngOstrelLobbyServerSettings, TakesUpTo63CharactersAndRefusesMoreWithoutShow
 namespace ngostrellobbytest
 {
 // The real kit before any login: the online UI host made from the settings, the kit UI outside
-// (page 4039), no player, game, public URL or network object, so no fetch or probe can start.
+// (page 4039), no player, game, public URL or network object, so no fetch or probe can start; a
+// crash report then holds neither credential.
 TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
 {
     const std::string savedKey = Ostrel::AccessKey::Get().CStr();
@@ -892,6 +963,13 @@ TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
         list.AddGroup(urls);
         EXPECT_FALSE(kit.ProbeUrls(context, list, 5000));
         EXPECT_EQ(context.GetState(), Ostrel::CallContext::Available);
+        // A crash report written while the kit holds the credentials shows neither.
+        twScopedTempDir folder;
+        crCoreDump_Write("Crash.dmp");
+        const std::string report = twReadFile("Crash.dmp");
+        ASSERT_FALSE(report.empty());
+        EXPECT_EQ(report.find("hangar-key"), std::string::npos);
+        EXPECT_EQ(report.find("ground-crew-secret"), std::string::npos);
         kit.DestroyHost();
         EXPECT_EQ(kit.GetHost(), nullptr);
         EXPECT_EQ(kit.GetCurrentPageId(), 0);
