@@ -2529,7 +2529,7 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
         GTEST_SKIP() << "no headless GL device here";
     }
     ASSERT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(FirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [Login]",
                                                "mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
                                                "coGame::Run - stopped after 300 frame(s) by the frame limit",
