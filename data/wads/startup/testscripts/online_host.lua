@@ -13,20 +13,11 @@ NewSection("Online host")
 local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
 local k_teamDogfight = "Team Dogfight"
 
-if not RunScriptFile("testscripts/network_common.lua") then
-    return
-end
-
-SetDBValue("/global/GameState.NetworkLANMode", "false")
 local k_ranked = Environment_GetArg("matchkind") == "ranked"
 if k_ranked then
     SetMetaValue("feMPGameType", "ranked")
 end
--- The front end's global files (fonts, string tables) arrive first.
-UpdateUIFor(1.0)
-GotoScreen("FrontEnd")
-GotoScreen("NetworkFrontEnd")
-if not LogInOnline() then
+if not (RunScriptFile("testscripts/network_common.lua") and EnterOnlineFlow()) then
     return
 end
 NetworkUI_SetFocus(5005)

@@ -7,18 +7,10 @@
 -- With "-matchkind ranked" the quick match looks for ranked games.
 NewSection("Online join")
 
-if not RunScriptFile("testscripts/network_common.lua") then
-    return
-end
-
-SetDBValue("/global/GameState.NetworkLANMode", "false")
 if Environment_GetArg("matchkind") == "ranked" then
     SetMetaValue("feMPGameType", "ranked")
 end
-UpdateUIFor(1.0)
-GotoScreen("FrontEnd")
-GotoScreen("NetworkFrontEnd")
-if not LogInOnline() then
+if not (RunScriptFile("testscripts/network_common.lua") and EnterOnlineFlow()) then
     return
 end
 NetworkUI_SetFocus(5003)

@@ -6,17 +6,8 @@
 -- end.
 NewSection("Online statistics")
 
-if not RunScriptFile("testscripts/network_common.lua") then
-    return
-end
-
-SetDBValue("/global/GameState.NetworkLANMode", "false")
 SetMetaValue("feMPGameType", "ranked")
--- The front end's global files (fonts, string tables) arrive first.
-UpdateUIFor(1.0)
-GotoScreen("FrontEnd")
-GotoScreen("NetworkFrontEnd")
-if not LogInOnline() then
+if not (RunScriptFile("testscripts/network_common.lua") and EnterOnlineFlow()) then
     return
 end
 NetworkUI_SetFocus(5010)
