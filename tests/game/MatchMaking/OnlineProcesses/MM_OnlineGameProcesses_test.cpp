@@ -138,19 +138,33 @@ void ExpectTheLeaderboardScreenShowsTheRows(const twKitServer::RowsFile& recorde
         expected[std::string(account).substr(0, 5)] = cells;
     }
     ASSERT_EQ(expected.size(), 2u);
-    // The rows in the server's order: each line names its player, then that player's values.
+    // The rows in the server's order: each line names its player, then that player's values. A
+    // five-letter cut name is where OCR slips most ("wingl" has read "wind!"), so a line's player is
+    // the nearer of the two names, within two letters; its values must read as they are.
     for (int line = 0; line < 2; ++line)
     {
         SCOPED_TRACE(line);
         const int top = 244 + 56 * line;
         const std::string read = WordsIn(frame, {150, top, 1180, top + 60});
-        const std::string name = twScreenWordsDetail::Words(read).empty() ? "" : twScreenWordsDetail::Words(read)[0];
+        std::vector<std::string> words = twScreenWordsDetail::Words(read);
+        ASSERT_FALSE(words.empty()) << "nothing read on the line";
         auto found = expected.end();
+        size_t nearest = 3;
         for (auto it = expected.begin(); it != expected.end(); ++it)
-            if (twScreenWordsMatch(name, it->first))
+        {
+            const size_t distance = twScreenWordsDetail::Distance(words[0], it->first);
+            if (distance < nearest)
+            {
+                nearest = distance;
                 found = it;
+            }
+        }
         ASSERT_NE(found, expected.end()) << "read \"" << read << "\"";
-        EXPECT_TRUE(twScreenWordsMatch(read, found->first + " " + found->second))
+        words.erase(words.begin());
+        std::string values;
+        for (const std::string& word : words)
+            values += word + " ";
+        EXPECT_TRUE(twScreenWordsMatch(values, found->second))
             << "\"" << found->first << " " << found->second << "\", read \"" << read << "\"";
         expected.erase(found);
     }
