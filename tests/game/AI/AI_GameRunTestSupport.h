@@ -52,6 +52,19 @@ inline bool twHeadlessRunHadNoGL(const std::string& log)
            log.find("no OpenGL 4.5 core context") != std::string::npos;
 }
 
+// Ends a test whose headless run found no GL context: a failure where GL is required (with
+// `detail`, e.g. the run's log tail), else a skip.
+#define TW_SKIP_WITHOUT_HEADLESS_GL(log, detail)                                                  \
+    do                                                                                           \
+    {                                                                                            \
+        if (twHeadlessRunHadNoGL(log))                                                           \
+        {                                                                                        \
+            if (twGLRequired())                                                                  \
+                FAIL() << "no headless GL context, and TW_REQUIRE_GL is set\n" << (detail);      \
+            GTEST_SKIP() << "no headless GL context on this machine";                            \
+        }                                                                                        \
+    } while (false)
+
 // The status a run under "timeout" (twTimeoutPrefix) ends with when its time ran out.
 constexpr int kTwTimedOutStatus = 124;
 

@@ -128,12 +128,7 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
     std::filesystem::create_directories(freshShots);
     std::filesystem::create_directories(restartShots);
     const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "restart_gl_fresh.txt");
-    if (twHeadlessRunHadNoGL(fresh.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(fresh.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
     const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "restart_gl_60.txt");
     ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));

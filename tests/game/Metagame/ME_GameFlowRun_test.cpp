@@ -720,12 +720,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
     else
         unsetenv("TW_GFX_DEVICE");
     const std::string tail = Tail(gl.output);
-    if (twHeadlessRunHadNoGL(gl.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(gl.output, tail);
     ASSERT_EQ(gl.status, 0) << tail;
     ASSERT_EQ(null.status, 0) << null.output.substr(null.output.size() > 4000 ? null.output.size() - 4000 : 0);
     EXPECT_EQ(twFirstMissingInOrder(gl.output, {"Mission Status - Mission Failed",
@@ -2190,12 +2185,7 @@ TEST(TarnwingGreenScreen, ARecordedChoicePlaysTheMissionAndComesBackToTheMenu)
             unsetenv(name.c_str());
     }
     const std::string tail = green.output.substr(green.output.size() > 6000 ? green.output.size() - 6000 : 0);
-    if (twHeadlessRunHadNoGL(green.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(green.output, tail);
     ASSERT_TRUE(twRunEndedAsAsked(green.status, green.output, 0, 2450));
     const std::string menu = "meGreenScreen - \"TheScreen\" made from feglobal/config/greenscreen.txt";
     EXPECT_EQ(twFirstMissingInOrder(green.output, {"meGameFlowNode - first screen \"GreenScreen\"", menu,
@@ -2364,12 +2354,7 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
     const ProgramRun run =
         RunGreenScreenWalk("60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 1 1\n112 1 0\n", 160);
     const std::string tail = Tail(run.output);
-    if (twHeadlessRunHadNoGL(run.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(twFirstMissingInOrder(run.output, {"Executed action 23, with result 1",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
@@ -2444,12 +2429,7 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
         "550 68 1\n552 68 0\n570 0 1\n572 0 0\n",
         620);
     const std::string tail = Tail(run.output);
-    if (twHeadlessRunHadNoGL(run.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                "frame 4 of frontend/mp_mainmenu.qla written",
@@ -2522,12 +2502,7 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
                                               "141 165 116\n160 68 1\n162 68 0\n220 1 1\n222 1 0\n",
                                               300, {"-nguitrace"});
     const std::string tail = Tail(run.output);
-    if (twHeadlessRunHadNoGL(run.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
     ASSERT_EQ(run.status, 0) << tail;
     EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_login.qla entered from [Multiplayer]",
                                                "mmUiScreen - frontend/mp_mainmenu.qla entered from [Login]",
@@ -2633,12 +2608,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         twScopedTempDir directory;
         const ProgramRun run = RunGreenScreenWalk(walk.keys, 200);
         const std::string tail = Tail(run.output);
-        if (twHeadlessRunHadNoGL(run.output))
-        {
-            if (twGLRequired())
-                FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << tail;
-            GTEST_SKIP() << "no headless GL device here";
-        }
+        TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
         ASSERT_EQ(run.status, 0) << tail;
         EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                    walk.entered, std::string("of ") + walk.movie + " written",

@@ -570,12 +570,7 @@ TEST_F(MissionRefusalTest, AMissionWithoutABaseTerrainShowsItsDefaultGround)
                                  "/tarnwing -trace -bootlevel bare_ground -disablesound -renderAllFrames -jobWorkers 1 "
                                  "-width 320 -height 180 -screenshotframe 30 -screenshotexit -screenshotdir shots "
                                  "-dataroot " + m_root);
-    if (twHeadlessRunHadNoGL(run.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, "");
     ASSERT_EQ(run.status, 0) << Tail(run.output);
     EXPECT_EQ(run.output.find("gfxLevelTerrain:"), std::string::npos) << "the mission has a terrain after all";
     int width = 0, height = 0, stored = 0;

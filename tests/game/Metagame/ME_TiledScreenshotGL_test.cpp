@@ -89,12 +89,7 @@ TEST(TiledScreenshotGL, SixteenShiftedDrawsOfTheFrameMakeAPictureOfFourTimesItsS
     std::filesystem::create_directories(plainShots);
     std::filesystem::create_directories(tiledShots);
     const twGameRun plain = ShotRun("", plainShots, "tiledshot_plain.txt");
-    if (twHeadlessRunHadNoGL(plain.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(plain.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(plain, 0));
     const twGameRun tiled = ShotRun("-tiledscreenshotframe 12", tiledShots, "tiledshot_tiled.txt");
     ASSERT_TRUE(twRunEndedAsAsked(tiled, 0));

@@ -106,12 +106,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
         const std::string shots = directory.Path() + "/shots" + std::to_string(workers[i]);
         std::filesystem::create_directories(shots);
         const twGameRun run = Frame300Run("headless", workers[i], shots, "gl" + std::to_string(workers[i]) + ".txt");
-        if (twHeadlessRunHadNoGL(run.log))
-        {
-            if (twGLRequired())
-                FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-            GTEST_SKIP() << "no headless GL context on this machine";
-        }
+        TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
         ASSERT_TRUE(twRunEndedAsAsked(run, 0));
         const std::string png = shots + "/screenshot000.png";
         ASSERT_TRUE(std::filesystem::exists(png)) << Tail(run.log);

@@ -93,12 +93,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
     const twGameRun run = FramesRun("60,200,420,600,1200", shots, "", "frames.txt");
-    if (twHeadlessRunHadNoGL(run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     // A drawn demo logs no error: an off-screen step drawing outside a viewport, a target that
     // cannot be had, a shader that does not build all show here first.

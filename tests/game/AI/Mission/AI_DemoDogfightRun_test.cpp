@@ -256,12 +256,7 @@ TEST(DemoDogfightRun, TheHeadlessDeviceWritesTheSixtiethFrameAndTheNullDeviceEnd
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
     const GameRun headless = ScreenshotRun("headless", shots, "headless.txt");
-    if (twHeadlessRunHadNoGL(headless.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(headless.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(headless, 0));
     const std::string hash = twStateHash(headless.log);
     ASSERT_EQ(hash.size(), 16u);

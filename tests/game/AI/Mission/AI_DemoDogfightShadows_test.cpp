@@ -107,12 +107,7 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     const ShadowSettings noTerrain = {"noterrain", 1, 1, 0, 0};
     const ShadowSettings off = {"off", 0, 0, 0, 0};
     const ShadowRun withShadows = RunWith(on, directory.Path());
-    if (twHeadlessRunHadNoGL(withShadows.run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(withShadows.run.log, "");
     const ShadowRun withoutTerrain = RunWith(noTerrain, directory.Path());
     const ShadowRun without = RunWith(off, directory.Path());
     for (const ShadowRun* run : {&withShadows, &withoutTerrain, &without})
@@ -149,12 +144,7 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
     twScopedTempDir directory;
     const ShadowSettings defaults = {"defaults", 1, 1, 1, 1};
     const ShadowRun reference = RunWith(defaults, directory.Path(), kSettingsFrame);
-    if (twHeadlessRunHadNoGL(reference.run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(reference.run.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(reference.run, 0));
     // The default settings twice: the same picture, so a difference below is the setting's.
     const ShadowRun again = RunWith({"again", 1, 1, 1, 1}, directory.Path(), kSettingsFrame);

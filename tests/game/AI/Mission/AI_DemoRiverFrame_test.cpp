@@ -114,12 +114,7 @@ TEST(DemoRiverWaterFrame, TheRiverAheadMatchesItsReferenceAndTheFrameWithoutTheW
     const std::string shots = directory.Path() + "/shots";
     std::filesystem::create_directories(shots);
     const twGameRun run = RiverRun(shots, "", "river.txt");
-    if (twHeadlessRunHadNoGL(run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const size_t error = run.log.find("\t: ERROR\t");
     EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
@@ -154,12 +149,7 @@ TEST(DemoRiverWaterFrame, AScriptsContrastAndBrightnessGradeTheFrame)
     const std::string shots = directory.Path() + "/graded";
     std::filesystem::create_directories(shots);
     const twGameRun run = RiverRun(shots, "", "graded.txt", "demo_river_graded");
-    if (twHeadlessRunHadNoGL(run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const size_t error = run.log.find("\t: ERROR\t");
     EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);

@@ -106,12 +106,7 @@ void ExpectTheLeaderboardScreenShowsTheRows(const twKitServer::RowsFile& recorde
                                            "headless");
     ASSERT_NE(std::system(view.c_str()), -1);
     const Machine viewer = ReadMachine("viewer");
-    if (twHeadlessRunHadNoGL(viewer.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << Tail(viewer.output);
-        GTEST_SKIP() << "no headless GL device here: the leaderboard screen is not shown";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(viewer.output, Tail(viewer.output));
     ASSERT_EQ(viewer.status, "0\n") << Tail(viewer.output);
     EXPECT_NE(viewer.report.find("The player opened the online statistics and stayed on them"), std::string::npos)
         << Tail(viewer.report) << Tail(viewer.output);

@@ -421,12 +421,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("host");
     const Machine joiner = ReadMachine("joiner");
-    if (twHeadlessRunHadNoGL(host.output) || twHeadlessRunHadNoGL(joiner.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << LogTail(host.output);
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(host.output) || twHeadlessRunHadNoGL(joiner.output, LogTail(host.output));
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
     const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
@@ -549,12 +544,7 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const std::string command = host + joiner + kill;
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine machine = ReadMachine("joiner");
-    if (twHeadlessRunHadNoGL(machine.output))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL device, and TW_REQUIRE_GL is set\n" << LogTail(machine.output);
-        GTEST_SKIP() << "no headless GL device here";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(machine.output, LogTail(machine.output));
     ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
     const std::string later = "coScreenshot - frame " + std::to_string(k_laterFrame) + " written to \"";
     EXPECT_EQ(twFirstMissingInOrder(machine.output,
