@@ -421,7 +421,8 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("host");
     const Machine joiner = ReadMachine("joiner");
-    TW_SKIP_WITHOUT_HEADLESS_GL(host.output) || twHeadlessRunHadNoGL(joiner.output, LogTail(host.output));
+    TW_SKIP_WITHOUT_HEADLESS_GL(host.output, LogTail(host.output));
+    TW_SKIP_WITHOUT_HEADLESS_GL(joiner.output, LogTail(joiner.output));
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
     const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
