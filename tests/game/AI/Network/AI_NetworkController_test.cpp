@@ -500,6 +500,44 @@ TEST_F(aiNetworkMatchStartsTest, EachPlayerStartsAloneAndTheHostInTheFight)
     }
 }
 
+// A client's swap request: the host chooses the start for the side its player has in the lobby,
+// not the side its aircraft was placed for.
+TEST_F(aiNetworkMatchStartsTest, AClientsStartIsOfItsPlayersSide)
+{
+    aiNetworkController::DestroyInstance();
+    m_mesh = std::make_unique<fzPeerMesh>();
+    m_mesh->registerProperties = [](ngPropertyManager& manager) {
+        manager.AddPlayerProperty(ngPropertyDefinition("Team", ngPropertyKind_Integer));
+    };
+    m_mesh->Build(true);
+    m_mesh->AddPlayers(true);
+    aiNetworkController::CreateInstance();
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        Slot(slot, int32_t(slot));
+    Controller().CompleteInitialSetup();
+    ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
+    players.GetPlayer(0)->m_properties.FindValue("Team")->SetFromInt(aiTeam_Allies);
+    players.GetPlayer(1)->m_properties.FindValue("Team")->SetFromInt(aiTeam_Allies);
+    m_entities[0]->team = aiTeam_Allies;
+    m_entities[1]->team = aiTeam_Axis;
+    TraceLines();
+    evEvent_NetworkAuthorityTransfer request;
+    request.requestingPeer = 1;
+    request.sourcePeer = 16;
+    request.destPeer = 1;
+    request.transferType = 2;
+    request.entities[0] = 1;
+    request.entities[1] = -1;
+    Controller().OnNetworkAuthorityTransfer(request);
+    EXPECT_EQ(m_entities[1]->team, aiTeam_Allies);
+    EXPECT_TRUE(Traced("aiNetworkController: entity 1 (team 1) spawns at respawner 41"));
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    int32_t used = 0;
+    for (int32_t id = 411; id < 418; ++id)
+        used += scripts.FindSpawner(id)->respawnUseCount;
+    EXPECT_EQ(used, 1) << "one of the Allies' starts other than the host's";
+}
+
 // Sudden-death deathmatch: a player can still win when its kills equal the leading score
 // (suicides counted) and the leader has at least its suicides. One who cannot is not respawned,
 // by its own request or by the network.
