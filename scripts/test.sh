@@ -59,8 +59,8 @@ stage "scripted game run" bash scripts/autotest.sh build/release smoke
 # Networked play: game processes in network namespaces play the network demo dogfight over a LAN
 # (scripts/lan.sh), the cases side by side, each in its own namespaces and folder, each bounded by
 # its own limit (10 minutes); a failed case's log tail is printed. Sixteen (sixteen processes on one
-# bridge) took 5 min 22 s beside the clean case on a machine at a load of about 100 on 15
-# processors, 2 min 39 s alone.
+# bridge) took 58 s beside the other five (all six in 3 min 28 s, at a load of about 60 on 15
+# processors), 5 min 22 s beside the clean case alone at a load of about 100.
 lan_cases() {
   local case_name pids=() failed=0 i=0
   for case_name in "$@"; do
