@@ -435,6 +435,22 @@ check_teams() {
   echo "lan $case_name: sides: $allies Allies (the host and $((allies - 1)) joiners), $axis Axis"
 }
 
+# check_starts: the host chose every start ("aiNetworkController: entity <id> (team <t>) spawns at
+# respawner <id> (<x>, <y>, <z>)" in its network trace); each player's first start is a place of
+# its own, the host's (entity 0) the Allies' first, where the fight begins.
+check_starts() {
+  local firsts places
+  firsts=$(grep -h "aiNetworkController: entity [0-9]* (team [0-9]*) spawns at respawner" "$run"/host/networkLog_*.txt |
+           sed 's/.*aiNetworkController: entity \([0-9]*\) (team [0-9]*) spawns at respawner \([0-9]*\) (\(.*\))$/\1 \2 \3/' |
+           awk '!seen[$1]++')
+  [ "$(echo "$firsts" | grep -c .)" = "$machines" ] ||
+    fail "the host chose $(echo "$firsts" | grep -c .) players' starts, $machines machines: $(echo "$firsts" | tr '\n' ';')"
+  places=$(echo "$firsts" | cut -d' ' -f3- | sort | uniq -d)
+  [ -z "$places" ] || fail "two aircraft started at one place ($(echo "$places" | head -1)): $(echo "$firsts" | tr '\n' ';')"
+  echo "$firsts" | grep -q "^0 410 " || fail "the host did not start at the fight's start (410): $(echo "$firsts" | tr '\n' ';')"
+  echo "lan $case_name: starts: $machines players at $machines places"
+}
+
 # report_links: each machine's link statistics as its game logged them when its transport's host
 # closed at the network's shutdown, and its played frames' times (none from a killed machine).
 report_links() {
@@ -499,6 +515,7 @@ case "$case_name" in
       fi
     done
     check_teams
+    check_starts
     ;;
 esac
 grep -qF "DISCOVERY: broadcasting response in reply to $(printf '%02x' ${subnet//./ } 2)" "$run"/host/networkLog_*.txt ||

@@ -58,7 +58,9 @@ stage "scripted game run" bash scripts/autotest.sh build/release smoke
 
 # Networked play: game processes in network namespaces play the network demo dogfight over a LAN
 # (scripts/lan.sh), the cases side by side, each in its own namespaces and folder, each bounded by
-# its own limit (10 minutes); a failed case's log tail is printed.
+# its own limit (10 minutes); a failed case's log tail is printed. Sixteen (sixteen processes on one
+# bridge) took 58 s beside the other five (all six in 3 min 28 s, at a load of about 60 on 15
+# processors), 5 min 22 s beside the clean case alone at a load of about 100.
 lan_cases() {
   local case_name pids=() failed=0 i=0
   for case_name in "$@"; do
@@ -94,7 +96,7 @@ lan_cases_and_alone() {
   grep -a "tests passed" "build/$kind/alone-tests.log" || true
   return "$failed"
 }
-stage "lan cases, tests run alone" lan_cases_and_alone release clean kill-joiner kill-host impaired hostile
+stage "lan cases, tests run alone" lan_cases_and_alone release clean kill-joiner kill-host impaired hostile sixteen
 prune_programs release
 # intercept_tls_get_addr=0: the leak checker's record of the GL driver's dynamic TLS blocks can go
 # stale (a garbage range, then "Tracer caught signal 11" at exit); our own TLS is static and still scanned.

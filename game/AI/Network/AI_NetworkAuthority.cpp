@@ -412,6 +412,11 @@ void aiNetworkController::OnNetworkAuthorityTransfer(const evEvent_NetworkAuthor
         if (record.transferType != TransferType_SwapOneOfMany || record.entities[0] == -1)
             return;
         const int32_t first = record.entities[0];
+        // The requester's aircraft takes its player's side first, as the local player's does
+        // before its own choice: the start is chosen for that side.
+        if (aiEntityManager* entities = aiEntityManager::GetInstance())
+            if (aiEntity* aircraft = entities->GetEntity(first))
+                RefreshPlayerTeam(*aircraft);
         const int32_t spawn = SelectRandomizedSpawn(first);
         for (size_t i = 1; i < size_t(aiNetworkEntity_ListLength) && record.entities[i] != -1; ++i)
         {

@@ -305,8 +305,13 @@ bool aiPhysicsNetworkObject::Store(const aiPhysicsChunk& chunk)
     m_firstSample = chunk.m_firstSample;
     m_lastSample = chunk.m_lastSample;
     m_targetEntity = chunk.m_targetEntity;
-    m_fire1 = chunk.m_fire1;
-    m_fire2 = chunk.m_fire2;
+    // The fire flags travel in the player block; without one (an AI aircraft) they are the
+    // effects chunks' and stay.
+    if (chunk.m_hasPlayerBlock)
+    {
+        m_fire1 = chunk.m_fire1;
+        m_fire2 = chunk.m_fire2;
+    }
     m_hasPlayerBlock = chunk.m_hasPlayerBlock;
     m_stateOnly = chunk.m_stateOnly;
     if (!full)

@@ -601,6 +601,18 @@ int32_t aiNetworkController::SelectSpawn(int32_t entityId)
             !(now - candidate.spawner->respawnLastUse < 5.0))
             kept.push_back(candidate.spawner);
 
+    // The host flies the mission's own player: its side's first start is where the mission's
+    // fight begins. The host takes it while it is kept; the host's side draws among the others
+    // while any is left.
+    const aiEntity* hostAircraft = m_slots[0].active ? entities->GetEntity(m_slots[0].playerEntity) : nullptr;
+    aiSpawner* hostStart = nullptr;
+    if (hostAircraft != nullptr && int32_t(hostAircraft->team) == team && !candidates.empty())
+        hostStart = candidates.front().spawner;
+    const auto hostStartKept = std::find(kept.begin(), kept.end(), hostStart);
+    const bool forHost = hostStart != nullptr && m_slots[0].playerEntity == entityId;
+    if (!forHost && hostStartKept != kept.end() && kept.size() > 1)
+        kept.erase(hostStartKept);
+
     aiSpawner* chosen = nullptr;
     if (kept.empty())
     {
@@ -612,10 +624,15 @@ int32_t aiNetworkController::SelectSpawn(int32_t entityId)
         }
         chosen = furthest;
     }
+    else if (forHost && hostStartKept != kept.end())
+        chosen = hostStart;
     else
         chosen = kept[utlRandom_UIntUpTo(utlRandom_GetCurrent(), uint32_t(kept.size() - 1))];
     ++chosen->respawnUseCount;
     chosen->respawnLastUse = now;
+    ngPrintf("aiNetworkController: entity %d (team %d) spawns at respawner %d (%.0f, %.0f, %.0f)\n", int(entityId),
+             int(team), int(chosen->placementId), double(chosen->position.x), double(chosen->position.y),
+             double(chosen->position.z));
     return chosen->placementId;
 }
 

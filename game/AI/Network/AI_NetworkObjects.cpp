@@ -10,6 +10,7 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Player/AI_PlayerFlightModel.h"
 #include "AI/Mission/AI_Enumerations.h"
+#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkControllerPool.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
@@ -674,6 +675,24 @@ void aiNetworkObjectManager::ReleaseInactiveEntity(aiEntity& entity)
         health->OnEntityInactive(entity);
     if (aiEffectsNetworkObject* effects = GetEffectsObject(id))
         effects->ReleaseLocalControl();
+}
+
+uint32_t aiNetwork_WeaponFireFlags(const aiEntity& entity, uint32_t controlFlags)
+{
+    const bool aiAircraft =
+        entity.currentType == aiEntityType_ComplexAIAircraft || entity.currentType == aiEntityType_SimpleAIAircraft;
+    if (!aiAircraft || !aiNetwork_IsNetworkGame() || !aiNetwork_IsRemotelySimulated(&entity))
+        return controlFlags;
+    const aiNetworkObjectManager* objects = aiNetworkObjectManager::GetInstance();
+    const aiPhysicsNetworkObject* physics = objects != nullptr ? objects->GetPhysicsObject(entity.GetId()) : nullptr;
+    if (physics == nullptr)
+        return controlFlags;
+    uint32_t flags = controlFlags & ~(aiControlFlag_FirePrimary | aiControlFlag_FireSelected | aiControlFlag_FirePrimaryAlt);
+    if (physics->m_fire1)
+        flags |= aiControlFlag_FirePrimary;
+    if (physics->m_fire2)
+        flags |= aiControlFlag_FireSelected;
+    return flags;
 }
 
 float aiNetwork_GetTimeSinceRemoteUpdate(const aiEntity* entity)

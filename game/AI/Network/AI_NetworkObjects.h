@@ -274,6 +274,12 @@ private:
     std::vector<aiEffectsNetworkObject*> m_effects;
 };
 
+// The fire bits (0x10, 0x20, 0x40 of the first Controls word) an aircraft's weapons follow this
+// frame: a copy of an AI aircraft that another machine flies fires as its owner's controls do
+// (the flags its effects chunks brought), not by its own AI's choice; any other aircraft by its
+// own controls.
+uint32_t aiNetwork_WeaponFireFlags(const aiEntity& entity, uint32_t controlFlags);
+
 // Whether every physics chunk sent and taken dumps its controls to the network trace (off).
 void aiNetworkPhysics_SetControlsDump(bool on);
 bool aiNetworkPhysics_IsControlsDumpOn();

@@ -834,7 +834,10 @@ void aiEntityManager::UpdateAircraftControlFlags()
                     targets->AddThreat(entity->GetId());
         }
         if (!entity->IsDead())
-            entity->UpdateWeaponFiring(controls);
+        {
+            const aiControls fire = {aiNetwork_WeaponFireFlags(*entity, controls->controlFlags), controls->controlFlags2};
+            entity->UpdateWeaponFiring(&fire);
+        }
     }
 }
 

@@ -413,6 +413,131 @@ TEST_F(aiNetworkSpawnTest, NoRespawnerAndTheClientsChoice)
     EXPECT_EQ(Respawner(403).respawnUseCount, 0) << "the host counts the uses";
 }
 
+// The network dogfight's team starts: eight a side, the Allies' first (x 0) the fight's, the
+// others far from it. Sixteen aircraft (entity n flies for slot n), all out of the world as the
+// match begins; each player in turn takes its start and appears there.
+class aiNetworkMatchStartsTest : public aiNetworkFixture
+{
+protected:
+    void SetUp() override
+    {
+        aiNetworkFixture::SetUp();
+        for (int32_t i = 0; i < aiNetwork_SlotCount; ++i)
+            Add({aiEntityType_PlayerAircraft, 100.0f, true, maVector3D(0.0f, 500.0f, 0.0f)});
+        Build().ActivateInitialEntities();
+        Mesh(true);
+        aiNetwork_GetSettings().gameMode = 1;
+        std::vector<RespawnerSpec> starts;
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            starts.push_back({410 + i, aiSpawnType_Team, i == 0 ? 0.0f : 20000.0f + float(i) * 1200.0f, "Allies"});
+            starts.push_back({430 + i, aiSpawnType_Team, -20000.0f - float(i) * 1200.0f, "Axis"});
+        }
+        starts.push_back({450, aiSpawnType_NonTeam, 0.0f});
+        AddRespawners(aiMission::GetInstance()->GetScriptManager(), starts);
+    }
+};
+
+// Whatever the sides and the order the requests come in, the host takes the fight's start and
+// nobody starts where another did.
+TEST_F(aiNetworkMatchStartsTest, EachPlayerStartsAloneAndTheHostInTheFight)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<aiTeam> teams; // by slot; slot 0 is the host
+        bool hostLast;             // the joiners' requests reach the host before its own
+    };
+    const aiTeam A = aiTeam_Allies, X = aiTeam_Axis;
+    const Case cases[] = {
+        {"host alone", {A}, false},
+        {"two", {A, X}, false},
+        {"three, one Allied joiner", {A, X, A}, false},
+        {"three, the joiners first", {A, X, A}, true},
+        {"sixteen, balanced", {A, X, A, X, A, X, A, X, A, X, A, X, A, X, A, X}, false},
+        {"sixteen, the joiners first", {A, A, A, A, A, A, A, A, X, X, X, X, X, X, X, X}, true},
+        {"eight Axis joiners", {A, X, X, X, X, X, X, X, X}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+        for (aiSpawner* record = scripts.GetFirstSpawner(); record != nullptr; record = scripts.GetNextSpawner(record))
+        {
+            record->respawnUseCount = 0;
+            record->respawnLastUse = -1.0e9;
+        }
+        for (uint32_t slot = 0; slot < uint32_t(aiNetwork_SlotCount); ++slot)
+        {
+            *Controller().GetSlot(slot) = aiNetworkPlayerSlot();
+            m_manager->DeactivateEntity(int32_t(slot));
+        }
+        for (size_t slot = 0; slot < c.teams.size(); ++slot)
+        {
+            Slot(uint32_t(slot), int32_t(slot));
+            m_entities[slot]->team = c.teams[slot];
+        }
+        std::vector<int32_t> order;
+        for (size_t slot = 1; slot < c.teams.size(); ++slot)
+            order.push_back(int32_t(slot));
+        order.insert(c.hostLast ? order.end() : order.begin(), 0);
+
+        std::set<int32_t> taken;
+        for (const int32_t entity : order)
+        {
+            const int32_t start = Controller().SelectRandomizedSpawn(entity);
+            const aiSpawner* spawner = scripts.FindSpawner(start);
+            ASSERT_NE(spawner, nullptr) << "entity " << entity;
+            EXPECT_TRUE(spawner->IsValidForTeam(int32_t(c.teams[size_t(entity)]))) << "entity " << entity;
+            EXPECT_TRUE(taken.insert(start).second) << "entity " << entity << " took start " << start << " again";
+            if (entity == 0)
+                EXPECT_EQ(start, 410) << "the host starts in the fight";
+            else
+                EXPECT_NE(start, 410) << "joiner " << entity << " starts in the fight";
+            m_entities[size_t(entity)]->SetPosition(spawner->position, false);
+            m_manager->ActivateEntity(entity);
+        }
+    }
+}
+
+// A client's swap request: the host chooses the start for the side its player has in the lobby,
+// not the side its aircraft was placed for.
+TEST_F(aiNetworkMatchStartsTest, AClientsStartIsOfItsPlayersSide)
+{
+    aiNetworkController::DestroyInstance();
+    m_mesh = std::make_unique<fzPeerMesh>();
+    m_mesh->registerProperties = [](ngPropertyManager& manager) {
+        manager.AddPlayerProperty(ngPropertyDefinition("Team", ngPropertyKind_Integer));
+    };
+    m_mesh->Build(true);
+    m_mesh->AddPlayers(true);
+    aiNetworkController::CreateInstance();
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        Slot(slot, int32_t(slot));
+    Controller().CompleteInitialSetup();
+    ngPlayerManager& players = *m_mesh->system->GetPlayerManager();
+    players.GetPlayer(0)->m_properties.FindValue("Team")->SetFromInt(aiTeam_Allies);
+    players.GetPlayer(1)->m_properties.FindValue("Team")->SetFromInt(aiTeam_Allies);
+    m_entities[0]->team = aiTeam_Allies;
+    m_entities[1]->team = aiTeam_Axis;
+    TraceLines();
+    evEvent_NetworkAuthorityTransfer request;
+    request.requestingPeer = 1;
+    request.sourcePeer = 16;
+    request.destPeer = 1;
+    request.transferType = 2;
+    request.entities[0] = 1;
+    request.entities[1] = -1;
+    Controller().OnNetworkAuthorityTransfer(request);
+    EXPECT_EQ(m_entities[1]->team, aiTeam_Allies);
+    EXPECT_TRUE(Traced("aiNetworkController: entity 1 (team 1) spawns at respawner 41"));
+    aiScriptManager& scripts = aiMission::GetInstance()->GetScriptManager();
+    int32_t used = 0;
+    for (int32_t id = 411; id < 418; ++id)
+        used += scripts.FindSpawner(id)->respawnUseCount;
+    EXPECT_EQ(used, 1) << "one of the Allies' starts other than the host's";
+}
+
 // Sudden-death deathmatch: a player can still win when its kills equal the leading score
 // (suicides counted) and the leader has at least its suicides. One who cannot is not respawned,
 // by its own request or by the network.

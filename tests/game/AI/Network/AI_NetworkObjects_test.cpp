@@ -556,6 +556,76 @@ TEST_F(aiNetworkObjectsTest, EffectsCarryTheFireBitsToThePhysicsObjectOnly)
     EXPECT_EQ(effects.m_networkObject.Accumulate(0, 0.0f), aiNetworkObject_UrgentPriority);
 }
 
+// A copy of the host's AI aircraft (entity 3 on a client) fires as the owner's effects say,
+// whatever its own AI chose; the physics chunks of an AI aircraft, which carry no fire flags,
+// leave them. Every other aircraft follows its own controls.
+TEST_F(aiNetworkObjectsTest, ACopyOfAnAIAircraftFiresAsItsOwnerSays)
+{
+    Make(false);
+    ASSERT_TRUE(aiNetwork_IsRemote(3));
+    const uint32_t all = aiControlFlag_FirePrimary | aiControlFlag_FireSelected | aiControlFlag_FirePrimaryAlt;
+    // Its own AI fires the primary group; the owner's flags: none yet.
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), 0x1u | aiControlFlag_FirePrimary | aiControlFlag_FirePrimaryAlt), 0x1u)
+        << "only the fire bits are the owner's";
+    aiEffectsChunk fire;
+    fire.m_entityId = 3;
+    fire.m_fireBits = 0x20u;
+    ASSERT_TRUE(fire.OnReceive(0));
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), aiControlFlag_FirePrimary), aiControlFlag_FireSelected);
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), 0u), aiControlFlag_FireSelected);
+
+    // The owner's physics chunks come between its effects: no player block, no fire flags taken.
+    aiPhysicsChunk full;
+    full.m_entityId = 3;
+    full.m_state.m_position = maVector3D(1.0f, 2.0f, 3.0f);
+    full.m_sendTime = 1.0f;
+    ASSERT_TRUE(full.OnReceive(0));
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), 0u), aiControlFlag_FireSelected) << "still firing";
+    fire.m_fireBits = 0x10u;
+    ASSERT_TRUE(fire.OnReceive(0));
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), all), aiControlFlag_FirePrimary);
+    fire.m_fireBits = 0u;
+    ASSERT_TRUE(fire.OnReceive(0));
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), all), 0u) << "the owner stopped";
+
+    // A player aircraft's chunk carries its fire flags in the player block and they are taken.
+    aiPhysicsChunk player;
+    player.m_entityId = 0;
+    player.m_state.m_position = maVector3D(1.0f, 2.0f, 3.0f);
+    player.m_sendTime = 1.0f;
+    player.m_hasPlayerBlock = true;
+    player.m_fire1 = true;
+    ASSERT_TRUE(player.OnReceive(0));
+    EXPECT_TRUE(Objects().GetPhysicsObject(0)->m_fire1);
+    player.m_fire1 = false;
+    ASSERT_TRUE(player.OnReceive(0));
+    EXPECT_FALSE(Objects().GetPhysicsObject(0)->m_fire1);
+
+    // Its own controls: this machine's player aircraft, a remote player aircraft (its owner's
+    // relayed requests are in its controls already) and, outside a network game, the AI copy.
+    struct Case
+    {
+        int32_t entity;
+        bool networkGame;
+    };
+    for (const Case& c : {Case{2, true}, Case{0, true}, Case{3, false}})
+    {
+        meGameState::GetInstance()->SetNetworkGame(c.networkGame);
+        EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(c.entity), all), all) << c.entity;
+    }
+    meGameState::GetInstance()->SetNetworkGame(true);
+}
+
+// On the host, which flies it, the AI aircraft fires by its own AI, whatever its effects object
+// last held.
+TEST_F(aiNetworkObjectsTest, TheOwnersAIAircraftFiresByItsOwnAI)
+{
+    Make(true);
+    ASSERT_FALSE(aiNetwork_IsRemote(3));
+    Objects().GetPhysicsObject(3)->m_fire2 = true;
+    EXPECT_EQ(aiNetwork_WeaponFireFlags(Entity(3), aiControlFlag_FirePrimary), aiControlFlag_FirePrimary);
+}
+
 // The owner's physics update: a full update first (sample 0, reliably, to every node in the
 // game), then one sample more per update on the unsequenced stream from the oldest sample a node
 // lacks.
