@@ -273,12 +273,17 @@ void twDebugControlFloat::Update(float)
         m_input->Connect("SlewCamera_FastMove", ctlInputMethodOf<twDebugControlFloat, &twDebugControlFloat::OnFast>);
         m_input->Connect("SlewCamera_SlowMove", ctlInputMethodOf<twDebugControlFloat, &twDebugControlFloat::OnSlow>);
         m_editing = 1;
+        m_edited = 0;
     }
     else if (!IsFocused() && m_editing != 0)
     {
-        CallBack();
+        // Only an edit calls back on leaving: a pass through the slider must not write its
+        // rounded value over the unrounded one it shows.
+        if (m_edited != 0)
+            CallBack();
         m_input->Disconnect();
         m_editing = 0;
+        m_edited = 0;
     }
     if (!IsFocused() || m_editing == 0)
         return;
@@ -297,6 +302,7 @@ void twDebugControlFloat::Update(float)
         float t = trackLength > 0.0f ? (cursor.x - (m_x + m_handleMargin)) / trackLength : 0.0f;
         t = std::clamp(t, 0.0f, 1.0f);
         SetValue(std::clamp(m_minimum + (m_maximum - m_minimum) * t, m_minimum, m_maximum));
+        m_edited = 1;
         CallBack();
     }
 }
@@ -305,6 +311,7 @@ void twDebugControlFloat::OnFocusLost()
 {
     m_input->Disconnect();
     m_editing = 0;
+    m_edited = 0;
 }
 
 bool twDebugControlFloat::OnDecrease(const ctlInputData& data)
@@ -321,6 +328,7 @@ bool twDebugControlFloat::OnDecrease(const ctlInputData& data)
             return false;
         SetValue(std::max(m_minimum, m_value - (m_fast != 0 ? 2.0f * m_step : m_step)));
     }
+    m_edited = 1;
     CallBack();
     return true;
 }
@@ -340,6 +348,7 @@ bool twDebugControlFloat::OnIncrease(const ctlInputData& data)
             return false;
         SetValue(std::min(m_maximum, m_value + (m_fast != 0 ? 2.0f * m_step : m_step) * 1.01f));
     }
+    m_edited = 1;
     CallBack();
     return true;
 }

@@ -161,12 +161,21 @@ TEST_F(DebugPagesTest, ScriptedKeySequences)
              EXPECT_EQ(test.sliderCalls, 1);
              EXPECT_STREQ(test.slider->GetText(), "Value = 0.400");
          }},
-        {"leaving the float calls back once", "t . a . d . u .",
+        {"leaving an edited float calls back once more", "t . a . d . r . u .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());
-             EXPECT_EQ(test.sliderCalls, 1);
+             EXPECT_EQ(test.sliderCalls, 2);
              EXPECT_EQ(test.slider->GetInputConnections().GetCount(), 0u);
          }},
+        {"a pass through the float does not call back", "t . a . d . u . d . d .",
+         [](DebugPagesTest& test) {
+             EXPECT_FALSE(test.slider->IsEditing());
+             EXPECT_EQ(test.sliderCalls, 0);
+             EXPECT_NEAR(test.slider->GetValue(), 0.3f, 1e-5f);
+             EXPECT_EQ(test.slider->GetInputConnections().GetCount(), 0u);
+         }},
+        {"an edit calls back on leaving only once", "t . a . d . r . u . d . u .",
+         [](DebugPagesTest& test) { EXPECT_EQ(test.sliderCalls, 2); }},
         {"closing the page while the float edits does not call back", "t . a . d . c .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());
