@@ -246,6 +246,8 @@ private:
             m_callback(this, m_userData);
     }
     float HandleCentre() const;
+    // The value rounded down to the step grid.
+    float OnGrid(float value) const;
     bool OnDecrease(const ctlInputData& data);
     bool OnIncrease(const ctlInputData& data);
     bool OnFast(const ctlInputData& data);
