@@ -293,12 +293,14 @@ void twDebugControlFloat::Update(float)
         m_input->Connect("SlewCamera_SlowMove", ctlInputMethodOf<twDebugControlFloat, &twDebugControlFloat::OnSlow>);
         m_editing = 1;
         m_edited = 0;
+        m_valueAtFocus = m_value;
     }
     else if (!IsFocused() && m_editing != 0)
     {
-        // Only an edit calls back on leaving: a pass through the slider must not write its
-        // rounded value over the unrounded one it shows.
-        if (m_edited != 0)
+        // Only an edit (a key, a drag or a value set while focused) calls back on leaving: a
+        // pass through the slider must not write its rounded value over the unrounded one it
+        // shows.
+        if (m_edited != 0 || m_value != m_valueAtFocus)
             CallBack();
         m_input->Disconnect();
         m_editing = 0;

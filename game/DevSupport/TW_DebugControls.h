@@ -268,6 +268,7 @@ private:
     uint8_t m_dragging = 0;
     // A key or a drag changed the value since the focus came.
     uint8_t m_edited = 0;
+    float m_valueAtFocus = 0.0f;
     float m_width = 250.0f;
     float m_height = 30.0f;
     float m_handleMargin = 5.0f;
