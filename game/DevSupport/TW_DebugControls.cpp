@@ -1,6 +1,7 @@
 #include "DevSupport/TW_DebugControls.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -254,15 +255,33 @@ bool twDebugControlFloat::HitTest(const twDebugPoint& point) const
     return twDebug_Inside(point, m_x, m_y, m_x + m_width, m_y + m_height * m_scale);
 }
 
-void twDebugControlFloat::SetValue(float value)
+namespace
+{
+// The step as the decimal it was written as (0.1f is 0.100000001490116): 381 of them then make
+// the float nearest 38.1, not 38.100002.
+double twDebug_DecimalStep(float step)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof(text), step);
+    double decimal = double(step);
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+}  // namespace
+
+float twDebugControlFloat::OnGrid(float value) const
 {
     // Down to the step, but a value on the step (0.25 / 0.001 is 249.99998 in floats, 1500 / 0.1
     // is 14999.9998) keeps its step: the floats' error grows with the count of steps.
-    const double steps = double(value) / double(m_step);
+    const double step = twDebug_DecimalStep(m_step);
+    const double steps = double(value) / step;
     const double nearest = std::round(steps);
     const double tolerance = std::max(1e-4, std::fabs(nearest) * 1e-6);
-    m_value = float(double(m_step) * (std::fabs(steps - nearest) < tolerance ? nearest : std::floor(steps)));
+    return float(step * (std::fabs(steps - nearest) < tolerance ? nearest : std::floor(steps)));
 }
+
+void twDebugControlFloat::SetValue(float value) { m_value = OnGrid(value); }
 
 void twDebugControlFloat::Update(float)
 {
@@ -273,12 +292,19 @@ void twDebugControlFloat::Update(float)
         m_input->Connect("SlewCamera_FastMove", ctlInputMethodOf<twDebugControlFloat, &twDebugControlFloat::OnFast>);
         m_input->Connect("SlewCamera_SlowMove", ctlInputMethodOf<twDebugControlFloat, &twDebugControlFloat::OnSlow>);
         m_editing = 1;
+        m_edited = 0;
+        m_valueAtFocus = m_value;
     }
     else if (!IsFocused() && m_editing != 0)
     {
-        CallBack();
+        // Only an edit (a key, a drag or a value set while focused) calls back on leaving: a
+        // pass through the slider must not write its rounded value over the unrounded one it
+        // shows.
+        if (m_edited != 0 || m_value != m_valueAtFocus)
+            CallBack();
         m_input->Disconnect();
         m_editing = 0;
+        m_edited = 0;
     }
     if (!IsFocused() || m_editing == 0)
         return;
@@ -297,6 +323,7 @@ void twDebugControlFloat::Update(float)
         float t = trackLength > 0.0f ? (cursor.x - (m_x + m_handleMargin)) / trackLength : 0.0f;
         t = std::clamp(t, 0.0f, 1.0f);
         SetValue(std::clamp(m_minimum + (m_maximum - m_minimum) * t, m_minimum, m_maximum));
+        m_edited = 1;
         CallBack();
     }
 }
@@ -305,6 +332,7 @@ void twDebugControlFloat::OnFocusLost()
 {
     m_input->Disconnect();
     m_editing = 0;
+    m_edited = 0;
 }
 
 bool twDebugControlFloat::OnDecrease(const ctlInputData& data)
@@ -313,33 +341,36 @@ bool twDebugControlFloat::OnDecrease(const ctlInputData& data)
     {
         if (!data.IsPressed())
             return false;
-        SetValue(std::max(m_minimum, m_value - m_step));
+        SetValue(std::max(m_minimum, OnGrid(m_value - m_step)));
     }
     else
     {
         if (!data.IsPressed() && !data.IsDown())
             return false;
-        SetValue(std::max(m_minimum, m_value - (m_fast != 0 ? 2.0f * m_step : m_step)));
+        SetValue(std::max(m_minimum, OnGrid(m_value - (m_fast != 0 ? 2.0f * m_step : m_step))));
     }
+    m_edited = 1;
     CallBack();
     return true;
 }
 
 bool twDebugControlFloat::OnIncrease(const ctlInputData& data)
 {
-    // The 1.01 lets the step survive SetValue's rounding down.
+    // The 1.01 lets the step survive the rounding down. A key writes the value on the step, so
+    // a record or target bound to the slider holds (and saves) the value shown.
     if (m_slow != 0)
     {
         if (!data.IsPressed())
             return false;
-        SetValue(std::min(m_maximum, m_value + m_step * 1.01f));
+        SetValue(std::min(m_maximum, OnGrid(m_value + m_step * 1.01f)));
     }
     else
     {
         if (!data.IsPressed() && !data.IsDown())
             return false;
-        SetValue(std::min(m_maximum, m_value + (m_fast != 0 ? 2.0f * m_step : m_step) * 1.01f));
+        SetValue(std::min(m_maximum, OnGrid(m_value + (m_fast != 0 ? 2.0f * m_step : m_step) * 1.01f)));
     }
+    m_edited = 1;
     CallBack();
     return true;
 }

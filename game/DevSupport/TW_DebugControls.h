@@ -246,6 +246,8 @@ private:
             m_callback(this, m_userData);
     }
     float HandleCentre() const;
+    // The value rounded down to the step grid.
+    float OnGrid(float value) const;
     bool OnDecrease(const ctlInputData& data);
     bool OnIncrease(const ctlInputData& data);
     bool OnFast(const ctlInputData& data);
@@ -264,6 +266,9 @@ private:
     uint8_t m_slow = 0;
     uint8_t m_hover = 0;
     uint8_t m_dragging = 0;
+    // A key or a drag changed the value since the focus came.
+    uint8_t m_edited = 0;
+    float m_valueAtFocus = 0.0f;
     float m_width = 250.0f;
     float m_height = 30.0f;
     float m_handleMargin = 5.0f;

@@ -303,6 +303,8 @@ void twDebugPage::Update(float)
             m_focused->SetFocused(false);
         m_focused = control;
         m_focused->SetFocused(true);
+        const char* text = control->GetText();
+        crLog_Info("twDebugPage - \"%s\" pointer on \"%s\"\n", m_title.c_str(), text != nullptr ? text : "");
     }
 }
 

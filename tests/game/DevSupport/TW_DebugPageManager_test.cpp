@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -161,12 +162,21 @@ TEST_F(DebugPagesTest, ScriptedKeySequences)
              EXPECT_EQ(test.sliderCalls, 1);
              EXPECT_STREQ(test.slider->GetText(), "Value = 0.400");
          }},
-        {"leaving the float calls back once", "t . a . d . u .",
+        {"leaving an edited float calls back once more", "t . a . d . r . u .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());
-             EXPECT_EQ(test.sliderCalls, 1);
+             EXPECT_EQ(test.sliderCalls, 2);
              EXPECT_EQ(test.slider->GetInputConnections().GetCount(), 0u);
          }},
+        {"a pass through the float does not call back", "t . a . d . u . d . d .",
+         [](DebugPagesTest& test) {
+             EXPECT_FALSE(test.slider->IsEditing());
+             EXPECT_EQ(test.sliderCalls, 0);
+             EXPECT_NEAR(test.slider->GetValue(), 0.3f, 1e-5f);
+             EXPECT_EQ(test.slider->GetInputConnections().GetCount(), 0u);
+         }},
+        {"an edit calls back on leaving only once", "t . a . d . r . u . d . u .",
+         [](DebugPagesTest& test) { EXPECT_EQ(test.sliderCalls, 2); }},
         {"closing the page while the float edits does not call back", "t . a . d . c .",
          [](DebugPagesTest& test) {
              EXPECT_FALSE(test.slider->IsEditing());
@@ -352,6 +362,48 @@ TEST_F(DebugPagesTest, FloatViaPointerWritesTheTargetAndRoundsItsOwnValue)
     radio.Activate();
     EXPECT_STREQ(radio.GetText(), "Off");
     EXPECT_EQ(toggles, 2);
+}
+
+// A key step writes the value on the step into the slider's target, so a saved field reads as the
+// slider shows it (a field of view stepped by 0.1 from 38 once saved "38.101").
+TEST_F(DebugPagesTest, KeyStepsWriteTheValueShownIntoTheTarget)
+{
+    const struct
+    {
+        const char* sequence;
+        float start;
+        const char* written;
+    } cases[] = {
+        {"t . a . r .", 38.0f, "38.1"},
+        {"t . a . r r r .", 38.0f, "38.3"},
+        {"t . a . r r r r r r r r r r .", 38.0f, "39"},
+        {"t . a . l l l .", 38.0f, "37.7"},
+        {"t . a . f fr fr f .", 38.0f, "38.4"},
+        {"t . a . s sr s sr s .", 38.0f, "38.2"},
+        {"t . a . r .", 38.05f, "38.1"},
+        {"t . a . r r r r r r r r r r r r r r r r r r r r .", 0.1f, "2.1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sequence);
+        TearDown();
+        SetUp();
+        int32_t frames = 0;
+        StartReplay(Recording(c.sequence, &frames));
+        float target = c.start;
+        twDebugPage* page = new twDebugPage("Camera", "Owner", twDebugPage::kInputFlag);
+        twDebugControlFloatViaPointer* slider = new twDebugControlFloatViaPointer("Field of View", &target);
+        slider->SetRange(0.1f, 100.0f, 0.1f);
+        slider->SetTarget(&target);
+        page->AddControl(slider);
+        Manager().AddPage(page);
+        m_replay.Run(false);
+        EXPECT_EQ(target, slider->GetValue());
+        char text[32] = {};
+        const std::to_chars_result result = std::to_chars(text, text + sizeof(text) - 1, target);
+        ASSERT_EQ(result.ec, std::errc());
+        EXPECT_STREQ(text, c.written);
+    }
 }
 
 // A slider's value goes down to its step; a value on a step keeps it, however many steps it is

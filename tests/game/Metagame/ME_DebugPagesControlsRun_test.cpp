@@ -150,9 +150,10 @@ TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
     EXPECT_EQ(development.log.find("Couldn't resolve death behaviour name"), std::string::npos);
     // The bomb camera's Save wrote the live attributes the sliders stepped.
     const std::string saved = twReadFile("design/database/global/camera/bombingcamera.db.xml");
-    EXPECT_NE(saved.find("\"Fov\" value=\"38.1"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"Pivot\" value=\"9.7"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"Offset\" value=\"19.7"), std::string::npos) << saved;
+    // Each value as the slider showed it (a step of 0.1 once saved 38.101).
+    EXPECT_NE(saved.find("\"Fov\" value=\"38.1\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Pivot\" value=\"9.7\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Offset\" value=\"19.7\""), std::string::npos) << saved;
     const twGameRun retail = ControlsRun("null", "", frames, "retail.txt", 240);
     ASSERT_TRUE(twRunEndedAsAsked(retail, 0, kLastFrame));
     EXPECT_EQ(retail.log.find("twDebugPageManager - overlay"), std::string::npos);

@@ -12,7 +12,8 @@
 // effects' blur modes round, turns the avoidance page's switches and the environment page's
 // day/night switch on and off again, moves the ocean's height to both ends of its slider and
 // back, presses the dogfight page's hidden button (out of a dogfight), turns the file system's
-// graph and the fire-zone and cloud pages' overlays on and off, presses the colour page's four
+// graph and the fire-zone and cloud pages' overlays on and off (the pointer passing through the
+// fire zones' progress sliders, which leaves the zones alone), presses the colour page's four
 // decal buttons and edits a colour twice, switches the follow camera tweaker's attribute set
 // there and back, moves the camera information's two sliders a step and back, presses the
 // profile's own difficulty and picks an aircraft on the occlusion-zone page, cycles its hit
@@ -147,7 +148,13 @@ const Press kPresses[] = {
     {"Water",
      {"Ocean Height = 0.000", "Ocean Height = 200.000", "Ocean Height = -200.000", "Ocean Height = 0.000"}},
     {"File System", {"Disable Graph", "Enable Graph"}},
-    {"Fire Zone Info", {"Disable debug rendering", "Enable debug rendering"}},
+    // The switch on and off, then the pointer through both zones' progress sliders and back to
+    // the switch: neither slider, left unedited, writes its zone (checked below).
+    {"Fire Zone Info",
+     {"Disable debug rendering", "Enable debug rendering",
+      "=twDebugPage - \"Fire Zone Info\" pointer on \"ID:392 MaxRadius:50.0 = 0.000\"",
+      "=twDebugPage - \"Fire Zone Info\" pointer on \"ID:700 MaxRadius:200.0 = 25.000\"",
+      "=twDebugPage - \"Fire Zone Info\" pointer on \"Enable debug rendering\""}},
     {"Cloud vs entity testing",
      {"Hide camera-entity tests", "Show camera-entity tests", "Hide entity-entity tests", "Show entity-entity tests"}},
     // The mission's aircraft carry no decal set, so the player's has no colour scheme: each decal
@@ -363,6 +370,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
     }
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, sequence), "");
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
+    // A pass through a fire zone's progress slider leaves the zone alone.
+    EXPECT_EQ(development.log.find("dpFireZones - "), std::string::npos);
     // Out of a dogfight the page hides its one button: the press on it does nothing.
     EXPECT_EQ(development.log.find("twDebugPage - \"Dogfighting\" activated"), std::string::npos);
     // The saved collection holds the field of view the tweaker showed for each set it edited.

@@ -1310,7 +1310,10 @@ void dpAIEntity::Render()
     if (m_rectangleFinished)
     {
         m_rectangleFinished = false;
-        KillInRectangle(m_anchorX, m_anchorY, m_rectangleEndX, m_rectangleEndY);
+        const int32_t killed = KillInRectangle(m_anchorX, m_anchorY, m_rectangleEndX, m_rectangleEndY);
+        if (killed > 0)
+            crLog_Info("dpAIEntity - the rectangle (%.0f, %.0f) to (%.0f, %.0f) killed %d entity(ies)\n",
+                       double(m_anchorX), double(m_anchorY), double(m_rectangleEndX), double(m_rectangleEndY), killed);
     }
     twDebugPage::Render();
     float y = 83.0f;

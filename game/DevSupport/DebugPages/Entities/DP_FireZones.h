@@ -18,6 +18,7 @@ class dpFireZones : public twDebugPage
 public:
     dpFireZones();
 
+    void OnActivate() override;
     void RenderAlways() override;
     // The circles of a zone: 24 segments at MaxRadius and, while the progress is above 0, 24 at
     // MaxRadius x progress.
@@ -28,14 +29,16 @@ public:
     const twDebugLineBatch& GetBatch() const { return m_batch; }
 
 private:
-    struct Zone
-    {
-        const aiFireZonePlacement* placement;
-        aiFireZone* zone;
-    };
+    // The mission's fire-zone placement of an index, and its running zone (or null).
+    static const aiFireZonePlacement* Placement(uint32_t index);
+    static aiFireZone* FindZone(uint32_t index);
+    // A slider per placement with a running zone, once there are any.
+    void AddSliders();
+    // The sliders show their zones' progress as it is now (no callback).
+    void ShowLiveProgress();
 
     twDebugControlRadioButton* m_switch;
     std::vector<twDebugControlFloat*> m_sliders;
-    std::vector<Zone> m_zones;  // by slider
+    std::vector<uint32_t> m_placements;  // the placement index of each slider
     twDebugLineBatch m_batch;
 };
