@@ -85,9 +85,10 @@ void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy, bool linke
         m_boxes.push_back(box);
     }
     const wsProjectileTargetLinks links = {TakeLinks(occupancy, linkedInNodeOrder && finite), m_links.data()};
-    m_tookLinks = links.root != utlAlignedBoxTree_None;
-    wsProjectileTargets_Create(&m_targets, m_items.data(), uint32_t(m_items.size()), m_models.data(),
-                               int32_t(m_models.size()), m_boxes.data(), m_tookLinks ? &links : nullptr);
+    const bool take = links.root != utlAlignedBoxTree_None;
+    m_tookLinks = wsProjectileTargets_Create(&m_targets, m_items.data(), uint32_t(m_items.size()), m_models.data(),
+                                             int32_t(m_models.size()), m_boxes.data(), take ? &links : nullptr) &&
+                  take;
 }
 
 uint16_t wsProjectileTargetSet::TakeLinks(const utlAlignedBoxTree* occupancy, bool usable)
