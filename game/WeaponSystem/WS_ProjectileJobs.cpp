@@ -100,7 +100,8 @@ bool wsProjectile_CheckEntityCount(uint32_t count)
 }
 
 bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectileTargetItem* items, uint32_t count,
-                                const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes)
+                                const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes,
+                                const wsProjectileTargetLinks* links)
 {
     // The tree of the last set is emptied and filled again when it has the room.
     const bool fits = wsProjectile_CheckEntityCount(count);
@@ -131,6 +132,22 @@ bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectile
     }
     if (targets->tree == nullptr)
         return false;
+    if (links != nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float box[6];
+            aiQuery_BoxAround(items[i].position, items[i].radius, box);
+            const uint16_t node = utlAlignedBoxTree_AddNode(targets->tree, box[0], box[1], box[2], box[3], box[4], box[5]);
+            std::memcpy(utlAlignedBoxTree_GetUserData(targets->tree, node), &items[i], sizeof(items[i]));
+            utlAlignedBoxTreeNode& record = targets->tree->nodes[node];
+            record.below = links->links[size_t(i) * 3];
+            record.overlapping = links->links[size_t(i) * 3 + 1];
+            record.above = links->links[size_t(i) * 3 + 2];
+        }
+        targets->tree->root = links->root;
+        return true;
+    }
     // Nodes in item order (a node's index is its item's), linked in median order.
     std::vector<float> bounds(size_t(count) * 6);
     for (uint32_t i = 0; i < count; ++i)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "AI/Squads/AI_QueryVisitors.h"
+#include "Containers/UTL_AABBTree.h"
 #include "Job/JOB_Types.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Quaternion.h"
@@ -79,11 +80,22 @@ struct wsProjectileTargets
     const wsProjectileTargetItem* GetItem(uint16_t node) const;
 };
 
+// The links of a tree already made over the items' boxes: root and, for item i, its below,
+// overlapping and above items at links[3i .. 3i + 2] (utlAlignedBoxTree_None for none).
+struct wsProjectileTargetLinks
+{
+    uint16_t root = utlAlignedBoxTree_None;
+    const uint16_t* links = nullptr;
+};
+
 // Builds a target set from items (one tree node each) and the flat models, in the set's own tree
 // when it has room for them. False (logged, set left empty) for 65,535 items or more: projectile
-// records hold 16-bit entity ids.
+// records hold 16-bit entity ids. The nodes are linked in median order, or as given by links when
+// the caller has that link already (it must be the median link of the items' boxes for the visits
+// to be the same).
 bool wsProjectileTargets_Create(wsProjectileTargets* targets, const wsProjectileTargetItem* items, uint32_t count,
-                                const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes);
+                                const wsJobCollisionModel* models, int32_t modelCount, const wsJobHitBox* boxes,
+                                const wsProjectileTargetLinks* links = nullptr);
 void wsProjectileTargets_Destroy(wsProjectileTargets* targets);
 // The check the set and the pool share; false (logged) for too many entities.
 bool wsProjectile_CheckEntityCount(uint32_t count);

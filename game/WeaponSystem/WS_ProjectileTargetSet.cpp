@@ -19,16 +19,16 @@ wsProjectileTargetSet::~wsProjectileTargetSet()
     wsProjectileTargets_Destroy(&m_targets);
 }
 
-void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy)
+void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy, bool linkedInNodeOrder)
 {
     m_nodes.clear();
+    bool finite = true;
     if (occupancy != nullptr && occupancy->root != utlAlignedBoxTree_None)
     {
         // With finite boxes a walk of the whole space reaches every linked node that is not
         // removed, and every such node is linked: the nodes are read in order. Anything else
         // walks the tree.
         m_nodes.reserve(occupancy->nodeCount);
-        bool finite = true;
         for (uint32_t node = 0; node < occupancy->nodeCount; ++node)
         {
             const utlAlignedBoxTreeNode& here = occupancy->nodes[node];
@@ -84,6 +84,51 @@ void wsProjectileTargetSet::Build(const utlAlignedBoxTree* occupancy)
         box.halfExtents = maVector3D(half, half, half);
         m_boxes.push_back(box);
     }
-    wsProjectileTargets_Create(&m_targets, m_items.data(), uint32_t(m_items.size()), m_models.data(),
-                               int32_t(m_models.size()), m_boxes.data());
+    const wsProjectileTargetLinks links = {TakeLinks(occupancy, linkedInNodeOrder && finite), m_links.data()};
+    const bool take = links.root != utlAlignedBoxTree_None;
+    m_tookLinks = wsProjectileTargets_Create(&m_targets, m_items.data(), uint32_t(m_items.size()), m_models.data(),
+                                             int32_t(m_models.size()), m_boxes.data(), take ? &links : nullptr) &&
+                  take;
+}
+
+uint16_t wsProjectileTargetSet::TakeLinks(const utlAlignedBoxTree* occupancy, bool usable)
+{
+    // Item i is node m_nodes[i]: with every node an item, ties by node are ties by item, and the
+    // occupancy tree's links renamed to items are the median link of the items.
+    m_links.clear();
+    if (!usable || m_nodes.empty() || m_items.size() != m_nodes.size())
+        return utlAlignedBoxTree_None;
+    m_itemOfNode.assign(occupancy->nodeCount, utlAlignedBoxTree_None);
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        m_itemOfNode[m_nodes[i]] = uint16_t(i);
+    // A link to a node that is no item (outside the tree, or removed) leaves the set to link
+    // its own tree.
+    const auto itemOf = [&](uint16_t node, bool& known) -> uint16_t
+    {
+        if (node == utlAlignedBoxTree_None)
+            return utlAlignedBoxTree_None;
+        const uint16_t item = node < m_itemOfNode.size() ? m_itemOfNode[node] : utlAlignedBoxTree_None;
+        known &= item != utlAlignedBoxTree_None;
+        return item;
+    };
+    bool known = true;
+    m_links.resize(m_nodes.size() * 3);
+    for (size_t i = 0; i < m_nodes.size() && known; ++i)
+    {
+        const utlAlignedBoxTreeNode& node = occupancy->nodes[m_nodes[i]];
+        // The links hold for the boxes they were made over: the item's box must be its node's.
+        float box[6];
+        aiQuery_BoxAround(m_items[i].position, m_items[i].radius, box);
+        known &= std::memcmp(box, node.box, sizeof(box)) == 0;
+        m_links[i * 3] = itemOf(node.below, known);
+        m_links[i * 3 + 1] = itemOf(node.overlapping, known);
+        m_links[i * 3 + 2] = itemOf(node.above, known);
+    }
+    const uint16_t root = itemOf(occupancy->root, known);
+    if (!known || root == utlAlignedBoxTree_None)
+    {
+        m_links.clear();
+        return utlAlignedBoxTree_None;
+    }
+    return root;
 }

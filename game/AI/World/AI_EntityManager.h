@@ -201,6 +201,9 @@ public:
     // The occupancy tree: one node per entity with a collision model, its user data the
     // entity's aiEntityOccupancyData; rewritten in step 2 of Update2. Null before construction.
     utlAlignedBoxTree* GetOccupancyTree() const { return m_occupancyTree; }
+    // The occupancy tree is the median link of its nodes with ties by node (see
+    // aiOccupancyTreeWriter::LinkedInNodeOrder).
+    bool IsOccupancyLinkedInNodeOrder() const { return m_occupancyWriter.LinkedInNodeOrder(); }
     // Fills every active entity's node with its record and box and relinks the tree (step 2 of
     // Update2; main thread, no stage-6 job running).
     void RewriteOccupancyTree();

@@ -7,6 +7,7 @@
 void aiOccupancyTreeWriter::Begin(utlAlignedBoxTree* tree)
 {
     m_tree = tree;
+    m_linkedInNodeOrder = false;
     m_nodes.clear();
     m_boxes.clear();
     if (tree == nullptr)
@@ -60,6 +61,7 @@ void aiOccupancyTreeWriter::Finish()
     const uint32_t count = uint32_t(m_nodes.size());
     if (utlAlignedBoxTree_LinkInMedianOrder(m_tree, m_nodes.data(), count))
     {
+        m_linkedInNodeOrder = std::is_sorted(m_nodes.begin(), m_nodes.end());
         m_tree = nullptr;
         return;
     }

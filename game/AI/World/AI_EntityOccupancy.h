@@ -55,9 +55,14 @@ public:
     bool Write(uint16_t node, const aiEntityOccupancyData& record, float box[6]) const;
     void Append(uint16_t node, const float box[6]);
     void Finish();
+    // True when the last Finish linked its nodes in median order and they were appended in
+    // ascending node order: the tree is then the median link of its nodes with ties by node, as
+    // utlAlignedBoxTree_LinkInMedianOrder makes it from the nodes in node order. False from Begin.
+    bool LinkedInNodeOrder() const { return m_linkedInNodeOrder; }
 
 private:
     utlAlignedBoxTree* m_tree = nullptr;
+    bool m_linkedInNodeOrder = false;
     std::vector<uint16_t> m_nodes;
     std::vector<float> m_boxes;
     std::vector<uint32_t> m_order;

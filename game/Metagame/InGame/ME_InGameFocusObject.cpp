@@ -545,7 +545,7 @@ void meInGameFocusObject::KickSimulation(float timeStep)
         {
             if (!m_projectileTargets)
                 m_projectileTargets = std::make_unique<wsProjectileTargetSet>();
-            m_projectileTargets->Build(entities->GetOccupancyTree());
+            m_projectileTargets->Build(entities->GetOccupancyTree(), entities->IsOccupancyLinkedInNodeOrder());
             if (const int32_t every = int32_t(OptionValue("traceEntities", 0.0f)); every > 0 && m_kickCount % uint32_t(every) == 0)
                 crLog_Info("kick %u: %u projectile target(s)\n", m_kickCount, m_projectileTargets->GetItemCount());
             pool->SetTargets(m_projectileTargets->GetTargets());

@@ -135,3 +135,124 @@ TEST(wsProjectileTargetSet, RebuildingOverTheLastSetMatchesAFreshSet)
         }
     }
 }
+
+namespace
+{
+// An occupancy tree over records as the entity manager writes it: node i holds record i, the
+// nodes put back in the given order; records named nowhere stay out.
+class OrderedOccupancyTree
+{
+public:
+    OrderedOccupancyTree(const std::vector<aiEntityOccupancyData>& records, const std::vector<uint16_t>& order)
+    {
+        m_tree = utlAlignedBoxTree_Create(uint32_t(records.size()), uint32_t(sizeof(aiEntityOccupancyData)));
+        for (size_t i = 0; i < records.size(); ++i)
+            utlAlignedBoxTree_AddNode(m_tree, 0, 0, 0, 0, 0, 0);
+        m_writer.Begin(m_tree);
+        EXPECT_FALSE(m_writer.LinkedInNodeOrder());
+        for (const uint16_t node : order)
+            m_writer.Add(node, records[node]);
+        m_writer.Finish();
+    }
+    ~OrderedOccupancyTree() { utlAlignedBoxTree_Destroy(m_tree); }
+    OrderedOccupancyTree(const OrderedOccupancyTree&) = delete;
+    OrderedOccupancyTree& operator=(const OrderedOccupancyTree&) = delete;
+
+    utlAlignedBoxTree* Get() const { return m_tree; }
+    bool LinkedInNodeOrder() const { return m_writer.LinkedInNodeOrder(); }
+
+private:
+    utlAlignedBoxTree* m_tree = nullptr;
+    aiOccupancyTreeWriter m_writer;
+};
+
+// Records on a coarse grid, so that many centres are equal on an axis and ties decide the links.
+std::vector<aiEntityOccupancyData> GridRecords(int count)
+{
+    std::vector<aiEntityOccupancyData> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(Record(uint16_t(i), i % 2 == 0 ? aiTeam_Allies : aiTeam_Axis,
+                              maVector3D(float(i * 7 % 5) * 30.0f, 100.0f + float(i % 3) * 30.0f, float(i * 3 % 7) * 30.0f),
+                              i % 5 == 0 ? 12.0f : 8.0f));
+    return list;
+}
+
+void ExpectSameTree(const wsProjectileTargetSet& a, const wsProjectileTargetSet& b)
+{
+    ASSERT_EQ(a.GetItemCount(), b.GetItemCount());
+    const utlAlignedBoxTree* x = a.GetTargets()->tree;
+    const utlAlignedBoxTree* y = b.GetTargets()->tree;
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    ASSERT_EQ(x->nodeCount, y->nodeCount);
+    EXPECT_EQ(x->root, y->root);
+    for (uint32_t i = 0; i < x->nodeCount; ++i)
+    {
+        EXPECT_EQ(0, std::memcmp(&x->nodes[i], &y->nodes[i], sizeof(utlAlignedBoxTreeNode))) << "node " << i;
+        EXPECT_EQ(a.GetTargets()->GetItem(uint16_t(i))->entityId, b.GetTargets()->GetItem(uint16_t(i))->entityId);
+    }
+}
+} // namespace
+
+// A set that takes the occupancy tree's links holds the tree it would have linked itself, with
+// the centres' ties; where the links cannot stand for its own (nodes put back out of node order,
+// an entity without a radius left out, a record moved since the link) it links its own.
+TEST(wsProjectileTargetSet, TakingTheOccupancyLinksGivesTheTreeItWouldLink)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        bool descending;    // nodes put back from the last
+        bool skipEvery4th;  // every fourth node left out of the tree (sparse node ids)
+        int zeroRadius;     // a record without a radius (-1 none)
+        int moved;          // a record moved after the link (-1 none)
+        bool linkedInOrder; // what the writer says
+    };
+    const Case cases[] = {
+        {"ascending", 40, false, false, -1, -1, true},
+        {"ascending, sparse nodes", 40, false, true, -1, -1, true},
+        {"ascending, shared split", 1500, false, true, -1, -1, true},
+        {"descending", 40, true, false, -1, -1, false},
+        {"an entity without radius", 40, false, false, 13, -1, true},
+        {"a record moved since the link", 40, false, false, -1, 21, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<aiEntityOccupancyData> records = GridRecords(c.count);
+        if (c.zeroRadius >= 0)
+            records[size_t(c.zeroRadius)].radius = 0.0f;
+        std::vector<uint16_t> order;
+        for (int i = 0; i < c.count; ++i)
+            if (!c.skipEvery4th || i % 4 != 1)
+                order.push_back(uint16_t(i));
+        if (c.descending)
+            std::reverse(order.begin(), order.end());
+        const OrderedOccupancyTree tree(records, order);
+        EXPECT_EQ(tree.LinkedInNodeOrder(), c.linkedInOrder);
+        if (c.moved >= 0)
+            static_cast<aiEntityOccupancyData*>(utlAlignedBoxTree_GetUserData(tree.Get(), uint16_t(c.moved)))
+                ->position.x += 3.0f;
+        wsProjectileTargetSet taken;
+        taken.Build(tree.Get(), tree.LinkedInNodeOrder());
+        EXPECT_EQ(taken.TookOccupancyLinks(), c.linkedInOrder && c.zeroRadius < 0 && c.moved < 0);
+        wsProjectileTargetSet linked;
+        linked.Build(tree.Get());
+        EXPECT_FALSE(linked.TookOccupancyLinks());
+        ExpectSameTree(taken, linked);
+        // Built again over its last set, the same.
+        taken.Build(tree.Get(), tree.LinkedInNodeOrder());
+        ExpectSameTree(taken, linked);
+        // Every item is reached by a query of the whole space.
+        const float everywhere[6] = {-1e30f, -1e30f, -1e30f, 1e30f, 1e30f, 1e30f};
+        uint32_t visited = 0;
+        utlAlignedBoxTree_VisitBox(taken.GetTargets()->tree, everywhere,
+                                   [&](uint16_t)
+                                   {
+                                       ++visited;
+                                       return true;
+                                   });
+        EXPECT_EQ(visited, taken.GetItemCount());
+    }
+}
