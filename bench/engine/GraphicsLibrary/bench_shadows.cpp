@@ -4,6 +4,8 @@
 // A shadow-map pass on llvmpipe (four splits into the quadrants of the 2048 map, 20,000 triangles
 // each, waited for with glFinish) against a minimal depth-only GL loop drawing the same
 // triangles into the same framebuffer (viewport, scissor, clear, program, one draw a split).
+// The cascade pass against the same casters drawn once without shadows (the cost of four splits
+// over one view), both in each iteration.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -19,6 +21,7 @@
 #include "bench_headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -139,7 +142,7 @@ struct ShadowPassDevice
         shader = benchShaderFromText("bench_shadows", k_shadowBenchShader);
         if (shader == nullptr)
             return;
-        pmViewport* camera = pmViewport_Create();
+        camera = pmViewport_Create();
         maProjection projection{};
         projection.kind = maProjectionKind_Perspective;
         maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
@@ -208,6 +211,7 @@ struct ShadowPassDevice
 
     static constexpr int32_t kQuads = 10000;
     bool ready = false;
+    pmViewport* camera = nullptr;
     slSceneShadow* shadow = nullptr;
     pmShader* shader = nullptr;
     pmVertexDecl* decl = nullptr;
@@ -291,6 +295,63 @@ void BM_ShadowPass_RawGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4 * ShadowPassDevice::kQuads * 2);
 }
 BENCHMARK(BM_ShadowPass_RawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cascade pass against the same casters drawn once without shadows: the whole 2048 x 2048
+// target cleared and drawn once from the camera (the pixels of the four quadrants together),
+// both timed in each iteration so the machine's load falls on both alike. The iteration's time
+// is the cascade's; the counters give both and their ratio.
+void BM_ShadowCascadeOverCastersOnce(benchmark::State& state)
+{
+    ShadowPassDevice& device = GetShadowPassDevice();
+    if (!device.ready)
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    device.RenderTarnwing();
+    device.finish();
+    maMatrix4x4 viewProjection;
+    maMatrix4x4_Multiply(&viewProjection, pmViewport_GetProjectionMatrix(device.camera),
+                         pmViewport_GetViewMatrix(device.camera));
+    using Clock = std::chrono::steady_clock;
+    double cascadeSeconds = 0.0, onceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        device.RenderTarnwing();
+        device.finish();
+        const Clock::time_point cascadeEnd = Clock::now();
+        // Once: the shadow's target with no split, one viewport, one clear, one draw.
+        slSceneShadow& shadow = *device.shadow;
+        shadow.BeginShadowRender();
+        shadow.BeginSplitRender(0);
+        pmShader_SetCurrent(device.shader);
+        pmVertexDecl_Set(device.decl);
+        pmVertexBuffer_Set(device.buffer);
+        pmDraw_BeginDraw();
+        pmDraw_EndDraw();
+        const GLuint vertexArray = pmVertexDecl_Flush();
+        device.useProgram(device.program);
+        device.bindVertexArray(vertexArray);
+        device.viewport(0, 0, 2048, 2048);
+        device.scissor(0, 0, 2048, 2048);
+        device.clear(0x00004000 | 0x00000100 | 0x00000400); // colour, depth, stencil
+        device.uniformMatrix4fv(device.matrixLocation, 1, 1, &viewProjection.m[0][0]);
+        device.drawArrays(PM_GL_TRIANGLES, 0, ShadowPassDevice::kQuads * 6);
+        device.finish();
+        shadow.EndShadowRender();
+        const Clock::time_point onceEnd = Clock::now();
+        const double cascade = std::chrono::duration<double>(cascadeEnd - start).count();
+        cascadeSeconds += cascade;
+        onceSeconds += std::chrono::duration<double>(onceEnd - cascadeEnd).count();
+        state.SetIterationTime(cascade);
+    }
+    const double n = double(state.iterations());
+    state.counters["cascade_ms"] = 1e3 * cascadeSeconds / n;
+    state.counters["once_ms"] = 1e3 * onceSeconds / n;
+    state.counters["cascade_over_once"] = onceSeconds > 0.0 ? cascadeSeconds / onceSeconds : 0.0;
+}
+BENCHMARK(BM_ShadowCascadeOverCastersOnce)->Unit(benchmark::kMillisecond)->UseManualTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -16,7 +16,8 @@
 // program, one change a program), and their ratios. BM_DemoFrameShadows draws the frames on the
 // headless device with every shadow on and with the player's settings switching all four off
 // ("GraphicsSettings.ini" in a configuration folder of its own): the cost of the shadow passes as
-// the ratio of the two.
+// the ratio of the two. BM_DemoFrameShadowsCpu sets the frame's CPU time with and without
+// shadows side by side in one iteration.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,16 +26,29 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 
 namespace
 {
 constexpr int kShortFrames = 30;
 constexpr int kLongFrames = 330;
 
-// Seconds the game takes for that many frames of the demo on the device; negative on failure. The
-// log's frame profile lines go to profile. The prefix goes before the command (variables).
-double RunGame(const char* device, int frames, std::string* profile, const std::string& prefix = "")
+// CPU seconds (user and system) of the finished children and their own children so far.
+double ChildrenCpuSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Seconds the game takes for that many frames of the demo on the device; negative on failure. The
+// log's frame profile lines go to profile. The prefix goes before the command (variables). The
+// game's CPU seconds (every thread's, llvmpipe's included) go to cpu when given.
+double RunGame(const char* device, int frames, std::string* profile, const std::string& prefix = "",
+               double* cpu = nullptr)
+{
+    const double cpuBefore = ChildrenCpuSeconds();
     const std::string build = TW_BENCH_BUILD_DIR;
     const std::string command = prefix + std::string("TW_JOB_WORKERS=8 TW_GFX_DEVICE=") + device + " " + build +
                                 "/tarnwing -trace -frameProfile -bootlevel demo_dogfight -disablesound -renderAllFrames "
@@ -50,6 +64,8 @@ double RunGame(const char* device, int frames, std::string* profile, const std::
             *profile += line;
     const int status = pclose(pipe);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu != nullptr)
+        *cpu = ChildrenCpuSeconds() - cpuBefore;
     return status == 0 ? seconds : -1.0;
 }
 
@@ -100,14 +116,18 @@ void SetProfileCounters(benchmark::State& state, const std::string& profile)
 }
 
 // Seconds of one frame on the device: the long run's extra frames over the short run's; negative
-// on failure. The long run's read-out goes to profile.
-double FrameSeconds(const char* device, std::string* profile, const std::string& prefix = "")
+// on failure. The long run's read-out goes to profile; the frame's CPU seconds (the same
+// difference of the game's CPU time) to cpu when given.
+double FrameSeconds(const char* device, std::string* profile, const std::string& prefix = "", double* cpu = nullptr)
 {
     std::string shortProfile;
-    const double shortRun = RunGame(device, kShortFrames, &shortProfile, prefix);
-    const double longRun = RunGame(device, kLongFrames, profile, prefix);
+    double shortCpu = 0.0, longCpu = 0.0;
+    const double shortRun = RunGame(device, kShortFrames, &shortProfile, prefix, &shortCpu);
+    const double longRun = RunGame(device, kLongFrames, profile, prefix, &longCpu);
     if (shortRun < 0.0 || longRun < 0.0)
         return -1.0;
+    if (cpu != nullptr)
+        *cpu = (longCpu - shortCpu) / double(kLongFrames - kShortFrames);
     return (longRun - shortRun) / double(kLongFrames - kShortFrames);
 }
 
@@ -200,12 +220,48 @@ void BM_DemoFrameShadows(benchmark::State& state, int shadows)
     }
 }
 
+// The frame's CPU time with every shadow on against none, both in the same iteration (off first,
+// then on): the game's CPU seconds a frame over all its threads (llvmpipe's rasteriser threads
+// too) and the main thread's render span (the CPU side of the frame's drawing), and the ratios,
+// the cost of the shadow passes. The iteration's time is the frame's CPU time with shadows.
+void BM_DemoFrameShadowsCpu(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::string offProfile, onProfile;
+        double offCpu = 0.0, onCpu = 0.0;
+        const double off = FrameSeconds("headless", &offProfile, ShadowSettingsPrefix("off", 0), &offCpu);
+        const double on = FrameSeconds("headless", &onProfile, ShadowSettingsPrefix("on", 1), &onCpu);
+        if (off <= 0.0 || on <= 0.0 || offCpu <= 0.0)
+        {
+            state.SkipWithError("the game did not run (build tarnwing and tw_data)");
+            return;
+        }
+        state.SetIterationTime(onCpu);
+        state.counters["on_cpu_ms"] = 1e3 * onCpu;
+        state.counters["off_cpu_ms"] = 1e3 * offCpu;
+        state.counters["cpu_on_over_off"] = onCpu / offCpu;
+        state.counters["wall_on_over_off"] = on / off;
+        const std::regex render(R"(frame profile render: median ([0-9.]+) ms)");
+        std::smatch onRender, offRender;
+        if (std::regex_search(onProfile, onRender, render) && std::regex_search(offProfile, offRender, render))
+        {
+            const double onMs = std::stod(onRender[1].str()), offMs = std::stod(offRender[1].str());
+            state.counters["on_render_median_ms"] = onMs;
+            state.counters["off_render_median_ms"] = offMs;
+            if (offMs > 0.0)
+                state.counters["render_on_over_off"] = onMs / offMs;
+        }
+    }
+}
+
 // The rendered frame and its baseline, the simulation's frame on the null device.
 BENCHMARK_CAPTURE(BM_DemoFrame, Headless, "headless")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrame, Null, "null")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameRateGLOverNull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrameShadows, On, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DemoFrameShadows, Off, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameShadowsCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

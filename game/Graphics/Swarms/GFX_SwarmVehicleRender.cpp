@@ -10,6 +10,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicleProperties.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
+#include "Maths/MA_Projection.h"
 #include "PM_Draw.h"
 #include "PM_Model.h"
 #include "PM_RenderState.h"
@@ -127,12 +128,37 @@ int32_t gfxSwarmActorVehicle_RenderDepth(gfxSwarmActorVehicle& actor, const gfxS
 
 namespace
 {
+// The frame's view with the frustum of the viewport on top (a scene shadow's split while it draws):
+// what lies off the camera's view but in the split's still casts into it. The distances, and so
+// the levels, stay the camera's.
+gfxSwarmShipView SplitView(const gfxSwarmShipView& view)
+{
+    gfxSwarmShipView split = view;
+    if (const pmViewport* top = pmViewportStack_GetTop())
+    {
+        maMatrix4x4 viewProjection;
+        maMatrix4x4_Multiply(&viewProjection, pmViewport_GetProjectionMatrix(top), pmViewport_GetViewMatrix(top));
+        maFrustum_FromMatrix(&split.frustum, viewProjection);
+    }
+    return split;
+}
+
+}  // namespace
+
+int32_t gfxSwarmActorVehicle_RenderDepthInSplit(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& frameView)
+{
+    return gfxSwarmActorVehicle_RenderDepth(actor, SplitView(frameView));
+}
+
+namespace
+{
 int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns, bool depth = false)
 {
-    const gfxSwarmShipView* view = gfxSwarmShips_GetFrameView();
+    const gfxSwarmShipView* frameView = gfxSwarmShips_GetFrameView();
     const gfxSwarmSlotRegistry* registry = gfxSwarmManager_GetRegistry(kind);
-    if (view == nullptr || registry == nullptr)
+    if (frameView == nullptr || registry == nullptr)
         return 0;
+    const gfxSwarmShipView* view = frameView;
     int32_t drawn = 0;
     for (uint32_t slot = 0; slot < registry->GetCount(); ++slot)
         if (auto* vehicle = dynamic_cast<gfxSwarmActorVehicle*>(registry->GetActor(int32_t(slot))))
@@ -140,7 +166,7 @@ int32_t RenderRegistry(int32_t kind, bool vehicles, bool flakGuns, bool depth = 
             if (!gfxSwarmVehicles_ShouldDraw(*vehicle, vehicles, flakGuns))
                 continue;
             vehicle->TakeEntityStates();
-            drawn += depth ? gfxSwarmActorVehicle_RenderDepth(*vehicle, *view)
+            drawn += depth ? gfxSwarmActorVehicle_RenderDepthInSplit(*vehicle, *view)
                            : gfxSwarmActorVehicle_Render(*vehicle, *view, nullptr);
         }
     return drawn;

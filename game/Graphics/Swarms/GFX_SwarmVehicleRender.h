@@ -23,13 +23,18 @@ int32_t gfxSwarmActorVehicle_Render(gfxSwarmActorVehicle& actor, const gfxSwarmS
 // ("DiffuseNormalSpecularDepthFX", its depth switch "g_swDepthPass" on for the draw) under the
 // viewport on top (a scene shadow's split), culled and their levels chosen against the view.
 int32_t gfxSwarmActorVehicle_RenderDepth(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view);
+// The same into the split being drawn: culled against the frustum of the viewport on top (the
+// split's light view; the frame's without one), so what lies off the frame's view casts too; the
+// levels chosen by the distance from the frame's camera.
+int32_t gfxSwarmActorVehicle_RenderDepthInSplit(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& frameView);
 // The frame's pass: every vehicle actor of the level's vehicle registry in slot order, then every
 // train actor, takes its entities' states, then is culled and drawn against the frame's view; the
 // instances drawn. The flak guns are drawn only with flakGuns, the other vehicles and the trains
 // only with vehicles (the render switches).
 int32_t gfxSwarmVehicles_RenderAll(bool vehicles = true, bool flakGuns = true);
-// The vehicles and trains of the frame's view cast into the scene shadow's split being drawn
-// (the same switches); the instances drawn.
+// The vehicles and trains cast into the scene shadow's split being drawn (the same switches):
+// culled against the split's frustum (the viewport on top), so those off the frame's view cast
+// too, their levels chosen by the camera's distance; the instances drawn.
 int32_t gfxSwarmVehicles_RenderShadowSplit(bool vehicles = true, bool flakGuns = true);
 // Whether the pass draws the actor under those switches.
 bool gfxSwarmVehicles_ShouldDraw(const gfxSwarmActorVehicle& actor, bool vehicles, bool flakGuns);

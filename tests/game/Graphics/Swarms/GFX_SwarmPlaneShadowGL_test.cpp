@@ -620,8 +620,10 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
     ASSERT_EQ(formation.Start(cullView), 1u);
     formation.Wait();
 
-    // The level's shadow amount in place of the one the render states set (below 0: theirs).
+    // The level's shadow amount and cast length in place of the ones the render states set (below
+    // 0: theirs).
     float amount = -1.0f;
+    float length = -1.0f;
     const auto frameOf = [&](const char* stem, gfxSwarmPlaneInstance* const* slots, uint32_t count,
                              const gfxSwarmPlaneCuller& cull) {
         return pmTestRenderFrame(viewport, kFrameWidth, kFrameHeight, stem, [&] {
@@ -629,6 +631,8 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
             gfxSwarm_SetOpaqueRenderStates();
             if (amount >= 0.0f)
                 pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_shadowAmount"), amount);
+            if (length >= 0.0f)
+                pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_shadowLength"), length);
             const gfxSwarmPlaneRenderStats stats =
                 gfxSwarmPlane_RenderInstancesOpaque(actor, slots, count, cull, kFieldOfView);
             EXPECT_EQ(stats.drawn, 1);
@@ -705,6 +709,37 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
                 EXPECT_GT(deeper.darker, 20);
                 EXPECT_GT(deeper.meanColumn, kFrameWidth / 2.0 + 2.0);
                 EXPECT_GE(Compare(plain, full).darker, d.darker);
+            }
+
+            // The cast length (1 by default: one radius of the buffer behind a caster): the strip's
+            // casters lie about a quarter of the radius from it. A shorter reach shades nothing, a
+            // reach whose fading end passes over the strip shades it lighter, a longer one as the
+            // default.
+            if (sun.shades)
+            {
+                EXPECT_FLOAT_EQ(gfxSwarm_GetShadowSettings().length, 1.0f);
+                const auto castFrame = [&](float value, const char* suffix) {
+                    length = value;
+                    std::vector<uint8_t> picture = frame((std::string(sun.stem) + suffix).c_str());
+                    length = -1.0f;
+                    return picture;
+                };
+                for (const float shortLength : {0.01f, 0.1f})
+                {
+                    const Darkened c = Compare(plain, castFrame(shortLength, "_length_short"));
+                    EXPECT_EQ(c.darker, 0) << shortLength;
+                    EXPECT_EQ(c.brighter, 0) << shortLength;
+                }
+                const std::vector<uint8_t> reached = castFrame(0.6f, "_length06");
+                const std::vector<uint8_t> fading = castFrame(0.27f, "_length027");
+                EXPECT_EQ(Compare(plain, reached).darker, d.darker);
+                EXPECT_EQ(Compare(shadowed, reached).darker, 0);
+                EXPECT_EQ(Compare(shadowed, reached).brighter, 0);
+                EXPECT_EQ(Compare(shadowed, castFrame(4.0f, "_length4")).darker, 0);
+                const Darkened lighter = Compare(fading, reached);
+                EXPECT_GT(lighter.darker, 20);
+                EXPECT_EQ(lighter.brighter, 0);
+                EXPECT_GT(Compare(plain, fading).darker, 0);
             }
 
             // The wingman's frame, its record shared with the lead: the same strip, larger.

@@ -1427,3 +1427,46 @@ TEST_F(GfxSwarmShipGL, AVehicleCastsItsDepthThroughItsDepthShader)
     gfxSwarmActorVehicle empty(1);
     EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(empty, view), 0);
 }
+
+// A scene shadow's split sees more than the camera: a tank behind the frame's camera but in the
+// split's view (the viewport on top) still casts its depth into the split, the same picture as
+// its depth drawn with the split's own view. Culled against the frame's view alone it casts none.
+TEST_F(GfxSwarmShipGL, AVehicleOffTheFramesViewCastsIntoTheSplitThatSeesIt)
+{
+    gfxSwarmActorVehicle tank(1);
+    const std::vector<uint8_t> chunk = VehicleGLChunk("vehicles", "Tiger");
+    ASSERT_TRUE(tank.InstallChunk(chunk.data(), chunk.size()));
+    ASSERT_EQ(tank.Allocate(), 0);
+    tank.GetInstance(0)->SetWorldMatrix(SwarmGroundAt(0.0f, -3.0f, 16.0f, 0.7f));
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    // The split's view: the viewport's (from the origin along +z).
+    gfxSwarmShipView splitView;
+    maFrustum_FromMatrix(&splitView.frustum, projection);
+    splitView.fieldOfView = kShipFieldOfView;
+    // The frame's camera at the same place, looking the other way (along -z).
+    maMatrix4x4 turned = maMatrix4x4_Identity;
+    turned.m[0][0] = -1.0f, turned.m[2][2] = -1.0f;
+    maMatrix4x4 frameViewProjection;
+    maMatrix4x4_Multiply(&frameViewProjection, projection, turned);
+    gfxSwarmShipView frameView;
+    maFrustum_FromMatrix(&frameView.frustum, frameViewProjection);
+    frameView.fieldOfView = kShipFieldOfView;
+
+    const std::vector<uint8_t> own =
+        Frame("swarmvehicles_split_own", [&] { EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(tank, splitView), 1); });
+    const std::vector<uint8_t> frameOnly =
+        Frame("swarmvehicles_split_frameonly", [&] { EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(tank, frameView), 0); });
+    const std::vector<uint8_t> inSplit = Frame("swarmvehicles_split_offview", [&] {
+        EXPECT_EQ(gfxSwarmActorVehicle_RenderDepthInSplit(tank, frameView), 1);
+    });
+    EXPECT_EQ(ShipLit(frameOnly), 0);
+    EXPECT_GT(ShipLit(own), int(kShipWidth * kShipHeight / 100)) << "the depth draw wrote nothing";
+    EXPECT_EQ(ShipPixelsOff(inSplit, own), 0);
+    // In the frame's view as well as the split's: drawn once, as before.
+    EXPECT_EQ(Frame("swarmvehicles_split_both",
+                    [&] { EXPECT_EQ(gfxSwarmActorVehicle_RenderDepthInSplit(tank, splitView), 1); }),
+              own);
+    // Without a viewport on top the frame's view decides.
+    EXPECT_EQ(gfxSwarmActorVehicle_RenderDepthInSplit(tank, frameView), 0);
+}

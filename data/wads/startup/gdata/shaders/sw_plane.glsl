@@ -7,7 +7,9 @@
 // model axis it faces most. The sun is kept off what the plane's shadow buffer
 // (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
 // shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none.
-// A shadow takes the level's share g_shadowAmount (0..1) of the sunlight away.
+// A shadow takes the level's share g_shadowAmount (0..1) of the sunlight away. A part's shadow in
+// the buffer reaches g_shadowLength times the buffer's radius behind it along the sun (the buffer's
+// depth spans two radii), fading over the last quarter of that reach.
 #include "sw_common.glsl"
 #ifdef SW_FRAGMENT
 #include "sl_sceneshadow.glsl"
@@ -52,6 +54,7 @@ uniform sampler2D g_tarnwing2ShadowTexture;
 uniform vec2 g_tarnwing2ShadowTextureSize;
 uniform vec2 m_zBias;  // x: slope factor, y: constant depth bias
 uniform float g_shadowAmount;
+uniform float g_shadowLength;
 // The share of the plane's pixels left out while cloud hides it (0 draws them all).
 uniform vec4 g_tarnwing2CloudFade;
 bool swCloudFaded()
@@ -125,7 +128,8 @@ vec3 swPointLight(vec3 normal, vec4 position, vec4 colour, vec4 radius)
 }
 #endif
 // The share of the sunlight that reaches the point: four texels of the shadow buffer around it,
-// each lit when the buffer's depth is not nearer the sun than the point's (less the bias).
+// each lit when the buffer's depth is not nearer the sun than the point's (less the bias), or its
+// caster lies beyond the cast length.
 float swSunShare()
 {
     if (g_tarnwing2ShadowTextureSize.x <= 1.0 || v_shadow.w <= 0.0)
@@ -134,13 +138,17 @@ float swSunShare()
     if (any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0))))
         return 1.0;
     float depth = p.z - (m_zBias.y + m_zBias.x * fwidth(p.z));
+    float reach = 0.5 * max(g_shadowLength, 0.0);
     vec2 texel = 1.0 / g_tarnwing2ShadowTextureSize;
     vec2 base = p.xy - 0.5 * texel;
     float lit = 0.0;
     for (int i = 0; i < 4; ++i)
     {
         vec2 offset = vec2(float(i & 1), float(i >> 1)) * texel;
-        lit += texture(g_tarnwing2ShadowTexture, base + offset).r < depth ? 0.0 : 1.0;
+        float caster = texture(g_tarnwing2ShadowTexture, base + offset).r;
+        float gap = p.z - caster;
+        float shade = caster < depth ? 1.0 - smoothstep(0.75 * reach, reach, gap) : 0.0;
+        lit += 1.0 - shade;
     }
     return lit * 0.25;
 }
