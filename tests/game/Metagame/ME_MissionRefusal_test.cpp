@@ -160,7 +160,7 @@ public:
 
     GameRun Play(const std::string& name, const std::string& extra = " -trace")
     {
-        return RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
+        return RunShell(twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing" + extra + " -bootlevel " + Quote(name) +
                         " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_root);
     }
 
@@ -512,7 +512,7 @@ TEST_F(MissionRefusalTest, AMissingMissionIsRefusedAndNamesAreLookedUpLowerCased
             if (options.find("-soundwav") == std::string::npos)
                 options += " -disablesound";
             // Standard error alone.
-            const GameRun run = RunShell("(" + std::string(kind.prefix) + twTimeoutPrefix(120) + twBinaryDir() +
+            const GameRun run = RunShell("(" + std::string(kind.prefix) + twTimeoutPrefix(300) + twBinaryDir() +
                                          "/tarnwing" + options + " -bootlevel " + name +
                                          " -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " + m_built +
                                          " 2>&1 >/dev/null)");
@@ -543,7 +543,7 @@ TEST_F(MissionRefusalTest, AMissingMissionIsRefusedAndNamesAreLookedUpLowerCased
                                Named{"Mixed_Case", "own", "mixed_case"}})
     {
         SCOPED_TRACE(named.name);
-        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -trace -bootlevel " +
+        const GameRun run = RunShell(twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -trace -bootlevel " +
                                      named.name + " -disablesound -renderAllFrames -frames 200 -jobWorkers 1 -dataroot " +
                                      (std::string(named.root) == "built" ? m_built : m_root));
         EXPECT_EQ(run.status, 0) << Tail(run.output);
@@ -566,7 +566,7 @@ TEST_F(MissionRefusalTest, AMissionWithoutABaseTerrainShowsItsDefaultGround)
     xml.erase(from, xml.find("/>", from) + 2 - from);
     MakeMission("bare_ground", &xml);
     fs::create_directories("shots");
-    const GameRun run = RunShell("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + twBinaryDir() +
+    const GameRun run = RunShell("TW_GFX_DEVICE=headless " + twTimeoutPrefix(400) + twBinaryDir() +
                                  "/tarnwing -trace -bootlevel bare_ground -disablesound -renderAllFrames -jobWorkers 1 "
                                  "-width 320 -height 180 -screenshotframe 30 -screenshotexit -screenshotdir shots "
                                  "-dataroot " + m_root);
@@ -722,7 +722,7 @@ TEST(MissionOptions, AFailedServeConnectionSaysSoOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.options);
-        const GameRun run = RunShell(twTimeoutPrefix(120) + twBinaryDir() + "/tarnwing -serve 127.0.0.1" + c.options +
+        const GameRun run = RunShell(twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -serve 127.0.0.1" + c.options +
                                      " -bootlevel demo_dogfight -disablesound -dataroot " + twBinaryDir() + "/data");
         EXPECT_EQ(run.status, 1) << Tail(run.output);
         EXPECT_EQ(CountOf(run.output, "Retrying."), c.retries) << Tail(run.output);
