@@ -901,9 +901,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     case 5:
     {
         StepPool pool(coMemoryPoolType_MissionPersistent);
-        aiScriptManager_CreateEnvironment();
+        // The master scripts compile at "Common Lua Scripts".
+        aiScriptManager_CreateEnvironment(false);
         break;
     }
+    case 17:
+        aiScriptManager::CompileMasterScripts();
+        break;
     case 6:
         if (!network)
             CreateSingleton<meCheckpointManager>();
@@ -1160,7 +1164,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // with their load-outs and collision prototypes, before any entity exists.
         if (const aiMissionSpec* spec = MissionSpec())
         {
-            if (!meMissionSwarmActors_Create(*spec))
+            // The vehicles, trains, searchlights and ships go on streaming: steps 45 to 48 wait.
+            if (!meMissionSwarmActors_Create(*spec, false))
                 return StepResult_Stop;
             {
                 StepPool pool(coMemoryPoolType_SwarmsPlanes);
@@ -1332,6 +1337,18 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         gfxSwarmManager_TagCollisionPrototypes();
         break;
     }
+    case 45:
+    case 46:
+    case 47:
+    case 48:
+    {
+        // The streamed vehicles, trains, searchlights and ships, a kind a step.
+        static constexpr int32_t kStreamedKinds[] = {gfxSwarmRegistryKind_Vehicle, gfxSwarmRegistryKind_Train,
+                                                     gfxSwarmRegistryKind_Spotlight, gfxSwarmRegistryKind_Ship};
+        if (gfxSwarmManager_PollStreaming(kStreamedKinds[index - 45]))
+            return StepResult_Wait;
+        break;
+    }
     case 55:
         aiSound_CreateMissionBanter();
         break;
@@ -1374,6 +1391,12 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         meMissionLoader_ArmPlacedEntities(SoundEnabled());
         break;
     }
+    case 53:
+        // Every prototype of the mission has loaded: the projectile jobs' flat model tables.
+        // (The plane types' prototypes are bound to their entities at step 32.)
+        if (phyJobCollisionModelManager* models = phyJobCollisionModelManager::GetInstance())
+            models->Finalise();
+        break;
     case 54:
         if (meInGameFocusObject* game = meInGameFocusObject::GetInstance())
             game->FinaliseGodBatch();
@@ -1405,6 +1428,11 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             gfxCloudscape::GetInstance()->StartMission(MissionName());
         break;
     }
+    case 59:
+        // The hand-held camera's modes; the camera's level start follows the player's activation
+        // at step 60.
+        gfxCamera_StartHandyCamModes();
+        break;
     case 60:
     {
         StepPool pool(coMemoryPoolType_Mission);
@@ -1525,13 +1553,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             aiNetworkObjectManager::CreateInstance(spec->GetEntityCount());
         }
         break;
-    case 17: // the master scripts run with the mission's at step 60, where their functions are bound
-    case 45: // the swarm actors stream and are waited for with the swarms level load
-    case 46:
-    case 47:
-    case 48:
-    case 53: // the plane types' collision prototypes are bound at step 32, the job models on demand
-    case 59: // the camera's level start needs the player, active only from step 60, which runs it
     case 62: // the renderer keeps no render-state shader constants to bind
     default:
         break;

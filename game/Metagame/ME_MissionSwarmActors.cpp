@@ -36,7 +36,7 @@ const meSwarmFamily k_meSwarmFamilies[] = {
 bool s_meSwarmActorsMade = false;
 }  // namespace
 
-bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
+bool meMissionSwarmActors_Create(const aiMissionSpec& spec, bool waitForStreaming)
 {
     gfxSwarmActorIndex* index = spec.GetSwarmActorIndex();
     if (index == nullptr)
@@ -44,10 +44,10 @@ bool meMissionSwarmActors_Create(const aiMissionSpec& spec)
         meMissionSwarmActors_Destroy();
         return false;
     }
-    return meMissionSwarmActors_CreateFromIndex(*index);
+    return meMissionSwarmActors_CreateFromIndex(*index, waitForStreaming);
 }
 
-bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
+bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index, bool waitForStreaming)
 {
     meMissionSwarmActors_Destroy();
     const meGraphicsSettings* settings = meGraphicsSettings::Get();
@@ -63,7 +63,7 @@ bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index)
     gfxSwarm_LookUpShaderSymbols();
     if (pmShaderSymbols_IsStarted())
         pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 0.0f, 0.0f);
-    if (!gfxSwarmManager_CreateLevelActors(index))
+    if (!gfxSwarmManager_CreateLevelActors(index, waitForStreaming))
     {
         gfxPlaneColorAndDecals_Shutdown();
         return false;

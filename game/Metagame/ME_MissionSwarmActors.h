@@ -6,8 +6,10 @@
 class aiMissionSpec;
 class gfxSwarmActorIndex;
 
-// False when the level's actors could not be made (nothing is then set).
-bool meMissionSwarmActors_Create(const aiMissionSpec& spec);
+// False when the level's actors could not be made (nothing is then set). With waitForStreaming
+// false the vehicle, train, searchlight and ship chunks are still streaming on return
+// (gfxSwarmManager_PollStreaming).
+bool meMissionSwarmActors_Create(const aiMissionSpec& spec, bool waitForStreaming = true);
 // The same from an actor index of its own (the asset viewer's one actor).
-bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index);
+bool meMissionSwarmActors_CreateFromIndex(gfxSwarmActorIndex& index, bool waitForStreaming = true);
 void meMissionSwarmActors_Destroy();

@@ -10,6 +10,7 @@
 namespace
 {
 phyPrototypeRegisterHook s_registerHook = nullptr;
+phyPrototypeForgetHook s_forgetHook = nullptr;
 
 void Extend(maAlignedBox* box, const maMatrix4x4& m, const maVector3D& p)
 {
@@ -50,6 +51,7 @@ void PreOrder(phyCollisionModelNode* root, Visit visit)
 }  // namespace
 
 void phyCollisionModelPrototype_SetRegisterHook(phyPrototypeRegisterHook hook) { s_registerHook = hook; }
+void phyCollisionModelPrototype_SetForgetHook(phyPrototypeForgetHook hook) { s_forgetHook = hook; }
 
 // ---------------------------------------------------------------------------
 // Nodes
@@ -122,6 +124,8 @@ phyCollisionModelPrototype::phyCollisionModelPrototype()
 
 phyCollisionModelPrototype::~phyCollisionModelPrototype()
 {
+    if (s_forgetHook != nullptr)
+        s_forgetHook(this);
     // Instances point into the geometry: it goes with the last of them.
     if (instanceCount > 0)
         crLog_Info("THIS IS BAD - Deleting prototype with models still referencing it, what are you doing!?!\n");

@@ -175,3 +175,6 @@ void phyShape_GetBoxes(const phyCollisionModelPrototype& shape, std::vector<phyS
 // The job collision model manager registers loaded prototypes through this hook when it exists.
 typedef int32_t (*phyPrototypeRegisterHook)(phyCollisionModelPrototype* prototype);
 void phyCollisionModelPrototype_SetRegisterHook(phyPrototypeRegisterHook hook);
+// And is told of a prototype deleted, so that it never flattens one that is gone.
+typedef void (*phyPrototypeForgetHook)(phyCollisionModelPrototype* prototype);
+void phyCollisionModelPrototype_SetForgetHook(phyPrototypeForgetHook hook);

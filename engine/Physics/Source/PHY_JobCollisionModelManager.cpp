@@ -3,6 +3,8 @@
 #include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"
 
+#include <algorithm>
+
 namespace
 {
 int32_t RegisterThroughManager(phyCollisionModelPrototype* prototype)
@@ -11,17 +13,25 @@ int32_t RegisterThroughManager(phyCollisionModelPrototype* prototype)
     return manager != nullptr ? manager->RegisterPrototype(prototype) : -1;
 }
 
+void ForgetThroughManager(phyCollisionModelPrototype* prototype)
+{
+    if (phyJobCollisionModelManager* manager = phyJobCollisionModelManager::GetInstance())
+        manager->ForgetPrototype(prototype);
+}
+
 template <class T> void Release(std::vector<T>& v) { std::vector<T>().swap(v); }
 } // namespace
 
 phyJobCollisionModelManager::phyJobCollisionModelManager()
 {
     phyCollisionModelPrototype_SetRegisterHook(RegisterThroughManager);
+    phyCollisionModelPrototype_SetForgetHook(ForgetThroughManager);
 }
 
 phyJobCollisionModelManager::~phyJobCollisionModelManager()
 {
     phyCollisionModelPrototype_SetRegisterHook(nullptr);
+    phyCollisionModelPrototype_SetForgetHook(nullptr);
     delete[] m_models;
     delete[] m_nodes;
     delete[] m_hitBoxes;
@@ -31,6 +41,12 @@ int32_t phyJobCollisionModelManager::RegisterPrototype(phyCollisionModelPrototyp
 {
     m_prototypes.push_back(prototype);
     return static_cast<int32_t>(m_prototypes.size()) - 1;
+}
+
+void phyJobCollisionModelManager::ForgetPrototype(phyCollisionModelPrototype* prototype)
+{
+    // Only the list still to be flattened holds prototypes; the flattened records hold none.
+    m_prototypes.erase(std::remove(m_prototypes.begin(), m_prototypes.end(), prototype), m_prototypes.end());
 }
 
 void phyJobCollisionModelManager::Finalise()

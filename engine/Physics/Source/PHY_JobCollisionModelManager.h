@@ -52,6 +52,8 @@ public:
 
     // The index of the prototype in registration order.
     int32_t RegisterPrototype(phyCollisionModelPrototype* prototype);
+    // A deleted prototype leaves the list still to be flattened.
+    void ForgetPrototype(phyCollisionModelPrototype* prototype);
     void Finalise();
 
     const phyCollisionModelForJob* GetModels() const { return m_models; }

@@ -15,6 +15,7 @@
 #include "AI/Mission/AI_Waypoint.h"
 #include "Core/CO_GameMemoryPools.h"
 #include "Database/DB_Folder.h"
+#include "FileIO/FI_FileSystem.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_TypeManager.h"
@@ -22,6 +23,7 @@
 #include "LUAScripting/LUA_ScriptEnvironment.h"
 #include "Memory/MEM_PoolTable.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_CStr.h"
 #include "Utility/EN_Environment.h"
 
 namespace
@@ -41,6 +43,8 @@ const aiMasterScriptFile kMasterFiles[aiScriptManager::MasterScript_Count] = {
     {"NetworkMaster", "scripts\\networkmaster.lua"},
 };
 luaCompiledScript s_masterScripts[aiScriptManager::MasterScript_Count];
+// Texts read ahead of their compilation (empty: read from the file when compiled).
+std::string s_masterTexts[aiScriptManager::MasterScript_Count];
 
 // The master scripts in their run order.
 const aiScriptManager::MasterScript kMasterRunOrder[] = {
@@ -345,7 +349,22 @@ void aiScriptManager::CompileMasterScripts()
         luaCompiledScript& record = s_masterScripts[which];
         if (record.image != nullptr)
             environment->FreeScript(&record);
-        if (!environment->CompileScriptFromFile(kMasterFiles[which].path, &record, false))
+        std::string text;
+        text.swap(s_masterTexts[which]);
+        bool compiled = false;
+        if (!text.empty())
+        {
+            compiled = environment->CompileScript(kMasterFiles[which].path, text.c_str(), &record, false);
+            if (compiled)
+            {
+                const char* path = kMasterFiles[which].path;
+                const char* last = std::strrchr(path, '\\');
+                crCStr_Copy(record.name, last != nullptr ? last + 1 : path, sizeof(record.name));
+            }
+        }
+        else
+            compiled = environment->CompileScriptFromFile(kMasterFiles[which].path, &record, false);
+        if (!compiled)
         {
             // A master script that does not compile is kept as the environment's failure (the
             // loader refuses the mission); one that is missing is a broken installation.
@@ -357,8 +376,36 @@ void aiScriptManager::CompileMasterScripts()
     }
 }
 
+void aiScriptManager::ReadMasterScripts()
+{
+    coMemoryPoolScope pool(coMemoryPoolType_MissionPersistent);
+    const int32_t count = aiNetwork_IsNetworkGame() ? MasterScript_Count : MasterScript_NetworkMaster;
+    for (int32_t which = 0; which < MasterScript_Count; ++which)
+    {
+        std::string& text = s_masterTexts[which];
+        text.clear();
+        if (which >= count)
+            continue;
+        int32_t creation = 0, kind = 0;
+        fiParseModeText("rb", &creation, &kind);
+        fiHandle* handle = fiOpen(kMasterFiles[which].path, creation, kind);
+        // A file that is missing is reported when it is compiled.
+        if (handle == nullptr)
+            continue;
+        const uint64_t length = fiGetSize(handle);
+        if (length > 0 && length < UINT32_MAX)
+        {
+            text.resize(size_t(length));
+            text.resize(fiRead(handle, text.data(), size_t(length)));
+        }
+        fiClose(handle);
+    }
+}
+
 void aiScriptManager::FreeMasterScripts()
 {
+    for (std::string& text : s_masterTexts)
+        std::string().swap(text);
     luaScriptEnvironment* environment = Environment();
     for (luaCompiledScript& record : s_masterScripts)
     {
@@ -597,7 +644,7 @@ void aiScriptManager::FreeTables()
 // ---------------------------------------------------------------------------
 // Mission start
 
-bool aiScriptManager_CreateEnvironment()
+bool aiScriptManager_CreateEnvironment(bool compileMasters)
 {
     if (luaScriptEnvironment::GetInstance() == nullptr)
     {
@@ -612,7 +659,10 @@ bool aiScriptManager_CreateEnvironment()
             environment->GetEngine()->SetMemoryLimit(poolSize / 4 * 3);
     }
     aiScriptFunctions_InstallBinder();
-    aiScriptManager::CompileMasterScripts();
+    if (compileMasters)
+        aiScriptManager::CompileMasterScripts();
+    else
+        aiScriptManager::ReadMasterScripts();
     return true;
 }
 

@@ -133,6 +133,9 @@ public:
     int32_t GetStartingLevelScript() const { return m_startingLevelScript; }
     // The master scripts are process-wide: compiled once per mission load, freed at teardown.
     static void CompileMasterScripts();
+    // Reads the master scripts' texts now (from the start-up data, while it is the open wad) for
+    // a later CompileMasterScripts, which then compiles the kept texts.
+    static void ReadMasterScripts();
     static void FreeMasterScripts();
     // Null when that master script is not compiled.
     static luaCompiledScript* GetMasterScript(MasterScript which);
@@ -365,9 +368,10 @@ bool aiScriptManager_RestoreCheckpoint(aiMission& mission, const void* missionRe
                                        const char* luaText, size_t luaTextLength);
 
 // Mission start, in the loader's order: the environment (with the Lua pool hooks) and the
-// master scripts; then, once the entity manager has made the mission, its initialisation
-// (every mission script compiled), the binding of the script functions and the start of
-// the scripts. Teardown frees the master scripts and the environment.
-bool aiScriptManager_CreateEnvironment();
+// master scripts (with compileMasters false their texts are only read, and the caller compiles
+// them later through aiScriptManager::CompileMasterScripts); then, once the entity manager has made the mission,
+// its initialisation (every mission script compiled), the binding of the script functions and
+// the start of the scripts. Teardown frees the master scripts and the environment.
+bool aiScriptManager_CreateEnvironment(bool compileMasters = true);
 void aiScriptManager_StartMission(const aiMissionSpec* spec);
 void aiScriptManager_DestroyEnvironment();

@@ -9,6 +9,7 @@
 #include <lua.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 #include "AI/Flight/AI_LandMarkEntity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "FileIO/FI_AsyncTestSupport.h"
@@ -1288,4 +1291,81 @@ TEST_F(MissionLoaderTest, TheStatisticsConfigurationComesOnlyWithItsName)
         }
         EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
     }
+}
+
+// The steps that wait on or finish what earlier steps started: each leaves its state live once it
+// has run (the master scripts compiled, the streamed actors of its kind resolved, the projectile
+// jobs' model tables built, the hand-held camera in its "Default" mode).
+TEST_F(MissionLoaderTest, TheLateStepsLeaveTheirStateLiveWhenTheyHaveRun)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    gfxHandyCamMode* handyDefault = Make<gfxHandyCamMode>(root->CreateFolderPath("global/camera/handycammodes"), "Default");
+    const auto masters = [] { return aiScriptManager::GetMasterScript(aiScriptManager::MasterScript_Master) != nullptr; };
+    const auto resolved = [](int32_t kind) { return [kind] { return !gfxSwarmManager_PollStreaming(kind); }; };
+    const auto jobModels = [] {
+        const phyJobCollisionModelManager* models = phyJobCollisionModelManager::GetInstance();
+        // Flattened: the tables exist (the test mission's models are the debug boxes of its entities).
+        return models != nullptr && models->GetModels() != nullptr;
+    };
+    const auto handyMode = [handyDefault] {
+        const gfxHandyCamManipulator* handy = gfxCamera_GetHandyCamManipulator();
+        return handy != nullptr && handy->GetMode() == handyDefault;
+    };
+    struct Case
+    {
+        int32_t step;
+        const char* name;
+        std::function<bool()> live;
+        bool liveBefore; // false: not yet live before the step runs
+    };
+    const Case cases[] = {
+        {17, "Common Lua Scripts", masters, false},
+        {45, "Streamed Vehicle Resolve", resolved(gfxSwarmRegistryKind_Vehicle), true},
+        {46, "Streamed Train Resolve", resolved(gfxSwarmRegistryKind_Train), true},
+        {47, "Streamed Spotlight Resolve", resolved(gfxSwarmRegistryKind_Spotlight), true},
+        {48, "Streamed Ship Resolve", resolved(gfxSwarmRegistryKind_Ship), true},
+        {53, "Job Collision Model Manager", jobModels, false},
+        {59, "Camera Manager", handyMode, false},
+    };
+    twLogCapture log;
+    {
+        meInGameFocusObject game;
+        meMissionLoader loader;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ASSERT_STREQ(meMissionLoader::GetStepName(c.step), c.name);
+            while (loader.GetStepIndex() < c.step && !loader.Step())
+            {
+            }
+            ASSERT_EQ(loader.GetStepIndex(), c.step) << log.Text();
+            if (c.step == 59)
+                gfxCamera_GetHandyCamManipulator()->Reset();
+            if (!c.liveBefore)
+            {
+                EXPECT_FALSE(c.live());
+            }
+            // A wait runs the step again: it ends when its state is live.
+            for (int32_t call = 0; call < 500 && loader.GetStepIndex() == c.step; ++call)
+                loader.Step();
+            ASSERT_EQ(loader.GetStepIndex(), c.step + 1) << log.Text();
+            EXPECT_TRUE(c.live());
+        }
+        // The streamed vehicles resolved before any entity took one (the test mission's flak gun).
+        const gfxSwarmSlotRegistry* vehicles = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Vehicle);
+        ASSERT_NE(vehicles, nullptr);
+        EXPECT_GT(vehicles->GetCount(), 0u);
+        for (int32_t slot : vehicles->GetSlots())
+        {
+            const auto* vehicle = dynamic_cast<const gfxSwarmActorVehicle*>(vehicles->GetActor(slot));
+            EXPECT_TRUE(vehicle == nullptr || vehicle->IsStreamingFinished()) << slot;
+        }
+        while (!loader.Step())
+        {
+        }
+        EXPECT_TRUE(loader.IsComplete()) << log.Text();
+        loader.FinishLoad();
+    }
+    EXPECT_EQ(LiveSingletons(), std::vector<std::string>{});
 }

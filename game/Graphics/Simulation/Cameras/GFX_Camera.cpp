@@ -377,6 +377,11 @@ void gfxCamera_OnMissionStart()
     gfxCamera_SeedRandom(15);
     gfxCamera_StartOrEndMission(player, true);
     s_gfxCamera.lookToTarget = gfxCameraRecords_FindLookToTarget();
+    gfxCamera_StartHandyCamModes();
+}
+
+void gfxCamera_StartHandyCamModes()
+{
     gfxHandyCamManipulator& handyCam = gfxCamera_Statics().handyCam;
     // Its drift starts over too: a restarted mission's camera moves as a freshly loaded one's.
     handyCam.Reset();

@@ -98,6 +98,8 @@ void gfxCamera_LoadSettings();
 void gfxCamera_Shutdown();
 bool gfxCamera_IsStarted();
 void gfxCamera_OnMissionStart();
+// The hand-held camera starts over in the mode "Default" (part of the mission start).
+void gfxCamera_StartHandyCamModes();
 void gfxCamera_OnMissionEnd();
 // The level starts again (a checkpoint restored): the mission start's set-up, and the next
 // update is a cut.

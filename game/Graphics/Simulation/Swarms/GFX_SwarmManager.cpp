@@ -1,6 +1,8 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmManager.h"
 
+#include "PHY_JobCollisionModelManager.h"
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -258,7 +260,13 @@ cnCollisionModelPrototype* gfxDebugPrototypeRegistry::RegisterPrototype(const ma
     bounds.max = halfExtents;
     cnCollisionModelPrototype* prototype = cnCollisionModelPrototype::CreateFromBounds(bounds, mass, maxAngularVelocity);
     if (prototype != nullptr)
+    {
         m_prototypes.push_back(prototype);
+        // The projectile jobs test the boxes as they test loaded models.
+        if (phyJobCollisionModelManager* models = phyJobCollisionModelManager::GetInstance();
+            models != nullptr && prototype->GetEnginePrototype() != nullptr)
+            models->RegisterPrototype(prototype->GetEnginePrototype());
+    }
     return prototype;
 }
 
@@ -377,7 +385,7 @@ void gfxSwarmManager_ApplyScaleFactors()
     }
 }
 
-bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
+bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index, bool waitForStreaming)
 {
     for (int32_t kind = 0; kind < gfxSwarmRegistryKind_Count; ++kind)
     {
@@ -480,26 +488,16 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
                 streaming->FinishReads();
             }
         }
-        // The vehicle, train, searchlight and ship chunks stream behind the load screen: the load
-        // waits for them here.
-        if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Train ||
-            kind == gfxSwarmRegistryKind_Spotlight)
-            while (gfxSwarmVehicles_UpdateStreaming(*g_registries[kind]))
-            {
-                if (fiSystem_IsStarted())
-                    fiSystem_Update();
-                std::this_thread::yield();
-            }
-        if (kind == gfxSwarmRegistryKind_Ship)
-            while (gfxSwarmManager_StreamShips() || !gfxSwarmManager_AreCommonShipTexturesDone())
-            {
-                if (fiSystem_IsStarted())
-                    fiSystem_Update();
-                // The common pack moves on only through the texture packs' update.
-                pmTexturePack_UpdateAll();
-                std::this_thread::yield();
-            }
         coMemoryPools::PopPool(info.memoryPool);
+        // The vehicle, train, searchlight and ship chunks stream behind the load screen: here, or
+        // in the caller's own steps.
+        if (waitForStreaming)
+            while (gfxSwarmManager_PollStreaming(kind))
+            {
+                if (fiSystem_IsStarted())
+                    fiSystem_Update();
+                std::this_thread::yield();
+            }
     }
     coMemoryPools::PushPool(coMemoryPoolType_SwarmsOthers);
     g_registries[gfxSwarmRegistryKind_DebugBox]->Register("DebugBox", new gfxSwarmDebugBoxActor(k_debugBoxInstances));
@@ -518,9 +516,38 @@ bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index)
     return true;
 }
 
+bool gfxSwarmManager_PollStreaming(int32_t kind)
+{
+    if (kind < 0 || kind >= gfxSwarmRegistryKind_Count || g_registries[kind] == nullptr)
+        return false;
+    // What the chunks make as they arrive goes into their kind's pool.
+    coMemoryPools::PushPool(k_swarmKinds[kind].memoryPool);
+    bool streaming = false;
+    if (kind == gfxSwarmRegistryKind_Vehicle || kind == gfxSwarmRegistryKind_Train ||
+        kind == gfxSwarmRegistryKind_Spotlight)
+        streaming = gfxSwarmVehicles_UpdateStreaming(*g_registries[kind]);
+    else if (kind == gfxSwarmRegistryKind_Ship)
+    {
+        streaming = gfxSwarmManager_StreamShips() || !gfxSwarmManager_AreCommonShipTexturesDone();
+        // The common pack moves on only through the texture packs' update.
+        pmTexturePack_UpdateAll();
+    }
+    coMemoryPools::PopPool(k_swarmKinds[kind].memoryPool);
+    return streaming;
+}
+
 void gfxSwarmManager_DestroyLevelActors()
 {
     gfxSwarmManager_WaitWhileLoading();
+    // Actors a stopped load left streaming: their reads end before they go.
+    for (int32_t kind : {int32_t(gfxSwarmRegistryKind_Ship), int32_t(gfxSwarmRegistryKind_Spotlight),
+                         int32_t(gfxSwarmRegistryKind_Vehicle), int32_t(gfxSwarmRegistryKind_Train)})
+        while (gfxSwarmManager_PollStreaming(kind))
+        {
+            if (fiSystem_IsStarted())
+                fiSystem_Update();
+            std::this_thread::yield();
+        }
     while (gfxSwarmWeapons_UpdateStreaming())
     {
         if (fiSystem_IsStarted())

@@ -98,8 +98,14 @@ void gfxSwarmManager_ApplyScaleFactors();
 // Makes the registries, the plane streaming manager (the index's plane count; 2, 5, 10, 8, 4) and
 // every actor of the index (planes, vehicles, trains, infantry, searchlights, ships, then one
 // debug-box actor of 300 instances); the streaming manager then takes the player's plane. False, with nothing made, when
-// a list holds more actors than its kind has slots; a second creation is fatal.
-bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index);
+// a list holds more actors than its kind has slots; a second creation is fatal. With
+// waitForStreaming false the vehicle, train, searchlight and ship chunks are left streaming: the
+// caller polls each kind with gfxSwarmManager_PollStreaming until it answers false.
+bool gfxSwarmManager_CreateLevelActors(gfxSwarmActorIndex& index, bool waitForStreaming = true);
+// One streaming step of the level's vehicle, train, searchlight or ship actors (for ships, the
+// common ship textures too), in the kind's pool: true while one of them has not resolved. False
+// for any other kind and outside a level.
+bool gfxSwarmManager_PollStreaming(int32_t kind);
 // Waits while anything of the swarms is still loading (pumping the file system), then frees the
 // actors and registries: ships, searchlights, vehicles, infantry, trains, debug boxes, planes.
 void gfxSwarmManager_DestroyLevelActors();

@@ -187,6 +187,20 @@ TEST_F(JobModelTest, LoadedPrototypesRegisterThemselves)
     EXPECT_EQ(loaded->jobModel, &manager->GetModels()[0]);
 }
 
+// A prototype deleted before the tables are built is left out of them (never read once gone).
+TEST_F(JobModelTest, APrototypeDeletedBeforeFinalisingIsLeftOut)
+{
+    auto kept = Chain({2});
+    auto gone = Chain({1, 1});
+    manager->RegisterPrototype(gone.get());
+    manager->RegisterPrototype(kept.get());
+    gone.reset();
+    manager->Finalise();
+    ASSERT_EQ(manager->GetModelCount(), 1u);
+    EXPECT_EQ(kept->jobModel, &manager->GetModels()[0]);
+    EXPECT_EQ(manager->GetHitBoxCount(), 2u);
+}
+
 TEST(JobModelManager, ASecondManagerIsFatal)
 {
     phyJobCollisionModelManager* first = phyJobCollisionModelManager::CreateInstance();
