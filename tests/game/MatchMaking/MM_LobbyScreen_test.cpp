@@ -18,11 +18,15 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "MatchMaking/MM_LobbyScreen.h"
 #include "MatchMaking/MM_Properties.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Properties.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "RUDP_Host.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -294,4 +298,102 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
     fwRecordSetLinkerPool::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
     dbObjectManager::Instance()->Clear();
+}
+
+// "Ping" of a player: the class of the transport's round trip on the direct connection to its
+// machine; 0 for the local player, an unknown player and one reached through another machine.
+TEST(mmLobbyScreenRules, APlayersPingIsTheClassOfItsConnectionsRoundTrip)
+{
+    ngPeerList peers(4, 4);
+    RudpPeer links[4];
+    for (uint32_t n = 1; n < 4; ++n)
+    {
+        ngPeerNode* node = peers.GetNode(n);
+        node->m_id = ngPeerNodeId(n);
+        node->m_inUse = true;
+        ngPeerConnection* connection = peers.GetConnection(n);
+        connection->m_peerNodeId = ngPeerNodeId(n);
+        connection->GetLink().SetTransportPeer(&links[n]);
+        node->m_route = connection;
+    }
+    // Node 3 is reached through node 1's connection.
+    peers.GetNode(3)->m_route = peers.GetConnection(1);
+    links[3].roundTripTime = 900;
+    struct Case
+    {
+        ngPeerNodeId node;
+        uint32_t roundTrip;
+        bool local;
+        int32_t ping;
+    };
+    const Case cases[] = {{1, 120, false, 0}, {1, 200, false, 0}, {1, 250, false, 1}, {2, 400, false, 1},
+                          {2, 401, false, 2}, {2, 2000, true, 0}, {3, 900, false, 0}};
+    for (const Case& c : cases)
+    {
+        if (c.node != 3)
+            links[c.node].roundTripTime = c.roundTrip;
+        ngPlayer player;
+        player.m_peerNodeId = c.node;
+        player.m_localIndex = c.local ? 0 : ngPlayer::NoLocalIndex;
+        EXPECT_EQ(mmLobbyScreen::GetPlayerPing(&player), c.ping) << int(c.node) << " " << c.roundTrip;
+    }
+    EXPECT_EQ(mmLobbyScreen::GetPlayerPing(nullptr), 0);
+    EXPECT_LT(mmLobbyScreen::GetRoundTripMilliseconds(nullptr), 0.0f);
+    ngPlayer unknown;
+    unknown.m_peerNodeId = 9;
+    EXPECT_EQ(mmLobbyScreen::GetPlayerPing(&unknown), 0);
+}
+
+// "DetailsTable" from the network UI's game details: the details `ShowsDetail` lets through, in
+// order, read-only without a lobby value; none once the lobby has left state 0.
+TEST(mmLobbyScreenRules, TheDetailsTableListsTheShownDetails)
+{
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    {
+        fwTable* details = mmUiScreen_CreateTable("NetworkUI_GameDetails", {{"ID", 16, false, false},
+                                                                            {"Name", 64, false, false},
+                                                                            {"DisplayName", 256, false, false},
+                                                                            {"Type", 16, false, false},
+                                                                            {"Value", 256, false, false},
+                                                                            {"DisplayValue", 256, false, false}});
+        ASSERT_NE(details, nullptr);
+        const std::pair<const char*, const char*> rows[] = {
+            {"IDS_kill_limit", "50"}, {"IDS_rounds", "3"}, {"IDS_health", "100%"}, {"IDS_plane_pack", "Escort"},
+            {"GameHasLaunched", "0"}, {"IDS_time_limit", "10 minutes"}, {"SessionName", "Host"}};
+        int32_t id = 777004;
+        for (const auto& [name, value] : rows)
+        {
+            fwRecordItem record = details->AddRecord();
+            record.SetFieldFromString("ID", std::to_string(id++).c_str());
+            record.SetFieldFromString("Name", name);
+            record.SetFieldFromString("DisplayValue", value);
+        }
+        // A blank record (the network UI's tables keep them at the end) shows nothing.
+        details->AddRecord();
+        mmLobbyScreen screen;
+        screen.BuildDetailsTable();
+        auto column = [](const char* name) {
+            std::vector<std::string> values;
+            fwTable* table = mmUiScreen_FindTable("DetailsTable");
+            for (uint32_t i = 0; table != nullptr && i < table->GetRecordCount(); ++i)
+                if (table->IsRecordValid(i))
+                    values.emplace_back(table->GetRecordAt(i).GetText(name));
+            return values;
+        };
+        EXPECT_EQ(column("Name"), (std::vector<std::string>{"IDS_kill_limit", "IDS_plane_pack", "IDS_time_limit"}));
+        EXPECT_EQ(column("ID"), (std::vector<std::string>{"777004", "777007", "777009"}));
+        EXPECT_EQ(column("DisplayValue"), (std::vector<std::string>{"50", "Escort", "10 minutes"}));
+        EXPECT_EQ(column("ReadOnly"), (std::vector<std::string>{"1", "1", "1"}));
+        // Built again each frame: the same rows, not more.
+        screen.BuildDetailsTable();
+        EXPECT_EQ(column("Name").size(), 3u);
+        mmUiScreen_RemoveTable("NetworkUI_GameDetails");
+        screen.BuildDetailsTable();
+        EXPECT_TRUE(column("Name").empty());
+    }
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
 }
