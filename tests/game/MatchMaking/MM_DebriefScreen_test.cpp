@@ -19,6 +19,7 @@
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
 #include "FI_TestSupport.h"
+#include "MM_MovieTexts.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Localisation/CR_StringTable.h"
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
@@ -533,57 +534,6 @@ TEST_F(DebriefScreenTest, ASecondAfterTheExitTheMovieHides)
     mmDebriefScreen::SetClock(nullptr);
 }
 
-namespace
-{
-std::vector<std::pair<std::string, std::string>>& DebriefTexts()
-{
-    static std::vector<std::pair<std::string, std::string>> texts;
-    return texts;
-}
-bool DebriefLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
-{
-    // The texts stay where they are while the movie holds them, as the string tables' do.
-    static std::deque<std::string> missing;
-    const std::string key = arguments.GetCount() == 1 ? arguments.Get(0).GetString() : "";
-    for (const auto& [k, value] : DebriefTexts())
-        if (k == key)
-        {
-            context.SetReturnValue(pdrOperand(value.c_str()));
-            return true;
-        }
-    context.SetReturnValue(pdrOperand(missing.emplace_back("?" + key).c_str()));
-    return true;
-}
-
-// The texts of the stage's dynamic-text commands, in drawing order.
-std::vector<std::string> DebriefShownTexts(qlnStage& stage)
-{
-    utlLinearAllocator buffer;
-    buffer.Init(256 * 1024);
-    buffer.Reset();
-    stage.BuildRootScene(&buffer, 1280.0f, 720.0f);
-    std::vector<std::string> texts;
-    const uint8_t* cursor = buffer.GetBuffer() + 16;
-    const uint8_t* end = buffer.GetBuffer() + buffer.GetUsed();
-    while (cursor + sizeof(qlnRenderCommandHeader) <= end)
-    {
-        qlnRenderCommandHeader header;
-        std::memcpy(&header, cursor, sizeof(header));
-        cursor += sizeof(header);
-        if (size_t(end - cursor) < header.m_size)
-            break;
-        if (header.m_type == qlnRenderCommand_DynamicText && header.m_size >= sizeof(qlnDynamicTextCommand))
-        {
-            qlnDynamicTextCommand command;
-            std::memcpy(&command, cursor, sizeof(command));
-            if (command.m_text != nullptr && command.m_text[0] != '\0')
-                texts.emplace_back(command.m_text);
-        }
-        cursor += header.m_size;
-    }
-    return texts;
-}
-} // namespace
 
 // The game data's debrief screen serves the debriefing page with its movie, which shows in words
 // who won, the best players, and on Right the statistics table; Down steps the team filter, which
@@ -605,7 +555,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
         EXPECT_EQ(wait.find("GameDebriefing"), std::string::npos);
     }
     // The English tables, for the movie's look-ups and the screen's own (labels, options).
-    DebriefTexts().clear();
+    mmMovieTexts().clear();
     crStringTableManager::CreateInstance();
     crStringTableManager::GetInstance()->SetFolder(
         dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("stringtables"));
@@ -616,7 +566,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
         auto* table = new crStringTable();
         ASSERT_TRUE(crStringTable_ReadText(table, path.c_str(), text.c_str(), text.size())) << path;
         for (size_t e = 0; e < table->GetEntryCount(); ++e)
-            DebriefTexts().emplace_back(table->GetEntry(e).key.c_str(), table->GetEntry(e).value.c_str());
+            mmMovieTexts().emplace_back(table->GetEntry(e).key.c_str(), table->GetEntry(e).value.c_str());
         table->SetName(file);
         ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
     }
@@ -628,7 +578,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
     fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
     fwMetaValues::CreateInstance();
     dbTypeManager::Instance()->ResolveAll();
-    pdrNativeMethod localised(nullptr, nullptr, &DebriefLocalisedString);
+    pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
     qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
     {
         fiTestSystem files;
@@ -661,7 +611,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
         frames(4);
         const std::string title = "Debriefing  -  You won";
         const std::string help = "Left/Right Results     Enter Lobby     Escape Back";
-        EXPECT_EQ(DebriefShownTexts(*stage),
+        EXPECT_EQ(mmMovieShownTexts(*stage),
                   (std::vector<std::string>{title, "Best players", "1", "wingleader", "2", "ace", "3", "rearguard", help}));
 
         // Right: the statistics of all four, ranked by kills.
@@ -678,7 +628,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
             texts.push_back("Left/Right Results     Tab/Up/Down Filter     Enter Lobby     Escape Back");
             return texts;
         };
-        EXPECT_EQ(DebriefShownTexts(*stage),
+        EXPECT_EQ(mmMovieShownTexts(*stage),
                   expected({{"1", "wingleader", "Allies", "7", "1", "0"},
                             {"2", "ace", "Axis", "5", "0", "0"},
                             {"3", "rearguard", "Allies", "4", "2", "0"},
@@ -688,7 +638,7 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
         // Down: the team filter's next option, the Allies only, numbered from 1.
         stage->KeyPress(qlnKeyCode_Down);
         frames(2);
-        EXPECT_EQ(DebriefShownTexts(*stage),
+        EXPECT_EQ(mmMovieShownTexts(*stage),
                   expected({{"1", "wingleader", "Allies", "7", "1", "0"}, {"2", "rearguard", "Allies", "4", "2", "0"}},
                            "Team: Allies"));
         // Up twice: back past Any to the Axis (stepping wraps).
@@ -697,13 +647,13 @@ TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
             stage->KeyPress(qlnKeyCode_Up);
             frames(2);
         }
-        EXPECT_EQ(DebriefShownTexts(*stage),
+        EXPECT_EQ(mmMovieShownTexts(*stage),
                   expected({{"1", "ace", "Axis", "5", "0", "0"}, {"2", "tailgunner", "Axis", "2", "3", "0"}},
                            "Team: Axis"));
         // Tab: the kills filter, shown with its own choice; the team filter still applies.
         stage->KeyPress(qlnKeyCode_Tab);
         frames(2);
-        const std::vector<std::string> shown = DebriefShownTexts(*stage);
+        const std::vector<std::string> shown = mmMovieShownTexts(*stage);
         ASSERT_GE(shown.size(), 3u);
         EXPECT_EQ(shown[shown.size() - 2], "Kills: Any");
         for (const std::string& text : shown)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -27,7 +29,15 @@
 #include "Network/NG_System.h"
 #include "Network/Peers/NG_PeerList.h"
 #include "RUDP_Host.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Localisation/CR_StringTable.h"
+#include "MM_MovieTexts.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Sprite.h"
+#include "UI/Stage/QLN_InstanceManager.h"
 
 namespace
 {
@@ -396,4 +406,139 @@ TEST(mmLobbyScreenRules, TheDetailsTableListsTheShownDetails)
     fwMetaValues::DestroyInstance();
     fwRecordSetLinkerPool::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
+}
+
+namespace
+{
+int32_t g_movieHost = 0;
+std::vector<int32_t> g_movieActions;
+
+bool MovieIsHost(pdrArgumentList&, pdrCallContext& context)
+{
+    context.SetReturnValue(pdrOperand(g_movieHost));
+    return true;
+}
+bool MovieExecuteAction(pdrArgumentList& arguments, pdrCallContext&)
+{
+    if (arguments.GetCount() == 1)
+        g_movieActions.push_back(arguments.Get(0).GetInt());
+    return true;
+}
+
+fwTable* MovieTable(const char* name, std::initializer_list<mmUiScreenColumn> columns,
+                    const std::vector<std::vector<const char*>>& rows)
+{
+    fwTable* table = mmUiScreen_CreateTable(name, columns);
+    for (const auto& cells : rows)
+    {
+        fwRecordItem record = table->AddRecord();
+        for (size_t c = 0; c < cells.size(); ++c)
+            record.SetFieldFromString(uint32_t(c), cells[c]);
+    }
+    return table;
+}
+} // namespace
+
+// The lobby's and the wait screen's movies as the data build makes them draw the page: the
+// lobby its players with their ping in words, the page's first text and its actions with their
+// keys (the start only at the host; Escape cancels); the wait screen the page's texts below the
+// loading line and its Quit on Escape unless the page hides it.
+TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    mmMovieTexts().clear();
+    {
+        const std::string path = std::string(source) + "/data/wads/feglobal/feglobal/stringtables/english/frontend.csv";
+        const std::string text = twReadFile(path);
+        crStringTable table;
+        ASSERT_TRUE(crStringTable_ReadText(&table, path.c_str(), text.c_str(), text.size())) << path;
+        for (size_t e = 0; e < table.GetEntryCount(); ++e)
+            mmMovieTexts().emplace_back(table.GetEntry(e).key.c_str(), table.GetEntry(e).value.c_str());
+    }
+    ASSERT_TRUE(sgQuillane::Startup());
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
+    pdrNativeMethod isHost(nullptr, nullptr, &MovieIsHost);
+    pdrNativeMethod execute(nullptr, nullptr, &MovieExecuteAction);
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
+    qlnAddGlobalMethod("isHost", pdrOperand(&isHost));
+    qlnAddGlobalMethod("ExecuteUIAction", pdrOperand(&execute));
+    auto play = [](const char* file, auto&& check) {
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/" + file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        auto* movie = new qlnAnimation();
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), file, *movie));
+        qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(
+            movie, muloQuillaneSystem_MovieParameters(movie, 1280.0f, 720.0f));
+        ASSERT_NE(stage, nullptr);
+        auto frames = [&](int count) {
+            for (int frame = 0; frame < count; ++frame)
+                stage->Update();
+        };
+        frames(4);
+        check(*stage, frames);
+        stage->Release();
+        delete movie;
+    };
+    fwMetaValues* meta = fwMetaValues::GetInstance();
+    {
+        MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}},
+                   {{"42", "IDS_start_game"}, {"4", "IDS_cancel_uc"}});
+        MovieTable("PlayerTable", {{"ID", 16, false, true}, {"Name", 256, false, false}, {"Ping", 16, false, false}},
+                   {{"700000", "wingleader", "0"}, {"700001", "tailgunner", "2"}, {"700002", "rearguard", "1"}});
+        MovieTable("NetworkUI_TextList",
+                   {{"ID", 16, false, false}, {"Text", 256, false, false}, {"DynText", 256, false, false}},
+                   {{"1", "", ""}, {"2", "IDS_players", ""}});
+        meta->SetMetaValue("ngCurrentPage", "WaitingForPlayers");
+        for (const int32_t host : {1, 0})
+        {
+            SCOPED_TRACE(host);
+            g_movieHost = host;
+            g_movieActions.clear();
+            play("mp_lobby.qla.w32", [&](qlnStage& stage, auto&& frames) {
+                const std::string help =
+                    host == 1 ? "Enter - Start game     Escape - CANCEL" : "Escape - CANCEL";
+                EXPECT_EQ(mmMovieShownTexts(stage),
+                          (std::vector<std::string>{"Players", "wingleader", "tailgunner", "rearguard", help,
+                                                    "Good", "Poor", "Fair", "Players"}));
+                stage.KeyPress(qlnKeyCode_Escape);
+                frames(2);
+                EXPECT_EQ(g_movieActions, std::vector<int32_t>{4});
+            });
+        }
+    }
+    {
+        MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}}, {{"21", "IDS_quit"}});
+        MovieTable("NetworkUI_TextList",
+                   {{"ID", 16, false, false}, {"Text", 256, false, false}, {"DynText", 256, false, false}},
+                   {{"1", "IDS_players", ""}, {"2", "", "3 of 4 ready"}});
+        meta->SetMetaValue("feMPLoadScreen", "playing");
+        for (const char* hide : {"0", "1"})
+        {
+            SCOPED_TRACE(hide);
+            meta->SetMetaValue("mpHideCancelButton", hide);
+            g_movieActions.clear();
+            play("mp_wait.qla.w32", [&](qlnStage& stage, auto&& frames) {
+                std::vector<std::string> expected = {"Starting game...", "Loading...", "Players", "3 of 4 ready"};
+                if (std::string(hide) == "0")
+                    expected.push_back("Escape - Quit");
+                EXPECT_EQ(mmMovieShownTexts(stage), expected);
+                stage.KeyPress(qlnKeyCode_Escape);
+                frames(2);
+                EXPECT_EQ(g_movieActions, std::string(hide) == "0" ? std::vector<int32_t>{21} : std::vector<int32_t>{});
+            });
+        }
+    }
+    for (const char* name : {"NetworkUI_Actions", "PlayerTable", "NetworkUI_TextList"})
+        mmUiScreen_RemoveTable(name);
+    qlnRemoveGlobalMethod("getLocalisedString");
+    qlnRemoveGlobalMethod("isHost");
+    qlnRemoveGlobalMethod("ExecuteUIAction");
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    sgQuillane::Shutdown();
 }
