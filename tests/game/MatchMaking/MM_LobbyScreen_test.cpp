@@ -486,7 +486,7 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
     fwMetaValues* meta = fwMetaValues::GetInstance();
     {
         MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}},
-                   {{"42", "IDS_start_game"}, {"4", "IDS_cancel_uc"}});
+                   {{"42", "IDS_start_game"}, {"4", "IDS_cancel_uc"}, {"27", "IDS_quit"}});
         MovieTable("PlayerTable", {{"ID", 16, false, true}, {"Name", 256, false, false}, {"Ping", 16, false, false}},
                    {{"700000", "wingleader", "0"}, {"700001", "tailgunner", "2"}, {"700002", "rearguard", "1"}});
         MovieTable("NetworkUI_TextList",
