@@ -30,6 +30,9 @@
 namespace
 {
 mmDebriefScreen* s_currentDebrief = nullptr;
+// The game data's "DebriefScreen" is made as this class.
+[[maybe_unused]] const bool s_debriefCreateSet =
+    mmUiScreen_SetCreateFunction("mmDebriefScreen", &mmUiScreen_Create<mmDebriefScreen>);
 double (*s_debriefClock)() = nullptr;
 
 double DebriefNow()
@@ -80,6 +83,7 @@ bool Expect(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t 
     return pdrNativeCall_CheckArgumentCount(context, arguments, count);
 }
 
+// A returned text is the script's to read after the call: each function keeps its last one.
 const meMissionInfo* CurrentMission()
 {
     const meGameState* state = meGameState::GetInstance();
@@ -119,8 +123,9 @@ bool GetMissionDate(pdrArgumentList& arguments, pdrCallContext& context)
     if (!Expect(context, arguments, 0))
         return true;
     const meMissionInfo* mission = CurrentMission();
-    const crString text = mission != nullptr ? coLocalisedStrings_GetString(mission->MissionYear.c_str()) : crString();
-    context.SetReturnValue(pdrOperand(text.c_str()));
+    static crString s_text;
+    s_text = mission != nullptr ? coLocalisedStrings_GetString(mission->MissionYear.c_str()) : crString();
+    context.SetReturnValue(pdrOperand(s_text.c_str()));
     return true;
 }
 
@@ -129,8 +134,9 @@ bool GetMissionPlace(pdrArgumentList& arguments, pdrCallContext& context)
     if (!Expect(context, arguments, 0))
         return true;
     const meMissionInfo* mission = CurrentMission();
-    const crString text = mission != nullptr ? coLocalisedStrings_GetString(mission->MissionName.c_str()) : crString();
-    context.SetReturnValue(pdrOperand(text.c_str()));
+    static crString s_text;
+    s_text = mission != nullptr ? coLocalisedStrings_GetString(mission->MissionName.c_str()) : crString();
+    context.SetReturnValue(pdrOperand(s_text.c_str()));
     return true;
 }
 
@@ -213,9 +219,9 @@ bool StepFilter(pdrArgumentList& arguments, pdrCallContext& context, bool forwar
     int32_t value = 0;
     if (screen != nullptr && screen->StepFilter(arguments.Get(0).GetString(), forward, &value))
     {
-        char text[16];
-        std::snprintf(text, sizeof(text), "%d", value);
-        context.SetReturnValue(pdrOperand(text));
+        static char s_text[16];
+        std::snprintf(s_text, sizeof(s_text), "%d", value);
+        context.SetReturnValue(pdrOperand(s_text));
     }
     else
     {

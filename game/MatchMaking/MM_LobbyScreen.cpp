@@ -24,12 +24,14 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_Trace.h"
+#include "Network/Peers/NG_PeerList.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "NetworkUI/NGUI_ActionID.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_VirtualMachine.h"
+#include "RUDP_Host.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
@@ -283,11 +285,112 @@ void mmLobbyScreen::BuildPlayerTable()
         fwRecordItem row = table->AddRecord();
         row.SetFieldFromString("ID", id);
         row.SetFieldFromString("Name", record.GetText(1u));
-        // No round trip is read yet: every player shows the best class.
-        row.SetFieldFromString("Ping", "0");
+        row.SetFieldFromString("Ping", std::to_string(GetPlayerPing(mmLobby_Player(std::atoi(id)))).c_str());
         row.SetFieldFromString("Voice", "0");
     }
     m_lastRefresh = crTime_GetTicks();
+}
+
+float mmLobbyScreen::GetRoundTripMilliseconds(const ngPlayer* player)
+{
+    ngPeerList* peers = ngPeerList::GetInstance();
+    if (player == nullptr || player->m_localIndex != ngPlayer::NoLocalIndex || peers == nullptr)
+        return -1.0f;
+    const ngPeerNode* node = peers->GetNode(player->m_peerNodeId);
+    // A node reached through another one (a client's route to another client) has no round
+    // trip of its own here.
+    if (node == nullptr || !node->m_inUse || node->m_route == nullptr || node->m_route->m_peerNodeId != node->m_id)
+        return -1.0f;
+    const RudpPeer* link = node->m_route->GetLink().GetTransportPeer();
+    return link != nullptr ? float(link->roundTripTime) : -1.0f;
+}
+
+int32_t mmLobbyScreen::GetPlayerPing(const ngPlayer* player)
+{
+    return GetPingClass(GetRoundTripMilliseconds(player));
+}
+
+void mmLobbyScreen::UpdatePlayerStatus()
+{
+    fwTable* table = mmUiScreen_FindTable(k_playerTable);
+    if (table == nullptr)
+        return;
+    bool changed = false;
+    for (uint32_t i = 0; i < table->GetRecordCount(); ++i)
+    {
+        if (!table->IsRecordValid(i))
+            continue;
+        fwRecordItem row = table->GetRecordAt(i);
+        const char* id = row.GetText("ID");
+        if (id == nullptr || std::atoi(id) == 0)
+            continue;
+        const std::string ping = std::to_string(GetPlayerPing(mmLobby_Player(std::atoi(id))));
+        const char* shown = row.GetText("Ping");
+        if (shown == nullptr || ping != shown)
+        {
+            row.SetFieldFromString("Ping", ping.c_str());
+            changed = true;
+        }
+    }
+    const uint64_t now = crTime_GetTicks();
+    if (changed && crTime_TicksToSeconds(now - m_lastRefresh) > 0.25)
+    {
+        m_lastRefresh = now;
+        if (ngUiManager* ui = ngUiManager::GetInstance())
+            ui->SignalPageUpdated();
+        else
+            mmUiScreen_SignalPageUpdated();
+    }
+}
+
+void mmLobbyScreen::BuildDetailsTable()
+{
+    mmUiScreen_RemoveTable(k_detailsTable);
+    if (m_lobbyState != 0)
+        return;
+    fwTable* table = mmUiScreen_CreateTable(k_detailsTable, {{"ID", 16, false, false},
+                                                             {"Name", 256, false, false},
+                                                             {"DisplayValue", 256, false, false},
+                                                             {"ReadOnly", 16, false, false}});
+    fwTable* details = mmUiScreen_FindTable("NetworkUI_GameDetails");
+    if (table == nullptr || details == nullptr)
+        return;
+    ngLobby* lobby = mmLanMatch::GetLobby();
+    const ngPropertySet* values = lobby != nullptr ? &lobby->GetGameDetails().m_values : nullptr;
+    const ngPropertyValue* modeValue = mmLobby_GameProperty("IDS_game_mode");
+    const ngPropertyValue* modifiersValue = mmLobby_GameProperty("IDS_modifiers");
+    const int32_t mode = modeValue != nullptr ? modeValue->GetAsInt() : -1;
+    const int32_t modifiers = modifiersValue != nullptr ? modifiersValue->GetAsInt() : 0;
+    int32_t first = 0;
+    for (uint32_t i = 0; i < details->GetRecordCount(); ++i)
+    {
+        if (!details->IsRecordValid(i))
+            continue;
+        fwRecordItem record = details->GetRecordAt(i);
+        const char* id = record.GetText("ID");
+        const char* name = record.GetText("Name");
+        if (id == nullptr || std::atoi(id) == 0 || name == nullptr || name[0] == '\0')
+            continue;
+        const int32_t index = std::atoi(id) - 777000;
+        const ngPropertyValue* value = values != nullptr && index >= 0 ? values->GetValue(uint32_t(index)) : nullptr;
+        const bool mapped = value != nullptr && value->GetDefinition() != nullptr &&
+                            value->GetDefinition()->GetMatchMaking() != nullptr;
+        if (!ShowsDetail(name, mapped, mode, modifiers))
+            continue;
+        fwRecordItem row = table->AddRecord();
+        row.SetFieldFromString("ID", id);
+        row.SetFieldFromString("Name", name);
+        row.SetFieldFromString("DisplayValue", record.GetText("DisplayValue"));
+        row.SetFieldFromString("ReadOnly", value == nullptr ? "1" : "0");
+        if (first == 0)
+            first = std::atoi(id);
+    }
+    if (first != 0 && !m_detailsFocused)
+        if (ngUiManager* ui = ngUiManager::GetInstance())
+        {
+            ui->FocusOnElement(first);
+            m_detailsFocused = true;
+        }
 }
 
 void mmLobbyScreen::OnGameDetailsChanged()
@@ -576,6 +679,7 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     aiNetwork_ResetGameVariables();
     m_hostEnded = false;
     m_lobbyState = 0;
+    m_detailsFocused = false;
     Listen(true);
     ngLobby* lobby = mmLanMatch::GetLobby();
     m_slotCount = lobby != nullptr ? int32_t(lobby->GetGameDetails().m_publicSlots) : 0;
@@ -657,6 +761,8 @@ void mmLobbyScreen::Update(float)
     const ngUiManager* ui = ngUiManager::GetInstance();
     if (ui == nullptr || ui->GetCurrentPageId() != ngUiPageID_WaitingForPlayers || m_lobbyState != 0)
         return;
+    BuildDetailsTable();
+    UpdatePlayerStatus();
     const ngPlayer* local = mmLobby_LocalPlayer();
     if (local != nullptr && mmLobbyScreen_TakeTeamSwapRequest(crTime_GetSeconds()))
     {
@@ -705,6 +811,14 @@ void mmLobbyScreen::StartGame()
                 state->SetFromInt(1);
         }
     }
+    // The survivor modes take no one once the game is under way.
+    const int32_t mode = aiNetwork_GetGameMode();
+    if (mode == 2 || mode == 3)
+        if (ngLobby* lobby = mmLanMatch::GetLobby())
+        {
+            lobby->CloseToNewPlayers();
+            ngPrintf("mmLobbyScreen - survivor game: closed to new players\n");
+        }
     m_lobbyState = 2;
     mmLobbyScreen_StartGame();
     if (ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched"))

@@ -76,6 +76,18 @@ public:
     static bool ShowsDetail(const char* name, bool hasMapping, int32_t gameMode, int32_t modifiers);
     // "PlayerTable" made again from "NetworkUI_Players": ID, Name, the ping class and the voice.
     void BuildPlayerTable();
+    // Each frame on the lobby page: every row's ping class again; the page told of a change at
+    // most every quarter second.
+    void UpdatePlayerStatus();
+    // Each frame on the lobby page while the lobby state is 0: "DetailsTable" made again from
+    // "NetworkUI_GameDetails", the details `ShowsDetail` lets through; the first build of a visit
+    // moves the focus to its first row (later ones leave the player's focus where it is).
+    void BuildDetailsTable();
+    // The transport's round trip to the player's machine in milliseconds; -1 for a local
+    // player or one with no direct connection from here.
+    static float GetRoundTripMilliseconds(const ngPlayer* player);
+    // A player's "Ping": 0 for the local player, else the class of the round trip.
+    static int32_t GetPlayerPing(const ngPlayer* player);
     // "PlanePackTable" made again: the planes of the first pack of the lobby's "IDS_plane_pack"
     // for its mode and map; empty without them.
     void BuildPlanePackTable();
@@ -100,6 +112,7 @@ private:
     float m_countDown = 10.0f;
     std::vector<ActivePlayer> m_players;
     uint64_t m_lastRefresh = 0;
+    bool m_detailsFocused = false;
     int32_t m_slotCount = 0;
     bool m_handicap = false;
     bool m_hostEnded = false;

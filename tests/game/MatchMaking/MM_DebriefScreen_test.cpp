@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "Database/FW_RecordSet.h"
 #include "Database/FW_Table.h"
 #include "FI_TestSupport.h"
+#include "MM_MovieTexts.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Localisation/CR_StringTable.h"
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "MatchMaking/MM_DebriefScreen.h"
 #include "MatchMaking/MM_SearchFilters.h"
@@ -30,8 +35,15 @@
 #include "Scripting/PDR_NativeMethod.h"
 #include "Scripting/PDR_ScriptObject.h"
 #include "Scripting/PDR_VirtualMachine.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Sprite.h"
+#include "UI/Stage/QLN_InstanceManager.h"
+#include "UI/Stage/QLN_RenderCommands.h"
+#include "UI/Stage/QLN_Stage.h"
+#include "Utility/UTL_LinearAllocator.h"
 
 namespace
 {
@@ -520,4 +532,151 @@ TEST_F(DebriefScreenTest, ASecondAfterTheExitTheMovieHides)
     EXPECT_EQ(focus.GetRenderMode(), muloQuillaneFocusObject::Render_Movie);
     m_screen.focusObject = nullptr;
     mmDebriefScreen::SetClock(nullptr);
+}
+
+
+// The game data's debrief screen serves the debriefing page with its movie, which shows in words
+// who won, the best players, and on Right the statistics table; Down steps the team filter, which
+// narrows the table to the Allies at once, Tab moves to the kills filter.
+TEST(DebriefScreenMovie, TheResultsShowInWordsAndTheTeamFilterNarrowsThem)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    {
+        const std::string record =
+            twReadFile(std::string(source) + "/data/databases/global/ui/network/screens/DebriefScreen.db.xml");
+        EXPECT_NE(record.find("name=\"DebriefScreen\""), std::string::npos);
+        EXPECT_NE(record.find("type=\"mmDebriefScreen\""), std::string::npos);
+        EXPECT_NE(record.find("\"GameDebriefing\""), std::string::npos);
+        EXPECT_NE(record.find("\"frontend/mp_debrief.qla\""), std::string::npos);
+        // The wait screen no longer claims the debriefing page (the first screen naming a page serves it).
+        const std::string wait =
+            twReadFile(std::string(source) + "/data/databases/global/ui/network/screens/WaitScreen.db.xml");
+        EXPECT_EQ(wait.find("GameDebriefing"), std::string::npos);
+    }
+    // The English tables, for the movie's look-ups and the screen's own (labels, options).
+    mmMovieTexts().clear();
+    crStringTableManager::CreateInstance();
+    crStringTableManager::GetInstance()->SetFolder(
+        dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("stringtables"));
+    for (const char* file : {"frontend.csv", "networkerrors.w32.csv"})
+    {
+        const std::string path = std::string(source) + "/data/wads/feglobal/feglobal/stringtables/english/" + file;
+        const std::string text = twReadFile(path);
+        auto* table = new crStringTable();
+        ASSERT_TRUE(crStringTable_ReadText(table, path.c_str(), text.c_str(), text.size())) << path;
+        for (size_t e = 0; e < table->GetEntryCount(); ++e)
+            mmMovieTexts().emplace_back(table->GetEntry(e).key.c_str(), table->GetEntry(e).value.c_str());
+        table->SetName(file);
+        ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+    }
+    const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/mp_debrief.qla.w32");
+    ASSERT_FALSE(bytes.empty());
+
+    ASSERT_TRUE(sgQuillane::Startup());
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    dbTypeManager::Instance()->ResolveAll();
+    pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
+    {
+        fiTestSystem files;
+        dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/network/Filters");
+        ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(
+            dbTypeManager::Instance(), folder, (std::string(source) + "/data/databases/global/network/Filters").c_str(),
+            false));
+    }
+    meGameState::CreateInstance();
+    // A team dogfight the local player's team (the Allies, 1) won.
+    meGameState::GetInstance()->winningTeam = 1;
+    {
+        const std::vector<mmDebriefResultRow> rows = {Row("tailgunner", 1, 2, 3, 2), Row("wingleader", 0, 7, 1, 1),
+                                                      Row("rearguard", 2, 4, 2, 1), Row("ace", 3, 5, 0, 2)};
+        mmDebriefScreen screen;
+        screen.SetRowSource(&rows, 1, 0, 1);
+        screen.RegisterScriptFunctions(4044);
+        auto* movie = new qlnAnimation();
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), "mp_debrief.qla.w32", *movie));
+        qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(
+            movie, muloQuillaneSystem_MovieParameters(movie, 1280.0f, 720.0f));
+        ASSERT_NE(stage, nullptr);
+        auto frames = [&](int count) {
+            for (int frame = 0; frame < count; ++frame)
+            {
+                screen.Update(1.0f / 30.0f);
+                stage->Update();
+            }
+        };
+        frames(4);
+        const std::string title = "Debriefing  -  You won";
+        const std::string help = "Left/Right Results     Enter Lobby     Escape Back";
+        EXPECT_EQ(mmMovieShownTexts(*stage),
+                  (std::vector<std::string>{title, "Best players", "1", "wingleader", "2", "ace", "3", "rearguard", help}));
+
+        // Right: the statistics of all four, ranked by kills.
+        stage->KeyPress(qlnKeyCode_Right);
+        frames(2);
+        EXPECT_EQ(screen.GetState(), int32_t(mmDebriefScreen::State_Statistics));
+        const std::vector<std::string> heading = {"#", "Player", "Team", "Kills", "Deaths", "Assists"};
+        auto expected = [&](const std::vector<std::vector<std::string>>& table, const std::string& filter) {
+            std::vector<std::string> texts = {title};
+            texts.insert(texts.end(), heading.begin(), heading.end());
+            for (const auto& row : table)
+                texts.insert(texts.end(), row.begin(), row.end());
+            texts.push_back(filter);
+            texts.push_back("Left/Right Results     Tab/Up/Down Filter     Enter Lobby     Escape Back");
+            return texts;
+        };
+        EXPECT_EQ(mmMovieShownTexts(*stage),
+                  expected({{"1", "wingleader", "Allies", "7", "1", "0"},
+                            {"2", "ace", "Axis", "5", "0", "0"},
+                            {"3", "rearguard", "Allies", "4", "2", "0"},
+                            {"4", "tailgunner", "Axis", "2", "3", "0"}},
+                           "Team: Any"));
+
+        // Down: the team filter's next option, the Allies only, numbered from 1.
+        stage->KeyPress(qlnKeyCode_Down);
+        frames(2);
+        EXPECT_EQ(mmMovieShownTexts(*stage),
+                  expected({{"1", "wingleader", "Allies", "7", "1", "0"}, {"2", "rearguard", "Allies", "4", "2", "0"}},
+                           "Team: Allies"));
+        // Up twice: back past Any to the Axis (stepping wraps).
+        for (int press = 0; press < 2; ++press)
+        {
+            stage->KeyPress(qlnKeyCode_Up);
+            frames(2);
+        }
+        EXPECT_EQ(mmMovieShownTexts(*stage),
+                  expected({{"1", "ace", "Axis", "5", "0", "0"}, {"2", "tailgunner", "Axis", "2", "3", "0"}},
+                           "Team: Axis"));
+        // Tab: the kills filter, shown with its own choice; the team filter still applies.
+        stage->KeyPress(qlnKeyCode_Tab);
+        frames(2);
+        const std::vector<std::string> shown = mmMovieShownTexts(*stage);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[shown.size() - 2], "Kills: Any");
+        for (const std::string& text : shown)
+            EXPECT_EQ(text.find('?'), std::string::npos) << "a key in no string table: " << text;
+        stage->Release();
+        delete movie;
+        screen.UnregisterScriptFunctions(4044);
+    }
+    meGameState::DestroyInstance();
+    if (dbFolder* network = dbObjectManager::Instance()->GetRootFolder()->FindFolder("global/network"))
+    {
+        network->DeleteSubFolders();
+        network->DeleteObjects();
+    }
+    qlnRemoveGlobalMethod("getLocalisedString");
+    crStringTableManager::DestroyInstance();
+    if (dbFolder* tables = dbObjectManager::Instance()->GetRootFolder()->FindFolder("stringtables"))
+    {
+        tables->DeleteSubFolders();
+        tables->DeleteObjects();
+    }
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    sgQuillane::Shutdown();
 }

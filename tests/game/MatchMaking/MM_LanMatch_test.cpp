@@ -212,6 +212,48 @@ TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForAnotherPlayer)
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
 }
 
+// The host's start closes a survivor game (modes 2 and 3) to new players: the LAN lobby stops
+// answering discovery and admitting joins; the other modes stay open. Entering the lobby again
+// answers discovery once more.
+TEST_F(MatchMakingLanMatch, TheHostsStartClosesASurvivorGameToNewPlayers)
+{
+    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
+    SignIn();
+    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
+    EnterMenu();
+    m_ui->FocusOnElement(5005);
+    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
+    Frames(5);
+    ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
+    ASSERT_TRUE(m_system->IsHost());
+    const int32_t saved = aiNetwork_GetSettings().gameMode;
+    struct Case
+    {
+        int32_t mode;
+        bool closed;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{4, false}})
+    {
+        SCOPED_TRACE(c.mode);
+        aiNetwork_GetSettings().gameMode = c.mode;
+        m_lan->EnableJoining();
+        ASSERT_TRUE(m_lan->GetDiscovery().IsAnswering());
+        mmLobbyScreen screen;
+        twLogCapture log;
+        screen.StartGame();
+        EXPECT_EQ(screen.GetLobbyState(), 2) << "the host's start went ahead";
+        EXPECT_EQ(m_lan->GetDiscovery().IsAnswering(), !c.closed);
+        EXPECT_EQ(m_lan->GetPlayerManagement().IsAcceptingJoins(), !c.closed);
+        EXPECT_EQ(log.Text().find("closed to new players") != std::string::npos, c.closed);
+    }
+    // Back in the lobby (the next game), discovery is answered again.
+    m_lan->QueueState(ngLobbyState_InLobby);
+    Frames(1);
+    EXPECT_TRUE(m_lan->GetDiscovery().IsAnswering());
+    aiNetwork_GetSettings().gameMode = saved;
+}
+
 // The screens' folder holding one record (the lobby's or another), removed again at the end.
 class ScopedScreenRecord
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -18,12 +20,24 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "MatchMaking/MM_LobbyScreen.h"
 #include "MatchMaking/MM_Properties.h"
+#include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_Properties.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "Network/Peers/NG_PeerList.h"
+#include "RUDP_Host.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Localisation/CR_StringTable.h"
+#include "MM_MovieTexts.h"
+#include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
+#include "UI/Objects/QLN_GlobalObjects.h"
+#include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Sprite.h"
+#include "UI/Stage/QLN_InstanceManager.h"
 
 namespace
 {
@@ -294,4 +308,237 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
     fwRecordSetLinkerPool::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
     dbObjectManager::Instance()->Clear();
+}
+
+// "Ping" of a player: the class of the transport's round trip on the direct connection to its
+// machine; 0 for the local player, an unknown player and one reached through another machine.
+TEST(mmLobbyScreenRules, APlayersPingIsTheClassOfItsConnectionsRoundTrip)
+{
+    ngPeerList peers(4, 4);
+    RudpPeer links[4];
+    for (uint32_t n = 1; n < 4; ++n)
+    {
+        ngPeerNode* node = peers.GetNode(n);
+        node->m_id = ngPeerNodeId(n);
+        node->m_inUse = true;
+        ngPeerConnection* connection = peers.GetConnection(n);
+        connection->m_peerNodeId = ngPeerNodeId(n);
+        connection->GetLink().SetTransportPeer(&links[n]);
+        node->m_route = connection;
+    }
+    // Node 3 is reached through node 1's connection.
+    peers.GetNode(3)->m_route = peers.GetConnection(1);
+    links[3].roundTripTime = 900;
+    struct Case
+    {
+        ngPeerNodeId node;
+        uint32_t roundTrip;
+        bool local;
+        int32_t ping;
+    };
+    const Case cases[] = {{1, 120, false, 0}, {1, 200, false, 0}, {1, 250, false, 1}, {2, 400, false, 1},
+                          {2, 401, false, 2}, {2, 2000, true, 0}, {3, 900, false, 0}};
+    for (const Case& c : cases)
+    {
+        if (c.node != 3)
+            links[c.node].roundTripTime = c.roundTrip;
+        ngPlayer player;
+        player.m_peerNodeId = c.node;
+        player.m_localIndex = c.local ? 0 : ngPlayer::NoLocalIndex;
+        EXPECT_EQ(mmLobbyScreen::GetPlayerPing(&player), c.ping) << int(c.node) << " " << c.roundTrip;
+    }
+    EXPECT_EQ(mmLobbyScreen::GetPlayerPing(nullptr), 0);
+    EXPECT_LT(mmLobbyScreen::GetRoundTripMilliseconds(nullptr), 0.0f);
+    ngPlayer unknown;
+    unknown.m_peerNodeId = 9;
+    EXPECT_EQ(mmLobbyScreen::GetPlayerPing(&unknown), 0);
+}
+
+// "DetailsTable" from the network UI's game details: the details `ShowsDetail` lets through, in
+// order, read-only without a lobby value; none once the lobby has left state 0.
+TEST(mmLobbyScreenRules, TheDetailsTableListsTheShownDetails)
+{
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    {
+        fwTable* details = mmUiScreen_CreateTable("NetworkUI_GameDetails", {{"ID", 16, false, false},
+                                                                            {"Name", 64, false, false},
+                                                                            {"DisplayName", 256, false, false},
+                                                                            {"Type", 16, false, false},
+                                                                            {"Value", 256, false, false},
+                                                                            {"DisplayValue", 256, false, false}});
+        ASSERT_NE(details, nullptr);
+        const std::pair<const char*, const char*> rows[] = {
+            {"IDS_kill_limit", "50"}, {"IDS_rounds", "3"}, {"IDS_health", "100%"}, {"IDS_plane_pack", "Escort"},
+            {"GameHasLaunched", "0"}, {"IDS_time_limit", "10 minutes"}, {"SessionName", "Host"}};
+        int32_t id = 777004;
+        for (const auto& [name, value] : rows)
+        {
+            fwRecordItem record = details->AddRecord();
+            record.SetFieldFromString("ID", std::to_string(id++).c_str());
+            record.SetFieldFromString("Name", name);
+            record.SetFieldFromString("DisplayValue", value);
+        }
+        // A blank record (the network UI's tables keep them at the end) shows nothing.
+        details->AddRecord();
+        mmLobbyScreen screen;
+        screen.BuildDetailsTable();
+        auto column = [](const char* name) {
+            std::vector<std::string> values;
+            fwTable* table = mmUiScreen_FindTable("DetailsTable");
+            for (uint32_t i = 0; table != nullptr && i < table->GetRecordCount(); ++i)
+                if (table->IsRecordValid(i))
+                    values.emplace_back(table->GetRecordAt(i).GetText(name));
+            return values;
+        };
+        EXPECT_EQ(column("Name"), (std::vector<std::string>{"IDS_kill_limit", "IDS_plane_pack", "IDS_time_limit"}));
+        EXPECT_EQ(column("ID"), (std::vector<std::string>{"777004", "777007", "777009"}));
+        EXPECT_EQ(column("DisplayValue"), (std::vector<std::string>{"50", "Escort", "10 minutes"}));
+        EXPECT_EQ(column("ReadOnly"), (std::vector<std::string>{"1", "1", "1"}));
+        // Built again each frame: the same rows, not more.
+        screen.BuildDetailsTable();
+        EXPECT_EQ(column("Name").size(), 3u);
+        mmUiScreen_RemoveTable("NetworkUI_GameDetails");
+        screen.BuildDetailsTable();
+        EXPECT_TRUE(column("Name").empty());
+    }
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+}
+
+namespace
+{
+int32_t g_movieHost = 0;
+std::vector<int32_t> g_movieActions;
+
+bool MovieIsHost(pdrArgumentList&, pdrCallContext& context)
+{
+    context.SetReturnValue(pdrOperand(g_movieHost));
+    return true;
+}
+bool MovieExecuteAction(pdrArgumentList& arguments, pdrCallContext&)
+{
+    if (arguments.GetCount() == 1)
+        g_movieActions.push_back(arguments.Get(0).GetInt());
+    return true;
+}
+
+fwTable* MovieTable(const char* name, std::initializer_list<mmUiScreenColumn> columns,
+                    const std::vector<std::vector<const char*>>& rows)
+{
+    fwTable* table = mmUiScreen_CreateTable(name, columns);
+    for (const auto& cells : rows)
+    {
+        fwRecordItem record = table->AddRecord();
+        for (size_t c = 0; c < cells.size(); ++c)
+            record.SetFieldFromString(uint32_t(c), cells[c]);
+    }
+    return table;
+}
+} // namespace
+
+// The lobby's and the wait screen's movies as the data build makes them draw the page: the
+// lobby its players with their ping in words, the page's first text and its actions with their
+// keys (the start only at the host; Escape cancels); the wait screen the page's texts below the
+// loading line and its Quit on Escape unless the page hides it.
+TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    mmMovieTexts().clear();
+    {
+        const std::string path = std::string(source) + "/data/wads/feglobal/feglobal/stringtables/english/frontend.csv";
+        const std::string text = twReadFile(path);
+        crStringTable table;
+        ASSERT_TRUE(crStringTable_ReadText(&table, path.c_str(), text.c_str(), text.size())) << path;
+        for (size_t e = 0; e < table.GetEntryCount(); ++e)
+            mmMovieTexts().emplace_back(table.GetEntry(e).key.c_str(), table.GetEntry(e).value.c_str());
+    }
+    ASSERT_TRUE(sgQuillane::Startup());
+    fwDatabaseSet::CreateInstance();
+    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+    fwMetaValues::CreateInstance();
+    pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
+    pdrNativeMethod isHost(nullptr, nullptr, &MovieIsHost);
+    pdrNativeMethod execute(nullptr, nullptr, &MovieExecuteAction);
+    qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
+    qlnAddGlobalMethod("isHost", pdrOperand(&isHost));
+    qlnAddGlobalMethod("ExecuteUIAction", pdrOperand(&execute));
+    auto play = [](const char* file, auto&& check) {
+        const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/" + file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        auto* movie = new qlnAnimation();
+        ASSERT_TRUE(qlnAnimation_ReadFile(bytes.data(), uint32_t(bytes.size()), file, *movie));
+        qlnStage* stage = qlnInstanceManager::GetInstance()->CreateStage(
+            movie, muloQuillaneSystem_MovieParameters(movie, 1280.0f, 720.0f));
+        ASSERT_NE(stage, nullptr);
+        auto frames = [&](int count) {
+            for (int frame = 0; frame < count; ++frame)
+                stage->Update();
+        };
+        frames(4);
+        check(*stage, frames);
+        stage->Release();
+        delete movie;
+    };
+    fwMetaValues* meta = fwMetaValues::GetInstance();
+    {
+        MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}},
+                   {{"42", "IDS_start_game"}, {"4", "IDS_cancel_uc"}, {"27", "IDS_quit"}});
+        MovieTable("PlayerTable", {{"ID", 16, false, true}, {"Name", 256, false, false}, {"Ping", 16, false, false}},
+                   {{"700000", "wingleader", "0"}, {"700001", "tailgunner", "2"}, {"700002", "rearguard", "1"}});
+        MovieTable("NetworkUI_TextList",
+                   {{"ID", 16, false, false}, {"Text", 256, false, false}, {"DynText", 256, false, false}},
+                   {{"1", "", ""}, {"2", "IDS_players", ""}});
+        meta->SetMetaValue("ngCurrentPage", "WaitingForPlayers");
+        for (const int32_t host : {1, 0})
+        {
+            SCOPED_TRACE(host);
+            g_movieHost = host;
+            g_movieActions.clear();
+            play("mp_lobby.qla.w32", [&](qlnStage& stage, auto&& frames) {
+                const std::string help =
+                    host == 1 ? "Enter - Start game     Escape - CANCEL" : "Escape - CANCEL";
+                EXPECT_EQ(mmMovieShownTexts(stage),
+                          (std::vector<std::string>{"Players", "wingleader", "tailgunner", "rearguard", help,
+                                                    "Good", "Poor", "Fair", "Players"}));
+                stage.KeyPress(qlnKeyCode_Escape);
+                frames(2);
+                EXPECT_EQ(g_movieActions, std::vector<int32_t>{4});
+            });
+        }
+    }
+    {
+        MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}}, {{"21", "IDS_quit"}});
+        MovieTable("NetworkUI_TextList",
+                   {{"ID", 16, false, false}, {"Text", 256, false, false}, {"DynText", 256, false, false}},
+                   {{"1", "IDS_players", ""}, {"2", "", "3 of 4 ready"}});
+        meta->SetMetaValue("feMPLoadScreen", "playing");
+        for (const char* hide : {"0", "1"})
+        {
+            SCOPED_TRACE(hide);
+            meta->SetMetaValue("mpHideCancelButton", hide);
+            g_movieActions.clear();
+            play("mp_wait.qla.w32", [&](qlnStage& stage, auto&& frames) {
+                std::vector<std::string> expected = {"Starting game...", "Loading...", "Players", "3 of 4 ready"};
+                if (std::string(hide) == "0")
+                    expected.push_back("Escape - Quit");
+                EXPECT_EQ(mmMovieShownTexts(stage), expected);
+                stage.KeyPress(qlnKeyCode_Escape);
+                frames(2);
+                EXPECT_EQ(g_movieActions, std::string(hide) == "0" ? std::vector<int32_t>{21} : std::vector<int32_t>{});
+            });
+        }
+    }
+    for (const char* name : {"NetworkUI_Actions", "PlayerTable", "NetworkUI_TextList"})
+        mmUiScreen_RemoveTable(name);
+    qlnRemoveGlobalMethod("getLocalisedString");
+    qlnRemoveGlobalMethod("isHost");
+    qlnRemoveGlobalMethod("ExecuteUIAction");
+    fwMetaValues::DestroyInstance();
+    fwRecordSetLinkerPool::DestroyInstance();
+    fwDatabaseSet::DestroyInstance();
+    sgQuillane::Shutdown();
 }

@@ -406,7 +406,11 @@ void ngLanLobby::TransitionTo(int32_t state, float now)
         m_endReason = ngLobbyEnd_None;
         m_discovery->CloseSocket();
         if (LanIsHost())
+        {
+            // A lobby closed to new players by its last game opens again.
+            m_discovery->EnableAnswers();
             m_discovery->OpenSocket(true);
+        }
         break;
     case ngLobbyState_LobbyEnded: LanSetActivePlayersReady(); break;
     case ngLobbyState_GameStarting:

@@ -96,6 +96,9 @@ public:
     virtual bool SupportsPrivateSlots() const = 0;
     virtual void EnableJoining() = 0;
     virtual void DisableJoining() = 0;
+    // Host: the game takes no more players (no discovery answer or open session, no admission)
+    // until the lobby is entered again.
+    void CloseToNewPlayers() { DisableJoining(); }
     // Back to Uninitialised with no end reason; listeners and delegates stay.
     virtual void Reset();
     // Performs a queued transition at the start of an update.
