@@ -648,10 +648,13 @@ bool pmTarget_CopyColorToTexture(pmTarget* target, int32_t index, pmTexture* tex
         pmNullDevice_Record("CopyColor %d %s", index, pmTexture_GetName(texture));
         return true;
     }
-    if (target->framebuffer == 0)
+    // The back buffer is read through the render control, not a framebuffer of its own.
+    if (target->framebuffer == 0 || TgtIsFrontBuffer(target))
         return false;
     const GLint sw = GLint(pmTarget_GetRenderWidth(target)), sh = GLint(pmTarget_GetRenderHeight(target));
     const GLint dw = GLint(pmTexture_GetWidth(texture)), dh = GLint(pmTexture_GetHeight(texture));
+    GLint previous = 0;
+    pmGL.GetIntegerv(PM_GL_FRAMEBUFFER_BINDING, &previous);
     GLuint copy = 0;
     pmGL.GenFramebuffers(1, &copy);
     pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, copy);
@@ -664,10 +667,53 @@ bool pmTarget_CopyColorToTexture(pmTarget* target, int32_t index, pmTexture* tex
     pmGL.Disable(PM_GL_SCISSOR_TEST);
     pmGL.BlitFramebuffer(0, 0, sw, sh, 0, 0, dw, dh, PM_GL_COLOR_BUFFER_BIT,
                          sw == dw && sh == dh ? PM_GL_NEAREST : PM_GL_LINEAR);
-    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, target->framebuffer);
+    // The framebuffer bound before bound again: the copied target need not be the one being
+    // rendered (binding it sent the draws that followed into it).
+    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, GLuint(previous));
     pmGL.DeleteFramebuffers(1, &copy);
     // The scissor and the target's draw buffers as they were.
-    TgtFlushScissorRect(target);
+    TgtFlushScissorRect(s_tgtCurrent != nullptr ? s_tgtCurrent : target);
+    pmRenderState_ForgetPredefined();
+    return pmGL.GetError() == PM_GL_NO_ERROR;
+}
+
+bool pmTarget_CopyDepthStencilToCurrent(pmTarget* target)
+{
+    // The target being rendered, or the back buffer (its letterbox) when none is.
+    pmTarget* current = s_tgtCurrent;
+    if (target == nullptr || current == target || target->depthTexture == nullptr || TgtIsFrontBuffer(target))
+        return false;
+    const GLint sw = GLint(pmTarget_GetRenderWidth(target)), sh = GLint(pmTarget_GetRenderHeight(target));
+    GLint dx = 0, dy = 0, dw = 0, dh = 0;
+    if (current != nullptr)
+    {
+        dw = GLint(pmTarget_GetRenderWidth(current));
+        dh = GLint(pmTarget_GetRenderHeight(current));
+    }
+    else
+    {
+        const pmTargetRect rect = pmRenderControl_GetDefaultTargetRect();
+        dx = GLint(rect.x), dy = GLint(rect.y), dw = GLint(rect.width), dh = GLint(rect.height);
+    }
+    if (sw != dw || sh != dh)
+        return false;
+    if (!pmGL_IsAvailable())
+    {
+        pmNullDevice_Record("CopyDepthStencil");
+        return true;
+    }
+    if (target->framebuffer == 0)
+        return false;
+    GLint previous = 0;
+    pmGL.GetIntegerv(PM_GL_FRAMEBUFFER_BINDING, &previous);
+    pmGL.BindFramebuffer(PM_GL_READ_FRAMEBUFFER, target->framebuffer);
+    pmGL.BindFramebuffer(PM_GL_DRAW_FRAMEBUFFER, GLuint(previous));
+    pmGL.Disable(PM_GL_SCISSOR_TEST);
+    pmGL.BlitFramebuffer(0, 0, sw, sh, dx, dy, dx + dw, dy + dh, PM_GL_DEPTH_BUFFER_BIT | PM_GL_STENCIL_BUFFER_BIT,
+                         PM_GL_NEAREST);
+    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, GLuint(previous));
+    if (current != nullptr)
+        TgtFlushScissorRect(current);
     pmRenderState_ForgetPredefined();
     return pmGL.GetError() == PM_GL_NO_ERROR;
 }

@@ -67,6 +67,10 @@ pmTexture* pmTarget_CreateMatchingDepthStencilTexture(const char* name, pmTarget
 // Copies what colour target `index` holds so far into a 2-D texture (stretched when the sizes
 // differ); the target stays current. False without a surface or texture to copy.
 bool pmTarget_CopyColorToTexture(pmTarget* target, int32_t index, pmTexture* texture);
+// The target's depth and stencil into the target being rendered, or into the back buffer's
+// letterbox when no target is (the same size in pixels and depth format; false otherwise, or
+// without a depth-stencil texture to copy).
+bool pmTarget_CopyDepthStencilToCurrent(pmTarget* target);
 int32_t pmTarget_DoesTextureMatchColorTarget(const pmTarget* target, int32_t index, const pmTexture* texture);
 int32_t pmTarget_DoesTextureMatchDepthStencilTarget(const pmTarget* target, const pmTexture* texture);
 

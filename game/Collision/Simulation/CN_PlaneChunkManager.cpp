@@ -169,6 +169,11 @@ void cnPlaneChunk::Init(cnPlaneChunkManager* manager, cnPlaneChunkSpec* spec, in
     m_matrix = owner.world;
     if (m_state == State_Falling)
         StartFalling(&owner);
+    else if (owner.planeInstance != nullptr)
+    {
+        // The panel swings in its own draw from here on: the aircraft's leaves its nodes out.
+        owner.planeInstance->HideChunkNodes(*spec);
+    }
 }
 
 void cnPlaneChunk::StartFalling(const cnChunkOwner* owner)
@@ -1008,23 +1013,37 @@ int32_t cnPlaneChunkManager::DrawChunks(cnChunkNodeDraw draw)
     {
         if (const cnPlaneChunk* chunk = dynamic_cast<const cnPlaneChunk*>(body))
         {
-            // A dangling panel is still drawn by its aircraft; a falling one by itself.
             gfxSwarmActorPlane* actor = chunk->m_spec != nullptr ? chunk->m_spec->GetBoundActor() : nullptr;
             const int32_t level = actor != nullptr ? ChunkLevel(*actor) : -1;
-            if (chunk->m_state != cnPlaneChunk::State_Falling || level < 0)
+            if (level < 0)
                 continue;
             cnChunkOwner owner;
-            const gfxSwarmPlaneInstance& instance =
-                FindOwner(chunk->m_ownerId, &owner) && owner.planeInstance != nullptr &&
-                        owner.planeInstance->GetActor() == actor
-                    ? *owner.planeInstance
-                    : NeutralInstance();
-            // The model scaled, moved so that the centre of mass is at the chunk's origin, then the chunk.
-            const maVector3D centre = Scaled(chunk->m_spec->CentreOfMass, -chunk->m_modelScale);
-            maMatrix4x4 local = ScaleMatrix(chunk->m_modelScale);
-            SetPoint(&local, centre);
+            const bool owned = FindOwner(chunk->m_ownerId, &owner) && owner.planeInstance != nullptr &&
+                               owner.planeInstance->GetActor() == actor;
+            const gfxSwarmPlaneInstance& instance = owned ? *owner.planeInstance : NeutralInstance();
             maMatrix4x4 transform;
-            maMatrix4x4_Multiply(&transform, chunk->m_matrix, local);
+            if (chunk->m_state == cnPlaneChunk::State_Falling)
+            {
+                // The model scaled, moved so that the centre of mass is at the chunk's origin, then
+                // the chunk.
+                const maVector3D centre = Scaled(chunk->m_spec->CentreOfMass, -chunk->m_modelScale);
+                maMatrix4x4 local = ScaleMatrix(chunk->m_modelScale);
+                SetPoint(&local, centre);
+                maMatrix4x4_Multiply(&transform, chunk->m_matrix, local);
+            }
+            else
+            {
+                // A dangling panel swings on its aircraft: its swing about the pivot in the model,
+                // then the model's scale and the aircraft's place (the last place it had, once the
+                // aircraft is gone).
+                const float scale = owned ? owner.planeInstance->GetModelScale() : chunk->m_modelScale;
+                maMatrix4x4 scaled;
+                maMatrix4x4_Multiply(&scaled, owned ? owner.world : chunk->m_matrix, ScaleMatrix(scale));
+                if (owned)
+                    maMatrix4x4_Multiply(&transform, scaled, chunk->m_localMatrix);
+                else
+                    transform = scaled;
+            }
             for (int32_t i = 0; i < chunk->m_spec->GetChunkNodeCount(); ++i)
             {
                 const cnPlaneChunkNode* node = chunk->m_spec->GetChunkNode(i);

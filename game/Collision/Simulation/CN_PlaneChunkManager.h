@@ -220,8 +220,9 @@ public:
     // Draw every chunk within the plane draw distance of the camera (camera 0) under the current
     // view: the falling plane chunks' nodes and the basic chunks' parts, each at the finest of the
     // aircraft's levels 0 to 2 that has a model. Draw takes the body nodes, DrawGlass the glass
-    // ones, DrawShadows the body nodes' depth (the shadow buffers). Dangling chunks are still
-    // part of their aircraft's draw. The renderer gives the node draws. The nodes drawn.
+    // ones, DrawShadows the body nodes' depth (the shadow buffers). A dangling chunk is drawn at
+    // its swing on its aircraft (whose own draw leaves its nodes out from the moment it starts to
+    // dangle). The renderer gives the node draws. The nodes drawn.
     int32_t Draw(const cnChunkNodeDrawers& drawers);
     int32_t DrawGlass(const cnChunkNodeDrawers& drawers);
     int32_t DrawShadows(const cnChunkNodeDrawers& drawers);

@@ -801,9 +801,12 @@ void gfxFullScreenEffects_ClearFrameRecord()
 
 // ---- The frame ----
 
-void gfxFullScreenEffects_ResolveSuperSampling(pmViewport* renderBufferViewport)
+namespace
 {
-    s_fspRecord.resolved = true;
+// The render buffer's colour (and view depth) through the filtered copy into the viewport being
+// rendered, under the given depth state.
+void FspCopyScene(pmViewport* renderBufferViewport, const pmDepthStencilState* depthState)
+{
     pmTarget* source = pmViewport_GetTarget(renderBufferViewport);
     if (source == nullptr)
         return;
@@ -813,11 +816,24 @@ void gfxFullScreenEffects_ResolveSuperSampling(pmViewport* renderBufferViewport)
     // The filtered copy does the down-sampling.
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTarget_GetColorTexture(source, 0), &pmSamplerState_LinearClamp);
     pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTarget_GetColorTexture(source, 1), &pmSamplerState_LinearClamp);
-    pmDepthStencilState_Set(&pmDepthStencilState_NoTestWrite);
+    pmDepthStencilState_Set(depthState);
     FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT_CopyColorAndDepth), 0.0f, 0.0f, 1.0f, 1.0f);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmWriteMask_Set(mask, 0);
+}
+} // namespace
+
+void gfxFullScreenEffects_ResolveSuperSampling(pmViewport* renderBufferViewport)
+{
+    s_fspRecord.resolved = true;
+    FspCopyScene(renderBufferViewport, &pmDepthStencilState_NoTestWrite);
+}
+
+void gfxFullScreenEffects_CopySceneImage(pmViewport* renderBufferViewport)
+{
+    // The viewport's own depth is left as it is.
+    FspCopyScene(renderBufferViewport, &pmDepthStencilState_Disabled);
 }
 
 void gfxFullScreenEffects_Render()

@@ -98,6 +98,9 @@ void gfxFullScreenEffects_ReleaseBloomTargets();
 void gfxFullScreenEffects_SwapViewports();
 // Copies the super-sampled render buffer into the viewport being rendered (filtered down).
 void gfxFullScreenEffects_ResolveSuperSampling(pmViewport* renderBufferViewport);
+// The render buffer's scene colour into the viewport being rendered with the filtered copy (no
+// pass state needed): the frame drawn straight into the main viewport takes its scene this way.
+void gfxFullScreenEffects_CopySceneImage(pmViewport* renderBufferViewport);
 // The pass chain of the active blur mode, then bloom and the combine into the current viewport,
 // which is left being rendered.
 void gfxFullScreenEffects_Render();

@@ -49,6 +49,7 @@
 #include "PM_Profile.h"
 #include "PM_RenderEventMarkers.h"
 #include "PM_RenderState.h"
+#include "PM_Target.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleBuffer.h"
 #include "Particles/System/SL_ParticleRender.h"
@@ -600,8 +601,10 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
 {
     IgcScope scope("cpu-render");
     pmViewport* main = IgcMainViewport();
-    // The full-screen passes' current viewport takes the scene when they and the render buffer run.
-    pmViewport* offscreen = gfxFullScreenEffects_IsStarted() && gfxRenderBuffer_GetViewport() != nullptr
+    // The full-screen passes' current viewport takes the scene when they and the render buffer run
+    // (developer option "directFrame": the scene straight into the main viewport, no passes).
+    static const bool direct = enEnvironment_HasOption("directFrame");
+    pmViewport* offscreen = !direct && gfxFullScreenEffects_IsStarted() && gfxRenderBuffer_GetViewport() != nullptr
                                 ? gfxFullScreenEffects_GetCurrentViewport()
                                 : nullptr;
     gfxFullScreenEffects_ClearFrameRecord();
@@ -656,6 +659,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     }
     else
     {
+        if (main != nullptr && pmViewportStack_GetTop() == main)
+            pmViewport_EndRender(main);
         if (clouds != nullptr)
         {
             IgcScope impostors("Cloud impostors");
@@ -665,7 +670,11 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
             IgcScope terrain("terrain offscreen");
             gfxRender_TerrainOffscreen();
         }
+        // The scene pass begins the main viewport once its off-screen work is done.
         DoOffscreenRender(main, timeStep, false);
+        // The render buffer's targets go back here (the composed frame's final pass gives them back).
+        gfxRenderBuffer_ReleaseColorTarget();
+        gfxRenderBuffer_ReleaseDepthTargets();
         pmWriteMask_Set(0xF, 0);
         RenderHud(paused);
     }
@@ -745,42 +754,35 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
             gfxRender_WaterEnd();
         return;
     }
+    // Drawn straight into the viewport the scene is still in the render buffer: its colour comes
+    // over first (a scene drawn without the buffer is in the viewport already and has no view
+    // depth to light).
+    pmViewport* sceneBuffer = gfxRenderBuffer_GetViewport() != nullptr && IgcMainViewport() != nullptr
+                                  ? gfxRenderBuffer_GetViewport()
+                                  : nullptr;
     if (composite)
     {
         // The scene image into the viewport: resolved from the super-sampled buffer, or lent.
         gfxFullScreenEffects_TakeSceneImage();
-        {
-            IgcScope lights("Deferred lights");
-            if (gfxLightManager* manager = gfxLightManager::GetInstance())
-            {
-                manager->DrawLights();
-                manager->DrawFireLights();
-            }
-        }
-        {
-            IgcScope fog("Fog volumes");
-            if (gfxLightManager* manager = gfxLightManager::GetInstance())
-                manager->DrawFogVolumes();
-        }
-        // "skipWaterPass" leaves the rivers and lakes out (the reference-image tests show the loss).
-        static const bool skipWater = enEnvironment_HasOption("skipWaterPass");
-        if (gfxWater::IsStarted() && !skipWater)
-        {
-            // Rivers, then lakes, over the lit scene: its colour so far copied, its view depth read.
-            IgcScope water("Water");
-            pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
-            gfxRender_Water(gfxWater::CopySceneColour(viewport), depth);
-            gfxRender_WaterEnd();
-            if (depth != nullptr)
-                pmTexture_Destroy(depth);
-        }
     }
-    else if (gfxWater::IsStarted())
+    else
     {
-        // Drawn straight into the viewport there is no lit scene image to light or to refract:
-        // what follows draws over the scene as it is.
-        gfxRender_WaterEnd();
+        // The viewport begun (cleared) after the off-screen passes, as the composed image's is.
+        if (pmViewportStack_GetTop() != viewport)
+            pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        if (sceneBuffer != nullptr)
+        {
+            // Its colour and its depth (what follows is tested against the scene; a buffer of
+            // another size keeps the viewport's own cleared depth).
+            IgcScope copy("Scene image");
+            gfxFullScreenEffects_CopySceneImage(sceneBuffer);
+            pmTarget_CopyDepthStencilToCurrent(pmViewport_GetTarget(sceneBuffer));
+        }
     }
+    if (composite || sceneBuffer != nullptr)
+        DrawSceneLightsAndWater(viewport, composite ? nullptr : sceneBuffer);
+    else if (gfxWater::IsStarted())
+        gfxRender_WaterEnd();
     {
         IgcScope sky("Sun, moon and lens flare");
         if (gfxLensFlare* flare = gfxLensFlare::GetInstance())
@@ -894,6 +896,44 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     // The composed scene's viewport ends here; the main viewport goes on to the HUD.
     if (composite)
         pmViewport_EndRender(viewport);
+}
+
+void meInGameCommon::DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* sceneBuffer)
+{
+    // "skipLightPass" leaves the deferred lights and fog volumes out, "skipWaterPass" the rivers
+    // and lakes (the reference-image tests show the loss).
+    static const bool skipLights = enEnvironment_HasOption("skipLightPass");
+    static const bool skipWater = enEnvironment_HasOption("skipWaterPass");
+    gfxLightManager* manager = skipLights ? nullptr : gfxLightManager::GetInstance();
+    {
+        IgcScope lights("Deferred lights");
+        m_lightsDrawn = 0;
+        if (manager != nullptr)
+            m_lightsDrawn = manager->DrawLights() + manager->DrawFireLights();
+    }
+    {
+        IgcScope fog("Fog volumes");
+        m_fogVolumesDrawn = manager != nullptr ? manager->DrawFogVolumes() : 0;
+    }
+    static const bool trace = enEnvironment_HasOption("traceLightPass");
+    if (trace)
+        crLog_Info("Deferred lights: %d light(s), %d fog volume(s)\n", int(m_lightsDrawn), int(m_fogVolumesDrawn));
+    if (!gfxWater::IsStarted())
+        return;
+    if (!skipWater)
+    {
+        // Rivers, then lakes, over the lit scene: its colour so far copied (the buffer's scene
+        // when the viewport's own colour cannot be read), its view depth read.
+        IgcScope water("Water");
+        pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
+        pmTexture* colour = gfxWater::CopySceneColour(viewport);
+        if (colour == nullptr && sceneBuffer != nullptr)
+            colour = gfxWater::CopySceneColour(sceneBuffer);
+        gfxRender_Water(colour, depth);
+        if (depth != nullptr)
+            pmTexture_Destroy(depth);
+    }
+    gfxRender_WaterEnd();
 }
 
 void meInGameCommon::DrawParticlesPhase1()

@@ -82,6 +82,9 @@ public:
     int32_t GetVehicleShadowDraws() const { return m_vehicleShadowDraws; }
     // The ground vehicles' shadow blobs the frame's scene drew.
     int32_t GetVehicleGroundShadows() const { return m_vehicleGroundShadows; }
+    // The deferred lights (point and fire lights) and fog volumes the frame drew over its scene.
+    int32_t GetLightsDrawn() const { return m_lightsDrawn; }
+    int32_t GetFogVolumesDrawn() const { return m_fogVolumesDrawn; }
 
     // Tests and tools: the names of the steps as they run (null stops recording).
     static void SetStepRecorder(std::vector<std::string>* recorder);
@@ -101,6 +104,10 @@ protected:
     void RenderScene(pmViewport* viewport);
     // The particles' phase 1, then the end of the frame's particle pass.
     void DrawParticlesPhase1();
+    // Over the scene image in the viewport being rendered: the deferred lights, the fog volumes,
+    // then the water (its refraction copied from the viewport, or from the scene buffer when given
+    // and the viewport's colour cannot be read).
+    void DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* sceneBuffer);
     void ProcessShadowJobResults();
     void GenerateShadows();
     // Waits for a kicked shadow batch and empties it; nothing when it was not kicked.
@@ -129,4 +136,6 @@ private:
     int32_t m_chunkShadowNodes = 0;
     int32_t m_vehicleShadowDraws = 0;
     int32_t m_vehicleGroundShadows = 0;
+    int32_t m_lightsDrawn = 0;
+    int32_t m_fogVolumesDrawn = 0;
 };

@@ -143,6 +143,73 @@ TEST(DemoRiverWaterFrame, TheRiverAheadMatchesItsReferenceAndTheFrameWithoutTheW
     EXPECT_GE(left, 0);
     EXPECT_LT(left, 200) << "the river is the water pass's";
 }
+// The "Frame <n> state hash" lines of a run's log.
+std::string FrameHashLines(const std::string& log)
+{
+    std::string lines;
+    for (size_t at = log.find("Frame "); at != std::string::npos; at = log.find("Frame ", at + 1))
+    {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find(" state hash ") != std::string::npos)
+            lines += line + "\n";
+    }
+    return lines;
+}
+
+// With the full-screen passes left out ("directFrame") the scene goes straight into the main
+// viewport: the render buffer's image and depth are copied over, then lit, and the river is still
+// drawn over it (matching "demo_river_direct_frame60.png", and nearly the composed frame); without
+// the water pass it is gone. Neither run changes the simulation.
+TEST(DemoRiverWaterFrame, DrawnStraightIntoTheMainViewportTheFrameStillTakesTheRiver)
+{
+    twScopedTempDir directory;
+    const std::string shots = directory.Path() + "/direct";
+    std::filesystem::create_directories(shots);
+    const twGameRun run = RiverRun(shots, " -directFrame -traceStateHash", "direct.txt");
+    if (twHeadlessRunHadNoGL(run.log))
+    {
+        if (twGLRequired())
+            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
+        GTEST_SKIP() << "no headless GL context on this machine";
+    }
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0));
+    const size_t error = run.log.find("\t: ERROR\t");
+    EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
+    const std::string png = shots + "/screenshot000.png";
+    ASSERT_TRUE(std::filesystem::exists(png));
+    const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_direct_frame60.png";
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison comparison = twCompareFileWithReference(png, reference, kTolerance);
+    std::printf("direct river frame %d: %s\n", kFrame, Describe(comparison).c_str());
+    EXPECT_TRUE(Matches(comparison)) << Describe(comparison) << " (" << reference << ")";
+    const int river = RiverPixels(png);
+    std::printf("direct river frame %d: %d river pixels\n", kFrame, river);
+    EXPECT_GE(river, 4000);
+    // The scene's depth came over with its colour: the river stays behind the plane and its banks,
+    // and the frame is nearly the composed one.
+    const twImageComparison composed = twCompareFileWithReference(png, Reference(), kTolerance);
+    std::printf("direct river frame %d against the composed frame: %s\n", kFrame, Describe(composed).c_str());
+    EXPECT_GE(double(composed.matching), 0.85 * double(composed.total)) << Describe(composed);
+
+    const std::string bare = directory.Path() + "/directdry";
+    std::filesystem::create_directories(bare);
+    const twGameRun dry = RiverRun(bare, " -directFrame -skipWaterPass -traceStateHash", "directdry.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(dry, 0));
+    const std::string dryPng = bare + "/screenshot000.png";
+    const twImageComparison lost = twCompareFileWithReference(dryPng, reference, kTolerance);
+    std::printf("direct river frame %d without the water pass: %s\n", kFrame, Describe(lost).c_str());
+    EXPECT_TRUE(lost.sameSize);
+    EXPECT_FALSE(Matches(lost)) << Describe(lost);
+    const int left = RiverPixels(dryPng);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 200) << "the river is the water pass's";
+    const std::string hashes = FrameHashLines(run.log);
+    EXPECT_FALSE(hashes.empty());
+    EXPECT_EQ(hashes, FrameHashLines(dry.log));
+}
+
 TEST(DemoRiverWaterFrame, AScriptsContrastAndBrightnessGradeTheFrame)
 {
     twScopedTempDir directory;

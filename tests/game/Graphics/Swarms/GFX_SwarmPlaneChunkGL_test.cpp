@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Collision/Simulation/CN_PlaneChunkManager.h"
@@ -355,4 +356,86 @@ TEST_F(GfxSwarmPlaneChunkGL, AFallingWingIsDrawnByItsChunkAndNoLongerByThePlane)
     EXPECT_EQ(manager->Draw(gfxSwarmPlane_ChunkDrawers()), 0);
     gfxSwarmActorPlane_SetDrawDistance(saved);
     spec.ReleaseBinding();
+}
+
+// A wing that is shot loose dangles before it tears off: from then on its chunk draws it at its
+// swing about the pivot on the plane (a swing of 0 is the wing where the plane had it; 35 degrees
+// about the fore-and-aft axis moves it off its place), the plane's own draw leaves it out, and the
+// shadow buffers take it too.
+TEST_F(GfxSwarmPlaneChunkGL, ADanglingWingIsDrawnAtItsSwingByItsChunkAndNoLongerByThePlane)
+{
+    gfxSwarmActorPlane& actor = m_plane->actor;
+    const maMatrix4x4 place = Place(-1.0f, -1.0f, 14.0f);
+    const uint16_t wing = Node("LWing");
+    const std::vector<uint8_t> reference = Frame("planechunk_dangle_reference", [&] { DrawPlainNodes({wing}, place); });
+    ASSERT_GT(Lit(reference), 200);
+    struct Case
+    {
+        const char* name;
+        float swing;
+        bool moved;
+    };
+    const Case cases[] = {{"rest", 0.0f, false}, {"swung", 35.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cnPlaneChunkSpec spec;
+        spec.ChunkNodeNames.push_back(crString("LWing"));
+        spec.CentreOfMass = maVector3D(-2.0f, 0.3f, 0.5f);
+        spec.DangleDuration = 10.0f;
+        spec.DangleMinRotation = c.swing;
+        spec.DangleMaxRotation = c.swing;
+        spec.DangleAxisOfRotation = maVector3D(0.0f, 0.0f, 1.0f);
+        spec.DanglePivotPoint = maVector3D(-0.5f, 0.0f, 0.0f);
+        spec.Bind(&actor);
+        ASSERT_EQ(spec.GetChunkNodeCount(), 1);
+        cnPlaneChunkSpec* specs[] = {&spec};
+        s_owner = cnChunkOwner();
+        s_owner.entityId = 7;
+        s_owner.chunkSpecs = specs;
+        s_owner.chunkSpecCount = 1;
+        s_owner.planeInstance = &m_instance;
+        s_owner.world = place;
+        s_owner.previousWorld = place;
+        s_owner.modelRadius = 10.0f;
+        m_instance.SetActor(&actor, 0);
+        m_instance.ClearHiddenNodes();
+        cnPlaneChunkManager* manager = cnPlaneChunkManager::CreateInstance();
+        manager->SetOwnerLookup(LookUpOwner);
+        manager->SetBoxTest(NeverTouches);
+
+        cnPlaneChunkRequest request;
+        request.chunkNumber = 0;
+        request.entityId = 7;
+        request.collision = false;
+        cnPlaneChunk* chunk = manager->DetachPlaneChunk(request);
+        ASSERT_NE(chunk, nullptr);
+        manager->Update(0.1f);
+        ASSERT_EQ(chunk->m_state, cnPlaneChunk::State_Dangling);
+        int32_t nodes = -1;
+        const std::vector<uint8_t> dangling =
+            Frame((std::string("planechunk_dangle_") + c.name).c_str(), [&] { nodes = manager->Draw(gfxSwarmPlane_ChunkDrawers()); });
+        EXPECT_EQ(nodes, 1);
+        EXPECT_GT(Lit(dangling), 200);
+        if (c.moved)
+            EXPECT_GT(PixelsOff(dangling, reference), int(kWidth * kHeight / 100));
+        else
+            EXPECT_LE(PixelsOff(dangling, reference), int(kWidth * kHeight / 200));
+        EXPECT_EQ(manager->DrawShadows(gfxSwarmPlane_ChunkDrawers()), 1);
+        // The plane goes on without the wing while it dangles.
+        const std::vector<uint8_t> plane = Frame("planechunk_dangle_plane", [&] {
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, m_instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+        m_instance.ClearHiddenNodes();
+        const std::vector<uint8_t> whole = Frame("planechunk_dangle_whole", [&] {
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, m_instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+        EXPECT_GT(Lit(whole), Lit(plane) + 200);
+        cnPlaneChunkManager::DestroyInstance();
+        spec.ReleaseBinding();
+    }
 }

@@ -273,8 +273,9 @@ void CountGlobalDraw(void* user)
 
 // With the scene drawn straight into the main viewport (no full-screen passes) the frame still
 // draws over it: flare, clouds, the landmarks' second pass, weapons, kill zones, the draw hooks,
-// trails, the HUD's scene pass, particles and spot lights, in that order; only the deferred
-// lights and the water's composite need the lit scene image. Hooks run once each, when set.
+// trails, the HUD's scene pass, particles and spot lights, in that order. Without a render buffer
+// there is no scene image to copy and no view depth to light: no deferred lights. Hooks run once
+// each, when set.
 TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheSceneAndRunsTheHooks)
 {
     gfxTestGLDevice device(64, 64, pmBackEnd_Null);
