@@ -168,7 +168,68 @@ void ttSplatQuad(slSplatTarget& target, const float corners[4][2], uint32_t colo
         target.AddVertex(corners[i][0], corners[i][1], colour, s_uv[i][0], s_uv[i][1]);
 }
 
-// The captured splats of one tile (unresolved): each splat of its centre's ground.
+// Cells a side of the grid on which the rules are asked inside a tile.
+constexpr uint32_t k_ttGroundCells = 6;
+
+// The tile's base: the ground of its centre over the whole tile, then every other ground the
+// rules choose inside the tile over the cells it reaches, opaque at the grid corners it holds and
+// clear at the others, so that the ground changes between texels instead of at the tile's edge.
+void ttCaptureBase(const ttSplatLayout& layout, slSplatTarget& target, const std::vector<pmTexture*>& textures,
+                   uint32_t x, uint32_t y, const ttTileHeights& heights)
+{
+    const uint32_t centre = ttChooseGround(layout, heights, float(x) + 0.5f, float(y) + 0.5f) % textures.size();
+    target.SetSplatTexture(textures[centre]);
+    target.AddPrimitives(pmExtendedPrimitive_QuadList, 4);
+    static const float s_whole[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ttSplatQuad(target, s_whole, 0xFFFFFFFFu);
+    target.EndPrimitives();
+    // Without rules the grounds go by tile (a corner on the edge would take the neighbour's).
+    if (layout.rules.empty() || !heights)
+        return;
+    constexpr uint32_t n = k_ttGroundCells;
+    uint32_t corners[n + 1][n + 1];
+    for (uint32_t j = 0; j <= n; ++j)
+        for (uint32_t i = 0; i <= n; ++i)
+            corners[j][i] = ttChooseGround(layout, heights, float(x) + float(i) / n, float(y) + float(j) / n) %
+                            textures.size();
+    for (uint32_t ground = 0; ground < textures.size(); ++ground)
+    {
+        if (ground == centre)
+            continue;
+        uint32_t cells = 0;
+        for (uint32_t j = 0; j < n; ++j)
+            for (uint32_t i = 0; i < n; ++i)
+                cells += corners[j][i] == ground || corners[j][i + 1] == ground || corners[j + 1][i] == ground ||
+                                 corners[j + 1][i + 1] == ground
+                             ? 1
+                             : 0;
+        if (cells == 0)
+            continue;
+        target.SetSplatTexture(textures[ground]);
+        target.AddPrimitives(pmExtendedPrimitive_QuadList, 4 * cells);
+        for (uint32_t j = 0; j < n; ++j)
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                static const uint32_t s_step[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                bool reached = false;
+                for (const auto& step : s_step)
+                    reached = reached || corners[j + step[1]][i + step[0]] == ground;
+                if (!reached)
+                    continue;
+                // The ground's texture lies over the tile as in the whole-tile splat.
+                for (const auto& step : s_step)
+                {
+                    const float u = float(i + step[0]) / n, v = float(j + step[1]) / n;
+                    const bool held = corners[j + step[1]][i + step[0]] == ground;
+                    target.AddVertex(u, v, held ? 0xFFFFFFFFu : 0xFFFFFF00u, u, v);
+                }
+            }
+        target.EndPrimitives();
+    }
+}
+
+// The captured splats of one tile (unresolved): its base, then a scatter of splats each of its
+// centre's ground.
 slSplatData* ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, slSplatlas& atlas,
                            const std::vector<pmTexture*>& textures, uint32_t x, uint32_t y,
                            const ttTileHeights& heights = {})
@@ -177,11 +238,7 @@ slSplatData* ttCaptureTile(const ttSplatLayout& layout, slSplatTarget& target, s
         return textures[ttChooseGround(layout, heights, float(x) + u, float(y) + v) % textures.size()];
     };
     target.BeginCapture(&atlas);
-    target.SetSplatTexture(groundAt(0.5f, 0.5f));
-    target.AddPrimitives(pmExtendedPrimitive_QuadList, 4);
-    static const float s_whole[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    ttSplatQuad(target, s_whole, 0xFFFFFFFFu);
-    target.EndPrimitives();
+    ttCaptureBase(layout, target, textures, x, y, heights);
     ttSplatRandom random(layout.seed, x, y);
     const uint32_t count = layout.scatterMax > 0 ? random.Next() % (layout.scatterMax + 1) : 0;
     for (uint32_t i = 0; i < count; ++i)

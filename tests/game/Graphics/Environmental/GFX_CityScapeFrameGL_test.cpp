@@ -1,7 +1,7 @@
 // The demo city drawn on llvmpipe from fixed cameras (frames kept as PNG files beside the run):
 // where its buildings turn impostor, the culled frame's impostors cover the same pixels as the
 // detailed models drawn at level 0; each of the four shadow splits culled by the jobs draws its
-// casters into its depth picture.
+// casters into its depth picture; dropped mip levels are left out of the city's pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,13 +110,7 @@ protected:
         ASSERT_TRUE(pmTexturePack_BuildParts(textures, &pack.header, &pack.images, &error)) << error;
         m_files.AddPack("cityscape/genericdamage.texpack.w32.chunk", pack);
         m_files.Mount();
-        gfxCityScape* city = gfxCityScape::CreateInstance();
-        city->StartLoad("demo", 0);
-        ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
-        ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
-        ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
-        m_gameCity = city;
-        m_city = city->GetEngineCityScape();
+        LoadCity();
 
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -140,6 +134,18 @@ protected:
         m_control.reset();
         // The device's scratch folder goes before the chunk files' (it was made inside it).
         m_gl.reset();
+    }
+
+    // The level's city from the mounted files (its textures with the player's dropped mip levels).
+    void LoadCity()
+    {
+        gfxCityScape* city = gfxCityScape::CreateInstance();
+        city->StartLoad("demo", 0);
+        ASSERT_TRUE(pmTestPollUntil([&] { return !city->ProcessCityWad(); }));
+        ASSERT_TRUE(pmTestPollUntil([&] { return !city->UpdateLoading(); }));
+        ASSERT_EQ(city->GetState(), gfxCityScape::State_Ready);
+        m_gameCity = city;
+        m_city = city->GetEngineCityScape();
     }
 
     // A camera at the position looking along +z through a narrow lens (the vertical angle).
@@ -332,6 +338,27 @@ TEST_F(GfxCityScapeFrameGL, TheFireLightsNearTheViewLightTheCitysWalls)
     ASSERT_GT(coveredCount, 150);
     EXPECT_EQ(farDiffers, 0);
     EXPECT_GT(brighter, coveredCount / 2) << brighter << " of " << coveredCount;
+}
+
+// The player's dropped mip levels of the city's textures ("CityscapeTexturesDroppedMipMaps") are
+// left out of the pictures its model libraries make while they advance: with three, the house's
+// 64-texel impostor picture is 8 texels wide and the tower's 16-texel one 2. The demo city's
+// frame shows no change (its models carry no textures, and its impostors here are drawn small
+// enough that the dropped levels are never sampled).
+TEST_F(GfxCityScapeFrameGL, TheDroppedMipLevelsAreLeftOutOfTheCitysPictures)
+{
+    const auto width = [](const char* name) {
+        const pmTexture* texture = pmTextureDictionary_Find(name);
+        return texture != nullptr ? pmTexture_GetWidth(texture) : 0u;
+    };
+    EXPECT_EQ(width("house_a_3_d"), 64u);
+    EXPECT_EQ(width("tower_b_3_d"), 16u);
+    gfxCityScape::DestroyInstance();
+    gfxCityScape_SetDroppedMipMaps(3);
+    LoadCity();
+    gfxCityScape_SetDroppedMipMaps(0);
+    EXPECT_EQ(width("house_a_3_d"), 8u);
+    EXPECT_EQ(width("tower_b_3_d"), 2u);
 }
 
 // The level's frame draws the city through the planet environment's cityscape steps (pre-cull,

@@ -715,13 +715,13 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
             EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
 
             // The memory report: the clipmaps' eight 512-texel targets, both channels' sixteen
-            // 16 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.
+            // 32 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.
             s_reportPassed.clear();
             s_reportLines.clear();
             environment->ReportTerrainMemory([](const char* text) { s_reportPassed.push_back(text); },
                                              [](const char* text) { s_reportLines.push_back(text); });
             ASSERT_EQ(s_reportPassed.size(), 2u);
-            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 8.50MB");
+            EXPECT_EQ(s_reportPassed[0], "[TerrainMemory] Terrain textures: 9.00MB");
             EXPECT_EQ(s_reportPassed[1].rfind("[TerrainMemory] Geometry streaming: ", 0), 0u) << s_reportPassed[1];
             ASSERT_GE(s_reportLines.size(), 4u);
             EXPECT_EQ(s_reportLines[0], "[TerrainMemory] Clipmaps: 8 levels of 512 x 512, 8.00MB");
@@ -730,7 +730,7 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
                 const std::string& splats = s_reportLines[size_t(1 + channel)];
                 EXPECT_EQ(splats.rfind(channel == 0 ? "[TerrainMemory] Splats(D): " : "[TerrainMemory] Splats(N): ", 0), 0u)
                     << splats;
-                EXPECT_NE(splats.find(" of 16 slots resident, 0.25MB"), std::string::npos) << splats;
+                EXPECT_NE(splats.find(" of 16 slots resident, 0.50MB"), std::string::npos) << splats;
                 EXPECT_EQ(splats.find(": 0 of"), std::string::npos) << "the drawn blocks are resident: " << splats;
             }
             EXPECT_EQ(s_reportLines[3].rfind("[TerrainMemory] Geometry Lod(0): ", 0), 0u) << s_reportLines[3];

@@ -64,16 +64,9 @@ void CscSortByCode(slCityScapePlacementCacheEntry* entries, slCityScapePlacement
 slCityScapeCullSettings& slCityScape_GetCullSettings() { return s_cscSettings; }
 slCityScapeCullStats& slCityScape_GetCullStats() { return s_cscStats; }
 
-float slCityScape_GetLodCoverage(int32_t index)
-{
-    return index >= 0 && index < 4 ? s_cscSettings.lodCoverage[index] : 0.0f;
-}
+float slCityScape_GetLodCoverage(int32_t index) { return slCityScape_GetTuningValue(index); }
 
-void slCityScape_SetLodCoverage(int32_t index, float value)
-{
-    if (index >= 0 && index < 4)
-        s_cscSettings.lodCoverage[index] = value;
-}
+void slCityScape_SetLodCoverage(int32_t index, float value) { slCityScape_SetTuningValue(index, value); }
 
 slCityScapeCullState::slCityScapeCullState()
     : chunks(slCityScapeCull_MaxChunks), sorted(slCityScapeCull_SortedCacheSize),
@@ -302,7 +295,7 @@ void slCityScape::Cull(const slCityScapeCullRequest& request)
         for (uint32_t i = 0; i < 3; ++i)
             CscWord(p, 2 + i, camera.m[3][i]);
     }
-    p.shadowRange = s_cscSettings.shadowDistance;
+    p.shadowRange = s_cscSettings.shadowDistance + (b == 1 ? std::max(s_cscSettings.shadowBias, 0.0f) : 0.0f);
     CscWord(p, 8, s_cscSettings.secondDistance);
     for (int32_t i = 0; i < 4; ++i)
         CscWord(p, 9 + uint32_t(i), slCityScape_GetTuningValue(i));

@@ -110,12 +110,14 @@ struct slCityScapeCullSettings
     uint8_t modelsOnly = 0;
     uint8_t precullInShadowPass = 1;
     uint8_t precullExpandedFrustum = 1;
-    // Kept for the page; nothing reads them yet.
+    // Added to the shadow view's shadow range: casters this far past the shadow distance still
+    // cast (their shadows fall inside it); the camera view's job bounds keep the distance.
     float shadowBias = 0.0f;
-    float lodCoverage[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 slCityScapeCullSettings& slCityScape_GetCullSettings();
-// One entry (0..3) of the level-of-detail coverage table; 0 outside it, a write outside it does nothing.
+// One entry (0..3) of the level-of-detail coverage table, the tuning values every cull block
+// carries (entry 3: the smallest projected size of a shadow caster); 0 outside it, a write
+// outside it does nothing.
 float slCityScape_GetLodCoverage(int32_t index);
 void slCityScape_SetLodCoverage(int32_t index, float value);
 

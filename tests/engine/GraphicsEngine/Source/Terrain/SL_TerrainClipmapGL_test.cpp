@@ -1,7 +1,9 @@
 // A clipmap level splatted from a terrain's splat data on a headless GL context (llvmpipe):
-// every tile's rectangle holds its atlas colour, and an incremental update after a small camera
-// move draws only the band and matches a full render read through the toroidal offset.
+// every tile's rectangle holds its atlas colour, an incremental update after a small camera move
+// draws only the band and matches a full render read through the toroidal offset, and the ground
+// rules change the ground inside a tile.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include "PM_Draw.h"
 #include "PM_Shader.h"
@@ -12,6 +14,7 @@
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainSplatTestSupport.h"
 #include "SL_TerrainTestSupport.h"
+#include "TW_ReferenceImage.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
 
@@ -63,9 +66,10 @@ protected:
         if (atlas != nullptr)
             pmTexture_Destroy(atlas);
     }
-    // A flat level of 16 x 16 tiles of 200 metres, tile (8, 8) at the origin, its splats made by
-    // the terrain tool from the two grounds above.
-    void MakeCache()
+    // A level of 16 x 16 tiles of 200 metres, tile (8, 8) at the origin, rising by the given
+    // height a tile along x (flat by default), its splats made by the terrain tool from the given
+    // layout (the two grounds above by default).
+    void MakeCache(const char* splats = k_clipSplats, int heightPerTile = 0)
     {
         const std::string data = twBinaryDir() + "/data/";
         {
@@ -75,10 +79,10 @@ protected:
             {
                 grid << "row";
                 for (int column = 0; column <= 16; ++column)
-                    grid << " 0";
+                    grid << " " << column * heightPerTile;
                 grid << "\n";
             }
-            std::ofstream(level.Path() + "/splats.txt") << k_clipSplats;
+            std::ofstream(level.Path() + "/splats.txt") << splats;
         }
         directory = level.Path() + "/out/";
         std::filesystem::create_directories(directory);
@@ -268,4 +272,57 @@ TEST_F(ClipmapGLTest, EachLevelKeepsItsOwnContentAndTheFinerLevelShowsInsideItsR
     RenderLevel(3, true);
     ASSERT_EQ(stack->GetLevel(3).wrapCase, 0) << "incremental";
     EXPECT_TRUE(ReadLevel(2) == texels[0]) << "level 2's texture changed";
+}
+
+// The ground rules are asked inside a tile, not only at its centre: on a level rising 100 a tile
+// along x, earth below 830 and grass above, tile 8 (centre 850, grass) wears earth over its
+// western 0.3, and the picture of the level matches its reference.
+TEST_F(ClipmapGLTest, TheGroundRulesChangeTheGroundInsideATile)
+{
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    MakeCache("seed 90\nsplatlas 128 128\nground splat_grass 64 64\nground splat_earth 32 32\n"
+              "choose splat_earth -1000 830 0 10\nchoose splat_grass 830 100000 0 10\nscatter 0 0.15 0.45\n"
+              "pages 4 32\n",
+              100);
+    // Level 3 over x -200..200 (tiles 7 and 8), z -200..200.
+    Place(-187, 0);
+    RenderLevel3(false);
+    const slClipmapLevel& level = cache->GetController()->GetStack(0)->GetLevel(3);
+    ASSERT_EQ(level.current.minX, -200);
+    ASSERT_EQ(level.current.minZ, -200);
+    std::vector<uint32_t> texels = ClipmapRead(cache->GetClipmapTarget());
+    const uint32_t grass = k_clipCellColours[0], earth = k_clipCellColours[1];
+    // World x of the texel column is column - 200; the ground's weight is blended over the
+    // sixth of a tile that holds its edge (x 33..67).
+    struct Case
+    {
+        int32_t worldX;
+        uint32_t colour;
+    };
+    for (const Case& c : {Case{-150, earth}, Case{-10, earth}, Case{10, earth}, Case{30, earth}, Case{70, grass},
+                          Case{100, grass}, Case{190, grass}})
+        for (int32_t z : {20, 200, 380})
+        {
+            const uint32_t texel = texels[size_t(z) * k_clipResolution + size_t(c.worldX + 200)];
+            EXPECT_TRUE(ClipmapNear(texel, c.colour))
+                << std::hex << texel << " for " << c.colour << std::dec << " at x " << c.worldX << ", row " << z;
+        }
+    // Between the two, the texels step from earth to grass.
+    const size_t row = 200 * size_t(k_clipResolution);
+    EXPECT_FALSE(ClipmapNear(texels[row + 250], earth));
+    EXPECT_FALSE(ClipmapNear(texels[row + 250], grass));
+
+    std::vector<uint8_t> picture;
+    for (uint32_t texel : texels)
+        picture.insert(picture.end(), {uint8_t(texel >> 16), uint8_t(texel >> 8), uint8_t(texel), 0xFF});
+    const std::string reference = std::string(TW_TERRAIN_REFERENCE_DIR) + "/clipmap_ground_rules.png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(k_clipResolution), int(k_clipResolution), 4, picture.data(),
+                       int(k_clipResolution * 4));
+    const size_t total = size_t(k_clipResolution) * k_clipResolution;
+    EXPECT_GE(twCompareWithReference(picture.data(), k_clipResolution,
+                                     k_clipResolution, 4, reference, 2)
+                  .matching,
+              total - total / 200)
+        << reference;
 }

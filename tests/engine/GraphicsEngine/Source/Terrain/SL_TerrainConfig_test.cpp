@@ -218,7 +218,7 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     slTerrainConfig* demo = slTerrainConfig_Find("demo");
     ASSERT_NE(demo, nullptr);
     EXPECT_STREQ(demo->GetName(), "demo_w32");
-    ExpectValues(*demo, {131072u, 16u, 2u, 16384u, 16u, 4u, 512u, 512u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
+    ExpectValues(*demo, {131072u, 16u, 2u, 32768u, 16u, 4u, 512u, 512u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
 
     // Any other terrain gets the stored "default" record, with no warning and nothing added.
     slTerrainConfig* other = slTerrainConfig_Find("alps");

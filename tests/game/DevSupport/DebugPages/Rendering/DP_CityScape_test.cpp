@@ -194,13 +194,16 @@ TEST_F(CityScapePageTest, StatisticsLinesAndSettings)
         EXPECT_EQ(cull.precullInShadowPass, before[1]);
         EXPECT_EQ(cull.precullExpandedFrustum, before[2]);
     }
-    // The coverage slider shows entry 3 x 1000 and stores a change / 1000.
+    // The coverage slider shows entry 3 x 1000 (the casters' smallest size, 2e-05 at start) and
+    // stores a change / 1000.
+    const float startCoverage = slCityScape_GetLodCoverage(3);
+    EXPECT_FLOAT_EQ(startCoverage, 2e-05f);
     slCityScape_SetLodCoverage(3, 0.002f);
     dpCityScape second(&m_city);
     EXPECT_NEAR(second.GetLodCoverageSlider()->GetValue(), 2.0f, 1e-3f);
     second.GetLodCoverageSlider()->Change(5.0f);
     EXPECT_NEAR(slCityScape_GetLodCoverage(3), 0.005f, 1e-6f);
-    slCityScape_SetLodCoverage(3, 0.0f);
+    slCityScape_SetLodCoverage(3, startCoverage);
     EXPECT_EQ(slCityScape_GetLodCoverage(4), 0.0f);
     // The collision switch shows its second label while on.
     EXPECT_STREQ(page.GetCollisionSwitch()->GetText(), "Render collision");

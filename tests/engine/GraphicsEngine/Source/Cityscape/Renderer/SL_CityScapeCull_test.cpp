@@ -431,6 +431,62 @@ TEST_F(SlCityScapeCull, TheShadowRequestReusesTheViewsCellLists)
     slCityScape_SetTuningValue(3, 2e-05f);
 }
 
+// The shadow view's casters: the coverage table's entry 3 (the tuning value the blocks carry) is
+// the smallest projected size a caster keeps in a cascade, and the shadow bias lets casters past
+// the shadow distance cast while the view's job bounds keep the distance.
+TEST_F(SlCityScapeCull, TheCoverageTableAndTheShadowBiasChooseTheShadowCasters)
+{
+    AttachBins();
+    slCityScape city;
+    ASSERT_TRUE(Load(city, 1, 1, {{50, 0, 50}, {55, 0, 50}}));
+    Look(maVector3D(50, 10, 0));
+    for (uint32_t c = 1; c <= 4; ++c)
+        m_frustum.records[c] = m_frustum.records[0];
+    const float startCoverage = slCityScape_GetLodCoverage(3);
+    EXPECT_FLOAT_EQ(startCoverage, slCityScape_GetTuningValue(3));
+    auto frame = [&](float coverage, float shadowDistance, float bias) {
+        slCityScape_SetLodCoverage(3, coverage);
+        slCityScape_GetCullSettings().shadowDistance = shadowDistance;
+        slCityScape_GetCullSettings().shadowBias = bias;
+        m_shadow.Reset();
+        city.StartPrecull(m_viewport);
+        slCityScapeCullRequest view;
+        view.viewport = m_viewport;
+        view.jobBatch = m_frame;
+        view.frustumData = &m_frustum;
+        city.Cull(view);
+        city.Cull(ShadowRequest());
+        m_frame->Kick();
+        m_frame->WaitForAllJobsToFinish(true);
+        city.GetCulled(1, 0, 0);
+        for (uint32_t split = 1; split <= 4; ++split)
+            city.GetCulled(2, 1, split);
+        struct Result
+        {
+            uint32_t casters, viewBounded;
+        };
+        return Result{m_shadow.GetEntryCount(), city.GetCullJobBounds(0)[0].count};
+    };
+    struct Case
+    {
+        float coverage, shadowDistance, bias;
+        uint32_t casters, viewBounded;
+    } cases[] = {
+        {0.0f, 1225.0f, 0.0f, 8, 2},  // both placements in all four cascades
+        {1e6f, 1225.0f, 0.0f, 0, 2},  // too small for any cascade
+        {0.0f, 1.0f, 0.0f, 0, 0},     // beyond the shadow distance
+        {0.0f, 1.0f, 200.0f, 8, 0},   // the bias takes them back as casters only
+        {0.0f, 1.0f, -200.0f, 0, 0},  // a negative bias counts as none
+    };
+    for (const Case& c : cases)
+    {
+        const auto result = frame(c.coverage, c.shadowDistance, c.bias);
+        EXPECT_EQ(result.casters, c.casters) << c.coverage << " " << c.shadowDistance << " " << c.bias;
+        EXPECT_EQ(result.viewBounded, c.viewBounded) << c.coverage << " " << c.shadowDistance << " " << c.bias;
+    }
+    slCityScape_SetLodCoverage(3, startCoverage);
+}
+
 // A city of one cell whose job outputs are written by hand.
 class SlCityScapeGather : public SlCityScapeCull
 {
