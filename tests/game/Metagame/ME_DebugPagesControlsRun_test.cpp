@@ -114,8 +114,17 @@ const Press kPresses[] = {
     // The menu's "Kill" on the player's aircraft: it goes dying, the statistics count its death,
     // its death sequence starts the fall that ends on the ground: dead, the page's selection
     // dropped.
+    // While it falls, the Blenheim (entity 22) selected by the slider and followed, its left
+    // engine chosen from its menu: that engine alone goes, the other keeps it flying; then a
+    // rectangle dragged round it kills it; the camera back on the player and the player selected
+    // again before it dies.
     {"AI Entity",
      {"=dpAIEntity - killed entity 0\n", "=dpAIEntity - entity 0's death counted: 1",
+      "=twDebugPage - \"AI Entity\" pointer on \"Select Entity = 0.000\"", "Toggle Follow Camera",
+      "=dpAIEntity - Engine (hit location 2) of entity 22 destroyed, the aircraft flies on\n",
+      "=Entity (22) is now a DyingAircraft.",
+      "=dpAIEntity - the rectangle (250, 170) to (390, 250) killed 1 entity(ies)", "Toggle Follow Camera",
+      "=twDebugPage - \"AI Entity\" pointer on \"Select Entity = 22.000\"",
       "=dpAIEntity - entity 0 died, selection dropped; its deaths 1"}},
 };
 
@@ -148,6 +157,9 @@ TEST(DebugPagesControlsRun, EachPressChangesWhatItMustAndTheFlightWithIt)
     EXPECT_EQ(twPagesLinesMissingInOrder(development.log, PressLines()), "");
     EXPECT_NE(development.log.find("Entity (0) is now a DyingAircraft."), std::string::npos);
     EXPECT_EQ(development.log.find("Couldn't resolve death behaviour name"), std::string::npos);
+    // The rectangle's kill is the Blenheim's only death: one engine of two did not kill it.
+    EXPECT_EQ(development.log.find("Entity (22) is now a DyingAircraft."),
+              development.log.rfind("Entity (22) is now a DyingAircraft."));
     // The bomb camera's Save wrote the live attributes the sliders stepped.
     const std::string saved = twReadFile("design/database/global/camera/bombingcamera.db.xml");
     // Each value as the slider showed it (a step of 0.1 once saved 38.101).

@@ -621,6 +621,13 @@ bool dpAIEntity::KillWithDeathSequence(const char* deathName)
 
 void dpAIEntity::OnActivate()
 {
+    // The page may be made before the mission's entities: the selection slider spans those there
+    // are now.
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    m_sliderEntityCount = manager != nullptr ? manager->GetEntityCount() : 0;
+    m_sliders[Slider_Select]->SetRange(0.0f, float(std::max(0, m_sliderEntityCount - 1)), 1.0f);
+    if (m_goalNames.size() < size_t(m_sliderEntityCount))
+        m_goalNames.resize(size_t(m_sliderEntityCount));
     SelectNearestEntity();
     ConnectInput();
 }
@@ -730,6 +737,8 @@ bool dpAIEntity::ChooseMenuRow(int32_t entityId, int32_t row)
     // The part is destroyed whatever the damage left of it.
     part->SetStateFlag(cnHitLocationState_Damaged);
     part->SetStateFlag(cnHitLocationState_HeavilyDamaged);
+    crLog_Info("dpAIEntity - %s (hit location %d) of entity %d destroyed%s\n", cnAKZTargetType_GetName(kind),
+               parts[size_t(n)], entityId, entity->IsDeadOrDying() ? ", the aircraft with it" : ", the aircraft flies on");
     const aiAceKillParams* params = aiAceKillParams_Find(aiNetwork_IsNetworkGame());
     const aiAceKillTargetTypeParams* typeParams = aiAceKillParams_FindType(kind);
     AceKillAftermath(source, entityId, kind, wholeKill, params != nullptr ? params->SuperSlowMotionTimeScale : 1.0f,

@@ -314,6 +314,22 @@ TEST_F(AIEntityPageTest, SelectionNearestDeathAndHiddenButtons)
     EXPECT_EQ(page.FindToggles(7), nullptr);
 }
 
+// A page made before the mission's entities (as the game makes its pages) has no entity to
+// select until it opens: the selection slider then spans the entities there are.
+TEST_F(AIEntityPageTest, TheSelectionSliderSpansTheEntitiesThereAreWhenThePageOpens)
+{
+    Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(100.0f, 0.0f, 100.0f)});
+    Add({aiEntityType_SimpleAIAircraft, 80.0f, true, maVector3D(120.0f, 0.0f, 100.0f)});
+    Add({aiEntityType_ComplexVehicle, 50.0f, true, maVector3D(200.0f, 0.0f, 150.0f)});
+    m_page = new dpAIEntity();
+    twDebugPageManager::GetInstance()->AddPage(m_page);
+    EXPECT_EQ(m_page->GetSlider(dpAIEntity::Slider_Select)->GetMaximum(), 0.0f);
+    Build().ActivateInitialEntities();
+    m_page->OnActivate();
+    EXPECT_EQ(m_page->GetSlider(dpAIEntity::Slider_Select)->GetMaximum(), 2.0f);
+    m_page->OnDeactivate();
+}
+
 // The controls a selected entity's type has: the table of types and what shows.
 // An entity that moves by physics is where its trajectory is, not where it was placed (the
 // entity record keeps its placement): the nearest entity and the kill rectangle go by the
