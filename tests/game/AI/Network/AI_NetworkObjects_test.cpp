@@ -510,13 +510,14 @@ TEST_F(aiNetworkObjectsTest, TheOwnerSendsItsFireBitsAgainOnceASecondSoALostChan
         uint32_t fire;
         bool dirty;
     };
+    // The times keep clear of the due times: the network clock is the local one plus an offset.
     const Step steps[] = {
-        {100.5f, 0u, false},    {101.0f, 0u, true},     {101.5f, 0x10u, true}, {101.9f, 0x10u, false},
-        {102.3f, 0x10u, true},  {102.6f, 0x10u, false}, {103.0f, 0x10u, true}, {103.5f, 0x10u, false},
-        {104.0f, 0x10u, true},  {104.5f, 0x10u, false}, {110.0f, 0x10u, true}, {110.9f, 0x10u, false},
-        {111.0f, 0u, true},     {111.5f, 0u, false},
+        {100.5f, 0u, false},    {101.1f, 0u, true},     {101.5f, 0x10u, true}, {101.9f, 0x10u, false},
+        {102.2f, 0x10u, true},  {102.6f, 0x10u, false}, {103.1f, 0x10u, true}, {103.6f, 0x10u, false},
+        {104.3f, 0x10u, true},  {104.8f, 0x10u, false}, {110.0f, 0x10u, true}, {110.5f, 0x10u, false},
+        {110.7f, 0u, true},     {111.2f, 0u, false},
         // The clock of a new session starts again: the refresh with it.
-        {2.0f, 0u, true},       {2.5f, 0u, false},      {3.0f, 0u, true},
+        {2.0f, 0u, true},       {2.5f, 0u, false},      {3.2f, 0u, true},
     };
     for (const Step& step : steps)
         EXPECT_EQ(dirtyAt(step.now, step.fire), step.dirty) << step.now;
