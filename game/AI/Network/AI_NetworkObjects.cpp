@@ -60,6 +60,9 @@ bool NodeEntered(uint16_t& inGame, ngPeerNodeId node, bool now)
 constexpr uint8_t kSettleResends = 3;
 constexpr float kSettleInterval = 1.0f;
 
+// The owner of an effects object sends its fire bits again after this long without a send.
+constexpr float kEffectsRefreshInterval = 1.0f;
+
 // True when a settling resend is due (and schedules the next).
 bool SettleResendDue(aiNetworkSettle& settle)
 {
@@ -515,22 +518,32 @@ aiEffectsNetworkObject::~aiEffectsNetworkObject()
 
 void aiEffectsNetworkObject::UpdateWithLocalData(const aiFlightControls& controls)
 {
+    const float now = ngTimeManager::GetNetworkTime();
+    bool send = false;
     if (!m_locallyOwned)
     {
         m_locallyOwned = true;
         m_networkObject.SetOwned(true);
-        m_networkObject.SetDirtyForAll(true);
         StartSettling(m_settle);
+        send = true;
     }
     else if (SettleResendDue(m_settle))
-        m_networkObject.SetDirtyForAll(true);
+        send = true;
     const uint32_t first = controls.controlFlags & kFireBits;
     const uint32_t second = controls.controlFlags2 & kFireBits;
     if (first != m_fireBits || second != m_fireBits2)
     {
         m_fireBits = first;
         m_fireBits2 = second;
+        send = true;
+    }
+    // A network time that went back (a new session's clock) restarts the refresh.
+    if (now >= m_refreshAt || m_refreshAt - now > kEffectsRefreshInterval)
+        send = true;
+    if (send)
+    {
         m_networkObject.SetDirtyForAll(true);
+        m_refreshAt = now + kEffectsRefreshInterval;
     }
 }
 

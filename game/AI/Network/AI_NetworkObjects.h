@@ -239,6 +239,9 @@ public:
     ngNetworkObject m_networkObject;
     uint16_t m_nodesInGame = 0;
     aiNetworkSettle m_settle;
+    // The chunk travels unsequenced: the owner sends its current fire bits again at this network
+    // time (once a second, whatever changed) so a lost one heals.
+    float m_refreshAt = 0.0f;
     bool m_locallyOwned = false;
 };
 

@@ -122,11 +122,13 @@ function EnterOnlineFlow()
     return LogInOnline()
 end
 
--- The end of a run that passed: a network error still up (the host gone on) resolved, the network
+-- The end of a run that passed: a network error still up (the host gone on) dismissed as the
+-- player would (resolution 3, the option the error offers; 1 would only claim it), the network
 -- front end left, the test passed with `text`.
 function LeavePassed(text)
     if Network_AreErrorsActive() then
-        Network_ResolveErrors(1, 1)
+        Network_ResolveErrors(3, 2)
+        WaitFor(function() return not Network_AreErrorsActive() end, 10, 0.1)
     end
     UpdateUIFor(2.0)
     Network_Exit()

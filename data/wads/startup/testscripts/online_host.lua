@@ -67,8 +67,11 @@ if not PlayMatch() then
     Fail("The match did not end")
     return
 end
+-- A match's end raises no network error (a joiner that goes is dropped without one): one up
+-- here is a fault the run reports.
 if Network_AreErrorsActive() then
-    Network_ResolveErrors(1, 1)
+    Fail("A network error is up after the match")
+    return
 end
 -- Play Again: this machine creates the next game, the joiner joins it, then leaves.
 if not PlayAgain(60) then

@@ -457,7 +457,8 @@ TEST_F(aiNetworkObjectsTest, ANodeComingIntoTheGameGetsWhatTheOthersWereSent)
 }
 
 // A machine that has not heard of an ownership change yet refuses the new owner's first copy: the
-// new owner sends its health and fire state again a second later, three times, then no more.
+// new owner sends its health and fire state again a second later, three times, then no more health
+// (the fire state goes on once a second, below).
 TEST_F(aiNetworkObjectsTest, ANewOwnerSendsAgainWhileTheOthersLearnOfTheChange)
 {
     Make(true);
@@ -482,8 +483,45 @@ TEST_F(aiNetworkObjectsTest, ANewOwnerSendsAgainWhileTheOthersLearnOfTheChange)
     EXPECT_EQ(sentAt(11.5f), std::make_pair(false, false));
     EXPECT_EQ(sentAt(12.2f), std::make_pair(true, true));
     EXPECT_EQ(sentAt(13.3f), std::make_pair(true, true));
-    EXPECT_EQ(sentAt(14.4f), std::make_pair(false, false));
-    EXPECT_EQ(sentAt(20.0f), std::make_pair(false, false));
+    EXPECT_EQ(sentAt(14.4f), std::make_pair(false, true));
+    EXPECT_EQ(sentAt(20.0f), std::make_pair(false, true));
+    ngTimeManager::SetNetworkTime(0.0f);
+}
+
+// The effects chunk travels unsequenced: the owner sends its fire bits again once a second without
+// a send, whatever changed, so a copy that lost a change (left firing or silent) takes the
+// owner's state at the next one. A change sends at once and restarts the second.
+TEST_F(aiNetworkObjectsTest, TheOwnerSendsItsFireBitsAgainOnceASecondSoALostChangeHeals)
+{
+    Make(true);
+    aiEffectsNetworkObject& effects = *Objects().GetEffectsObject(3);
+    const auto dirtyAt = [&](float now, uint32_t fire) {
+        effects.m_networkObject.ClearEntries();
+        ngTimeManager::SetNetworkTime(now);
+        Controls(3).controlFlags = fire;
+        Objects().UpdateEntity(Entity(3), 0.016f);
+        return effects.m_networkObject.IsDirty(1);
+    };
+    // Taken at 100 (settling resends at 101, 102, 103 fall in with the refresh).
+    EXPECT_TRUE(dirtyAt(100.0f, 0u));
+    struct Step
+    {
+        float now;
+        uint32_t fire;
+        bool dirty;
+    };
+    // The times keep clear of the due times: the network clock is the local one plus an offset.
+    const Step steps[] = {
+        {100.5f, 0u, false},    {101.1f, 0u, true},     {101.5f, 0x10u, true}, {101.9f, 0x10u, false},
+        {102.2f, 0x10u, true},  {102.6f, 0x10u, false}, {103.1f, 0x10u, true}, {103.6f, 0x10u, false},
+        {104.3f, 0x10u, true},  {104.8f, 0x10u, false}, {110.0f, 0x10u, true}, {110.5f, 0x10u, false},
+        {110.7f, 0u, true},     {111.2f, 0u, false},
+        // The clock of a new session starts again: the refresh with it.
+        {2.0f, 0u, true},       {2.5f, 0u, false},      {3.2f, 0u, true},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(dirtyAt(step.now, step.fire), step.dirty) << step.now;
+    EXPECT_EQ(effects.m_fireBits, 0u);
     ngTimeManager::SetNetworkTime(0.0f);
 }
 

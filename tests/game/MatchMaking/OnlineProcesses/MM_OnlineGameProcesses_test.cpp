@@ -438,6 +438,12 @@ TEST(MatchMakingOnlineGame, AGameThatCannotBeReachedSaysWhyAndGoesBackToTheMulti
     EXPECT_EQ(twFirstMissingInOrder(joiner.output, {timedOut, kTransition + "Connecting => ngLobbyState_CancelLobby"}), "")
         << Tail(joiner.output);
     EXPECT_EQ(joiner.output.find(kTransition + "RetrievingGameInfo"), std::string::npos) << "never connected";
+    // The error dialog claimed the join's timeout, which stays up past the error page: the run
+    // dismisses it (resolution 3) before it leaves.
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"ngUiErrorDialog claiming error", "Queue page Multiplayer",
+                                                    "(ngErrorID_GameJoinResult_JoinTimeout ), resolution 3"}),
+              "")
+        << Tail(joiner.output);
     EXPECT_EQ(joiner.report.find("(on page "), std::string::npos) << Tail(joiner.report);
     ExpectCleanLog(joiner.output);
     // The host was ended by its limit: only its log's secrets are checked.
