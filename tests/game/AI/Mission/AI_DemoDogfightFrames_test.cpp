@@ -185,8 +185,9 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     EXPECT_TRUE(comparison.sameSize);
     EXPECT_FALSE(Matches(comparison)) << Describe(comparison);
 
-    // The 200th frame without the sea and the 420th without the lake, then the 420th with the
-    // ground untextured: each a loss it sees.
+    // The 420th frame without the lake, then with the ground untextured: each a loss it sees. The
+    // sea of the 200th is the scene's own ocean pass, not the rivers' and lakes' water pass: it
+    // stays, and the frame with it (the water's targets still given back each frame).
     const struct
     {
         const char* option;
@@ -208,14 +209,15 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
                 folder + "/screenshot00" + std::to_string(i) + ".png", Reference(loss.frames[i]), kTolerance);
             std::printf("frame %d with%s: %s\n", loss.frames[i], loss.option, Describe(lost).c_str());
             EXPECT_TRUE(lost.sameSize) << loss.option << " " << loss.frames[i];
-            EXPECT_FALSE(Matches(lost)) << loss.option << " " << loss.frames[i] << ": " << Describe(lost);
             if (loss.frames[i] == 200)
             {
+                EXPECT_TRUE(Matches(lost)) << loss.option << " 200: " << Describe(lost);
                 const int left = SeaPixels(folder + "/screenshot00" + std::to_string(i) + ".png");
                 std::printf("frame 200 with%s: %d sea pixels\n", loss.option, left);
-                EXPECT_GE(left, 0);
-                EXPECT_LT(left, 100) << "the sea is the water pass's";
+                EXPECT_GE(left, 3000) << "the sea is the ocean pass's";
             }
+            else
+                EXPECT_FALSE(Matches(lost)) << loss.option << " " << loss.frames[i] << ": " << Describe(lost);
         }
     }
 }
