@@ -17,6 +17,7 @@
 #include "Database/FW_Table.h"
 #include "FrontEnd/FE_Leaderboards.h"
 #include "MatchMaking/MM_LeaderboardScreen.h"
+#include "MM_MovieTexts.h"
 #include "NGUI_TestFlow.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
@@ -325,28 +326,6 @@ TEST_F(LeaderboardScreenTest, TheNetworkUIsPageAndItsBusyState)
 
 namespace
 {
-// The English texts of the front end and the network UI, as the movie's "getLocalisedString"
-// answers them; a key in neither answers "?key".
-std::vector<std::pair<std::string, std::string>>& EnglishTexts()
-{
-    static std::vector<std::pair<std::string, std::string>> texts;
-    return texts;
-}
-bool MovieLocalisedString(pdrArgumentList& arguments, pdrCallContext& context)
-{
-    // The texts stay where they are while the movie holds them, as the string tables' do.
-    static std::deque<std::string> missing;
-    const std::string key = arguments.GetCount() == 1 ? arguments.Get(0).GetString() : "";
-    for (const auto& [k, value] : EnglishTexts())
-        if (k == key)
-        {
-            context.SetReturnValue(pdrOperand(value.c_str()));
-            return true;
-        }
-    context.SetReturnValue(pdrOperand(missing.emplace_back("?" + key).c_str()));
-    return true;
-}
-
 // A statistics page's table as the network UI fills it from the kit's rows: "ID", "ElementStatus",
 // "Name", "Rank", then the 32 values of a row (the totals' four from column 4, "TotalKills" first,
 // then each class's four); each player's first values given, the rest 0.
@@ -378,34 +357,6 @@ fwTable* MakeStatsPage(const char* page, const std::vector<std::pair<std::string
     return table;
 }
 
-// The texts of the stage's dynamic-text commands, in drawing order.
-std::vector<std::string> ShownTexts(qlnStage& stage)
-{
-    utlLinearAllocator buffer;
-    buffer.Init(256 * 1024);
-    buffer.Reset();
-    stage.BuildRootScene(&buffer, 1280.0f, 720.0f);
-    std::vector<std::string> texts;
-    const uint8_t* cursor = buffer.GetBuffer() + 16;
-    const uint8_t* end = buffer.GetBuffer() + buffer.GetUsed();
-    while (cursor + sizeof(qlnRenderCommandHeader) <= end)
-    {
-        qlnRenderCommandHeader header;
-        std::memcpy(&header, cursor, sizeof(header));
-        cursor += sizeof(header);
-        if (size_t(end - cursor) < header.m_size)
-            break;
-        if (header.m_type == qlnRenderCommand_DynamicText && header.m_size >= sizeof(qlnDynamicTextCommand))
-        {
-            qlnDynamicTextCommand command;
-            std::memcpy(&command, cursor, sizeof(command));
-            if (command.m_text != nullptr && command.m_text[0] != '\0')
-                texts.emplace_back(command.m_text);
-        }
-        cursor += header.m_size;
-    }
-    return texts;
-}
 }  // namespace
 
 // The game data's leaderboard screen serves the four statistics pages with its movie, which
@@ -425,7 +376,7 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
                                  "\"frontend/mp_leaderboard.qla\""})
             EXPECT_NE(record.find(page), std::string::npos) << page;
     }
-    EnglishTexts().clear();
+    mmMovieTexts().clear();
     for (const char* file : {"frontend.csv", "networkerrors.w32.csv"})
     {
         const std::string path = std::string(source) + "/data/wads/feglobal/feglobal/stringtables/english/" + file;
@@ -433,7 +384,7 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
         crStringTable table;
         ASSERT_TRUE(crStringTable_ReadText(&table, path.c_str(), text.c_str(), text.size())) << path;
         for (size_t e = 0; e < table.GetEntryCount(); ++e)
-            EnglishTexts().emplace_back(table.GetEntry(e).key.c_str(), table.GetEntry(e).value.c_str());
+            mmMovieTexts().emplace_back(table.GetEntry(e).key.c_str(), table.GetEntry(e).value.c_str());
     }
     const std::string bytes = twReadFile(twBinaryDir() + "/data/movies/frontend/mp_leaderboard.qla.w32");
     ASSERT_FALSE(bytes.empty());
@@ -445,7 +396,7 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
     fwDatabaseSet::CreateInstance();
     fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
     fwMetaValues::CreateInstance();
-    pdrNativeMethod localised(nullptr, nullptr, &MovieLocalisedString);
+    pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
     qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
     {
         Ostrel::CVLobbyBinding binding(
@@ -483,7 +434,7 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
                     texts.emplace_back(cell);
                 return texts;
             };
-            std::vector<std::string> shown = ShownTexts(*stage);
+            std::vector<std::string> shown = mmMovieShownTexts(*stage);
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), expected("Dogfight", "All planes"));
             EXPECT_EQ(shown.back(), "Left/Right Leaderboard     Up/Down Plane class     Escape Back");
@@ -493,7 +444,7 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
             screen.BuildTable();
             for (int frame = 0; frame < 2; ++frame)
                 stage->Update();
-            shown = ShownTexts(*stage);
+            shown = mmMovieShownTexts(*stage);
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), expected("Team Dogfight", "Rookie class"));
             for (const std::string& text : shown)

@@ -167,12 +167,7 @@ TEST(DemoRiverWaterFrame, DrawnStraightIntoTheMainViewportTheFrameStillTakesTheR
     const std::string shots = directory.Path() + "/direct";
     std::filesystem::create_directories(shots);
     const twGameRun run = RiverRun(shots, " -directFrame -traceStateHash", "direct.txt");
-    if (twHeadlessRunHadNoGL(run.log))
-    {
-        if (twGLRequired())
-            FAIL() << "no headless GL context, and TW_REQUIRE_GL is set";
-        GTEST_SKIP() << "no headless GL context on this machine";
-    }
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const size_t error = run.log.find("\t: ERROR\t");
     EXPECT_EQ(error, std::string::npos) << run.log.substr(error == std::string::npos ? 0 : error, 300);
