@@ -71,6 +71,13 @@ ngPlayer* mmLobby_Player(int32_t id)
     return player != nullptr && player->m_active ? player : nullptr;
 }
 
+// The player index of a "PlayerTable" row's UI player id (0 when it names none).
+ngPlayerIndex PlayerIndexOfRow(const char* id)
+{
+    int32_t index = 0;
+    return ngUiManager::GetPlayerIndexFromID(std::atoi(id), index) ? ngPlayerIndex(index) : ngPlayerIndex(0);
+}
+
 int32_t mmLobby_PlayerProperty(const ngPlayer* player, const char* name, int32_t otherwise)
 {
     const ngPropertyValue* value = player != nullptr ? player->m_properties.FindValue(name) : nullptr;
@@ -286,7 +293,7 @@ void mmLobbyScreen::BuildPlayerTable()
         row.SetFieldFromString("ID", id);
         row.SetFieldFromString("Name", record.GetText(1u));
         row.SetFieldFromString("Ping", std::to_string(GetPlayerPing(mmLobby_Player(std::atoi(id)))).c_str());
-        row.SetFieldFromString("Voice", "0");
+        row.SetFieldFromString("Voice", std::to_string(aiNetwork_GetPlayerVoiceState(PlayerIndexOfRow(id))).c_str());
     }
     m_lastRefresh = crTime_GetTicks();
 }
@@ -324,6 +331,13 @@ void mmLobbyScreen::UpdatePlayerStatus()
         const char* id = row.GetText("ID");
         if (id == nullptr || std::atoi(id) == 0)
             continue;
+        const std::string voice = std::to_string(aiNetwork_GetPlayerVoiceState(PlayerIndexOfRow(id)));
+        const char* voiceShown = row.GetText("Voice");
+        if (voiceShown == nullptr || voice != voiceShown)
+        {
+            row.SetFieldFromString("Voice", voice.c_str());
+            changed = true;
+        }
         const std::string ping = std::to_string(GetPlayerPing(mmLobby_Player(std::atoi(id))));
         const char* shown = row.GetText("Ping");
         if (shown == nullptr || ping != shown)

@@ -192,6 +192,30 @@ struct ShadowPassDevice
         ready = finish != nullptr && drawArrays != nullptr;
     }
 
+    // The raw loop's set-up: the shadow target with the states of `split` bound by one pass of
+    // ours, the same shader and vertices; gives the vertex array the raw draws use.
+    GLuint BeginRawSplit(int32_t split)
+    {
+        shadow->BeginShadowRender();
+        shadow->BeginSplitRender(split);
+        pmShader_SetCurrent(shader);
+        pmVertexDecl_Set(decl);
+        pmVertexBuffer_Set(buffer);
+        pmDraw_BeginDraw();
+        pmDraw_EndDraw();
+        return pmVertexDecl_Flush();
+    }
+
+    // One raw draw of every caster into a square of the target: viewport, scissor, clear, matrix.
+    void DrawRaw(GLint x, GLint y, GLsizei size, const maMatrix4x4& matrix)
+    {
+        viewport(x, y, size, size);
+        scissor(x, y, size, size);
+        clear(0x00004000 | 0x00000100 | 0x00000400); // colour, depth, stencil
+        uniformMatrix4fv(matrixLocation, 1, 1, &matrix.m[0][0]);
+        drawArrays(PM_GL_TRIANGLES, 0, kQuads * 6);
+    }
+
     // Our pass: the game's calls for four splits.
     void RenderTarnwing()
     {
@@ -264,15 +288,8 @@ void BM_ShadowPass_RawGL(benchmark::State& state)
     }
     device.RenderTarnwing();
     // Leave the target bound with the shadow states of the last split.
+    const GLuint vertexArray = device.BeginRawSplit(3);
     slSceneShadow& shadow = *device.shadow;
-    shadow.BeginShadowRender();
-    shadow.BeginSplitRender(3);
-    pmShader_SetCurrent(device.shader);
-    pmVertexDecl_Set(device.decl);
-    pmVertexBuffer_Set(device.buffer);
-    pmDraw_BeginDraw();
-    pmDraw_EndDraw();
-    const GLuint vertexArray = pmVertexDecl_Flush();
     maMatrix4x4 matrices[4];
     for (int32_t i = 0; i < 4; ++i)
         matrices[i] = shadow.Frustum().splits[i].m_WtoVP;
@@ -281,14 +298,7 @@ void BM_ShadowPass_RawGL(benchmark::State& state)
         device.useProgram(device.program);
         device.bindVertexArray(vertexArray);
         for (int32_t i = 0; i < 4; ++i)
-        {
-            const GLint x = (i & 1) != 0 ? 1024 : 0, y = i >= 2 ? 1024 : 0;
-            device.viewport(x, y, 1024, 1024);
-            device.scissor(x, y, 1024, 1024);
-            device.clear(0x00004000 | 0x00000100 | 0x00000400); // colour, depth, stencil
-            device.uniformMatrix4fv(device.matrixLocation, 1, 1, &matrices[i].m[0][0]);
-            device.drawArrays(PM_GL_TRIANGLES, 0, ShadowPassDevice::kQuads * 6);
-        }
+            device.DrawRaw((i & 1) != 0 ? 1024 : 0, i >= 2 ? 1024 : 0, 1024, matrices[i]);
         device.finish();
     }
     shadow.EndShadowRender();
@@ -322,24 +332,12 @@ void BM_ShadowCascadeOverCastersOnce(benchmark::State& state)
         device.finish();
         const Clock::time_point cascadeEnd = Clock::now();
         // Once: the shadow's target with no split, one viewport, one clear, one draw.
-        slSceneShadow& shadow = *device.shadow;
-        shadow.BeginShadowRender();
-        shadow.BeginSplitRender(0);
-        pmShader_SetCurrent(device.shader);
-        pmVertexDecl_Set(device.decl);
-        pmVertexBuffer_Set(device.buffer);
-        pmDraw_BeginDraw();
-        pmDraw_EndDraw();
-        const GLuint vertexArray = pmVertexDecl_Flush();
+        const GLuint vertexArray = device.BeginRawSplit(0);
         device.useProgram(device.program);
         device.bindVertexArray(vertexArray);
-        device.viewport(0, 0, 2048, 2048);
-        device.scissor(0, 0, 2048, 2048);
-        device.clear(0x00004000 | 0x00000100 | 0x00000400); // colour, depth, stencil
-        device.uniformMatrix4fv(device.matrixLocation, 1, 1, &viewProjection.m[0][0]);
-        device.drawArrays(PM_GL_TRIANGLES, 0, ShadowPassDevice::kQuads * 6);
+        device.DrawRaw(0, 0, 2048, viewProjection);
         device.finish();
-        shadow.EndShadowRender();
+        device.shadow->EndShadowRender();
         const Clock::time_point onceEnd = Clock::now();
         const double cascade = std::chrono::duration<double>(cascadeEnd - start).count();
         cascadeSeconds += cascade;

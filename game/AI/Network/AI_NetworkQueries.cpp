@@ -216,6 +216,11 @@ int32_t aiNetwork_GetAceType(ngPlayerIndex index)
     return ace != nullptr ? ace->GetAsInt() : -1;
 }
 
+int32_t aiNetwork_GetPlayerVoiceState(ngPlayerIndex)
+{
+    return 0;
+}
+
 void aiNetwork_GetVoiceTrafficKilobytes(float* sent, float* received)
 {
     const ngPeerList* peers = ngPeerList::GetInstance();
