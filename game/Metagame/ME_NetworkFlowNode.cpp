@@ -39,7 +39,6 @@
 #include "Database/DB_Registration.h"
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
-#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "Metagame/ME_GameFlowNode.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/InGame/ME_InGameFlowNode.h"
@@ -438,12 +437,6 @@ void meNetworkFlowNode::OnStart()
         voice->AttachToLobby();
         crLog_Info("meNetworkFlowNode - voice attached to the online lobby\n");
     }
-    // The online lobby's leaderboard manager (the online lobby stand-in makes none of its own).
-    if (onlineLobby && ngUiLeaderboardManager::GetInstance() == nullptr)
-    {
-        ngUiLeaderboardManager::CreateInstance();
-        m_createdLeaderboardManager = true;
-    }
     SignInLanUser();
     meNetworkFlowNode_SetMeta("mpQuickmatchFailed", "0");
     muloQuillaneSystem_CacheScreen("frontend/neterrordialog.qla");
@@ -530,9 +523,6 @@ void meNetworkFlowNode::OnStop()
         if (m_createdSystem)
             delete system;
     }
-    if (m_createdLeaderboardManager)
-        ngUiLeaderboardManager::DestroyInstance();
-    m_createdLeaderboardManager = false;
     if (m_currentScreen != nullptr)
         m_currentScreen->Deactivate(ngUiPageID_None);
     m_currentScreen = nullptr;

@@ -207,7 +207,6 @@ private:
     bool m_rebooting = false;
     bool m_started = false;
     bool m_createdSystem = false;
-    bool m_createdLeaderboardManager = false;
     ngLobbyServerSettings m_serverSettings;
 };
 

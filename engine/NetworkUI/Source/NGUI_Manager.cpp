@@ -78,6 +78,8 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
     AddLobbyListeners();
     // The online lobby's actions (its failed creation's Error) run as the pages' own do.
     ngOstrelLobby::SetUiActionHook(&ngUiManager::ExecuteOnlineLobbyAction);
+    // It reads the kit UI's page as the manager shows it.
+    ngOstrelLobby::SetUiPageHook(&ngUiManager::GetOnlineLobbyPageId);
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->AddListener(this);
     m_traceEnabled = enEnvironment_HasOption("nguitrace");
@@ -87,6 +89,7 @@ ngUiManager::~ngUiManager()
 {
     Scope scope(*this, false);
     ngOstrelLobby::SetUiActionHook(nullptr);
+    ngOstrelLobby::SetUiPageHook(nullptr);
     if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
         errors->RemoveListener(this);
     delete m_flow;
@@ -394,6 +397,15 @@ bool ngUiManager::ExecuteOnlineLobbyAction(int32_t action)
 {
     ngUiManager* manager = GetInstance();
     return manager != nullptr && manager->ExecuteAction(action);
+}
+
+bool ngUiManager::GetOnlineLobbyPageId(int32_t& page)
+{
+    const ngUiManager* manager = GetInstance();
+    if (manager == nullptr || !manager->m_online || manager->m_flow == nullptr)
+        return false;
+    page = manager->m_currentPageId;
+    return true;
 }
 
 bool ngUiManager::ExecuteActionForResolution(int32_t resolution)

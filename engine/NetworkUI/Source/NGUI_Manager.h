@@ -75,6 +75,9 @@ public:
     bool ExecuteAction(int32_t action);
     // The online lobby's hook: ExecuteAction of the instance (false without one).
     static bool ExecuteOnlineLobbyAction(int32_t action);
+    // The online lobby's page hook: the instance's current page while it shows the online flow
+    // (false otherwise: no manager, no flow or the local-network flow).
+    static bool GetOnlineLobbyPageId(int32_t& page);
     // 3: Ok on the connection-error page, else Back; 4: Retry; others false (the flow untouched).
     bool ExecuteActionForResolution(int32_t resolution);
     void HookExecuteAction(const ActionHook& hook);

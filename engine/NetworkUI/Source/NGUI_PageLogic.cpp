@@ -502,6 +502,13 @@ public:
         if (code == k_eventResolution)
             ResolveTopError();
     }
+    // The page was the player's answer to what failed: an error still up behind it (a failed
+    // join's time-out, which the error dialog claimed) is acknowledged as the page goes.
+    void OnPageLeaving(ngUiPage*) override
+    {
+        if (ngErrorManager* errors = Errors(); errors != nullptr && errors->HasErrors())
+            errors->ResolveAllErrors(ngErrorOption_Dismiss, ngErrorResolution_Automatic);
+    }
 };
 
 // Pages whose logic has no behaviour of its own in this game.

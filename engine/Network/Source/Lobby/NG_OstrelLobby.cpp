@@ -36,6 +36,9 @@ constexpr uint32_t kKitActionBase = 2000;
 
 bool (*s_quittingHook)() = nullptr;
 bool (*s_uiActionHook)(int32_t) = nullptr;
+bool (*s_uiPageHook)(int32_t&) = nullptr;
+bool (*s_createLeaderboardManager)() = nullptr;
+void (*s_destroyLeaderboardManager)() = nullptr;
 
 ngLobbyServerSettings& HeldSettings()
 {
@@ -144,6 +147,8 @@ void ngOstrelKit::DestroyHost()
 
 int32_t ngOstrelKit::GetCurrentPageId()
 {
+    if (int32_t page = 0; s_uiPageHook != nullptr && s_uiPageHook(page))
+        return page;
     Ostrel::ScopedCS hold(Ostrel::Core::GetCoreLock());
     Ostrel::UIFlow* flow = Ostrel::UIFlow::GetInstance();
     const Ostrel::UIPage* page = flow != nullptr ? flow->GetCurrentPage() : nullptr;
@@ -498,6 +503,24 @@ void ngOstrelLobby::SetUiActionHook(bool (*hook)(int32_t action))
     s_uiActionHook = hook;
 }
 
+void ngOstrelLobby::SetUiPageHook(bool (*hook)(int32_t& page))
+{
+    s_uiPageHook = hook;
+}
+
+void ngOstrelLobby::SetLeaderboardManagerHooks(bool (*create)(), void (*destroy)())
+{
+    s_createLeaderboardManager = create;
+    s_destroyLeaderboardManager = destroy;
+}
+
+void ngOstrelLobby::ReleaseLeaderboardManager()
+{
+    if (m_ownsLeaderboardManager && s_destroyLeaderboardManager != nullptr)
+        s_destroyLeaderboardManager();
+    m_ownsLeaderboardManager = false;
+}
+
 ngOstrelLobby::ngOstrelLobby()
     : ngLobby("online lobby"), m_timeStamp(crTime_GetTicks()), m_kit(std::make_unique<ngOstrelKit>())
 {
@@ -515,6 +538,8 @@ ngOstrelLobby::~ngOstrelLobby()
     m_hostUrls.clear();
     // Nothing may complete into a context that is going: a call still running is cancelled.
     WaitAndResetCall(false);
+    // The network system deletes its lobbies without a Shutdown.
+    ReleaseLeaderboardManager();
     m_kit.reset();
 }
 
@@ -556,6 +581,8 @@ void ngOstrelLobby::Initialise(int32_t userIndex)
     if (!m_kit->CreateHost(GetServerSettings()))
         crLog_Error("ngOstrelLobby::Initialise - the online UI host could not be made\n");
     WaitAndResetCall();
+    if (!m_ownsLeaderboardManager && s_createLeaderboardManager != nullptr)
+        m_ownsLeaderboardManager = s_createLeaderboardManager();
     QueueState(ngLobbyState_Initialised);
     m_timeStamp = crTime_GetTicks();
     m_lobbyClock = 0.0f;
@@ -575,6 +602,7 @@ void ngOstrelLobby::Shutdown()
     WaitAndResetCall();
     if (m_initialisedState->GetStep() > ngOstrelInitialisedLobbyState::Idle)
         m_initialisedState->StopFetch();
+    ReleaseLeaderboardManager();
     m_kit->DestroyHost();
 }
 

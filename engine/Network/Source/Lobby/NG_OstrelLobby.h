@@ -38,7 +38,9 @@ public:
     // The online UI host from the server settings; false when it cannot be made.
     virtual bool CreateHost(const ngLobbyServerSettings& settings);
     virtual void DestroyHost();
-    // The kit UI's current page id (0 when none is shown).
+    // The kit UI's current page id (0 when none is shown): the network UI manager's current page
+    // (the kit's page ids) through the hook it registers while it shows the online flow, else
+    // the kit flow's own page.
     virtual int32_t GetCurrentPageId();
     // A network UI action (the online flow's numbers: kit action ids less 2000): through the
     // network UI's hook when it registered one, else on the kit flow's current page.
@@ -176,6 +178,14 @@ public:
     // How the lobby runs a network UI action (the network UI manager's, which tells its hooks and
     // maps it onto the kit page); nullptr for none.
     static void SetUiActionHook(bool (*hook)(int32_t action));
+    // How the lobby reads the network UI's current page (the manager's, which shows the kit's
+    // pages under their ids): false when no manager shows the online flow, and then the kit
+    // flow's page is read. nullptr for none.
+    static void SetUiPageHook(bool (*hook)(int32_t& page));
+    // How `Initialise` makes the network UI's leaderboard manager and `Shutdown` deletes it (the
+    // network UI registers them). create answers whether it made one: a manager made by someone
+    // else is left to its maker. nullptr for none.
+    static void SetLeaderboardManagerHooks(bool (*create)(), void (*destroy)());
 
     // The kit the lobby uses (the real one unless a test gives another); taken over.
     void SetKit(std::unique_ptr<ngOstrelKit> kit);
@@ -226,6 +236,8 @@ public:
     int32_t GetConnectingStep() const { return m_connectingStep; }
     const Ostrel::StationURLList& GetHostUrls() const { return m_hostUrls; }
     int32_t GetLocalUserIndex() const { return m_localUserIndex; }
+    // Whether this lobby's Initialise made the leaderboard manager (its Shutdown deletes it).
+    bool OwnsLeaderboardManager() const { return m_ownsLeaderboardManager; }
     // The host asks to be the session host once the service has registered its game.
     bool IsSessionHostPending() const { return m_sessionHostPending; }
     bool IsSessionHostAsked() const { return m_sessionHostAsked; }
@@ -245,6 +257,7 @@ private:
     // The call failed to finish in time: the client gives up as on a time-out.
     void FailConnectTimeout(const char* message);
     void PostLobbyEnd(bool clearSlots);
+    void ReleaseLeaderboardManager();
     // A station URL from the back end the transport can use: "udp", a port, an IPv4 address.
     static bool IsUsableHostUrl(const Ostrel::StationURL& url);
 
@@ -264,4 +277,5 @@ private:
     bool m_delegatesSet = false;
     bool m_sessionHostPending = false;
     bool m_sessionHostAsked = false;
+    bool m_ownsLeaderboardManager = false;
 };

@@ -6,6 +6,7 @@
 
 #include "Database/FW_MetaValues.h"
 #include "Utility/CR_Time.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/NG_System.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
@@ -47,6 +48,24 @@ Ostrel::Leaderboard* KitLeaderboard()
 {
     return ngUiLeaderboardManager::IsOnline() ? Ostrel::LobbyBinding::GetLeaderboard() : nullptr;
 }
+
+// The online lobby makes the manager in its Initialise and deletes it in its Shutdown; one made
+// before (a test's) stays its maker's.
+bool CreateForOnlineLobby()
+{
+    if (ngUiLeaderboardManager::GetInstance() != nullptr)
+        return false;
+    return ngUiLeaderboardManager::CreateInstance() != nullptr;
+}
+
+void DestroyForOnlineLobby()
+{
+    ngUiLeaderboardManager::DestroyInstance();
+}
+
+// Registered by this file's static initialisation: any program that has the manager has it.
+[[gnu::used]] const bool k_lobbyHooksSet =
+    (ngOstrelLobby::SetLeaderboardManagerHooks(&CreateForOnlineLobby, &DestroyForOnlineLobby), true);
 
 // The manager's current statistics page as 0-3, or -1.
 int32_t StatisticsPageIndex()

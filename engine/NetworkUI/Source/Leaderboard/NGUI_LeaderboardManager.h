@@ -3,7 +3,8 @@
 // data must be fetched again and the pace of the actions sent to the flow, and the players'
 // statistics handed to the kit's game context at a game's end (the kit sends them with the
 // game's ranked end). Online means the network system's active lobby is the online one; off line
-// the online-services kit is never called.
+// the online-services kit is never called. The online lobby's Initialise makes the singleton and
+// its Shutdown deletes it (through hooks this file registers); one made before stays its maker's.
 
 #include <cstdint>
 #include <functional>

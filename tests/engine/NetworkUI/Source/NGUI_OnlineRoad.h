@@ -23,6 +23,7 @@
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
 #include "Network/Peers/NG_RudpInterface.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_Page.h"
 #include "NetworkUI/NGUI_PageID.h"
@@ -147,6 +148,7 @@ protected:
         {
             if (ngLobby* lobby = m_system->GetOnlineLobby())
                 lobby->Shutdown();
+            EXPECT_EQ(ngUiLeaderboardManager::GetInstance(), nullptr) << "the lobby's Shutdown deletes it";
             m_system->GetErrorManager()->RemoveListener(&m_errors);
             // The errors the listener claimed end here.
             m_system->GetErrorManager()->ResolveAllErrors(ngErrorResolution_Automatic, ngErrorResolution_Automatic);
@@ -229,6 +231,10 @@ protected:
         ASSERT_TRUE(ngOstrelLobby::SetServerSettings("127.0.0.1", uint16_t(serverPort), kvPlayerTest::kAccessKey, ""));
         Lobby().Initialise(0);
         ASSERT_NE(Lobby().GetKit().GetHost(), nullptr);
+        // The lobby makes the network UI's leaderboard manager (through the hooks the network UI
+        // registers).
+        ASSERT_NE(ngUiLeaderboardManager::GetInstance(), nullptr);
+        EXPECT_TRUE(Lobby().OwnsLeaderboardManager());
         Manager().CreateFlow(true, "");
         Frame();
         ASSERT_EQ(Lobby().GetCurrentState(), ngLobbyState_Initialised);

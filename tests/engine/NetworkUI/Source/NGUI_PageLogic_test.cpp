@@ -9,11 +9,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NGUI_TestFlow.h"
 #include "Network/Accounts/NG_UserAccounts.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/Lobby/NG_OstrelLobby.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
@@ -38,7 +40,10 @@ public:
         ids.push_back(int32_t(error.GetId()));
         error.SetResolution(ngErrorResolution_Claimed);
     }
+    void OnErrorResolved(ngError& error) override { resolved.emplace_back(int32_t(error.GetId()), error.GetResolution()); }
     std::vector<int32_t> ids;
+    // (id, resolution) as each goes.
+    std::vector<std::pair<int32_t, int32_t>> resolved;
 };
 
 class ngUiPageLogicTest : public ::testing::Test
@@ -366,4 +371,83 @@ TEST_F(ngUiPageLogicTest, CancellingTheLobbyAnnouncesThisMachineLeft)
         EXPECT_EQ(lobby->GetQueuedState() == ngLobbyState_CancelLobby, c.announced);
         waiting.Leave(&menu);
     }
+}
+
+// Leaving the error page acknowledges what it showed: every error still up behind it (a failed
+// join's time-out, claimed as the error dialog claims it) goes, the top one with resolution 3 and
+// the rest automatically, whichever page follows. Leaving another page leaves them up.
+TEST_F(ngUiPageLogicTest, LeavingTheErrorPageResolvesTheErrorsStillUp)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t leaving;
+        int32_t next;
+        std::vector<int32_t> raised;
+        bool resolved;
+    };
+    const Case cases[] = {
+        {"a failed join's time-out, Back", ngUiPageID_Error, ngUiPageID_Multiplayer, {5}, true},
+        {"two errors, Retry", ngUiPageID_Error, ngUiPageID_Login, {5, 6}, true},
+        {"none up", ngUiPageID_Error, ngUiPageID_Multiplayer, {}, true},
+        {"another page", ngUiPageID_JoiningGame, ngUiPageID_Multiplayer, {5}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Play(true);
+        ngErrorManager* errors = m_system->GetErrorManager();
+        for (int32_t id : c.raised)
+            errors->PostError(ngErrorID(id), ngErrorFlag_Dismiss);
+        ASSERT_EQ(errors->HasErrors(), !c.raised.empty());
+        const int32_t top = c.raised.empty() ? 0 : int32_t(errors->GetTopError()->GetId());
+        m_errors.resolved.clear();
+        ngUiPage previous(ngUiPageID_JoiningGame);
+        ngUiPage page(c.leaving);
+        ngUiPage next(c.next);
+        page.Enter(&previous);
+        twLogCapture log;
+        page.Leave(&next);
+        if (!c.resolved)
+        {
+            EXPECT_TRUE(m_errors.resolved.empty());
+            EXPECT_TRUE(errors->HasErrors());
+            errors->ResolveAllErrors(3, 3);
+            continue;
+        }
+        EXPECT_FALSE(errors->HasErrors());
+        ASSERT_EQ(m_errors.resolved.size(), c.raised.size());
+        for (const auto& [id, resolution] : m_errors.resolved)
+            EXPECT_EQ(resolution, id == top ? ngErrorOption_Dismiss : ngErrorResolution_Automatic) << id;
+        // Nothing up: nothing is resolved (and nothing logged).
+        EXPECT_EQ(log.Text().find("Resolving ALL errors") != std::string::npos, !c.raised.empty()) << log.Text();
+    }
+}
+
+// The online lobby reads the kit UI's page as the manager shows it, through the hook the manager
+// registers: the manager's current page while its flow is the online one; with the local-network
+// flow, no flow or no manager the hook gives no answer and the kit flow's own page is read (none
+// here: 0).
+TEST_F(ngUiPageLogicTest, TheOnlineLobbyReadsTheManagersPageOnTheOnlineFlow)
+{
+    ngOstrelKit kit;
+    int32_t page = -1;
+    EXPECT_FALSE(ngUiManager::GetOnlineLobbyPageId(page)) << "no flow yet";
+    for (bool online : {true, false})
+    {
+        SCOPED_TRACE(online ? "online" : "LAN");
+        ngTestFlow& flow = Play(online);
+        flow.pageId = ngUiPageID_Multiplayer;
+        m_manager->Update();
+        flow.pageId = ngUiPageID_BrowseMatches;
+        // The kit page moved; the manager shows it from its next frame.
+        EXPECT_EQ(kit.GetCurrentPageId(), online ? int32_t(ngUiPageID_Multiplayer) : 0);
+        m_manager->Update();
+        EXPECT_EQ(kit.GetCurrentPageId(), online ? int32_t(ngUiPageID_BrowseMatches) : 0);
+        EXPECT_EQ(ngUiManager::GetOnlineLobbyPageId(page), online);
+    }
+    ngUiManager::DestroyInstance();
+    m_manager = nullptr;
+    EXPECT_FALSE(ngUiManager::GetOnlineLobbyPageId(page));
+    EXPECT_EQ(kit.GetCurrentPageId(), 0);
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -975,5 +976,97 @@ TEST_F(ngOstrelLobbyTest, TheRealKitBeforeLoginAnswersNothing)
         EXPECT_EQ(kit.GetCurrentPageId(), 0);
     }
     Ostrel::AccessKey::Set(savedKey.c_str());
+}
+// Initialise makes the network UI's leaderboard manager through the hooks the network UI
+// registers (this program has none of its own), once however often it runs; Shutdown deletes it,
+// and so does the lobby's deletion (the network system deletes its lobbies without a Shutdown).
+// One made before is its maker's: the lobby deletes nothing. Without hooks nothing is made.
+struct LeaderboardManagerRecord
+{
+    bool exists = false;
+    int made = 0;
+    int deleted = 0;
+};
+LeaderboardManagerRecord s_leaderboards;
+bool MakeLeaderboardManager()
+{
+    if (s_leaderboards.exists)
+        return false;
+    s_leaderboards.exists = true;
+    ++s_leaderboards.made;
+    return true;
+}
+void DeleteLeaderboardManager()
+{
+    s_leaderboards.exists = false;
+    ++s_leaderboards.deleted;
+}
+
+TEST_F(ngOstrelLobbyTest, InitialiseMakesTheLeaderboardManagerAndShutdownDeletesIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool hooks;
+        bool madeBefore;
+        bool shutdown;
+        int made;
+        int deleted;
+    };
+    const Case cases[] = {
+        {"Initialise twice, then Shutdown", true, false, true, 1, 1},
+        {"deleted without a Shutdown", true, false, false, 1, 1},
+        {"made by another before", true, true, true, 0, 0},
+        {"no hooks", false, false, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_leaderboards = LeaderboardManagerRecord();
+        s_leaderboards.exists = c.madeBefore;
+        if (c.hooks)
+            ngOstrelLobby::SetLeaderboardManagerHooks(&MakeLeaderboardManager, &DeleteLeaderboardManager);
+        KitRecord record;
+        auto lobby = std::make_unique<TestOnlineLobby>();
+        lobby->SetKit(std::make_unique<FakeKit>(record));
+        lobby->Initialise(0);
+        lobby->Initialise(0);
+        EXPECT_EQ(lobby->OwnsLeaderboardManager(), c.made == 1);
+        EXPECT_EQ(s_leaderboards.made, c.made);
+        EXPECT_EQ(s_leaderboards.deleted, 0) << "not while initialised";
+        if (c.shutdown)
+        {
+            lobby->Shutdown();
+            EXPECT_FALSE(lobby->OwnsLeaderboardManager());
+        }
+        lobby.reset();
+        EXPECT_EQ(s_leaderboards.made, c.made);
+        EXPECT_EQ(s_leaderboards.deleted, c.deleted) << "once, by the one that made it";
+        EXPECT_EQ(s_leaderboards.exists, c.madeBefore || c.made > c.deleted);
+        ngOstrelLobby::SetLeaderboardManagerHooks(nullptr, nullptr);
+    }
+}
+
+// The kit UI's page comes from the network UI's hook while it answers (the manager showing the
+// online flow), else from the kit flow's own page (none here: 0).
+bool s_hookAnswers = false;
+bool PageHook(int32_t& page)
+{
+    if (s_hookAnswers)
+        page = 4020;
+    return s_hookAnswers;
+}
+
+TEST(ngOstrelKitPage, TheNetworkUIsPageWhileItsHookAnswersElseTheKitFlows)
+{
+    ngOstrelKit kit;
+    EXPECT_EQ(kit.GetCurrentPageId(), 0) << "no hook";
+    ngOstrelLobby::SetUiPageHook(&PageHook);
+    for (bool answers : {true, false})
+    {
+        s_hookAnswers = answers;
+        EXPECT_EQ(kit.GetCurrentPageId(), answers ? 4020 : 0) << answers;
+    }
+    ngOstrelLobby::SetUiPageHook(nullptr);
 }
 }  // namespace ngostrellobbytest
