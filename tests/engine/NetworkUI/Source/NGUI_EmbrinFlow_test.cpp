@@ -798,9 +798,16 @@ TEST_F(ngUiEmbrinFlowManagerTest, TheOnlineLobbysActionRunsThroughTheManager)
     ngUiManager::CreateInstance(s_pool);
 }
 
+// Nested lock objects: the players table's fill inside Update (the create page shows the
+// players) and the page's Error action inside the raised error's call each leave their level.
 TEST_F(ngUiEmbrinFlowManagerTest, AnErrorsNestedActionLeavesTheLockOneLevelEach)
 {
     Manager().CreateFlow(true, "");
+    ASSERT_NE(fwDatabaseSet::GetInstance()->GetGameDatabase().FindTable("NetworkUI_Players"), nullptr)
+        << "the fill takes its lock object only with its table";
+    Page(4008);
+    Manager().Update();
+    ASSERT_EQ(Manager().GetCurrentPageId(), 4008);
     UIPage& page = Page(4020);
     AddAction(page, 2040);
     Manager().Update();

@@ -438,12 +438,16 @@ TEST(MatchMakingOnlineGame, AGameThatCannotBeReachedSaysWhyAndGoesBackToTheMulti
     EXPECT_EQ(twFirstMissingInOrder(joiner.output, {timedOut, kTransition + "Connecting => ngLobbyState_CancelLobby"}), "")
         << Tail(joiner.output);
     EXPECT_EQ(joiner.output.find(kTransition + "RetrievingGameInfo"), std::string::npos) << "never connected";
-    // The error dialog claimed the join's timeout, which stays up past the error page: the run
-    // dismisses it (resolution 3) before it leaves.
-    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"ngUiErrorDialog claiming error", "Queue page Multiplayer",
-                                                    "(ngErrorID_GameJoinResult_JoinTimeout ), resolution 3"}),
+    // The error dialog claimed the join's timeout; leaving the error page resolves it
+    // (resolution 3) on the way to the multiplayer menu, so the run's leaving finds no error up.
+    const std::string timeoutResolved = "(ngErrorID_GameJoinResult_JoinTimeout ), resolution 3";
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"ngUiErrorDialog claiming error", timeoutResolved,
+                                                    "Queue page Multiplayer"}),
               "")
         << Tail(joiner.output);
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"Queue page Error", timeoutResolved}), "") << Tail(joiner.output);
+    EXPECT_EQ(twCountOf(joiner.output, "Resolving ALL errors with resolution 3, then 2"), 1)
+        << "the page's leaving alone, not the run's" << Tail(joiner.output);
     EXPECT_EQ(joiner.report.find("(on page "), std::string::npos) << Tail(joiner.report);
     ExpectCleanLog(joiner.output);
     // The host was ended by its limit: only its log's secrets are checked.
