@@ -5,7 +5,7 @@
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/AI)
 add_dependencies(${name} tarnwing tw_data tw_data_movies kitserver)
 # Run after the suite, not among its other tests (scripts/test.sh): a loaded machine changes the fight.
-set(TW_TEST_LABELS alone)
+set(TW_TEST_LABELS alone net)
 set(TW_TEST_TIMEOUT 1500)
 # The leaderboard screen's frame after the match is read back (stb) for OCR.
 find_package(PkgConfig REQUIRED)
