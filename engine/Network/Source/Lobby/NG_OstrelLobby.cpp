@@ -936,8 +936,13 @@ void ngOstrelLobby::CopyHostUrls()
         KitLock hold(*m_kit);
         m_kit->GetHostUrls(urls);
     }
-    m_hostUrls.clear();
-    const uint32_t limit = GetLimits().maxHostUrls;
+    CopyUsableHostUrls(urls, GetLimits().maxHostUrls, m_hostUrls);
+}
+
+void ngOstrelLobby::CopyUsableHostUrls(const Ostrel::StationURLList& urls, uint32_t limit,
+                                       Ostrel::StationURLList& usable)
+{
+    usable.clear();
     for (const Ostrel::StationURL& url : urls)
     {
         if (!IsUsableHostUrl(url))
@@ -945,13 +950,13 @@ void ngOstrelLobby::CopyHostUrls()
             crLog_Warning("ngOstrelLobby::CopyHostUrls - skipping a host station URL the transport cannot use\n");
             continue;
         }
-        if (m_hostUrls.size() >= limit)
+        if (usable.size() >= limit)
         {
             crLog_Warning("ngOstrelLobby::CopyHostUrls - more than %u host station URLs; the rest are skipped\n",
                           unsigned(limit));
             break;
         }
-        m_hostUrls.push_back(url);
+        usable.push_back(url);
     }
 }
 

@@ -222,7 +222,13 @@ public:
     void PollConnectingGame(float elapsed);
     void PollRetrievingGameInfo(float elapsed);
     void PollInLobby();
+    // The kit's host station URLs the transport can use, at most the settings' count.
     void CopyHostUrls();
+    // The back end's station URLs the transport can use ("udp", a port, a non-zero IPv4
+    // address), in order, at most limit of them; a warning for each skipped and one at the bound.
+    static void CopyUsableHostUrls(const Ostrel::StationURLList& urls, uint32_t limit,
+                                   Ostrel::StationURLList& usable);
+    static bool IsUsableHostUrl(const Ostrel::StationURL& url);
     void CheckConnectResult();
     // Waits (bounded) for a call still running, cancels it when the limit passes, then resets
     // the context; false when the call had to be cancelled. Without the wait a running call is
@@ -258,8 +264,6 @@ private:
     void FailConnectTimeout(const char* message);
     void PostLobbyEnd(bool clearSlots);
     void ReleaseLeaderboardManager();
-    // A station URL from the back end the transport can use: "udp", a port, an IPv4 address.
-    static bool IsUsableHostUrl(const Ostrel::StationURL& url);
 
     float m_timeInState = 0.0f;
     ngLobby_GameDetails m_details;
