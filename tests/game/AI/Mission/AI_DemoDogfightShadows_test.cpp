@@ -4,7 +4,7 @@
 // on), and with all four off. In this level only the terrain casts scene shadows, so the frame
 // with shadows differs from the frame without, by darker ground only, and the frame without the
 // terrain's and the planes' shadows is the frame without any. Every run ends on the same state
-// hash: the shadows never change the simulation.
+// hash: the shadows never change the simulation. The other settings' frames follow below.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -133,6 +133,16 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
 }
 
+// The share of the pixels of one picture that differ from another's by more than the tolerance.
+double DifferingShare(const ShadowRun& run, const ShadowRun& base, const char* name)
+{
+    const twImageComparison changed = twCompareFileWithReference(run.png, base.png, kTolerance);
+    EXPECT_TRUE(changed.sameSize);
+    const double differing = double(changed.total - changed.matching) / double(changed.total);
+    std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", name, differing, changed.psnr);
+    return differing;
+}
+
 // The texture settings change what the frame draws, each on its own: without the terrain's
 // textures quality the near ground loses its splatted clipmaps for the tiles' pre-made textures
 // (frame 420 of the recorded flight, low over the basin, where the clipmaps lie in view; at frame
@@ -179,12 +189,52 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
                                           : RunWith(c.settings, directory.Path(), kSettingsFrame);
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
         EXPECT_EQ(twStateHash(run.run.log), twStateHash(base.run.log));
-        const twImageComparison changed = twCompareFileWithReference(run.png, base.png, kTolerance);
-        ASSERT_TRUE(changed.sameSize);
-        const double differing = double(changed.total - changed.matching) / double(changed.total);
-        std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", c.settings.name, differing,
-                    changed.psnr);
-        EXPECT_GT(differing, c.least);
+        EXPECT_GT(DifferingShare(run, base, c.settings.name), c.least);
+    }
+}
+
+// The detail, sampling and full-screen pass settings against the defaults at frame 60, where the
+// player's own plane fills the lower middle of the picture: "PlanesDetail" 0 starts the planes'
+// level choice at level 2 (a coarser fuselage and wings), "SuperSampleQuality" 1 draws the frame
+// at twice its height and resolves it (other edges everywhere), and the full-screen passes off
+// leave the bloom out: the frame is darker. Of the passes only the bloom changes this frame (the
+// vignetting's and the glare's switches alone leave it as it is), so the bloom's key alone makes
+// the same change. The simulation is the same in every run.
+TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimulation)
+{
+    constexpr int kSettingsFrame = 60;
+    twScopedTempDir directory;
+    const ShadowRun reference = RunWith({"defaults", 1, 1, 1, 1}, directory.Path(), kSettingsFrame);
+    TW_SKIP_WITHOUT_HEADLESS_GL(reference.run.log, "");
+    ASSERT_TRUE(twRunEndedAsAsked(reference.run, 0));
+    std::vector<std::pair<std::string, int>> passesOff;
+    for (const char* key : {"MonoChromeQuality", "InverseQuality", "VBlurQuality", "HBlurQuality", "BrightPassQuality",
+                            "CombineQuality", "DownScaleQuality", "UpScaleQuality", "RBlurQuality",
+                            "DepthOfFieldQuality", "VignettingQuality", "GlareQuality", "BloomQuality"})
+        passesOff.emplace_back(key, 0);
+    struct Case
+    {
+        ShadowSettings settings;
+        double least;  // the share of the pixels at least that must differ
+        bool darker;   // the frame's mean brightness drops
+    };
+    const Case cases[] = {
+        {{"planesdetail", 1, 1, 1, 1, {{"PlanesDetail", 0}}}, 0.003, false},
+        {{"supersample", 1, 1, 1, 1, {{"SuperSampleQuality", 1}}}, 0.05, false},
+        {{"passesoff", 1, 1, 1, 1, passesOff}, 0.005, true},
+        {{"bloom", 1, 1, 1, 1, {{"BloomQuality", 0}}}, 0.005, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings.name);
+        const ShadowRun run = RunWith(c.settings, directory.Path(), kSettingsFrame);
+        ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
+        EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
+        EXPECT_GT(DifferingShare(run, reference, c.settings.name), c.least);
+        if (c.darker)
+        {
+            EXPECT_LT(MeanBrightness(run.png), MeanBrightness(reference.png) - 0.05);
+        }
     }
 }
 }  // namespace demo_shadows_test
