@@ -7,6 +7,7 @@
 // hash: the shadows never change the simulation. The other settings' frames follow below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,29 @@ double MeanBrightness(const std::string& png)
         sum += pixels[i];
     stbi_image_free(pixels);
     return sum / double(width * height * 3);
+}
+
+// The share of the pixels from the given row down that differ between two pictures of one size by
+// more than the tolerance in a channel; -1 for unreadable or different pictures.
+double DifferingShareFromRow(const std::string& png, const std::string& base, int fromRow)
+{
+    int width = 0, height = 0, baseWidth = 0, baseHeight = 0, stored = 0;
+    stbi_uc* a = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    stbi_uc* b = stbi_load(base.c_str(), &baseWidth, &baseHeight, &stored, 3);
+    double share = -1.0;
+    if (a != nullptr && b != nullptr && width == baseWidth && height == baseHeight && fromRow < height)
+    {
+        size_t differing = 0;
+        for (size_t i = size_t(fromRow) * size_t(width) * 3; i < size_t(width) * size_t(height) * 3; i += 3)
+            differing += std::abs(a[i] - b[i]) > kTolerance || std::abs(a[i + 1] - b[i + 1]) > kTolerance ||
+                                 std::abs(a[i + 2] - b[i + 2]) > kTolerance
+                             ? 1
+                             : 0;
+        share = double(differing) / (double(height - fromRow) * double(width));
+    }
+    stbi_image_free(a);
+    stbi_image_free(b);
+    return share;
 }
 
 TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
@@ -196,7 +220,9 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
 // The detail, sampling and full-screen pass settings against the defaults at frame 60, where the
 // player's own plane fills the lower middle of the picture: "PlanesDetail" 0 starts the planes'
 // level choice at level 2 (a coarser fuselage and wings), "SuperSampleQuality" 1 draws the frame
-// at twice its height and resolves it (other edges everywhere), and the full-screen passes off
+// at twice its height and resolves it (other edges on the plane and the ground below the horizon,
+// from row 200; the clouds are drawn to 0.7 of their distance with anti-aliasing, and this
+// frame's go, so the sky above changes more), and the full-screen passes off
 // leave the bloom out: the frame is darker. Of the passes only the bloom changes this frame (the
 // vignetting's and the glare's switches alone leave it as it is), so the bloom's key alone makes
 // the same change. The simulation is the same in every run.
@@ -217,10 +243,12 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
         ShadowSettings settings;
         double least;  // the share of the pixels at least that must differ
         bool darker;   // the frame's mean brightness drops
+        int fromRow = 0;  // the rows compared start here
     };
     const Case cases[] = {
         {{"planesdetail", 1, 1, 1, 1, {{"PlanesDetail", 0}}}, 0.003, false},
-        {{"supersample", 1, 1, 1, 1, {{"SuperSampleQuality", 1}}}, 0.05, false},
+        {{"supersample", 1, 1, 1, 1, {{"SuperSampleQuality", 1}}}, 0.01, false, 200},
+        {{"supersample2", 1, 1, 1, 1, {{"SuperSampleQuality", 2}}}, 0.01, false, 200},
         {{"passesoff", 1, 1, 1, 1, passesOff}, 0.005, true},
         {{"bloom", 1, 1, 1, 1, {{"BloomQuality", 0}}}, 0.005, true},
     };
@@ -230,7 +258,10 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
         const ShadowRun run = RunWith(c.settings, directory.Path(), kSettingsFrame);
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
         EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
-        EXPECT_GT(DifferingShare(run, reference, c.settings.name), c.least);
+        const double whole = DifferingShare(run, reference, c.settings.name);
+        const double below = DifferingShareFromRow(run.png, reference.png, c.fromRow);
+        std::printf("%s: %.4f of the pixels from row %d down differ\n", c.settings.name, below, c.fromRow);
+        EXPECT_GT(std::min(whole, below), c.least);
         if (c.darker)
         {
             EXPECT_LT(MeanBrightness(run.png), MeanBrightness(reference.png) - 0.05);
