@@ -4,9 +4,10 @@
 // on), and with all four off. In this level only the terrain casts scene shadows, so the frame
 // with shadows differs from the frame without, by darker ground only, and the frame without the
 // terrain's and the planes' shadows is the frame without any. Every run ends on the same state
-// hash: the shadows never change the simulation.
+// hash: the shadows never change the simulation. The other settings' frames follow below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,29 @@ double MeanBrightness(const std::string& png)
     return sum / double(width * height * 3);
 }
 
+// The share of the pixels from the given row down that differ between two pictures of one size by
+// more than the tolerance in a channel; -1 for unreadable or different pictures.
+double DifferingShareFromRow(const std::string& png, const std::string& base, int fromRow)
+{
+    int width = 0, height = 0, baseWidth = 0, baseHeight = 0, stored = 0;
+    stbi_uc* a = stbi_load(png.c_str(), &width, &height, &stored, 3);
+    stbi_uc* b = stbi_load(base.c_str(), &baseWidth, &baseHeight, &stored, 3);
+    double share = -1.0;
+    if (a != nullptr && b != nullptr && width == baseWidth && height == baseHeight && fromRow < height)
+    {
+        size_t differing = 0;
+        for (size_t i = size_t(fromRow) * size_t(width) * 3; i < size_t(width) * size_t(height) * 3; i += 3)
+            differing += std::abs(a[i] - b[i]) > kTolerance || std::abs(a[i + 1] - b[i + 1]) > kTolerance ||
+                                 std::abs(a[i + 2] - b[i + 2]) > kTolerance
+                             ? 1
+                             : 0;
+        share = double(differing) / (double(height - fromRow) * double(width));
+    }
+    stbi_image_free(a);
+    stbi_image_free(b);
+    return share;
+}
+
 TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
 {
     twScopedTempDir directory;
@@ -131,6 +155,16 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     const twImageComparison unshadowed = twCompareFileWithReference(withoutTerrain.png, without.png, kTolerance);
     EXPECT_TRUE(unshadowed.sameSize);
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));
+}
+
+// The share of the pixels of one picture that differ from another's by more than the tolerance.
+double DifferingShare(const ShadowRun& run, const ShadowRun& base, const char* name)
+{
+    const twImageComparison changed = twCompareFileWithReference(run.png, base.png, kTolerance);
+    EXPECT_TRUE(changed.sameSize);
+    const double differing = double(changed.total - changed.matching) / double(changed.total);
+    std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", name, differing, changed.psnr);
+    return differing;
 }
 
 // The texture settings change what the frame draws, each on its own: without the terrain's
@@ -179,12 +213,59 @@ TEST(DemoDogfightSettings, EachTextureSettingChangesTheFrameAndNotTheSimulation)
                                           : RunWith(c.settings, directory.Path(), kSettingsFrame);
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
         EXPECT_EQ(twStateHash(run.run.log), twStateHash(base.run.log));
-        const twImageComparison changed = twCompareFileWithReference(run.png, base.png, kTolerance);
-        ASSERT_TRUE(changed.sameSize);
-        const double differing = double(changed.total - changed.matching) / double(changed.total);
-        std::printf("%s against the defaults: %.4f of the pixels differ, PSNR %.2f dB\n", c.settings.name, differing,
-                    changed.psnr);
-        EXPECT_GT(differing, c.least);
+        EXPECT_GT(DifferingShare(run, base, c.settings.name), c.least);
+    }
+}
+
+// The detail, sampling and full-screen pass settings against the defaults at frame 60, where the
+// player's own plane fills the lower middle of the picture: "PlanesDetail" 0 starts the planes'
+// level choice at level 2 (a coarser fuselage and wings), "SuperSampleQuality" 1 draws the frame
+// at twice its height and resolves it (other edges on the plane and the ground below the horizon,
+// from row 200; the clouds are drawn to 0.7 of their distance with anti-aliasing, and this
+// frame's go, so the sky above changes more), and the full-screen passes off
+// leave the bloom out: the frame is darker. Of the passes only the bloom changes this frame (the
+// vignetting's and the glare's switches alone leave it as it is), so the bloom's key alone makes
+// the same change. The simulation is the same in every run.
+TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimulation)
+{
+    constexpr int kSettingsFrame = 60;
+    twScopedTempDir directory;
+    const ShadowRun reference = RunWith({"defaults", 1, 1, 1, 1}, directory.Path(), kSettingsFrame);
+    TW_SKIP_WITHOUT_HEADLESS_GL(reference.run.log, "");
+    ASSERT_TRUE(twRunEndedAsAsked(reference.run, 0));
+    std::vector<std::pair<std::string, int>> passesOff;
+    for (const char* key : {"MonoChromeQuality", "InverseQuality", "VBlurQuality", "HBlurQuality", "BrightPassQuality",
+                            "CombineQuality", "DownScaleQuality", "UpScaleQuality", "RBlurQuality",
+                            "DepthOfFieldQuality", "VignettingQuality", "GlareQuality", "BloomQuality"})
+        passesOff.emplace_back(key, 0);
+    struct Case
+    {
+        ShadowSettings settings;
+        double least;  // the share of the pixels at least that must differ
+        bool darker;   // the frame's mean brightness drops
+        int fromRow = 0;  // the rows compared start here
+    };
+    const Case cases[] = {
+        {{"planesdetail", 1, 1, 1, 1, {{"PlanesDetail", 0}}}, 0.003, false},
+        {{"supersample", 1, 1, 1, 1, {{"SuperSampleQuality", 1}}}, 0.01, false, 200},
+        {{"supersample2", 1, 1, 1, 1, {{"SuperSampleQuality", 2}}}, 0.01, false, 200},
+        {{"passesoff", 1, 1, 1, 1, passesOff}, 0.005, true},
+        {{"bloom", 1, 1, 1, 1, {{"BloomQuality", 0}}}, 0.005, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings.name);
+        const ShadowRun run = RunWith(c.settings, directory.Path(), kSettingsFrame);
+        ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
+        EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
+        const double whole = DifferingShare(run, reference, c.settings.name);
+        const double below = DifferingShareFromRow(run.png, reference.png, c.fromRow);
+        std::printf("%s: %.4f of the pixels from row %d down differ\n", c.settings.name, below, c.fromRow);
+        EXPECT_GT(std::min(whole, below), c.least);
+        if (c.darker)
+        {
+            EXPECT_LT(MeanBrightness(run.png), MeanBrightness(reference.png) - 0.05);
+        }
     }
 }
 }  // namespace demo_shadows_test
