@@ -6,6 +6,7 @@
 #include "AI/Squads/AI_LittlePeopleManager.h"
 #include "AI/Squads/AI_LittlePerson.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "UTL_ScreenSpace.h"
@@ -32,6 +33,16 @@ const std::vector<aiLittlePeopleGroupEntity*>* dpLittlePeople_Groups()
 {
     const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance();
     return manager != nullptr ? &manager->GetGroups() : nullptr;
+}
+
+// The soldiers' render type: the store of the first group that has one.
+const gfxSwarmInfantryStore* dpLittlePeople_CrewStore()
+{
+    if (const std::vector<aiLittlePeopleGroupEntity*>* groups = dpLittlePeople_Groups())
+        for (const aiLittlePeopleGroupEntity* group : *groups)
+            if (group->GetPersonStore() != nullptr)
+                return group->GetPersonStore();
+    return nullptr;
 }
 
 maVector3D dpLittlePeople_PersonPosition(const aiLittlePeopleGroupEntity& group, int32_t person)
@@ -150,13 +161,30 @@ std::vector<twDebugTextLine> dpLittlePeople::BuildLines() const
             activePilots += group->IsActive() ? 1 : 0;
         }
     }
-    std::vector<twDebugTextLine> lines;
-    const std::string texts[] = {
+    std::vector<std::string> texts = {
         twDebug_Format("Little People Groups: %d total, %d active, %d updating", groupCount, activeGroups,
                        updatingGroups),
         twDebug_Format("Little People: %d total, %d active, %d updating", m_totalPeople, activePeople, updatingPeople),
         twDebug_Format("Pilot Pool: %d total, %d active", pilots, activePilots)};
-    for (size_t i = 0; i < 3; ++i)
+    // The soldiers' render type: each animation's phases with their soldiers, then the levels of
+    // detail in use.
+    if (const gfxSwarmInfantryStore* store = dpLittlePeople_CrewStore())
+    {
+        texts.emplace_back();
+        for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount; ++set)
+        {
+            std::string text = gfxSwarmActorInfantry_GetAnimationName(set);
+            for (const gfxSwarmInfantryAnimationPhase& phase : store->GetAnimationSet(set).phases)
+                text += twDebug_Format(" %d", phase.CountMembers());
+            texts.push_back(text);
+        }
+        texts.emplace_back();
+        for (int32_t lod = 0; lod < store->GetLodCount(); ++lod)
+            texts.push_back(twDebug_Format("%d using LOD %d (%d visible)", store->CountInstancesAtLod(lod, false), lod,
+                                           store->CountInstancesAtLod(lod, true)));
+    }
+    std::vector<twDebugTextLine> lines;
+    for (size_t i = 0; i < texts.size(); ++i)
         lines.push_back({64.0f, 143.0f + 15.0f * float(i), twDebugColour_White, texts[i]});
     return lines;
 }

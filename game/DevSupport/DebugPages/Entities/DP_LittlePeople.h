@@ -35,7 +35,9 @@ public:
     // The menu's entry: the selected person's animation request (nothing without a selection).
     bool Choose(int32_t entry);
     // The three count lines: groups, people (total, active, updating by the group flags the
-    // manager's frame left) and the pilot pool (the groups reserved for bail-outs).
+    // manager's frame left) and the pilot pool (the groups reserved for bail-outs); with a
+    // soldiers' render type, a blank line, a line per animation (its name and each phase's
+    // soldiers), a blank line and a line per level of detail (soldiers using it, visible ones).
     std::vector<twDebugTextLine> BuildLines() const;
     // The group boxes (while debug rendering is on) and the selected person's circle.
     twDebugLineBatch BuildBatch() const;

@@ -1,13 +1,17 @@
 // The infantry page: its two switches by key (the actors' drawing switch is the renderer's), a
 // right click with nothing under it keeps the selection and opens no menu, a menu choice with
-// nobody selected changes nothing; over live groups, the counts the manager's frame leaves and a
-// person picked on a ray whose animation the menu sets.
+// nobody selected changes nothing; over live groups, the counts the manager's frame leaves (the
+// render type's animation and LOD lines with them) and a person picked on a ray whose animation
+// the menu sets.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "AI_LittlePeopleMissionTestSupport.h"
 #include "DS_TestPages.h"
 #include "DevSupport/DebugPages/Entities/DP_LittlePeople.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 
 namespace
@@ -111,10 +115,32 @@ TEST_F(LittlePeopleLivePageTest, CountsComeFromTheGroupFlagsAndThePilotPool)
     People().Update(0.02f);
     dpLittlePeople page;
     const std::vector<std::string> texts = Texts(page);
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 3u + 1u + size_t(gfxSwarmInfantry_AnimationSetCount) + 1u + 4u);
     EXPECT_EQ(texts[0], "Little People Groups: 5 total, 4 active, 2 updating");
     EXPECT_EQ(texts[1], "Little People: 11 total, 10 active, 3 updating");
     EXPECT_EQ(texts[2], "Pilot Pool: 2 total, 1 active");
+
+    // The render type's lines: every active soldier stands idle (on the phases of the idle set),
+    // all at LOD 0, drawn only in the group in view.
+    EXPECT_EQ(texts[3], "");
+    const int32_t idle = gfxSwarmInfantry_GetBehaviourSet(aiLittlePeopleAnimation_Idle, false);
+    for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount; ++set)
+    {
+        const std::string& text = texts[size_t(4 + set)];
+        const std::string name = gfxSwarmActorInfantry_GetAnimationName(set);
+        ASSERT_EQ(text.compare(0, name.size(), name), 0) << text;
+        int32_t soldiers = 0;
+        for (size_t at = name.size(); at < text.size();)
+        {
+            size_t used = 0;
+            soldiers += std::stoi(text.substr(at), &used);
+            at += used;
+        }
+        EXPECT_EQ(soldiers, set == idle ? 10 : 0) << text;
+    }
+    EXPECT_EQ(texts[19], "");
+    EXPECT_EQ(texts[20], "10 using LOD 0 (3 visible)");
+    EXPECT_EQ(texts[23], "0 using LOD 3 (0 visible)");
 
 }
 
