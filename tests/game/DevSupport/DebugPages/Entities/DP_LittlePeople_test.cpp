@@ -5,9 +5,11 @@
 // the menu sets.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "AI_LittlePeopleMissionTestSupport.h"
+#include "DS_TestFont.h"
 #include "DS_TestPages.h"
 #include "DevSupport/DebugPages/Entities/DP_LittlePeople.h"
 #include "DevSupport/TW_DebugControls.h"
@@ -77,15 +79,12 @@ protected:
     void SetUp() override
     {
         twLittlePeopleMission::SetUp();
-        ASSERT_NE(dsTest_ManageFont(m_files), nullptr);
-        twDebugInput::CreateInstance();
-        twDebugPageManager::CreateInstance();
+        m_overlay = std::make_unique<dsTestOverlay>();
+        ASSERT_NE(m_overlay->GetFont(), nullptr);
     }
     void TearDown() override
     {
-        twDebugPageManager::DestroyInstance();
-        twDebugInput::DestroyInstance();
-        pmFont_ShutdownManagedFonts();
+        m_overlay.reset();
         twLittlePeopleMission::TearDown();
     }
     static std::vector<std::string> Texts(const dpLittlePeople& page)
@@ -96,8 +95,7 @@ protected:
         return texts;
     }
 
-    pmTestControl m_control{pmBackEnd_Null, 640, 360};
-    pmTestFiles m_files;
+    std::unique_ptr<dsTestOverlay> m_overlay;
 };
 }  // namespace
 
