@@ -305,10 +305,10 @@ bool coGame::Startup()
 
 void coGame::ConnectRealTimeUpdate()
 {
-    // Development runs with "rtu" or "serve" take live database updates from the tool; the
-    // receiver connects once the database it edits is loaded.
+    // Development runs with "rtu" or "serve" take live database updates from the tool (at the
+    // "rtuport" port); the receiver connects once the database it edits is loaded.
     dbRTUReceiver* receiver =
-        dbRTUReceiver_Start(dbTypeManager::Instance(), dbObjectManager::GetInstance(), dbRTU_DefaultPort);
+        dbRTUReceiver_Start(dbTypeManager::Instance(), dbObjectManager::GetInstance(), dbRTUReceiver_GetPortOption());
     m_liveUpdatesConnected = receiver != nullptr && receiver->IsConnected();
 }
 

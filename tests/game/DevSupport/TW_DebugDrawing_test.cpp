@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,17 +28,10 @@ public:
     void SetUp() override
     {
         s_clicked.clear();
-        pmRenderControl_SetApplicationActive(true);
-        ASSERT_NE(dsTest_ManageFont(m_files), nullptr);
-        twDebugInput::CreateInstance();
-        twDebugPageManager::CreateInstance();
+        m_overlay = std::make_unique<dsTestOverlay>();
+        ASSERT_NE(m_overlay->GetFont(), nullptr);
     }
-    void TearDown() override
-    {
-        twDebugPageManager::DestroyInstance();
-        twDebugInput::DestroyInstance();
-        pmFont_ShutdownManagedFonts();
-    }
+    void TearDown() override { m_overlay.reset(); }
 
     static twDebugInput& Mouse() { return *twDebugInput::GetInstance(); }
     // A press at the point, handled by one update, the edges cleared after.
@@ -51,8 +45,7 @@ public:
     }
 
     twScopedEnvironment m_development{{"tarnwing", "-serve", "127.0.0.1"}};
-    pmTestControl m_control{pmBackEnd_Null, 640, 360};
-    pmTestFiles m_files;
+    std::unique_ptr<dsTestOverlay> m_overlay;
 };
 
 twDebugPopupList MakeList()

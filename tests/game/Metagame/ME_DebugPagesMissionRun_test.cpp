@@ -5,7 +5,8 @@
 // and clicks the city until a placement is picked, then opens its pop-up menu; switches the
 // waypoint page's waypoints and paths on; selects the player's aircraft on the AI entity page and
 // turns its axes on; probes the ground on the ground mesh page; walks the HUD editor to a
-// grouped element and moves the group; selects the player on the scratch pad; then opens and
+// grouped element, moves the group and edits the element's first colour a step down and back
+// (the edit pictured; the frame of the moved group draws the mission's script messages); selects the player on the scratch pad; then opens and
 // closes every other page but the one-shot toggles; last it turns the waypoint page's road and
 // rail switches on, walks the hand-held camera's four modes, presses a render switch twice, opens
 // the HUD toggle twice, walks the physics tweaker's records round both ways and the full-screen
@@ -51,7 +52,7 @@ std::string SourceDir() { return twPagesSourceDir(); }
 const twPagesShot kShots[] = {
     {216, "cityscape_menu"}, {320, "waypoints"},   {406, "ai_entity_axes"},
     {510, "ground_probe"},   {604, "hud_element"}, {760, "hud_group_moved"},
-    {772, "hud_editor_after"}, {894, "scratch_pad"},
+    {772, "hud_editor_after"}, {806, "hud_colour_edit"}, {954, "scratch_pad"},
 };
 // The recording's last step, after the other pages have been opened and closed in turn and the
 // waypoint page's road and rail switches, the hand-held camera's modes, a render switch, the HUD
@@ -62,7 +63,7 @@ const twPagesShot kShots[] = {
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
 // and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
 // and the scratch pad's mode, the other render switches and the ocean's colour driven.
-constexpr int kLastFrame = 7138;
+constexpr int kLastFrame = 7198;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -118,7 +119,11 @@ const Press kPresses[] = {
     {"AI Entity", {"Toggle Draw Entity Axis"}},
     {"HUD Editor",
      {"Next Element", "Next Element", "Next Element", "Next Element", "Next Element", "Next Element", "Next Element",
-      "Next Element", "Next Element", "Move EditorMarkers group"}},
+      "Next Element", "Next Element", "Move EditorMarkers group",
+      // The ring's first colour edited: red a step down (the step and the commit each write
+      // it), then up again.
+      "=dpHUDEditor - EditorMarkers.Ring colour 0: 0xFEFFFFFF", "=dpHUDEditor - EditorMarkers.Ring colour 0: 0xFEFFFFFF",
+      "=dpHUDEditor - EditorMarkers.Ring colour 0: 0xFFFFFFFF", "=dpHUDEditor - EditorMarkers.Ring colour 0: 0xFFFFFFFF"}},
     {"Waypoint Information",
      {"=dpWaypointInfo - Road and rail network: 1 road segment(s), 2 junction(s), 1 rail segment(s)",
       "Disable road rendering",
@@ -332,6 +337,13 @@ TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
     ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
     EXPECT_EQ(twPagesLinesMissingInOrder(run.log, PageSequence()), "");
+    // The messages the group-moved frame draws while the overlay is hidden: the mission's script
+    // reports, listed as they came.
+    EXPECT_EQ(twPagesLinesMissingInOrder(run.log, {"twDebugPage - \"HUD Editor\" activated \"Move EditorMarkers group\"",
+                                                   "<script> WARNING: Event <ApproachingBridge> was not received by anything!",
+                                                   "<script> WARNING: Event <TimerWarning> was not received by anything!",
+                                                   "coScreenshot - frame 760 written"}),
+              "");
     EXPECT_EQ(PagesErrorLines(run.log), "");
     twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_mission_probes.txt",
                       SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_");

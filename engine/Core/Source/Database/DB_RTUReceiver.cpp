@@ -1,5 +1,7 @@
 #include "Database/DB_RTUReceiver.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "Database/DB_Folder.h"
@@ -479,11 +481,34 @@ const char* dbRTUReceiver_GetAddressOption()
     return serve != nullptr && serve[0] != '\0' ? serve : nullptr;
 }
 
+uint16_t dbRTUReceiver_GetPortOption()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* text = environment != nullptr ? environment->GetOptionValue("rtuport") : nullptr;
+    if (text == nullptr)
+        return dbRTU_DefaultPort;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 65535ul)
+    {
+        crLog_Warning("Database real time update port \"%s\" is not a port number; using %u\n", text,
+                      unsigned(dbRTU_DefaultPort));
+        return dbRTU_DefaultPort;
+    }
+    return uint16_t(value);
+}
+
 dbRTUReceiver* dbRTUReceiver_Start(dbTypeManager* types, dbObjectManager* objects, uint16_t port)
 {
     const char* address = dbRTUReceiver_GetAddressOption();
     if (address == nullptr)
         return nullptr;
+    if (port == 0)
+    {
+        crLog_Info("Database real time updates are off (port 0)\n");
+        return nullptr;
+    }
     dbRTUReceiver* receiver = dbRTUReceiver::GetInstance();
     if (receiver == nullptr)
         receiver = dbRTUReceiver::CreateInstance();

@@ -5,7 +5,7 @@
 // create or delete an object, or call a method.
 //
 // Use by the game (development runs only):
-//   start-up, after the database is loaded:  dbRTUReceiver_Start(types, objects, dbRTU_DefaultPort);
+//   start-up, after the database is loaded:  dbRTUReceiver_Start(types, objects, dbRTUReceiver_GetPortOption());
 //   each frame:                               if (dbRTUReceiver* r = dbRTUReceiver::GetInstance()) r->Update();
 //   shut-down, before the managers go:        dbRTUReceiver_Stop();
 
@@ -121,8 +121,11 @@ dbVectorBase* dbRTUFindVector(const char* path, dbObjectManager* objects, const 
 // The tool's address when the command line asks for live updates: the value of "rtu", else
 // that of "serve" unless "forcecd" is given; null otherwise and in retail runs.
 const char* dbRTUReceiver_GetAddressOption();
-// Creates the receiver and connects it to the address the command line names; null (nothing
-// created) when the options ask for none. A receiver that cannot connect is kept, inert, and
+// The tool's port: the value of "rtuport" (0 turns the link off), else dbRTU_DefaultPort; a value
+// that is not a port number is logged and the default kept.
+uint16_t dbRTUReceiver_GetPortOption();
+// Creates the receiver and connects it to the address the command line names at the port; null
+// (nothing created) when the options ask for none or the port is 0. A receiver that cannot connect is kept, inert, and
 // the failure is logged.
 dbRTUReceiver* dbRTUReceiver_Start(dbTypeManager* types, dbObjectManager* objects, uint16_t port);
 // Closes the link and deletes the receiver (when there is one).

@@ -6,6 +6,7 @@
 #include "AI/Squads/AI_LittlePeopleManager.h"
 #include "AI/Squads/AI_LittlePerson.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Graphics/Scene/Swarms/GFX_SwarmInfantry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Swarms/GFX_SwarmActorInfantry.h"
 #include "UTL_ScreenSpace.h"
@@ -32,6 +33,16 @@ const std::vector<aiLittlePeopleGroupEntity*>* dpLittlePeople_Groups()
 {
     const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance();
     return manager != nullptr ? &manager->GetGroups() : nullptr;
+}
+
+// The soldiers' render type: the store of the first group that has one.
+const gfxSwarmInfantryStore* dpLittlePeople_CrewStore()
+{
+    if (const std::vector<aiLittlePeopleGroupEntity*>* groups = dpLittlePeople_Groups())
+        for (const aiLittlePeopleGroupEntity* group : *groups)
+            if (group->GetPersonStore() != nullptr)
+                return group->GetPersonStore();
+    return nullptr;
 }
 
 maVector3D dpLittlePeople_PersonPosition(const aiLittlePeopleGroupEntity& group, int32_t person)
@@ -70,13 +81,20 @@ dpLittlePeople::~dpLittlePeople()
 
 void dpLittlePeople::PickAt(float x, float y)
 {
-    const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance();
-    if (manager == nullptr || gfxCamera_GetMainCamera() == nullptr)
+    if (aiLittlePeopleManager::GetInstance() == nullptr || gfxCamera_GetMainCamera() == nullptr)
         return;
     maVector3D origin, direction;
     utlScreenSpace_ScreenToWorldRay(maVector2D(x, y), &origin, &direction);
-    const aiLittlePeopleRay ray = {origin, maVector3D(origin.x + direction.x * 10000.0f, origin.y + direction.y * 10000.0f,
-                                                      origin.z + direction.z * 10000.0f)};
+    PickOnRay({origin, maVector3D(origin.x + direction.x * kPickLength, origin.y + direction.y * kPickLength,
+                                  origin.z + direction.z * kPickLength)},
+              x, y);
+}
+
+bool dpLittlePeople::PickOnRay(const aiLittlePeopleRay& ray, float x, float y)
+{
+    const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance();
+    if (manager == nullptr)
+        return false;
     const std::vector<aiLittlePeopleGroupEntity*>& groups = manager->GetGroups();
     for (const aiLittlePeopleGroupEntity* group : manager->GroupsOnRay(ray))
     {
@@ -88,8 +106,9 @@ void dpLittlePeople::PickAt(float x, float y)
                 m_group = int32_t(i);
         m_person = person;
         m_menu.Open(maVector2D(x, y));
-        return;
+        return true;
     }
+    return false;
 }
 
 bool dpLittlePeople::Choose(int32_t entry)
@@ -114,9 +133,13 @@ void dpLittlePeople::Update(float dt)
 
 std::vector<twDebugTextLine> dpLittlePeople::BuildLines() const
 {
-    int32_t groupCount = 0, activeGroups = 0, activePeople = 0;
-    if (const std::vector<aiLittlePeopleGroupEntity*>* groups = dpLittlePeople_Groups())
-        for (const aiLittlePeopleGroupEntity* group : *groups)
+    // "Updating" is what the manager's frame left in the group flags: the groups whose logic
+    // runs, the people of the groups whose people are moved.
+    int32_t groupCount = 0, activeGroups = 0, updatingGroups = 0, activePeople = 0, updatingPeople = 0;
+    int32_t pilots = 0, activePilots = 0;
+    if (const aiLittlePeopleManager* manager = aiLittlePeopleManager::GetInstance())
+    {
+        for (const aiLittlePeopleGroupEntity* group : manager->GetGroups())
         {
             ++groupCount;
             if (group->IsActive())
@@ -124,13 +147,44 @@ std::vector<twDebugTextLine> dpLittlePeople::BuildLines() const
                 ++activeGroups;
                 activePeople += int32_t(group->GetPersonCount());
             }
+            const aiLittlePeopleGroupPhysics* physics = group->GetGroupPhysics();
+            const uint32_t flags = physics != nullptr ? physics->m_groupFlags : 0u;
+            if ((flags & aiLittlePeopleGroupFlag_Logic) != 0)
+                ++updatingGroups;
+            if ((flags & aiLittlePeopleGroupFlag_People) != 0)
+                updatingPeople += int32_t(group->GetPersonCount());
         }
+        // The pilot pool is the groups kept for bail-outs; a pilot is out while his group is active.
+        for (const aiLittlePeopleGroupEntity* group : manager->GetReservedGroups())
+        {
+            ++pilots;
+            activePilots += group->IsActive() ? 1 : 0;
+        }
+    }
+    std::vector<std::string> texts = {
+        twDebug_Format("Little People Groups: %d total, %d active, %d updating", groupCount, activeGroups,
+                       updatingGroups),
+        twDebug_Format("Little People: %d total, %d active, %d updating", m_totalPeople, activePeople, updatingPeople),
+        twDebug_Format("Pilot Pool: %d total, %d active", pilots, activePilots)};
+    // The soldiers' render type: each animation's phases with their soldiers, then the levels of
+    // detail in use.
+    if (const gfxSwarmInfantryStore* store = dpLittlePeople_CrewStore())
+    {
+        texts.emplace_back();
+        for (int32_t set = 0; set < gfxSwarmInfantry_AnimationSetCount; ++set)
+        {
+            std::string text = gfxSwarmActorInfantry_GetAnimationName(set);
+            for (const gfxSwarmInfantryAnimationPhase& phase : store->GetAnimationSet(set).phases)
+                text += twDebug_Format(" %d", phase.CountMembers());
+            texts.push_back(text);
+        }
+        texts.emplace_back();
+        for (int32_t lod = 0; lod < store->GetLodCount(); ++lod)
+            texts.push_back(twDebug_Format("%d using LOD %d (%d visible)", store->CountInstancesAtLod(lod, false), lod,
+                                           store->CountInstancesAtLod(lod, true)));
+    }
     std::vector<twDebugTextLine> lines;
-    const std::string texts[] = {
-        twDebug_Format("Little People Groups: %d total, %d active, %d updating", groupCount, activeGroups, 0),
-        twDebug_Format("Little People: %d total, %d active, %d updating", m_totalPeople, activePeople, 0),
-        twDebug_Format("Pilot Pool: %d total, %d active", 0, 0)};
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < texts.size(); ++i)
         lines.push_back({64.0f, 143.0f + 15.0f * float(i), twDebugColour_White, texts[i]});
     return lines;
 }

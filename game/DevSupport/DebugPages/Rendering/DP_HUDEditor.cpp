@@ -7,6 +7,7 @@
 #include "DevSupport/TW_DebugSave.h"
 #include "Graphics/Scene/HUD/GFX_HUDElement.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
+#include "Tracing/CR_Log.h"
 
 namespace
 {
@@ -65,7 +66,11 @@ dpHUDEditor::dpHUDEditor() : twDebugPage("HUD Editor", "Tarnwing", 0)
             const std::vector<twDebugControlColor*>& colours = editor->GetColours();
             for (size_t k = 0; element != nullptr && k < colours.size(); ++k)
                 if (colours[k] == control)
+                {
                     element->SetColor(int32_t(k), control->GetColor());
+                    crLog_Info("dpHUDEditor - %s colour %d: 0x%08X\n", element->GetName(), int32_t(k),
+                               element->GetColor(int32_t(k)));
+                }
         }, this);
         m_colours.push_back(colour);
         AddControl(colour);

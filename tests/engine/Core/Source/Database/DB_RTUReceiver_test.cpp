@@ -286,6 +286,37 @@ TEST(dbRTUReceiverOptions, OnlyDevelopmentRunsAskForTheReceiver)
     EXPECT_EQ(dbRTUReceiver::GetInstance(), nullptr);
 }
 
+TEST(dbRTUReceiverOptions, PortComesFromTheCommandLineAndZeroTurnsTheLinkOff)
+{
+    const struct
+    {
+        const char* value;  // of "rtuport", null for none
+        uint16_t port;
+        bool warned;
+    } cases[] = {
+        {nullptr, dbRTU_DefaultPort, false}, {"6123", 6123, false},
+        {"0", 0, false},                     {"65535", 65535, false},
+        {"65536", dbRTU_DefaultPort, true},  {"-1", dbRTU_DefaultPort, true},
+        {"12ab", dbRTU_DefaultPort, true},   {"", dbRTU_DefaultPort, true},
+        {"99999999999999999999", dbRTU_DefaultPort, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments{"tarnwing", "-serve", "127.0.0.1"};
+        if (c.value != nullptr)
+            arguments.insert(arguments.end(), {"-rtuport", c.value});
+        twScopedEnvironment environment(arguments);
+        twLogCapture log;
+        EXPECT_EQ(dbRTUReceiver_GetPortOption(), c.port) << (c.value != nullptr ? c.value : "none");
+        EXPECT_EQ(log.Text().find("is not a port number") != std::string::npos, c.warned) << log.Text();
+    }
+    // Port 0: a development run asking for the link makes no receiver.
+    twScopedEnvironment off(std::vector<std::string>{"tarnwing", "-serve", "127.0.0.1", "-rtuport", "0"});
+    EXPECT_EQ(dbRTUReceiver_Start(dbTypeManager::Instance(), dbObjectManager::Instance(), dbRTUReceiver_GetPortOption()),
+              nullptr);
+    EXPECT_EQ(dbRTUReceiver::GetInstance(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Against a fake tool on loopback
 
@@ -366,6 +397,24 @@ TEST_F(dbRTUReceiverTest, ToolEditsApplyOneMessageAFrame)
     dbRTUReceiver_Stop();
     EXPECT_EQ(dbRTUReceiver::GetInstance(), nullptr);
     EXPECT_TRUE(tool.peer.SeesClose());
+}
+
+// The start-up's route: the address and port from the command line reach a tool on any port.
+TEST_F(dbRTUReceiverTest, StartConnectsToTheCommandLinesPort)
+{
+    dbRTUFakeTool tool;
+    ASSERT_TRUE(tool.peer.IsListening());
+    twScopedEnvironment environment(std::vector<std::string>{"tarnwing", "-serve", "10.0.0.2", "-rtu", "127.0.0.1",
+                                                             "-rtuport", std::to_string(tool.peer.Port())});
+    std::thread thread([&] { tool.Run(2, dbRTUScript().Set("world/first", "Count", "7").Bytes(), false); });
+    dbRTUReceiver* live = dbRTUReceiver_Start(types, objects, dbRTUReceiver_GetPortOption());
+    thread.join();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(live->IsConnected());
+    ASSERT_TRUE(dbRTU_WaitForMessage(*live));
+    live->Update();
+    EXPECT_EQ(first->Count, 7);
+    dbRTUReceiver_Stop();
 }
 
 TEST_F(dbRTUReceiverTest, WrongGreetingLeavesTheReceiverInert)
