@@ -148,8 +148,8 @@ enum coTestCheckpointRequest : int32_t
 using coTestCheckpointHook = void (*)(int32_t request);
 void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook);
 // The front end's UI system as the scripts reach it ("LoadQuillaneSharedLibs", "ShutdownQuillaneSystem",
-// "UncacheAllScreens", "CacheScreen", "CallHookFunction"), set by the UI system's floor; an unset
-// entry does nothing.
+// "UncacheAllScreens", "CacheScreen", "CallHookFunction", "PressUIKey": the press of a front-end
+// input, true when a screen took it), set by the UI system's floor; an unset entry does nothing.
 struct coTestFrontEndHooks
 {
     void (*loadSharedLibs)() = nullptr;
@@ -157,6 +157,7 @@ struct coTestFrontEndHooks
     void (*uncacheAllScreens)() = nullptr;
     void (*cacheScreen)(const char* name) = nullptr;
     void (*callHook)(const char* hook) = nullptr;
+    bool (*pressKey)(const char* input) = nullptr;
 };
 void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks);
 // The network lobby screen's calls of "NetworkUI_StartGame" (false without the hook) and

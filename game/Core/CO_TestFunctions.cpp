@@ -21,6 +21,7 @@
 #include "Network/NG_Properties.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "Network/Accounts/NG_UserAccounts.h"
+#include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Database/FW_Database.h"
@@ -105,6 +106,15 @@ int FrontEndCallWithName(lua_State* state)
     if (s_frontEndHooks.*Hook != nullptr)
         (s_frontEndHooks.*Hook)(name);
     return 0;
+}
+
+// A press of the named front-end input ("Left", "Right", "Up", "Down", "Activate", "Cancel" ..)
+// now, between two frames: true when a screen took it.
+int PressUIKey(lua_State* state)
+{
+    const char* input = luaScript_CheckString(state, 1);
+    luaScript_PushBoolean(state, s_frontEndHooks.pressKey != nullptr && input != nullptr && s_frontEndHooks.pressKey(input));
+    return 1;
 }
 
 template <int32_t Request>
@@ -395,6 +405,14 @@ int NetworkUISetFocus(lua_State* state)
     return 1;
 }
 
+// The id of the leaderboard the statistics pages show, 0 without a leaderboard manager.
+int NetworkUIGetCurrentLeaderboard(lua_State* state)
+{
+    const ngUiLeaderboardManager* leaderboards = ngUiLeaderboardManager::GetInstance();
+    luaScript_PushNumber(state, leaderboards != nullptr ? leaderboards->GetCurrentLeaderboardID() : 0);
+    return 1;
+}
+
 int NetworkUISetFieldValueString(lua_State* state)
 {
     const int32_t field = int32_t(luaScript_CheckInteger(state, 1));
@@ -614,6 +632,7 @@ const ScriptFunction kFunctions[] = {
     {"UpdateFor", Checked<1, UpdateFor>},
     {"UpdateAndCheckFrameRateFor", Checked<1, UpdateAndCheckFrameRateFor>},
     {"UpdateUIFor", Checked<1, UpdateUIFor>},
+    {"PressUIKey", Checked<1, PressUIKey>},
     {"ExitLevel", Checked<0, ExitLevel>},
     {"RestartMission", Checked<0, RestartRequest<coTestCheckpointRequest_RestartMission>>},
     {"SkipCutscene", Checked<0, SkipCutscene>},
@@ -636,6 +655,7 @@ const ScriptFunction kFunctions[] = {
     {"NetworkUI_StartGame", Checked<0, NetworkUIStartGame>},
     {"NetworkUI_SetFocus", Checked<1, NetworkUISetFocus>},
     {"NetworkUI_GetCurrentPage", Checked<0, GetCurrentPage>},
+    {"NetworkUI_GetCurrentLeaderboard", Checked<0, NetworkUIGetCurrentLeaderboard>},
     {"NetworkUI_SetLoginDetails", Checked<2, NetworkUISetLoginDetails>},
     {"NetworkUI_SetFieldValueString", Checked<2, NetworkUISetFieldValueString>},
     {"NetworkUI_SetFieldValueInt", Checked<2, NetworkUISetFieldValueInt>},
@@ -658,7 +678,7 @@ const ScriptFunction kFunctions[] = {
     {"Terrain_ValidateFiles", Checked<0, NoEffect>},
     {"Network_Exit", Checked<0, NetworkExit>},
 };
-static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 56, "every script function is bound");
+static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 58, "every script function is bound");
 } // namespace
 
 void coTestFramework_SetCheckpointHook(coTestCheckpointHook hook)

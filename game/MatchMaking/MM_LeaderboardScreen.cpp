@@ -209,6 +209,9 @@ void mmLeaderboardScreen::UnregisterScriptFunctions(int32_t nextPage)
                     std::snprintf(name, sizeof(name), format, board->GetID());
                     mmScreenTable_Remove(name);
                 }
+    // The note of the rows shown grew in whatever pool was current (the network's, for a
+    // leaderboard stepped to): the screen outlives that pool, so it keeps nothing past leaving.
+    std::string().swap(m_shownRows);
     if (s_currentBoard == this)
         s_currentBoard = nullptr;
 }

@@ -167,10 +167,7 @@ void KvMatchMaking::StoreResults(uint32_t id, Entry& entry, uint32_t playTime, c
     Ostrel::EmbrinGame* game = GameOf(entry);
     if (m_friendships != nullptr && game != nullptr)
     {
-        std::vector<uint32_t> leaderboards = WrittenLeaderboards(game->GetGameMode(), named);
-        for (const uint32_t leaderboard : m_alsoWritten)
-            if (std::find(leaderboards.begin(), leaderboards.end(), leaderboard) == leaderboards.end())
-                leaderboards.push_back(leaderboard);
+        const std::vector<uint32_t> leaderboards = WrittenLeaderboards(game->GetGameMode(), named);
         for (const Ostrel::EmbrinStats& row : rows)
         {
             // Only the game's participants' rows count.

@@ -24,8 +24,6 @@
 // account takes in a minute.
 // "--rows-file PATH": the leaderboard rows of the ranked games' ends, as they arrived, are
 // appended to that file (emptied at the start; the format is in KV_RowRecord.h).
-// "--also-write 11,21": every ranked end writes its rows to those leaderboards as well as to its
-// own (leaderboard ids 1 to 65535).
 // Ready: one line "kitserver listening ADDRESS PORT" on standard output. SIGTERM closes its
 // connections and exits 0; a bad option or a port that cannot be had exits 2 with a message. Keys
 // are never written anywhere.
@@ -110,7 +108,6 @@ struct kvOptions
     std::vector<uint8_t> specialProtocols;
     std::string secureLogin;
     std::string rowsFile;
-    std::vector<uint32_t> alsoWritten;
     kitServer::KvAccountManagement::Settings accountService;
 };
 
@@ -313,19 +310,6 @@ bool kvSet(kvOptions& o, const std::string& key, const std::string& value, std::
             from = comma + 1;
         }
     }
-    else if (key == "also-write")
-    {
-        o.alsoWritten.clear();
-        size_t from = 0;
-        while (from <= value.size())
-        {
-            const size_t comma = std::min(value.find(',', from), value.size());
-            if (!kvNumber(value.substr(from, comma - from), 1, 65535, &n))
-                return *why = "--also-write wants leaderboard ids 1 to 65535 separated by commas", false;
-            o.alsoWritten.push_back(uint32_t(n));
-            from = comma + 1;
-        }
-    }
     else if (key == "secure-login" && !value.empty())
         o.secureLogin = value;
     else if (key == "guest-password" && !value.empty())
@@ -481,7 +465,6 @@ int main(int argc, char** argv)
     if (status == 0 && !options.rowsFile.empty() && !rows.OpenFile(options.rowsFile, &why))
         status = kvFail(why);
     secureMatchMaking.SetRowRecord(&rows);
-    secureMatchMaking.SetAlsoWritten(options.alsoWritten);
     gameService.games = [&secureMatchMaking](Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request,
                                              Ostrel::Message& body) {
         return secureMatchMaking.ServeGame(caller, method, request, body);

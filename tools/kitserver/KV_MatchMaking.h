@@ -67,9 +67,6 @@ public:
     void SetFriendships(KvFriendships* friendships) { m_friendships = friendships; }
     // Where the rows of the ranked ends are recorded as they arrived (none: not recorded).
     void SetRowRecord(KvRowRecord* record) { m_rowRecord = record; }
-    // Leaderboards every ranked end writes besides its own (a statistics page that opens on
-    // another leaderboard shows a game's rows at once).
-    void SetAlsoWritten(std::vector<uint32_t> leaderboards) { m_alsoWritten = std::move(leaderboards); }
     // One game method for the caller on its end point: 0 once answered in the body, else the
     // failure to answer with (0x80010002 for a method that is not a game's).
     uint32_t ServeGame(Ostrel::EndPoint* caller, uint32_t method, Ostrel::Message& request, Ostrel::Message& body);
@@ -160,7 +157,6 @@ private:
     Store* m_store = &m_ownStore;
     KvFriendships* m_friendships = nullptr;
     KvRowRecord* m_rowRecord = nullptr;
-    std::vector<uint32_t> m_alsoWritten;
     // Set by Clear: requests are refused from then on.
     bool m_closed = false;
 };

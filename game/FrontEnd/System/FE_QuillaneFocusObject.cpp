@@ -25,6 +25,7 @@
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
+#include "Input/SignalManager/CTL_SignalName.h"
 #include "Input/TW_InputManager.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
@@ -61,6 +62,8 @@ constexpr uint32_t kLeftAnalogX = 6;
 constexpr uint32_t kPlaneStats = 18;
 
 uint32_t s_actionSounds = 0;
+// The keys the screens' movies took from the input signals.
+uint32_t s_keysTaken = 0;
 
 // The sizes the pointer's position is converted with, as the render control has them now.
 sgCursorScreen feScreenCursorSizes()
@@ -242,6 +245,32 @@ void muloFrontEnd_SetupOstrel(const char* text)
 const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index)
 {
     return kInputs[index < muloFrontEndInputCount ? index : 0];
+}
+
+bool muloFrontEnd_PressInput(const char* name)
+{
+    const muloFrontEndInput* entry = nullptr;
+    for (const muloFrontEndInput& input : kInputs)
+        if (name != nullptr && input.key >= 0 && std::strcmp(input.signal, name) == 0)
+            entry = &input;
+    twInputManager* manager = twInputManager::GetInstance();
+    ctlSignalManager* signals = manager != nullptr ? manager->GetSignalManager(0) : nullptr;
+    if (entry == nullptr || signals == nullptr)
+        return false;
+    const crString signal(entry->signal);
+    const ctlSignalHead* head = signals->FindSignalHead(ctlSignalName_GetIndex(signal));
+    if (head == nullptr || head->IsEmpty())
+        return false;
+    const uint32_t taken = s_keysTaken;
+    ctlInputData data;
+    data.name = &signal;
+    data.value = 1.0f;
+    data.change = 1.0f;
+    head->Send(data);
+    data.value = 0.0f;
+    data.change = -1.0f;
+    head->Send(data);
+    return s_keysTaken != taken;
 }
 
 uint32_t muloQuillaneFocusObject::GetActionSoundCount()
@@ -619,7 +648,10 @@ bool muloQuillaneFocusObject::OnInputDigital(uint32_t input, const ctlInputData&
 {
     const muloFrontEndInput& entry = muloFrontEnd_GetInput(input);
     if (entry.key >= 0 && data.IsPressed() && m_stage != nullptr && m_stage->KeyPress(entry.key))
+    {
+        ++s_keysTaken;
         PlayKeySound(entry.sound);
+    }
     return true;
 }
 

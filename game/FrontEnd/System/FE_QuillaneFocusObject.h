@@ -30,6 +30,10 @@ struct muloFrontEndInput
 };
 constexpr uint32_t muloFrontEndInputCount = 19;
 const muloFrontEndInput& muloFrontEnd_GetInput(uint32_t index);
+// A press and release of the front-end input signal of that name (one that hands the movie a key)
+// on the first controller's signals, as the controller's update sends them: true when a screen's
+// movie took the key (false for another name, without a connected screen or when no clip took it).
+bool muloFrontEnd_PressInput(const char* name);
 
 // The movies' "setupOstrel": LAN mode on for the text "false", off for any other.
 void muloFrontEnd_SetupOstrel(const char* text);

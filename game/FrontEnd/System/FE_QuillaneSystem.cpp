@@ -16,6 +16,7 @@
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
 #include "FrontEnd/System/FE_ActionBehaviours.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "PM_TexturePack.h"
 #include "Localisation/CR_StringTable.h"
 #include "Metagame/State/ME_FrontEndRecords.h"
@@ -187,6 +188,7 @@ coTestFrontEndHooks TestHooks()
     hooks.uncacheAllScreens = &muloQuillaneSystem_UncacheAllScreens;
     hooks.cacheScreen = &muloQuillaneSystem_CacheScreen;
     hooks.callHook = [](const char* hook) { qlnCallHook(hook); };
+    hooks.pressKey = &muloFrontEnd_PressInput;
     return hooks;
 }
 [[maybe_unused]] const bool s_testHooksSet = (coTestFramework_SetFrontEndHooks(TestHooks()), true);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,37 @@ TEST_F(coTestFrameworkTest, NetworkUILobbyFunctionsGoToTheLobbyHooks)
         EXPECT_EQ(s_swaps, c.hooked ? 2 : 0);
     }
     coTestFramework_SetLobbyHooks(coTestLobbyHooks());
+}
+
+// "PressUIKey" hands the input's name to the front end's hook and answers whether a screen took
+// it (false without a hook); "NetworkUI_GetCurrentLeaderboard" is 0 without a leaderboard manager.
+TEST_F(coTestFrameworkTest, PressUIKeyGoesToTheFrontEndHook)
+{
+    static std::vector<std::string> s_pressed;
+    s_pressed.clear();
+    const char* script = "if PressUIKey('Right') then TestPassed('taken') else TestPassed('refused') end\n"
+                         "if PressUIKey('Down') then TestPassed('taken') else TestPassed('refused') end\n"
+                         "if NetworkUI_GetCurrentLeaderboard() == 0 then TestPassed('no leaderboard') end\n";
+    coTestFramework_SetFrontEndHooks(coTestFrontEndHooks());
+    std::string report = RunScript("keys.lua", script);
+    EXPECT_EQ(report.find("PASS:</b> taken<br>"), std::string::npos) << report;
+    EXPECT_NE(report.find("PASS:</b> no leaderboard<br>"), std::string::npos) << report;
+    coTestFrontEndHooks hooks;
+    hooks.pressKey = [](const char* input) {
+        s_pressed.emplace_back(input);
+        return s_pressed.back() == "Down";
+    };
+    coTestFramework_SetFrontEndHooks(hooks);
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    report = RunScript("keys.lua", script);
+    coTestFramework_SetFrontEndHooks(coTestFrontEndHooks());
+    const size_t refused = report.find("PASS:</b> refused<br>");
+    const size_t taken = report.find("PASS:</b> taken<br>");
+    EXPECT_NE(refused, std::string::npos) << report;
+    EXPECT_NE(taken, std::string::npos) << report;
+    EXPECT_LT(refused, taken) << "Right refused, Down taken";
+    EXPECT_EQ(s_pressed, (std::vector<std::string>{"Right", "Down"}));
+    EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
 }
 
 // The login details make (with none stored) and take the first stored account, show it in the

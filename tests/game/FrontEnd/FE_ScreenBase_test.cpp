@@ -26,7 +26,9 @@
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "GameFlow/FW_SystemManager.h"
 #include "Input/CTL_Devices.h"
+#include "Input/SignalManager/CTL_InputConfig.h"
 #include "Input/SignalManager/CTL_SignalName.h"
+#include "Input/TW_InputManager.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Localisation/CR_StringTable.h"
@@ -230,6 +232,49 @@ TEST_F(FeScreenBase, AScreenWithoutFileHasNoStageYetRuns)
     EXPECT_TRUE(focus->OnInputDigital(0, Stick(1.0f))) << "handled, without a stage";
     screen->OnDeactivate();
     EXPECT_EQ(screen->GetFocusObject(), nullptr);
+}
+
+// A scripted press goes to the first controller's signal of a front-end input that hands the
+// movie a key, and counts only when a screen's movie took the key: an axis, an input without key,
+// a name the table lacks, no input manager, no screen listening, or a listening screen without a
+// stage all answer false; the screen was still handed the press.
+TEST_F(FeScreenBase, AScriptedPressCountsOnlyWhenAMovieTookTheKey)
+{
+    class Listening : public muloQuillaneFocusObject
+    {
+    public:
+        using muloQuillaneFocusObject::muloQuillaneFocusObject;
+        bool OnInputDigital(uint32_t input, const ctlInputData& data) override
+        {
+            presses.emplace_back(muloFrontEnd_GetInput(input).signal, data.change);
+            return muloQuillaneFocusObject::OnInputDigital(input, data);
+        }
+        std::vector<std::pair<std::string, float>> presses;
+    };
+    EXPECT_FALSE(muloFrontEnd_PressInput("Right")) << "no input manager";
+    ctlSignalName_Clear();
+    ctlInputSignals signals;
+    for (const char* name : {"Right", "Down", "LeftAnalogX", "PlaneStats"})
+    {
+        ctlInputConfigSignal signal(name, InputConfigSignal_Logical, "ctlOrInputs", 0.0f, false);
+        signal.AddSource(crString("key_a"));
+        signals.Append(signal);
+    }
+    twInputManager::CreateInstance()->ApplyInputSignals(signals);
+    EXPECT_FALSE(muloFrontEnd_PressInput("Right")) << "no screen listening";
+    {
+        Listening screen(&m_node, "", 1280.0f, 720.0f);
+        screen.OnScreenStart();
+        for (const char* name : {"Right", "Down", "LeftAnalogX", "PlaneStats", "Activate", "Nowhere", ""})
+            EXPECT_FALSE(muloFrontEnd_PressInput(name)) << name;
+        EXPECT_FALSE(muloFrontEnd_PressInput(nullptr));
+        // Only the two inputs with a key and a signal reached it, each pressed then released.
+        EXPECT_EQ(screen.presses, (std::vector<std::pair<std::string, float>>{
+                                      {"Right", 1.0f}, {"Right", -1.0f}, {"Down", 1.0f}, {"Down", -1.0f}}));
+        screen.OnScreenStop();
+    }
+    twInputManager::DestroyInstance();
+    ctlSignalName_Clear();
 }
 
 // The pointer moves by its axes over the back buffer (1280 x 1024 here, its UI area 1280 x 720

@@ -32,6 +32,7 @@
 #include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
+#include "UI/Resources/QLN_Sprite.h"
 #include "UI/Stage/QLN_InstanceManager.h"
 #include "UI/Stage/QLN_RenderCommands.h"
 #include "UI/Stage/QLN_Stage.h"
@@ -438,9 +439,12 @@ TEST(LeaderboardScreenMovie, TheStatisticsPagesShowTheirRowsInWords)
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), expected("Dogfight", "All planes"));
             EXPECT_EQ(shown.back(), "Left/Right Leaderboard     Up/Down Plane class     Escape Back");
-            // Down: the rookie class's block; Right: the team dogfight's leaderboard.
-            screen.StepPlaneClass(true);
-            leaderboards->SelectNext();
+            // The movie's keys: Down the rookie class's block, Right the team dogfight's
+            // leaderboard (its rows once the screen's update takes the refresh).
+            EXPECT_TRUE(stage->KeyPress(qlnKeyCode_Down));
+            EXPECT_EQ(screen.GetPlaneClass(), 1);
+            EXPECT_TRUE(stage->KeyPress(qlnKeyCode_Right));
+            EXPECT_EQ(leaderboards->GetCurrentLeaderboardID(), 21);
             screen.BuildTable();
             for (int frame = 0; frame < 2; ++frame)
                 stage->Update();

@@ -332,43 +332,6 @@ TEST_F(KitServerGameRequests, RankedEndsStoreOnlyTheParticipantsRows)
     EXPECT_EQ(friendships.StatsOf(7, Host).times, FloatList({12.0f}));
     EXPECT_TRUE(friendships.StatsOf(2, Host).values.empty()) << "the mode's own number is no leaderboard of the game";
 }
-
-// "--also-write": every ranked end writes those leaderboards besides its own (each once, the
-// play time once a game in each), with or without values naming its own.
-TEST_F(KitServerGameRequests, RankedEndsAlsoWriteTheConfiguredLeaderboards)
-{
-    games.SetAlsoWritten({11, 21, 11});
-    EmbrinStatsList rows(1);
-    rows.front().principalId = Host;
-    struct Case
-    {
-        bool withValues;
-        std::vector<uint32_t> written;
-        std::vector<uint32_t> untouched;
-    };
-    // Each a game of its own (its rows' first value tells them apart), played for 5 minutes.
-    const Case cases[] = {{false, {21, 11}, {7, 31}}, {true, {7, 11, 21}, {31}}};
-    float minutes[100] = {};
-    float first = 3.0f;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.withValues ? "with values" : "the mode's");
-        rows.front().SetReport(first++, {1.0f}, {4.0f});
-        const uint32_t id = Registered();
-        ASSERT_EQ(c.withValues ? Serve(Host, M::EndRankedGameWithValues, Values(id, 5u, rows, EmbrinIdList{7}))
-                               : Serve(Host, M::EndRankedGame, Values(id, 5u, rows)),
-                  0u);
-        for (const uint32_t leaderboard : c.written)
-        {
-            minutes[leaderboard] += 5.0f;
-            EXPECT_EQ(friendships.StatsOf(leaderboard, Host).values, rows.front().values) << leaderboard;
-            EXPECT_EQ(friendships.StatsOf(leaderboard, Host).times, FloatList({minutes[leaderboard]})) << leaderboard;
-        }
-        for (const uint32_t leaderboard : c.untouched)
-            EXPECT_TRUE(friendships.StatsOf(leaderboard, Host).values.empty()) << leaderboard;
-    }
-    games.SetAlsoWritten({});
-}
 }  // namespace kitGameRequestsTest
 
 namespace kitGameRequestsTest

@@ -121,9 +121,6 @@ TEST_F(KitServerTest, ReadyLineAndExitStatuses)
     EXPECT_NE(server.GetPort(), 0);
     EXPECT_NE(twKitServer::Run({"--bogus", "1"}), 0);
     EXPECT_NE(twKitServer::Run({"--listen", "nowhere"}), 0);
-    // Leaderboards every ranked end also writes: ids 1 to 65535, separated by commas.
-    for (const char* leaderboards : {"", "0", "11,", "11,,21", "eleven", "65536", "-11"})
-        EXPECT_NE(twKitServer::Run({"--also-write", leaderboards}), 0) << "--also-write \"" << leaderboards << "\"";
     // The port the first server holds is taken.
     EXPECT_NE(twKitServer::Run({"--listen", "127.0.0.1:" + std::to_string(server.GetPort())}), 0);
     EXPECT_EQ(server.Stop(), 0);

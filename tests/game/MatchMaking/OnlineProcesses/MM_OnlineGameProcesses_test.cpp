@@ -15,14 +15,15 @@
 // mission's end and its ranked end sends them, and the rows the server recorded (its
 // --rows-file) are the ones each machine's own statistics table gives. After the match a third
 // machine, on the headless GL device, logs in with the host's account and opens the statistics
-// (testscripts/online_stats.lua): its leaderboard screen shows both players' rows as the server
-// keeps them (the server writes the match's rows to the dogfight leaderboard too, the one the
-// pages open on), read by OCR from the screen's frame. The same match played as a LAN game
+// (testscripts/online_stats.lua): it steps the pages to the match's own leaderboard and plane
+// class, and its leaderboard screen shows both players' rows as the server keeps them, read by
+// OCR from the screen's frames. The same match played as a LAN game
 // writes no leaderboard row.
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -48,12 +49,12 @@ std::string OnlineCommand(const std::string& role, const std::string& script, co
                           kMatchSeconds, device);
 }
 
-// The picture of the leaderboard screen's frame written after it showed the rows of `leaderboard`
-// (plane class 0) last, as a path in the machine's folder; empty when it wrote none.
-std::string ShownRowsFrame(const std::string& role, const std::string& output, int leaderboard, int rows)
+// The picture of the leaderboard screen's frame written after it showed `rows` rows of
+// `leaderboard` and `planeClass` last, as a path in the machine's folder; empty when it wrote none.
+std::string ShownRowsFrame(const std::string& role, const std::string& output, int leaderboard, int planeClass, int rows)
 {
-    const std::string shown = "mmLeaderboardScreen - leaderboard " + std::to_string(leaderboard) + ", plane class 0: " +
-                              std::to_string(rows) + " row(s) shown";
+    const std::string shown = "mmLeaderboardScreen - leaderboard " + std::to_string(leaderboard) + ", plane class " +
+                              std::to_string(planeClass) + ": " + std::to_string(rows) + " row(s) shown";
     const size_t at = output.rfind(shown);
     if (at == std::string::npos)
         return "";
@@ -86,60 +87,27 @@ std::string WordsIn(const std::string& png, twScreenBox box)
     return read;
 }
 
-// After a ranked match: a third machine logs in with the host's account and opens the
-// statistics. Its leaderboard screen (at 1280 x 720, the movie's own size: the digits of a smaller
-// frame misread) shows each player's row as the server keeps it: the name as the kit's page
-// gives it (cut to its column, five characters), kills, deaths, assists, and the minutes flown as
-// "M:00".
-void ExpectTheLeaderboardScreenShowsTheRows(const twKitServer::RowsFile& recorded, int serverPort)
+// One frame of the leaderboard screen: its title, the headings and one line per player, each
+// the player's cut name, then its values as `expected` (by cut name) gives them.
+void ExpectTheFrameShowsTheRows(const std::string& frame, const std::string& title,
+                                std::map<std::string, std::string> expected)
 {
-    std::vector<twKitServer::RowSubmission> submissions;
-    ASSERT_TRUE(recorded.Read(submissions));
-    ASSERT_FALSE(submissions.empty());
-    const uint32_t principals[2] = {1000, 1001};
-    const twKitServer::RowSubmission* serverRows = twKitServer::RowsOf(submissions, submissions[0].game, principals[0]);
-    ASSERT_NE(serverRows, nullptr);
-    std::filesystem::create_directories("viewer/shots");
-    const std::string view = OnlineCommand("viewer", "online_stats", "wingleader", kHostPassword, serverPort,
-                                           " -statsseconds 8 -width 1280 -height 720 -screenshotscreens -screenshotdir "
-                                           "shots -screenshotsettle 3",
-                                           "headless");
-    ASSERT_NE(std::system(view.c_str()), -1);
-    const Machine viewer = ReadMachine("viewer");
-    TW_SKIP_WITHOUT_HEADLESS_GL(viewer.output, Tail(viewer.output));
-    ASSERT_EQ(viewer.status, "0\n") << Tail(viewer.output);
-    EXPECT_NE(viewer.report.find("The player opened the online statistics and stayed on them"), std::string::npos)
-        << Tail(viewer.report) << Tail(viewer.output);
-    EXPECT_EQ(viewer.output.find(kHostPassword), std::string::npos) << "no password in the log";
-    EXPECT_EQ(viewer.output.find("No method '"), std::string::npos) << "the movie finds the screen's functions";
-    EXPECT_EQ(twLeftInAPool(viewer.output), "") << Tail(viewer.output);
-    const std::string frame = ShownRowsFrame("viewer", viewer.output, 11, 2);
-    ASSERT_FALSE(frame.empty()) << "no frame of the leaderboard screen with both rows\n" << Tail(viewer.output);
+    SCOPED_TRACE(frame);
     {
-        const std::string title = WordsIn(frame, {150, 88, 840, 168});
-        EXPECT_TRUE(twScreenWordsMatch(title, "Dogfight All planes")) << "read \"" << title << "\"";
+        const std::string read = WordsIn(frame, {150, 88, 840, 168});
+        EXPECT_TRUE(twScreenWordsMatch(read, title)) << "read \"" << read << "\"";
         const std::string heading = WordsIn(frame, {150, 164, 1180, 220});
         EXPECT_TRUE(twScreenWordsMatch(heading, "Player Kills Deaths Assists Time flying"))
             << "read \"" << heading << "\"";
     }
-    std::map<std::string, std::string> expected;
-    for (const twKitServer::RecordedRow& row : serverRows->rows)
-    {
-        ASSERT_EQ(row.values.size(), 37u);
-        const char* account = row.player == principals[0] ? "wingleader" : "tailgunner";
-        char cells[128];
-        std::snprintf(cells, sizeof(cells), "%.0f %.0f %.0f %.0f:00", double(row.values[5]), double(row.values[6]),
-                      double(row.values[7]), double(row.values[8]));
-        expected[std::string(account).substr(0, 5)] = cells;
-    }
-    ASSERT_EQ(expected.size(), 2u);
     // The rows in the server's order: each line names its player, then that player's values. A
     // five-letter cut name is where OCR slips most ("wingl" has read "wind!"), so a line's player is
     // the nearer of the two names, within two letters; its values must read as they are.
-    for (int line = 0; line < 2; ++line)
+    const size_t lines = expected.size();
+    for (size_t line = 0; line < lines; ++line)
     {
         SCOPED_TRACE(line);
-        const int top = 244 + 56 * line;
+        const int top = 244 + 56 * int(line);
         const std::string read = WordsIn(frame, {150, top, 1180, top + 60});
         std::vector<std::string> words = twScreenWordsDetail::Words(read);
         ASSERT_FALSE(words.empty()) << "nothing read on the line";
@@ -165,6 +133,72 @@ void ExpectTheLeaderboardScreenShowsTheRows(const twKitServer::RowsFile& recorde
     }
 }
 
+// Each player's cells of one block of the recorded rows (the totals at 5, class k's at 9 + 4k):
+// kills, deaths, assists and the minutes flown as "M:00", by the player's name cut to five
+// characters, as the kit's page gives it.
+std::map<std::string, std::string> CellsOfBlock(const twKitServer::RowSubmission& rows, size_t first)
+{
+    std::map<std::string, std::string> cells;
+    for (const twKitServer::RecordedRow& row : rows.rows)
+    {
+        EXPECT_EQ(row.values.size(), 37u);
+        if (row.values.size() < first + 4)
+            continue;
+        const char* account = row.player == 1000 ? "wingleader" : "tailgunner";
+        char text[128];
+        std::snprintf(text, sizeof(text), "%.0f %.0f %.0f %.0f:00", double(row.values[first]),
+                      double(row.values[first + 1]), double(row.values[first + 2]), double(row.values[first + 3]));
+        cells[std::string(account).substr(0, 5)] = text;
+    }
+    EXPECT_EQ(cells.size(), 2u);
+    return cells;
+}
+
+// After a ranked match: a third machine logs in with the host's account, opens the statistics
+// (they open on leaderboard 11) and presses Right until they show the match's own leaderboard, 21
+// (the demo dogfight is a team dogfight), then Down to the plane class whose block the match's
+// rows fill (the first class for a pack without a block). Its leaderboard screen (at 1280 x 720, the movie's own size: the digits of a smaller
+// frame misread) shows each player's row as the server keeps it under "Team Dogfight - All
+// planes", then the class's block under the class's name.
+void ExpectTheLeaderboardScreenShowsTheRows(const twKitServer::RowsFile& recorded, int serverPort)
+{
+    std::vector<twKitServer::RowSubmission> submissions;
+    ASSERT_TRUE(recorded.Read(submissions));
+    ASSERT_FALSE(submissions.empty());
+    const twKitServer::RowSubmission* serverRows = twKitServer::RowsOf(submissions, submissions[0].game, 1000);
+    ASSERT_NE(serverRows, nullptr);
+    ASSERT_FALSE(serverRows->rows.empty());
+    // The class block the match's plane pack fills; the first class's (zeros) for a pack the
+    // leaderboards do not know, as the demo's.
+    const int block = std::max(FilledBlock(serverRows->rows[0].values), 0);
+    const std::string options = " -statsseconds 8 -statsleaderboard 21 -statsplaneclass " + std::to_string(block + 1) +
+                                " -width 1280 -height 720 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+    std::filesystem::create_directories("viewer/shots");
+    const std::string view = OnlineCommand("viewer", "online_stats", "wingleader", kHostPassword, serverPort, options,
+                                           "headless");
+    ASSERT_NE(std::system(view.c_str()), -1);
+    const Machine viewer = ReadMachine("viewer");
+    TW_SKIP_WITHOUT_HEADLESS_GL(viewer.output, Tail(viewer.output));
+    ASSERT_EQ(viewer.status, "0\n") << Tail(viewer.output);
+    EXPECT_NE(viewer.report.find("The player opened the online statistics and stayed on them"), std::string::npos)
+        << Tail(viewer.report) << Tail(viewer.output);
+    EXPECT_NE(viewer.output.find("online_stats - leaderboard 21 shown"), std::string::npos) << Tail(viewer.output);
+    EXPECT_EQ(viewer.output.find(kHostPassword), std::string::npos) << "no password in the log";
+    EXPECT_EQ(viewer.output.find("No method '"), std::string::npos) << "the movie finds the screen's functions";
+    EXPECT_EQ(twLeftInAPool(viewer.output), "") << Tail(viewer.output);
+    const std::string totals = ShownRowsFrame("viewer", viewer.output, 21, 0, 2);
+    ASSERT_FALSE(totals.empty()) << "no frame of the leaderboard screen with both rows of 21\n" << Tail(viewer.output);
+    ExpectTheFrameShowsTheRows(totals, "Team Dogfight All planes", CellsOfBlock(*serverRows, 5));
+    EXPECT_NE(viewer.output.find("online_stats - plane class " + std::to_string(block + 1) + " shown"),
+              std::string::npos);
+    static const char* const classNames[7] = {"Rookie class", "Pilot class", "Veteran class (RAF)",
+                                              "Veteran class (USAAF)", "Speed pack", "Rocket pack 1", "Rocket pack 2"};
+    const std::string planeClass = ShownRowsFrame("viewer", viewer.output, 21, block + 1, 2);
+    ASSERT_FALSE(planeClass.empty()) << "no frame of plane class " << block + 1 << "\n" << Tail(viewer.output);
+    ExpectTheFrameShowsTheRows(planeClass, std::string("Team Dogfight ") + classNames[block],
+                               CellsOfBlock(*serverRows, 9 + 4 * size_t(block)));
+}
+
 TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsEnd)
 {
     const std::string outside = std::filesystem::current_path().string();
@@ -173,7 +207,7 @@ TEST(MatchMakingOnlineGame, TwoGamesMeetThroughTheKitServerAndPlayTheMatchToItsE
     twKitServer::RowsFile recorded;
     ASSERT_FALSE(recorded.GetPath().empty());
     twKitServer::KitServer server({"--accounts", AccountsFile(), "--access-key", kAccessKey, "--rows-file",
-                                   recorded.GetPath(), "--also-write", "11"});
+                                   recorded.GetPath()});
     ASSERT_TRUE(server.IsReady());
     // The joiner starts once the host's lobby hosts (at most two minutes of looking). Both play in
     // real time, as the LAN match's machines do (the host with one job worker, the joiner with four
