@@ -7,7 +7,8 @@
 // refused over the run (0 while no weapon system runs beside the fight).
 // The priorities' pass of the fight's frame (every slot of every aircraft: the attack test and the
 // list's centre) as the game runs it, on the workers, against a plain loop of the same tests on
-// the calling thread (one readiness pass, the slots in the list's order).
+// the calling thread (one readiness pass, the slots in the list's order), each pass after a frame
+// of the fight.
 
 #include <benchmark/benchmark.h>
 
@@ -221,6 +222,11 @@ void PriorityPass(benchmark::State& state, bool game)
     }
     for (auto _ : state)
     {
+        // A frame of the fight first (not timed): the records are as the game's pass finds them,
+        // last written by the frame's jobs.
+        state.PauseTiming();
+        furball.Step();
+        state.ResumeTiming();
         if (game)
             aiPriority_EvaluateAll();
         else
@@ -241,7 +247,7 @@ void BM_PriorityPass_PlainLoop(benchmark::State& state) { PriorityPass(state, fa
 
 BENCHMARK(BM_FurballOneWorker)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
 BENCHMARK(BM_FurballWorkerPerCore)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
-BENCHMARK(BM_PriorityPass_Tarnwing)->Arg(1024)->Arg(4096)->UseRealTime();
-BENCHMARK(BM_PriorityPass_PlainLoop)->Arg(1024)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_PriorityPass_Tarnwing)->Arg(1024)->Arg(4096)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_PriorityPass_PlainLoop)->Arg(1024)->Arg(4096)->Iterations(100)->UseRealTime();
 BENCHMARK(BM_HoldingOneWorker)->RangeMultiplier(2)->Range(8, 256)->UseRealTime();
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -482,25 +483,41 @@ void aiPriority_EvaluateAll()
         "aiPriority_EvaluateAll", aiUpdate_EntityBlocks(entities.size()),
         [&](uint32_t block)
         {
+            // The records are scattered: the entity ahead (its type and component cache) is
+            // fetched, then its slots, physics and tokens; the records found ahead wait in a ring
+            // until their entity's turn.
             constexpr size_t k_entityAhead = 8;
             const size_t first = size_t(block) * aiUpdate_EntitiesPerBlock;
             const size_t end = std::min(entities.size(), first + aiUpdate_EntitiesPerBlock);
+            EvaluationItem ring[k_entityAhead] = {};
+            const auto fetch = [&](size_t at)
+            {
+                EvaluationItem& item = ring[at % k_entityAhead];
+                if (at >= end || !EvaluationItemOf(*manager, entities[at], item))
+                {
+                    item = {};
+                    return;
+                }
+                PrefetchRange<1>(item.knowledge->prioritySlots, sizeof(item.knowledge->prioritySlots));
+                PrefetchRange<0>(item.physics, sizeof(aiPhysics));
+                // The attack test reads the asker's held tokens (the record's first line).
+                if (const void* tokens = aiEntity_GetTokensData(*entities[at]))
+                    __builtin_prefetch(tokens);
+            };
+            for (size_t i = first; i < first + k_entityAhead; ++i)
+                fetch(i);
             for (size_t i = first; i < end; ++i)
             {
-                // The records are scattered: the entity ahead is fetched, then its slots, physics and tokens.
-                if (i + 2 * k_entityAhead < end && entities[i + 2 * k_entityAhead] != nullptr)
-                    __builtin_prefetch(entities[i + 2 * k_entityAhead]);
-                EvaluationItem ahead;
-                if (i + k_entityAhead < end && EvaluationItemOf(*manager, entities[i + k_entityAhead], ahead))
-                {
-                    PrefetchRange<1>(ahead.knowledge->prioritySlots, sizeof(ahead.knowledge->prioritySlots));
-                    PrefetchRange<0>(ahead.physics, sizeof(aiPhysics));
-                    // The attack test reads the asker's held tokens (the record's first line).
-                    if (const void* tokens = aiEntity_GetTokensData(*entities[i + k_entityAhead]))
-                        __builtin_prefetch(tokens);
-                }
-                EvaluationItem item;
-                if (!EvaluationItemOf(*manager, entities[i], item))
+                if (i + 2 * k_entityAhead < end)
+                    if (const aiEntity* entity = entities[i + 2 * k_entityAhead])
+                    {
+                        __builtin_prefetch(&entity->currentType);
+                        const char* cache = reinterpret_cast<const char*>(&entity->m_componentCacheMask);
+                        PrefetchRange<0>(cache, size_t(reinterpret_cast<const char*>(std::end(entity->m_componentCache)) - cache));
+                    }
+                const EvaluationItem item = ring[i % k_entityAhead];
+                fetch(i + k_entityAhead);
+                if (item.knowledge == nullptr)
                     continue;
                 for (int32_t s = 0; s < aiKnowledge_PrioritySlotCount; ++s)
                     if (const aiPriorityRecord* record = aiPriority_GetRecord(item.knowledge->prioritySlots[s].priorityIndex))
