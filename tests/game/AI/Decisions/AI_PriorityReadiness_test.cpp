@@ -17,6 +17,7 @@
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Decisions/AI_Priorities.h"
 #include "AI/Decisions/AI_PriorityReadiness.h"
+#include "AI_PriorityTestSupport.h"
 #include "AI_EntityLifeCycleTestSupport.h"
 #include "Job/JOB_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -232,21 +233,6 @@ TEST_F(PriorityReadinessTest, MembersThatNeverGiveATokenAreReportedOncePerPassAn
 
 namespace
 {
-aiPriorityRecord ReadinessRecord(int32_t placementId, int32_t type, int32_t targetType, int32_t target)
-{
-    aiPriorityRecord record = {};
-    record.placementId = placementId;
-    record.type = type;
-    record.targetType = targetType;
-    record.escortIndex = -1;
-    record.strategicValue = 1;
-    record.zoneInner = 500.0f;
-    record.zoneOuter = 1000.0f;
-    record.speed = -1.0f;
-    record.target = target;
-    return record;
-}
-
 bool SameSlot(const aiPrioritySlot& a, const aiPrioritySlot& b)
 {
     return a.priorityIndex == b.priorityIndex && a.slotState == b.slotState && a.strategicValue == b.strategicValue &&
@@ -289,14 +275,14 @@ TEST_F(PriorityReadinessTest, EverySlotOnTheWorkersGivesTheSerialSlotsAndTheRepo
     if (ownsConstants)
         dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
     std::vector<aiPriorityRecord> records = {
-        ReadinessRecord(9101, aiPriorityType_Attack, aiPriorityTarget_EntityList, 1),
-        ReadinessRecord(9102, aiPriorityType_Defend, aiPriorityTarget_EntityList, 1),
-        ReadinessRecord(9103, aiPriorityType_Attack, aiPriorityTarget_EntityList, 2),
-        ReadinessRecord(9104, aiPriorityType_Attack, aiPriorityTarget_EntityList, 3),
-        ReadinessRecord(9105, aiPriorityType_Hold, aiPriorityTarget_Squad, 1),
-        ReadinessRecord(9106, aiPriorityType_Escort, aiPriorityTarget_Squad, 77),
-        ReadinessRecord(9107, aiPriorityType_Attack, aiPriorityTarget_Anchor, 1),
-        ReadinessRecord(9108, aiPriorityType_Hold, aiPriorityTarget_WaypointEnd, -1),
+        twPriorityRecord(9101, aiPriorityType_Attack, aiPriorityTarget_EntityList, 1),
+        twPriorityRecord(9102, aiPriorityType_Defend, aiPriorityTarget_EntityList, 1),
+        twPriorityRecord(9103, aiPriorityType_Attack, aiPriorityTarget_EntityList, 2),
+        twPriorityRecord(9104, aiPriorityType_Attack, aiPriorityTarget_EntityList, 3),
+        twPriorityRecord(9105, aiPriorityType_Hold, aiPriorityTarget_Squad, 1),
+        twPriorityRecord(9106, aiPriorityType_Escort, aiPriorityTarget_Squad, 77),
+        twPriorityRecord(9107, aiPriorityType_Attack, aiPriorityTarget_Anchor, 1),
+        twPriorityRecord(9108, aiPriorityType_Hold, aiPriorityTarget_WaypointEnd, -1),
     };
     dfStore store(uint32_t(records.size()), uint32_t(sizeof(aiPriorityRecord)), records.data());
     dfConstants_RegisterLarge(aiPriorityLargeConstant_Table, &store);
