@@ -159,7 +159,11 @@ rows fontprint "5,000-glyph page laid out and printed on llvmpipe (BM_FontPage_T
 TW_BENCH_CPUS_SAVED=$cpus
 cpus=${TW_BENCH_FURBALL_CPUS:-0-7}
 run furball bench_furball '^BM_FurballWorkerPerCore/(1024|4096)/real_time$'
+run priorities bench_furball '^BM_PriorityPass_(Tarnwing|PlainLoop)/(1024|4096)/iterations:100/real_time$'
 cpus=$TW_BENCH_CPUS_SAVED
+rows priorities "the furball's priorities' pass after a frame of the fight, 1,024 ; 4,096 aircraft (on the workers / a plain loop on the calling thread)" \
+  BM_PriorityPass_Tarnwing/1024/iterations:100/real_time BM_PriorityPass_PlainLoop/1024/iterations:100/real_time \
+  BM_PriorityPass_Tarnwing/4096/iterations:100/real_time BM_PriorityPass_PlainLoop/4096/iterations:100/real_time
 times furball "furball, 1,024 / 4,096 fighting aircraft with the mission's priorities, a worker per CPU of 0-7 (ms per frame)" \
   BM_FurballWorkerPerCore/1024/real_time BM_FurballWorkerPerCore/4096/real_time
 run soundbank bench_soundbank '^(BM_VorbisDecode_Tarnwing|BM_VorbisDecode_Libvorbisfile)$'

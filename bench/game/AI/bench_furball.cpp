@@ -5,6 +5,10 @@
 // per iteration, on one worker and with a worker per processor of the process's CPU mask. "budget" is the frame time as a share of the 30 Hz budget (33.3 ms); "sim_fps"
 // the simulated frames a second and "x30Hz" that over 30; "refused" the shots the projectile pool
 // refused over the run (0 while no weapon system runs beside the fight).
+// The priorities' pass of the fight's frame (every slot of every aircraft: the attack test and the
+// list's centre) as the game runs it, on the workers, against a plain loop of the same tests on
+// the calling thread (one readiness pass, the slots in the list's order), each pass after a frame
+// of the fight.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "AI/Decisions/AI_Knowledge.h"
+#include "AI/Decisions/AI_Priorities.h"
+#include "AI/Decisions/AI_PriorityReadiness.h"
 #include "AI/Decisions/AI_PriorityRecord.h"
+#include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
@@ -169,14 +178,76 @@ void Run(benchmark::State& state, int workers, bool fighting)
     state.counters["refused"] = Furball::RefusedShots();
 }
 
+// The plain loop: each aircraft's slots in turn, the attack test and the entity-list step by hand.
+void PlainPriorityPass(aiEntityManager& manager)
+{
+    aiPriorityReadiness readiness;
+    for (aiEntity* entity : manager.GetActiveList().GetEntities())
+    {
+        aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
+        const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
+        if (knowledge == nullptr || physics == nullptr)
+            continue;
+        for (aiPrioritySlot& slot : knowledge->prioritySlots)
+        {
+            const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex);
+            if (record == nullptr)
+                continue;
+            const aiRuntimeEntityList* list = manager.GetEntityList(record->target);
+            if (record->type != aiPriorityType_Attack || list == nullptr)
+                continue;
+            const bool ready = readiness.AttackReady(int32_t(physics->m_entityId), *list);
+            slot.strategicValue = record->strategicValue;
+            slot.slotState = list->GetLiveCount() == 0 ? aiPrioritySlotState_NotPossible
+                             : ready                   ? aiPrioritySlotState_Ready
+                                                       : aiPrioritySlotState_Possible;
+            slot.centre[0] = list->GetCentre().x;
+            slot.centre[1] = list->GetCentre().y;
+            slot.centre[2] = list->GetCentre().z;
+            slot.innerDistance = list->GetRadius() + record->zoneInner;
+            slot.outerDistance = list->GetRadius() + record->zoneOuter;
+            slot.slotFlags |= aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown;
+        }
+    }
+}
+
+void PriorityPass(benchmark::State& state, bool game)
+{
+    ScopedJobSystem jobs(twBench_Cores());
+    Furball furball(int32_t(state.range(0)), true);
+    if (furball.manager == nullptr)
+    {
+        state.SkipWithError("no furball");
+        return;
+    }
+    for (auto _ : state)
+    {
+        // A frame of the fight first (not timed): the records are as the game's pass finds them,
+        // last written by the frame's jobs.
+        state.PauseTiming();
+        furball.Step();
+        state.ResumeTiming();
+        if (game)
+            aiPriority_EvaluateAll();
+        else
+            PlainPriorityPass(*furball.manager);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_FurballOneWorker(benchmark::State& state) { Run(state, 1, true); }
 // A worker per processor the process may run on (taskset -c 0-7: eight workers).
 void BM_FurballWorkerPerCore(benchmark::State& state) { Run(state, twBench_Cores(), true); }
 // The same aircraft holding: the think cost of a dogfighting aircraft against a holding one.
 void BM_HoldingOneWorker(benchmark::State& state) { Run(state, 1, false); }
+// A worker per processor for both: the game's pass shares the slots among them.
+void BM_PriorityPass_Tarnwing(benchmark::State& state) { PriorityPass(state, true); }
+void BM_PriorityPass_PlainLoop(benchmark::State& state) { PriorityPass(state, false); }
 } // namespace
 
 BENCHMARK(BM_FurballOneWorker)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
 BENCHMARK(BM_FurballWorkerPerCore)->RangeMultiplier(2)->Range(8, 256)->Arg(1024)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_PriorityPass_Tarnwing)->Arg(1024)->Arg(4096)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_PriorityPass_PlainLoop)->Arg(1024)->Arg(4096)->Iterations(100)->UseRealTime();
 BENCHMARK(BM_HoldingOneWorker)->RangeMultiplier(2)->Range(8, 256)->UseRealTime();
 BENCHMARK_MAIN();

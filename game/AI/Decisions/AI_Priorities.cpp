@@ -1,8 +1,10 @@
 #include "AI/Decisions/AI_Priorities.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "AI/World/AI_EntityList.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/World/AI_EntityModify.h"
+#include "AI/World/AI_EntityUpdate.h"
 #include "AI/World/AI_JobKernels.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Mission/AI_MissionManagers.h"
@@ -28,6 +31,7 @@
 #include "AI/Mission/AI_Waypoint.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
+#include "Job/JOB_Tasks.h"
 #include "Tracing/CR_Log.h"
 
 static_assert(sizeof(aiMissionSpec::Priority) == sizeof(aiPriorityRecord));
@@ -106,33 +110,45 @@ bool EntityListStep(aiPrioritySlot& slot, const aiPriorityRecord& record, bool r
     return true;
 }
 
-void EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record, bool defend,
-                  aiPriorityReadiness& readiness)
+// The evaluators below return false, and leave the slot for the main thread, when quiet and the
+// slot would report (bad data) or its readiness needs the main thread's pass.
+bool EvaluateList(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record, bool defend,
+                  aiPriorityReadiness& readiness, bool quiet)
 {
     if (record.targetType != aiPriorityTarget_EntityList)
     {
+        if (quiet)
+            return false;
         if (PriorityFirstReport(record, PriorityFault_List))
             crLog_Warning(defend ? "Priority %d is aiPriorityType_Defend, targetType(%d) was not "
                                    "aiPriorityTarget_EntityList!\n"
                                  : "Priority %d is aiPriorityType_Attack, targetType(%d) was not "
                                    "aiPriorityTarget_EntityList!\n",
                           record.placementId, record.targetType);
-        return;
+        return true;
     }
     const aiRuntimeEntityList* list = ListOf(record.target);
     if (list == nullptr)
-        return;
+        return true;
     const int32_t self = int32_t(physics.m_entityId);
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* entity = defend && manager != nullptr ? manager->GetEntity(self) : nullptr;
+    const maVector3D& position = physics.m_trajectory.m_position;
     bool ready = false;
-    if (defend)
+    if (quiet)
     {
-        const aiEntityManager* manager = aiEntityManager::GetInstance();
-        ready = readiness.DefendReady(manager != nullptr ? manager->GetEntity(self) : nullptr,
-                                      physics.m_trajectory.m_position, k_defendHalfSize, *list);
+        const aiPriorityReadiness::Answer answer =
+            defend ? readiness.TryDefendReady(entity, position, k_defendHalfSize, *list)
+                   : readiness.TryAttackReady(self, *list);
+        if (answer == aiPriorityReadiness::Answer_Defer)
+            return false;
+        ready = answer == aiPriorityReadiness::Answer_Yes;
     }
     else
-        ready = readiness.AttackReady(self, *list);
+        ready = defend ? readiness.DefendReady(entity, position, k_defendHalfSize, *list)
+                       : readiness.AttackReady(self, *list);
     EntityListStep(slot, record, ready);
+    return true;
 }
 
 const aiSquad* SquadOf(int32_t squadId)
@@ -148,31 +164,34 @@ void SquadStep(aiPrioritySlot& slot, const aiPriorityRecord& record, const aiSqu
     SetCentre(slot, squad.m_centre, squad.m_radius + record.zoneInner, squad.m_radius + record.zoneOuter);
 }
 
-void EvaluateEscort(aiPrioritySlot& slot, const aiPriorityRecord& record)
+bool EvaluateEscort(aiPrioritySlot& slot, const aiPriorityRecord& record, bool quiet)
 {
     const aiSquad* squad = record.targetType == aiPriorityTarget_Squad ? SquadOf(record.target) : nullptr;
     if (squad == nullptr)
     {
+        if (quiet)
+            return false;
         if (PriorityFirstReport(record, PriorityFault_Escort))
             crLog_Warning("Priority %d is aiPriorityType_Escort, targetType(%d) was not aiPriorityTarget_Squad, "
                           "or squad %d does not exist!\n",
                           record.placementId, record.targetType, record.target);
-        return;
+        return true;
     }
     SquadStep(slot, record, *squad, squad->IsAlive());
+    return true;
 }
 
-void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
+bool EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record, bool quiet)
 {
     const aiEntityManager* manager = aiEntityManager::GetInstance();
     switch (record.targetType)
     {
-    case aiPriorityTarget_EntityList: EntityListStep(slot, record, false); return;
+    case aiPriorityTarget_EntityList: EntityListStep(slot, record, false); return true;
     case aiPriorityTarget_Squad:
         // A missing squad leaves the slot as it is.
         if (const aiSquad* squad = SquadOf(record.target))
             SquadStep(slot, record, *squad, false);
-        return;
+        return true;
     case aiPriorityTarget_Anchor:
     case aiPriorityTarget_Entity:
     {
@@ -182,23 +201,27 @@ void EvaluateContainment(aiPrioritySlot& slot, const aiPriorityRecord& record)
                                                     : manager->FindEntityByPlacementId(record.target);
         if (entity == nullptr)
         {
+            if (quiet)
+                return false;
             if (PriorityFirstReport(record, PriorityFault_Containment))
                 crLog_Warning(anchor ? "aiPriority %d is of type Containment, TargetType Anchor, references "
                                        "aiAnchor %d which does not exist!\n"
                                      : "aiPriority %d is of type Containment, TargetType Entity, references "
                                        "aiEntity %d which does not exist!\n",
                               record.placementId, record.target);
-            return;
+            return true;
         }
         slot.slotState = aiPrioritySlotState_Possible;
         SetCentre(slot, entity->GetPosition(), record.zoneInner, record.zoneOuter);
-        return;
+        return true;
     }
     default:
+        if (quiet)
+            return false;
         if (PriorityFirstReport(record, PriorityFault_Containment))
             crLog_Warning("aiPriority %d is of type Containment, TargetType %d, not valid for Containment!\n",
                           record.placementId, record.targetType);
-        return;
+        return true;
     }
 }
 
@@ -327,8 +350,8 @@ const aiPriorityRecord* aiPriority_GetRecord(int32_t priorityIndex)
 
 namespace
 {
-void EvaluateSlot(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record,
-                  aiPriorityReadiness& readiness)
+bool EvaluateSlot(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record,
+                  aiPriorityReadiness& readiness, bool quiet)
 {
     slot.strategicValue = record.strategicValue;
     switch (record.type)
@@ -337,33 +360,50 @@ void EvaluateSlot(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
     {
         if (record.targetType != aiPriorityTarget_WaypointStart && record.targetType != aiPriorityTarget_WaypointEnd)
         {
+            if (quiet)
+                return false;
             if (PriorityFirstReport(record, PriorityFault_Hold))
                 crLog_Warning("Priority %d is aiPriorityType_Hold, targetType(%d) was not "
                               "aiPriorityTarget_WaypointStart or aiPriorityTarget_WaypointEnd!\n",
                               record.placementId, record.targetType);
-            return;
+            return true;
         }
         const aiWaypointMap* map = aiWaypointMap::GetCurrent();
-        const aiWaypoint* waypoint = map != nullptr ? map->FindWaypoint(record.target) : nullptr;
+        const aiWaypoint* waypoint = nullptr;
+        if (map != nullptr)
+        {
+            // An unknown waypoint is reported by the map.
+            waypoint = map->FindWaypointQuietly(record.target);
+            if (waypoint == nullptr && record.target != -1)
+            {
+                if (quiet)
+                    return false;
+                map->FindWaypoint(record.target);
+            }
+        }
         slot.slotState = aiPrioritySlotState_Ready;
         SetCentre(slot, waypoint != nullptr ? waypoint->Position : maVector3D(0.0f, 0.0f, 0.0f), record.zoneInner,
                   record.zoneOuter);
-        return;
+        return true;
     }
-    case aiPriorityType_Attack: EvaluateList(slot, physics, record, false, readiness); return;
-    case aiPriorityType_Defend: EvaluateList(slot, physics, record, true, readiness); return;
-    case aiPriorityType_Escort: EvaluateEscort(slot, record); return;
-    case aiPriorityType_Containment: EvaluateContainment(slot, record); return;
+    case aiPriorityType_Attack: return EvaluateList(slot, physics, record, false, readiness, quiet);
+    case aiPriorityType_Defend: return EvaluateList(slot, physics, record, true, readiness, quiet);
+    case aiPriorityType_Escort: return EvaluateEscort(slot, record, quiet);
+    case aiPriorityType_Containment: return EvaluateContainment(slot, record, quiet);
     case aiPriorityType_Invalid6:
+        if (quiet)
+            return false;
         if (PriorityFirstReport(record, PriorityFault_Invalid))
             crLog_Warning("Invalid priority type.");
         slot.slotState = aiPrioritySlotState_NotPossible;
         SetCentre(slot, maVector3D(0.0f, 0.0f, 0.0f), 1.0f, 2.0f);
-        return;
+        return true;
     default:
+        if (quiet)
+            return false;
         if (PriorityFirstReport(record, PriorityFault_Invalid))
             crLog_Warning("Invalid priority type.");
-        return;
+        return true;
     }
 }
 } // namespace
@@ -371,7 +411,7 @@ void EvaluateSlot(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriori
 void aiPriority_Evaluate(aiPrioritySlot& slot, const aiPhysics& physics, const aiPriorityRecord& record)
 {
     aiPriorityReadiness readiness;
-    EvaluateSlot(slot, physics, record, readiness);
+    EvaluateSlot(slot, physics, record, readiness, false);
 }
 
 namespace
@@ -382,7 +422,7 @@ struct EvaluationItem
     const aiPhysics* physics;
 };
 
-// The lines an evaluation reads of a record, fetched ahead while the list is gathered.
+// The lines an evaluation reads of a record, fetched ahead as the entities are walked.
 template <int Write, typename T>
 void PrefetchRange(const T* first, size_t bytes)
 {
@@ -391,6 +431,37 @@ void PrefetchRange(const T* first, size_t bytes)
     for (uintptr_t line = start; line < reinterpret_cast<uintptr_t>(at) + bytes; line += 64)
         __builtin_prefetch(reinterpret_cast<const void*>(line), Write);
 }
+
+// The entity's complex knowledge and physics records; false when it has none.
+bool EvaluationItemOf(const aiEntityManager& manager, aiEntity* entity, EvaluationItem& item)
+{
+    if (entity == nullptr)
+        return false;
+    const aiEntityComponents* table = manager.GetComponents(entity->currentType);
+    if (table == nullptr || !table->HasComponent(aiEntityComponentType_Knowledge) ||
+        table->GetBlock(aiEntityComponentType_Knowledge).descriptor.elementSize < sizeof(aiKnowledgeComplex))
+        return false;
+    item.knowledge = static_cast<aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(*entity));
+    item.physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
+    return item.knowledge != nullptr && item.physics != nullptr;
+}
+
+// The lists the table's attack and defend records name, made ready for the workers' tests.
+void PrepareListsOfTable(aiPriorityReadiness& readiness)
+{
+    if (!dfConstants_IsInitialised() || !dfConstants_IsValid(aiPriorityLargeConstant_Table))
+        return;
+    const uint32_t count = dfConstants_GetSize(aiPriorityLargeConstant_Table) / sizeof(aiPriorityRecord);
+    const auto* records = static_cast<const aiPriorityRecord*>(dfConstants_Get(aiPriorityLargeConstant_Table));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const aiPriorityRecord& record = records[i];
+        if ((record.type == aiPriorityType_Attack || record.type == aiPriorityType_Defend) &&
+            record.targetType == aiPriorityTarget_EntityList)
+            if (const aiRuntimeEntityList* list = ListOf(record.target))
+                readiness.Prepare(*list);
+    }
+}
 } // namespace
 
 void aiPriority_EvaluateAll()
@@ -398,38 +469,72 @@ void aiPriority_EvaluateAll()
     aiEntityManager* manager = aiEntityManager::GetInstance();
     if (manager == nullptr)
         return;
-    // The records of the active entities are scattered: they are gathered (and their slots and
-    // physics fetched) first, then evaluated in the list's order from the cache.
-    // A vector of the pass (never kept: the game's pools are empty at each mission's end).
     const auto& entities = manager->GetActiveList().GetEntities();
-    std::vector<EvaluationItem> items;
-    items.reserve(entities.size());
-    constexpr size_t k_entityAhead = 8;
-    for (size_t i = 0; i < entities.size(); ++i)
-    {
-        if (i + k_entityAhead < entities.size() && entities[i + k_entityAhead] != nullptr)
-            __builtin_prefetch(entities[i + k_entityAhead]);
-        aiEntity* entity = entities[i];
-        if (entity == nullptr)
-            continue;
-        const aiEntityComponents* table = manager->GetComponents(entity->currentType);
-        if (table == nullptr || !table->HasComponent(aiEntityComponentType_Knowledge) ||
-            table->GetBlock(aiEntityComponentType_Knowledge).descriptor.elementSize < sizeof(aiKnowledgeComplex))
-            continue;
-        auto* knowledge = static_cast<aiKnowledgeComplex*>(aiEntity_GetKnowledgeData(*entity));
-        const auto* physics = static_cast<const aiPhysics*>(aiEntity_GetPhysicsData(*entity));
-        if (knowledge == nullptr || physics == nullptr)
-            continue;
-        PrefetchRange<1>(knowledge->prioritySlots, sizeof(knowledge->prioritySlots));
-        PrefetchRange<0>(physics, sizeof(aiPhysics));
-        items.push_back({knowledge, physics});
-    }
     // One readiness pass for every slot: nothing changes entities or tokens in between.
     aiPriorityReadiness readiness;
-    for (const EvaluationItem& item : items)
-        for (aiPrioritySlot& slot : item.knowledge->prioritySlots)
-            if (const aiPriorityRecord* record = aiPriority_GetRecord(slot.priorityIndex))
-                EvaluateSlot(slot, *item.physics, *record, readiness);
+    PrepareListsOfTable(readiness);
+    // The slots are evaluated in blocks of the active list on the job workers (each writes only
+    // its own slots); a slot that would report, or whose attack test would, is marked and left
+    // to the main thread, which then evaluates the marked slots in the list's order: the reports
+    // come as from one pass in order.
+    static_assert(aiKnowledge_PrioritySlotCount <= 8);
+    std::vector<uint8_t> left(entities.size(), 0);
+    JobSystem_ForEachTask(
+        "aiPriority_EvaluateAll", aiUpdate_EntityBlocks(entities.size()),
+        [&](uint32_t block)
+        {
+            // The records are scattered: the entity ahead (its type and component cache) is
+            // fetched, then its slots, physics and tokens; the records found ahead wait in a ring
+            // until their entity's turn.
+            constexpr size_t k_entityAhead = 8;
+            const size_t first = size_t(block) * aiUpdate_EntitiesPerBlock;
+            const size_t end = std::min(entities.size(), first + aiUpdate_EntitiesPerBlock);
+            EvaluationItem ring[k_entityAhead] = {};
+            const auto fetch = [&](size_t at)
+            {
+                EvaluationItem& item = ring[at % k_entityAhead];
+                if (at >= end || !EvaluationItemOf(*manager, entities[at], item))
+                {
+                    item = {};
+                    return;
+                }
+                PrefetchRange<1>(item.knowledge->prioritySlots, sizeof(item.knowledge->prioritySlots));
+                PrefetchRange<0>(item.physics, sizeof(aiPhysics));
+                // The attack test reads the asker's held tokens (the record's first line).
+                if (const void* tokens = aiEntity_GetTokensData(*entities[at]))
+                    __builtin_prefetch(tokens);
+            };
+            for (size_t i = first; i < first + k_entityAhead; ++i)
+                fetch(i);
+            for (size_t i = first; i < end; ++i)
+            {
+                if (i + 2 * k_entityAhead < end)
+                    if (const aiEntity* entity = entities[i + 2 * k_entityAhead])
+                    {
+                        __builtin_prefetch(&entity->currentType);
+                        const char* cache = reinterpret_cast<const char*>(&entity->m_componentCacheMask);
+                        PrefetchRange<0>(cache, size_t(reinterpret_cast<const char*>(std::end(entity->m_componentCache)) - cache));
+                    }
+                const EvaluationItem item = ring[i % k_entityAhead];
+                fetch(i + k_entityAhead);
+                if (item.knowledge == nullptr)
+                    continue;
+                for (int32_t s = 0; s < aiKnowledge_PrioritySlotCount; ++s)
+                    if (const aiPriorityRecord* record = aiPriority_GetRecord(item.knowledge->prioritySlots[s].priorityIndex))
+                        if (!EvaluateSlot(item.knowledge->prioritySlots[s], *item.physics, *record, readiness, true))
+                            left[i] |= uint8_t(1u << s);
+            }
+        });
+    for (size_t i = 0; i < entities.size(); ++i)
+    {
+        EvaluationItem item;
+        if (left[i] == 0 || !EvaluationItemOf(*manager, entities[i], item))
+            continue;
+        for (int32_t s = 0; s < aiKnowledge_PrioritySlotCount; ++s)
+            if ((left[i] & (1u << s)) != 0)
+                EvaluateSlot(item.knowledge->prioritySlots[s], *item.physics,
+                             *aiPriority_GetRecord(item.knowledge->prioritySlots[s].priorityIndex), readiness, false);
+    }
 }
 
 int32_t aiPriority_SelectSlot(const aiLogicComplex&, const aiKnowledgeComplex& knowledge)

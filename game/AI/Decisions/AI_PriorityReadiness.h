@@ -5,7 +5,9 @@
 // few grid cells instead of a walk over every member of the other side.
 //
 // A pass is valid while nothing changes the entities or their tokens (main thread, inside one
-// evaluation of every slot).
+// evaluation of every slot). AttackReady and DefendReady are the main thread's; the Try forms may
+// run on several job workers at once for lists prepared beforehand, each list gathered once by
+// whichever thread asks first.
 
 #include <cstdint>
 #include <memory>
@@ -32,9 +34,27 @@ public:
     // around the position (bounds included).
     bool DefendReady(const aiEntity* self, const maVector3D& position, float halfSize, const aiRuntimeEntityList& list);
 
+    // Main thread, before the Try forms: the list's entry, with room for what its gathering
+    // keeps (so that a job worker gathering it does not allocate).
+    void Prepare(const aiRuntimeEntityList& list);
+
+    // The same answers without any report, from any thread: Defer when the list was not
+    // prepared, or when the attack test would report (a member that can never give a token):
+    // the main thread then asks AttackReady in the slots' order.
+    enum Answer : uint8_t
+    {
+        Answer_No,
+        Answer_Yes,
+        Answer_Defer,
+    };
+    Answer TryAttackReady(int32_t asker, const aiRuntimeEntityList& list);
+    Answer TryDefendReady(const aiEntity* self, const maVector3D& position, float halfSize,
+                          const aiRuntimeEntityList& list);
+
 private:
     struct Entry;
     Entry& EntryOf(const aiRuntimeEntityList& list);
+    Entry* FindEntry(const aiRuntimeEntityList& list) const;
 
     std::vector<std::unique_ptr<Entry>> m_entries;
 };

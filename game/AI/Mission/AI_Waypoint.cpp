@@ -221,11 +221,16 @@ void aiWaypointMap::BuildPlacementIndex()
         m_placementIndex[waypoint.PlacementID] = &waypoint;
 }
 
-aiWaypoint* aiWaypointMap::FindWaypoint(int32_t placementId) const
+aiWaypoint* aiWaypointMap::FindWaypointQuietly(int32_t placementId) const
 {
     const PlacementIndex::const_iterator found = m_placementIndex.find(placementId);
-    if (found != m_placementIndex.end())
-        return found->second;
+    return found != m_placementIndex.end() ? found->second : nullptr;
+}
+
+aiWaypoint* aiWaypointMap::FindWaypoint(int32_t placementId) const
+{
+    if (aiWaypoint* waypoint = FindWaypointQuietly(placementId))
+        return waypoint;
     if (placementId != -1)
         utlReportError("script", "Tried to use the waypoint with placementID: %d, but it doesn't exist\n",
                        placementId);

@@ -121,6 +121,8 @@ public:
     void BuildPlacementIndex();
     // Null when the id is unknown; an unknown id other than -1 is reported on "script".
     aiWaypoint* FindWaypoint(int32_t placementId) const;
+    // The same without the report (safe beside other readers).
+    aiWaypoint* FindWaypointQuietly(int32_t placementId) const;
     // i must be below the count.
     aiWaypoint* GetWaypointByIndex(uint32_t i) { return &m_waypoints[i]; }
     const aiWaypoint* GetWaypointByIndex(uint32_t i) const { return &m_waypoints[i]; }

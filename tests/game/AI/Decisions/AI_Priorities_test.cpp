@@ -10,28 +10,13 @@
 #include "AI/Decisions/AI_Priorities.h"
 #include "AI/Squads/AI_SquadManager.h"
 #include "AI_GoalTestSupport.h"
+#include "AI_PriorityTestSupport.h"
 #include "TW_TestSupport.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "systemsproxy/DataFlow/DF_Store.h"
 
 namespace
 {
-aiPriorityRecord MakeRecord(int32_t placementId, int32_t type, int32_t targetType, int32_t target)
-{
-    aiPriorityRecord record = {};
-    record.placementId = placementId;
-    record.type = type;
-    record.targetType = targetType;
-    record.escortType = aiEscortType_None;
-    record.escortIndex = -1;
-    record.strategicValue = 1;
-    record.zoneInner = 500.0f;
-    record.zoneOuter = 1000.0f;
-    record.speed = -1.0f;
-    record.target = target;
-    return record;
-}
-
 // The mission's priority table published as constant 60, and one aircraft's records.
 class PrioritiesTest : public ::testing::Test
 {
@@ -146,9 +131,9 @@ TEST(aiPriorityNames, ExactNamesElseTheLeadingNumberWithTheWarning)
 
 TEST_F(PrioritiesTest, TheFirstReadySlotWinsAndUnusableSlotsAreSkipped)
 {
-    Publish({MakeRecord(10, aiPriorityType_Attack, aiPriorityTarget_EntityList, 1),
-             MakeRecord(-1, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 2),
-             MakeRecord(12, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 3)});
+    Publish({twPriorityRecord(10, aiPriorityType_Attack, aiPriorityTarget_EntityList, 1),
+             twPriorityRecord(-1, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 2),
+             twPriorityRecord(12, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 3)});
     struct Case
     {
         int32_t indices[4];
@@ -242,21 +227,21 @@ TEST_F(PrioritiesTest, EvaluationOfBadDataLeavesTheSlotAndTypeSixIsNotPossible)
         const char* message;
     };
     const Case cases[] = {
-        {MakeRecord(4, aiPriorityType_Hold, aiPriorityTarget_Squad, 1),
+        {twPriorityRecord(4, aiPriorityType_Hold, aiPriorityTarget_Squad, 1),
          "Priority 4 is aiPriorityType_Hold, targetType(2) was not aiPriorityTarget_WaypointStart or "
          "aiPriorityTarget_WaypointEnd!"},
-        {MakeRecord(5, aiPriorityType_Attack, aiPriorityTarget_Squad, 1),
+        {twPriorityRecord(5, aiPriorityType_Attack, aiPriorityTarget_Squad, 1),
          "Priority 5 is aiPriorityType_Attack, targetType(2) was not aiPriorityTarget_EntityList!"},
-        {MakeRecord(6, aiPriorityType_Defend, aiPriorityTarget_Anchor, 1),
+        {twPriorityRecord(6, aiPriorityType_Defend, aiPriorityTarget_Anchor, 1),
          "Priority 6 is aiPriorityType_Defend, targetType(5) was not aiPriorityTarget_EntityList!"},
-        {MakeRecord(7, aiPriorityType_Escort, aiPriorityTarget_Squad, 3),
+        {twPriorityRecord(7, aiPriorityType_Escort, aiPriorityTarget_Squad, 3),
          "Priority 7 is aiPriorityType_Escort, targetType(2) was not aiPriorityTarget_Squad, or squad 3 does not "
          "exist!"},
-        {MakeRecord(8, aiPriorityType_Containment, aiPriorityTarget_WaypointEnd, 1),
+        {twPriorityRecord(8, aiPriorityType_Containment, aiPriorityTarget_WaypointEnd, 1),
          "aiPriority 8 is of type Containment, TargetType 4, not valid for Containment!"},
-        {MakeRecord(9, aiPriorityType_Containment, aiPriorityTarget_Anchor, 44),
+        {twPriorityRecord(9, aiPriorityType_Containment, aiPriorityTarget_Anchor, 44),
          "aiPriority 9 is of type Containment, TargetType Anchor, references aiAnchor 44 which does not exist!"},
-        {MakeRecord(9, aiPriorityType_Invalid, aiPriorityTarget_Anchor, 44), "Invalid priority type."},
+        {twPriorityRecord(9, aiPriorityType_Invalid, aiPriorityTarget_Anchor, 44), "Invalid priority type."},
     };
     for (const Case& c : cases)
     {
@@ -267,14 +252,14 @@ TEST_F(PrioritiesTest, EvaluationOfBadDataLeavesTheSlotAndTypeSixIsNotPossible)
         EXPECT_EQ(slot.slotFlags, 0u) << c.message;
     }
     twLogCapture log;
-    aiPriority_Evaluate(slot, m_physics.m_common, MakeRecord(1, aiPriorityType_Invalid6, 0, 0));
+    aiPriority_Evaluate(slot, m_physics.m_common, twPriorityRecord(1, aiPriorityType_Invalid6, 0, 0));
     EXPECT_EQ(slot.slotState, aiPrioritySlotState_NotPossible);
     EXPECT_EQ(slot.innerDistance, 1.0f);
     EXPECT_EQ(slot.outerDistance, 2.0f);
     EXPECT_EQ(slot.slotFlags, aiPrioritySlotFlag_CentreKnown | aiPrioritySlotFlag_DistancesKnown);
 
     // Hold is ready at once; a missing waypoint gives the zero centre.
-    aiPriorityRecord hold = MakeRecord(2, aiPriorityType_Hold, aiPriorityTarget_WaypointEnd, 555);
+    aiPriorityRecord hold = twPriorityRecord(2, aiPriorityType_Hold, aiPriorityTarget_WaypointEnd, 555);
     hold.zoneInner = 50.0f;
     hold.zoneOuter = 60.0f;
     hold.strategicValue = 1;
@@ -337,7 +322,7 @@ TEST_F(PrioritiesTest, TypesOutsideTheOrdersAndTypeTwentyFourChangeNothing)
 
 TEST_F(PrioritiesTest, OrdersActEvenWhileOrdersRuleAndTheSlotIsLeftAlone)
 {
-    Publish({MakeRecord(10, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 1)});
+    Publish({twPriorityRecord(10, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 1)});
     SetSlot(0, 0, aiPrioritySlotState_Ready);
     m_logic.currentSlot = aiPrioritySlot_Forced;
     m_knowledge.messages.slots[0] = Order(20, 55);
@@ -351,7 +336,7 @@ TEST_F(PrioritiesTest, OrdersActEvenWhileOrdersRuleAndTheSlotIsLeftAlone)
 
 TEST_F(PrioritiesTest, ASlotThatGoesAwayEndsTheObjectiveEvenOneAnOrderStarted)
 {
-    Publish({MakeRecord(10, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 1)});
+    Publish({twPriorityRecord(10, aiPriorityType_Hold, aiPriorityTarget_WaypointStart, 1)});
     SetSlot(0, 0, aiPrioritySlotState_Ready);
     aiPriorities_Update(m_logic, m_knowledge, m_physics, m_controls);
     EXPECT_EQ(m_logic.currentSlot, 0);
@@ -388,7 +373,7 @@ TEST_F(PrioritiesTest, EscortAndContainmentOnASquadTakeTheSquadsCentreAndZone)
         slot = {};
         slot.slotState = aiPrioritySlotState_Ready;
         twLogCapture log;
-        aiPriority_Evaluate(slot, m_physics.m_common, MakeRecord(30 + c.type, c.type, aiPriorityTarget_Squad, 70));
+        aiPriority_Evaluate(slot, m_physics.m_common, twPriorityRecord(30 + c.type, c.type, aiPriorityTarget_Squad, 70));
         EXPECT_EQ(log.Text().find("does not exist"), std::string::npos) << c.type;
         // A squad whose members are all gone (here: none) is no longer possible.
         EXPECT_EQ(slot.slotState, aiPrioritySlotState_NotPossible) << c.type;
@@ -406,7 +391,7 @@ TEST_F(PrioritiesTest, AMissingEscortSquadIsReportedOnceAndLeavesTheSlot)
 {
     aiPrioritySlot& slot = m_knowledge.prioritySlots[0];
     slot.slotFlags = 0;
-    const aiPriorityRecord record = MakeRecord(44, aiPriorityType_Escort, aiPriorityTarget_Squad, 71);
+    const aiPriorityRecord record = twPriorityRecord(44, aiPriorityType_Escort, aiPriorityTarget_Squad, 71);
     twLogCapture log;
     for (int32_t frame = 0; frame < 100; ++frame)
         aiPriority_Evaluate(slot, m_physics.m_common, record);
