@@ -24,6 +24,7 @@
 #include "AI/World/AI_EntityManager.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Collision/CN_HitLocation.h"
+#include "../Collision/CN_CollisionTestSupport.h"
 #include "DevSupport/DebugPages/Entities/DP_AceKillOcclusion.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "AI/Decisions/AI_Knowledge.h"
@@ -473,15 +474,7 @@ TEST_F(MissionLoaderTest, TheOcclusionPageCyclesTheZonesOfALoadedHitLocation)
     ASSERT_EQ(model->GetHitLocationCount(), 1);
     cnHitLocationTemplate* hitTemplate = model->GetHitLocation(0)->GetTemplate();
     ASSERT_EQ(hitTemplate->GetOcclusionZoneCount(), 0);
-    for (uint32_t face : {3u, 5u})
-    {
-        cnAceKillOcclusionZone zone;
-        zone.Faces = face;
-        zone.Angles = maVector4D(30.0f, 30.0f, 30.0f, 30.0f);
-        zone.RebuildPlanes();
-        hitTemplate->AceKillOcclusionZones.push_back(zone);
-    }
-    hitTemplate->RebuildOcclusionZones();
+    cnTest_AddOcclusionZones(*hitTemplate, {3u, 5u}, 30.0f);
 
     // The overlay's input alone: the manager needs a font the mission's locked file system cannot
     // give, so the buttons have no size to click and are pressed; the page's lines are checked
