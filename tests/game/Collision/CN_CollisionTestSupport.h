@@ -110,3 +110,19 @@ inline cnCollisionModelPrototype* cnTest_BuildPrototype(const std::vector<cnTest
     prototype->Bind(engine, nullptr);
     return prototype;
 }
+
+// Occlusion zones added to a hit location, one per face id, each opening the angle (degrees) to
+// all four sides.
+inline void cnTest_AddOcclusionZones(cnHitLocationTemplate& hitTemplate, const std::vector<uint32_t>& faces,
+                                     float angle)
+{
+    for (uint32_t face : faces)
+    {
+        cnAceKillOcclusionZone zone;
+        zone.Faces = face;
+        zone.Angles = maVector4D(angle, angle, angle, angle);
+        zone.RebuildPlanes();
+        hitTemplate.AceKillOcclusionZones.push_back(zone);
+    }
+    hitTemplate.RebuildOcclusionZones();
+}

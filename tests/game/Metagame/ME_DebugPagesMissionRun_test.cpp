@@ -38,9 +38,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../AI/AI_GameRunTestSupport.h"
+#include "Database/DB_RTUTestSupport.h"
 #include "ME_DebugPagesRunSupport.h"
 #include "TW_ReferenceImage.h"
 
@@ -64,6 +66,8 @@ const twPagesShot kShots[] = {
 // and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
 // and the scratch pad's mode, the other render switches and the ocean's colour driven.
 constexpr int kLastFrame = 7198;
+// The frame of the run without a recording that shows the safe-area band over the flight.
+constexpr int kBandFrame = 150;
 const char* const kOtherPages[] = {
     "Difficulty",          "Squads",                 "Projectiles",
     "File System",         "Acekill occlusion zones", "Network Debugger",
@@ -77,14 +81,16 @@ const char* const kOtherPages[] = {
     "Color And Decals Information", "Cloud vs entity testing", "Profile",
     "Rumble"};
 
+// A run of the pages' mission, replaying the recording (none when it is empty).
 twGameRun PagesRun(const std::string& device, const std::string& mode, const std::string& extra,
-                   const std::string& logName, int seconds)
+                   const std::string& logName, int seconds, const std::string& recording = "debug_pages_mission.txt")
 {
     const std::string build = twBinaryDir();
+    const std::string replay =
+        recording.empty() ? "" : "-inputReplay " + SourceDir() + "/data/recordings/" + recording + " ";
     return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " +
                             mode + " -bootlevel test_mission_pages -disablesound -renderAllFrames -dataroot " + build +
-                            "/data -width 640 -height 360 -inputReplay " + SourceDir() +
-                            "/data/recordings/debug_pages_mission.txt " + extra,
+                            "/data -width 640 -height 360 " + replay + extra,
                         logName);
 }
 
@@ -347,6 +353,45 @@ TEST(DebugPagesMissionRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     EXPECT_EQ(PagesErrorLines(run.log), "");
     twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_mission_probes.txt",
                       SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_");
+}
+
+// The safe-area band in a drawn development run: the live database link, on a port of the test's
+// own ("rtuport"), turns the game state's "EnableVisibleUnsafeArea" on in the first frames; the
+// flight's frames then carry the four bands over the world (no page shown). Nothing of the
+// simulation changes: the run's state hash is a plain run's.
+TEST(DebugPagesMissionRun, TheLiveLinkTurnsTheSafeAreaBandOnOverTheFlight)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories("shots");
+    dbRTUFakeTool tool;
+    ASSERT_TRUE(tool.peer.IsListening());
+    std::thread thread([&tool] {
+        tool.Run(2, dbRTUScript().Set("global/GameState", "EnableVisibleUnsafeArea", "true").Bytes(), false, 120000);
+    });
+    const std::string link = "-serve 127.0.0.1 -forcecd -rtu 127.0.0.1 -rtuport " + std::to_string(tool.peer.Port());
+    const twGameRun run = PagesRun("headless", link,
+                                   "-frames " + std::to_string(kBandFrame + 1) + " -screenshotframe " +
+                                       std::to_string(kBandFrame) + " -screenshotdir shots",
+                                   "band.txt", 300, "");
+    thread.join();
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0, uint32_t(kBandFrame + 1)))
+        << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
+    ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shot was not drawn by llvmpipe";
+    EXPECT_TRUE(tool.sawHello);
+    EXPECT_EQ(twPagesLinesMissingInOrder(
+                  run.log, {"Got set attribute - obj path: global/GameState, attribute name: EnableVisibleUnsafeArea",
+                            "coScreenshot - frame " + std::to_string(kBandFrame) + " written"}),
+              "");
+    EXPECT_EQ(run.log.find("Failed to"), std::string::npos);
+    twPagesCheckShots({{kBandFrame, "safe_area_band"}}, "data/recordings/debug_pages_band_probes.txt",
+                      SourceDir() + "/tests/game/Metagame/reference/debug_pages_mission_");
+
+    const twGameRun plain = PagesRun("null", "-serve 127.0.0.1 -forcecd -rtu 127.0.0.1 -rtuport 0",
+                                     "-frames " + std::to_string(kBandFrame + 1), "plain.txt", 300, "");
+    ASSERT_TRUE(twRunEndedAsAsked(plain, 0, uint32_t(kBandFrame + 1)));
+    EXPECT_NE(plain.log.find("Database real time updates are off (port 0)"), std::string::npos);
+    EXPECT_FALSE(twStateHash(run.log).empty());
+    EXPECT_EQ(twStateHash(run.log), twStateHash(plain.log));
 }
 
 // The null device's run of the same recording goes through the same pages, then opens and closes

@@ -22,6 +22,11 @@
 #include "AI/Sequences/AI_CutsceneManager.h"
 #include "AI/Sequences/AI_EnemyKillZone.h"
 #include "AI/World/AI_EntityManager.h"
+#include "Collision/CN_CollisionModel.h"
+#include "Collision/CN_HitLocation.h"
+#include "../Collision/CN_CollisionTestSupport.h"
+#include "DevSupport/DebugPages/Entities/DP_AceKillOcclusion.h"
+#include "DevSupport/TW_DebugControls.h"
 #include "AI/Decisions/AI_Knowledge.h"
 #include "AI/Mission/AI_MissionSpec.h"
 #include "AI/Flight/AI_PhysicsPropertiesArchive.h"
@@ -444,6 +449,89 @@ TEST_F(MissionLoaderTest, TheTestMissionLoadsInOrderStartsItsScriptsAndUnloadsEv
     EXPECT_EQ(gfxSwarmPlaneRegistry::GetInstance(), nullptr);
     EXPECT_EQ(gfxPlaneStreamingManager::GetInstance(), nullptr);
     EXPECT_EQ(aiRemoteCalls_GetWeaponGroupSource(), nullptr);
+}
+
+// The occlusion-zone page over the loaded test mission: the player's aircraft's hit location (its
+// type's "Bounds" here, without zones), given two zones after load, shows them one at a time as
+// "Cycle occlusion zones" is pressed, back to the first after the last, and draws the shown one;
+// the hit-location button stays hidden (one location) and the pick is kept.
+TEST_F(MissionLoaderTest, TheOcclusionPageCyclesTheZonesOfALoadedHitLocation)
+{
+    if (!m_built)
+        GTEST_SKIP() << "the data tree has not been built";
+    meInGameFocusObject game;
+    meMissionLoader loader;
+    Run(loader);
+    ASSERT_TRUE(loader.IsComplete()) << loader.GetStepName();
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    const aiEntity* player = nullptr;
+    for (int32_t id = 0; id < entities->GetEntityCount() && player == nullptr; ++id)
+        if (const aiEntity* entity = entities->GetEntity(id); entity != nullptr && entity->type == aiEntityType_PlayerAircraft)
+            player = entity;
+    ASSERT_NE(player, nullptr);
+    const cnCollisionModel* model = player->GetCollisionModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetHitLocationCount(), 1);
+    cnHitLocationTemplate* hitTemplate = model->GetHitLocation(0)->GetTemplate();
+    ASSERT_EQ(hitTemplate->GetOcclusionZoneCount(), 0);
+    cnTest_AddOcclusionZones(*hitTemplate, {3u, 5u}, 30.0f);
+
+    // The overlay's input alone: the manager needs a font the mission's locked file system cannot
+    // give, so the buttons have no size to click and are pressed; the page's lines are checked
+    // as it lays them out.
+    twScopedEnvironment development({"tarnwing", "-serve", "127.0.0.1"});
+    struct Input
+    {
+        Input() { twDebugInput::CreateInstance(); }
+        ~Input() { twDebugInput::DestroyInstance(); }
+    } input;
+    dpAceKillOcclusion page;
+    page.Open();
+    page.Select(int32_t(player->GetId()));
+    const std::string selected = std::string("[Selected: Spitfire eID=") + std::to_string(player->GetId()) + " pID=" +
+                                 std::to_string(player->GetPlacementID()) + "]";
+    dpAceKillOcclusion::Layout layout = page.BuildLayout();
+    ASSERT_GE(layout.lines.size(), 3u);
+    EXPECT_EQ(layout.lines[0].text, selected);
+    EXPECT_EQ(layout.lines[1].text, std::string("Hit location: ") + hitTemplate->GetName() + " (" +
+                                        hitTemplate->LocationName.c_str() + ") [0/0]");
+    EXPECT_EQ(layout.lines[2].text, "Occlusion zone: 0/1");
+    const struct
+    {
+        uint32_t zone;
+        const char* line;
+    } steps[] = {{1u, "Occlusion zone: 1/1"}, {0u, "Occlusion zone: 0/1"}, {1u, "Occlusion zone: 1/1"}};
+    for (const auto& step : steps)
+    {
+        // Pressed while the frame shows it; an update without a press keeps the pick.
+        page.Render();
+        ASSERT_FALSE(page.GetZoneButton()->IsHidden());
+        twLogCapture log;
+        page.GetZoneButton()->Activate();
+        page.UpdateOpenPage(0.033f);
+        EXPECT_EQ(page.GetZoneIndex(), step.zone);
+        EXPECT_EQ(page.GetSelected(), int32_t(player->GetId()));
+        layout = page.BuildLayout();
+        EXPECT_TRUE(layout.showZoneButton);
+        EXPECT_FALSE(layout.showHitLocationButton);
+        EXPECT_EQ(layout.lines[2].text, step.line);
+        EXPECT_NE(log.Text().find(std::string("dpAceKillOcclusion - ") + step.line), std::string::npos) << log.Text();
+    }
+    page.Render();
+    EXPECT_FALSE(page.GetZoneButton()->IsHidden());
+    EXPECT_TRUE(page.GetHitLocationButton()->IsHidden());
+    // The shown zone (the second, facing the front) is drawn: its five lines after the box's
+    // twelve, before the shown box's twelve.
+    ASSERT_EQ(page.GetBatch().lines.size(), 12u + 5u + 12u);
+    twDebugLineBatch second;
+    dpAceKillOcclusion::AddOcclusionZone(second, *model, 0, 1);
+    ASSERT_EQ(second.lines.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(page.GetBatch().lines[12 + i].to.x, second.lines[i].to.x) << i;
+        EXPECT_FLOAT_EQ(page.GetBatch().lines[12 + i].to.z, second.lines[i].to.z) << i;
+    }
+    page.Close();
 }
 
 // The test mission's tank: a ground vehicle with its record's health on the "Tiger" actor, which

@@ -97,16 +97,8 @@ protected:
     }
     void AddZones(int32_t id, int32_t location, const std::vector<uint32_t>& faces)
     {
-        cnHitLocationTemplate* hitTemplate = m_entities[size_t(id)]->GetCollisionModel()->GetHitLocation(location)->GetTemplate();
-        for (uint32_t face : faces)
-        {
-            cnAceKillOcclusionZone zone;
-            zone.Faces = face;
-            zone.Angles = maVector4D(45.0f, 45.0f, 45.0f, 45.0f);
-            zone.RebuildPlanes();
-            hitTemplate->AceKillOcclusionZones.push_back(zone);
-        }
-        hitTemplate->RebuildOcclusionZones();
+        cnTest_AddOcclusionZones(*m_entities[size_t(id)]->GetCollisionModel()->GetHitLocation(location)->GetTemplate(),
+                                 faces, 45.0f);
     }
     static std::vector<std::string> Texts(const dpAceKillOcclusion::Layout& layout)
     {
