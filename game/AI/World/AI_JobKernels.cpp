@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "AI/World/AI_JobSets.h"
+#include "AI/Flight/AI_FlightModel.h"
 #include "AI/Flight/AI_PhysicsRecord.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "AI/Squads/AI_QueryCondtions.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
@@ -513,6 +515,43 @@ void aiSwarmPlaneIndex_Build(aiSwarmPlaneIndex& index, const uint8_t* status, co
     index.usable = true;
 }
 
+namespace
+{
+float RateOver(float rate, float maximum)
+{
+    return maximum != 0.0f ? rate / maximum : 0.0f;
+}
+
+// Bit 1 of the physics record's state flags: the plane's animated parts rest.
+constexpr uint16_t kStateFlag_RestParts = 0x0002;
+} // namespace
+
+void aiSwarmPlane_MoveSurfaces(gfxSwarmPlaneInstance& instance, const aiSwarmPlaneSurfaceInputs& in)
+{
+    const float handling = in.player ? 1.5f : 1.0f;
+    const float aileron = std::clamp(handling * RateOver(in.rollRate, in.agility * in.maxRollRate), -1.0f, 1.0f);
+    instance.MoveAnimatedPartTowards(0, aileron, 0.1f);
+    instance.MoveAnimatedPartTowards(1, aileron, 0.1f);
+    const float elevator = -RateOver(in.pitchRate, in.agility * in.maxPitchRate);
+    instance.MoveAnimatedPartTowards(2, elevator, 2.0f);
+    instance.MoveAnimatedPartTowards(3, elevator, 2.0f);
+    const float flap = instance.GetControlSurface(6);
+    const float flaps = in.cutscene ? 0.0f : flap + (std::clamp(in.throttle, -1.0f, 0.0f) - flap) * 0.2f;
+    for (int32_t p = 6; p < 12; ++p)
+        instance.MoveAnimatedPartTowards(p, flaps, 2.0f);
+    const float yaw = RateOver(in.yawRate, in.agility * in.maxYawRate);
+    if (in.player)
+    {
+        instance.MoveAnimatedPartTowards(4, -yaw + (-in.playerRoll + yaw) * 0.4f, 0.05f);
+        instance.MoveAnimatedPartTowards(5, yaw + (in.playerRoll - yaw) * 0.4f, 0.05f);
+    }
+    else
+    {
+        instance.MoveAnimatedPartTowards(4, -yaw, 2.0f);
+        instance.MoveAnimatedPartTowards(5, yaw, 2.0f);
+    }
+}
+
 void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
 {
     const uint8_t* status = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Status));
@@ -526,6 +565,18 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
     const uint32_t count = args->GetWord(aiSwarmWord_Count);
     const uint32_t stride = args->GetWord(aiSwarmWord_PhysicsStride);
     const gfxSwarmPlanePool::PropellerSpeeds& propellers = pool->GetPropellerSpeeds();
+    // The animated parts follow the flight record's rates (not for a dying plane).
+    const bool surfaces = stride >= sizeof(aiFlightPhysics) &&
+                          args->GetInt(aiSwarmWord_EntityType) != aiEntityType_DyingAircraft;
+    const aiFlightEnvironment environment = surfaces ? aiFlightEnvironment_Published(constants) : aiFlightEnvironment{};
+    const uint8_t* controls = static_cast<const uint8_t*>(args->GetPointer(aiSwarmWord_Records));
+    const uint32_t controlsStride = args->GetWord(aiSwarmWord_RecordStride);
+    if (controlsStride < sizeof(aiFlightControls))
+        controls = nullptr;
+    const float agility = environment.Float(16);
+    const uint32_t playerId = environment.Word(10);
+    const bool directControls = environment.Word(51) == 1;
+    const bool cutscene = environment.Word(52) != 0;
     const auto update = [&](uint32_t i)
     {
         if ((status[i] & aiComponentActiveBit) == 0)
@@ -545,6 +596,33 @@ void AI_UpdateSwarmActorPlaneJob(const JobKernelArgs* args)
         out.aceKill = aceKill;
         instance->hitClock += timeStep;
         out.hitClock = instance->hitClock;
+        if (!surfaces)
+            return;
+        const auto* flight = reinterpret_cast<const aiFlightPhysics*>(record);
+        if ((flight->m_common.m_stateFlags & kStateFlag_RestParts) != 0)
+        {
+            instance->ResetAnimatedParts();
+            return;
+        }
+        const aiFlightPhysicsRow& row = environment.Row(flight->m_common.m_propertiesIndex);
+        aiSwarmPlaneSurfaceInputs in;
+        in.rollRate = flight->m_rollRate;
+        in.pitchRate = flight->m_pitchRate;
+        in.yawRate = flight->m_yawRate;
+        in.maxRollRate = row.MaxRollRate;
+        in.maxPitchRate = row.MaxPitchRate;
+        in.maxYawRate = row.MaxYawRate;
+        in.agility = (flight->m_flightFlags & aiFlightFlag_AssistedPhysics) != 0 ? agility : 1.0f;
+        in.player = flight->m_common.m_entityId == playerId && !directControls;
+        in.cutscene = cutscene;
+        if (controls != nullptr)
+        {
+            const uint8_t* c = controls + size_t(i) * controlsStride;
+            in.throttle = reinterpret_cast<const aiFlightControls*>(c)->throttle;
+            if (in.player && controlsStride >= sizeof(aiFlightControls) + sizeof(float))
+                std::memcpy(&in.playerRoll, c + sizeof(aiFlightControls), sizeof(float));
+        }
+        aiSwarmPlane_MoveSurfaces(*instance, in);
     };
     const auto* planes = static_cast<const aiSwarmPlaneIndex*>(args->GetPointer(aiSwarmWord_PlaneIndex));
     const int32_t slot = args->GetInt(aiSwarmWord_SwarmType);

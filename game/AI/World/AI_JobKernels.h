@@ -130,6 +130,22 @@ struct aiSwarmPlaneIndex
 void aiSwarmPlaneIndex_Build(aiSwarmPlaneIndex& index, const uint8_t* status, const uint8_t* physics, uint32_t stride,
                              uint32_t capacity, const int32_t* instances, uint32_t instanceTableSize, const int32_t* slots);
 
+// What moves a swarm plane's animated parts in one plane-job step.
+struct aiSwarmPlaneSurfaceInputs
+{
+    float rollRate = 0.0f, pitchRate = 0.0f, yawRate = 0.0f;    // the physics record's rates
+    float maxRollRate = 0.0f, maxPitchRate = 0.0f, maxYawRate = 0.0f; // the type's flight row
+    float agility = 1.0f;     // the assisted-agility multiplier while assisted flight is on
+    bool player = false;      // the local player with the default flight-controls setting
+    float playerRoll = 0.0f;  // the player's roll input (first extra value of its Controls)
+    float throttle = 0.0f;    // Controls throttle; below 0 opens the flaps
+    bool cutscene = false;    // flaps close
+};
+// One step: ailerons (parts 0, 1), elevators (2, 3), rudders (4, 5) and flaps (6 to 11) move
+// towards the rates over their maxima. A maximum of 0 counts as no deflection.
+class gfxSwarmPlaneInstance;
+void aiSwarmPlane_MoveSurfaces(gfxSwarmPlaneInstance& instance, const aiSwarmPlaneSurfaceInputs& inputs);
+
 // ---------------------------------------------------------------------------
 // Per-entity routines of the flight physics, AI behaviour and weapons, installed by those
 // subsystems (and by tests); the defaults only count their calls.

@@ -19,6 +19,8 @@
 #include "Job/JOB_TestSupport.h"
 #include "Maths/MA_Quaternion.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
+#include "systemsproxy/DataFlow/DF_Store.h"
+#include "AI/Mission/AI_Enumerations.h"
 #include "TW_TestSupport.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
@@ -783,5 +785,152 @@ TEST(SwarmPlaneJob, TheIndexVisitsTheEntitiesTheScanVisits)
     aiSwarmPlaneIndex_Build(index, status.data(), reinterpret_cast<const uint8_t*>(physics.data()), sizeof(aiPhysics),
                             kSlots, instances.data(), kTable, actorSlots.data());
     EXPECT_FALSE(index.usable);
+}
+} // namespace
+
+namespace
+{
+// One step of the animated parts from rest (ailerons 0-1, elevators 2-3, rudders 4-5, flaps 6-11).
+TEST(SwarmPlaneSurfaces, OneStepFromRestFollowsTheRatesOverTheirMaxima)
+{
+    struct Case
+    {
+        const char* name;
+        aiSwarmPlaneSurfaceInputs in;
+        float aileron, elevator, leftRudder, rightRudder, flaps;
+    };
+    auto inputs = [](float roll, float pitch, float yaw) {
+        aiSwarmPlaneSurfaceInputs in;
+        in.rollRate = roll;
+        in.pitchRate = pitch;
+        in.yawRate = yaw;
+        in.maxRollRate = 2.0f;
+        in.maxPitchRate = 1.0f;
+        in.maxYawRate = 0.5f;
+        return in;
+    };
+    std::vector<Case> cases = {
+        // Ailerons move 0.1 a step towards 0.5; elevators and rudders reach theirs at once.
+        {"ai plane", inputs(1.0f, 0.5f, 0.25f), 0.1f, -0.5f, -0.5f, 0.5f, 0.0f},
+        {"small roll snaps", inputs(0.04f, 0.0f, 0.0f), 0.02f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"no maxima", inputs(1.0f, 1.0f, 1.0f), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    cases.back().in.maxRollRate = cases.back().in.maxPitchRate = cases.back().in.maxYawRate = 0.0f;
+    cases.push_back({"assisted agility halves", inputs(0.1f, 0.5f, 0.25f), 0.025f, -0.25f, -0.25f, 0.25f, 0.0f});
+    cases.back().in.agility = 2.0f;
+    cases.push_back({"player handling", inputs(0.04f, 0.0f, 0.25f), 0.03f, 0.0f, -0.05f, 0.05f, 0.0f});
+    cases.back().in.player = true;
+    cases.back().in.playerRoll = 1.0f;
+    cases.push_back({"braking opens flaps", inputs(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f, -0.2f});
+    cases.back().in.throttle = -1.0f;
+    cases.push_back({"full throttle keeps them shut", inputs(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    cases.back().in.throttle = 1.0f;
+    cases.push_back({"cutscene shuts them", inputs(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    cases.back().in.throttle = -1.0f;
+    cases.back().in.cutscene = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gfxSwarmPlaneInstance instance;
+        aiSwarmPlane_MoveSurfaces(instance, c.in);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(0), c.aileron);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(1), c.aileron);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(2), c.elevator);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(3), c.elevator);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(4), c.leftRudder);
+        EXPECT_FLOAT_EQ(instance.GetControlSurface(5), c.rightRudder);
+        for (int32_t p = 6; p < 12; ++p)
+            EXPECT_FLOAT_EQ(instance.GetControlSurface(p), c.flaps) << "flap " << p;
+    }
+
+    // Held, a roll past the maximum brings the ailerons to full and no further, and the flaps
+    // keep opening towards the brake's -1 by a fifth of the way each step.
+    aiSwarmPlaneSurfaceInputs in = inputs(10.0f, 0.0f, 0.0f);
+    in.throttle = -1.0f;
+    gfxSwarmPlaneInstance instance;
+    aiSwarmPlane_MoveSurfaces(instance, in);
+    aiSwarmPlane_MoveSurfaces(instance, in);
+    EXPECT_FLOAT_EQ(instance.GetControlSurface(6), -0.36f);
+    for (int step = 0; step < 30; ++step)
+        aiSwarmPlane_MoveSurfaces(instance, in);
+    EXPECT_FLOAT_EQ(instance.GetControlSurface(0), 1.0f);
+    EXPECT_NEAR(instance.GetControlSurface(11), -1.0f, 1e-3f);
+}
+
+// The plane job moves the parts from each entity's flight record and its type's flight row, rests
+// them on the record's flag, reads the flaps from the Controls throttle and leaves a dying plane's.
+TEST(SwarmPlaneJob, ItMovesTheAnimatedPartsFromTheFlightRecordAndControls)
+{
+    dfConstants_Initialise(dfConstants_GameMaxID, dfConstants_GameSmallLimit);
+    aiFlightPhysicsRow row = {};
+    row.MaxRollRate = 2.0f;
+    row.MaxPitchRate = 1.0f;
+    row.MaxYawRate = 0.5f;
+    dfStore rows(1, sizeof(aiFlightPhysicsRow), &row);
+    dfConstants_RegisterLarge(aiPhysicsLargeConstant_FlightRows, &rows);
+
+    constexpr uint32_t kCount = 3;
+    std::vector<aiFlightPhysics> physics(kCount);
+    std::vector<aiFlightControls> controls(kCount);
+    std::vector<uint8_t> status(kCount, 0x80);
+    std::vector<int32_t> instances = {0, 1, 2};
+    std::vector<int32_t> actorSlots(kCount, 4);
+    for (uint32_t s = 0; s < kCount; ++s)
+    {
+        physics[s] = {};
+        physics[s].m_common.m_entityId = s;
+        physics[s].m_common.m_trajectory.m_orientation = maQuaternion_Identity;
+        physics[s].m_rollRate = 1.0f;
+        physics[s].m_pitchRate = 0.5f;
+        physics[s].m_yawRate = 0.25f;
+        controls[s] = {};
+    }
+    physics[1].m_common.m_stateFlags = 0x0002;
+    controls[2].throttle = -1.0f;
+    uint32_t constants[64] = {};
+    constants[10] = 99; // the player flies none of these
+
+    auto run = [&](gfxSwarmPlanePool& pool, aiEntityType type) {
+        alignas(16) uint8_t area[Job_ParameterAreaSize] = {};
+        Job_SetPointer(area, aiSwarmWord_Status, status.data());
+        Job_SetPointer(area, aiSwarmWord_Physics, physics.data());
+        Job_SetPointer(area, aiSwarmWord_Records, controls.data());
+        Job_SetPointer(area, aiSwarmWord_Constants, constants);
+        Job_SetPointer(area, aiSwarmWord_Instances, instances.data());
+        Job_SetPointer(area, aiSwarmWord_ActorSlots, actorSlots.data());
+        Job_SetPointer(area, aiSwarmWord_Pool, &pool);
+        Job_SetWord(area, aiSwarmWord_Count, kCount);
+        Job_SetWord(area, aiSwarmWord_InstanceTable, kCount);
+        Job_SetWord(area, aiSwarmWord_PhysicsStride, sizeof(aiFlightPhysics));
+        Job_SetWord(area, aiSwarmWord_RecordStride, sizeof(aiFlightControls));
+        Job_SetWord(area, aiSwarmWord_SwarmType, 4);
+        Job_SetWord(area, aiSwarmWord_FirstInstance, 0);
+        Job_SetWord(area, aiSwarmWord_BlockInstances, kCount);
+        Job_SetWord(area, aiSwarmWord_EntityType, uint32_t(type));
+        JobKernelArgs args = {area, nullptr, nullptr, 0};
+        AI_UpdateSwarmActorPlaneJob(&args);
+    };
+    gfxSwarmPlanePool pool(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        pool.GetInstance(int32_t(i))->State().animatedParts[7] = 0.75f;
+    run(pool, aiEntityType_ComplexAIAircraft);
+    const gfxSwarmPlaneInstance& flying = *pool.GetInstance(0);
+    EXPECT_FLOAT_EQ(flying.GetControlSurface(0), 0.1f);
+    EXPECT_FLOAT_EQ(flying.GetControlSurface(2), -0.5f);
+    EXPECT_FLOAT_EQ(flying.GetControlSurface(4), -0.5f);
+    EXPECT_FLOAT_EQ(flying.GetControlSurface(5), 0.5f);
+    EXPECT_FLOAT_EQ(flying.GetControlSurface(7), 0.0f) << "the flaps follow the throttle";
+    for (int32_t p = 0; p < gfxPlaneInstance_AnimatedParts; ++p)
+        EXPECT_EQ(pool.GetInstance(1)->GetControlSurface(p), 0.0f) << "resting part " << p;
+    EXPECT_FLOAT_EQ(pool.GetInstance(2)->GetControlSurface(6), -0.2f);
+
+    gfxSwarmPlanePool dying(kCount);
+    dying.GetInstance(0)->State().animatedParts[7] = 0.75f;
+    run(dying, aiEntityType_DyingAircraft);
+    EXPECT_EQ(dying.GetInstance(0)->GetControlSurface(7), 0.75f);
+    EXPECT_EQ(dying.GetInstance(0)->GetControlSurface(0), 0.0f);
+
+    dfConstants_UnregisterLarge(aiPhysicsLargeConstant_FlightRows, &rows);
+    dfConstants_Shutdown();
 }
 } // namespace

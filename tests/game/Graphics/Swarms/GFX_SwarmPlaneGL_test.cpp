@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/World/AI_JobKernels.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FileIO/FI_TableOfContents.h"
 #include "FileIO/FI_Wad.h"
@@ -645,6 +646,18 @@ TEST_F(GfxSwarmPlaneGL, ControlSurfacesAndSpinnersTurnTheirNodesInThePosedDraw)
         still.State().animatedParts[p] = 0.0f;
     const std::vector<uint8_t> back = draw("swarmplanes_pose_back", still);
     EXPECT_EQ(PixelsOff(rest, back), 0);
+
+    // The plane job's surfaces: a held full roll and yaw over ten steps draw ailerons and rudder
+    // away from rest.
+    aiSwarmPlaneSurfaceInputs rolling;
+    rolling.rollRate = rolling.maxRollRate = 2.0f;
+    rolling.yawRate = rolling.maxYawRate = 0.5f;
+    rolling.maxPitchRate = 1.0f;
+    for (int step = 0; step < 10; ++step)
+        aiSwarmPlane_MoveSurfaces(still, rolling);
+    ASSERT_FLOAT_EQ(still.GetControlSurface(0), 1.0f);
+    const std::vector<uint8_t> rolled = draw("swarmplanes_pose_rolling", still);
+    EXPECT_GT(PixelsOff(rest, rolled), 100) << "the job's surfaces drew as at rest";
 }
 
 // A turret poses by its angles as the entity wrote them (yaw, then pitch): its yaw node turns
