@@ -195,6 +195,9 @@ public:
     ~mmFlowPage_Lobby() override;
     bool OnAction(int32_t action) override;
     bool IsStartPending() const { return m_startPending; }
+    // Start Game may go now: on the LAN host once another player has been in for the delay and
+    // the lobby can start; always elsewhere.
+    bool IsReadyToStart() const;
     void OnErrorResolved(ngError& error) override;
     static void PublishLocalPlayerProperties();
     static void OnLobbyConnectionResult(int32_t result);
@@ -207,6 +210,10 @@ private:
     bool m_startPending = false;
     double m_fullSince = -1.0;
 };
+
+// Start Game may go from the network UI's page: not off the lobby page, there the page's
+// `IsReadyToStart`; true without the network UI.
+bool mmFlowPage_LobbyIsReadyToStart();
 
 class mmFlowPage_QuickMatch : public mmFlowPage
 {

@@ -13,6 +13,8 @@
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_PageID.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
@@ -122,15 +124,34 @@ void mmFlowPage_Lobby::OnErrorResolved(ngError& error)
         mmFlowPage_ExecuteAction(ngUiActionID_Back);
 }
 
+bool mmFlowPage_Lobby::IsReadyToStart() const
+{
+    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
+        return true;
+    // A start waits for another player, who then has a second to take the details.
+    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
+    return ready && mmLanMatch::CanStartGame();
+}
+
 bool mmFlowPage_Lobby::OnAction(int32_t action)
 {
     if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return true;
-    // A start asked alone waits for another player, who then has a second to take the details.
-    // The start itself goes with the action (MM_LanMatch's execute hook).
-    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    m_startPending = !(ready && mmLanMatch::CanStartGame());
+    // The start itself goes with the action (MM_LanMatch's execute hook); one asked too early is
+    // retried by the page.
+    m_startPending = !IsReadyToStart();
     return !m_startPending;
+}
+
+bool mmFlowPage_LobbyIsReadyToStart()
+{
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr)
+        return true;
+    if (ui->GetCurrentPageId() != ngUiPageID_WaitingForPlayers)
+        return false;
+    const auto* page = dynamic_cast<const mmFlowPage_Lobby*>(ui->GetCurrentPage());
+    return page == nullptr || page->IsReadyToStart();
 }
 
 void mmFlowPage_Lobby::OnUpdate()
