@@ -839,7 +839,7 @@ void mmLobbyScreen::StartGame()
         if ((transport != nullptr && transport->GetActiveConnectionCount() != players - 1) ||
             !mmFlowPage_LobbyIsReadyToStart())
         {
-            m_startPending = true;
+            WaitToStart();
             return;
         }
         if (aiNetwork_GetGameMode() == 3 && (mmLobby_CountTeam(1) == 0 || mmLobby_CountTeam(2) == 0))
@@ -847,7 +847,7 @@ void mmLobbyScreen::StartGame()
     }
     else if (!mmLobby_ClientConnected(players))
     {
-        m_startPending = true;
+        WaitToStart();
         return;
     }
     m_startPending = false;
@@ -899,6 +899,13 @@ void mmLobbyScreen::LaunchAsHost()
     }
     PostChangeScreen();
     ngPrintf("mmLobbyScreen - the host launched the game (%d machine(s) told)\n", int(told));
+}
+
+void mmLobbyScreen::WaitToStart()
+{
+    if (!m_startPending)
+        ngPrintf("mmLobbyScreen - the start waits for every player's connection and the lobby page\n");
+    m_startPending = true;
 }
 
 void mmLobbyScreen::PostChangeScreen()

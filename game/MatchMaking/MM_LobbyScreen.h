@@ -116,6 +116,8 @@ private:
     // The player listeners on the lobby and the details listener on the network UI manager.
     void Listen(bool on);
     void ListenToDetails(bool on);
+    // Start pending (logged when it begins).
+    void WaitToStart();
     void OnLobbyDetailsChanged(void* unused);
     ActivePlayer* FindPlayer(int32_t id);
     void LiveTeamChanged(int32_t id);

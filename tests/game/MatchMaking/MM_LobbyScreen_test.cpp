@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -253,24 +254,54 @@ TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
     fwDatabaseSet::DestroyInstance();
 }
 
+namespace
+{
+// The game database's tables and meta values, a network system with the game properties
+// registered and a stand-in lobby active.
+struct LobbyWithProperties
+{
+    explicit LobbyWithProperties(const char* name)
+    {
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        ngMarshallingRegistrar::Initialise();
+        system = std::make_unique<ngSystem>();
+        mmRegisterGameProperties();
+        lobby = std::make_unique<ngLobbyStandIn>(name);
+        system->SetActiveLobby(lobby.get());
+    }
+    ~LobbyWithProperties()
+    {
+        system->SetHost(false);
+        system->SetActiveLobby(nullptr);
+        lobby.reset();
+        system.reset();
+        ngMarshallingRegistrar::Shutdown();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+    }
+    ngPropertySet& Values() { return lobby->GetGameDetails().m_values; }
+
+    std::unique_ptr<ngSystem> system;
+    std::unique_ptr<ngLobbyStandIn> lobby;
+};
+} // namespace
+
 // The host ending the started game reaches a client's lobby screen through the network UI
 // manager, which holds the lobby's details delegate: the screen listens while it is entered. Only
 // a client, only a started and ended game, and once a visit: logged, the lobby cancelled and the
 // host's loss posted; the page is told in every case. Left, the screen hears nothing.
 TEST(mmLobbyScreenRules, AClientLeavesTheLobbyWhenTheHostEndsTheGame)
 {
-    fwDatabaseSet::CreateInstance();
-    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-    fwMetaValues::CreateInstance();
     pdrScriptObjectPropertyPool::CreateInstance(256u);
     qlnGlobalObjects::CreateInstance();
-    ngMarshallingRegistrar::Initialise();
     {
-        ngSystem system;
-        mmRegisterGameProperties();
-        ngLobbyStandIn lobby("ended");
-        system.SetActiveLobby(&lobby);
-        ngPropertySet& values = lobby.GetGameDetails().m_values;
+        LobbyWithProperties network("ended");
+        ngSystem& system = *network.system;
+        ngLobbyStandIn& lobby = *network.lobby;
+        ngPropertySet& values = network.Values();
         struct Case
         {
             bool host;
@@ -337,15 +368,9 @@ TEST(mmLobbyScreenRules, AClientLeavesTheLobbyWhenTheHostEndsTheGame)
             errors.RemoveListener(&raised);
             ngErrorManager::SetSystemManager(nullptr);
         }
-        system.SetHost(false);
-        system.SetActiveLobby(nullptr);
     }
-    ngMarshallingRegistrar::Shutdown();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
-    fwMetaValues::DestroyInstance();
-    fwRecordSetLinkerPool::DestroyInstance();
-    fwDatabaseSet::DestroyInstance();
 }
 
 // "PlanePackTable": the planes of the first pack of the lobby's "IDS_plane_pack" in the folder of
@@ -371,16 +396,9 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
         pack->Planes.push_back(entry);
         root->CreateFolderPath("global/metagame/planepacks/TeamDeathMatch/mp_alps")->AddObject(pack, false);
     }
-    fwDatabaseSet::CreateInstance();
-    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-    fwMetaValues::CreateInstance();
-    ngMarshallingRegistrar::Initialise();
     {
-        ngSystem system;
-        mmRegisterGameProperties();
-        ngLobbyStandIn lobby("plane table");
-        system.SetActiveLobby(&lobby);
-        ngPropertySet& values = lobby.GetGameDetails().m_values;
+        LobbyWithProperties network("plane table");
+        ngPropertySet& values = network.Values();
         values.FindValue("IDS_game_mode")->SetFromInt(1);
         values.FindValue("IDS_map")->SetFromInt(2);
         values.FindValue("IDS_plane_pack")->SetFromInt(3);
@@ -402,12 +420,7 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
         screen.BuildPlanePackTable();
         EXPECT_TRUE(labels().empty());
         mmUiScreen_RemoveTable("PlanePackTable");
-        system.SetActiveLobby(nullptr);
     }
-    ngMarshallingRegistrar::Shutdown();
-    fwMetaValues::DestroyInstance();
-    fwRecordSetLinkerPool::DestroyInstance();
-    fwDatabaseSet::DestroyInstance();
     dbObjectManager::Instance()->Clear();
 }
 
