@@ -18,6 +18,7 @@
 #include "NetworkUI/NGUI_PageID.h"
 
 class mmNetworkFlowHost;
+class ngLobby;
 
 // The page's name, "None" for an id without one.
 const char* mmFlowPage_PageName(int32_t id);
@@ -200,7 +201,9 @@ public:
     bool IsReadyToStart() const;
     void OnErrorResolved(ngError& error) override;
     static void PublishLocalPlayerProperties();
-    static void OnLobbyConnectionResult(int32_t result);
+    // The online lobby's connection result (set as its callback while the page lives): entered
+    // publishes the local player's properties, a failure nothing.
+    static void OnLobbyConnectionResult(bool* entered);
 
 protected:
     void OnEnter(ngUiPage* previous) override;
@@ -209,6 +212,7 @@ protected:
 private:
     bool m_startPending = false;
     double m_fullSince = -1.0;
+    ngLobby* m_resultLobby = nullptr;
 };
 
 // Start Game may go from the network UI's page: not off the lobby page, there the page's

@@ -81,9 +81,24 @@ void mmLobbyPage_PublishCustomisation(ngPropertySet& properties)
 }
 } // namespace
 
-mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId) {}
+mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId)
+{
+    // Online, a client entering the game's lobby publishes its properties as it gets there.
+    if (ngLobby* lobby = mmLanMatch::GetLobby(); lobby != nullptr && mmLobbyPage_IsOnline())
+    {
+        lobby->m_joinResult = crDelegate<bool>(&mmFlowPage_Lobby::OnLobbyConnectionResult);
+        m_resultLobby = lobby;
+    }
+}
 
-mmFlowPage_Lobby::~mmFlowPage_Lobby() = default;
+mmFlowPage_Lobby::~mmFlowPage_Lobby()
+{
+    // Only from the lobby it was set on, while the system still has it and it is still ours.
+    const ngSystem* system = ngSystem::GetInstance();
+    if (m_resultLobby != nullptr && system != nullptr && m_resultLobby == system->GetOnlineLobby() &&
+        m_resultLobby->m_joinResult == crDelegate<bool>(&mmFlowPage_Lobby::OnLobbyConnectionResult))
+        m_resultLobby->m_joinResult.Clear();
+}
 
 void mmFlowPage_Lobby::PublishLocalPlayerProperties()
 {
@@ -100,9 +115,9 @@ void mmFlowPage_Lobby::PublishLocalPlayerProperties()
         lobby->GetPlayerManagement().SendLocalPlayerUpdate(0);
 }
 
-void mmFlowPage_Lobby::OnLobbyConnectionResult(int32_t result)
+void mmFlowPage_Lobby::OnLobbyConnectionResult(bool* entered)
 {
-    if (result == 0)
+    if (entered != nullptr && *entered)
         PublishLocalPlayerProperties();
 }
 
