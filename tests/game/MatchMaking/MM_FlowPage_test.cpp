@@ -255,6 +255,15 @@ protected:
         ngTrafficStatistics::SetClock(nullptr);
         FlowPages::TearDown();
     }
+    // The started system's player "Pilot" as local user 0; null without a player manager.
+    static ngPlayer* AddLocalPlayer()
+    {
+        ngPlayerManager* players = ngPlayerManager::GetInstance();
+        if (players == nullptr)
+            return nullptr;
+        players->SetLocalPlayer(players->AddPlayer(0, 1, 0, "Pilot"), 0);
+        return players->GetLocalPlayer(0);
+    }
     static inline float s_clock = 0.0f;
     std::unique_ptr<ngSystem> m_system;
 };
@@ -410,11 +419,7 @@ TEST_F(NetworkPages, TheLobbyPagePublishesThePlaneCustomisationOfTheProfile)
     mePlayerProfileManager::CreateInstance(0);
     mePlayerProfile::PlaneCustomisation& customisation =
         mePlayerProfileManager::GetInstance()->GetProfile()->GetPlaneCustomisation();
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    ASSERT_NE(players, nullptr);
-    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
-    players->SetLocalPlayer(local, 0);
-    ngPlayer* player = players->GetLocalPlayer(0);
+    ngPlayer* player = AddLocalPlayer();
     ASSERT_NE(player, nullptr);
     Add<mmFlowPage_Lobby>(4022);
     Add<mmFlowPage>(4005);
@@ -456,11 +461,7 @@ TEST_F(NetworkPages, TheLobbyPagePublishesThePlaneCustomisationOfTheProfile)
 TEST_F(NetworkPages, OnlineTheLobbyEnteredPublishesTheLocalPlayer)
 {
     mmRegisterGameProperties();
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    ASSERT_NE(players, nullptr);
-    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
-    players->SetLocalPlayer(local, 0);
-    ngPlayer* player = players->GetLocalPlayer(0);
+    ngPlayer* player = AddLocalPlayer();
     ASSERT_NE(player, nullptr);
     ngPropertyValue* customised = player->m_properties.FindValue("isCustomized");
     ASSERT_NE(customised, nullptr);
