@@ -18,6 +18,7 @@
 #include "NetworkUI/NGUI_PageID.h"
 
 class mmNetworkFlowHost;
+class ngLobby;
 
 // The page's name, "None" for an id without one.
 const char* mmFlowPage_PageName(int32_t id);
@@ -195,9 +196,14 @@ public:
     ~mmFlowPage_Lobby() override;
     bool OnAction(int32_t action) override;
     bool IsStartPending() const { return m_startPending; }
+    // Start Game may go now: on the LAN host once another player has been in for the delay and
+    // the lobby can start; always elsewhere.
+    bool IsReadyToStart() const;
     void OnErrorResolved(ngError& error) override;
     static void PublishLocalPlayerProperties();
-    static void OnLobbyConnectionResult(int32_t result);
+    // The online lobby's connection result (set as its callback while the page lives): entered
+    // publishes the local player's properties, a failure nothing.
+    static void OnLobbyConnectionResult(bool* entered);
 
 protected:
     void OnEnter(ngUiPage* previous) override;
@@ -206,7 +212,12 @@ protected:
 private:
     bool m_startPending = false;
     double m_fullSince = -1.0;
+    ngLobby* m_resultLobby = nullptr;
 };
+
+// Start Game may go from the network UI's page: not off the lobby page, there the page's
+// `IsReadyToStart`; true without the network UI.
+bool mmFlowPage_LobbyIsReadyToStart();
 
 class mmFlowPage_QuickMatch : public mmFlowPage
 {

@@ -13,6 +13,8 @@
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "NetworkUI/NGUI_PageID.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 
@@ -79,9 +81,24 @@ void mmLobbyPage_PublishCustomisation(ngPropertySet& properties)
 }
 } // namespace
 
-mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId) {}
+mmFlowPage_Lobby::mmFlowPage_Lobby(int32_t pageId) : mmFlowPage(pageId)
+{
+    // Online, a client entering the game's lobby publishes its properties as it gets there.
+    if (ngLobby* lobby = mmLanMatch::GetLobby(); lobby != nullptr && mmLobbyPage_IsOnline())
+    {
+        lobby->m_joinResult = crDelegate<bool>(&mmFlowPage_Lobby::OnLobbyConnectionResult);
+        m_resultLobby = lobby;
+    }
+}
 
-mmFlowPage_Lobby::~mmFlowPage_Lobby() = default;
+mmFlowPage_Lobby::~mmFlowPage_Lobby()
+{
+    // Only from the lobby it was set on, while the system still has it and it is still ours.
+    const ngSystem* system = ngSystem::GetInstance();
+    if (m_resultLobby != nullptr && system != nullptr && m_resultLobby == system->GetOnlineLobby() &&
+        m_resultLobby->m_joinResult == crDelegate<bool>(&mmFlowPage_Lobby::OnLobbyConnectionResult))
+        m_resultLobby->m_joinResult.Clear();
+}
 
 void mmFlowPage_Lobby::PublishLocalPlayerProperties()
 {
@@ -98,9 +115,9 @@ void mmFlowPage_Lobby::PublishLocalPlayerProperties()
         lobby->GetPlayerManagement().SendLocalPlayerUpdate(0);
 }
 
-void mmFlowPage_Lobby::OnLobbyConnectionResult(int32_t result)
+void mmFlowPage_Lobby::OnLobbyConnectionResult(bool* entered)
 {
-    if (result == 0)
+    if (entered != nullptr && *entered)
         PublishLocalPlayerProperties();
 }
 
@@ -122,15 +139,34 @@ void mmFlowPage_Lobby::OnErrorResolved(ngError& error)
         mmFlowPage_ExecuteAction(ngUiActionID_Back);
 }
 
+bool mmFlowPage_Lobby::IsReadyToStart() const
+{
+    if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
+        return true;
+    // A start waits for another player, who then has a second to take the details.
+    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
+    return ready && mmLanMatch::CanStartGame();
+}
+
 bool mmFlowPage_Lobby::OnAction(int32_t action)
 {
     if (action != ngUiActionID_StartGame || mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return true;
-    // A start asked alone waits for another player, who then has a second to take the details.
-    // The start itself goes with the action (MM_LanMatch's execute hook).
-    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    m_startPending = !(ready && mmLanMatch::CanStartGame());
+    // The start itself goes with the action (MM_LanMatch's execute hook); one asked too early is
+    // retried by the page.
+    m_startPending = !IsReadyToStart();
     return !m_startPending;
+}
+
+bool mmFlowPage_LobbyIsReadyToStart()
+{
+    const ngUiManager* ui = ngUiManager::GetInstance();
+    if (ui == nullptr)
+        return true;
+    if (ui->GetCurrentPageId() != ngUiPageID_WaitingForPlayers)
+        return false;
+    const auto* page = dynamic_cast<const mmFlowPage_Lobby*>(ui->GetCurrentPage());
+    return page == nullptr || page->IsReadyToStart();
 }
 
 void mmFlowPage_Lobby::OnUpdate()

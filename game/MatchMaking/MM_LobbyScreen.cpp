@@ -107,6 +107,22 @@ int32_t mmLobby_CountTeam(int32_t team)
     return count;
 }
 
+// A client starts once every player of the lobby is on another connected machine or this one:
+// not while every player is this machine's, nor while a peer is missing.
+bool mmLobby_ClientConnected(int32_t players)
+{
+    const ngPlayerManager* manager = ngPlayerManager::GetInstance();
+    int32_t local = 0;
+    for (uint32_t i = 0; manager != nullptr && i < manager->GetPlayerCount(); ++i)
+        if (const ngPlayer* player = manager->GetPlayer(i);
+            player != nullptr && player->m_active && player->m_localIndex != ngPlayer::NoLocalIndex)
+            ++local;
+    if (local == players)
+        return false;
+    const ngPeerList* peers = ngPeerList::GetInstance();
+    return peers == nullptr || peers->CountNodesInUse() == players;
+}
+
 // The screen's own object through its path on every call (the database may have been reloaded).
 mmLobbyScreen* mmLobby_Screen()
 {
@@ -399,12 +415,9 @@ void mmLobbyScreen::BuildDetailsTable()
         if (first == 0)
             first = std::atoi(id);
     }
-    if (first != 0 && !m_detailsFocused)
+    if (first != 0)
         if (ngUiManager* ui = ngUiManager::GetInstance())
-        {
             ui->FocusOnElement(first);
-            m_detailsFocused = true;
-        }
 }
 
 void mmLobbyScreen::OnGameDetailsChanged()
@@ -418,8 +431,8 @@ void mmLobbyScreen::OnGameDetailsChanged()
         ngPrintf("Host ended game while you were in the lobby. CancelLobby() now.\n");
         if (ngLobby* lobby = mmLanMatch::GetLobby())
             lobby->CancelLobby();
-        if (const ngSystem* system = ngSystem::GetInstance(); system != nullptr && system->GetErrorManager() != nullptr)
-            system->GetErrorManager()->PostError(ngErrorID_Session_ConnectionToHostLost, ngErrorFlag_Dismiss);
+        if (ngErrorManager* errors = ngErrorManager::GetSystemManager())
+            errors->PostError(ngErrorID_Session_ConnectionToHostLost, ngErrorFlag_Dismiss);
     }
     if (ngUiManager* ui = ngUiManager::GetInstance())
         ui->SignalPageUpdated();
@@ -610,8 +623,34 @@ void mmLobbyScreen::LiveTeamChanged(int32_t id)
     OnTeamChanged(id, GetTeamKind(aiNetwork_GetGameMode(), id, mmLobby_PlayerProperty(mmLobby_Player(id), "Team", 0)));
 }
 
+void mmLobbyScreen::OnLobbyDetailsChanged(void*)
+{
+    OnGameDetailsChanged();
+}
+
+void mmLobbyScreen::ListenToDetails(bool on)
+{
+    // The lobby's own delegate is the network UI manager's, which passes the change on.
+    ngUiManager* ui = ngUiManager::GetInstance();
+    if (on == (m_detailsManager != nullptr) || (on && ui == nullptr))
+        return;
+    const ngUiManager::DetailsListener listener =
+        ngUiManager::DetailsListener::FromMember<mmLobbyScreen, &mmLobbyScreen::OnLobbyDetailsChanged>(this);
+    if (on)
+    {
+        ui->AddGameDetailsListener(listener);
+        m_detailsManager = ui;
+        return;
+    }
+    // Only from the manager it was added to, while it lives.
+    if (ui == m_detailsManager)
+        ui->RemoveGameDetailsListener(listener);
+    m_detailsManager = nullptr;
+}
+
 void mmLobbyScreen::Listen(bool on)
 {
+    ListenToDetails(on);
     ngLobby* lobby = mmLanMatch::GetLobby();
     if (lobby == nullptr || on == m_listening)
         return;
@@ -693,7 +732,6 @@ void mmLobbyScreen::RegisterScriptFunctions(int32_t)
     aiNetwork_ResetGameVariables();
     m_hostEnded = false;
     m_lobbyState = 0;
-    m_detailsFocused = false;
     Listen(true);
     ngLobby* lobby = mmLanMatch::GetLobby();
     m_slotCount = lobby != nullptr ? int32_t(lobby->GetGameDetails().m_publicSlots) : 0;
@@ -797,20 +835,37 @@ void mmLobbyScreen::StartGame()
     if (host)
     {
         const ngRudpInterface* transport = system != nullptr ? system->GetTransport() : nullptr;
-        if (transport != nullptr && transport->GetActiveConnectionCount() != players - 1)
+        // The LAN lobby page's own wait (another player in for a second) defers it too.
+        if ((transport != nullptr && transport->GetActiveConnectionCount() != players - 1) ||
+            !mmFlowPage_LobbyIsReadyToStart())
         {
-            m_startPending = true;
+            WaitToStart();
             return;
         }
         if (aiNetwork_GetGameMode() == 3 && (mmLobby_CountTeam(1) == 0 || mmLobby_CountTeam(2) == 0))
             return;
     }
+    else if (!mmLobby_ClientConnected(players))
+    {
+        WaitToStart();
+        return;
+    }
     m_startPending = false;
     if (!host)
     {
-        mmLobbyScreen_StartGame();
+        const ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched");
+        if (launched == nullptr || launched->GetAsInt() != 1)
+            return;
+        if (ngUiManager* ui = ngUiManager::GetInstance())
+            ui->ExecuteAction(ngUiActionID_StartGame);
+        PostChangeScreen();
         return;
     }
+    LaunchAsHost();
+}
+
+void mmLobbyScreen::LaunchAsHost()
+{
     // Every other machine is told, and every other player marked as entering the game.
     const int32_t told = mmLobbyMessages_SendLobbyReady();
     if (const ngPlayerManager* players = ngPlayerManager::GetInstance())
@@ -834,14 +889,35 @@ void mmLobbyScreen::StartGame()
             ngPrintf("mmLobbyScreen - survivor game: closed to new players\n");
         }
     m_lobbyState = 2;
-    mmLobbyScreen_StartGame();
+    if (ngUiManager* ui = ngUiManager::GetInstance())
+        ui->ExecuteAction(ngUiActionID_StartGame);
     if (ngPropertyValue* launched = mmLobby_GameProperty("GameHasLaunched"))
     {
         launched->SetFromInt(1);
         if (ngLobby* lobby = mmLanMatch::GetLobby())
             lobby->SendGameDetailsUpdate(lobby->GetGameDetails());
     }
+    PostChangeScreen();
     ngPrintf("mmLobbyScreen - the host launched the game (%d machine(s) told)\n", int(told));
+}
+
+void mmLobbyScreen::WaitToStart()
+{
+    if (!m_startPending)
+        ngPrintf("mmLobbyScreen - the start waits for every player's connection and the lobby page\n");
+    m_startPending = true;
+}
+
+void mmLobbyScreen::PostChangeScreen()
+{
+    // The screen's flow node shows the wait screen; a screen not shown has none.
+    fwFlowNode* node = focusObject != nullptr ? focusObject->GetOwner() : nullptr;
+    if (node == nullptr)
+    {
+        ngPrintf("mmLobbyScreen - no flow node to change the screen\n");
+        return;
+    }
+    fwFlowNode::PostSignal(node, crString("ChangeScreen"), crString());
 }
 
 mmLobbyScreen* mmLobbyScreen_Find()
@@ -856,7 +932,12 @@ bool mmLobbyScreen_StartGame()
     const ngSystem* system = ngSystem::GetInstance();
     if (system != nullptr && system->IsHost())
     {
-        mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
+        // The shown screen starts (and changes the screen); without it the lobby page does.
+        mmLobbyScreen* screen = mmLobbyScreen_Find();
+        if (screen != nullptr && screen->GetFocusObject() != nullptr)
+            screen->StartGame();
+        else
+            mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
         return true;
     }
     // The lobby page's logic follows the host's start as well: once it has, the page is past

@@ -12,6 +12,9 @@
 
 #include "MatchMaking/MM_UiScreen.h"
 
+class ngPlayer;
+class ngUiManager;
+
 class mmLobbyScreen : public mmUiScreen
 {
 public:
@@ -38,6 +41,9 @@ public:
 
     // The host's start: deferred (start pending) until every player is connected.
     void StartGame();
+    // The host's launch once the checks passed: the peers told, the other players entering the
+    // game, a survivor game closed, Start Game executed, "GameHasLaunched" set, the screen changed.
+    void LaunchAsHost();
     int32_t GetLobbyState() const { return m_lobbyState; }
     float GetCountDown() const { return m_countDown; }
     bool IsStartPending() const { return m_startPending; }
@@ -80,8 +86,8 @@ public:
     // most every quarter second.
     void UpdatePlayerStatus();
     // Each frame on the lobby page while the lobby state is 0: "DetailsTable" made again from
-    // "NetworkUI_GameDetails", the details `ShowsDetail` lets through; the first build of a visit
-    // moves the focus to its first row (later ones leave the player's focus where it is).
+    // "NetworkUI_GameDetails", the details `ShowsDetail` lets through, and the focus moved to its
+    // first row (a flow without the details among its elements keeps its own focus: the LAN's).
     void BuildDetailsTable();
     // The transport's round trip to the player's machine in milliseconds; -1 for a local
     // player or one with no direct connection from here.
@@ -102,9 +108,17 @@ public:
     void OnPlayerJoined(uint8_t* slot);
     void OnPlayerLeft(uint8_t* slot);
 
+    // "ChangeScreen" to the flow node of the screen's focus object (none while not shown).
+    void PostChangeScreen();
+
 private:
     void WriteSlotTable() const;
+    // The player listeners on the lobby and the details listener on the network UI manager.
     void Listen(bool on);
+    void ListenToDetails(bool on);
+    // Start pending (logged when it begins).
+    void WaitToStart();
+    void OnLobbyDetailsChanged(void* unused);
     ActivePlayer* FindPlayer(int32_t id);
     void LiveTeamChanged(int32_t id);
 
@@ -112,7 +126,7 @@ private:
     float m_countDown = 10.0f;
     std::vector<ActivePlayer> m_players;
     uint64_t m_lastRefresh = 0;
-    bool m_detailsFocused = false;
+    ngUiManager* m_detailsManager = nullptr;
     int32_t m_slotCount = 0;
     bool m_handicap = false;
     bool m_hostEnded = false;

@@ -1,5 +1,7 @@
 #include "NetworkUI/NGUI_Manager.h"
 
+#include <algorithm>
+
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
 #include "Memory/MEM_PoolTable.h"
@@ -68,6 +70,7 @@ ngUiManager::ngUiManager(int32_t networkPool) : m_networkPool(networkPool)
     Scope scope(*this, false);
     m_pages.reserve(k_reservedPages);
     m_executeActionHooks.reserve(k_reservedHooks);
+    m_detailsListeners.reserve(k_reservedHooks);
     m_enumerationTables.reserve(k_reservedEnumerationTables);
     // The page logics are made with the pages, which come after the manager.
     if (ngUiPageLogicFactoryManager::GetInstance() == nullptr)
@@ -154,9 +157,28 @@ void ngUiManager::OnPropertiesChanged()
 
 void ngUiManager::OnGameDetailsChanged(void*)
 {
+    {
+        Scope scope(*this, false);
+        FillGameDetailsTable();
+        SignalPageUpdated();
+    }
+    // A listener may remove itself (or another) while it is told: each one told is still listed.
+    const std::vector<DetailsListener> listeners = m_detailsListeners;
+    for (const DetailsListener& listener : listeners)
+        if (std::find(m_detailsListeners.begin(), m_detailsListeners.end(), listener) != m_detailsListeners.end())
+            listener(nullptr);
+}
+
+void ngUiManager::AddGameDetailsListener(const DetailsListener& listener)
+{
     Scope scope(*this, false);
-    FillGameDetailsTable();
-    SignalPageUpdated();
+    if (std::find(m_detailsListeners.begin(), m_detailsListeners.end(), listener) == m_detailsListeners.end())
+        m_detailsListeners.push_back(listener);
+}
+
+void ngUiManager::RemoveGameDetailsListener(const DetailsListener& listener)
+{
+    std::erase(m_detailsListeners, listener);
 }
 
 void ngUiManager::SetSelectedPlayer(uint8_t slot)

@@ -140,6 +140,11 @@ public:
     void OnPlayerLeft(uint8_t* player);
     void OnPropertiesChanged();
     void OnGameDetailsChanged(void* unused);
+    // The lobby's game-details delegate is the manager's: others hear the change through it,
+    // after the details table is filled (each listener once; removed by the same delegate).
+    using DetailsListener = crDelegate<void>;
+    void AddGameDetailsListener(const DetailsListener& listener);
+    void RemoveGameDetailsListener(const DetailsListener& listener);
 
     void OnErrorRaised(ngError& error) override;
     void OnErrorResolved(ngError& error) override;
@@ -195,6 +200,7 @@ private:
     int32_t m_currentPageId = ngUiPageID_External;
     int32_t m_currentPageIndex = 0;
     std::vector<ActionHook> m_executeActionHooks;
+    std::vector<DetailsListener> m_detailsListeners;
     Interceptor m_fieldValueInterceptor;
     Interceptor m_gamePropertyInterceptor;
     bool m_hasFieldValueInterceptor = false;

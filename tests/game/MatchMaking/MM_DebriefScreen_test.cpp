@@ -26,6 +26,8 @@
 #include "MatchMaking/MM_DebriefScreen.h"
 #include "MatchMaking/MM_SearchFilters.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/Simulation/ME_MetagameRecords.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_PlayerManager.h"
@@ -449,6 +451,62 @@ TEST_F(DebriefScreenTest, TheWinStatusFollowsTheGameMode)
     EXPECT_STREQ(Call("getMissionPlace").GetString(), "");
     EXPECT_STREQ(Call("getMissionDate").GetString(), "");
 }
+// After a network match the place and date are the network mission's, from its record in the
+// game data ("global/metagame/missions", each map's mission), in words in each language the
+// front end holds: before, the network missions had no record and both lines stayed blank.
+TEST_F(DebriefScreenTest, TheNetworkMissionsGiveTheirPlaceAndDateInEveryLanguage)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fiTestSystem files;
+    dbTypeManager* types = dbTypeManager::Instance();
+    types->SetObjectManager(dbObjectManager::Instance());
+    types->ResolveAll();
+    dbFolder* missions = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/metagame/missions");
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, missions,
+                                                (std::string(source) + "/data/databases/global/metagame/missions").c_str(),
+                                                false));
+    meGameState::CreateInstance();
+    crStringTableManager::CreateInstance();
+    crStringTableManager::GetInstance()->SetFolder(dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("stringtables"));
+    struct Destroyed
+    {
+        dbFolder* missions;
+        ~Destroyed()
+        {
+            crStringTableManager::DestroyInstance();
+            meGameState::DestroyInstance();
+            missions->DeleteObjects();
+        }
+    } destroyed{missions};
+    for (const char* language : {"english", "german"})
+    {
+        SCOPED_TRACE(language);
+        const std::string path =
+            std::string(source) + "/data/wads/feglobal/feglobal/stringtables/" + language + "/frontend.csv";
+        const std::string text = twReadFile(path);
+        auto* table = new crStringTable();
+        ASSERT_TRUE(crStringTable_ReadText(table, path.c_str(), text.c_str(), text.size())) << path;
+        table->SetName("frontend");
+        crStringTableManager::GetInstance()->RemoveTable("frontend");
+        ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
+        m_screen.RegisterScriptFunctions(4024);
+        for (const char* mission : {"network_dogfight", "mp_demo_dogfight", "network_conquest"})
+        {
+            SCOPED_TRACE(mission);
+            ASSERT_NE(meMissionInfo::Find(mission), nullptr);
+            meGameState::GetInstance()->SetMissionName(mission);
+            const std::string place = Call("getMissionPlace").GetString();
+            const std::string date = Call("getMissionDate").GetString();
+            EXPECT_FALSE(place.empty());
+            EXPECT_FALSE(date.empty());
+            EXPECT_EQ(place, coLocalisedStrings_GetString(meMissionInfo::Find(mission)->MissionName.c_str()).c_str());
+        }
+        EXPECT_EQ(std::string(Call("getMissionDate").GetString()), std::string(language) == "german" ? "Sommer 1940" : "Summer 1940");
+        m_screen.UnregisterScriptFunctions(4044);
+    }
+}
+
 // Without given rows the screen reads the active network players (name, slot, UI id, team), and
 // follows a player's new name while it is current; inactive players have no row.
 TEST_F(DebriefScreenTest, RowsComeFromTheNetworkPlayersAndFollowTheirNames)

@@ -255,6 +255,15 @@ protected:
         ngTrafficStatistics::SetClock(nullptr);
         FlowPages::TearDown();
     }
+    // The started system's player "Pilot" as local user 0; null without a player manager.
+    static ngPlayer* AddLocalPlayer()
+    {
+        ngPlayerManager* players = ngPlayerManager::GetInstance();
+        if (players == nullptr)
+            return nullptr;
+        players->SetLocalPlayer(players->AddPlayer(0, 1, 0, "Pilot"), 0);
+        return players->GetLocalPlayer(0);
+    }
     static inline float s_clock = 0.0f;
     std::unique_ptr<ngSystem> m_system;
 };
@@ -410,11 +419,7 @@ TEST_F(NetworkPages, TheLobbyPagePublishesThePlaneCustomisationOfTheProfile)
     mePlayerProfileManager::CreateInstance(0);
     mePlayerProfile::PlaneCustomisation& customisation =
         mePlayerProfileManager::GetInstance()->GetProfile()->GetPlaneCustomisation();
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    ASSERT_NE(players, nullptr);
-    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
-    players->SetLocalPlayer(local, 0);
-    ngPlayer* player = players->GetLocalPlayer(0);
+    ngPlayer* player = AddLocalPlayer();
     ASSERT_NE(player, nullptr);
     Add<mmFlowPage_Lobby>(4022);
     Add<mmFlowPage>(4005);
@@ -448,6 +453,42 @@ TEST_F(NetworkPages, TheLobbyPagePublishesThePlaneCustomisationOfTheProfile)
         EXPECT_EQ(value("DecalIndex3"), c.decal3);
     }
     mePlayerProfileManager::DestroyInstance();
+}
+
+// Online, the lobby page made sets the lobby's connection-result callback and its end clears it:
+// a client's entry into the game's lobby publishes the local player's properties, a failed one
+// nothing. On the LAN no callback is set.
+TEST_F(NetworkPages, OnlineTheLobbyEnteredPublishesTheLocalPlayer)
+{
+    mmRegisterGameProperties();
+    ngPlayer* player = AddLocalPlayer();
+    ASSERT_NE(player, nullptr);
+    ngPropertyValue* customised = player->m_properties.FindValue("isCustomized");
+    ASSERT_NE(customised, nullptr);
+    ngLobby* lan = m_system->GetLanLobby();
+    {
+        mmFlowPage_Lobby page(4022);
+        EXPECT_TRUE(lan->m_joinResult.IsEmpty()) << "not on the LAN";
+    }
+    // Without a server the system has no online lobby of its own: a stand-in takes its place.
+    if (m_system->GetOnlineLobby() == nullptr)
+        m_system->SetOnlineLobby(std::make_unique<ngLobbyStandIn>("online"));
+    ngLobby* online = m_system->GetOnlineLobby();
+    m_system->SetActiveLobby(online);
+    {
+        mmFlowPage_Lobby page(4022);
+        ASSERT_FALSE(online->m_joinResult.IsEmpty());
+        for (const bool entered : {false, true})
+        {
+            SCOPED_TRACE(entered);
+            customised->SetFromInt(7);
+            bool result = entered;
+            online->m_joinResult(&result);
+            EXPECT_EQ(customised->GetAsInt(), entered ? 0 : 7) << "published only once entered";
+        }
+    }
+    EXPECT_TRUE(online->m_joinResult.IsEmpty()) << "cleared with the page";
+    m_system->SetActiveLobby(m_system->GetLanLobby());
 }
 
 // The playing page's steps: in game announced, the setup awaited, the game started half a second

@@ -227,6 +227,14 @@ TEST_F(MatchMakingLanMatch, TheHostsStartClosesASurvivorGameToNewPlayers)
     Frames(5);
     ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
     ASSERT_TRUE(m_system->IsHost());
+    {
+        // Alone in the LAN lobby the host's start waits for another player.
+        mmLobbyScreen screen;
+        screen.StartGame();
+        EXPECT_TRUE(screen.IsStartPending());
+        EXPECT_EQ(screen.GetLobbyState(), 0);
+        EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    }
     const int32_t saved = aiNetwork_GetSettings().gameMode;
     struct Case
     {
@@ -241,7 +249,7 @@ TEST_F(MatchMakingLanMatch, TheHostsStartClosesASurvivorGameToNewPlayers)
         ASSERT_TRUE(m_lan->GetDiscovery().IsAnswering());
         mmLobbyScreen screen;
         twLogCapture log;
-        screen.StartGame();
+        screen.LaunchAsHost();
         EXPECT_EQ(screen.GetLobbyState(), 2) << "the host's start went ahead";
         EXPECT_EQ(m_lan->GetDiscovery().IsAnswering(), !c.closed);
         EXPECT_EQ(m_lan->GetPlayerManagement().IsAcceptingJoins(), !c.closed);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Localisation/CR_StringTable.h"
 #include "MM_MovieTexts.h"
+#include "NGUI_TestFlow.h"
+#include "Network/NG_ErrorManager.h"
+#include "NetworkUI/NGUI_Manager.h"
+#include "Scripting/PDR_ScriptObject.h"
 #include "StandardGame/UI/SG_Quillane.h"
 #include "TW_TestSupport.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
@@ -234,9 +240,10 @@ TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
     fwDatabaseSet::CreateInstance();
     fwMetaValues::CreateInstance();
     mmLobbyScreen screen;
+    // Every player (none here) is this machine's: the start waits for the others.
     screen.StartGame();
     EXPECT_EQ(screen.GetLobbyState(), 0);
-    EXPECT_FALSE(screen.IsStartPending());
+    EXPECT_TRUE(screen.IsStartPending());
     twLogCapture log;
     screen.BuildPlayerTable();
     EXPECT_NE(log.Text().find("NetworkUI_Players table not found"), std::string::npos);
@@ -245,6 +252,125 @@ TEST(mmLobbyScreenRules, AClientsLobbyStaysInTheLobby)
     EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
     fwMetaValues::DestroyInstance();
     fwDatabaseSet::DestroyInstance();
+}
+
+namespace
+{
+// The game database's tables and meta values, a network system with the game properties
+// registered and a stand-in lobby active.
+struct LobbyWithProperties
+{
+    explicit LobbyWithProperties(const char* name)
+    {
+        fwDatabaseSet::CreateInstance();
+        fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
+        fwMetaValues::CreateInstance();
+        ngMarshallingRegistrar::Initialise();
+        system = std::make_unique<ngSystem>();
+        mmRegisterGameProperties();
+        lobby = std::make_unique<ngLobbyStandIn>(name);
+        system->SetActiveLobby(lobby.get());
+    }
+    ~LobbyWithProperties()
+    {
+        system->SetHost(false);
+        system->SetActiveLobby(nullptr);
+        lobby.reset();
+        system.reset();
+        ngMarshallingRegistrar::Shutdown();
+        fwMetaValues::DestroyInstance();
+        fwRecordSetLinkerPool::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+    }
+    ngPropertySet& Values() { return lobby->GetGameDetails().m_values; }
+
+    std::unique_ptr<ngSystem> system;
+    std::unique_ptr<ngLobbyStandIn> lobby;
+};
+} // namespace
+
+// The host ending the started game reaches a client's lobby screen through the network UI
+// manager, which holds the lobby's details delegate: the screen listens while it is entered. Only
+// a client, only a started and ended game, and once a visit: logged, the lobby cancelled and the
+// host's loss posted; the page is told in every case. Left, the screen hears nothing.
+TEST(mmLobbyScreenRules, AClientLeavesTheLobbyWhenTheHostEndsTheGame)
+{
+    pdrScriptObjectPropertyPool::CreateInstance(256u);
+    qlnGlobalObjects::CreateInstance();
+    {
+        LobbyWithProperties network("ended");
+        ngSystem& system = *network.system;
+        ngLobbyStandIn& lobby = *network.lobby;
+        ngPropertySet& values = network.Values();
+        struct Case
+        {
+            bool host;
+            int32_t started;
+            int32_t ended;
+            bool reacts;
+        };
+        const Case cases[] = {{false, 1, 1, true}, {false, 0, 1, false}, {false, 1, 0, false}, {true, 1, 1, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.host << " " << c.started << " " << c.ended);
+            ngErrorManager errors;
+            ngErrorManager::SetSystemManager(&errors);
+            ngUiManager* ui = ngUiManager::CreateInstance();
+            ui->AdoptFlow(new ngTestFlow, false);
+            system.SetHost(c.host);
+            values.FindValue("GameHasStarted")->SetFromInt(c.started);
+            values.FindValue("GameHasEnded")->SetFromInt(c.ended);
+            mmLobbyScreen screen;
+            screen.RegisterScriptFunctions(4020);
+            struct Raised : ngErrorListener
+            {
+                std::vector<ngErrorID> ids;
+                void OnErrorRaised(ngError& error) override { ids.push_back(error.GetId()); }
+            } raised;
+            errors.AddListener(&raised);
+            const auto errorsPosted = [&] {
+                int posted = 0;
+                for (const ngErrorID id : raised.ids)
+                {
+                    EXPECT_EQ(id, ngErrorID_Session_ConnectionToHostLost);
+                    ++posted;
+                }
+                raised.ids.clear();
+                return posted;
+            };
+            for (int told = 0; told < 2; ++told)
+            {
+                twLogCapture log;
+                fwMetaValues::GetInstance()->SetMetaValue("ngPageUpdated", "0");
+                ASSERT_FALSE(lobby.m_gameDetailsChanged.IsEmpty());
+                lobby.m_gameDetailsChanged(nullptr);
+                const bool first = c.reacts && told == 0;
+                EXPECT_EQ(log.Text().find("Host ended game while you were in the lobby. CancelLobby() now.") !=
+                              std::string::npos,
+                          first);
+                EXPECT_EQ(errorsPosted(), first ? 1 : 0);
+                EXPECT_EQ(screen.HasHostEnded(), c.reacts);
+                EXPECT_STREQ(fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated"), "1");
+            }
+            screen.UnregisterScriptFunctions(4005);
+            // A screen entered and left: had it stayed listening, it would react.
+            mmLobbyScreen again;
+            again.RegisterScriptFunctions(4020);
+            again.UnregisterScriptFunctions(4005);
+            {
+                twLogCapture log;
+                lobby.m_gameDetailsChanged(nullptr);
+                EXPECT_EQ(log.Text().find("Host ended game"), std::string::npos) << "a screen left hears nothing";
+                EXPECT_EQ(errorsPosted(), 0);
+            }
+            ui->Shutdown();
+            ngUiManager::DestroyInstance();
+            errors.RemoveListener(&raised);
+            ngErrorManager::SetSystemManager(nullptr);
+        }
+    }
+    qlnGlobalObjects::DestroyInstance();
+    pdrScriptObjectPropertyPool::DestroyInstance();
 }
 
 // "PlanePackTable": the planes of the first pack of the lobby's "IDS_plane_pack" in the folder of
@@ -270,16 +396,9 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
         pack->Planes.push_back(entry);
         root->CreateFolderPath("global/metagame/planepacks/TeamDeathMatch/mp_alps")->AddObject(pack, false);
     }
-    fwDatabaseSet::CreateInstance();
-    fwRecordSetLinkerPool::CreateInstance(uint32_t(fwRecordSetLinkerPool::kDefaultCapacity));
-    fwMetaValues::CreateInstance();
-    ngMarshallingRegistrar::Initialise();
     {
-        ngSystem system;
-        mmRegisterGameProperties();
-        ngLobbyStandIn lobby("plane table");
-        system.SetActiveLobby(&lobby);
-        ngPropertySet& values = lobby.GetGameDetails().m_values;
+        LobbyWithProperties network("plane table");
+        ngPropertySet& values = network.Values();
         values.FindValue("IDS_game_mode")->SetFromInt(1);
         values.FindValue("IDS_map")->SetFromInt(2);
         values.FindValue("IDS_plane_pack")->SetFromInt(3);
@@ -301,12 +420,7 @@ TEST(mmLobbyScreenRules, ThePlaneTableListsTheLobbysPack)
         screen.BuildPlanePackTable();
         EXPECT_TRUE(labels().empty());
         mmUiScreen_RemoveTable("PlanePackTable");
-        system.SetActiveLobby(nullptr);
     }
-    ngMarshallingRegistrar::Shutdown();
-    fwMetaValues::DestroyInstance();
-    fwRecordSetLinkerPool::DestroyInstance();
-    fwDatabaseSet::DestroyInstance();
     dbObjectManager::Instance()->Clear();
 }
 
@@ -396,9 +510,22 @@ TEST(mmLobbyScreenRules, TheDetailsTableListsTheShownDetails)
         EXPECT_EQ(column("ID"), (std::vector<std::string>{"777004", "777007", "777009"}));
         EXPECT_EQ(column("DisplayValue"), (std::vector<std::string>{"50", "Escort", "10 minutes"}));
         EXPECT_EQ(column("ReadOnly"), (std::vector<std::string>{"1", "1", "1"}));
-        // Built again each frame: the same rows, not more.
-        screen.BuildDetailsTable();
-        EXPECT_EQ(column("Name").size(), 3u);
+        // Built again each frame: the same rows, not more, and the focus on the first row again.
+        ngUiManager* ui = ngUiManager::CreateInstance();
+        auto* flow = new ngTestFlow;
+        ui->AdoptFlow(flow, false);
+        const auto focusCalls = [&] {
+            const std::vector<std::string> names = flow->CallNames();
+            return std::count(names.begin(), names.end(), std::string("FocusOnElement"));
+        };
+        for (int frame = 1; frame <= 2; ++frame)
+        {
+            screen.BuildDetailsTable();
+            EXPECT_EQ(column("Name").size(), 3u);
+            EXPECT_EQ(focusCalls(), frame);
+        }
+        ui->Shutdown();
+        ngUiManager::DestroyInstance();
         mmUiScreen_RemoveTable("NetworkUI_GameDetails");
         screen.BuildDetailsTable();
         EXPECT_TRUE(column("Name").empty());
@@ -416,6 +543,13 @@ std::vector<int32_t> g_movieActions;
 bool MovieIsHost(pdrArgumentList&, pdrCallContext& context)
 {
     context.SetReturnValue(pdrOperand(g_movieHost));
+    return true;
+}
+int g_movieStarts = 0;
+bool MovieStartGame(pdrArgumentList& arguments, pdrCallContext&)
+{
+    if (arguments.GetCount() == 0)
+        ++g_movieStarts;
     return true;
 }
 bool MovieExecuteAction(pdrArgumentList& arguments, pdrCallContext&)
@@ -463,6 +597,8 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
     pdrNativeMethod localised(nullptr, nullptr, &mmMovieLocalisedString);
     pdrNativeMethod isHost(nullptr, nullptr, &MovieIsHost);
     pdrNativeMethod execute(nullptr, nullptr, &MovieExecuteAction);
+    pdrNativeMethod startGame(nullptr, nullptr, &MovieStartGame);
+    qlnAddGlobalMethod("startGame", pdrOperand(&startGame));
     qlnAddGlobalMethod("getLocalisedString", pdrOperand(&localised));
     qlnAddGlobalMethod("isHost", pdrOperand(&isHost));
     qlnAddGlobalMethod("ExecuteUIAction", pdrOperand(&execute));
@@ -507,6 +643,13 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
                 stage.KeyPress(qlnKeyCode_Escape);
                 frames(2);
                 EXPECT_EQ(g_movieActions, std::vector<int32_t>{4});
+                // Enter is the lobby screen's start (its own checks: a client's follows the
+                // host's launch), not the page's action.
+                g_movieStarts = 0;
+                stage.KeyPress(qlnKeyCode_Enter);
+                frames(2);
+                EXPECT_EQ(g_movieStarts, 1);
+                EXPECT_EQ(g_movieActions, std::vector<int32_t>{4});
             });
         }
     }
@@ -537,6 +680,7 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
     qlnRemoveGlobalMethod("getLocalisedString");
     qlnRemoveGlobalMethod("isHost");
     qlnRemoveGlobalMethod("ExecuteUIAction");
+    qlnRemoveGlobalMethod("startGame");
     fwMetaValues::DestroyInstance();
     fwRecordSetLinkerPool::DestroyInstance();
     fwDatabaseSet::DestroyInstance();

@@ -24,6 +24,7 @@
 #include "GameFlow/FW_SystemManager.h"
 #include "MatchMaking/MM_NetworkErrorDialogRecord.h"
 #include "MatchMaking/MM_FlowPage.h"
+#include "MatchMaking/MM_LobbyScreen.h"
 #include "MatchMaking/MM_NetworkErrorDialog.h"
 #include "MatchMaking/MM_UiScreen.h"
 #include "Metagame/ME_FocusObject.h"
@@ -385,6 +386,73 @@ TEST_F(NetworkFlowTest, ScreensAreToldOfTheirChangesInOrder)
                                                        "Lobby unregister 4000 shown", "WaitScreen register 4044 shown",
                                                        "WaitScreen unregister 4044 shown"}));
     EXPECT_EQ(static_cast<mmUiScreen*>(m_screens[2])->GetFocusObject(), nullptr) << "forgotten once left";
+}
+
+// The lobby screen's start changes the screen itself: the host's executes Start Game and posts
+// "ChangeScreen" to the screen's flow node, which shows the wait screen; a
+// client's waits (start pending) while every player is its own; off the lobby page the host's
+// start waits too.
+TEST_F(NetworkFlowTest, TheHostsLobbyStartShowsTheWaitScreen)
+{
+    for (dbNamedObject*& object : m_screens)
+        if (std::string(object->GetName()) == "LobbyScreen")
+        {
+            m_folder->RemoveObject(object);
+            object->GetObjectType()->DestroyInstance(object, false);
+            object = dbTypeManager::Instance()->CreateObject("mmLobbyScreen", "LobbyScreen");
+            ASSERT_NE(dynamic_cast<mmLobbyScreen*>(object), nullptr);
+            auto* screen = static_cast<mmUiScreen*>(object);
+            screen->SupportedPages.push_back(crString("WaitingForPlayers"));
+            screen->SupportedPages.push_back(crString("JoiningGame"));
+            screen->AnimationFileName = crString("frontend/mp_lobby.qla");
+            m_folder->AddObject(object, true);
+        }
+    Flow().edges.push_back({4022, ngUiActionID_StartGame, 4024});
+    auto* lobby = mmLobbyScreen_Find();
+    ASSERT_NE(lobby, nullptr);
+    ngMarshallingRegistrar::Initialise();
+    auto system = std::make_unique<ngSystem>();
+    for (const bool host : {true, false})
+    {
+        SCOPED_TRACE(host);
+        system->SetHost(host);
+        ASSERT_TRUE(ChangeTo(4022));
+        m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
+        ASSERT_EQ(m_network->GetCurrentScreen(), lobby);
+        ASSERT_NE(lobby->GetFocusObject(), nullptr);
+        Flow().executed.clear();
+        fwFlowNode_DispatchSignals();
+        lobby->StartGame();
+        EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), host ? 1 : 0);
+        fwFlowNode_DispatchSignals();
+        if (!host)
+        {
+            EXPECT_TRUE(lobby->IsStartPending());
+            EXPECT_TRUE(Flow().executed.empty());
+            EXPECT_EQ(m_network->GetCurrentScreen(), lobby);
+            EXPECT_EQ(lobby->GetLobbyState(), 0);
+            continue;
+        }
+        EXPECT_FALSE(lobby->IsStartPending());
+        EXPECT_EQ(Flow().executed, std::vector<int32_t>{ngUiActionID_StartGame});
+        EXPECT_EQ(m_network->GetCurrentScreen(), Screen("WaitScreen"));
+        // The page follows to Playing, which the wait screen serves as well: nothing is queued.
+        EXPECT_TRUE(ChangeTo(4024));
+        EXPECT_TRUE(m_network->GetPageQueue().empty());
+        EXPECT_EQ(m_network->GetCurrentScreen(), Screen("WaitScreen"));
+    }
+    // The host's start asked off the lobby page (a lobby screen page still being joined) waits.
+    system->SetHost(true);
+    ASSERT_TRUE(ChangeTo(4020));
+    m_network->OnReceiveSignal(crString("PerformQueuedPageTransitions"), crString());
+    ASSERT_EQ(m_network->GetCurrentScreen(), lobby);
+    Flow().executed.clear();
+    lobby->StartGame();
+    EXPECT_TRUE(lobby->IsStartPending());
+    EXPECT_TRUE(Flow().executed.empty());
+    EXPECT_EQ(fwFlowNode_GetWaitingSignalCount(), 0);
+    system.reset();
+    ngMarshallingRegistrar::Shutdown();
 }
 
 // The controller exists on the lobby and playing pages, and with the network UI down also on

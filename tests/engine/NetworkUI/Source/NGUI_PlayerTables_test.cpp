@@ -380,3 +380,47 @@ TEST_F(ngUiNetworkContentTest, TheManagerLeavesNoListenerOnTheLobbyWhenItGoes)
     m_lobby->m_gameDetailsChanged(nullptr);
 }
 } // namespace
+
+namespace
+{
+// The lobby's game details reach the manager's listeners after its details table is filled: each
+// listener once however often it was added, one removing itself while it is told (as a screen
+// leaving does) leaves the others told, and a removed listener hears nothing.
+struct DetailsListener
+{
+    std::vector<std::string>* heard;
+    const char* name;
+    bool leaves = false;
+    void OnDetails(void*)
+    {
+        heard->push_back(std::string(name) + " " + (fwMetaValues::GetInstance()->GetMetaValue("ngPageUpdated")));
+        if (leaves)
+            ngUiManager::GetInstance()->RemoveGameDetailsListener(Delegate());
+    }
+    ngUiManager::DetailsListener Delegate()
+    {
+        return ngUiManager::DetailsListener::FromMember<DetailsListener, &DetailsListener::OnDetails>(this);
+    }
+};
+
+TEST_F(ngUiNetworkContentTest, TheGameDetailsReachTheManagersListenersAfterItsTable)
+{
+    StartManager();
+    ngUiManager& manager = *ngUiManager::GetInstance();
+    std::vector<std::string> heard;
+    DetailsListener first{&heard, "first", true};
+    DetailsListener second{&heard, "second"};
+    manager.AddGameDetailsListener(first.Delegate());
+    manager.AddGameDetailsListener(first.Delegate());
+    manager.AddGameDetailsListener(second.Delegate());
+    for (int report = 0; report < 2; ++report)
+    {
+        fwMetaValues::GetInstance()->SetMetaValue("ngPageUpdated", "0");
+        m_lobby->m_gameDetailsChanged(nullptr);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1", "second 1"}));
+    manager.RemoveGameDetailsListener(second.Delegate());
+    m_lobby->m_gameDetailsChanged(nullptr);
+    EXPECT_EQ(heard.size(), 3u);
+}
+} // namespace

@@ -137,7 +137,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
         EXPECT_EQ(twFirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
                                                     "mmLanMatch - creating the LAN game \"Pilot\"",
-                                                    "mmFlowPage - page [WaitingForPlayers] refused StartGame",
+                                                    "mmLobbyScreen - the start waits for every player's connection",
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
@@ -431,7 +431,8 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
                                                 "of frontend/mp_lobby.qla written",
                                                 "mmLanMatch - starting the game with 2 players",
-                                                "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
+                                                // The lobby screen's start changes the screen itself.
+                                                "mmUiScreen - frontend/mp_wait.qla entered from [None]",
                                                 "of frontend/mp_wait.qla written",
                                                 "meInGameFlowNode - loading mission <network_dogfight>", end,
                                                 "coGameMain - shut down"}),
