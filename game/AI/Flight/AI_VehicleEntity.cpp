@@ -7,7 +7,9 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
+#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 aiVehicleEntity::aiVehicleEntity()
 {
@@ -63,7 +65,15 @@ void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
     if (type == aiEntityType_SimpleVehicle)
     {
         if (auto* physics = static_cast<aiSimpleVehiclePhysics*>(GetPhysicsData()))
-            aiSimpleVehiclePhysics_Reset(*physics, *this, nullptr, 0);
+        {
+            // The turret slots take the type's turret records (by model name); the reset reads
+            // the first five and warns of a longer load-out.
+            int32_t rows[aiSimpleVehicle_MaxTurrets] = {};
+            const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
+            const uint32_t count =
+                archive != nullptr ? archive->GetTurretRows(modelName.c_str(), rows, aiSimpleVehicle_MaxTurrets) : 0;
+            aiSimpleVehiclePhysics_Reset(*physics, *this, rows, count);
+        }
     }
     else if (aiVehiclePhysics* physics = GetVehiclePhysics())
         aiVehiclePhysics_Reset(*physics, *this);
@@ -110,6 +120,14 @@ maMatrix4x4 aiVehicleEntity::GetModelMatrix() const
 {
     const gfxSwarmVehicleInstance* instance = VehicleInstance(*this);
     return instance != nullptr ? instance->matrix : GetWorldMatrix();
+}
+
+maMatrix4x4 aiVehicleEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
+{
+    const auto* actor = dynamic_cast<const gfxSwarmActorVehicle*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Vehicle));
+    const gfxSwarmVehicleInstance* instance = VehicleInstance(*this);
+    return actor != nullptr && instance != nullptr ? actor->GetPointTransform(*instance, category, point)
+                                                   : maMatrix4x4_Identity;
 }
 
 void aiVehicleEntity::OnDeactivate()
