@@ -7,7 +7,6 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
-#include "Graphics/Simulation/Swarms/GFX_SwarmActorVehicle.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 
@@ -120,14 +119,6 @@ maMatrix4x4 aiVehicleEntity::GetModelMatrix() const
 {
     const gfxSwarmVehicleInstance* instance = VehicleInstance(*this);
     return instance != nullptr ? instance->matrix : GetWorldMatrix();
-}
-
-maMatrix4x4 aiVehicleEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
-{
-    const auto* actor = dynamic_cast<const gfxSwarmActorVehicle*>(aiModelInstance_FindActor(*this, gfxSwarmFamily_Vehicle));
-    const gfxSwarmVehicleInstance* instance = VehicleInstance(*this);
-    return actor != nullptr && instance != nullptr ? actor->GetPointTransform(*instance, category, point)
-                                                   : maMatrix4x4_Identity;
 }
 
 void aiVehicleEntity::OnDeactivate()

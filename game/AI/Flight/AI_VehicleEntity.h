@@ -36,9 +36,6 @@ public:
     void AllocateModelInstance() override;
     void DeallocateModelInstance() override;
     maMatrix4x4 GetModelMatrix() const override;
-    // A weapon point of the model's level 0 (categories as the vehicle's point lists), posed by
-    // the turrets, in model space; identity without an instance or such a point.
-    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t point) const override;
     // Muzzle effects stopped.
     void OnDeactivate() override;
     // Also clears the vehicle's own word.

@@ -292,11 +292,8 @@ slEffectPrototype s_turretFlash{nullptr};
 
 maMatrix4x4 BarrelAt(float x, float y, float z)
 {
-    maMatrix4x4 m = maMatrix4x4_Identity;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
+    maMatrix4x4 m;
+    return *maMatrix4x4_MakeTranslation(&m, maVector3D(x, y, z));
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AI_GameRunTestSupport.h"
+#include "TW_ReferenceImage.h"
 #include "TW_ScreenReference.h"
 #include "TW_TestSupport.h"
 
@@ -65,22 +66,8 @@ std::string Describe(const std::vector<FlashStart>& starts)
 // blue) around the destroyer's bow; -1 for an unreadable picture.
 int FlashPixels(const std::string& png)
 {
-    int width = 0, height = 0, stored = 0;
-    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
-    if (frame == nullptr || width != 640 || height != 360)
-    {
-        stbi_image_free(frame);
-        return -1;
-    }
-    int count = 0;
-    for (int y = 205; y < 260; ++y)
-        for (int x = 155; x < 230; ++x)
-        {
-            const stbi_uc* p = frame + 3 * (y * width + x);
-            count += p[0] > 200 && p[1] > 140 && p[2] < 160 ? 1 : 0;
-        }
-    stbi_image_free(frame);
-    return count;
+    return twCountPixels(png, 640, 360, 155, 205, 230, 260,
+                         [](int r, int g, int b, int) { return r > 200 && g > 140 && b < 160; });
 }
 
 twGameRun DestroyerRun(const std::string& device, const std::string& directory, const std::string& logName)
