@@ -876,11 +876,17 @@ void aiTurret_InstallJobRoutine()
 
 namespace
 {
+// The turrets of a dead or dying carrier neither search nor turn.
 void GroundTurretCallback(aiTurret* turret, const aiPhysics* physics)
 {
-    if (turret != nullptr)
-        aiTurret_JobRoutine(turret, const_cast<aiPhysics*>(physics),
-                            dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
+    if (turret == nullptr)
+        return;
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* owner = manager != nullptr && turret->entityId >= 0 ? manager->GetEntity(turret->entityId) : nullptr;
+    if (owner == nullptr || owner->IsDeadOrDying())
+        return;
+    aiTurret_JobRoutine(turret, const_cast<aiPhysics*>(physics),
+                        dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
 }
 } // namespace
 

@@ -528,7 +528,7 @@ void aiTurretBattleCannonGroup::Step(float dt, aiTurret& turret, const aiTurretP
     m_weapon->SetFireTransform(transform, FirePointOf(m_properties, point));
     m_weapon->Fire(aiTurretGroup_NoFuse);
     // A one-shot flash at the barrel; it plays out on its own.
-    if (entity != nullptr)
+    if (entity != nullptr && properties.MuzzleFlashEffectName.c_str()[0] != '\0')
         if (slEffectInstance* flash = wsEffect_Start(properties.MuzzleFlashEffectName.c_str(), entity->GetPosition(),
                                                      &s_soundHandler))
         {

@@ -11,6 +11,7 @@
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_TurretGroups.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 
@@ -194,8 +195,11 @@ TEST_F(TurretGroups, AFlakTurretMarksThenFiresOneShellPerUpdateInsideTheCube)
     world.m[3][0] = 5.0f;
 
     const float dt = 0.125f;
+    wsEffect_ResetStartCounts();
     group.Step(dt, turret, p, world, &m_random);
     ASSERT_EQ(group.GetState(), aiTurretFlakState_Marker);
+    // The marker is asked for once, at the burst centre's choice.
+    EXPECT_EQ(wsEffect_GetStartCount("ES_FlakMarkerBurn"), 1u);
     // The target 50 units ahead (one arc sweep time), accuracy 0: the centre is on it.
     EXPECT_NEAR(group.GetBurstCentre().z, 350.0f, 1e-3f);
     EXPECT_NEAR(group.GetBurstCentre().y, 200.0f, 1e-3f);
@@ -219,6 +223,7 @@ TEST_F(TurretGroups, AFlakTurretMarksThenFiresOneShellPerUpdateInsideTheCube)
     }
     EXPECT_EQ(group.GetState(), aiTurretFlakState_Waiting);
     EXPECT_EQ(weapon.shots.size(), 4u) << "0.5 s of burst at 0.125 s updates";
+    EXPECT_EQ(wsEffect_GetStartCount("ES_FlakMarkerBurn"), 1u) << "one marker a cycle";
     const maVector3D centre = group.GetBurstCentre();
     for (const RecordingShellWeapon::Shot& shot : weapon.shots)
     {
