@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AI/Combat/AI_AimGeometry.h"
+#include "AI/World/AI_CallbackBinding.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityComponents.h"
@@ -20,6 +21,7 @@
 #include "Tracing/CR_Log.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_TurretProperties.h"
+#include "WeaponSystem/WS_WeaponSystem.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
 
@@ -160,6 +162,10 @@ void wsTurrets_SetEnabled(const aiEntity& entity, bool on)
     for (int32_t i = 0; i < wsTurrets_Count(entity); ++i)
         if (aiTurret* turret = wsTurrets_Get(entity, i))
             turret->flags = on ? (turret->flags | aiTurretFlag_Enabled) : (turret->flags & ~aiTurretFlag_Enabled);
+    // Switched turrets: the turret groups' active bytes are recomputed at the next update.
+    if (wsTurrets_Count(entity) > 0)
+        if (wsWeaponSystem* system = wsWeaponSystem::GetInstance())
+            system->turretGroupsChanged = 1;
 }
 
 void wsTurrets_Reset(const aiEntity& entity, int32_t turret)
@@ -866,6 +872,47 @@ void aiTurret_InstallJobRoutine()
     installed = aiJobKernels_GetRoutines();
     installed.turret = JobRoutine;
     aiJobKernels_SetRoutines(&installed);
+}
+
+namespace
+{
+// The turrets of a dead or dying carrier neither search nor turn.
+void GroundTurretCallback(aiTurret* turret, const aiPhysics* physics)
+{
+    if (turret == nullptr)
+        return;
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    const aiEntity* owner = manager != nullptr && turret->entityId >= 0 ? manager->GetEntity(turret->entityId) : nullptr;
+    if (owner == nullptr || owner->IsDeadOrDying())
+        return;
+    aiTurret_JobRoutine(turret, const_cast<aiPhysics*>(physics),
+                        dfConstants_IsInitialised() ? dfConstants_GetSmallTable() : nullptr);
+}
+} // namespace
+
+void aiTurret_RegisterCallbacks()
+{
+    aiComponentDataClass_RegisterAll();
+    for (uint32_t entry = 0; entry < aiExecuteTable_EntryCount; ++entry)
+    {
+        aiStreamSpec streams[4];
+        const uint32_t count = aiExecuteTable_GetStreams(entry, streams);
+        const int32_t type = aiExecuteTable_GetType(entry);
+        const bool ground = type == aiEntityType_ComplexVehicle || type == aiEntityType_Ship ||
+                            type == aiEntityType_TrainCarriage;
+        if (!ground || count != 2 || streams[0].component != aiEntityComponentType_Turret ||
+            aiExecuteTable_HasCallback(entry))
+            continue;
+        aiCallbackSignature signature = {};
+        void (*callback)(aiTurret*, const aiPhysics*) = &GroundTurretCallback;
+        signature.callback = reinterpret_cast<dfFunction>(callback);
+        signature.streamCount = 2;
+        signature.components[0] = aiEntityComponentType_Turret;
+        signature.layouts[0] = streams[0].layout;
+        signature.components[1] = streams[1].component;
+        signature.layouts[1] = streams[1].layout;
+        aiExecuteTable_SetCallback(entry, signature);
+    }
 }
 
 float aiTurrets_AdvanceClock(float frameStep, float timeScale)

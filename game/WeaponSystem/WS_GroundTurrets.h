@@ -209,6 +209,10 @@ void AI_TurretUpdateAircraft(aiTurret& turret, const aiTurretProperties& propert
 void aiTurret_JobRoutine(void* turretHead, void* ownerPhysics, const uint32_t* constants);
 // Makes aiTurret_JobRoutine the turret job's routine.
 void aiTurret_InstallJobRoutine();
+// Binds the ground turrets' update (ComplexVehicle, Ship and TrainCarriage) to the entity
+// update's per-entity callback table, for the entries that have no routine registered; the
+// callback runs aiTurret_JobRoutine over the current dataflow constants. Idempotent.
+void aiTurret_RegisterCallbacks();
 
 // The turret clock (small constant 6): advanced once a frame, wrapped at 120 seconds.
 float aiTurrets_AdvanceClock(float frameStep, float timeScale);

@@ -112,6 +112,17 @@ int32_t aiTurretPropertiesArchive::GetTurretCount(const char* modelName) const
     return loadout != nullptr ? int32_t(loadout->Turrets.size()) : 0;
 }
 
+uint32_t aiTurretPropertiesArchive::GetTurretRows(const char* modelName, int32_t* rows, uint32_t capacity) const
+{
+    const aiTurretLoadout* loadout = FindLoadout(modelName);
+    if (loadout == nullptr)
+        return 0;
+    const uint32_t count = uint32_t(loadout->Turrets.size());
+    for (uint32_t i = 0; i < count && i < capacity && rows != nullptr; ++i)
+        rows[i] = loadout->Turrets[i].archiveIndex;
+    return count;
+}
+
 const aiTurretProperties* aiTurretPropertiesArchive::GetProperties(int32_t index) const
 {
     return index >= 0 && index < GetCount() ? &m_properties[size_t(index)] : nullptr;

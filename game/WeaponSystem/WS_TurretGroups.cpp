@@ -4,14 +4,22 @@
 #include <cmath>
 
 #include "AI/Combat/AI_AimGeometry.h"
+#include "AI/Flight/AI_VehicleEntity.h"
+#include "AI/World/AI_SoundEffectHandler.h"
 #include "AI/World/AI_Entity.h"
 #include "AI/World/AI_EntityManager.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Maths/MA_Quaternion.h"
+#include "Particles/GFX_ParticleEffectManager.h"
+#include "Particles/System/SL_ParticleSystem.h"
+#include "SL_EffectInstance.h"
+#include "SL_EffectReference.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 #include "systemsproxy/DataFlow/DF_Constants.h"
@@ -23,6 +31,15 @@ constexpr float kTurretTwoPi = 6.28318531f;
 constexpr uint32_t kLimitedFlightConstant = 29;
 constexpr uint8_t kFlakShotFlags = 6;
 constexpr uint8_t kFlakLauncherShotFlags = 4;
+constexpr const char* kFlakMarkerEffect = "ES_FlakMarkerBurn";
+
+// Both turret flash handlers behave as the vehicles' muzzle-flash handler.
+class aiTurretMuzzleFlashHandler : public aiVehicle_MuzzleFlashHandler
+{
+};
+aiTurretMuzzleFlashHandler s_machineGunFlashHandler;
+aiTurretMuzzleFlashHandler s_flakFlashHandler;
+aiSoundEffectHandler s_soundHandler;
 
 aiEntity* TurretGroupEntityOf(int32_t id)
 {
@@ -107,6 +124,31 @@ int32_t FirePointOf(const wsWeaponGroupProperties* properties, int32_t point)
     return int32_t(properties->GetWeaponPoint(point).FirePointIndex);
 }
 
+const char* FlashNameOf(const aiTurret* turret)
+{
+    const aiTurretProperties* properties = turret != nullptr ? aiTurretProperties_Get(turret->propertiesIndex) : nullptr;
+    return properties != nullptr ? properties->MuzzleFlashEffectName.c_str() : "";
+}
+
+// "-traceTurretFlashes": every barrel flash a turret starts is logged with where it plays.
+void TraceFlash(int32_t entity, int32_t turret, int32_t barrel, const char* name, const maMatrix4x4& world)
+{
+    static const bool trace = enEnvironment_HasOption("traceTurretFlashes");
+    if (trace)
+        crLog_Info("wsTurretFlash - entity %d turret %d barrel %d starts \"%s\" at %.2f %.2f %.2f\n", int(entity),
+                   int(turret), int(barrel), name, double(world.m[3][0]), double(world.m[3][1]),
+                   double(world.m[3][2]));
+}
+
+// The world transform of a vehicle's or ship's Turret-category fire point.
+maMatrix4x4 FirePointWorld(const aiEntity& entity, int32_t firePoint)
+{
+    const maMatrix4x4 local = entity.GetWeaponPointTransform(aiWeaponPointCategory_Turret, firePoint);
+    maMatrix4x4 world;
+    maMatrix4x4_Multiply(&world, entity.GetWorldMatrix(), local);
+    return world;
+}
+
 // The orientation at a position looking along a direction.
 maMatrix4x4 LookAlong(const maVector3D& position, const maVector3D& direction)
 {
@@ -132,6 +174,90 @@ float aiTurretGroup_ConeDegrees(float engagementTimer, float offAimDegrees)
     if (offAimDegrees > 5.0f)
         q *= 1.0f - (offAimDegrees - 5.0f) / offAimDegrees;
     return 5.0f * q;
+}
+
+slEffectEventHandler* aiTurretMachineGunGroup_MuzzleFlashHandler()
+{
+    return &s_machineGunFlashHandler;
+}
+
+slEffectEventHandler* aiTurretFlakGroup_MuzzleFlashHandler()
+{
+    return &s_flakFlashHandler;
+}
+
+// ---------------------------------------------------------------------------
+// Barrel flashes
+
+slEffectInstance* aiTurretBarrelFlashes::Get(int32_t barrel) const
+{
+    if (barrel < 0 || size_t(barrel) >= m_flashes.size() || m_generation != slEffectSystem::GetGeneration())
+        return nullptr;
+    return m_flashes[size_t(barrel)];
+}
+
+bool aiTurretBarrelFlashes::Start(int32_t barrel, slEffectID effect, const maMatrix4x4& world)
+{
+    if (barrel < 0)
+        return false;
+    if (m_generation != slEffectSystem::GetGeneration())
+    {
+        // The instances held lost their binding: nothing of them is touched.
+        m_flashes.clear();
+        m_generation = slEffectSystem::GetGeneration();
+    }
+    if (size_t(barrel) >= m_flashes.size())
+        m_flashes.resize(size_t(barrel) + 1, nullptr);
+    slEffectInstance*& flash = m_flashes[size_t(barrel)];
+    if (flash != nullptr)
+        flash->Restart();
+    else
+    {
+        gfxParticleEffectManager* manager = gfxParticleEffectManager::GetInstance();
+        // The creation's use is the barrel's hold.
+        if (manager == nullptr || effect == nullptr ||
+            manager->CreateEffect(&flash, effect, aiTurretMachineGunGroup_MuzzleFlashHandler()) == nullptr)
+        {
+            flash = nullptr;
+            return false;
+        }
+    }
+    flash->SetTransform(world);
+    return true;
+}
+
+void aiTurretBarrelFlashes::Move(int32_t barrel, const maMatrix4x4& world)
+{
+    if (slEffectInstance* flash = Get(barrel))
+        flash->SetTransform(world);
+}
+
+void aiTurretBarrelFlashes::Stop(int32_t barrel)
+{
+    if (slEffectInstance* flash = Get(barrel))
+        flash->StopEmitting();
+}
+
+void aiTurretBarrelFlashes::StopAll()
+{
+    for (int32_t barrel = 0; barrel < int32_t(m_flashes.size()); ++barrel)
+        Stop(barrel);
+}
+
+void aiTurretBarrelFlashes::Release()
+{
+    const bool live = m_generation == slEffectSystem::GetGeneration();
+    gfxParticleEffectManager* manager = gfxParticleEffectManager::GetInstance();
+    for (slEffectInstance*& flash : m_flashes)
+        if (flash != nullptr && live)
+        {
+            flash->StopEmitting();
+            if (manager != nullptr)
+                manager->ReleaseEffect(&flash);
+            else
+                slEffectPointer{flash}.Release();
+        }
+    m_flashes.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -194,8 +320,12 @@ bool aiTurretMachineGunGroup::RefreshActive()
                         found != nullptr ? found->entityId : -1, m_entity);
     }
     const bool active = m_turret != nullptr && (m_turret->flags & aiTurretFlag_Enabled) != 0;
-    if (!active && IsFiring())
-        StopFiring();
+    if (!active)
+    {
+        if (IsFiring())
+            StopFiring();
+        StopFlashes(entity);
+    }
     m_weapons.SetActive(active);
     return active;
 }
@@ -211,6 +341,7 @@ void aiTurretMachineGunGroup::UpdateBursts(float dt, bool entityActive, bool lim
         {
             StopFiring();
             m_burstTimer = properties != nullptr ? properties->DelayTime : 0.0f;
+            StopFlashes(TurretGroupEntityOf(m_entity));
         }
     }
     else if (m_burstTimer == 0.0f && wants && entityActive && properties != nullptr)
@@ -222,6 +353,8 @@ void aiTurretMachineGunGroup::UpdateBursts(float dt, bool entityActive, bool lim
         const bool atPlayer = player != -1 && m_turret->target.entityId == player;
         m_missOffset = aiTurretGroup_DrawMissOffset(atPlayer ? m_turret->accuracyPlayer : m_turret->accuracy,
                                                     utlRandom_GetCurrent());
+        if (const aiEntity* entity = TurretGroupEntityOf(m_entity))
+            StartFlashes(*entity);
     }
     m_burstTimer = std::max(0.0f, m_burstTimer - dt);
 }
@@ -239,7 +372,30 @@ void aiTurretMachineGunGroup::Update(float timeStep, float)
     {
         StopFiring();
         m_burstTimer = 0.0f;
+        StopFlashes(entity);
     }
+}
+
+void aiTurretMachineGunGroup::StartFlashes(const aiEntity& entity)
+{
+    if (!IsVehicleOrShip(entity))
+        return;
+    const char* name = FlashNameOf(m_turret);
+    if (name[0] == '\0')
+        return;
+    const slEffectID effect = gfxParticleEffectManager_GetEffect(name, true);
+    for (int32_t n = 0; n < m_weapons.GetCount(); ++n)
+    {
+        const maMatrix4x4 world = FirePointWorld(entity, FirePointOf(m_properties, n));
+        if (m_flashes.Start(n, effect, world))
+            TraceFlash(m_entity, m_turretIndex, n, name, world);
+    }
+}
+
+void aiTurretMachineGunGroup::StopFlashes(const aiEntity* entity)
+{
+    if (entity == nullptr || IsVehicleOrShip(*entity))
+        m_flashes.StopAll();
 }
 
 bool aiTurretMachineGunGroup::FireTransformOf(const aiEntity& entity, int32_t weapon, maMatrix4x4* barrel) const
@@ -278,6 +434,8 @@ void aiTurretMachineGunGroup::Aim()
         if (m_turret == nullptr || m_turret->target.entityId == -1 || limited)
         {
             m_weapons.SetFireTransform(n, barrel, firePoint);
+            if (IsVehicleOrShip(*entity))
+                m_flashes.Stop(n);
             continue;
         }
         const maVector3D targetVelocity = Scaled(TargetForward(*m_turret), m_turret->target.speed);
@@ -304,6 +462,12 @@ void aiTurretMachineGunGroup::Aim()
         const float cone = aiTurretGroup_ConeDegrees(m_turret->engagementTimer, k);
         const maVector3D shot = aiWeaponGroup_ClampToCone(direction, forward, cone, true);
         m_weapons.SetFireTransform(n, LookAlong(barrelPosition, shot), firePoint);
+        if (IsVehicleOrShip(*entity))
+        {
+            maMatrix4x4 barrelWorld;
+            maMatrix4x4_Multiply(&barrelWorld, world, barrel);
+            m_flashes.Move(n, barrelWorld);
+        }
     }
 }
 
@@ -363,6 +527,14 @@ void aiTurretBattleCannonGroup::Step(float dt, aiTurret& turret, const aiTurretP
     }
     m_weapon->SetFireTransform(transform, FirePointOf(m_properties, point));
     m_weapon->Fire(aiTurretGroup_NoFuse);
+    // A one-shot flash at the barrel; it plays out on its own.
+    if (entity != nullptr && properties.MuzzleFlashEffectName.c_str()[0] != '\0')
+        if (slEffectInstance* flash = wsEffect_Start(properties.MuzzleFlashEffectName.c_str(), entity->GetPosition(),
+                                                     &s_soundHandler))
+        {
+            flash->SetTransform(FirePointWorld(*entity, FirePointOf(m_properties, point)));
+            wsEffect_Release(flash);
+        }
 
     ++m_shotCounter;
     if (m_shotCounter < properties.FirePointCount)
@@ -431,6 +603,7 @@ void aiTurretFlakGroup::Step(float dt, const aiTurret& turret, const aiTurretPro
         maVector3D turned;
         maQuaternion_RotateVector(&turned, spin, offset);
         m_burstCentre = Plus(predicted, turned);
+        wsEffect_Release(wsEffect_Start(kFlakMarkerEffect, m_burstCentre, aiTurretFlakGroup_MuzzleFlashHandler()));
         m_state = aiTurretFlakState_Marker;
         break;
     }

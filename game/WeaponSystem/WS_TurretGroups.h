@@ -2,17 +2,22 @@
 // Turret weapon groups: each turret fires through one group chosen by its weapon type (machine
 // guns, cannon and jazz; flak; battle cannon), which turns the turret's wants-to-fire bit into
 // bursts and pauses, the inaccuracy of each burst, the barrels' fire transforms and the shells'
-// fuses. Flak gun entities fire through aiFlakLauncher. Main thread only.
+// fuses, and the muzzle flashes at the barrels of vehicles and ships. Flak gun entities fire
+// through aiFlakLauncher. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "AI/Combat/AI_WeaponGroup.h"
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
+#include "SL_EffectPrototype.h"
 
 struct aiTurret;
 class aiTurretProperties;
 struct utlRandom;
+class slEffectInstance;
+class slEffectEventHandler;
 
 // Makes the weapon system build the turret groups and flak launchers (its group blocks). Done
 // once at start-up, before any weapon system exists.
@@ -34,6 +39,39 @@ public:
 };
 
 constexpr float aiTurretGroup_NoFuse = 3.4028235e38f;
+
+// The handlers the turret groups give their flashes: sound events go to the sound handler and a
+// "LoopPoint" event restarts the effect, so a flash loops until it is stopped.
+slEffectEventHandler* aiTurretMachineGunGroup_MuzzleFlashHandler();
+slEffectEventHandler* aiTurretFlakGroup_MuzzleFlashHandler();
+
+// The muzzle flash of each barrel of a turret on a vehicle or ship: one held instance per barrel.
+// Instances of an effect system emptied since they were made are never touched again.
+class aiTurretBarrelFlashes
+{
+public:
+    aiTurretBarrelFlashes() = default;
+    ~aiTurretBarrelFlashes() { Release(); }
+    aiTurretBarrelFlashes(const aiTurretBarrelFlashes&) = delete;
+    aiTurretBarrelFlashes& operator=(const aiTurretBarrelFlashes&) = delete;
+
+    // Restarts the barrel's flash, or creates it with the machine-gun flash handler when it has
+    // none; either way it goes to the barrel's world transform. False when no flash plays (no
+    // effect, no effect manager, no room).
+    bool Start(int32_t barrel, slEffectID effect, const maMatrix4x4& world);
+    void Move(int32_t barrel, const maMatrix4x4& world);
+    // The barrel's flash stops emitting (its particles die out); it is kept for the next burst.
+    void Stop(int32_t barrel);
+    void StopAll();
+    // Gives every held flash back to the effect manager.
+    void Release();
+    // The barrel's live flash, null without one.
+    slEffectInstance* Get(int32_t barrel) const;
+
+private:
+    std::vector<slEffectInstance*> m_flashes;
+    uint32_t m_generation = 0;
+};
 constexpr uint32_t aiTurretMachineGunGroup_Firing = 0x1;
 
 // The miss offset of a burst: 0 with probability accuracy, else [1, 1.5) with a random sign.
@@ -64,16 +102,21 @@ public:
     aiTurret* GetCachedTurret() const { return m_turret; }
     // Tests and the weapon system's refresh: the turret the group serves.
     void SetCachedTurret(aiTurret* turret) { m_turret = turret; }
+    const aiTurretBarrelFlashes& GetFlashes() const { return m_flashes; }
 
 private:
     void Aim();
     bool FireTransformOf(const aiEntity& entity, int32_t weapon, maMatrix4x4* barrel) const;
+    // Vehicles and ships: every barrel's flash restarted (or made) at its fire point, or stopped.
+    void StartFlashes(const aiEntity& entity);
+    void StopFlashes(const aiEntity* entity);
 
     aiTurret* m_turret = nullptr;
     int32_t m_turretIndex;
     float m_burstTimer = 0.0f;
     float m_missOffset = 0.0f;
     wsMachineGunWeaponSet m_weapons;
+    aiTurretBarrelFlashes m_flashes;
 };
 
 class aiTurretBattleCannonGroup : public aiWeaponGroup

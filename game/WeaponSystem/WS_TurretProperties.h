@@ -103,6 +103,9 @@ public:
     // Case-insensitive lookup by model name; null / 0 when absent.
     const aiTurretLoadout* FindLoadout(const char* modelName) const;
     int32_t GetTurretCount(const char* modelName) const;
+    // The archive indices of the model's turrets in load-out order, as many as fit; returns the
+    // load-out's turret count (0 when absent).
+    uint32_t GetTurretRows(const char* modelName, int32_t* rows, uint32_t capacity) const;
 
     int32_t GetCount() const { return int32_t(m_properties.size()); }
     const aiTurretProperties* GetProperties(int32_t index) const;

@@ -55,6 +55,29 @@ inline twImageComparison twCompareWithReference(const uint8_t* pixels, uint32_t 
     return result;
 }
 
+// The pixels of a PNG (read as RGB) inside [x0, x1) x [y0, y1) for which test(r, g, b, x) holds; -1
+// when the file is unreadable or not width x height.
+template <class Test>
+int twCountPixels(const std::string& png, int width, int height, int x0, int y0, int x1, int y1, Test test)
+{
+    int w = 0, h = 0, stored = 0;
+    stbi_uc* frame = stbi_load(png.c_str(), &w, &h, &stored, 3);
+    if (frame == nullptr || w != width || h != height)
+    {
+        stbi_image_free(frame);
+        return -1;
+    }
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const stbi_uc* p = frame + 3 * (y * w + x);
+            count += test(int(p[0]), int(p[1]), int(p[2]), x) ? 1 : 0;
+        }
+    stbi_image_free(frame);
+    return count;
+}
+
 // A PNG file against the reference PNG (RGB).
 inline twImageComparison twCompareFileWithReference(const std::string& png, const std::string& reference,
                                                     int tolerance)

@@ -78,7 +78,18 @@ int32_t aiShipEntity::GetWeaponPointCount(int32_t category) const
 maMatrix4x4 aiShipEntity::GetWeaponPointTransform(int32_t category, int32_t point) const
 {
     const gfxSwarmShipInstance* instance = GetShipInstance();
-    return instance != nullptr ? instance->GetWeaponPointTransform(category, point) : maMatrix4x4_Identity;
+    if (instance == nullptr)
+        return maMatrix4x4_Identity;
+    // Posed by the turret records themselves: the instance takes their angles only when the render
+    // side copies them in, so the weapons would otherwise fire from a pose of another frame.
+    float turrets[gfxSwarmShip_MaxMounts][2] = {};
+    for (int32_t i = 0; i < wsTurrets_Count(*this) && i < gfxSwarmShip_MaxMounts; ++i)
+        if (const aiTurret* turret = wsTurrets_Get(*this, i))
+        {
+            turrets[i][0] = turret->pitch;
+            turrets[i][1] = turret->yaw;
+        }
+    return instance->GetWeaponPointTransform(category, point, turrets);
 }
 
 void aiShipEntity::TakeDamage(const evEvent_DamageEffect& damage)

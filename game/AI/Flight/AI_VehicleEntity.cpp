@@ -8,6 +8,7 @@
 #include "AI/Mission/AI_PrototypeRecords.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_TurretProperties.h"
 
 aiVehicleEntity::aiVehicleEntity()
 {
@@ -63,7 +64,15 @@ void aiVehicleEntity::CreateComponents(aiEntityComponents& table)
     if (type == aiEntityType_SimpleVehicle)
     {
         if (auto* physics = static_cast<aiSimpleVehiclePhysics*>(GetPhysicsData()))
-            aiSimpleVehiclePhysics_Reset(*physics, *this, nullptr, 0);
+        {
+            // The turret slots take the type's turret records (by model name); the reset reads
+            // the first five and warns of a longer load-out.
+            int32_t rows[aiSimpleVehicle_MaxTurrets] = {};
+            const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
+            const uint32_t count =
+                archive != nullptr ? archive->GetTurretRows(modelName.c_str(), rows, aiSimpleVehicle_MaxTurrets) : 0;
+            aiSimpleVehiclePhysics_Reset(*physics, *this, rows, count);
+        }
     }
     else if (aiVehiclePhysics* physics = GetVehiclePhysics())
         aiVehiclePhysics_Reset(*physics, *this);

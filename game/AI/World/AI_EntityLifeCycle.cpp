@@ -304,11 +304,15 @@ void aiEntity::DestroyComponents()
 
 namespace
 {
-// The weapon system recomputes its groups' active bytes at its next update.
+// The weapon system recomputes its groups' active bytes at its next update: the weapon groups'
+// and, since an entity changed state, the turret groups'.
 void MarkWeaponGroupsChanged()
 {
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
+    {
         weapons->weaponGroupsChanged = 1;
+        weapons->turretGroupsChanged = 1;
+    }
 }
 } // namespace
 

@@ -232,6 +232,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiJobKernels_InstallEntityRoutine(aiEntityJob_ObjectivesUpdate, aiObjectives_KernelRoutine);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PlanUpdate, aiPlan_KernelRoutine);
     aiTurret_InstallJobRoutine();
+    aiTurret_RegisterCallbacks();
     aiContainmentField_InstallActivation(aiContainmentField_ApplyToEntities);
     aiVehiclePhysics_RegisterCallbacks();
     aiLittlePeopleOrders_RegisterCallbacks();

@@ -6,9 +6,12 @@
 
 #include "AI/Mission/AI_EntityPlacement.h"
 #include "Maths/MA_Scalar.h"
+#include "Particles/GFX_ParticleEffectManager.h"
+#include "SL_EffectInstance.h"
 #include "TW_TestSupport.h"
 #include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_GroundTurrets.h"
+#include "WeaponSystem/WS_ProjectileEffects.h"
 #include "WeaponSystem/WS_TurretGroups.h"
 #include "WeaponSystem/WS_TurretProperties.h"
 
@@ -192,8 +195,11 @@ TEST_F(TurretGroups, AFlakTurretMarksThenFiresOneShellPerUpdateInsideTheCube)
     world.m[3][0] = 5.0f;
 
     const float dt = 0.125f;
+    wsEffect_ResetStartCounts();
     group.Step(dt, turret, p, world, &m_random);
     ASSERT_EQ(group.GetState(), aiTurretFlakState_Marker);
+    // The marker is asked for once, at the burst centre's choice.
+    EXPECT_EQ(wsEffect_GetStartCount("ES_FlakMarkerBurn"), 1u);
     // The target 50 units ahead (one arc sweep time), accuracy 0: the centre is on it.
     EXPECT_NEAR(group.GetBurstCentre().z, 350.0f, 1e-3f);
     EXPECT_NEAR(group.GetBurstCentre().y, 200.0f, 1e-3f);
@@ -217,6 +223,7 @@ TEST_F(TurretGroups, AFlakTurretMarksThenFiresOneShellPerUpdateInsideTheCube)
     }
     EXPECT_EQ(group.GetState(), aiTurretFlakState_Waiting);
     EXPECT_EQ(weapon.shots.size(), 4u) << "0.5 s of burst at 0.125 s updates";
+    EXPECT_EQ(wsEffect_GetStartCount("ES_FlakMarkerBurn"), 1u) << "one marker a cycle";
     const maVector3D centre = group.GetBurstCentre();
     for (const RecordingShellWeapon::Shot& shot : weapon.shots)
     {
@@ -278,4 +285,112 @@ TEST(FlakLauncherDeathTest, UpdateIsNeverCalled)
             launcher.Update(0.1f, 0.1f);
         },
         "This shouldn't be getting called");
+}
+
+// The barrels' muzzle flashes of a vehicle or ship turret: a start makes the barrel's flash (its
+// one use held) with the looping handler at the barrel's transform, a second start restarts the
+// same instance there, a stop lets its particles die out and keeps it for the next burst; the
+// release gives the flashes back, and flashes of an emptied effect system are never touched.
+namespace
+{
+slEffectPrototype s_turretFlash{nullptr};
+
+maMatrix4x4 BarrelAt(float x, float y, float z)
+{
+    maMatrix4x4 m;
+    return *maMatrix4x4_MakeTranslation(&m, maVector3D(x, y, z));
+}
+} // namespace
+
+TEST(TurretBarrelFlashes, StartRestartMoveStopAndRelease)
+{
+    gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+    effects.CreateEffectSystem();
+    aiTurretBarrelFlashes flashes;
+    // No effect, or a barrel below 0: nothing plays.
+    EXPECT_FALSE(flashes.Start(0, nullptr, BarrelAt(1.0f, 2.0f, 3.0f)));
+    EXPECT_FALSE(flashes.Start(-1, &s_turretFlash, BarrelAt(1.0f, 2.0f, 3.0f)));
+    EXPECT_EQ(flashes.Get(0), nullptr);
+    EXPECT_EQ(effects.GetEffectSystem()->GetInstanceCount(), 0u);
+
+    ASSERT_TRUE(flashes.Start(0, &s_turretFlash, BarrelAt(1.0f, 2.0f, 3.0f)));
+    ASSERT_TRUE(flashes.Start(2, &s_turretFlash, BarrelAt(-4.0f, 5.0f, 6.0f)));
+    slEffectInstance* first = flashes.Get(0);
+    slEffectInstance* third = flashes.Get(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(flashes.Get(1), nullptr) << "barrel 1 never started";
+    EXPECT_EQ(effects.GetEffectSystem()->GetInstanceCount(), 2u);
+    EXPECT_EQ(first->GetPrototype(), &s_turretFlash);
+    EXPECT_EQ(first->GetHandler(), aiTurretMachineGunGroup_MuzzleFlashHandler());
+    EXPECT_EQ(first->useCount, 1) << "the barrel's hold only";
+    EXPECT_FLOAT_EQ(third->GetPosition()[0], -4.0f);
+    EXPECT_FLOAT_EQ(third->GetPosition()[1], 5.0f);
+    EXPECT_FLOAT_EQ(third->GetPosition()[2], 6.0f);
+
+    flashes.Move(0, BarrelAt(7.0f, 8.0f, 9.0f));
+    EXPECT_FLOAT_EQ(first->GetPosition()[0], 7.0f);
+    EXPECT_FLOAT_EQ(first->GetPosition()[2], 9.0f);
+
+    // Stopped between bursts: the instance stays held and the next burst restarts it where the
+    // barrel is now.
+    flashes.StopAll();
+    EXPECT_NE(first->GetFlags() & slEffectInstanceFlag_Stopping, 0u);
+    EXPECT_NE(third->GetFlags() & slEffectInstanceFlag_Stopping, 0u);
+    EXPECT_EQ(flashes.Get(0), first);
+    ASSERT_TRUE(flashes.Start(0, &s_turretFlash, BarrelAt(0.0f, 1.0f, 0.0f)));
+    EXPECT_EQ(flashes.Get(0), first);
+    EXPECT_NE(first->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
+    EXPECT_FLOAT_EQ(first->GetPosition()[1], 1.0f);
+    EXPECT_EQ(first->useCount, 1);
+    EXPECT_EQ(effects.GetEffectSystem()->GetInstanceCount(), 2u) << "no second instance for a barrel";
+
+    flashes.Release();
+    EXPECT_EQ(flashes.Get(0), nullptr);
+    EXPECT_EQ(flashes.Get(2), nullptr);
+
+    // Held across an emptied system: read as none, left alone by the release.
+    ASSERT_TRUE(flashes.Start(1, &s_turretFlash, BarrelAt(0.0f, 0.0f, 0.0f)));
+    slEffectInstance* held = flashes.Get(1);
+    ASSERT_NE(held, nullptr);
+    effects.DestroyAllEffects();
+    EXPECT_EQ(flashes.Get(1), nullptr);
+    held->useCount = 7;
+    flashes.Release();
+    EXPECT_EQ(held->useCount, 7);
+    held->useCount = 0;
+}
+
+TEST(TurretBarrelFlashes, WithoutAnEffectManagerNothingPlays)
+{
+    aiTurretBarrelFlashes flashes;
+    EXPECT_FALSE(flashes.Start(0, &s_turretFlash, maMatrix4x4_Identity));
+    EXPECT_EQ(flashes.Get(0), nullptr);
+    flashes.StopAll();
+    flashes.Release();
+}
+
+// Both turret flash handlers loop their flash at "LoopPoint" and ignore other events of that kind.
+TEST(TurretBarrelFlashes, TheHandlersRestartAtTheLoopPoint)
+{
+    gfxParticleEffectManager effects(gfxParticleEffectManager::kDefaultHeapSize);
+    effects.CreateEffectSystem();
+    for (slEffectEventHandler* handler :
+         {aiTurretMachineGunGroup_MuzzleFlashHandler(), aiTurretFlakGroup_MuzzleFlashHandler()})
+    {
+        slEffectInstance* flash = nullptr;
+        ASSERT_NE(effects.CreateEffect(&flash, &s_turretFlash, handler), nullptr);
+        slEffectScheduleEvent other;
+        other.eventType = 2;
+        other.eventString = "SomethingElse";
+        handler->OnEffectEvent(flash, &other);
+        EXPECT_EQ(flash->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
+        slEffectScheduleEvent loop;
+        loop.eventType = 2;
+        loop.eventString = "LoopPoint";
+        handler->OnEffectEvent(flash, &loop);
+        EXPECT_NE(flash->GetFlags() & slEffectInstanceFlag_RestartRequested, 0u);
+        effects.ReleaseEffect(&flash);
+    }
+    effects.DestroyAllEffects();
 }

@@ -401,17 +401,19 @@ void gfxSwarmShipLOD::SetNodeVisible(uint16_t node, bool visible)
     Show(nodeFlags2, node, visible);
 }
 
-maMatrix4x4 gfxSwarmShipLOD::GetNodeModelTransform(uint16_t node) const
+maMatrix4x4 gfxSwarmShipLOD::GetNodeModelTransform(uint16_t node, bool skipAnimatedRoot) const
 {
     gfxSwarmLOD placed;
     if (node >= nodeMatrices.size())
         return maMatrix4x4_Identity;
-    maMatrix4x4 transform = nodeMatrices[node];
+    maMatrix4x4 transform = skipAnimatedRoot && node == jointRootNode ? maMatrix4x4_Identity : nodeMatrices[node];
     size_t steps = 0;
     for (uint16_t parent = node < parents.size() ? parents[node] : gfxSwarmLOD_NoNode;
          parent < nodeMatrices.size() && steps < nodeMatrices.size();
          parent = parent < parents.size() ? parents[parent] : gfxSwarmLOD_NoNode, ++steps)
     {
+        if (skipAnimatedRoot && parent == jointRootNode)
+            continue;
         maMatrix4x4 composed;
         maMatrix4x4_Multiply(&composed, nodeMatrices[parent], transform);
         transform = composed;

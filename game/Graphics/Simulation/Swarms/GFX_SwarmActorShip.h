@@ -143,8 +143,9 @@ public:
     // Bit 0 of both flag copies.
     void SetNodeVisible(uint16_t node, bool visible);
     bool IsNodeVisible(uint16_t node) const { return node < nodeFlags.size() && (nodeFlags[node] & 1u) != 0; }
-    // The node's matrix composed up the hierarchy from the instance matrices.
-    maMatrix4x4 GetNodeModelTransform(uint16_t node) const;
+    // The node's matrix composed up the hierarchy from the instance matrices; with skipAnimatedRoot
+    // the joint root's matrix (which the drawn animation writes) is left out.
+    maMatrix4x4 GetNodeModelTransform(uint16_t node, bool skipAnimatedRoot = false) const;
     // Model-space box of a turret: its first mesh's box placed by that mesh's bind transform.
     maAlignedBox GetTurretBounds(int32_t turret) const;
     maMatrix4x4 GetLocatorMatrix(const gfxSwarmLocatorRef& ref) const;
@@ -209,7 +210,9 @@ struct gfxSwarmShipInstance
     bool IsAnimationFinished() const;
     void Update(float timeStep);
     // Writes turret and light turns, turret states and damage visibility into the level.
-    void ApplyNodeStates(gfxSwarmShipLOD& level) const;
+    // With turrets (pitch, yaw per mount, gfxSwarmShip_MaxMounts of them) in place of the
+    // instance's own turret angles.
+    void ApplyNodeStates(gfxSwarmShipLOD& level, const float (*turrets)[2] = nullptr) const;
     // While an animation plays: samples it at the instance's time into the actor's shared pose
     // and writes each bone's matrix into the drawn level's nodes of that bone; then the root
     // transform is the drawn level's "joint_root" node composed up the hierarchy.
@@ -219,14 +222,20 @@ struct gfxSwarmShipInstance
     int32_t GetLightCount() const;
     maMatrix4x4 GetTurretTransform(int32_t index) const;
     maMatrix4x4 GetLightTransform(int32_t index) const;
-    // Weapon points of a category (0 to 7) of level 0; 0 before the instance is attached.
+    // Weapon points of a category (0 to 7) of level 0; 0 before the instance is attached. The
+    // transform is posed by the turrets and lights, not by the drawn animation of the root: the
+    // weapons fire from it, so it must not depend on what was drawn.
+    // The entity passes its turrets' angles (pitch, yaw per mount; null: the instance's, which
+    // the render side copies in at its own time).
     int32_t GetWeaponPointCount(int32_t category) const;
-    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index) const;
+    maMatrix4x4 GetWeaponPointTransform(int32_t category, int32_t index, const float (*turrets)[2] = nullptr) const;
     // Effect points of a kind (0 smoke stacks, 1 wakes) of level 0, in model space; 0 before the
     // instance is attached.
     int32_t GetEffectPointCount(int32_t kind) const;
     maMatrix4x4 GetEffectPointTransform(int32_t kind, int32_t index) const;
     maMatrix4x4 GetNodeModelTransform(uint16_t node) const;
+    // As GetNodeModelTransform without the animated root, posed by the turret angles given.
+    maMatrix4x4 GetNodeRestTransform(uint16_t node, const float (*turrets)[2] = nullptr) const;
     // The first time a turret becomes destroyed it smokes ("deadstatesmokemedium" above volume
     // 8, else "deadstatesmokesmall") at its box's centre.
     void SetTurretDestroyed(int32_t turret, bool destroyed);

@@ -195,9 +195,9 @@ void gfxSwarmShipInstance::Update(float timeStep)
     }
 }
 
-void gfxSwarmShipInstance::ApplyNodeStates(gfxSwarmShipLOD& level) const
+void gfxSwarmShipInstance::ApplyNodeStates(gfxSwarmShipLOD& level, const float (*turrets)[2]) const
 {
-    TurnMounts(level, level.turrets, turretAngles);
+    TurnMounts(level, level.turrets, turrets != nullptr ? turrets : turretAngles);
     for (size_t k = 0; k < level.turrets.size() && k < size_t(gfxSwarmShip_MaxMounts); ++k)
     {
         const gfxSwarmShipMount& turret = level.turrets[k];
@@ -265,6 +265,18 @@ maMatrix4x4 gfxSwarmShipInstance::GetNodeModelTransform(uint16_t node) const
     return baseLod->GetNodeModelTransform(node);
 }
 
+maMatrix4x4 gfxSwarmShipInstance::GetNodeRestTransform(uint16_t node, const float (*turrets)[2]) const
+{
+    if (baseLod == nullptr)
+        return maMatrix4x4_Identity;
+    ApplyNodeStates(*baseLod, turrets);
+    const maMatrix4x4 transform = baseLod->GetNodeModelTransform(node, true);
+    // The shared level goes back to the instance's own pose.
+    if (turrets != nullptr)
+        ApplyNodeStates(*baseLod);
+    return transform;
+}
+
 maMatrix4x4 gfxSwarmShipInstance::GetTurretTransform(int32_t index) const
 {
     if (baseLod == nullptr || index < 0 || size_t(index) >= baseLod->turretLocators.size())
@@ -281,14 +293,18 @@ maMatrix4x4 gfxSwarmShipInstance::GetLightTransform(int32_t index) const
 
 namespace
 {
+// Weapon points (rest) leave the animated root out and take the turrets given; effect points
+// follow the drawn pose.
 maMatrix4x4 PointTransform(const gfxSwarmShipInstance& instance, const std::vector<gfxSwarmLocatorRef>& list,
-                           int32_t index)
+                           int32_t index, bool rest, const float (*turrets)[2] = nullptr)
 {
     if (index < 0 || size_t(index) >= list.size())
         return maMatrix4x4_Identity;
     const gfxSwarmLocatorRef& ref = list[size_t(index)];
+    const maMatrix4x4 node =
+        rest ? instance.GetNodeRestTransform(ref.node, turrets) : instance.GetNodeModelTransform(ref.node);
     maMatrix4x4 out;
-    maMatrix4x4_Multiply(&out, instance.GetNodeModelTransform(ref.node), instance.baseLod->GetLocatorMatrix(ref));
+    maMatrix4x4_Multiply(&out, node, instance.baseLod->GetLocatorMatrix(ref));
     return out;
 }
 }  // namespace
@@ -300,11 +316,12 @@ int32_t gfxSwarmShipInstance::GetWeaponPointCount(int32_t category) const
     return int32_t(baseLod->weaponPoints[category].size());
 }
 
-maMatrix4x4 gfxSwarmShipInstance::GetWeaponPointTransform(int32_t category, int32_t index) const
+maMatrix4x4 gfxSwarmShipInstance::GetWeaponPointTransform(int32_t category, int32_t index,
+                                                          const float (*turrets)[2]) const
 {
     if (baseLod == nullptr || category < 0 || category >= gfxSwarmShip_WeaponCategories)
         return maMatrix4x4_Identity;
-    return PointTransform(*this, baseLod->weaponPoints[category], index);
+    return PointTransform(*this, baseLod->weaponPoints[category], index, true, turrets);
 }
 
 int32_t gfxSwarmShipInstance::GetEffectPointCount(int32_t kind) const
@@ -318,7 +335,7 @@ maMatrix4x4 gfxSwarmShipInstance::GetEffectPointTransform(int32_t kind, int32_t 
 {
     if (baseLod == nullptr || kind < 0 || kind >= gfxSwarmShip_EffectKinds)
         return maMatrix4x4_Identity;
-    return PointTransform(*this, baseLod->effectPoints[kind], index);
+    return PointTransform(*this, baseLod->effectPoints[kind], index, false);
 }
 
 void gfxSwarmShipInstance::SetTurretDestroyed(int32_t turret, bool destroyed)

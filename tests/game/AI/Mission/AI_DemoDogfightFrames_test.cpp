@@ -52,22 +52,8 @@ std::string Describe(const twImageComparison& comparison)
 // the band left of the ground's rise, where the frame without the water pass shows grey cloud.
 int SeaPixels(const std::string& png)
 {
-    int width = 0, height = 0, stored = 0;
-    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
-    if (frame == nullptr || width != 640 || height != 360)
-    {
-        stbi_image_free(frame);
-        return -1;
-    }
-    int count = 0;
-    for (int y = 125; y < 170; ++y)
-        for (int x = 0; x < 220; ++x)
-        {
-            const stbi_uc* p = frame + 3 * (y * width + x);
-            count += p[2] > p[0] + 30 && p[2] > p[1] + 10 && p[2] < 130 ? 1 : 0;
-        }
-    stbi_image_free(frame);
-    return count;
+    return twCountPixels(png, 640, 360, 0, 125, 220, 170,
+                         [](int r, int g, int b, int) { return b > r + 30 && b > g + 10 && b < 130; });
 }
 
 // The demo on the headless device writing the frames named ("60,600") into the folder; it quits

@@ -51,24 +51,9 @@ std::string Describe(const twImageComparison& comparison)
 // the fuselage: blue above red, dark (the ground there is green, yellow or cream).
 int RiverPixels(const std::string& png)
 {
-    int width = 0, height = 0, stored = 0;
-    stbi_uc* frame = stbi_load(png.c_str(), &width, &height, &stored, 3);
-    if (frame == nullptr || width != 640 || height != 360)
-    {
-        stbi_image_free(frame);
-        return -1;
-    }
-    int count = 0;
-    for (int y = 190; y < 290; ++y)
-        for (int x = 150; x < 480; ++x)
-        {
-            if (x >= 290 && x < 350)
-                continue;
-            const stbi_uc* p = frame + 3 * (y * width + x);
-            count += p[2] > p[0] + 20 && p[0] < 80 && p[1] < 110 && p[2] < 130 ? 1 : 0;
-        }
-    stbi_image_free(frame);
-    return count;
+    return twCountPixels(png, 640, 360, 150, 190, 480, 290, [](int r, int g, int b, int x) {
+        return (x < 290 || x >= 350) && b > r + 20 && r < 80 && g < 110 && b < 130;
+    });
 }
 
 // The mean and the standard deviation of the brightness (0.299 R + 0.587 G + 0.114 B) of the rows

@@ -1,7 +1,7 @@
 // The demo mission "test_mission" as the build packs it, with the global database: the
-// destroyer's flak turret comes from its load-out, the entity manager sizes and initialises its
-// Turret record, and over the frames the turret searches, takes the enemy aircraft in range,
-// turns onto it and wants to fire.
+// destroyer's fore cannon turret (which names its muzzle flash) and aft flak turret come from its
+// load-out, the entity manager sizes and initialises its Turret records, and over the frames the
+// flak turret searches, takes the enemy aircraft in range, turns onto it and wants to fire.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,27 +103,43 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
     meGameState::GetInstance()->SetPlayerEntityId(0);
     aiEntityManager manager(aiEntityManagerMission::FromSpec(*spec));
 
-    // The archive holds the destroyer's one flak turret, converted to radians with its shell's speed.
+    // The archive holds the destroyer's cannon turret on the first fire point with the turrets'
+    // muzzle flash, and its flak turret, converted to radians with its shell's speed.
     const aiTurretPropertiesArchive* archive = aiTurretPropertiesArchive::GetCurrent();
     ASSERT_NE(archive, nullptr);
-    ASSERT_EQ(archive->GetTurretCount("destroyer"), 1);
+    ASSERT_EQ(archive->GetTurretCount("destroyer"), 2);
     // Other load-outs (the bomber's gunners) may come before it in the archive.
     const aiTurretLoadout* loadout = archive->FindLoadout("destroyer");
     ASSERT_NE(loadout, nullptr);
-    const int32_t destroyerTurret = loadout->Turrets[0].archiveIndex;
+    const int32_t destroyerTurret = loadout->Turrets[1].archiveIndex;
     const aiTurretProperties* properties = aiTurretProperties_Get(destroyerTurret);
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(properties->weaponType, uint32_t(wsWeaponType_Flak));
     EXPECT_FLOAT_EQ(properties->projectileSpeed, 820.0f);
     EXPECT_NEAR(properties->yawRate, 60.0f * 0.017453292f, 1e-5f);
+    EXPECT_STREQ(properties->MuzzleFlashEffectName.c_str(), "") << "flak shows its marker, not a barrel flash";
+    int32_t rows[3] = {-5, -5, -5};
+    ASSERT_EQ(archive->GetTurretRows("DESTROYER", rows, 1), 2u) << "the count, though one row fits";
+    EXPECT_EQ(rows[0], loadout->Turrets[0].archiveIndex);
+    EXPECT_EQ(rows[1], -5);
+    ASSERT_EQ(archive->GetTurretRows("Destroyer", rows, 3), 2u);
+    EXPECT_EQ(rows[1], destroyerTurret);
+    EXPECT_EQ(rows[2], -5);
+    EXPECT_EQ(archive->GetTurretRows("NoSuchModel", rows, 3), 0u);
+    const aiTurretProperties* cannon = aiTurretProperties_Get(rows[0]);
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_EQ(cannon->weaponType, uint32_t(wsWeaponType_Cannon));
+    EXPECT_EQ(cannon->FirePointIndex, 0);
+    EXPECT_EQ(properties->FirePointIndex, 1);
+    EXPECT_STREQ(cannon->MuzzleFlashEffectName.c_str(), "turret_muzzleflash");
 
     // The manager sized the ship's Turret component and initialised its record; nobody else has one.
     aiEntity* destroyer = manager.GetEntity(kDestroyer);
     ASSERT_NE(destroyer, nullptr);
-    ASSERT_EQ(wsTurrets_Count(*destroyer), 1);
-    aiTurret& turret = *wsTurrets_Get(*destroyer, 0);
+    ASSERT_EQ(wsTurrets_Count(*destroyer), 2);
+    aiTurret& turret = *wsTurrets_Get(*destroyer, 1);
     EXPECT_EQ(turret.entityId, kDestroyer);
-    EXPECT_EQ(turret.turretIndex, 0);
+    EXPECT_EQ(turret.turretIndex, 1);
     EXPECT_EQ(turret.propertiesIndex, destroyerTurret);
     EXPECT_NE(turret.flags & aiTurretFlag_Enabled, 0u);
     EXPECT_EQ(turret.ceilingHeight, 2000.0f);
@@ -164,16 +180,17 @@ TEST_F(aiMissionTurretsTest, TheDestroyersFlakTurretSearchesTakesTheEnemyInRange
         if (firstFire < 0.0f && (turret.flags & aiTurretFlag_WantsToFire) != 0)
             firstFire = poster.now;
     }
-    // Entity 10's turret 0 searches on the first frame (no stagger), finds the fighter and keeps
-    // it from then on: one search only.
+    // Entity 10's turret 1 searches once its stagger of 0.1 s has run out, finds the fighter and
+    // keeps it from then on: one search only.
     ASSERT_EQ(poster.searchTimes.size(), 1u);
-    EXPECT_LE(poster.searchTimes.front(), kTurretStep);
+    EXPECT_GT(poster.searchTimes.front(), 0.1f - kTurretStep);
+    EXPECT_LE(poster.searchTimes.front(), 0.1f + kTurretStep);
     EXPECT_EQ(turret.target.entityId, kWingman);
     EXPECT_GT(poster.keeps, 100);
     // It fires from the frame after, and has turned at 60 degrees a second onto the fighter:
     // 90 degrees to the right, atan(300 / 600) upwards.
     EXPECT_GT(firstFire, poster.searchTimes.front());
-    EXPECT_LE(firstFire, 3.0f * kTurretStep);
+    EXPECT_LE(firstFire, poster.searchTimes.front() + 2.0f * kTurretStep);
     EXPECT_NE(turret.flags & aiTurretFlag_WantsToFire, 0u);
     EXPECT_NEAR(turret.yaw, 1.5707963f, 0.02f);
     EXPECT_NEAR(turret.pitch, -std::atan(0.5f), 0.02f);

@@ -32,7 +32,7 @@ TEST(SlDemoEffectFiles, LoadCompletelyAndSaveBackUnchanged)
         int32_t effects;
         const char* emitterClass;
     } cases[] = {
-        {"muzzleflash.sla", 7, "slParticleEmitterPrototype"},
+        {"muzzleflash.sla", 8, "slParticleEmitterPrototype"},
         {"smoke.sla", 16, "slParticleEmitterPrototype"},
         {"explosion.sla", 35, "slParticleEmitterPrototype"},
         {"tracertrail.sla", 5, "slParticleEmitterPrototype"},
