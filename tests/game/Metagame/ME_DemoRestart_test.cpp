@@ -72,14 +72,14 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
     EXPECT_EQ(twStateHash(restarted.log), "845558ee1035dd26");
 }
 
-// The demo on the headless GL device, writing the presented frames named into the folder.
+// A mission on the headless GL device, writing the presented frames named into the folder.
 twGameRun DemoFramesRun(const std::string& options, const std::string& frames, const std::string& directory,
-                        const std::string& logName)
+                        const std::string& logName, const std::string& mission = "demo_dogfight")
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
-                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
-                            build + "/data -width 640 -height 360 -screenshotframe " + frames +
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build + "/tarnwing -trace -bootlevel " +
+                            mission + " -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -screenshotframe " + frames +
                             " -screenshotexit -screenshotdir " + directory + " " + options,
                         logName);
 }
@@ -149,6 +149,35 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
     // A few pixels of the far planes' glints may differ; the camera's drift or an old trail would
     // move tens of thousands.
     EXPECT_GE(whole, 640L * 360L - 64L) << "the 12th frame after the restart differs from the fresh load's";
+}
+
+// The river's water moves by the renderer's own clock, which the restart sets back
+// (`meInGameFlowNode::ResetForRestart`): from the second frame on a restart draws the waves of a
+// fresh load's frames, pixel for pixel; a clock left running moves them (thousands of pixels of
+// the water differ). The restart's first frame is not the fresh load's: a fresh load's first frame
+// draws the lake without the water bodies over it (its second frame has them), where the restart
+// still holds them from the mission before.
+TEST(DemoRestart, TheRiversWaterAfterARestartIsTheFreshLoadsFromTheSecondFrame)
+{
+    twScopedTempDir directory;
+    const std::string freshShots = directory.Path() + "/fresh";
+    const std::string restartShots = directory.Path() + "/restarted";
+    std::filesystem::create_directories(freshShots);
+    std::filesystem::create_directories(restartShots);
+    const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "river_fresh.txt", "demo_river");
+    TW_SKIP_WITHOUT_HEADLESS_GL(fresh.log, "");
+    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
+    const twGameRun restarted =
+        DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "river_restart_60.txt", "demo_river");
+    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
+    ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
+    constexpr int kSkyRows = 140;
+    EXPECT_EQ(MatchingRows(freshShots + "/screenshot000.png", restartShots + "/screenshot000.png", 0, kSkyRows, 2),
+              640L * kSkyRows)
+        << "the first frame's sky differs after the restart";
+    for (const char* shot : {"/screenshot001.png", "/screenshot002.png"})
+        EXPECT_EQ(MatchingRows(freshShots + shot, restartShots + shot, 0, 360, 2), 640L * 360L)
+            << shot << ": the water after the restart differs from the fresh load's";
 }
 
 // The first of the lines not found after the ones before it ("" when all are, in order).
