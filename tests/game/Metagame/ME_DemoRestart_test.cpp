@@ -109,6 +109,35 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
     return matching;
 }
 
+// A mission's frames 1, 2 and 12 of a fresh load and of a run restarted at frame 60 (the restart
+// presents one frame of its own, so the fresh run's n-th frame is the restarted run's (61 + n)-th),
+// each run's shots in a folder of its own ("<log>_fresh.txt" and "<log>_60.txt" its logs).
+struct RestartFramesRun
+{
+    RestartFramesRun(const std::string& mission, const std::string& log)
+        : freshShots(directory.Path() + "/fresh"), restartShots(directory.Path() + "/restarted")
+    {
+        std::filesystem::create_directories(freshShots);
+        std::filesystem::create_directories(restartShots);
+        fresh = DemoFramesRun("", "1,2,12", freshShots, log + "_fresh.txt", mission);
+        restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, log + "_60.txt", mission);
+    }
+    // Both runs ended as asked, the second after its restart.
+    ::testing::AssertionResult Ended() const
+    {
+        if (!twRunEndedAsAsked(fresh, 0))
+            return ::testing::AssertionFailure() << "the fresh run: " << twRunEndedAsAsked(fresh, 0).message();
+        if (!twRunEndedAsAsked(restarted, 0))
+            return ::testing::AssertionFailure() << "the restarted run: " << twRunEndedAsAsked(restarted, 0).message();
+        if (restarted.log.find("Restart Mission Complete") == std::string::npos)
+            return ::testing::AssertionFailure() << "the restarted run did not restart";
+        return ::testing::AssertionSuccess();
+    }
+    twScopedTempDir directory;
+    std::string freshShots, restartShots;
+    twGameRun fresh, restarted;
+};
+
 // A restart draws what a fresh load draws: the old mission's trails, the camera's lag and drift,
 // the propellers' angles and the speed lines' motion all start again. The restart at frame 60
 // presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
@@ -122,17 +151,11 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
 // on the machine's load).
 TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 {
-    twScopedTempDir directory;
-    const std::string freshShots = directory.Path() + "/fresh";
-    const std::string restartShots = directory.Path() + "/restarted";
-    std::filesystem::create_directories(freshShots);
-    std::filesystem::create_directories(restartShots);
-    const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "restart_gl_fresh.txt");
-    TW_SKIP_WITHOUT_HEADLESS_GL(fresh.log, "");
-    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
-    const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "restart_gl_60.txt");
-    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
-    ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
+    const RestartFramesRun run("demo_dogfight", "restart_gl");
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.fresh.log, "");
+    ASSERT_TRUE(run.Ended());
+    const std::string& freshShots = run.freshShots;
+    const std::string& restartShots = run.restartShots;
 
     // Screenshots are numbered in the order taken: 000 the first frame, 001 the second, 002 the 12th.
     const std::string first[2] = {freshShots + "/screenshot000.png", restartShots + "/screenshot000.png"};
@@ -159,18 +182,11 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 // still holds them from the mission before.
 TEST(DemoRestart, TheRiversWaterAfterARestartIsTheFreshLoadsFromTheSecondFrame)
 {
-    twScopedTempDir directory;
-    const std::string freshShots = directory.Path() + "/fresh";
-    const std::string restartShots = directory.Path() + "/restarted";
-    std::filesystem::create_directories(freshShots);
-    std::filesystem::create_directories(restartShots);
-    const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "river_fresh.txt", "demo_river");
-    TW_SKIP_WITHOUT_HEADLESS_GL(fresh.log, "");
-    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
-    const twGameRun restarted =
-        DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "river_restart_60.txt", "demo_river");
-    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
-    ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
+    const RestartFramesRun run("demo_river", "river_restart");
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.fresh.log, "");
+    ASSERT_TRUE(run.Ended());
+    const std::string& freshShots = run.freshShots;
+    const std::string& restartShots = run.restartShots;
     constexpr int kSkyRows = 140;
     EXPECT_EQ(MatchingRows(freshShots + "/screenshot000.png", restartShots + "/screenshot000.png", 0, kSkyRows, 2),
               640L * kSkyRows)
