@@ -175,24 +175,19 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 }
 
 // The river's water moves by the renderer's own clock, which the restart sets back
-// (`meInGameFlowNode::ResetForRestart`): from the second frame on a restart draws the waves of a
-// fresh load's frames, pixel for pixel; a clock left running moves them (thousands of pixels of
-// the water differ). The restart's first frame is not the fresh load's: a fresh load's first frame
-// draws the lake without the water bodies over it (its second frame has them), where the restart
-// still holds them from the mission before.
-TEST(DemoRestart, TheRiversWaterAfterARestartIsTheFreshLoadsFromTheSecondFrame)
+// (`meInGameFlowNode::ResetForRestart`): a restart draws the waves of a fresh load's frames, pixel
+// for pixel; a clock left running moves them (thousands of pixels of the water differ). The first
+// frame too: a fresh load builds the river and the lakes before the ground is there and lays them
+// on it in its first frame before either is drawn (the river had been drawn before, in its narrow
+// bed along the control points), where the restart still holds them on the ground from the mission
+// before.
+TEST(DemoRestart, TheRiversWaterAfterARestartIsTheFreshLoadsFromTheFirstFrame)
 {
     const RestartFramesRun run("demo_river", "river_restart");
     TW_SKIP_WITHOUT_HEADLESS_GL(run.fresh.log, "");
     ASSERT_TRUE(run.Ended());
-    const std::string& freshShots = run.freshShots;
-    const std::string& restartShots = run.restartShots;
-    constexpr int kSkyRows = 140;
-    EXPECT_EQ(MatchingRows(freshShots + "/screenshot000.png", restartShots + "/screenshot000.png", 0, kSkyRows, 2),
-              640L * kSkyRows)
-        << "the first frame's sky differs after the restart";
-    for (const char* shot : {"/screenshot001.png", "/screenshot002.png"})
-        EXPECT_EQ(MatchingRows(freshShots + shot, restartShots + shot, 0, 360, 2), 640L * 360L)
+    for (const char* shot : {"/screenshot000.png", "/screenshot001.png", "/screenshot002.png"})
+        EXPECT_EQ(MatchingRows(run.freshShots + shot, run.restartShots + shot, 0, 360, 2), 640L * 360L)
             << shot << ": the water after the restart differs from the fresh load's";
 }
 
