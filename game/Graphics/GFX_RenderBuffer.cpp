@@ -98,10 +98,6 @@ void RbReleaseSlot(int32_t slot)
     }
 }
 
-pmTexture* RbReferenced(pmTexture* texture)
-{
-    return texture != nullptr ? pmTexture_AddReference(texture) : nullptr;
-}
 } // namespace
 
 void gfxRenderBuffer_Startup(int32_t antiAliasingMode)
@@ -210,19 +206,41 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
 
 gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode() { return s_rbPoolMode; }
 
-void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode)
+// Set while the pool is taken down between two lists (a mission's entry and exit).
+static bool s_rbPoolDestroyed = false;
+
+void gfxRenderBuffer_DestroyTargetPool()
 {
-    s_rbPoolMode = mode;
     if (!pmRenderTargetPool_Exists())
         return;
     if (const int32_t held = pmRenderTargetPool_GetInUseCount(); held > 0)
-        crLog_Error("gfxRenderBuffer_RecreateTargetPool - %d render target(s) still held while the pool is remade\n",
-                    held);
-    // The pool outlives the mission's and the front end's memory pools.
-    coMemoryPools::PushPool(coMemoryPoolType_Global);
+        crLog_Error("gfxRenderBuffer_RecreateTargetPool - %d render target(s) still held while the pool is remade\n", held);
     pmRenderTargetPool_Destroy();
+    s_rbPoolDestroyed = true;
+}
+
+int32_t gfxRenderBuffer_GetTargetPoolMemoryPool(gfxTargetPoolMode mode)
+{
+    const int32_t kind = mode == gfxTargetPoolMode_InGame ? coMemoryPoolType_RenderTargets
+                                                          : coMemoryPoolType_FrontEndCommon;
+    // Before the configurations exist (start-up, tests without them) the pool goes to Global.
+    const coMemoryPools* pools = coMemoryPools::GetInstance();
+    return pools != nullptr && pools->GetPool(kind) != nullptr ? kind : coMemoryPoolType_Global;
+}
+
+void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode)
+{
+    s_rbPoolMode = mode;
+    if (!pmRenderTargetPool_Exists() && !s_rbPoolDestroyed)
+        return;
+    gfxRenderBuffer_DestroyTargetPool();
+    // The mission's list lives in "RenderTargets", the front end's in "FrontEndCommon": each pool
+    // is taken down before the configuration switch that destroys its memory pool.
+    const int32_t kind = gfxRenderBuffer_GetTargetPoolMemoryPool(mode);
+    coMemoryPools::PushPool(kind);
     pmRenderTargetPool_Create();
-    coMemoryPools::PopPool(coMemoryPoolType_Global);
+    coMemoryPools::PopPool(kind);
+    s_rbPoolDestroyed = false;
 }
 
 int32_t gfxRenderBuffer_GetStartupCount()
@@ -317,17 +335,17 @@ pmViewport* gfxRenderBuffer_GetViewport()
 
 pmTexture* gfxRenderBuffer_GetColorTexture()
 {
-    return RbReferenced(pmTarget_GetColorTexture(RbTarget(), 0));
+    return pmTarget_GetColorTexture(RbTarget(), 0);
 }
 
 pmTexture* gfxRenderBuffer_GetViewDepthTexture()
 {
-    return RbReferenced(pmTarget_GetColorTexture(RbTarget(), 1));
+    return pmTarget_GetColorTexture(RbTarget(), 1);
 }
 
 pmTexture* gfxRenderBuffer_GetDepthStencilTexture()
 {
-    return RbReferenced(pmTarget_GetDepthStencilTexture(RbTarget()));
+    return pmTarget_GetDepthStencilTexture(RbTarget());
 }
 
 const pmRenderTargetRequest& gfxRenderBuffer_GetPoolRequest()

@@ -38,10 +38,16 @@ enum gfxTargetPoolMode : int32_t
     gfxTargetPoolMode_InGame = 1,
 };
 gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode();
-// Destroys the render-target pool and makes it again with the mode's list (only the mode is kept
-// while no pool exists: the device's creation makes it). Targets still held are an error: they
-// came from the old pool and can no longer go back to it.
+// Destroys the render-target pool and makes it again with the mode's list, inside the mode's
+// memory pool (only the mode is kept while no pool exists and none was destroyed here: the
+// device's creation makes it). Targets still held are an error: they came from the old pool and
+// can no longer go back to it.
 void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode);
+// Takes the pool down until the next recreation (before the memory pool it lives in goes).
+void gfxRenderBuffer_DestroyTargetPool();
+// The memory-pool type the mode's list is made in: "RenderTargets" for a mission's,
+// "FrontEndCommon" for the front end's; Global while that pool does not exist.
+int32_t gfxRenderBuffer_GetTargetPoolMemoryPool(gfxTargetPoolMode mode);
 
 // Per frame.
 void gfxRenderBuffer_AcquireRenderTargets();

@@ -1034,6 +1034,7 @@ void meAssetViewerFlowNode::OnDeactivate()
         coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
         m_poolPushed = false;
     }
+    gfxRenderBuffer_DestroyTargetPool();
     if (coMemoryPools* pools = coMemoryPools::GetInstance())
         pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);

@@ -820,4 +820,5 @@ void muloCommonPlaneScreen::Render()
     pmImmediate2D_DrawUnitSquare(0xffffffffu);
     pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
     pmViewport_EndRender(main);
+    pmTexture_Destroy(colour);
 }

@@ -201,9 +201,18 @@ pmViewport* FspMainViewport()
     return main != nullptr ? main->GetViewport() : nullptr;
 }
 
+// A target's texture for the pass that binds it: the getter's reference is dropped at once (the
+// target keeps its own), so a caller that keeps the texture adds its own.
+pmTexture* FspBorrow(pmTexture* referenced)
+{
+    if (referenced != nullptr)
+        pmTexture_Destroy(referenced);
+    return referenced;
+}
+
 pmTexture* FspColour(const FspTarget& target)
 {
-    return pmTarget_GetColorTexture(pmViewport_GetTarget(target.viewport), 0);
+    return FspBorrow(pmTarget_GetColorTexture(pmViewport_GetTarget(target.viewport), 0));
 }
 
 // A quad over pixels (x0, y0)-(x1, y1) of the viewport being rendered with texture coordinates
@@ -345,7 +354,7 @@ void FspBlit(int32_t step)
     static const gfxSimpleShaderType k_shaders[3] = {gfxSimpleShader_Im2D_PCT_BrightPass,
                                                      gfxSimpleShader_Im2D_PCT_GaussBlur,
                                                      gfxSimpleShader_Im2D_PCT_FinalCombiner};
-    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTarget_GetColorTexture(pmViewport_GetTarget(from), 0),
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspBorrow(pmTarget_GetColorTexture(pmViewport_GetTarget(from), 0)),
                                                       &pmSamplerState_LinearClamp);
     FspFullQuad(FspShader(k_shaders[blit.shader]), blit.source[0], blit.source[1], blit.source[0] + blit.source[2],
                 blit.source[1] + blit.source[3]);
@@ -721,8 +730,8 @@ void gfxFullScreenEffects_SwapViewports()
         return;
     pmTarget* a = pmViewport_GetTarget(s_fsp.post[0].viewport);
     pmTarget* b = pmViewport_GetTarget(s_fsp.post[1].viewport);
-    pmTexture* colourA = pmTarget_GetColorTexture(a, 0);
-    pmTexture* colourB = pmTarget_GetColorTexture(b, 0);
+    pmTexture* colourA = FspBorrow(pmTarget_GetColorTexture(a, 0));
+    pmTexture* colourB = FspBorrow(pmTarget_GetColorTexture(b, 0));
     if (colourA != nullptr)
         pmTexture_AddReference(colourA);
     if (colourB != nullptr)
@@ -814,8 +823,10 @@ void FspCopyScene(pmViewport* renderBufferViewport, const pmDepthStencilState* d
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmWriteMask_Set(0xF, 0);
     // The filtered copy does the down-sampling.
-    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTarget_GetColorTexture(source, 0), &pmSamplerState_LinearClamp);
-    pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTarget_GetColorTexture(source, 1), &pmSamplerState_LinearClamp);
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspBorrow(pmTarget_GetColorTexture(source, 0)),
+                                                      &pmSamplerState_LinearClamp);
+    pmCommonShaderSymbols_SetSpecularTextureAndSampler(FspBorrow(pmTarget_GetColorTexture(source, 1)),
+                                                       &pmSamplerState_LinearClamp);
     pmDepthStencilState_Set(depthState);
     FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT_CopyColorAndDepth), 0.0f, 0.0f, 1.0f, 1.0f);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
@@ -1089,8 +1100,9 @@ void gfxFullScreenEffects_QuincunxPass()
     pmTarget* current = pmViewport_GetTarget(s_fsp.post[0].viewport);
     const pmTargetParameters* params = pmTarget_GetTargetParameters(current);
     FspSet4("m_pmOffscreenSize", float(params->width), float(params->height), 0.0f, 0.0f);
-    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTarget_GetColorTexture(current, 0), &pmSamplerState_PointClamp);
-    pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTarget_GetDepthStencilTexture(current),
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspBorrow(pmTarget_GetColorTexture(current, 0)),
+                                                      &pmSamplerState_PointClamp);
+    pmCommonShaderSymbols_SetSpecularTextureAndSampler(FspBorrow(pmTarget_GetDepthStencilTexture(current)),
                                                        &pmSamplerState_PointClamp);
     pmViewport_BeginRender(s_fsp.post[1].viewport, 0, 1.0f, 0);
     FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT_Quincunx), 0.0f, 0.0f, 1.0f, 1.0f);

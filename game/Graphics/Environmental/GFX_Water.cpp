@@ -778,6 +778,8 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
     SetTexture(kSymRefractionMap, refraction ? refractionTexture : none, &pmSamplerState_LinearMipPointWrap);
     SetTexture(kSymDepthTexture, refraction ? depthTexture : none, &pmSamplerState_LinearMipPointWrap);
     const pmVisibilityVolume* volume = MainVolume();
+    // Both passes draw the surfaces on the ground: rivers and lakes alike.
+    RefreshLakeDepths();
     // The surfaces are seen from either side.
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     SetupPass(0);
@@ -785,7 +787,6 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
         if (mesh.river)
             DrawRiver(mesh, volume);
     SetupPass(1);
-    RefreshLakeDepths();
     for (const WaterMesh& mesh : s_water.meshes)
         if (!mesh.river)
             DrawLake(mesh, volume);

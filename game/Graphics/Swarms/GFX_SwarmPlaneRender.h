@@ -60,6 +60,7 @@ struct gfxSwarmPlaneRenderOptions
     bool cockpitView = false;   // the player's plane is neither drawn nor counted
     int32_t actorSlot = -1;     // the actor's plane-registry slot: each choice counts for streaming
     bool drawNodeBounds = false;  // each drawn plane's node boxes, in white
+    bool castChunkShadows = true; // the broken-off parts in the scene shadows' cascades
     // The developer page's switches: planes drawn at all, only the planes at one level drawn and
     // counted (5 all), each drawn plane's node boxes as its bounding volumes.
     bool drawPlanes = true;

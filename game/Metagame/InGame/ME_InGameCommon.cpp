@@ -296,9 +296,11 @@ meInGameCommon::meInGameCommon()
     : m_shadowBatch(std::make_unique<JobBatch>("ShadowJobBatch", 193, 0, 128, 2)),
       m_shadowJob(std::make_unique<meShadowJobData>())
 {
-    // Developer options: where the planes land on screen, and the planes' bodies left out.
+    // Developer options: where the planes land on screen, the planes' bodies left out, the
+    // broken-off parts' shadows left out.
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
     gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
+    gfxSwarmPlanes_AccessOptions().castChunkShadows = !enEnvironment_HasOption("noPlaneChunkShadows");
     gfxSwarmPlanes_AccessOptions().drawNodeBounds = enEnvironment_HasOption("drawPlaneNodeBounds");
 }
 
@@ -535,7 +537,8 @@ void meInGameCommon::GenerateShadows()
     const bool landmarksOn = graphics == nullptr || graphics->landmarksShadowsQuality != 0;
     const bool cityOn = graphics == nullptr || graphics->cityScapeShadowsQuality != 0;
     const bool planesOn = graphics == nullptr || graphics->planesShadowsQuality != 0;
-    cnPlaneChunkManager* chunks = planesOn ? cnPlaneChunkManager::GetInstance() : nullptr;
+    cnPlaneChunkManager* chunks =
+        planesOn && gfxSwarmPlanes_AccessOptions().castChunkShadows ? cnPlaneChunkManager::GetInstance() : nullptr;
     if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() == 0)
         chunks = nullptr;
     gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();

@@ -154,11 +154,11 @@ void meInGameFlowNode::OnActivate()
     meGameState* state = meGameState::GetInstance();
     if (state != nullptr)
         state->SetInGameFlowNode(this);
+    // The front end's pool goes before its memory pools do; the front end's plane views have given
+    // their targets back with the UI.
+    gfxRenderBuffer_DestroyTargetPool();
     if (muloQuillaneSystem_IsStarted())
         muloQuillaneSystem_Shutdown();
-    // The front end's plane views have given their targets back with the UI: the pool is made
-    // again with the mission's list.
-    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
 
     const bool network = aiNetwork_IsNetworkGame();
     const char* mission = state != nullptr ? state->GetCurrentMission() : "";
@@ -174,6 +174,8 @@ void meInGameFlowNode::OnActivate()
             pools->ApplyInGameConfiguration("InLevel", mission, true);
         }
     }
+    // The mission's list, made inside the configuration's "RenderTargets".
+    gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
     // Held for the whole mission; popped when the node deactivates.
     coMemoryPools::PushPool(coMemoryPoolType_GeneralGame);
     AttachFocusObject(meInGameFocusObject::CreateInstance(this, m_ownName.c_str()));
@@ -324,6 +326,8 @@ void meInGameFlowNode::OnDeactivate()
     if (state != nullptr)
         state->SetInGameFocusObject(nullptr);
     coMemoryPools::PopPool(coMemoryPoolType_GeneralGame);
+    // The mission's targets live in "RenderTargets", which the switch below destroys.
+    gfxRenderBuffer_DestroyTargetPool();
 
     if (!meInGameFlow_IsQuitting())
     {
@@ -332,9 +336,7 @@ void meInGameFlowNode::OnDeactivate()
             if (aiNetwork_IsNetworkGame())
                 pools->ApplyInGameConfiguration("NetworkFrontEnd", "mp_default", true);
             else
-                // The front end's own configuration comes with the front end; until then its
-                // start screen's.
-                pools->ApplyInGameConfiguration("StartScreen", static_cast<const char*>(nullptr), true);
+                pools->ApplyInGameConfiguration("FrontEnd", static_cast<const char*>(nullptr), true);
         }
         if (!aiNetwork_IsNetworkGame())
         {
@@ -346,7 +348,7 @@ void meInGameFlowNode::OnDeactivate()
     }
     if (state != nullptr)
         state->SetInGameFlowNode(nullptr);
-    // The mission's targets go; the front end's list stays.
+    // The front end's list, inside "FrontEndCommon".
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
 }
 

@@ -360,3 +360,39 @@ TEST(FullScreenChainGL, APointLightBrightensTheSceneWithinItsRadiusOnly)
     gfxLightManager::DestroyInstance();
 }
 } // namespace
+
+namespace
+{
+// The reference counts of the pool's textures.
+std::vector<int32_t> PoolReferences()
+{
+    std::vector<int32_t> references;
+    for (int32_t i = 0; i < pmRenderTargetPool_GetEntryCount(); ++i)
+        references.push_back(pmTexture_GetReferenceCount(pmRenderTargetPool_GetEntryTexture(i)));
+    return references;
+}
+
+// Every reference a frame takes on the pool's textures (the passes binding the buffers' pictures,
+// the viewports swapping theirs) is given back: after any number of frames, with the passes that
+// bind them on, each texture is held by the pool alone, so the pool can be destroyed with its
+// memory pool.
+TEST(FullScreenChainGL, AFrameGivesBackEveryReferenceItTakesOnThePoolsTextures)
+{
+    DebugTogglesOff toggles;
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    gfxFullScreenEffects_GetDebugToggles().quincunx = true;
+    gfxFullScreenEffects_SetBlurMode(gfxBlurMode_DepthOfField);
+    gfxFullScreenEffects_SetDepthOfFieldFocus(gfxDepthOfFieldFocus::FixedDistance(5.0f), 10.0f, 2.0f);
+    gfxFullScreenEffects_UpdateDepthOfField(maVector3D(0.0f, 0.0f, 0.0f));
+    const std::vector<int32_t> before = PoolReferences();
+    ASSERT_FALSE(before.empty());
+    for (int i = 0; i < 3; ++i)
+        frame.Render("references", [] { LeftHalf(0xFF336699u); });
+    EXPECT_TRUE(gfxFullScreenEffects_GetFrameRecord().quincunx);
+    const std::vector<int32_t> after = PoolReferences();
+    EXPECT_EQ(after, before);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i], 1) << "pool entry " << i;
+}
+} // namespace

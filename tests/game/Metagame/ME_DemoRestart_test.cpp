@@ -72,14 +72,14 @@ TEST(DemoRestart, ARestartAtFrame600PlaysOnAsAFreshMissionAndEndsOnItsHash)
     EXPECT_EQ(twStateHash(restarted.log), "845558ee1035dd26");
 }
 
-// The demo on the headless GL device, writing the presented frames named into the folder.
+// A mission on the headless GL device, writing the presented frames named into the folder.
 twGameRun DemoFramesRun(const std::string& options, const std::string& frames, const std::string& directory,
-                        const std::string& logName)
+                        const std::string& logName, const std::string& mission = "demo_dogfight")
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build +
-                            "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " +
-                            build + "/data -width 640 -height 360 -screenshotframe " + frames +
+    return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build + "/tarnwing -trace -bootlevel " +
+                            mission + " -disablesound -renderAllFrames -dataroot " + build +
+                            "/data -width 640 -height 360 -screenshotframe " + frames +
                             " -screenshotexit -screenshotdir " + directory + " " + options,
                         logName);
 }
@@ -109,6 +109,35 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
     return matching;
 }
 
+// A mission's frames 1, 2 and 12 of a fresh load and of a run restarted at frame 60 (the restart
+// presents one frame of its own, so the fresh run's n-th frame is the restarted run's (61 + n)-th),
+// each run's shots in a folder of its own ("<log>_fresh.txt" and "<log>_60.txt" its logs).
+struct RestartFramesRun
+{
+    RestartFramesRun(const std::string& mission, const std::string& log)
+        : freshShots(directory.Path() + "/fresh"), restartShots(directory.Path() + "/restarted")
+    {
+        std::filesystem::create_directories(freshShots);
+        std::filesystem::create_directories(restartShots);
+        fresh = DemoFramesRun("", "1,2,12", freshShots, log + "_fresh.txt", mission);
+        restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, log + "_60.txt", mission);
+    }
+    // Both runs ended as asked, the second after its restart.
+    ::testing::AssertionResult Ended() const
+    {
+        if (!twRunEndedAsAsked(fresh, 0))
+            return ::testing::AssertionFailure() << "the fresh run: " << twRunEndedAsAsked(fresh, 0).message();
+        if (!twRunEndedAsAsked(restarted, 0))
+            return ::testing::AssertionFailure() << "the restarted run: " << twRunEndedAsAsked(restarted, 0).message();
+        if (restarted.log.find("Restart Mission Complete") == std::string::npos)
+            return ::testing::AssertionFailure() << "the restarted run did not restart";
+        return ::testing::AssertionSuccess();
+    }
+    twScopedTempDir directory;
+    std::string freshShots, restartShots;
+    twGameRun fresh, restarted;
+};
+
 // A restart draws what a fresh load draws: the old mission's trails, the camera's lag and drift,
 // the propellers' angles and the speed lines' motion all start again. The restart at frame 60
 // presents one frame of its own (the restart's update draws nothing), so the fresh run's n-th frame
@@ -122,17 +151,11 @@ long MatchingRows(const std::string& a, const std::string& b, int top, int botto
 // on the machine's load).
 TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
 {
-    twScopedTempDir directory;
-    const std::string freshShots = directory.Path() + "/fresh";
-    const std::string restartShots = directory.Path() + "/restarted";
-    std::filesystem::create_directories(freshShots);
-    std::filesystem::create_directories(restartShots);
-    const twGameRun fresh = DemoFramesRun("", "1,2,12", freshShots, "restart_gl_fresh.txt");
-    TW_SKIP_WITHOUT_HEADLESS_GL(fresh.log, "");
-    ASSERT_TRUE(twRunEndedAsAsked(fresh, 0));
-    const twGameRun restarted = DemoFramesRun("-restartAtFrame 60", "62,63,73", restartShots, "restart_gl_60.txt");
-    ASSERT_TRUE(twRunEndedAsAsked(restarted, 0));
-    ASSERT_NE(restarted.log.find("Restart Mission Complete"), std::string::npos);
+    const RestartFramesRun run("demo_dogfight", "restart_gl");
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.fresh.log, "");
+    ASSERT_TRUE(run.Ended());
+    const std::string& freshShots = run.freshShots;
+    const std::string& restartShots = run.restartShots;
 
     // Screenshots are numbered in the order taken: 000 the first frame, 001 the second, 002 the 12th.
     const std::string first[2] = {freshShots + "/screenshot000.png", restartShots + "/screenshot000.png"};
@@ -149,6 +172,23 @@ TEST(DemoRestart, TheFramesAfterARestartOnGLAreTheFreshLoadsFrames)
     // A few pixels of the far planes' glints may differ; the camera's drift or an old trail would
     // move tens of thousands.
     EXPECT_GE(whole, 640L * 360L - 64L) << "the 12th frame after the restart differs from the fresh load's";
+}
+
+// The river's water moves by the renderer's own clock, which the restart sets back
+// (`meInGameFlowNode::ResetForRestart`): a restart draws the waves of a fresh load's frames, pixel
+// for pixel; a clock left running moves them (thousands of pixels of the water differ). The first
+// frame too: a fresh load builds the river and the lakes before the ground is there and lays them
+// on it in its first frame before either is drawn (the river had been drawn before, in its narrow
+// bed along the control points), where the restart still holds them on the ground from the mission
+// before.
+TEST(DemoRestart, TheRiversWaterAfterARestartIsTheFreshLoadsFromTheFirstFrame)
+{
+    const RestartFramesRun run("demo_river", "river_restart");
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.fresh.log, "");
+    ASSERT_TRUE(run.Ended());
+    for (const char* shot : {"/screenshot000.png", "/screenshot001.png", "/screenshot002.png"})
+        EXPECT_EQ(MatchingRows(run.freshShots + shot, run.restartShots + shot, 0, 360, 2), 640L * 360L)
+            << shot << ": the water after the restart differs from the fresh load's";
 }
 
 // The first of the lines not found after the ones before it ("" when all are, in order).
