@@ -12,6 +12,8 @@
 #include "Cityscape/SL_CityScape.h"
 #include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
 #include "Cityscape/Renderer/SL_CityScapePlacements.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include <cmath>
 #include <map>
 #include "MT_Tool.h"
@@ -250,13 +252,16 @@ bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, st
     return true;
 }
 
-bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error)
+bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error,
+                            const std::string& folder)
 {
     std::istringstream lines(text);
     size_t number = 0;
     slCityScapePlacementsFile out;
     std::map<uint32_t, std::vector<float>> boxes;
     bool haveGrid = false;
+    std::unique_ptr<slTerrainCollision> ground;
+    size_t buildings = 0;
     auto add = [&](uint32_t id, float x, float y, float z, float degrees, float sx, float sz) -> bool {
         const auto box = boxes.find(id);
         if (!haveGrid || box == boxes.end())
@@ -279,6 +284,24 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
         placement.scaleX = e.scaleX;
         placement.scaleZ = e.scaleZ;
         const std::vector<float>& b = box->second;
+        if (ground != nullptr)
+        {
+            // On the ground: the lowest terrain under the footprint's corners and centre, so no
+            // corner stands in the air on a slope.
+            float lowest = maFloatMax;
+            for (int corner = 0; corner < 5; ++corner)
+            {
+                maVector3D at = e.position;
+                if (corner < 4)
+                    placement.TransformPoint(&at, maVector3D(b[(corner & 1) ? 3 : 0], 0.0f, b[(corner & 2) ? 5 : 2]));
+                float height = 0.0f;
+                if (!ground->GetHeight(at.x, at.z, &height))
+                    return CtFail(error, number, "the building stands off the ground's grid");
+                lowest = std::min(lowest, height);
+            }
+            e.position.y = y + lowest;
+            placement.position = e.position;
+        }
         slCityScapeGrid grid;
         grid.Setup(out.offset, out.boxMin, out.boxMax, out.cellsX, out.cellsZ);
         slCityScapePlacementsFileCell& cell = out.cells[grid.GetCellIndex(e.position)];
@@ -296,6 +319,7 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
                                      std::max(cell.boxMax.z, world.z));
         }
         cell.placements.push_back(e);
+        ++buildings;
         return true;
     };
     std::istringstream in;
@@ -313,6 +337,16 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
             out.cellSize = maVector3D((x1 - x0) / float(out.cellsX), height, (z1 - z0) / float(out.cellsZ));
             out.cells.assign(size_t(out.cellsX) * out.cellsZ, slCityScapePlacementsFileCell{});
             haveGrid = true;
+        }
+        else if (key == "ground")
+        {
+            std::string name;
+            slTerrainHeightGrid grid;
+            if (!(in >> name) || buildings != 0)
+                return CtFail(error, number, "ground takes the height grid's file, before any building");
+            if (!grid.LoadFile((folder + "/" + name).c_str()) ||
+                (ground.reset(slTerrainCollision_CreateFromGrid(grid, 1)), ground == nullptr))
+                return CtFail(error, number, "cannot read the height grid " + name);
         }
         else if (key == "structure")
         {
@@ -347,6 +381,14 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
     }
     if (!haveGrid)
         return CtFail(error, number, "placements need a grid");
+    // Buildings on the ground reach from its lowest to its highest: the city's box follows them.
+    if (ground != nullptr)
+        for (const slCityScapePlacementsFileCell& cell : out.cells)
+            if (cell.present)
+            {
+                out.boxMin.y = std::min(out.boxMin.y, cell.boxMin.y);
+                out.boxMax.y = std::max(out.boxMax.y, cell.boxMax.y);
+            }
     *file = slCityScapePlacements_Write(out);
     return true;
 }
@@ -375,7 +417,7 @@ bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std
         *error = base + ".cml.txt: " + reason;
         return false;
     }
-    if (!ctTool_BuildPlacements(placements, &files[2].m_data, &reason))
+    if (!ctTool_BuildPlacements(placements, &files[2].m_data, &reason, folder))
     {
         *error = base + ".csp.txt: " + reason;
         return false;
@@ -436,7 +478,7 @@ int ctTool_Main(int argc, char** argv)
         return tlWriteOutputs("twcity", {{output, main}, {output + ".vram", vram}}, {source});
     }
     std::vector<uint8_t> file;
-    const bool built = command == "placements" ? ctTool_BuildPlacements(text, &file, &error)
+    const bool built = command == "placements" ? ctTool_BuildPlacements(text, &file, &error, folder)
                                                : ctTool_BuildLibrary(text, &file, &error);
     if (!built)
     {

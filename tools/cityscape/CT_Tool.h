@@ -27,8 +27,10 @@ bool ctTool_BuildChunk(const std::string& text, const std::string& folder, std::
                        std::vector<uint8_t>* vram, std::string* error, bool drawImpostors = false);
 // The library file bytes; false with a message naming the line.
 bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, std::string* error);
-// The placements file bytes; false with a message naming the line.
-bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error);
+// The placements file bytes; false with a message naming the line. A "ground" line's file is read
+// relative to folder.
+bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error,
+                            const std::string& folder = ".");
 // The city WAD of <name> from <folder>: "<name>.cml.w32" from "<name>.cml.txt", "<name>.mcsl" as it
 // stands and "placements.csp" from "<name>.csp.txt"; false with a message naming the file.
 bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std::vector<uint8_t>* wad,
@@ -38,6 +40,10 @@ bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std
 //   structure 65536 -5 0 -5 5 20 5     a structure id and its box (before any building of it)
 //   place 65536 100 0 120 45 [1 1]     a building: structure id, x y z, degrees about y, scales
 //   row 65536 10 10 30 0 12 90         a run: structure id, x z, step dx dz, count, degrees
+//   ground ../terrain.txt              optional, before any building: the level's height grid (a
+//                                      twterrain source); each building after it stands on the
+//                                      ground, its y above the lowest terrain under its box's
+//                                      footprint (a row's buildings at 0 above it)
 // "chunk <description> <output.chunk>" (writes <output.chunk> and <output.chunk>.vram),
 // "library <description> <output.cml.w32>", "placements <description> <placements.csp>",
 // "city <folder>/<name> <output.wad.w32>" (the level's "cityscape/cities/<name>.wad.w32"); the

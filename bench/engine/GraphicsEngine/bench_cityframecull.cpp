@@ -93,7 +93,7 @@ public:
             delete document;
             std::vector<uint8_t> bytes;
             std::string error;
-            if (!ctTool_BuildPlacements(CullReadText(folder + "demo.csp.txt"), &bytes, &error))
+            if (!ctTool_BuildPlacements(CullReadText(folder + "demo.csp.txt"), &bytes, &error, folder))
             {
                 std::fprintf(stderr, "bench_cityframecull: demo.csp.txt: %s\n", error.c_str());
                 std::exit(1);

@@ -91,7 +91,7 @@ public:
                 library.erase(at, library.find("</ModelReferences>", at) + 18 - at);
             DamageLoadLibrary(library, "demo");
             std::string error;
-            if (!ctTool_BuildPlacements(DamageReadText(folder + "demo.csp.txt"), &bytes, &error))
+            if (!ctTool_BuildPlacements(DamageReadText(folder + "demo.csp.txt"), &bytes, &error, folder))
             {
                 std::fprintf(stderr, "bench_citydamage: demo.csp.txt: %s\n", error.c_str());
                 std::exit(1);

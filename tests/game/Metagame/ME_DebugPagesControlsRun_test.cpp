@@ -56,15 +56,16 @@ struct Press
     std::vector<const char*> results;
 };
 const Press kPresses[] = {
-    // The placement the clicks picked, from its menu: razed (all its health taken, state 3), then
-    // each choice from undamaged: minor damage just under the structure's threshold (0.667 of
-    // 400), major just over it, reset; then "Force All Undamaged" five times round its four
+    // The placement the clicks picked (a street's tower, the city on the ground), from its menu:
+    // razed (all its health taken, state 3), then each choice from undamaged: minor damage just
+    // under the structure's minor threshold (of 900), major just over it (both past the tower's
+    // major threshold, state 2), reset; then "Force All Undamaged" five times round its four
     // states, undamaged again at the fifth.
     {"Cityscape Debug Page",
-     {"=dpCityScape - Raze: placement 40/0 took 400 of 400, damage state 3",
-      "=dpCityScape - MinorDamage: placement 40/0 took 265 of 400, damage state 1",
-      "=dpCityScape - MajorDamage: placement 40/0 took 267 of 400, damage state 2",
-      "=dpCityScape - Reset: placement 40/0 took 0 of 400, damage state 0",
+     {"=dpCityScape - Raze: placement 40/6 took 900 of 900, damage state 3",
+      "=dpCityScape - MinorDamage: placement 40/6 took 674 of 900, damage state 2",
+      "=dpCityScape - MajorDamage: placement 40/6 took 676 of 900, damage state 2",
+      "=dpCityScape - Reset: placement 40/6 took 0 of 900, damage state 0",
       "=dpCityScape - every placement forced to damage state 0", "=dpCityScape - every placement forced to damage state 1",
       "=dpCityScape - every placement forced to damage state 2", "=dpCityScape - every placement forced to damage state 3",
       "=dpCityScape - every placement forced to damage state 0"}},

@@ -2,6 +2,8 @@
 // loads whole; malformed descriptions name their line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "MT_Tool.h"
 #include "PM_Screenshot.h"
 #include "Cityscape/SL_CityScape.h"
+#include "TW_CityFoot.h"
 #include "TW_TestSupport.h"
 #include "Cityscape/Renderer/SL_CityScapeImpostor.h"
 #include "Cityscape/Renderer/SL_CityScapeModelLibrary.h"
@@ -93,17 +96,21 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
 
     // The placements: a few hundred buildings, all with their structures.
     std::vector<uint8_t> placements;
-    ASSERT_TRUE(ctTool_BuildPlacements(twReadFile(CtDemoFolder() + "/demo.csp.txt"), &placements, &error)) << error;
+    ASSERT_TRUE(ctTool_BuildPlacements(twReadFile(CtDemoFolder() + "/demo.csp.txt"), &placements, &error, CtDemoFolder()))
+        << error;
     slCityScape town;
     ASSERT_TRUE(town.LoadPlacementsFromMemory(placements.data(), placements.size()));
     EXPECT_EQ(town.GetPlacementCount(), 14u * 52);
     EXPECT_EQ(town.GetTallestStructureTop(), 13.0f);
     EXPECT_EQ(log.Text().find("returned NULL"), std::string::npos);
-    // A shot down the first street strikes its tower, then past it the first house (box 34..46):
-    // by the box, and by the house's collision model when exact.
+    // A shot down the first street, 2 above the ground its tower stands on, strikes the tower, then
+    // past it the first house (box 34..46): by the box, and by the house's collision model when
+    // exact.
+    const float y = twCityFootAt(town, 10.0f, 60.0f) + 2.0f;
+    EXPECT_GT(y, 40.0f) << "the street stands on the level's ground";
     float fraction = 1.0f;
     slCityScapeHit hit;
-    ASSERT_TRUE(town.IntersectSegment(maVector3D(0, 2, 60), maVector3D(100, 2, 60), fraction, &hit));
+    ASSERT_TRUE(town.IntersectSegment(maVector3D(0, y, 60), maVector3D(100, y, 60), fraction, &hit));
     EXPECT_NEAR(hit.point.x, 7.0f, 0.1f);
     struct Nearest
     {
@@ -118,7 +125,7 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
     for (bool exact : {false, true})
     {
         Nearest nearest;
-        town.CollideSegment(maVector3D(20, 2, 60), maVector3D(100, 2, 60), exact, keep, &nearest, sizeof(nearest));
+        town.CollideSegment(maVector3D(20, y, 60), maVector3D(100, y, 60), exact, keep, &nearest, sizeof(nearest));
         const float x = 20.0f + 80.0f * nearest.parameter;
         EXPECT_GE(x, 33.9f) << exact;
         EXPECT_LE(x, 46.0f) << exact;
@@ -252,6 +259,58 @@ TEST(CtTool, PlacementsDescriptionsWriteAVersionFourFile)
     for (const auto& c : bad)
     {
         EXPECT_FALSE(ctTool_BuildPlacements(c.text, &bytes, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// With the level's height grid the buildings stand on its ground: each at the lowest terrain under
+// its footprint (a slope rising 1 in 10 along x), its written y above that; the city's box follows
+// them. The grid comes before the buildings and must lie under them.
+TEST(CtTool, PlacementsOnTheGroundStandAtTheLowestTerrainUnderThem)
+{
+    twScopedTempDir directory;
+    std::filesystem::create_directories(directory.Path() + "/city");
+    {
+        std::ofstream heights(directory.Path() + "/terrain.txt");
+        heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
+    }
+    const std::string folder = directory.Path() + "/city";
+    const std::string text = "grid 2 2 0 0 200 200 20\n"
+                             "ground ../terrain.txt\n"
+                             "structure 65536 -5 0 -5 5 8 5\n"
+                             "place 65536 50 1 50 0\n"
+                             "row 65536 150 150 0 0 1 0\n";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ctTool_BuildPlacements(text, &bytes, &error, folder)) << error;
+    slCityScape city;
+    twLogCapture quiet; // no structure library
+    ASSERT_TRUE(city.LoadPlacementsFromMemory(bytes.data(), bytes.size()));
+    ASSERT_EQ(city.GetPlacementCount(), 2u);
+    const slCityScapePlacement* placed = city.GetPlacement(slCityScapePlacementId{0, 0});
+    const slCityScapePlacement* inRow = city.GetPlacement(slCityScapePlacementId{3, 0});
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(inRow, nullptr);
+    EXPECT_NEAR(placed->position.y, 4.5f + 1.0f, 0.01f); // ground 4.5 at x 45, 5.5 at its middle
+    EXPECT_NEAR(inRow->position.y, 14.5f, 0.01f);
+    EXPECT_NEAR(city.GetGrid().cells[3].boxMax.y, 14.5f + 8.0f, 0.01f);
+    EXPECT_NEAR(city.GetGrid().boxMax.y, 22.5f, 0.01f);
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"grid 2 2 0 0 200 200 20\nstructure 1 -5 0 -5 5 8 5\nplace 1 50 0 50 0\nground ../terrain.txt\n",
+         "before any building"},
+        {"grid 2 2 0 0 200 200 20\nground ../nowhere.txt\n", "cannot read the height grid"},
+        {"grid 2 2 0 0 400 200 20\nground ../terrain.txt\nstructure 1 -5 0 -5 5 8 5\nplace 1 300 0 50 0\n",
+         "off the ground"},
+    };
+    for (const auto& c : bad)
+    {
+        twLogCapture log;
+        EXPECT_FALSE(ctTool_BuildPlacements(c.text, &bytes, &error, folder)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

@@ -66,7 +66,7 @@ struct ShadowRun
 };
 
 ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int frame = kFrame,
-                  const std::string& extra = "")
+                  const std::string& extra = "", const std::string& level = "demo_dogfight")
 {
     const std::string config = root + "/" + settings.name + "/config";
     const std::string shots = root + "/" + settings.name + "/shots";
@@ -79,7 +79,7 @@ ShadowRun RunWith(const ShadowSettings& settings, const std::string& root, int f
     const std::string build = twBinaryDir();
     ShadowRun result;
     result.run = twRunCommand("XDG_CONFIG_HOME=" + config + " TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) +
-                                  build + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -renderAllFrames " +
+                                  build + "/tarnwing -trace -bootlevel " + level + " -disablesound -renderAllFrames " +
                                   "-dataroot " + build + "/data -width 640 -height 360 -screenshotframe " +
                                   std::to_string(frame) + " -screenshotexit -screenshotdir " + shots + extra,
                               root + "/" + settings.name + ".txt");
@@ -266,6 +266,38 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
         {
             EXPECT_LT(MeanBrightness(run.png), MeanBrightness(reference.png) - 0.05);
         }
+    }
+}
+
+// The scene settings on "graphics_views", whose cutscene holds the camera still: at frame 30 on
+// the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
+// at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses.
+// "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
+// model gives way to its simpler one. The simulation is the same in every run.
+TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
+{
+    twScopedTempDir directory;
+    constexpr int kLandmark = 90;
+    struct Case
+    {
+        ShadowSettings settings;
+        int frame;     // the view's frame
+        double least;  // the share of the pixels at least that must differ
+    };
+    const Case cases[] = {
+        {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings.name);
+        const std::string defaults = std::string(c.settings.name) + "_defaults";
+        const ShadowRun reference = RunWith({defaults.c_str(), 1, 1, 1, 1}, directory.Path(), c.frame, "", "graphics_views");
+        TW_SKIP_WITHOUT_HEADLESS_GL(reference.run.log, "");
+        ASSERT_TRUE(twRunEndedAsAsked(reference.run, 0));
+        const ShadowRun run = RunWith(c.settings, directory.Path(), c.frame, "", "graphics_views");
+        ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
+        EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
+        EXPECT_GT(DifferingShare(run, reference, c.settings.name), c.least);
     }
 }
 }  // namespace demo_shadows_test

@@ -43,6 +43,7 @@
 #include "PM_Viewport.h"
 #include "TP_Tool.h"
 #include "GFX_TestDevice.h"
+#include "TW_CityFoot.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -219,6 +220,8 @@ protected:
     std::unique_ptr<gfxTestGLDevice> m_gl;
     std::unique_ptr<pmTestControl> m_control;
     pmTestChunkFiles m_files;
+    float FootAt(float x, float z) const { return twCityFootAt(*m_city, x, z); }
+
     gfxCityScape* m_gameCity = nullptr;
     slCityScape* m_city = nullptr;
     pmViewport* m_viewport = nullptr;
@@ -253,7 +256,8 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
     for (const Camera& c : cameras)
     {
         SCOPED_TRACE(c.stem);
-        Look(c.x, c.y, c.z, c.fov);
+        // Above the foot of the street's first building.
+        Look(c.x, FootAt(c.x, 60.0f) + c.y, c.z, c.fov);
         const std::vector<uint8_t> culled = CulledFrame((std::string(c.stem) + "_culled").c_str());
         const slCityScapeCullStats& stats = slCityScape_GetCullStats();
         EXPECT_GT(stats.impostors + stats.highLodImp, 0u)
@@ -296,12 +300,13 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
 // leaves the frame as it was.
 TEST_F(GfxCityScapeFrameGL, TheFireLightsNearTheViewLightTheCitysWalls)
 {
-    Look(190.0f, 2.5f, -2440.0f, 0.015f);
+    const float foot = FootAt(190.0f, 60.0f);
+    Look(190.0f, foot + 2.5f, -2440.0f, 0.015f);
     gfxCityScapeFireLights_Clear();
     const std::vector<uint8_t> plain = CulledFrame("demo_city_fire_none");
-    const auto light = [](float z, float size) {
+    const auto light = [foot](float z, float size) {
         gfxBuildingFireLight l{};
-        l.position = maVector3D(190.0f, 20.0f, z);
+        l.position = maVector3D(190.0f, foot + 20.0f, z);
         l.size = size;
         l.secondSize = size * 0.5f;
         l.falloff = 0.1f;

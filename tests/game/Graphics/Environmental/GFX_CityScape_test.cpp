@@ -898,8 +898,9 @@ TEST_F(GfxCityScapeQueries, ASegmentFindsTheNearestPlacementAndOnlyANearerHitCou
     const auto placements = Placements();
     ASSERT_FALSE(placements.empty());
     const auto& [id, placement] = placements[placements.size() / 2];
-    const maVector3D above(placement->position.x, 100.0f, placement->position.z);
-    const maVector3D below(placement->position.x, -1.0f, placement->position.z);
+    // From 100 above its foot to 1 below it (the buildings stand on the level's ground).
+    const maVector3D above(placement->position.x, placement->position.y + 100.0f, placement->position.z);
+    const maVector3D below(placement->position.x, placement->position.y - 1.0f, placement->position.z);
 
     gfxCityScape::Segment segment{above, below, 1.0f};
     slCityScapePlacementId hit;
