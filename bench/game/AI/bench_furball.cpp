@@ -55,18 +55,7 @@ constexpr double kBudgetSeconds = 1.0 / 30.0;
 // for what the generated mission leaves out, its strategic value 3 limited to 1).
 aiPriorityRecord FurballAttack(int32_t placementId, int32_t enemyList)
 {
-    aiPriorityRecord record = {};
-    record.placementId = placementId;
-    record.type = aiPriorityType_Attack;
-    record.targetType = aiPriorityTarget_EntityList;
-    record.escortType = aiEscortType_None;
-    record.escortIndex = -1;
-    record.strategicValue = 1;
-    record.zoneInner = 500.0f;
-    record.zoneOuter = 1000.0f;
-    record.speed = -1.0f;
-    record.target = enemyList;
-    return record;
+    return aiPriority_MakeRecord(placementId, aiPriorityType_Attack, aiPriorityTarget_EntityList, enemyList);
 }
 
 // The generator's two lines of count / 2 aircraft, 200 m apart and nose to nose; when fighting

@@ -52,6 +52,24 @@ struct aiPriorityRecord
 };
 static_assert(sizeof(aiPriorityRecord) == 48);
 
+// A record as the loader leaves one whose mission names only its placement, type and target: no
+// escort, strategic value 1, zones 500 and 1000 m, the aircraft's own speed (-1).
+inline aiPriorityRecord aiPriority_MakeRecord(int32_t placementId, int32_t type, int32_t targetType, int32_t target)
+{
+    aiPriorityRecord record = {};
+    record.placementId = placementId;
+    record.type = type;
+    record.targetType = targetType;
+    record.escortType = aiEscortType_None;
+    record.escortIndex = -1;
+    record.strategicValue = 1;
+    record.zoneInner = 500.0f;
+    record.zoneOuter = 1000.0f;
+    record.speed = -1.0f;
+    record.target = target;
+    return record;
+}
+
 constexpr uint32_t aiPriorityLargeConstant_Table = 60;
 
 // Exact names give their values; other text is read as a leading decimal number (0 without
