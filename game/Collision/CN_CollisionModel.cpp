@@ -165,11 +165,13 @@ void cnCollisionModel::Init(const Params& params, cnCollisionModelPrototype* pro
     m_isAircraft = (params.entityType >= 0 && params.entityType <= 3) ? 1 : 0;
     CreateActor(params, position, orientation);
     SetTransform(position, orientation, maVector3D(0.0f, 0.0f, 0.0f));
+    SettleRadius();
 }
 
 void cnCollisionModel::CreateActor(const Params& params, const maVector3D& position, const maQuaternion& orientation)
 {
     m_actor = nullptr;
+    m_actorScene = nullptr;
     phyShapeBox::Descriptor shape;
     if (m_engineInstance != nullptr)
     {
@@ -209,6 +211,7 @@ void cnCollisionModel::CreateActor(const Params& params, const maVector3D& posit
         return;
     }
     m_actor = actor;
+    m_actorScene = scene;
     actor->body.properties.flags |= phyActorFlags_Kinematic;
     actor->body.SetMass(m_prototype != nullptr ? m_prototype->Mass : 0.0f);
     actor->userId = params.entityId;
@@ -250,6 +253,7 @@ void cnCollisionModel::Release()
         if (phyScene* scene = manager != nullptr ? manager->GetScene() : nullptr)
             scene->RemoveActor(m_actor);
         m_actor = nullptr;
+        m_actorScene = nullptr;
     }
     if (m_engineInstance != nullptr)
     {
@@ -260,6 +264,7 @@ void cnCollisionModel::Release()
             delete m_engineInstance;
         m_engineInstance = nullptr;
     }
+    SettleRadius();
 }
 
 void cnCollisionModel::SetTransform(const maVector3D& position, const maQuaternion& orientation,
@@ -286,6 +291,8 @@ bool cnCollisionModel::Update(float dt, const maVector3D& position, const maQuat
 {
     if (m_damageCooldown >= 0.0f)
         m_damageCooldown -= dt;
+    if (!m_radiusSettled)
+        SettleRadius();
 
     // A player's aircraft that keeps touching an AI aircraft is held apart for a while.
     uint32_t* flags = m_actor != nullptr ? &m_actor->body.properties.flags : nullptr;
@@ -367,13 +374,29 @@ maAlignedBox cnCollisionModel::GetModelBounds() const
     return maAlignedBox{maVector3D(-half.x, -half.y, -half.z), half};
 }
 
-float cnCollisionModel::GetScaledRadius() const
+float cnCollisionModel::UnscaledRadius() const
 {
     if (m_actor != nullptr && m_actor->radius > 0.0f)
-        return m_actor->radius * m_scale;
+        return m_actor->radius;
     // Before the scene computed the actor's radius: half the box's diagonal.
     const maAlignedBox box = GetModelBounds();
-    return maVector3D::Length(Sub(box.max, box.min)) * 0.5f * m_scale;
+    return maVector3D::Length(Sub(box.max, box.min)) * 0.5f;
+}
+
+void cnCollisionModel::SettleRadius()
+{
+    // The scene writes the actor's radius once, when it is sealed; the bounds only change with
+    // the engine instance (Init, Release).
+    m_unscaledRadius = UnscaledRadius();
+    m_radiusSettled = m_actor == nullptr || m_actor->radius > 0.0f;
+}
+
+float cnCollisionModel::GetScaledRadius() const
+{
+    // Until its scene is sealed the actor has no radius: the bounds' one kept stands.
+    if (m_radiusSettled || (m_actorScene != nullptr && !m_actorScene->IsSealed()))
+        return m_unscaledRadius * m_scale;
+    return UnscaledRadius() * m_scale;
 }
 
 cnHitLocation* cnCollisionModel::GetHitLocation(int32_t index) const

@@ -17,6 +17,7 @@ class cnCollisionSettings;
 class cnHitLocation;
 class phyActor;
 class phyCollisionModel;
+class phyScene;
 class phyShape;
 
 class cnCollisionModel
@@ -125,6 +126,8 @@ public:
 private:
     uint32_t m_flags = 0x2u;
     void CreateActor(const Params& params, const maVector3D& position, const maQuaternion& orientation);
+    float UnscaledRadius() const;
+    void SettleRadius();
     // The segment (in a box's frame) against the box scaled about its centre; lowers test.t.
     static bool RayTestBox(cnHitTest& test, const maVector3D& start, const maVector3D& end, const maAlignedBox& box,
                            float scale);
@@ -133,12 +136,17 @@ private:
     maMatrix4x4 m_worldMatrix = maMatrix4x4_Identity;
     maVector3D m_velocity{0.0f, 0.0f, 0.0f};
     float m_scale = 1.0f;
+    // The radius before scale, kept beside the scale so readers skip the actor and the engine
+    // instance; settled once the actor (if any) has its radius from the scene.
+    float m_unscaledRadius = 0.0f;
+    bool m_radiusSettled = false;
     float m_savedScale = 1.0f;
     cnCollisionModelPrototype* m_prototype = nullptr;
     std::vector<cnHitLocation*> m_hitLocations;
     int32_t m_hasAceKillTargets = 0;
     phyCollisionModel* m_engineInstance = nullptr;
     phyActor* m_actor = nullptr;
+    const phyScene* m_actorScene = nullptr;
     float m_contactTimer = 0.0f;
     float m_damageCooldown = -1.0f;
     bool m_touchedAI = false;

@@ -150,6 +150,67 @@ TEST_F(CollisionModelTest, WithoutAnEnginePrototypeTheActorIsATenByFourByTenBoxA
     model.Release();
 }
 
+// The radius is kept beside the scale: every step of the model's life reads the radius of the
+// moment (half the bounds' diagonal until the scene sizes the actor, the actor's after).
+TEST_F(CollisionModelTest, TheScaledRadiusFollowsTheActorAndEveryScaleChange)
+{
+    std::unique_ptr<cnCollisionModelPrototype> prototype(Plane());
+    cnCollisionModel model;
+    model.Init(ParamsFor(kPlayerAircraft), prototype.get(), maVector3D(0, 0, 0), maQuaternion_Identity);
+    phyActor* actor = model.GetActor();
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(actor->radius, 0.0f);
+    const maAlignedBox bounds = model.GetModelBounds();
+    const float halfDiagonal = maVector3D::Length(maVector3D(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y,
+                                                             bounds.max.z - bounds.min.z)) *
+                               0.5f;
+    EXPECT_FLOAT_EQ(model.GetScaledRadius(), halfDiagonal);
+    model.SetScale(2.0f);
+    EXPECT_FLOAT_EQ(model.GetScaledRadius(), 2.0f * halfDiagonal);
+
+    // The scene sizes the actor: read at once, before the model's next update.
+    Scene()->InsertActors();
+    ASSERT_GT(actor->radius, 0.0f);
+    ASSERT_NE(actor->radius, halfDiagonal);
+    EXPECT_FLOAT_EQ(model.GetScaledRadius(), 2.0f * actor->radius);
+    model.Update(0.1f, maVector3D(0, 0, 0), maQuaternion_Identity, maVector3D(0, 0, 0), true);
+
+    struct Step
+    {
+        const char* what;
+        void (*apply)(cnCollisionModel&);
+        float scale;
+    };
+    const Step steps[] = {
+        {"set", [](cnCollisionModel& m) { m.SetScale(0.5f); }, 0.5f},
+        {"inflated", [](cnCollisionModel& m)
+         {
+             cnHitTestInflation inflation;
+             inflation.mode = cnHitTestInflation_Fixed;
+             inflation.fixedScale = 3.0f;
+             m.InflateForHitTest(inflation);
+         },
+         3.0f},
+        {"restored", [](cnCollisionModel& m) { m.RestoreScale(); }, 0.5f},
+        {"updated", [](cnCollisionModel& m)
+         { m.Update(0.1f, maVector3D(0, 0, 0), maQuaternion_Identity, maVector3D(0, 0, 0), true); },
+         0.5f},
+    };
+    for (const Step& step : steps)
+    {
+        step.apply(model);
+        EXPECT_FLOAT_EQ(model.GetScale(), step.scale) << step.what;
+        EXPECT_FLOAT_EQ(model.GetScaledRadius(), step.scale * actor->radius) << step.what;
+    }
+
+    // Without its actor and engine instance: half the default box's diagonal.
+    model.Release();
+    const maAlignedBox box = model.GetModelBounds();
+    EXPECT_FLOAT_EQ(model.GetScaledRadius(), 0.5f * 0.5f *
+                                                 maVector3D::Length(maVector3D(box.max.x - box.min.x, box.max.y - box.min.y,
+                                                                               box.max.z - box.min.z)));
+}
+
 TEST_F(CollisionModelTest, ASealedSceneLeavesTheModelWithoutAnActorAndItStillWorks)
 {
     std::unique_ptr<cnCollisionModelPrototype> prototype(Plane());

@@ -18,6 +18,7 @@
 #include "AI/Combat/AI_Tokens.h"
 #include "AI_EntityManagerTestSupport.h"
 #include "AI_OccupancyTreeTestSupport.h"
+#include "Collision/CN_CollisionModel.h"
 #include "Containers/UTL_AABBTree.h"
 #include "Job/JOB_Batch.h"
 #include "Job/JOB_Manager.h"
@@ -559,6 +560,29 @@ TEST_F(aiQueryManagerTest, TheTreeHoldsActiveEntitiesByTheirIds)
     float untouched[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(aiQueryManager::GetOccupancyBox(aiOccupancy_NoNode, untouched));
     EXPECT_EQ(untouched[0], 1.0f);
+}
+
+// A model's scale change reaches its occupancy record and box with the next rewrite.
+TEST_F(aiQueryManagerTest, AScaleChangeReachesTheOccupancyWithTheNextRewrite)
+{
+    BuildRow(4);
+    cnCollisionModel* model = m_manager->GetEntity(2)->GetCollisionModel();
+    ASSERT_NE(model, nullptr);
+    const float before = aiQueryManager::GetOccupancyData(2)->radius;
+    ASSERT_GT(before, 0.0f);
+    for (const float scale : {2.5f, 0.25f, 1.0f})
+    {
+        model->SetScale(scale);
+        m_manager->RewriteOccupancyTree();
+        const aiEntityOccupancyData* record = aiQueryManager::GetOccupancyData(2);
+        ASSERT_NE(record, nullptr);
+        EXPECT_FLOAT_EQ(record->radius, scale * before) << scale;
+        float box[6];
+        ASSERT_TRUE(aiQueryManager::GetOccupancyBox(2, box));
+        EXPECT_FLOAT_EQ(box[0], record->position.x - record->radius) << scale;
+        EXPECT_FLOAT_EQ(box[3], record->position.x + record->radius) << scale;
+        EXPECT_FLOAT_EQ(aiQueryManager::GetOccupancyData(1)->radius, before) << scale;
+    }
 }
 
 // A held token on an entity reaches its occupancy record with the next rewrite.
