@@ -33,12 +33,9 @@ constexpr uint8_t kFlakShotFlags = 6;
 constexpr uint8_t kFlakLauncherShotFlags = 4;
 constexpr const char* kFlakMarkerEffect = "ES_FlakMarkerBurn";
 
-// Both turret flash handlers behave as the vehicles' muzzle-flash handler.
-class aiTurretMuzzleFlashHandler : public aiVehicle_MuzzleFlashHandler
-{
-};
-aiTurretMuzzleFlashHandler s_machineGunFlashHandler;
-aiTurretMuzzleFlashHandler s_flakFlashHandler;
+// Both turret flash handlers are the vehicles' muzzle-flash handler.
+aiVehicle_MuzzleFlashHandler s_machineGunFlashHandler;
+aiVehicle_MuzzleFlashHandler s_flakFlashHandler;
 aiSoundEffectHandler s_soundHandler;
 
 aiEntity* TurretGroupEntityOf(int32_t id)
