@@ -10,12 +10,24 @@ export TW_REQUIRE_GL=1  # GL tests fail, not skip, without a headless GL context
 
 # stage <name> <command...>: runs one stage and prints its wall time; the times of every stage
 # run so far are listed again at the end, also when a stage fails.
+# A failed stage's output is searched for the lines that say what failed (the failure digests of
+# the test programs, sanitizer reports, crashed or timed-out tests), and they are printed once more
+# at the very end: a long failure output read from its two ends still shows them.
 stage_times=()
+failure_digest=""
 stage() {
   local name=$1; shift
-  local start=$SECONDS
+  local start=$SECONDS rc=0 output
+  output=$(mktemp)
   echo "=== $name"
-  "$@"
+  "$@" 2>&1 | tee "$output" || rc=${PIPESTATUS[0]}
+  if [ "$rc" -ne 0 ]; then
+    failure_digest=$(grep -a -E '\[  DIGEST  \]|\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|^SUMMARY: |runtime error: |\*\*\*(Failed|Exception|Timeout)|^=== lan case .* failed' \
+      "$output" | head -n 60 || true)
+    failure_digest="=== what failed in \"$name\" (exit $rc):"$'\n'"${failure_digest:-(no digest line: see the output above)}"
+  fi
+  rm -f "$output"
+  [ "$rc" -eq 0 ] || return "$rc"
   stage_times+=("$(printf '%6d s  %s' $((SECONDS - start)) "$name")")
   echo "=== $name: $((SECONDS - start)) s"
 }
@@ -23,6 +35,7 @@ report_times() {
   echo "=== wall time per stage"
   [ ${#stage_times[@]} -gt 0 ] && printf '%s\n' "${stage_times[@]}"
   echo "total: $SECONDS s"
+  [ -z "$failure_digest" ] || printf '%s\n' "$failure_digest"
 }
 trap report_times EXIT
 
