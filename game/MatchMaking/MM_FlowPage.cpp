@@ -13,6 +13,7 @@
 #include "Database/FW_MetaValues.h"
 #include "MatchMaking/MM_FilterScreen.h"
 #include "MatchMaking/MM_UiScreen.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/NG_TrafficStatistics.h"
 #include "NetworkUI/Leaderboard/NGUI_LeaderboardManager.h"
@@ -309,6 +310,12 @@ void mmFlowPage_CreateGame::OnEnter(ngUiPage* previous)
     if (previous != nullptr && previous->GetPageId() == ngUiPageID_Multiplayer && failed != nullptr &&
         std::string_view(failed) == "1")
         ResetQuickMatchFailure();
+}
+
+void mmFlowPage_CreateGame::OnUpdate()
+{
+    if (ngPlayerManager* players = ngPlayerManager::GetInstance())
+        players->SetCurrentLocalUser(0);
 }
 
 void mmFlowPage_BrowseGames::OnEnter(ngUiPage*)

@@ -130,7 +130,8 @@ protected:
 };
 
 // Create Match (4008): the slots' and ranked defaults; a quick match that fell back to creating
-// opens the filter screen in its quick-match state (the hook lives with the page object).
+// opens the filter screen in its quick-match state (the hook lives with the page object). While
+// it is shown, local user 0 is the player manager's current local user.
 class mmFlowPage_CreateGame : public mmFlowPage
 {
 public:
@@ -141,6 +142,7 @@ public:
 
 protected:
     void OnEnter(ngUiPage* previous) override;
+    void OnUpdate() override;
 
 private:
     bool m_hooked = false;

@@ -71,11 +71,11 @@ ngPlayer* mmLobby_Player(int32_t id)
     return player != nullptr && player->m_active ? player : nullptr;
 }
 
-// The player index of a "PlayerTable" row's UI player id (0 when it names none).
+// The player index of a "PlayerTable" row's UI player id (ngInvalidId when it names none).
 ngPlayerIndex PlayerIndexOfRow(const char* id)
 {
     int32_t index = 0;
-    return ngUiManager::GetPlayerIndexFromID(std::atoi(id), index) ? ngPlayerIndex(index) : ngPlayerIndex(0);
+    return ngUiManager::GetPlayerIndexFromID(std::atoi(id), index) ? ngPlayerIndex(index) : ngInvalidId;
 }
 
 int32_t mmLobby_PlayerProperty(const ngPlayer* player, const char* name, int32_t otherwise)

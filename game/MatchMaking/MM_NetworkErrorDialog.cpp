@@ -38,6 +38,8 @@
 #include "StandardGame/UI/SG_QuillaneTextEditor.h"
 #include "Textures/PM_Texture.h"
 #include "Tracing/CR_Log.h"
+#include "Profiling/CR_Profiler.h"
+#include "UI/Core/QLN_Executor.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Resources/QLN_Text.h"
@@ -534,8 +536,7 @@ void mmNetworkErrorDialog::Open()
     CreateStage();
     if (sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance())
     {
-        m_savedTextField = editor->GetActiveField() >= 0 ? crString(std::to_string(editor->GetActiveField()).c_str())
-                                                         : crString();
+        m_savedTextField = editor->GetActiveField();
         editor->DeactivateActive();
     }
     PublishFunctions();
@@ -559,9 +560,13 @@ void mmNetworkErrorDialog::FinishTransition()
 
 void mmNetworkErrorDialog::Close()
 {
-    if (sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance(); editor != nullptr && !m_savedTextField.empty())
-        editor->Activate(uint32_t(std::strtoul(m_savedTextField.c_str(), nullptr, 10)));
-    m_savedTextField = crString();
+    // Instance ids are not reused: a field the screen released meanwhile is simply not there.
+    const qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
+    if (sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance();
+        editor != nullptr && m_savedTextField >= 0 && instances != nullptr &&
+        instances->Exists(uint32_t(m_savedTextField)))
+        editor->Activate(uint32_t(m_savedTextField));
+    m_savedTextField = -1;
     PlayLabel("ExitDialog");
     m_input.DisconnectAll();
 }
@@ -573,9 +578,29 @@ void mmNetworkErrorDialog::OnClosed()
     ReleaseStage();
 }
 
+namespace
+{
+// The draw's profiling scope; on leaving it the UI script engine's call contexts the draw left
+// open are finished, however the draw ended.
+class DialogRenderScope
+{
+public:
+    DialogRenderScope() { crExecutionProfiling_Begin("RenderErrorDialog"); }
+    ~DialogRenderScope()
+    {
+        if (qlnExecutor* executor = qlnExecutor::GetInstance())
+            executor->UnwindAll();
+        crExecutionProfiling_End();
+    }
+    DialogRenderScope(const DialogRenderScope&) = delete;
+    DialogRenderScope& operator=(const DialogRenderScope&) = delete;
+};
+} // namespace
+
 void mmNetworkErrorDialog::Render()
 {
     const DialogPool pool;
+    const DialogRenderScope scope;
     if (m_stage == nullptr)
         return;
     m_stage->Update();

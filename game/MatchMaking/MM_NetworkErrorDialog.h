@@ -162,7 +162,8 @@ private:
     int32_t m_shownId = kNoError;
     bool m_dismissAllowed = false;
     bool m_ready = true;
-    crString m_savedTextField;
+    // The text field (its instance id; -1 none) that had keyboard input when the dialog opened.
+    int32_t m_savedTextField = -1;
     crString m_returnedText;
     bool m_published = false;
     mmNetworkFlowHost* m_host;

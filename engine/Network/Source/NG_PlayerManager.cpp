@@ -151,4 +151,5 @@ void ngPlayerManager::Clear()
     m_players.clear();
     m_maxLocalPlayers = MaxLocalPlayers;
     m_activePlayerCount = 0;
+    m_currentLocalUser = NoLocalUser;
 }

@@ -39,6 +39,8 @@ class ngPlayerManager : public ngNamedService, public crSingleton<ngPlayerManage
 public:
     static constexpr int32_t MaxLocalPlayers = 4;
     static constexpr int32_t MaxPlayers = 16;
+    // The current local user when there is none.
+    static constexpr int32_t NoLocalUser = 4;
 
     ngPlayerManager();
     ~ngPlayerManager() override;
@@ -60,10 +62,18 @@ public:
     size_t GetPlayerCount() const { return m_players.size(); }
     uint8_t GetActivePlayerCount() const { return m_activePlayerCount; }
     int32_t GetMaxLocalPlayers() const { return m_maxLocalPlayers; }
+    // The local user (0 to 3) the menus act for; NoLocalUser after Clear. Other values are ignored.
+    int32_t GetCurrentLocalUser() const { return m_currentLocalUser; }
+    void SetCurrentLocalUser(int32_t user)
+    {
+        if (user >= 0 && user <= NoLocalUser)
+            m_currentLocalUser = user;
+    }
 
 private:
     std::vector<std::unique_ptr<ngPlayer>> m_players;
     uint8_t m_activePlayerCount = 0;
     int32_t m_maxLocalPlayers = MaxLocalPlayers;
+    int32_t m_currentLocalUser = NoLocalUser;
     ngPlayer* m_localPlayers[MaxLocalPlayers] = {};
 };

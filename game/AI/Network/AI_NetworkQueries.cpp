@@ -17,6 +17,7 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/NG_System.h"
+#include "Network/Voice/NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
 #include "Utility/EN_Environment.h"
@@ -216,9 +217,11 @@ int32_t aiNetwork_GetAceType(ngPlayerIndex index)
     return ace != nullptr ? ace->GetAsInt() : -1;
 }
 
-int32_t aiNetwork_GetPlayerVoiceState(ngPlayerIndex)
+int32_t aiNetwork_GetPlayerVoiceState(ngPlayerIndex index)
 {
-    return 0;
+    const ngSystem* system = ngSystem::GetInstance();
+    const ngVoiceController* voice = system != nullptr ? system->GetVoice() : nullptr;
+    return voice != nullptr && voice->IsPlayerTalking(uint32_t(index)) ? 1 : 0;
 }
 
 void aiNetwork_GetVoiceTrafficKilobytes(float* sent, float* received)

@@ -55,7 +55,9 @@ constexpr uint32_t aiNetwork_LimitedModeConstant = 29;
 
 // The player's "AceType"; -1 without the player or the property.
 int32_t aiNetwork_GetAceType(ngPlayerIndex index);
-// The voice state the lobby's voice column shows for a player: 0 (no talking indicator is kept).
+// The voice state the lobby's voice column shows for a player: 1 while the voice controller
+// shows it talking (its voice arrived lately, or this machine's player speaking), else 0 (also
+// without voice).
 int32_t aiNetwork_GetPlayerVoiceState(ngPlayerIndex index);
 // The voice bytes sent and received in kilobytes; nothing without both outputs or a local node.
 void aiNetwork_GetVoiceTrafficKilobytes(float* sent, float* received);

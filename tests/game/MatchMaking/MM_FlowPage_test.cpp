@@ -1,7 +1,7 @@
 // The matchmaking flow pages on a test flow: the waiting pages' load screens and the quick match's
-// fall back to creating, the create and browse pages' defaults, the Login page's login and the
-// profile it keeps, the host lost early, the playing page's steps and its play-again, and the
-// leaderboards' game modes.
+// fall back to creating, the create and browse pages' defaults and local user, the Login page's
+// login and the profile it keeps, the host lost early, the playing page's steps and its
+// play-again, and the leaderboards' game modes.
 
 #include <gtest/gtest.h>
 
@@ -291,6 +291,28 @@ TEST_F(NetworkPages, AHostLostRightAfterTheStartIsResolvedUnseen)
         menu->OnErrorRaised(error);
         EXPECT_EQ(error.GetResolution(), c.resolution);
     }
+}
+
+// Create Match makes local user 0 the player manager's current local user on every frame it is
+// shown (what another page set there does not stay), and only while it is shown.
+TEST_F(NetworkPages, CreateMatchActsForLocalUserZero)
+{
+    Add<mmFlowPage_CreateGame>(4008);
+    Add<mmFlowPage>(4005);
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(players->GetCurrentLocalUser(), ngPlayerManager::NoLocalUser);
+    Show(4005);
+    EXPECT_EQ(players->GetCurrentLocalUser(), ngPlayerManager::NoLocalUser) << "not on another page";
+    Show(4008);
+    EXPECT_EQ(players->GetCurrentLocalUser(), 0);
+    players->SetCurrentLocalUser(3);
+    m_ui->Update();
+    EXPECT_EQ(players->GetCurrentLocalUser(), 0) << "set again each frame";
+    Show(4005);
+    players->SetCurrentLocalUser(2);
+    m_ui->Update();
+    EXPECT_EQ(players->GetCurrentLocalUser(), 2) << "left alone once the page is gone";
 }
 
 // "pamPerformLogin" refuses a blank name on the local network (nothing stored, nothing executed);

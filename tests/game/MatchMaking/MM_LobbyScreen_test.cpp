@@ -1,6 +1,6 @@
 // The lobby screen's rules: the slot grid by slot count, mode and handicapped team, the players'
-// team kinds, who may start, the rows of joining, changing and leaving players, and the pacing of
-// team-swap requests.
+// team kinds, who may start, the rows of joining, changing and leaving players, who talks, and
+// the pacing of team-swap requests.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
 #include "Network/Peers/NG_PeerList.h"
+#include "Network/Voice/NG_VoiceController.h"
+#include "Utility/CR_Time.h"
 #include "RUDP_Host.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "Localisation/CR_StringTable.h"
@@ -288,6 +290,76 @@ struct LobbyWithProperties
     std::unique_ptr<ngLobbyStandIn> lobby;
 };
 } // namespace
+
+namespace
+{
+uint64_t s_voiceTicks = 1000;
+uint64_t HeldVoiceClock()
+{
+    return s_voiceTicks;
+}
+} // namespace
+
+// "Voice" of "PlayerTable": 1 for a player whose voice arrived within the last half second of the
+// voice controller's updates, else 0; the rows follow each frame's status update.
+TEST(mmLobbyScreenRules, TheVoiceColumnShowsWhoTalks)
+{
+    ngVoiceController_SetClock(&HeldVoiceClock);
+    {
+        LobbyWithProperties network("voice");
+        ngSystemStartParams params;
+        params.voiceEnabled = true;
+        network.system->Start(params);
+        network.system->PollStartup();
+        ngVoiceController* voice = network.system->GetVoice();
+        ASSERT_NE(voice, nullptr);
+        fwTable* players =
+            mmUiScreen_CreateTable("NetworkUI_Players", {{"ID", 16, false, true}, {"Name", 256, false, false}});
+        ASSERT_NE(players, nullptr);
+        const std::pair<const char*, const char*> rows[] = {{"700000", "Host"}, {"700001", "Wingman"}, {"700003", "Third"}};
+        for (const auto& [id, name] : rows)
+        {
+            fwRecordItem row = players->AddRecord();
+            row.SetFieldFromString("ID", id);
+            row.SetFieldFromString("Name", name);
+        }
+        mmLobbyScreen screen;
+        const auto voiceColumn = [] {
+            std::vector<std::string> shown;
+            fwTable* table = mmUiScreen_FindTable("PlayerTable");
+            for (uint32_t i = 0; table != nullptr && i < table->GetRecordCount(); ++i)
+                shown.push_back(table->GetRecordAt(i).GetText("Voice"));
+            return shown;
+        };
+        const auto arrive = [voice](uint32_t player) {
+            ngVoiceFragment fragment;
+            fragment.playerIndex = player;
+            fragment.sequence = 16;
+            voice->OnReceiveVoicePacket(player, fragment);
+        };
+        const auto wait = [voice](double seconds) {
+            s_voiceTicks += uint64_t(seconds * double(crTime_GetFrequency()));
+            voice->Update();
+        };
+        arrive(1);
+        screen.BuildPlayerTable();
+        EXPECT_EQ(voiceColumn(), (std::vector<std::string>{"0", "1", "0"}));
+        wait(0.3);
+        arrive(3);
+        screen.UpdatePlayerStatus();
+        EXPECT_EQ(voiceColumn(), (std::vector<std::string>{"0", "1", "1"}));
+        wait(0.3);
+        screen.UpdatePlayerStatus();
+        EXPECT_EQ(voiceColumn(), (std::vector<std::string>{"0", "0", "1"})) << "1 fell silent";
+        wait(0.3);
+        screen.UpdatePlayerStatus();
+        EXPECT_EQ(voiceColumn(), (std::vector<std::string>{"0", "0", "0"}));
+        mmUiScreen_RemoveTable("PlayerTable");
+        mmUiScreen_RemoveTable("NetworkUI_Players");
+        network.system->Shutdown();
+    }
+    ngVoiceController_SetClock(nullptr);
+}
 
 // The host ending the started game reaches a client's lobby screen through the network UI
 // manager, which holds the lobby's details delegate: the screen listens while it is entered. Only
@@ -623,8 +695,10 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
     {
         MovieTable("NetworkUI_Actions", {{"ID", 16, false, false}, {"Label", 256, false, false}},
                    {{"42", "IDS_start_game"}, {"4", "IDS_cancel_uc"}, {"27", "IDS_quit"}});
-        MovieTable("PlayerTable", {{"ID", 16, false, true}, {"Name", 256, false, false}, {"Ping", 16, false, false}},
-                   {{"700000", "wingleader", "0"}, {"700001", "tailgunner", "2"}, {"700002", "rearguard", "1"}});
+        MovieTable("PlayerTable",
+                   {{"ID", 16, false, true}, {"Name", 256, false, false}, {"Ping", 16, false, false},
+                    {"Voice", 16, false, false}},
+                   {{"700000", "wingleader", "0", "0"}, {"700001", "tailgunner", "2", "1"}, {"700002", "rearguard", "1", "0"}});
         MovieTable("NetworkUI_TextList",
                    {{"ID", 16, false, false}, {"Text", 256, false, false}, {"DynText", 256, false, false}},
                    {{"1", "", ""}, {"2", "IDS_players", ""}});
@@ -638,7 +712,7 @@ TEST(LobbyAndWaitMovies, ThePagesTextsAndActionsShowInWords)
                 const std::string help =
                     host == 1 ? "Enter - Start game     Escape - CANCEL" : "Escape - CANCEL";
                 EXPECT_EQ(mmMovieShownTexts(stage),
-                          (std::vector<std::string>{"Players", "wingleader", "tailgunner", "rearguard", help,
+                          (std::vector<std::string>{"Players", "wingleader", "tailgunner  (talking)", "rearguard", help,
                                                     "Good", "Poor", "Fair", "Players"}));
                 stage.KeyPress(qlnKeyCode_Escape);
                 frames(2);

@@ -1,6 +1,7 @@
 // The game's network error dialog: its record, the errors it takes, the buttons and texts its
 // movie asks for, Cancel and Activate as resolutions, the label hand-shake with the movie, the
-// errors that leave the network front end, and the bounded wait for its movie.
+// errors that leave the network front end, the keyboard it takes and gives back, the script runs
+// each draw finishes, and the bounded wait for its movie.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,10 @@
 #include "Scripting/PDR_VirtualMachine.h"
 #include "TW_TestSupport.h"
 #include "StandardGame/UI/SG_Quillane.h"
+#include "StandardGame/UI/SG_QuillaneTextEditor.h"
+#include "Scripting/PDR_Program.h"
+#include "UI/Core/QLN_Executor.h"
+#include "UI/Resources/QLN_Text.h"
 #include "UI/Objects/QLN_GlobalObjects.h"
 #include "UI/Resources/QLN_Animation.h"
 #include "UI/Stage/QLN_InstanceManager.h"
@@ -571,6 +576,80 @@ TEST(NetworkErrorDialogMovie, TheWaitForTheMovieIsBounded)
     RemoveRecord();
     qlnGlobalObjects::DestroyInstance();
     pdrScriptObjectPropertyPool::DestroyInstance();
+}
+
+// Opening takes the keyboard from the text field that had it and closing gives it back, unless
+// the field went while the dialog was up (then nothing is activated and nothing reported); each
+// draw finishes the script runs left open, whether or not the dialog is shown.
+TEST(NetworkErrorDialogUi, TheKeyboardComesBackAndEachDrawFinishesTheScriptRuns)
+{
+    ASSERT_TRUE(sgQuillane::Startup());
+    dbTypeManager::Instance()->ResolveAll();
+    AddRecord("frontend/neterrordialog.qla");
+    {
+        DialogHost host;
+        ngErrorManager errors;
+        mmNetworkErrorDialog dialog(&host, &errors);
+        sgQuillaneTextEditor* editor = sgQuillaneTextEditor::GetInstance();
+        ASSERT_NE(editor, nullptr);
+        qlnInstanceManager* instances = qlnInstanceManager::GetInstance();
+        qlnDynamicText text;
+        struct Case
+        {
+            const char* name;
+            bool typing;
+            bool released;
+            bool back;
+        };
+        const Case cases[] = {{"no field had the keyboard", false, false, false},
+                              {"a field had it", true, false, true},
+                              {"the field went while the dialog was up", true, true, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const uint32_t field = instances->CreateInstance(&text, qlnRenderParameters(), "field", 0);
+            pdrScriptObject* object = instances->GetScriptObject(field).GetScriptObject();
+            ASSERT_NE(object, nullptr);
+            if (c.typing)
+                editor->Activate(field);
+            dialog.Open();
+            EXPECT_EQ(editor->GetActiveField(), -1);
+            EXPECT_FALSE(object->GetProperty("CaretActive").GetBool());
+            if (c.released)
+                instances->ReleaseInstance(field);
+            twLogCapture log;
+            dialog.Close();
+            EXPECT_EQ(editor->GetActiveField(), c.back ? int32_t(field) : -1);
+            EXPECT_EQ(log.Text().find("Tried to activate keyboard"), std::string::npos) << log.Text();
+            if (c.back)
+            {
+                EXPECT_TRUE(object->GetProperty("CaretActive").GetBool());
+            }
+            dialog.OnClosed();
+            editor->DeactivateActive();
+            if (!c.released)
+                instances->ReleaseInstance(field);
+        }
+
+        pdrVirtualMachine& machine = qlnExecutor::GetInstance()->GetMachine();
+        const std::vector<uint8_t> code = {pdrOpcode_Yield, 0};
+        pdrProgram program(code.data(), uint32_t(code.size()));
+        for (const bool open : {false, true})
+        {
+            SCOPED_TRACE(open ? "open" : "closed");
+            if (open)
+                dialog.Open();
+            EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+            EXPECT_EQ(machine.RunCode(&program, nullptr, pdrOperand()), pdrStatus_Yielded);
+            ASSERT_EQ(machine.GetTop(), 2u);
+            dialog.Render();
+            EXPECT_EQ(machine.GetTop(), 0u);
+        }
+        dialog.Close();
+        dialog.OnClosed();
+    }
+    RemoveRecord();
+    sgQuillane::Shutdown();
 }
 
 namespace

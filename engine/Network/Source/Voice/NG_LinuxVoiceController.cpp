@@ -73,6 +73,7 @@ void ngLinuxVoiceController::Update()
 {
     const float elapsed = SecondsSince(m_startStamp);
     m_manager->Update(elapsed - m_lastElapsed);
+    AdvanceTalkIndicators(elapsed - m_lastElapsed);
     m_lastElapsed = elapsed;
 }
 
@@ -83,7 +84,21 @@ bool ngLinuxVoiceController::OnReceiveVoicePacket(uint32_t playerIndexField, con
     // A talker this machine may not hear is not mixed.
     if (!GetTalkPermission(fragment.playerIndex & 0xFFu))
         return false;
+    NoteVoiceArrived(fragment.playerIndex & 0xFFu);
     return m_manager->OnReceiveVoiceFragment(fragment);
+}
+
+bool ngLinuxVoiceController::IsPlayerTalking(uint32_t playerIndex) const
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* local = players ? players->GetLocalPlayer(0) : nullptr;
+    if (local && local->m_playerIndex == playerIndex)
+    {
+        const uint32_t user = 0;
+        ngVoiceLocalTalkerState state;
+        return m_manager->GetLocalTalkerState(&user, &state) && state.talking != 0;
+    }
+    return ngVoiceController::IsPlayerTalking(playerIndex);
 }
 
 void ngLinuxVoiceController::OnPlayerJoined(uint8_t* playerIndex)
@@ -100,6 +115,7 @@ void ngLinuxVoiceController::OnPlayerLeft(uint8_t* playerIndex)
 
 void ngLinuxVoiceController::OnPlayer(uint8_t playerIndex, bool joined)
 {
+    ClearTalkIndicator(playerIndex);
     const ngPlayerManager* players = ngPlayerManager::GetInstance();
     if (!players || playerIndex >= players->GetPlayerCount())
         return;

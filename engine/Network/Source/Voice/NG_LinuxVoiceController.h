@@ -1,8 +1,9 @@
 #pragma once
 // This platform's voice controller: owns the voice manager (NG_LinuxVoiceManager.h), registers the
 // online lobby's joining players as talkers once attached, and drives the manager's update with
-// the seconds since the previous one. A remote talker whose talk permission is refused here has
-// its fragments dropped before the mix. The three voice lists change nothing.
+// the seconds since the previous one, which also count the talking indicators down. A remote
+// talker whose talk permission is refused here has its fragments dropped before the mix (and
+// does not show as talking). The three voice lists change nothing.
 
 #include "Network/Voice/NG_LinuxVoiceManager.h"
 #include "Network/Voice/NG_VoiceController.h"
@@ -22,6 +23,9 @@ public:
     void Update() override;
     void DetachFromLobby() override;
     bool OnReceiveVoicePacket(uint32_t playerIndexField, const ngVoiceFragment& fragment) override;
+    // This machine's player of local user 0 talks while its speech is sent; the others as the
+    // base's indicators say.
+    bool IsPlayerTalking(uint32_t playerIndex) const override;
     void OnReceiveMuteListChange(const ngMessage_MuteListChange&) override { ++m_listsReceived; }
     void OnReceiveTalkerList(const ngMessage_TalkerList&) override { ++m_listsReceived; }
     void OnReceiveMicrophoneChangeList(const ngMessage_MicrophoneChangeList&) override { ++m_listsReceived; }

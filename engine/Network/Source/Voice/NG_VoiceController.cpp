@@ -43,6 +43,29 @@ float ngVoiceController::GetSecondsSinceTalk() const
     return crTime_TicksToSeconds(crTime_TicksBetween(m_lastTalk, ngVoiceController_Now()));
 }
 
+void ngVoiceController::NoteVoiceArrived(uint32_t playerIndex)
+{
+    if (playerIndex < PermissionCount)
+        m_talkIndicators[playerIndex] = TalkIndicatorSeconds;
+}
+
+void ngVoiceController::ClearTalkIndicator(uint32_t playerIndex)
+{
+    if (playerIndex < PermissionCount)
+        m_talkIndicators[playerIndex] = 0.0f;
+}
+
+void ngVoiceController::AdvanceTalkIndicators(float seconds)
+{
+    for (float& left : m_talkIndicators)
+        left = left > seconds ? left - seconds : 0.0f;
+}
+
+bool ngVoiceController::IsPlayerTalking(uint32_t playerIndex) const
+{
+    return playerIndex < PermissionCount && m_talkIndicators[playerIndex] > 0.0f;
+}
+
 void ngVoiceController::ResetTalkPermissions()
 {
     std::memset(m_permissions, 1, sizeof(m_permissions));

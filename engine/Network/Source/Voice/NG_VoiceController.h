@@ -2,7 +2,7 @@
 // The voice controller: the network system's one door to voice chat. It turns the online lobby's
 // player-joined and player-left notifications into talker registrations, hands received voice
 // fragments on, and keeps the state the game's push-to-talk policy reads and writes: the
-// microphone flag, the last-talk stamp and sixteen talk permissions. The platform controller
+// microphone flag, the last-talk stamp and sixteen talk permissions, and who talks now. The platform controller
 // (NG_LinuxVoiceController.h) owns the voice manager.
 //
 // Main thread only.
@@ -63,6 +63,15 @@ public:
     // Ignored for an index of 16 or more; a change of value sets the changed flag.
     void SetTalkPermission(uint32_t playerIndex, bool allowed);
     bool HaveTalkPermissionsChanged() const { return m_permissionsChanged != 0; }
+
+    // The talking indicators: a player shows as talking for TalkIndicatorSeconds of updates after
+    // a voice fragment of its arrived. Indexes of 16 or more are ignored and never talk.
+    static constexpr float TalkIndicatorSeconds = 0.5f;
+    void NoteVoiceArrived(uint32_t playerIndex);
+    void ClearTalkIndicator(uint32_t playerIndex);
+    // Counts every indicator down by an update's seconds.
+    void AdvanceTalkIndicators(float seconds);
+    virtual bool IsPlayerTalking(uint32_t playerIndex) const;
     // The memory pool current when it was made.
     int32_t GetCreationPool() const { return m_lifecycle.GetCreationPool(); }
 
@@ -75,6 +84,7 @@ protected:
     uint64_t m_lastTalk = 0;
     uint8_t m_permissions[PermissionCount];
     uint8_t m_permissionsChanged = 0;
+    float m_talkIndicators[PermissionCount] = {};
 };
 
 // Two messages that take their places in the message numbering; nothing sends them, and a

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST(ngPlayerManagerTest, AddReusesTheFirstInactiveEntry)
 {
     ngPlayerManager players;
@@ -91,9 +93,19 @@ TEST(ngPlayerManagerTest, LocalSlotsAndNodes)
     EXPECT_EQ(players.FindPlayerByNode(4), players.GetPlayer(2));
     EXPECT_EQ(players.FindPlayerByNode(9), nullptr);
 
+    // The current local user: none (4) at first, 0 to 4 taken, anything else ignored.
+    EXPECT_EQ(players.GetCurrentLocalUser(), ngPlayerManager::NoLocalUser);
+    const std::pair<int32_t, int32_t> steps[] = {{0, 0}, {3, 3}, {5, 3}, {-1, 3}, {4, 4}, {2, 2}};
+    for (const auto& [set, kept] : steps)
+    {
+        players.SetCurrentLocalUser(set);
+        EXPECT_EQ(players.GetCurrentLocalUser(), kept) << set;
+    }
+
     players.Clear();
     EXPECT_EQ(players.GetPlayerCount(), 0u);
     EXPECT_EQ(players.GetLocalPlayer(1), nullptr);
     EXPECT_EQ(players.GetActivePlayerCount(), 0);
     EXPECT_EQ(players.GetMaxLocalPlayers(), 4);
+    EXPECT_EQ(players.GetCurrentLocalUser(), ngPlayerManager::NoLocalUser);
 }

@@ -1,6 +1,7 @@
 // The voice controller: its life in the network system, talk permissions and the microphone with
 // its talk timer on a held clock, talkers from the online lobby's player notifications, received
-// fragments, the two talker messages and the checks on the three voice lists.
+// fragments and the talking indicators they set, the two talker messages and the checks on the
+// three voice lists.
 
 #include "NG_LobbyTestSupport.h"
 #include "Network/Voice/NG_LinuxVoiceController.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -278,6 +280,83 @@ TEST_F(VoiceControllerTest, ReceivedFragmentsAreLoggedAndHandedOnUnlessRefused)
     m_voice->ReceiveVoice(0, record);
     m_voice->EndReceiveVoice();
     EXPECT_NE(capture.Text().find("playerIndex=[5] voiceFragmentSequence=[3]"), std::string::npos) << capture.Text();
+}
+
+// The talking indicators: a player's fragment shows it talking for half a second of the
+// controller's updates (on its own clock); a refused talker, an index past 15 and a player that
+// left do not talk; this machine's own player talks only as its local talker does.
+TEST_F(VoiceControllerTest, APlayerTalksForHalfASecondAfterItsVoiceArrived)
+{
+    ClientMesh();
+    ngPlayerManager& players = *m_system->GetPlayerManager();
+    for (ngPlayerIndex index : {ngPlayerIndex(5), ngPlayerIndex(6)})
+        players.SetPlayer(VoicePlayer(index, 0));
+    players.SetPlayer(VoicePlayer(2, 2, 0));
+    players.SetLocalPlayer(2, 0);
+    m_voice->AttachToLobby();
+    for (uint8_t index : {uint8_t(5), uint8_t(6)})
+        m_voice->OnPlayerJoined(&index);
+
+    enum Step
+    {
+        Arrive,
+        Wait,
+        Refuse,
+        Leave
+    };
+    const struct
+    {
+        const char* name;
+        Step step;
+        uint32_t player;
+        double seconds;
+        std::vector<uint32_t> talking;
+    } steps[] = {
+        {"nobody at first", Wait, 0, 0.0, {}},
+        {"5 arrives", Arrive, 5, 0.0, {5}},
+        {"0.3 s later", Wait, 0, 0.3, {5}},
+        {"6 arrives", Arrive, 6, 0.0, {5, 6}},
+        {"0.25 s more: 5 is past its half second", Wait, 0, 0.25, {6}},
+        {"5 again", Arrive, 5, 0.0, {5, 6}},
+        {"0.3 s more", Wait, 0, 0.3, {5}},
+        {"6 refused, its fragment arrives", Refuse, 6, 0.0, {5}},
+        {"index 31 (past the players)", Arrive, 31, 0.0, {5}},
+        {"own player's index arrives", Arrive, 2, 0.0, {5}},
+        {"5 leaves", Leave, 5, 0.0, {}},
+        {"a long wait", Wait, 0, 5.0, {}},
+    };
+    ngVoiceFragment fragment;
+    fragment.sequence = 16;
+    fragment.length = 17;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        switch (s.step)
+        {
+        case Refuse:
+            m_voice->SetTalkPermission(s.player, false);
+            [[fallthrough]];
+        case Arrive:
+            fragment.playerIndex = s.player;
+            m_voice->OnReceiveVoicePacket(s.player, fragment);
+            break;
+        case Wait:
+            VoiceAdvance(s.seconds);
+            m_voice->Update();
+            break;
+        case Leave:
+        {
+            uint8_t index = uint8_t(s.player);
+            m_voice->OnPlayerLeft(&index);
+            break;
+        }
+        }
+        std::vector<uint32_t> talking;
+        for (uint32_t index = 0; index < 20; ++index)
+            if (m_voice->IsPlayerTalking(index))
+                talking.push_back(index);
+        EXPECT_EQ(talking, s.talking);
+    }
 }
 
 TEST_F(VoiceControllerTest, TalkerMessagesAreNumberedAndDroppedOnceLogged)
