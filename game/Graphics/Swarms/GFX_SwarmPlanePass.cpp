@@ -19,6 +19,7 @@
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPropellerDraw.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPropellerPrototype.h"
+#include "Job/JOB_Tasks.h"
 #include "PM_Profile.h"
 #include "PM_Texture.h"
 #include "PM_Viewport.h"
@@ -131,6 +132,10 @@ void gfxSwarmPlanes_DestroyCullers()
 
 void gfxSwarmPlanes_UpdateInstances(float dt)
 {
+    // Each instance's highlights and propellers are its own: the instances are updated in blocks
+    // on the job workers; the actor's shared nose propellers step once per updated instance
+    // afterwards, in order.
+    constexpr uint32_t k_instancesPerBlock = 256;
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         const PlaneCull& cull = s_culls[slot];
@@ -140,15 +145,29 @@ void gfxSwarmPlanes_UpdateInstances(float dt)
         const gfxPlaneType* type = gfxSwarmPlaneRegistry_FindType(int32_t(slot));
         const gfxSwarmActorPropellerPrototype* prototype =
             type != nullptr && type->properties != nullptr ? type->properties->PropellerPrototype : nullptr;
-        for (size_t i = 0; i < cull.instances.size(); ++i)
-        {
-            gfxSwarmPlaneInstance* instance = cull.instances[i];
-            if (instance == nullptr || !instance->HasRenderState() || !cull.pool->IsInUse(int32_t(i)))
-                continue;
-            instance->UpdateHighlights();
-            instance->UpdatePropellers(dt, prototype, false);
-            actor->AdvanceNosePropellers(prototype);
-        }
+        const uint32_t count = uint32_t(cull.instances.size());
+        const uint32_t blocks = (count + k_instancesPerBlock - 1) / k_instancesPerBlock;
+        std::vector<uint32_t> updated(blocks, 0);
+        JobSystem_ForEachTask("gfxSwarmPlanes_UpdateInstances", blocks,
+                              [&](uint32_t block)
+                              {
+                                  const uint32_t end = std::min(count, (block + 1) * k_instancesPerBlock);
+                                  uint32_t n = 0;
+                                  for (uint32_t i = block * k_instancesPerBlock; i < end; ++i)
+                                  {
+                                      gfxSwarmPlaneInstance* instance = cull.instances[i];
+                                      if (instance == nullptr || !instance->HasRenderState() ||
+                                          !cull.pool->IsInUse(int32_t(i)))
+                                          continue;
+                                      instance->UpdateHighlights();
+                                      instance->UpdatePropellers(dt, prototype, false);
+                                      ++n;
+                                  }
+                                  updated[block] = n;
+                              });
+        for (const uint32_t n : updated)
+            for (uint32_t k = 0; k < n; ++k)
+                actor->AdvanceNosePropellers(prototype);
     }
 }
 

@@ -677,6 +677,7 @@ private:
     std::vector<CrewState> m_pilots;
     std::vector<CrewState> m_gunners;
     std::vector<float> m_highlights;
+    bool m_highlightsAtRest = true; // mode off and every weight 0: the update has nothing to write
     float m_deployment[2] = {1.0f, 1.0f};
     std::vector<float> m_propellerSpin;
     std::vector<float> m_propellerAngles;

@@ -108,6 +108,7 @@ void gfxSwarmPlaneInstance::ResetRenderState()
         crew = CrewState();
     std::fill(m_highlights.begin(), m_highlights.end(), 0.0f);
     std::fill(m_nodeMarks.begin(), m_nodeMarks.end(), uint8_t(0));
+    m_highlightsAtRest = true;
     m_markedNodes = 0;
     ResetAnimatedParts();
     for (auto& turret : m_state.turretAngles)
@@ -507,6 +508,9 @@ float gfxSwarmPlaneInstance::GetNodeHighlight(uint16_t node) const
 void gfxSwarmPlaneInstance::UpdateHighlights()
 {
     const bool on = (m_flags & Flag_HighlightMode) != 0;
+    if (!on && m_highlightsAtRest)
+        return;
+    m_highlightsAtRest = !on;
     auto step = [on](float& value, bool marked, float limit) {
         if (!on)
             value = 0.0f;

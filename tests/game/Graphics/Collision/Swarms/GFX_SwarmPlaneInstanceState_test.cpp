@@ -170,6 +170,15 @@ TEST_F(PlaneInstanceState, HighlightsRiseAndFallByTwentieths)
     instance.UpdateHighlights();
     EXPECT_EQ(instance.GetPilotHighlightWeight(0), 0.0f);
     EXPECT_EQ(instance.GetFlags() & gfxSwarmPlaneInstance::Flag_HighlightMode, 0u);
+    instance.UpdateHighlights();
+    EXPECT_EQ(instance.GetNodeHighlight(LWing), 0.0f);
+
+    // Back on: the marked ones rise from 0 again, a twentieth a frame.
+    instance.SetHighlightMode(true);
+    instance.SetNodeMark(LWing, 1);
+    instance.UpdateHighlights();
+    EXPECT_NEAR(instance.GetNodeHighlight(LWing), 0.05f, 1e-6f);
+    EXPECT_NEAR(instance.GetPilotHighlightWeight(0), 0.05f, 1e-6f);
 }
 
 TEST_F(PlaneInstanceState, WeaponPointsAreLevelZerosFirepointsAndOutliveResets)
