@@ -579,7 +579,7 @@ TEST(AIEntityPageObjective, SlotPrefixAndKindName)
     }
 }
 
-// The targets line counts the two targets and lists the priority slots that hold a priority, in
+// The targets line counts the known enemies and the friendly target and lists the priority slots that hold a priority, in
 // slot order, with their states.
 TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
 {
@@ -588,6 +588,8 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     knowledge.friendlyTarget.targetId = -1;
     for (aiPrioritySlot& slot : knowledge.prioritySlots)
         slot.priorityIndex = -1;
+    for (aiAttackerRecord& threat : knowledge.threats)
+        threat = {-1, 0.0f};
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 0 friend 0");
     knowledge.friendlyTarget.targetId = 0;
     knowledge.prioritySlots[0] = {2, 0u, aiPrioritySlotState_Possible, 0, {}, 0.0f, 0.0f};
@@ -596,6 +598,65 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     knowledge.hostileTarget.targetId = 12;
     knowledge.prioritySlots[2] = {0, 0u, aiPrioritySlotState_Ready, 0, {}, 0.0f, 0.0f};
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+
+    // The enemies known: the hostile target and the attackers among the threats, each once.
+    const struct
+    {
+        int32_t hostile;
+        std::vector<int32_t> attackers;
+        int32_t enemies;
+    } cases[] = {
+        {-1, {}, 0},
+        {-1, {4}, 1},          // attacked by one it does not target
+        {12, {12}, 1},         // its target attacks it: one enemy
+        {12, {4, 7, 4}, 3},    // an attacker twice counts once
+        {-1, {-1, 9, -1}, 1},  // empty threat records count none
+    };
+    for (const auto& c : cases)
+    {
+        knowledge.hostileTarget.targetId = c.hostile;
+        for (int32_t i = 0; i < aiKnowledge_ThreatCount; ++i)
+            knowledge.threats[i] = {size_t(i) < c.attackers.size() ? c.attackers[size_t(i)] : -1, 0.0f};
+        EXPECT_EQ(dpAIEntity::KnownEnemies(knowledge), c.enemies) << c.hostile << " " << c.attackers.size();
+    }
+    EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+}
+
+// "SpotsOnMe" counts the living enemies whose knowledge targets the aircraft; friends, the dying
+// and those that target another do not count, and the count feeds nothing back.
+TEST_F(AIEntityPageTest, SpottersAreTheLivingEnemiesThatTargetTheAircraft)
+{
+    MakeMission();
+    aiEntity& spotter = *m_entities[0];  // the complex aircraft, the only one with a hostile target
+    aiEntity& target = *m_entities[1];
+    aiKnowledgeComplex& knowledge = *aiKnowledge_GetComplex(spotter);
+    const struct
+    {
+        const char* what;
+        bool enemy;
+        int32_t targetId;
+        uint32_t flags;
+        int32_t spotters;
+    } cases[] = {
+        {"a friend targets it", false, 1, 0u, 0},
+        {"an enemy targets it", true, 1, 0u, 1},
+        {"an enemy targets another", true, 4, 0u, 0},
+        {"a dying enemy", true, 1, aiEntityFlag_Dying, 0},
+        {"a dead enemy", true, 1, aiEntityFlag_Dead, 0},
+        {"no target", true, -1, 0u, 0},
+    };
+    const uint32_t flags = spotter.m_stateFlags;
+    target.team = aiTeam_Allies;
+    for (const auto& c : cases)
+    {
+        spotter.team = c.enemy ? aiTeam_Axis : aiTeam_Allies;
+        knowledge.hostileTarget.targetId = c.targetId;
+        spotter.m_stateFlags = flags | c.flags;
+        EXPECT_EQ(dpAIEntity::SpottersOf(target), c.spotters) << c.what;
+        EXPECT_EQ(knowledge.hostileTarget.targetId, c.targetId) << c.what;
+    }
+    spotter.m_stateFlags = flags;
+    EXPECT_EQ(dpAIEntity::SpottersOf(spotter), 0) << "nobody targets the complex aircraft";
 }
 
 // An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
