@@ -622,41 +622,59 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
 }
 
-// "SpotsOnMe" counts the living enemies whose knowledge targets the aircraft; friends, the dying
-// and those that target another do not count, and the count feeds nothing back.
-TEST_F(AIEntityPageTest, SpottersAreTheLivingEnemiesThatTargetTheAircraft)
+// "SpotsOnMe" counts the living enemies whose knowledge targets the aircraft; friends, the dying,
+// the dead and those that target another do not count; the count changes no record.
+TEST_F(AIEntityPageTest, SpotsOnMeCountsTheLivingEnemiesThatTargetTheAircraft)
 {
-    MakeMission();
-    aiEntity& spotter = *m_entities[0];  // the complex aircraft, the only one with a hostile target
-    aiEntity& target = *m_entities[1];
+    // Three complex aircraft: 0 is looked at, 1 and 2 may spot it.
+    for (float x : {100.0f, 200.0f, 300.0f})
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(x, 0.0f, 100.0f)});
+    Build().ActivateInitialEntities();
+    auto* page = new dpAIEntity();
+    twDebugPageManager::GetInstance()->AddPage(page);
+    aiEntity& target = *m_entities[0];
+    aiEntity& spotter = *m_entities[1];
+    aiEntity& second = *m_entities[2];
+    target.team = aiTeam_Allies;
+    second.team = aiTeam_Axis;
     aiKnowledgeComplex& knowledge = *aiKnowledge_GetComplex(spotter);
+    aiKnowledge_GetComplex(target)->hostileTarget.targetId = 1;  // a target of its own: not a spotter of itself
     const struct
     {
         const char* what;
         bool enemy;
         int32_t targetId;
         uint32_t flags;
+        bool secondSpots;
         int32_t spotters;
     } cases[] = {
-        {"a friend targets it", false, 1, 0u, 0},
-        {"an enemy targets it", true, 1, 0u, 1},
-        {"an enemy targets another", true, 4, 0u, 0},
-        {"a dying enemy", true, 1, aiEntityFlag_Dying, 0},
-        {"a dead enemy", true, 1, aiEntityFlag_Dead, 0},
-        {"no target", true, -1, 0u, 0},
+        {"a friend targets it", false, 0, 0u, false, 0},
+        {"an enemy targets it", true, 0, 0u, false, 1},
+        {"two enemies target it", true, 0, 0u, true, 2},
+        {"an enemy targets another", true, 2, 0u, false, 0},
+        {"a dying enemy", true, 0, aiEntityFlag_Dying, true, 1},
+        {"a dead enemy", true, 0, aiEntityFlag_Dead, false, 0},
+        {"no target", true, -1, 0u, false, 0},
     };
     const uint32_t flags = spotter.m_stateFlags;
-    target.team = aiTeam_Allies;
+    page->SelectEntity(0);
     for (const auto& c : cases)
     {
         spotter.team = c.enemy ? aiTeam_Axis : aiTeam_Allies;
         knowledge.hostileTarget.targetId = c.targetId;
         spotter.m_stateFlags = flags | c.flags;
+        aiKnowledge_GetComplex(second)->hostileTarget.targetId = c.secondSpots ? 0 : -1;
         EXPECT_EQ(dpAIEntity::SpottersOf(target), c.spotters) << c.what;
+        std::string conductor;
+        for (const std::string& line : page->BuildLines())
+            if (line.rfind("Conductor ", 0) == 0)
+                conductor = line;
+        EXPECT_EQ(conductor, twDebug_Format("Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.00 / 0.00 / %d / 0 KF(0)",
+                                            c.spotters))
+            << c.what;
         EXPECT_EQ(knowledge.hostileTarget.targetId, c.targetId) << c.what;
     }
     spotter.m_stateFlags = flags;
-    EXPECT_EQ(dpAIEntity::SpottersOf(spotter), 0) << "nobody targets the complex aircraft";
 }
 
 // An aircraft's lines after the entity flags: its mode words, plane model and push vector, then
