@@ -981,12 +981,12 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
-        // The AI keeps no spotters of an aircraft nor a KF count: both print 0.
+        // The knowledge keeps no KF count: it prints 0.
         const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
         const meStatisticsCollector* statistics = meGameState::GetStatistics();
         lines.push_back(ConductorLine(knowledge != nullptr ? knowledge->battleFitness : 0.0f,
                                       statistics != nullptr ? statistics->GetStatistic(m_selected, meStatistic_PrimaryAccuracy) : 0.0f,
-                                      0, BombsLeft(*entity), 0));
+                                      SpottersOf(*entity), BombsLeft(*entity), 0));
         const auto* logic = static_cast<const aiLogicHead*>(aiEntity_GetLogicData(*entity));
         const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
         const uint32_t index = logic != nullptr ? logic->propertiesIndex : aiLogicProperties_NoIndex;
@@ -1069,9 +1069,45 @@ std::string dpAIEntity::ConductorLine(float fitness, float accuracy, int32_t spo
                           double(accuracy), spotsOnMe, bombsLeft, knowledgeCount);
 }
 
+int32_t dpAIEntity::SpottersOf(const aiEntity& target)
+{
+    const aiEntityManager* manager = aiEntityManager::GetInstance();
+    if (manager == nullptr)
+        return 0;
+    int32_t spotters = 0;
+    for (int32_t id = 0; id < manager->GetEntityCount(); ++id)
+    {
+        const aiEntity* other = manager->GetEntity(id);
+        if (other == nullptr || other == &target || other->team == target.team || !other->IsActive() ||
+            other->IsDeadOrDying())
+            continue;
+        const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*other);
+        bool sees = knowledge != nullptr && knowledge->hostileTarget.targetId == target.GetId();
+        const aiTurret* turrets = wsTurrets_Get(*other, 0);
+        for (int32_t i = 0; !sees && turrets != nullptr && i < wsTurrets_Count(*other); ++i)
+            sees = turrets[i].target.entityId == target.GetId();
+        spotters += sees ? 1 : 0;
+    }
+    return spotters;
+}
+
+int32_t dpAIEntity::KnownEnemies(const aiKnowledgeComplex& knowledge)
+{
+    int32_t ids[aiKnowledge_ThreatCount + 1];
+    int32_t count = 0;
+    const auto add = [&ids, &count](int32_t id) {
+        if (id >= 0 && std::find(ids, ids + count, id) == ids + count)
+            ids[count++] = id;
+    };
+    add(knowledge.hostileTarget.targetId);
+    for (const aiAttackerRecord& threat : knowledge.threats)
+        add(threat.id);
+    return count;
+}
+
 std::string dpAIEntity::TargetsLine(const aiKnowledgeComplex& knowledge)
 {
-    std::string text = twDebug_Format("Targets: enemy %d friend %d", knowledge.hostileTarget.targetId >= 0 ? 1 : 0,
+    std::string text = twDebug_Format("Targets: enemy %d friend %d", KnownEnemies(knowledge),
                                       knowledge.friendlyTarget.targetId >= 0 ? 1 : 0);
     static const char kSlotLetters[aiKnowledge_PrioritySlotCount] = {'P', 'S', 'T', 'C'};
     for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
@@ -1373,7 +1409,7 @@ void dpAIEntity::RenderAlways()
                                     twDebugColour_FromFloats(maVector4D(0.4f, 0.0f, 0.8f, 1.0f))};
     if (const aiEntity* hovered = IsOpen() ? Entity(m_hovered) : nullptr)
         if (const cnCollisionModel* model = hovered->GetCollisionModel())
-            dpAceKillOcclusion::AddModelBoxes(m_batch, *model, modelColour);
+            dpAceKillOcclusion::AddModelShapes(m_batch, *model, modelColour);
     std::vector<PointLabel> labels;
     for (const aiEntityDebugToggles* toggles : m_toggles)
     {

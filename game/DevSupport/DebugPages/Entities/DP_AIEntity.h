@@ -118,8 +118,15 @@ public:
     // "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: ..." of a complex AI aircraft.
     static std::string ConductorLine(float fitness, float accuracy, int32_t spotsOnMe, int32_t bombsLeft,
                                      int32_t knowledgeCount);
-    // "Targets: enemy %d friend %d", then " P(..)", " S(..)", " T(..)", " C(..)" for each of the four
-    // priority slots that holds a priority: its state and a blank mark (the slots keep no mark).
+    // The living enemies (another team, active) that see the entity: their knowledge's hostile
+    // target or one of their turrets' targets is it.
+    static int32_t SpottersOf(const aiEntity& target);
+    // The distinct enemies the knowledge knows of: its hostile target and the attackers among its
+    // threats.
+    static int32_t KnownEnemies(const aiKnowledgeComplex& knowledge);
+    // "Targets: enemy %d friend %d" (the known enemies, the friendly target), then " P(..)", " S(..)",
+    // " T(..)", " C(..)" for each of the four priority slots that holds a priority: its state and a
+    // blank mark (the slots keep no mark).
     static std::string TargetsLine(const aiKnowledgeComplex& knowledge);
     // "<F>", "<N>" or "<slot + 1>", then "Objective: %s (id=%d)" of the logic record's objective
     // kind and order; a forced goal objective follows squad or script orders.

@@ -10,6 +10,7 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
+#include "PHY_CollisionMesh.h"
 #include "PHY_CollisionModelPrototype.h"
 #include "Tracing/CR_Log.h"
 #include "UTL_ScreenSpace.h"
@@ -222,7 +223,8 @@ void dpAceKillOcclusion::AddCollisionModel(twDebugLineBatch& batch, const cnColl
                                            const uint32_t setColours[2])
 {
     const maAlignedBox bounds = model.GetModelBounds();
-    if (bounds.min.x <= bounds.max.x && bounds.min.y <= bounds.max.y && bounds.min.z <= bounds.max.z)
+    const bool boundsSet = bounds.min.x <= bounds.max.x && bounds.min.y <= bounds.max.y && bounds.min.z <= bounds.max.z;
+    if (!AddModelMeshes(batch, model, colour) && boundsSet)
     {
         const float scale = model.GetScale();
         maVector3D corners[8];
@@ -241,6 +243,51 @@ void dpAceKillOcclusion::AddCollisionModel(twDebugLineBatch& batch, const cnColl
         const uint32_t key = box != nullptr ? box->queryKey : 2u;
         AddHitLocationBox(batch, model, i, key < 2 ? setColours[key] : colour);
     }
+}
+
+bool dpAceKillOcclusion::AddModelMeshes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour)
+{
+    const phyCollisionModel* instance = model.GetEngineInstance();
+    if (instance == nullptr)
+        return false;
+    bool any = false;
+    std::vector<maVector3D> world;
+    for (const phyCollisionModelNode* node : instance->nodes)
+    {
+        const phyCollisionMesh* mesh = node->mesh;
+        if (mesh == nullptr || mesh->triangles.empty())
+            continue;
+        // A mesh sits in its node's frame when the node's chain is fully transformed, else only
+        // moved by the node's position (as the mesh's hit tests take it); then the model's place.
+        const maMatrix4x4 nodeWorld = node->GetWorldTransform();
+        const bool full = phyCollisionModelNode_IsFullyTransformed(node);
+        const maVector3D origin = maMatrix4x4_GetAxis(nodeWorld, 3);
+        world.resize(mesh->vertices.size());
+        for (size_t v = 0; v < world.size(); ++v)
+        {
+            const maVector3D local(mesh->vertices[v].x, mesh->vertices[v].y, mesh->vertices[v].z);
+            maVector3D inModel(local.x + origin.x, local.y + origin.y, local.z + origin.z);
+            if (full)
+                maMatrix4x4_TransformPoint(&inModel, nodeWorld, local);
+            maMatrix4x4_TransformPoint(&world[v], model.GetWorldMatrix(), inModel);
+        }
+        for (const phyMeshTriangle& triangle : mesh->triangles)
+        {
+            if (triangle.index[0] >= world.size() || triangle.index[1] >= world.size() ||
+                triangle.index[2] >= world.size())
+                continue;
+            for (int32_t edge = 0; edge < 3; ++edge)
+                batch.Add(world[triangle.index[edge]], world[triangle.index[(edge + 1) % 3]], colour, colour);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void dpAceKillOcclusion::AddModelShapes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour)
+{
+    if (!AddModelMeshes(batch, model, colour))
+        AddModelBoxes(batch, model, colour);
 }
 
 void dpAceKillOcclusion::AddHitLocationBox(twDebugLineBatch& batch, const cnCollisionModel& model, int32_t index,
@@ -290,7 +337,7 @@ void dpAceKillOcclusion::Render()
     m_batch.lines.clear();
     if (const aiEntity* hovered = dpAceKill_Entity(m_hovered))
         if (const cnCollisionModel* model = hovered->GetCollisionModel())
-            AddModelBoxes(m_batch, *model, dpAceKill_Colour(1.0f, 0.25f, 0.0f, 1.0f));
+            AddModelShapes(m_batch, *model, dpAceKill_Colour(1.0f, 0.25f, 0.0f, 1.0f));
     const aiEntity* selected = dpAceKill_Entity(m_selected);
     if (selected != nullptr)
     {
@@ -301,7 +348,7 @@ void dpAceKillOcclusion::Render()
             twDebug_PrintText(line.text.c_str(), kTextX, line.y, 0.6f, twDebugColour_White);
         if (const cnCollisionModel* model = selected->GetCollisionModel())
         {
-            AddModelBoxes(m_batch, *model, dpAceKill_Colour(1.0f, 0.8f, 0.8f, 0.3f));
+            AddModelShapes(m_batch, *model, dpAceKill_Colour(1.0f, 0.8f, 0.8f, 0.3f));
             if (model->GetHitLocationCount() > 0)
             {
                 if (layout.zoneCount > 0)

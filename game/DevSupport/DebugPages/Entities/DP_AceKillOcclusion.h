@@ -63,6 +63,12 @@ public:
     twDebugControlButton* GetZoneButton() const { return m_zoneButton; }
     const twDebugLineBatch& GetBatch() const { return m_batch; }
 
+    // The world lines of the model's collision meshes (each triangle's three edges); false, with
+    // nothing added, for a model without mesh triangles.
+    static bool AddModelMeshes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour);
+    // The model as its collision meshes, or as its hit-location boxes when it has no mesh: how
+    // the pages draw a hovered or selected entity's collision model.
+    static void AddModelShapes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour);
     // The world lines of the model's hit-location boxes, of one box, and of one occlusion zone
     // (its face direction white, its four side-plane normals red, from the box's centre).
     static void AddModelBoxes(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour);
@@ -70,8 +76,9 @@ public:
                                   uint32_t colour);
     static void AddOcclusionZone(twDebugLineBatch& batch, const cnCollisionModel& model, int32_t index,
                                  int32_t zone);
-    // The model's bounds in the first colour and its hit-location boxes of query key 0 and 1 in
-    // the set colours (other keys in the first), as the entity page draws a collision model.
+    // The model's meshes (its bounds when it has none) in the first colour and its hit-location
+    // boxes of query key 0 and 1 in the set colours (other keys in the first), as the entity page
+    // draws a collision model.
     static void AddCollisionModel(twDebugLineBatch& batch, const cnCollisionModel& model, uint32_t colour,
                                   const uint32_t setColours[2]);
 

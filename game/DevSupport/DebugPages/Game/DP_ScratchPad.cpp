@@ -253,12 +253,12 @@ void dpScratchPad::Render()
         batch.AddBox(maVector3D(box.centre.x - h, box.centre.y - h, box.centre.z - h),
                      maVector3D(box.centre.x + h, box.centre.y + h, box.centre.z + h), twDebugColour_FromFloats(box.colour));
     }
-    // The hovered and the selected entity's collision model as its hit-location boxes.
+    // The hovered and the selected entity's collision model.
     const uint32_t modelColour = twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f));
     for (const int32_t index : {m_hovered, m_selected})
         if (const aiEntity* entity = manager != nullptr ? manager->GetEntity(index) : nullptr)
             if (const cnCollisionModel* model = entity->GetCollisionModel())
-                dpAceKillOcclusion::AddModelBoxes(batch, *model, modelColour);
+                dpAceKillOcclusion::AddModelShapes(batch, *model, modelColour);
     batch.Draw();
     for (const Label& label : m_labels)
         twDebugPage_PrintAtWorld(label.point, maVector2D(0.0f, 0.0f), twDebugColour_White, "%s", label.text.c_str());

@@ -579,7 +579,7 @@ TEST(AIEntityPageObjective, SlotPrefixAndKindName)
     }
 }
 
-// The targets line counts the two targets and lists the priority slots that hold a priority, in
+// The targets line counts the known enemies and the friendly target and lists the priority slots that hold a priority, in
 // slot order, with their states.
 TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
 {
@@ -588,6 +588,8 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     knowledge.friendlyTarget.targetId = -1;
     for (aiPrioritySlot& slot : knowledge.prioritySlots)
         slot.priorityIndex = -1;
+    for (aiAttackerRecord& threat : knowledge.threats)
+        threat = {-1, 0.0f};
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 0 friend 0");
     knowledge.friendlyTarget.targetId = 0;
     knowledge.prioritySlots[0] = {2, 0u, aiPrioritySlotState_Possible, 0, {}, 0.0f, 0.0f};
@@ -596,6 +598,83 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     knowledge.hostileTarget.targetId = 12;
     knowledge.prioritySlots[2] = {0, 0u, aiPrioritySlotState_Ready, 0, {}, 0.0f, 0.0f};
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+
+    // The enemies known: the hostile target and the attackers among the threats, each once.
+    const struct
+    {
+        int32_t hostile;
+        std::vector<int32_t> attackers;
+        int32_t enemies;
+    } cases[] = {
+        {-1, {}, 0},
+        {-1, {4}, 1},          // attacked by one it does not target
+        {12, {12}, 1},         // its target attacks it: one enemy
+        {12, {4, 7, 4}, 3},    // an attacker twice counts once
+        {-1, {-1, 9, -1}, 1},  // empty threat records count none
+    };
+    for (const auto& c : cases)
+    {
+        knowledge.hostileTarget.targetId = c.hostile;
+        for (int32_t i = 0; i < aiKnowledge_ThreatCount; ++i)
+            knowledge.threats[i] = {size_t(i) < c.attackers.size() ? c.attackers[size_t(i)] : -1, 0.0f};
+        EXPECT_EQ(dpAIEntity::KnownEnemies(knowledge), c.enemies) << c.hostile << " " << c.attackers.size();
+    }
+    EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+}
+
+// "SpotsOnMe" counts the living enemies whose knowledge targets the aircraft; friends, the dying,
+// the dead and those that target another do not count; the count changes no record.
+TEST_F(AIEntityPageTest, SpotsOnMeCountsTheLivingEnemiesThatTargetTheAircraft)
+{
+    // Three complex aircraft: 0 is looked at, 1 and 2 may spot it.
+    for (float x : {100.0f, 200.0f, 300.0f})
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(x, 0.0f, 100.0f)});
+    Build().ActivateInitialEntities();
+    auto* page = new dpAIEntity();
+    twDebugPageManager::GetInstance()->AddPage(page);
+    aiEntity& target = *m_entities[0];
+    aiEntity& spotter = *m_entities[1];
+    aiEntity& second = *m_entities[2];
+    target.team = aiTeam_Allies;
+    second.team = aiTeam_Axis;
+    aiKnowledgeComplex& knowledge = *aiKnowledge_GetComplex(spotter);
+    aiKnowledge_GetComplex(target)->hostileTarget.targetId = 1;  // a target of its own: not a spotter of itself
+    const struct
+    {
+        const char* what;
+        bool enemy;
+        int32_t targetId;
+        uint32_t flags;
+        bool secondSpots;
+        int32_t spotters;
+    } cases[] = {
+        {"a friend targets it", false, 0, 0u, false, 0},
+        {"an enemy targets it", true, 0, 0u, false, 1},
+        {"two enemies target it", true, 0, 0u, true, 2},
+        {"an enemy targets another", true, 2, 0u, false, 0},
+        {"a dying enemy", true, 0, aiEntityFlag_Dying, true, 1},
+        {"a dead enemy", true, 0, aiEntityFlag_Dead, false, 0},
+        {"no target", true, -1, 0u, false, 0},
+    };
+    const uint32_t flags = spotter.m_stateFlags;
+    page->SelectEntity(0);
+    for (const auto& c : cases)
+    {
+        spotter.team = c.enemy ? aiTeam_Axis : aiTeam_Allies;
+        knowledge.hostileTarget.targetId = c.targetId;
+        spotter.m_stateFlags = flags | c.flags;
+        aiKnowledge_GetComplex(second)->hostileTarget.targetId = c.secondSpots ? 0 : -1;
+        EXPECT_EQ(dpAIEntity::SpottersOf(target), c.spotters) << c.what;
+        std::string conductor;
+        for (const std::string& line : page->BuildLines())
+            if (line.rfind("Conductor ", 0) == 0)
+                conductor = line;
+        EXPECT_EQ(conductor, twDebug_Format("Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.00 / 0.00 / %d / 0 KF(0)",
+                                            c.spotters))
+            << c.what;
+        EXPECT_EQ(knowledge.hostileTarget.targetId, c.targetId) << c.what;
+    }
+    spotter.m_stateFlags = flags;
 }
 
 // An aircraft's lines after the entity flags: its mode words, plane model and push vector, then

@@ -19,7 +19,9 @@
 #include "Database/DB_TypeManager.h"
 #include "DevSupport/DebugPages/Entities/DP_AIEntity.h"
 #include "DevSupport/DebugPages/Entities/DP_AceKillOcclusion.h"
+#include "DevSupport/DebugPages/Game/DP_ScratchPad.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "PHY_CollisionMesh.h"
 #include "PM_RenderControl.h"
 
 namespace
@@ -84,9 +86,10 @@ protected:
         aiMissionSpec_GetPlacementCounts() = aiPlacementCounts();
     }
 
-    void Give(int32_t id, const std::vector<cnTestBox>& boxes)
+    void Give(int32_t id, const std::vector<cnTestBox>& boxes, const maMatrix4x4& bodyPlacement = maMatrix4x4_Identity,
+              phyCollisionMesh* mesh = nullptr)
     {
-        m_prototypes.emplace_back(cnTest_BuildPrototype(boxes, maMatrix4x4_Identity));
+        m_prototypes.emplace_back(cnTest_BuildPrototype(boxes, bodyPlacement, mesh));
         aiEntity& entity = *m_entities[size_t(id)];
         cnCollisionModel::Params params;
         params.entityId = id;
@@ -123,6 +126,25 @@ protected:
     pmTestFiles m_files;
     std::vector<std::unique_ptr<cnCollisionModelPrototype>> m_prototypes;
 };
+
+// A tetrahedron of four triangles: (0,0,0), (1,0,2), (0,2,0), (0,0,3).
+phyCollisionMesh* Tetrahedron()
+{
+    const float positions[] = {0, 0, 0, 1, 0, 2, 0, 2, 0, 0, 0, 3};
+    const uint16_t triangles[] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+    auto* mesh = new phyCollisionMesh;
+    mesh->BuildFromGeometry(positions, 4, triangles, 4, 2, 0.0f);
+    mesh->BuildQuadTree();
+    return mesh;
+}
+
+// World lines the pages' projection was asked for (each end once).
+int32_t s_projectedPoints = 0;
+bool CountingProjection(const maVector3D& point, float* x, float* y)
+{
+    ++s_projectedPoints;
+    return AceKillProjection(point, x, y);
+}
 
 TEST_F(AceKillPageTest, PickingStopsOverControlsAndEmptySkyClears)
 {
@@ -319,5 +341,79 @@ TEST_F(AceKillPageTest, TheEntityPageDrawsAToggledCollisionModelBySet)
     page.PressButton(dpAIEntity::Button_CollisionModel);
     page.RenderAlways();
     EXPECT_TRUE(page.GetBatch().lines.empty());
+}
+
+// A model with a collision mesh is drawn as the mesh's triangles where the model sits (its node
+// turned half round and raised 1, the model at (300, 50, 100)) by the three pages that show a
+// collision model; a model of boxes only keeps its boxes (above).
+TEST_F(AceKillPageTest, PagesDrawTheCollisionMeshWhereTheModelSits)
+{
+    cnCollisionModel* old = m_entities[1]->GetCollisionModel();
+    old->Release();
+    delete old;
+    m_entities[1]->m_collisionModel = nullptr;
+    // The prototype's geometry takes the mesh.
+    Give(1, {{"COL_Cockpit", maVector3D(0, 1, 0), maVector3D(1, 1, 1), 0, 0.0f}},
+         cnTest_Placement(maVector3D(0, 1, 0), 3.14159265f), Tetrahedron());
+    const cnCollisionModel& model = *m_entities[1]->GetCollisionModel();
+
+    twDebugLineBatch batch;
+    ASSERT_TRUE(dpAceKillOcclusion::AddModelMeshes(batch, model, 0x11223344u));
+    ASSERT_EQ(batch.lines.size(), 4u * 3u);
+    // The first triangle's edges: (0,0,0) -> (1,0,2) -> (0,2,0) -> back, each turned and placed.
+    const maVector3D first[3] = {{300, 51, 100}, {299, 51, 98}, {300, 53, 100}};
+    for (int32_t edge = 0; edge < 3; ++edge)
+    {
+        const twDebugLineBatch::Line& line = batch.lines[size_t(edge)];
+        const maVector3D& from = first[edge];
+        const maVector3D& to = first[(edge + 1) % 3];
+        EXPECT_NEAR(line.from.x, from.x, 1e-3f) << edge;
+        EXPECT_NEAR(line.from.y, from.y, 1e-3f) << edge;
+        EXPECT_NEAR(line.from.z, from.z, 1e-3f) << edge;
+        EXPECT_NEAR(line.to.x, to.x, 1e-3f) << edge;
+        EXPECT_NEAR(line.to.y, to.y, 1e-3f) << edge;
+        EXPECT_NEAR(line.to.z, to.z, 1e-3f) << edge;
+        EXPECT_EQ(line.fromColour, 0x11223344u);
+    }
+    batch.lines.clear();
+    EXPECT_FALSE(dpAceKillOcclusion::AddModelMeshes(batch, *m_entities[0]->GetCollisionModel(), 0u));
+    EXPECT_TRUE(batch.lines.empty());
+
+    const uint32_t hovered = twDebugColour_FromFloats(maVector4D(1.0f, 0.25f, 0.0f, 1.0f));
+    const uint32_t selected = twDebugColour_FromFloats(maVector4D(1.0f, 0.8f, 0.8f, 0.3f));
+    // The occlusion page: the mesh hovered, then selected (its cockpit box and zone after it).
+    dpAceKillOcclusion page;
+    page.Pick(1, false, false);
+    page.Render();
+    ASSERT_EQ(page.GetBatch().lines.size(), 12u);
+    EXPECT_EQ(page.GetBatch().lines[0].fromColour, hovered);
+    page.Pick(-1, false, true);
+    page.Select(1);
+    page.Render();
+    ASSERT_EQ(page.GetBatch().lines.size(), 12u + 12u);
+    EXPECT_EQ(page.GetBatch().lines[0].fromColour, selected);
+    EXPECT_EQ(page.GetBatch().lines[11].fromColour, selected);
+
+    // The entity page's collision model switch: the mesh, no bounds, then the box by its set.
+    dpAIEntity entityPage;
+    entityPage.SelectEntity(1);
+    entityPage.PressButton(dpAIEntity::Button_CollisionModel);
+    entityPage.RenderAlways();
+    ASSERT_EQ(entityPage.GetBatch().lines.size(), 12u + 12u);
+    EXPECT_EQ(entityPage.GetBatch().lines[11].fromColour, hovered);
+    EXPECT_EQ(entityPage.GetBatch().lines[12].fromColour, twDebugColour_FromFloats(maVector4D(0.0f, 0.8f, 0.4f, 1.0f)));
+
+    // The scratch pad's selection, counted as the lines it projects.
+    dpScratchPad pad;
+    pad.Select(1);
+    twDebugPage_SetWorldToScreen(&CountingProjection);
+    s_projectedPoints = 0;
+    pad.Render();
+    EXPECT_EQ(s_projectedPoints, 2 * 12);
+    pad.Select(0);  // five boxes, no mesh
+    s_projectedPoints = 0;
+    pad.Render();
+    EXPECT_EQ(s_projectedPoints, 2 * 5 * 12);
+    twDebugPage_SetWorldToScreen(&AceKillProjection);
 }
 }  // namespace
