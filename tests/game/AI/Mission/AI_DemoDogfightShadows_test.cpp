@@ -273,10 +273,13 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 // the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
 // at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses.
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
-// model gives way to its simpler one. The simulation is the same in every run.
+// model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
+// 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
+// distance). The simulation is the same in every run.
 TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
 {
     twScopedTempDir directory;
+    constexpr int kCity = 30;
     constexpr int kLandmark = 90;
     struct Case
     {
@@ -286,6 +289,7 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     };
     const Case cases[] = {
         {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
+        {{"cityscapelod", 1, 1, 1, 1, {{"CityscapeLODDistance", 0}}}, kCity, 0.003},
     };
     for (const Case& c : cases)
     {
