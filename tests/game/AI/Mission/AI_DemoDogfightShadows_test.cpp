@@ -271,16 +271,19 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 
 // The scene settings on "graphics_views", whose cutscene holds the camera still: at frame 30 on
 // the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
-// at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses.
+// at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses;
+// at 210 on the six soldiers there, a few metres away.
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
 // model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
 // 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
-// distance). The simulation is the same in every run.
+// distance). "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
+// The simulation is the same in every run.
 TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
 {
     twScopedTempDir directory;
     constexpr int kCity = 30;
     constexpr int kLandmark = 90;
+    constexpr int kSoldiers = 210;
     struct Case
     {
         ShadowSettings settings;
@@ -290,6 +293,7 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     const Case cases[] = {
         {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
         {{"cityscapelod", 1, 1, 1, 1, {{"CityscapeLODDistance", 0}}}, kCity, 0.003},
+        {{"littlepeople", 1, 1, 1, 1, {{"LittlePeopleDetail", 0}}}, kSoldiers, 0.002},
     };
     for (const Case& c : cases)
     {
