@@ -311,6 +311,17 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
         EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
         EXPECT_GT(DifferingShare(run, reference, c.settings.name), c.least);
+        if (c.frame == kFire)
+        {
+            // The fire's flicker is seeded: the defaults draw the same frame again, so the
+            // difference above is the setting's.
+            const std::string again = defaults + "_again";
+            const ShadowRun repeat = RunWith({again.c_str(), 1, 1, 1, 1}, directory.Path(), c.frame, "", "graphics_views");
+            ASSERT_TRUE(twRunEndedAsAsked(repeat.run, 0));
+            const twImageComparison same = twCompareFileWithReference(repeat.png, reference.png, kTolerance);
+            EXPECT_TRUE(same.sameSize);
+            EXPECT_EQ(same.matching, same.total);
+        }
     }
 }
 }  // namespace demo_shadows_test
