@@ -271,13 +271,23 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 
 // The scene settings on "graphics_views", whose cutscene holds the camera still: at frame 30 on
 // the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
-// at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses.
+// at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses;
+// at 210 on the six soldiers there, a few metres away.
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
-// model gives way to its simpler one. The simulation is the same in every run.
+// model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
+// 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
+// distance). "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
+// "LightingQuality" 0 leaves the deferred lights out: at 160 the light of the two burning houses
+// warms the ground round their shadows (the light flickers; on the frames about it the sunlit
+// ground it reaches is already at full brightness, so frame 160 is the one compared).
+// The simulation is the same in every run.
 TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
 {
     twScopedTempDir directory;
+    constexpr int kCity = 30;
     constexpr int kLandmark = 90;
+    constexpr int kFire = 160;
+    constexpr int kSoldiers = 210;
     struct Case
     {
         ShadowSettings settings;
@@ -286,6 +296,9 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     };
     const Case cases[] = {
         {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
+        {{"cityscapelod", 1, 1, 1, 1, {{"CityscapeLODDistance", 0}}}, kCity, 0.003},
+        {{"littlepeople", 1, 1, 1, 1, {{"LittlePeopleDetail", 0}}}, kSoldiers, 0.002},
+        {{"lighting", 1, 1, 1, 1, {{"LightingQuality", 0}}}, kFire, 0.001},
     };
     for (const Case& c : cases)
     {
@@ -298,6 +311,17 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
         ASSERT_TRUE(twRunEndedAsAsked(run.run, 0));
         EXPECT_EQ(twStateHash(run.run.log), twStateHash(reference.run.log));
         EXPECT_GT(DifferingShare(run, reference, c.settings.name), c.least);
+        if (c.frame == kFire)
+        {
+            // The fire's flicker is seeded: the defaults draw the same frame again, so the
+            // difference above is the setting's.
+            const std::string again = defaults + "_again";
+            const ShadowRun repeat = RunWith({again.c_str(), 1, 1, 1, 1}, directory.Path(), c.frame, "", "graphics_views");
+            ASSERT_TRUE(twRunEndedAsAsked(repeat.run, 0));
+            const twImageComparison same = twCompareFileWithReference(repeat.png, reference.png, kTolerance);
+            EXPECT_TRUE(same.sameSize);
+            EXPECT_EQ(same.matching, same.total);
+        }
     }
 }
 }  // namespace demo_shadows_test
