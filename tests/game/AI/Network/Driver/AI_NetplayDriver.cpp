@@ -1327,6 +1327,15 @@ int32_t DriverMain(int, char**)
                             complete = true;
                             break;
                         }
+                        // A client that lost the host hears no more end marks: it fails now, not at
+                        // its time limit.
+                        const ngLobby* lobby = system->GetActiveLobby();
+                        if (!s_options.host && (lobby == nullptr || lobby->GetCurrentState() != ngLobbyState_GamePlaying))
+                        {
+                            s_notes.push_back("the game ended before the match was seen through, at frame " +
+                                              std::to_string(s_frame));
+                            break;
+                        }
                         continue;
                     }
                     Listen(true);
