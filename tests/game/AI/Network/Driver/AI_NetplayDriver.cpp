@@ -498,6 +498,10 @@ std::string ScriptText(const char* field)
 std::string s_positions;
 
 // Waits until the wall clock reaches the next frame's start, a fixed step after the last one's.
+// A flight and a control match keep the game's pace: unpaced, thousands of frames a second fill
+// each aircraft's history many times a second, and every full update goes reliably, so a link
+// with a delay holds more unacknowledged reliable commands than the transport allows (30) and is
+// dropped: the host dropped a late joiner so, which then never heard the host's end mark.
 void PaceFrame()
 {
     static auto next = std::chrono::steady_clock::now();
@@ -1313,6 +1317,7 @@ int32_t DriverMain(int, char**)
                     }
                     if (s_options.control)
                     {
+                        PaceFrame();
                         if (ControlStep())
                             SendMark(Phase_Finished, 0);
                         ResendFinished(lastResend);
@@ -1320,6 +1325,15 @@ int32_t DriverMain(int, char**)
                         {
                             TakeControlSnapshot();
                             complete = true;
+                            break;
+                        }
+                        // A client that lost the host hears no more end marks: it fails now, not at
+                        // its time limit.
+                        const ngLobby* lobby = system->GetActiveLobby();
+                        if (!s_options.host && (lobby == nullptr || lobby->GetCurrentState() != ngLobbyState_GamePlaying))
+                        {
+                            s_notes.push_back("the game ended before the match was seen through, at frame " +
+                                              std::to_string(s_frame));
                             break;
                         }
                         continue;
@@ -1370,6 +1384,8 @@ int32_t DriverMain(int, char**)
                 bool reported = false;
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
+                    if (s_options.control)
+                        PaceFrame();
                     if (!s_playerLeft)
                         s_statisticsLines = StatisticsLines();
                     if (complete && !reported && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)

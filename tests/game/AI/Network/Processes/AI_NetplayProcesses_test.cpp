@@ -728,6 +728,17 @@ TEST_F(aiNetplayProcessesTest, AClientJoiningMidMatchGetsTheTableAndTheCurrentSt
             EXPECT_EQ(Lines(reports[i], "owner_"), Lines(host, "owner_")) << m_machines[i].name << "\n" << reports[i].text;
         }
         ExpectTheSameReplicas(reports, m_machines);
+        // The host's snapshot of every player's statistics at the late machine's entry: the host
+        // aircraft's flight time, which only the host measures, as it stood then.
+        const auto flightTime = [](const Report& report) {
+            std::istringstream fields(report.values.at("stats_0"));
+            double value = -1.0;
+            for (int field = 0; field < 4; ++field)
+                fields >> value;
+            return value;
+        };
+        EXPECT_GT(flightTime(late), 0.0) << late.text;
+        EXPECT_LE(flightTime(late), flightTime(host)) << host.text << late.text;
         for (const Report& report : reports)
         {
             ExpectTheAIFighters(report);
