@@ -149,6 +149,8 @@ void ApplyRasteriser(const pmRasteriserState& s)
     pmNullDevice_Record("RS DepthBias %g %g", double(s.depthBias), double(s.slopeScaledDepthBias));
     pmNullDevice_Record("RS Scissor %d Multisample %d AntialiasedLines %d", s.scissorEnable == 1,
                         s.multisampleEnable == 1, s.antialiasedLineEnable == 1);
+    if (s.depthClipEnable == 0)
+        pmNullDevice_Record("RS DepthClamp");
     if (!pmGL_IsAvailable())
         return;
     const GLenum fill[3] = {PM_GL_LINE, PM_GL_FILL, PM_GL_POINT};
@@ -172,6 +174,7 @@ void ApplyRasteriser(const pmRasteriserState& s)
     else
         pmGL.Disable(PM_GL_POLYGON_OFFSET_FILL);
     (s.scissorEnable == 1 ? pmGL.Enable : pmGL.Disable)(PM_GL_SCISSOR_TEST);
+    (s.depthClipEnable == 0 ? pmGL.Enable : pmGL.Disable)(PM_GL_DEPTH_CLAMP);
     (s.multisampleEnable == 1 ? pmGL.Enable : pmGL.Disable)(PM_GL_MULTISAMPLE);
     (s.antialiasedLineEnable == 1 ? pmGL.Enable : pmGL.Disable)(PM_GL_LINE_SMOOTH);
 }

@@ -15,7 +15,7 @@ struct pmRasteriserState
     float depthBias;
     float depthBiasClamp;  // not applied
     float slopeScaledDepthBias;
-    int32_t depthClipEnable;  // not applied
+    int32_t depthClipEnable;  // 0: depth clamped, nothing clipped at the near and far planes
     int32_t scissorEnable;
     int32_t multisampleEnable;
     int32_t antialiasedLineEnable;

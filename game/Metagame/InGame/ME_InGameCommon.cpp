@@ -571,7 +571,11 @@ void meInGameCommon::GenerateShadows()
             // The parts broken off the planes cast with the planes' shadows: their nodes' depth.
             IgcScope parts("shadows.planechunks.zpass");
             if (chunks != nullptr)
+            {
+                // The passes before set states of their own.
+                shadow->SetCasterStates();
                 m_chunkShadowNodes += chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+            }
         }
         {
             // The ground vehicles and trains in view cast their depth as the planes' parts do.

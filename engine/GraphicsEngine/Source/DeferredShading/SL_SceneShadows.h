@@ -9,6 +9,7 @@
 
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Projection.h"
+#include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_ShaderSymbols.h"
 #include "Utility/CR_Singleton.h"
@@ -240,6 +241,10 @@ public:
     void UpdateViewOnly(pmViewport* viewport);
     void BeginShadowRender();
     void BeginSplitRender(int32_t split);
+    // The split's caster states again (after a pass that set its own): both faces, the depth bias,
+    // the scissor, depth tested and written, opaque, and the depth clamped, so that a caster between
+    // the light and the split's near plane still writes its (nearest) depth.
+    void SetCasterStates() const;
     void SetSplitUVMatrix(int32_t split);
     void EndShadowRender();
     void SetShaderConstants();
@@ -280,6 +285,7 @@ private:
     uint8_t m_HasResources = 0;
     uint8_t m_CallbacksRegistered = 0;
     float m_SlopeScaledDepthBias = 0.0f;
+    pmRasteriserState m_CasterRasteriser = {};
     float m_DepthBias = 0.0f;
     uint32_t m_Counters[2] = {0, 0};
     uint32_t m_SavedWriteMask = 0xF;

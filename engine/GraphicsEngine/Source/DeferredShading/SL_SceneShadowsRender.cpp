@@ -264,17 +264,16 @@ void slSceneShadow::BeginSplitRender(int32_t split)
     const pmTargetClear clear = {pmClear_All, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0};
     pmTarget_Clear(m_Target, &clear);
 
-    static pmRasteriserState state;
-    state = pmRasteriserState_CullNone;
-    state.cullMode = m_Frustum.cullSelector == 2 ? 1 : (m_Frustum.cullSelector == 1 ? 2 : 0);
-    state.depthBias = 16.0f * m_DepthBias;
-    state.slopeScaledDepthBias = m_SlopeScaledDepthBias;
-    state.depthBiasClamp = 1024.0f;
-    state.scissorEnable = 1;
-    pmRasteriserState_Set(&state);
-    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
-    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
-    pmWriteMask_Set(0xF, 0);
+    m_CasterRasteriser = pmRasteriserState_CullNone;
+    m_CasterRasteriser.cullMode = m_Frustum.cullSelector == 2 ? 1 : (m_Frustum.cullSelector == 1 ? 2 : 0);
+    m_CasterRasteriser.depthBias = 16.0f * m_DepthBias;
+    m_CasterRasteriser.slopeScaledDepthBias = m_SlopeScaledDepthBias;
+    m_CasterRasteriser.depthBiasClamp = 1024.0f;
+    // The split's depth range is fitted to its slice of the view: a caster nearer the light (a
+    // plane or a falling part above the ground it shades) lies before the near plane.
+    m_CasterRasteriser.depthClipEnable = 0;
+    m_CasterRasteriser.scissorEnable = 1;
+    SetCasterStates();
 
     const slShadowSplit& s = m_Frustum.splits[split];
     for (pmViewport* viewport : {m_SplitViewports[split], m_MainViewport})
@@ -285,6 +284,14 @@ void slSceneShadow::BeginSplitRender(int32_t split)
     m_Frustum.depthRangeMin = 1.0f;
     m_Frustum.lightDistance = 100000.0f;
     pmShaderSymbolId_SetVector2D(m_SymZBias, m_Frustum.zBias[0], m_Frustum.zBias[1]);
+}
+
+void slSceneShadow::SetCasterStates() const
+{
+    pmRasteriserState_Set(&m_CasterRasteriser);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmWriteMask_Set(0xF, 0);
 }
 
 void slSceneShadow::SetSplitUVMatrix(int32_t split)

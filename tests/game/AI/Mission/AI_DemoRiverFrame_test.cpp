@@ -83,12 +83,12 @@ std::pair<double, double> Brightness(const std::string& png)
 }
 
 twGameRun RiverRun(const std::string& directory, const std::string& extra, const std::string& logName,
-                   const std::string& mission = "demo_river")
+                   const std::string& mission = "demo_river", int frame = kFrame)
 {
     const std::string build = twBinaryDir();
     return twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(240) + build + "/tarnwing -trace -bootlevel " +
                             mission + " -disablesound -renderAllFrames -dataroot " + build +
-                            "/data -width 640 -height 360 -screenshotframe " + std::to_string(kFrame) +
+                            "/data -width 640 -height 360 -screenshotframe " + std::to_string(frame) +
                             " -screenshotexit -screenshotdir " + directory + extra,
                         logName);
 }
@@ -220,5 +220,50 @@ TEST(DemoRiverWaterFrame, AScriptsContrastAndBrightnessGradeTheFrame)
     ASSERT_GE(before.first, 0.0);
     EXPECT_GE(graded.first - before.first, 15.0);
     EXPECT_GE(graded.second - before.second, 3.0);
+}
+// "demo_river_chunks" breaks the player's wing tips and rudder off a second in, under a low sun
+// behind him. Frame 80, while the rudder swings on its hinge, matches
+// "demo_river_chunks_frame80.png": the rudder's shadow lies on the left wing (the wing tips are
+// the wing-tip lights, glass, which casts nothing). Without the parts' cascade pass
+// ("noPlaneChunkShadows") that shadow is gone and nothing else changes, the simulation included.
+TEST(DemoRiverWaterFrame, TheBrokenOffRuddersShadowFallsOnTheWingOnlyWithTheChunksCascadePass)
+{
+    constexpr int kChunkFrame = 80;
+    twScopedTempDir directory;
+    const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_chunks_frame80.png";
+    struct Case
+    {
+        const char* name;
+        const char* option;
+        bool shadowed;
+    };
+    const Case cases[] = {{"parts", "", true}, {"noparts", " -noPlaneChunkShadows", false}};
+    std::string hashes[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const Case& c = cases[i];
+        const std::string shots = directory.Path() + "/" + c.name;
+        std::filesystem::create_directories(shots);
+        const twGameRun run = RiverRun(shots, std::string(" -traceStateHash -traceChunkShadows") + c.option,
+                                       std::string(c.name) + ".txt", "demo_river_chunks", kChunkFrame);
+        TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
+        ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << c.name;
+        EXPECT_EQ(run.log.find("Plane chunk shadows: 4 node(s)") != std::string::npos, c.shadowed) << c.name;
+        const std::string png = shots + "/screenshot000.png";
+        ASSERT_TRUE(std::filesystem::exists(png)) << c.name;
+        if (c.shadowed && twUpdatingReferenceImages())
+            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison comparison = twCompareFileWithReference(png, reference, kTolerance);
+        std::printf("chunks frame %d, %s: %s\n", kChunkFrame, c.name, Describe(comparison).c_str());
+        ASSERT_TRUE(comparison.sameSize) << c.name;
+        // The rudder's shadow on the wing is about 180 pixels.
+        if (c.shadowed)
+            EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
+        else
+            EXPECT_GE(comparison.total - comparison.matching, 100u) << Describe(comparison);
+        hashes[i] = FrameHashLines(run.log);
+    }
+    EXPECT_FALSE(hashes[0].empty());
+    EXPECT_EQ(hashes[0], hashes[1]);
 }
 }  // namespace demo_river_frame

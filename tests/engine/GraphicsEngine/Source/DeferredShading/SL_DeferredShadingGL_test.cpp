@@ -137,7 +137,9 @@ TEST(SlDeferredShadingGL, GlobalFogBlendsItsColourByTheRangeFormulaOverTheWholeT
 // A box top 10 m over a ground plane, the sun straight overhead: split 0 renders into its
 // 1024 quadrant of the map, which reads back the box's light depth inside its footprint and
 // the plane's around it (the box is drawn first: the depth test keeps it).
-TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
+// A quad high above the plane lies before the split's near plane (the split's depth range is fitted
+// to its slice of the view): the depth is clamped, not clipped, so it still covers the plane there.
+TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrantAndACasterNearerThanItStillCasts)
 {
     pmRenderTargetPool_SetCreationCallback(DeferredShadowPool);
     {
@@ -175,6 +177,7 @@ TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
             std::vector<float> vertices;
             DeferredAddQuad(&vertices, -5.0f, 5.0f, -5.0f, 5.0f, 10.0f);
             DeferredAddQuad(&vertices, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
+            DeferredAddQuad(&vertices, -9.5f, -6.5f, 6.5f, 9.5f, 2000.0f);
             pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
             pmVertexDecl* decl = pmVertexDecl_Create(components, 1, false);
             pmVertexBuffer* buffer =
@@ -217,6 +220,19 @@ TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrant)
                 ASSERT_LT(column, 1024u);
                 ASSERT_LT(row, 1024u);
                 EXPECT_NEAR(map[size_t(row) * 2048 + column], clip.z, 1e-4f) << p.x << " " << p.y << " " << p.z;
+            }
+            {
+                maVector4D high, ground, uv;
+                maMatrix4x4_TransformVector4(&high, toClip, maVector4D(-8.0f, 2000.0f, 8.0f, 1.0f));
+                maMatrix4x4_TransformVector4(&ground, toClip, maVector4D(-8.0f, 0.0f, 8.0f, 1.0f));
+                ASSERT_LT(high.z, 0.0f) << "the high quad is before the near plane";
+                maMatrix4x4 atlas;
+                slShadow_AtlasMatrix(&atlas, 0);
+                maMatrix4x4_TransformVector4(&uv, atlas, ground);
+                const float stored = map[size_t(uv.y * 2048.0f) * 2048 + size_t(uv.x * 2048.0f)];
+                // The plane below reads something nearer the light than itself: it is shadowed.
+                EXPECT_LT(stored, ground.z - 0.01f);
+                EXPECT_LE(stored, 0.0f);
             }
             pmVertexBuffer_Set(nullptr);
             pmVertexDecl_Set(nullptr);
