@@ -94,6 +94,14 @@ struct EffectPoolListing
 // The pools of every loaded project (up to 32 each), in project and event order, but those
 // without a live effect.
 std::vector<EffectPoolListing> ListEffectPools();
+// The sound system's sample slots grouped by their sound definition, in the order of first
+// appearance, at most 256 definitions (further ones are counted in the total only).
+struct SampleListing
+{
+    crString name;
+    int32_t count = 0;
+};
+std::vector<SampleListing> ListSamples(int32_t* total);
 // Logs an event's state bits at info level.
 void PrintEventState(Mixer::Event* event);
 // The name of a speaker mode in the statistics ("Unknown" for values without one).

@@ -1,6 +1,6 @@
 // The sound page: its seven views by key with their controls, the track button without music,
 // the mixer's channels (real ones before every virtual one) in columns, view 0's live effects,
-// their pools and shapes, and the factory the sound's hooks register for the menu.
+// their pools and shapes, view 5's sample slots by definition, and the factory the sound's hooks register for the menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include "SNV_EventTestSupport.h"
 #include "SNV_TestSupport.h"
 #include "Sound/SNV_Effect.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
 #include "Sound/SO_SoundHooks.h"
 
 namespace
@@ -290,4 +292,36 @@ TEST_F(SoundInfoEffectsTest, ViewZeroListsTheLiveEffectsTheirPoolsAndShapes)
                    {SNV::EffectMonitor::Data_OutOfMemory, 0xFF0000FFu}};
     for (const auto& c : colours)
         EXPECT_EQ(dpSoundInfo::PoolLines({{crString("[ x ]"), c.state}})[0].colour, c.colour) << c.state;
+}
+
+// View 5 over the sound system's sample slots: grouped by definition in the order they first
+// came, with the total.
+TEST_F(SoundInfoEffectsTest, ViewFiveGroupsTheSampleSlotsByDefinition)
+{
+    // They outlive the samples, which the module's shutdown after the test frees.
+    static SNV::SoundProperties first, second;
+    first.SetName("Guns");
+    second.SetName("Wind");
+    for (SNV::SoundProperties* properties : {&first, &second, &first})
+        ASSERT_NE(SNV::SoundSystem::CreateSample(properties), nullptr);
+    int32_t total = -1;
+    const std::vector<SNV::SampleListing> samples = SNV::ListSamples(&total);
+    EXPECT_EQ(total, 3);
+    const std::vector<twDebugTextLine> lines = dpSoundInfo::SampleLines(samples, total);
+    ASSERT_EQ(lines.size(), 3u);
+    const char* const expected[] = {"Total: <3>", "Count: <2> Name: <Guns>", "Count: <1> Name: <Wind>"};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].text, expected[i]);
+        EXPECT_EQ(lines[i].y, 271.0f + 15.0f * float(i));
+    }
+    // The page's view 5 shows the same lines after the summary.
+    dpSoundInfo page;
+    while (dpSoundInfo::GetView() != dpSoundInfo::kEngineView)
+        page.NextView();
+    const std::vector<twDebugTextLine> shown = page.BuildLines();
+    ASSERT_EQ(shown.size(), 7u + 3u);
+    EXPECT_EQ(shown[8].text, expected[1]);
+    while (dpSoundInfo::GetView() != 0)
+        page.NextView();
 }

@@ -221,6 +221,16 @@ void dpSoundInfo::AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV
     }
 }
 
+std::vector<twDebugTextLine> dpSoundInfo::SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total)
+{
+    std::vector<twDebugTextLine> lines;
+    lines.push_back({64.0f, 271.0f, twDebugColour_White, twDebug_Format("Total: <%i>", total)});
+    for (const SNV::SampleListing& sample : samples)
+        lines.push_back({64.0f, 271.0f + 15.0f * float(lines.size()), twDebugColour_White,
+                         twDebug_Format("Count: <%i> Name: <%s>", sample.count, sample.name.c_str())});
+    return lines;
+}
+
 std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
 {
     std::vector<twDebugTextLine> lines;
@@ -270,6 +280,14 @@ std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
                              twDebug_Format("%i: %s (%f)", i + 1, name != nullptr && name[0] != '\0' ? name : "None",
                                             speech != nullptr ? double(speech->GetVODelay(i)) : -1.0)});
         }
+        break;
+    }
+    case kEngineView:
+    {
+        int32_t total = 0;
+        const std::vector<SNV::SampleListing> listing = SNV::ListSamples(&total);
+        const std::vector<twDebugTextLine> samples = SampleLines(listing, total);
+        lines.insert(lines.end(), samples.begin(), samples.end());
         break;
     }
     case kMusicView:

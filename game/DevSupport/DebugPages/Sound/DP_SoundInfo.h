@@ -70,6 +70,9 @@ public:
     // Each effect's marker (0.2 across; yellow virtual, green real) and shape: a line between its
     // two ends, the box between its corners, a sphere of its radius.
     static void AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV::EffectListing>& effects);
+    // View 5: "Total: <%i>" (the sample slots) at y 271, then "Count: <%i> Name: <%s>" per
+    // definition, 15 pixels apart.
+    static std::vector<twDebugTextLine> SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total);
 
     twDebugControlButton* GetViewButton() const { return m_view; }
     twDebugControlButton* GetTrackButton() const { return m_track; }
