@@ -155,6 +155,8 @@ void twDebugControlPosition::Activate()
 {
     if (m_moving != 0)
         return;
+    // Moving before the overlay hides: the page it closes sees the edit going on.
+    m_moving = 1;
     if (twDebugPageManager* manager = twDebugPageManager::GetInstance())
     {
         manager->DisconnectInput();
@@ -169,7 +171,6 @@ void twDebugControlPosition::Activate()
     m_input->Connect("Cancel", ctlInputMethodOf<C, &C::OnFinish>);
     m_input->Connect("SlewCamera_FastMove", ctlInputMethodOf<C, &C::OnFast>);
     m_input->Connect("SlewCamera_SlowMove", ctlInputMethodOf<C, &C::OnSlow>);
-    m_moving = 1;
 }
 
 void twDebugControlPosition::Move(const ctlInputData& data, int32_t dx, int32_t dy)

@@ -3,6 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Maths/MA_Vector.h"
 
 #include "Sound/SNV_Mixer.h"
 #include "String/CR_String.h"
@@ -63,6 +67,41 @@ crString GetEffectPoolStatistics();
 crString GetEventMonitorStatistics(int32_t slot, int32_t eventId);
 // Bytes of the effect pool and its tables.
 uint32_t GetEffectMemoryEstimate();
+// One live effect as the debug listing shows it: its event's path, volume, own position, state
+// bits (Effect::State_*), shape (Effect::Kind_*: a line's two ends and a box's two corners as
+// offsets from the position, a sphere's radius) and its parameters' names and values.
+struct EffectListing
+{
+    crString name;
+    float volume = 1.0f;
+    maVector3D position{0.0f, 0.0f, 0.0f};
+    uint32_t state = 0;
+    int32_t kind = 0;
+    maVector3D first{0.0f, 0.0f, 0.0f};
+    maVector3D second{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    std::vector<std::pair<crString, float>> parameters;
+};
+// The live effects in the effect pool's order (none before start-up).
+std::vector<EffectListing> ListEffects();
+// One event pool's line (GetEventMonitorStatistics without its line end) and its data state
+// (EffectMonitor::Data_*).
+struct EffectPoolListing
+{
+    crString line;
+    uint32_t dataState = 0;
+};
+// The pools of every loaded project (up to 32 each), in project and event order, but those
+// without a live effect.
+std::vector<EffectPoolListing> ListEffectPools();
+// The sound system's sample slots grouped by their sound definition, in the order of first
+// appearance, at most 256 definitions (further ones are counted in the total only).
+struct SampleListing
+{
+    crString name;
+    int32_t count = 0;
+};
+std::vector<SampleListing> ListSamples(int32_t* total);
 // Logs an event's state bits at info level.
 void PrintEventState(Mixer::Event* event);
 // The name of a speaker mode in the statistics ("Unknown" for values without one).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Filter.h"
@@ -442,6 +443,11 @@ void Effect::SetPaused(bool paused)
 }
 
 Parameter* Effect::GetParameter(int32_t index)
+{
+    return index >= 0 && index < m_parameterCount ? &m_parameters[index] : nullptr;
+}
+
+const Parameter* Effect::GetParameter(int32_t index) const
 {
     return index >= 0 && index < m_parameterCount ? &m_parameters[index] : nullptr;
 }
@@ -981,6 +987,62 @@ crString GetEventMonitorStatistics(int32_t slot, int32_t eventId)
         return crString();
     return crString::Printf("[ %s ] [ %d / %d ] [ %d ]\n", monitor->GetPath().c_str(), monitor->GetEffectCount(),
                             monitor->m_maxPlaybacks, monitor->CountPlaying());
+}
+
+std::vector<EffectListing> ListEffects()
+{
+    std::vector<EffectListing> listing;
+    for (int32_t index = 0; index < EffectSystem::GetCount(); ++index)
+    {
+        const Effect* effect = EffectSystem::GetByIndex(index);
+        if (effect == nullptr)
+            continue;
+        EffectListing entry;
+        entry.name = effect->GetPath();
+        entry.volume = effect->GetVolume();
+        entry.position = effect->GetOrigin();
+        entry.state = effect->GetState();
+        entry.kind = effect->GetKind();
+        if (entry.kind == Effect::Kind_Line)
+        {
+            const EffectLine* line = static_cast<const EffectLine*>(effect);
+            entry.first = line->GetFirstEnd();
+            entry.second = line->GetSecondEnd();
+        }
+        else if (entry.kind == Effect::Kind_Box)
+        {
+            const EffectBox* box = static_cast<const EffectBox*>(effect);
+            entry.first = box->GetLower();
+            entry.second = box->GetUpper();
+        }
+        else if (entry.kind == Effect::Kind_Sphere)
+        {
+            entry.radius = static_cast<const EffectSphere*>(effect)->GetRadius();
+        }
+        for (int32_t p = 0; p < effect->GetParameterCount(); ++p)
+            if (const Parameter* parameter = effect->GetParameter(p))
+                entry.parameters.emplace_back(parameter->name, parameter->value);
+        listing.push_back(std::move(entry));
+    }
+    return listing;
+}
+
+std::vector<EffectPoolListing> ListEffectPools()
+{
+    std::vector<EffectPoolListing> pools;
+    for (int32_t slot = 0; slot < MaxProjects; ++slot)
+        for (int32_t id = 0; id < MaxProjectEvents; ++id)
+        {
+            const EffectMonitor* monitor = EffectSystem::GetMonitor(slot, id);
+            crString line = monitor != nullptr ? GetEventMonitorStatistics(slot, id) : crString();
+            if (line.empty())
+                continue;
+            std::string text(line.c_str());
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            pools.push_back({crString(text.c_str()), monitor->GetDataState()});
+        }
+    return pools;
 }
 
 uint32_t GetEffectMemoryEstimate()

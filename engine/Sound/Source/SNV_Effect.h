@@ -153,6 +153,10 @@ public:
     virtual void SetVelocity(const maVector3D& velocity);
     virtual maVector3D GetPosition() const { return m_position; }
     virtual maVector3D GetVelocity() const { return m_velocity; }
+    // The position the effect was given (a shape's offsets start from it; GetPosition is the
+    // shape's point nearest the listener).
+    const maVector3D& GetOrigin() const { return m_position; }
+    uint32_t GetState() const { return m_state; }
 
     void Start();
     void Stop(bool immediately);
@@ -167,6 +171,7 @@ public:
     void SetMute(bool mute);
     void SetPaused(bool paused);
     Parameter* GetParameter(int32_t index);
+    const Parameter* GetParameter(int32_t index) const;
     Parameter* FindParameter(const char* name);
     int32_t FindParameterIndex(const char* name) const;
     // The index of the id (added when new); -1 when four are there already.
@@ -232,6 +237,8 @@ class EffectLine : public Effect
 public:
     EffectLine(EffectMonitor* monitor, uint32_t handle) : Effect(monitor, handle, Kind_Line) {}
     void SetEnds(const maVector3D& firstEnd, const maVector3D& secondEnd);
+    const maVector3D& GetFirstEnd() const { return m_firstEnd; }
+    const maVector3D& GetSecondEnd() const { return m_secondEnd; }
     maVector3D GetPosition() const override;
     maVector3D GetVelocity() const override { return maVector3D(0.0f, 0.0f, 0.0f); }
 
@@ -250,6 +257,8 @@ class EffectBox : public Effect
 public:
     EffectBox(EffectMonitor* monitor, uint32_t handle) : Effect(monitor, handle, Kind_Box) {}
     void SetCorners(const maVector3D& lower, const maVector3D& upper);
+    const maVector3D& GetLower() const { return m_lower; }
+    const maVector3D& GetUpper() const { return m_upper; }
     maVector3D GetPosition() const override;
     maVector3D GetVelocity() const override { return maVector3D(0.0f, 0.0f, 0.0f); }
 
@@ -267,6 +276,7 @@ class EffectSphere : public Effect
 public:
     EffectSphere(EffectMonitor* monitor, uint32_t handle) : Effect(monitor, handle, Kind_Sphere) {}
     void SetRadius(float radius) { m_radius = radius; }
+    float GetRadius() const { return m_radius; }
     maVector3D GetPosition() const override;
     maVector3D GetVelocity() const override { return maVector3D(0.0f, 0.0f, 0.0f); }
 

@@ -495,4 +495,29 @@ void SoundSystem::InstallHooks()
     hooks.soundsUpdate = &SoundSystem::Update;
     System::SetHooks(hooks);
 }
+std::vector<SampleListing> ListSamples(int32_t* total)
+{
+    std::vector<SampleListing> listing;
+    std::vector<const SoundProperties*> definitions;
+    int32_t samples = 0;
+    for (int32_t index = 0; index < SoundSystem::GetSoundCount(); ++index)
+    {
+        const Sound* sound = SoundSystem::GetSound(index);
+        if (sound == nullptr || sound->GetKind() != SoundKind_Sample)
+            continue;
+        ++samples;
+        const SoundProperties* properties = sound->GetProperties();
+        const auto found = std::find(definitions.begin(), definitions.end(), properties);
+        if (found != definitions.end())
+            ++listing[size_t(found - definitions.begin())].count;
+        else if (definitions.size() < size_t(SoundSystem::MaxSampleData))
+        {
+            definitions.push_back(properties);
+            listing.push_back({crString(properties != nullptr ? properties->GetName() : ""), 1});
+        }
+    }
+    if (total != nullptr)
+        *total = samples;
+    return listing;
+}
 }  // namespace SNV

@@ -24,7 +24,9 @@
 // walks the hand-held camera's rotational components round, turns its graph on and off and saves
 // its modes, walks the sound page's views round, saves the HUD editor's moved element,
 // switches the scratch pad's mode twice, turns every other render switch over and back, asks
-// for the render targets' usage and edits the ocean's colour twice (the null device's run checks each press by what it left, as
+// for the render targets' usage, edits the ocean's colour twice and, by clicks alone, picks the
+// player's aircraft on the occlusion-zone page again, shows its cockpit and cycles that
+// location's two zones round (the null device's run checks each press by what it left, as
 // the page logged it, and the saved files). The frames it
 // takes on the headless GL device hold the pixels of debug_pages_mission_probes.txt beside it
 // and match their reference pictures ("reference/debug_pages_mission_<shot>.png" beside this
@@ -64,8 +66,9 @@ const twPagesShot kShots[] = {
 // camera tweaker, the camera information, the difficulty and the occlusion-zone page have been
 // driven, the follow camera tweaker's folder saved, and the little people, effects, swarm plane
 // and projectiles pages, the hand-held camera tweaker, the sound page, the HUD editor's save
-// and the scratch pad's mode, the other render switches and the ocean's colour driven.
-constexpr int kLastFrame = 7198;
+// and the scratch pad's mode, the other render switches and the ocean's colour driven, and the
+// occlusion zones cycled by clicks.
+constexpr int kLastFrame = 7348;
 // The frame of the run without a recording that shows the safe-area band over the flight.
 constexpr int kBandFrame = 150;
 const char* const kOtherPages[] = {
@@ -255,6 +258,15 @@ const Press kPresses[] = {
     {"Water",
      {"=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1216 0.2196 0.2863 1.0000",
       "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000", "=dpWater - ocean colour 0.1176 0.2196 0.2863 1.0000"}},
+    // Clicks alone: the player's aircraft picked (its first location), "Cycle hit locations" to
+    // its cockpit, whose two zones bring "Cycle occlusion zones" up; two clicks on that show the
+    // second zone and wrap to the first; empty sky clears the pick.
+    {"Acekill occlusion zones",
+     {"=dpAceKillOcclusion - [Selected: Spitfire eID=0 pID=100]",
+      "=dpAceKillOcclusion - Hit location: Cockpit (COL_Cockpit) [1/7]",
+      "=twDebugPage - \"Acekill occlusion zones\" pointer on \"Cycle occlusion zones\"",
+      "=dpAceKillOcclusion - Occlusion zone: 1/1", "=dpAceKillOcclusion - Occlusion zone: 0/1",
+      "=dpAceKillOcclusion - no selection"}},
 };
 
 // The value of the named attribute between the opener's first place and the next closer ("" when
@@ -419,7 +431,8 @@ TEST(DebugPagesMissionRun, TheNullDeviceGoesThroughTheSamePagesAndTheOverlayChan
                              "Cloud vs entity testing", "Color And Decals Information", "Follow Camera Tweaker",
                              "Camera Information", "Difficulty", "Acekill occlusion zones", "Follow Camera Tweaker",
                              "Little People Info", "Solvane Effects", "Swarm Plane Information", "Projectiles",
-                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information", "Water"})
+                             "Handy Cam Tweaker", "Sound Information", "HUD Editor", "Scratch Pad", "Render Information", "Water",
+                             "Acekill occlusion zones"})
     {
         sequence.push_back("twDebugPageManager - overlay shown");
         sequence.push_back(std::string("twDebugPage - \"") + page + "\" opened");

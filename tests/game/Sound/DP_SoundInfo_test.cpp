@@ -1,8 +1,9 @@
 // The sound page: its seven views by key with their controls, the track button without music,
-// the mixer's channels (real ones before every virtual one) in columns, and the factory the
-// sound's hooks register for the menu.
+// the mixer's channels (real ones before every virtual one) in columns, view 0's live effects,
+// their pools and shapes, view 5's sample slots by definition, and the factory the sound's hooks register for the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "DevSupport/DebugPages/Sound/DP_SoundInfo.h"
 #include "DevSupport/DebugPages/Game/DP_SoundInfoFactory.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "SNV_EventTestSupport.h"
 #include "SNV_TestSupport.h"
+#include "Sound/SNV_Effect.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
 #include "Sound/SO_SoundHooks.h"
 
 namespace
@@ -154,4 +159,169 @@ TEST_F(SoundInfoPageTest, TheSoundHooksRegisterThePageForTheMenu)
     ASSERT_NE(page, nullptr);
     EXPECT_STREQ(page->GetTitle().c_str(), "Sound Information");
     delete page;
+}
+
+namespace
+{
+// Two events over a looped hum: a 3-D one with a parameter, a 2-D one.
+const char* const k_soundInfoProject = R"(<project name="P" id="3">
+  <bank name="b" file="infobank"/>
+  <group name="g">
+    <event name="engine" id="0" mode="3d" mindistance="5000" maxdistance="10000">
+      <parameter name="rpm" min="0" max="1">
+        <curve target="pitch"><point x="0" y="1"/><point x="1" y="2"/></curve>
+      </parameter>
+      <layer bank="b" subsound="0" loop="1"/>
+    </event>
+    <event name="hum" id="1"><layer bank="b" subsound="0" loop="1"/></event>
+  </group>
+</project>)";
+
+class SoundInfoEffectsTest : public snvTest::EventTest
+{
+protected:
+    void SetUp() override
+    {
+        File("infobank", snvTest::BankOf({{"hum", snvTest::Tone(500.0, 0.5)}}));
+        File("infoproj", std::string(k_soundInfoProject));
+        ASSERT_TRUE(Start());
+        SNV::System::LoadProject(0, "infoproj");
+        SNV::System::LoadProjectData(0);
+        Listener(0, 0, 0);
+    }
+    // Screen pixels of a world point: x across, z down, all on screen.
+    static bool Flat(const maVector3D& point, float* x, float* y)
+    {
+        *x = 100.0f + point.x;
+        *y = 50.0f + point.z;
+        return true;
+    }
+};
+}  // namespace
+
+// View 0 over the module's live effects: the listing the module gives (path, volume, position,
+// shape, parameters), the labels of the playing real ones at their screen points (a second one
+// at the same place 40 pixels lower, a stopped one none), the pools' lines in their state's
+// colour and each effect's marker and shape.
+TEST_F(SoundInfoEffectsTest, ViewZeroListsTheLiveEffectsTheirPoolsAndShapes)
+{
+    using SNV::Effect;
+    using SNV::EffectSystem;
+    const maVector3D at(10.0f, 0.0f, 20.0f);
+    const uint32_t engine = EffectSystem::CreatePointEffect(0, 0, true, at, maVector3D(0, 0, 0), nullptr, nullptr);
+    const uint32_t hum = EffectSystem::CreatePointEffect(0, 1, true, at, maVector3D(0, 0, 0), nullptr, nullptr);
+    const uint32_t stopped =
+        EffectSystem::CreatePointEffect(0, 1, false, maVector3D(50, 0, 0), maVector3D(0, 0, 0), nullptr, nullptr);
+    const uint32_t line = EffectSystem::Create(Effect::Kind_Line, 0, 1, false);
+    const uint32_t box = EffectSystem::Create(Effect::Kind_Box, 0, 1, false);
+    const uint32_t sphere = EffectSystem::Create(Effect::Kind_Sphere, 0, 1, false);
+    ASSERT_TRUE(engine != 0 && hum != 0 && stopped != 0 && line != 0 && box != 0 && sphere != 0);
+    EffectSystem::Get(engine)->FindParameter("rpm")->SetValue(0.5f);
+    EffectSystem::Get(hum)->SetVolume(0.25f);
+    static_cast<SNV::EffectLine*>(EffectSystem::Get(line))->SetEnds(maVector3D(-1, 0, 0), maVector3D(1, 0, 0));
+    static_cast<SNV::EffectBox*>(EffectSystem::Get(box))->SetCorners(maVector3D(-1, -1, -1), maVector3D(1, 1, 1));
+    static_cast<SNV::EffectSphere*>(EffectSystem::Get(sphere))->SetRadius(3.0f);
+    SNV::System::Update();
+
+    const std::vector<SNV::EffectListing> effects = SNV::ListEffects();
+    ASSERT_EQ(effects.size(), 6u);
+    const SNV::EffectListing* engineEntry = nullptr;
+    for (const SNV::EffectListing& effect : effects)
+        if (effect.parameters.size() == 1)
+            engineEntry = &effect;
+    ASSERT_NE(engineEntry, nullptr);
+    EXPECT_STREQ(engineEntry->name.c_str(), EffectSystem::Get(engine)->GetPath().c_str());
+    EXPECT_STREQ(engineEntry->parameters[0].first.c_str(), "rpm");
+    EXPECT_FLOAT_EQ(engineEntry->parameters[0].second, 0.5f);
+    EXPECT_EQ(engineEntry->position.x, 10.0f);
+    struct Shape
+    {
+        int32_t kind;
+        maVector3D first, second;
+        float radius;
+        size_t lines;  // marker's three, then the shape's
+    };
+    const Shape shapes[] = {{Effect::Kind_Line, maVector3D(-1, 0, 0), maVector3D(1, 0, 0), 0.0f, 3 + 1},
+                            {Effect::Kind_Box, maVector3D(-1, -1, -1), maVector3D(1, 1, 1), 0.0f, 3 + 12},
+                            {Effect::Kind_Sphere, maVector3D(0, 0, 0), maVector3D(0, 0, 0), 3.0f, 3 + 48}};
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.kind);
+        const auto found = std::find_if(effects.begin(), effects.end(),
+                                        [&](const SNV::EffectListing& e) { return e.kind == shape.kind; });
+        ASSERT_NE(found, effects.end());
+        EXPECT_EQ(found->first.x, shape.first.x);
+        EXPECT_EQ(found->second.y, shape.second.y);
+        EXPECT_EQ(found->radius, shape.radius);
+        twDebugLineBatch batch;
+        dpSoundInfo::AddEffectShapes(batch, {*found});
+        EXPECT_EQ(batch.lines.size(), shape.lines);
+    }
+
+    // Only the two playing, real effects are labelled, the second at the same place lower down.
+    const std::vector<twDebugTextLine> labels = dpSoundInfo::EffectLabels(effects, &Flat);
+    ASSERT_EQ(labels.size(), 4u);
+    const std::string enginePath = EffectSystem::Get(engine)->GetPath().c_str();
+    const std::string humPath = EffectSystem::Get(hum)->GetPath().c_str();
+    EXPECT_EQ(labels[0].text, "{" + enginePath + " 1.00}");
+    EXPECT_EQ(labels[0].x, 130.0f);
+    EXPECT_EQ(labels[0].y, 70.0f);
+    EXPECT_EQ(labels[1].text, " rpm: 0.50 ");
+    EXPECT_EQ(labels[1].x, 150.0f);
+    EXPECT_EQ(labels[1].y, 90.0f);
+    EXPECT_EQ(labels[2].text, "{" + humPath + " 0.25}");
+    EXPECT_EQ(labels[2].y, 110.0f) << "a second effect at the same place starts 40 pixels lower";
+    EXPECT_EQ(labels[3].text, "");
+    EXPECT_TRUE(dpSoundInfo::EffectLabels(effects, nullptr).empty());
+    EXPECT_TRUE(dpSoundInfo::EffectLabels(effects, [](const maVector3D&, float*, float*) { return false; }).empty())
+        << "nothing off screen";
+
+    // The project's two pools, each with its live effects, loaded: white lines from y 286.
+    const std::vector<twDebugTextLine> pools = dpSoundInfo::PoolLines(SNV::ListEffectPools());
+    ASSERT_EQ(pools.size(), 2u);
+    EXPECT_EQ(pools[0].y, 286.0f);
+    EXPECT_EQ(pools[1].y, 301.0f);
+    EXPECT_EQ(pools[0].colour, twDebugColour_White);
+    EXPECT_EQ(pools[1].text.find("] [ 5 / "), pools[1].text.find("] [")) << pools[1].text;
+    EXPECT_EQ(pools[1].text.back(), ']') << "no line end";
+    const struct
+    {
+        uint32_t state, colour;
+    } colours[] = {{SNV::EffectMonitor::Data_Unloaded, 0xFF8000FFu},
+                   {SNV::EffectMonitor::Data_Loaded, twDebugColour_White},
+                   {SNV::EffectMonitor::Data_OutOfMemory, 0xFF0000FFu}};
+    for (const auto& c : colours)
+        EXPECT_EQ(dpSoundInfo::PoolLines({{crString("[ x ]"), c.state}})[0].colour, c.colour) << c.state;
+}
+
+// View 5 over the sound system's sample slots: grouped by definition in the order they first
+// came, with the total.
+TEST_F(SoundInfoEffectsTest, ViewFiveGroupsTheSampleSlotsByDefinition)
+{
+    // They outlive the samples, which the module's shutdown after the test frees.
+    static SNV::SoundProperties first, second;
+    first.SetName("Guns");
+    second.SetName("Wind");
+    for (SNV::SoundProperties* properties : {&first, &second, &first})
+        ASSERT_NE(SNV::SoundSystem::CreateSample(properties), nullptr);
+    int32_t total = -1;
+    const std::vector<SNV::SampleListing> samples = SNV::ListSamples(&total);
+    EXPECT_EQ(total, 3);
+    const std::vector<twDebugTextLine> lines = dpSoundInfo::SampleLines(samples, total);
+    ASSERT_EQ(lines.size(), 3u);
+    const char* const expected[] = {"Total: <3>", "Count: <2> Name: <Guns>", "Count: <1> Name: <Wind>"};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].text, expected[i]);
+        EXPECT_EQ(lines[i].y, 271.0f + 15.0f * float(i));
+    }
+    // The page's view 5 shows the same lines after the summary.
+    dpSoundInfo page;
+    while (dpSoundInfo::GetView() != dpSoundInfo::kEngineView)
+        page.NextView();
+    const std::vector<twDebugTextLine> shown = page.BuildLines();
+    ASSERT_EQ(shown.size(), 7u + 3u);
+    EXPECT_EQ(shown[8].text, expected[1]);
+    while (dpSoundInfo::GetView() != 0)
+        page.NextView();
 }

@@ -174,13 +174,8 @@ void dpHandyCam::UpdateAlways(float dt)
     const gfxHandyCamManipulator* camera = gfxCamera_GetHandyCamManipulator();
     if (!m_graphSwitch->GetState() || camera == nullptr)
         return;
-    // The change, its step since the last frame and that step smoothed, then the combat and
-    // speed factors.
-    const float change = camera->GetChangeMagnification();
-    const float derivative = change - m_previousChange;
-    m_previousChange = change;
-    m_smoothed += 0.1f * (derivative - m_smoothed);
-    const float samples[kHistoryCount] = {change, derivative, m_smoothed, camera->GetCombatFactor(), camera->GetSpeedFactor()};
+    float samples[kHistoryCount];
+    camera->GetChangeSamples(samples);
     for (uint32_t i = 0; i < kHistoryCount; ++i)
     {
         m_histories[i].pop_back();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 #include "StandardGame/UI/SG_Graph.h"
 
 class gfxHandyCamMode;
@@ -21,7 +22,7 @@ class dpHandyCam : public twDebugPage
 public:
     static constexpr const char* kModesFolder = "global/camera/handycammodes";
     static constexpr uint32_t kHistory = 300;
-    static constexpr uint32_t kHistoryCount = 5;
+    static constexpr uint32_t kHistoryCount = gfxHandyCamManipulator::ChangeSampleCount;
 
     dpHandyCam();
     ~dpHandyCam() override;
@@ -59,8 +60,6 @@ private:
     twDebugControlButton* m_translational;
     twDebugControlRadioButton* m_graphSwitch;
     std::vector<float> m_histories[kHistoryCount];
-    float m_previousChange = 0.0f;
-    float m_smoothed = 0.0f;
     float m_frameTime = 0.0f;
     float m_placeholder = 0.0f;  // what the sliders show without a mode
     sgGraph m_graph;

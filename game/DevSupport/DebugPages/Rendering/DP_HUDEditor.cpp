@@ -98,8 +98,15 @@ gfxHUDElement* dpHUDEditor::GetCurrentElement() const
     return hud != nullptr && m_index < hud->GetElementCount() ? hud->GetElementByIndex(m_index) : nullptr;
 }
 
+void dpHUDEditor::SetEdited(bool on)
+{
+    if (gfxHUDElement* element = GetCurrentElement())
+        element->SetEditFlag(on ? 1 : 0);
+}
+
 void dpHUDEditor::NextElement()
 {
+    SetEdited(false);
     const gfxHUDManager* hud = gfxHUDManager::GetInstance();
     const uint32_t count = hud != nullptr ? hud->GetElementCount() : 0;
     m_index = count == 0 ? 0 : (m_index + 1) % count;
@@ -108,6 +115,7 @@ void dpHUDEditor::NextElement()
 
 void dpHUDEditor::PreviousElement()
 {
+    SetEdited(false);
     const gfxHUDManager* hud = gfxHUDManager::GetInstance();
     const uint32_t count = hud != nullptr ? hud->GetElementCount() : 0;
     m_index = count == 0 ? 0 : (m_index == 0 ? count - 1 : m_index - 1);
@@ -217,6 +225,15 @@ void dpHUDEditor::OnActivate()
 {
     ConnectInput();
     Refresh();
+    SetEdited(true);
 }
 
-void dpHUDEditor::OnDeactivate() { DisconnectInput(); }
+void dpHUDEditor::OnDeactivate()
+{
+    DisconnectInput();
+    // A position edit hides the overlay while it goes on: the element stays edited.
+    bool moving = false;
+    for (const twDebugControlPosition* edit : m_edits)
+        moving = moving || (edit != nullptr && edit->IsMoving());
+    SetEdited(moving);
+}

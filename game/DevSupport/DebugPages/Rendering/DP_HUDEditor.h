@@ -61,6 +61,8 @@ public:
     const std::vector<twDebugControlFloat*>& GetFloats() const { return m_floats; }
 
 private:
+    // The current element's edit flag (it draws all of its images while set).
+    void SetEdited(bool on);
     uint32_t m_index = 0;
     std::vector<twDebugControlButton*> m_buttons;  // save, next, previous
     twDebugControlPosition* m_edits[Edit_Count];

@@ -5,6 +5,7 @@
 #include "DevSupport/DebugPages/Game/DP_SoundInfoFactory.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Sound/SNV_Diagnostics.h"
+#include "Sound/SNV_Effect.h"
 #include "Sound/SNV_Mixer.h"
 #include "Sound/SNV_System.h"
 #include "Sound/SO_SpeechManager.h"
@@ -154,6 +155,82 @@ std::vector<twDebugTextLine> dpSoundInfo::ChannelLines(const std::vector<Channel
     return lines;
 }
 
+std::vector<twDebugTextLine> dpSoundInfo::EffectLabels(const std::vector<SNV::EffectListing>& effects,
+                                                       Projection project)
+{
+    std::vector<twDebugTextLine> lines;
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        const SNV::EffectListing& effect = effects[i];
+        const bool playing = (effect.state & SNV::Effect::State_Playing) != 0;
+        const bool isVirtual = (effect.state & SNV::Effect::State_Virtual) != 0;
+        float x = 0.0f, y = 0.0f;
+        if (!playing || isVirtual || project == nullptr || !project(effect.position, &x, &y))
+            continue;
+        int32_t before = 0;
+        for (size_t j = 0; j < i; ++j)
+        {
+            const maVector3D& other = effects[j].position;
+            before += other.x == effect.position.x && other.y == effect.position.y && other.z == effect.position.z;
+        }
+        y += 40.0f * float(before);
+        lines.push_back({x + 20.0f, y, twDebugColour_White,
+                         twDebug_Format("{%s %1.2f}", effect.name.c_str(), double(effect.volume))});
+        std::string parameters;
+        for (const auto& parameter : effect.parameters)
+            parameters += twDebug_Format(" %s: %4.2f ", parameter.first.c_str(), double(parameter.second));
+        if (parameters.size() > 255)
+            parameters.resize(255);
+        lines.push_back({x + 40.0f, y + 20.0f, twDebugColour_White, parameters});
+    }
+    return lines;
+}
+
+std::vector<twDebugTextLine> dpSoundInfo::PoolLines(const std::vector<SNV::EffectPoolListing>& pools)
+{
+    std::vector<twDebugTextLine> lines;
+    float y = 286.0f;
+    for (const SNV::EffectPoolListing& pool : pools)
+    {
+        const uint32_t colour = pool.dataState == SNV::EffectMonitor::Data_Unloaded      ? 0xFF8000FFu
+                                : pool.dataState == SNV::EffectMonitor::Data_OutOfMemory ? kSoundRed
+                                                                                         : twDebugColour_White;
+        lines.push_back({64.0f, y, colour, pool.line.c_str()});
+        y += 15.0f;
+    }
+    return lines;
+}
+
+void dpSoundInfo::AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV::EffectListing>& effects)
+{
+    const auto add = [](const maVector3D& a, const maVector3D& b) { return maVector3D(a.x + b.x, a.y + b.y, a.z + b.z); };
+    for (const SNV::EffectListing& effect : effects)
+    {
+        const uint32_t colour = (effect.state & SNV::Effect::State_Virtual) != 0 ? kSoundYellow : kSoundGreen;
+        const maVector3D& p = effect.position;
+        const float half = 0.1f;
+        batch.Add(add(p, maVector3D(-half, 0.0f, 0.0f)), add(p, maVector3D(half, 0.0f, 0.0f)), colour, colour);
+        batch.Add(add(p, maVector3D(0.0f, -half, 0.0f)), add(p, maVector3D(0.0f, half, 0.0f)), colour, colour);
+        batch.Add(add(p, maVector3D(0.0f, 0.0f, -half)), add(p, maVector3D(0.0f, 0.0f, half)), colour, colour);
+        if (effect.kind == SNV::Effect::Kind_Line)
+            batch.Add(add(p, effect.first), add(p, effect.second), colour, colour);
+        else if (effect.kind == SNV::Effect::Kind_Box)
+            batch.AddBox(add(p, effect.first), add(p, effect.second), colour);
+        else if (effect.kind == SNV::Effect::Kind_Sphere)
+            batch.AddSphere(p, effect.radius, 16, colour);
+    }
+}
+
+std::vector<twDebugTextLine> dpSoundInfo::SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total)
+{
+    std::vector<twDebugTextLine> lines;
+    lines.push_back({64.0f, 271.0f, twDebugColour_White, twDebug_Format("Total: <%i>", total)});
+    for (const SNV::SampleListing& sample : samples)
+        lines.push_back({64.0f, 271.0f + 15.0f * float(lines.size()), twDebugColour_White,
+                         twDebug_Format("Count: <%i> Name: <%s>", sample.count, sample.name.c_str())});
+    return lines;
+}
+
 std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
 {
     std::vector<twDebugTextLine> lines;
@@ -171,8 +248,14 @@ std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
     switch (s_soundView)
     {
     case 0:
+    {
+        const std::vector<twDebugTextLine> labels = EffectLabels(SNV::ListEffects(), &twDebugPage_WorldToScreen);
+        lines.insert(lines.end(), labels.begin(), labels.end());
         lines.push_back({64.0f, 271.0f, twDebugColour_White, SNV::GetEffectPoolStatistics().c_str()});
+        const std::vector<twDebugTextLine> pools = PoolLines(SNV::ListEffectPools());
+        lines.insert(lines.end(), pools.begin(), pools.end());
         break;
+    }
     case 2:
     {
         SNV::Mixer::System* system = SNV::System::GetSystem();
@@ -199,6 +282,14 @@ std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
         }
         break;
     }
+    case kEngineView:
+    {
+        int32_t total = 0;
+        const std::vector<SNV::SampleListing> listing = SNV::ListSamples(&total);
+        const std::vector<twDebugTextLine> samples = SampleLines(listing, total);
+        lines.insert(lines.end(), samples.begin(), samples.end());
+        break;
+    }
     case kMusicView:
         for (const soMusicDebugView::Line& line : soMusicDebugView::Lines())
             lines.push_back({line.x, line.y, line.colour, line.text});
@@ -212,6 +303,12 @@ std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
 void dpSoundInfo::Render()
 {
     twDebugPage::Render();
+    if (s_soundView == 0)
+    {
+        m_shapes.lines.clear();
+        AddEffectShapes(m_shapes, SNV::ListEffects());
+        m_shapes.Draw();
+    }
     twDebug_PrintLines(BuildLines(), kSoundTextScale);
 }
 

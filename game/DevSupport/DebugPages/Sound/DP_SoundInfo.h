@@ -1,6 +1,6 @@
 #pragma once
 // "Sound Information": the sound module's summary in every view and seven views chosen with
-// "View": event pools, pooled sounds, the mixer's channels, the voice-over queue, the music (with
+// "View": the live effects in the world and the event pools, pooled sounds, the mixer's channels, the voice-over queue, the music (with
 // its controls, soMusicDebugView), samples and the engine-sound sliders, and the summary alone.
 // Made on the sound's floor (the sound module and managers it reads are there); it joins the
 // menu through the factory dpSoundInfo_RegisterPage sets.
@@ -11,6 +11,7 @@
 
 #include "DevSupport/TW_DebugDrawing.h"
 #include "DevSupport/TW_DebugPageManager.h"
+#include "Sound/SNV_Diagnostics.h"
 #include "Sound/SO_MusicDebugView.h"
 
 class twDebugControl;
@@ -56,6 +57,23 @@ public:
     // count, red beyond.
     static std::vector<twDebugTextLine> ChannelLines(const std::vector<ChannelEntry>& channels, int32_t softwareChannels);
 
+    // View 0's labels of the sound module's live effects: each playing, real one that projects
+    // onto the screen gets "{name volume}" 20 pixels right of its point and its parameters
+    // (" name: value " joined, at most 255 characters) 20 lower and 40 right; a further effect at
+    // the same position starts 40 pixels lower.
+    typedef bool (*Projection)(const maVector3D& point, float* x, float* y);
+    static std::vector<twDebugTextLine> EffectLabels(const std::vector<SNV::EffectListing>& effects,
+                                                     Projection project);
+    // The event pools' lines from y 286, 15 apart: white when loaded, orange unloaded, red out of
+    // memory.
+    static std::vector<twDebugTextLine> PoolLines(const std::vector<SNV::EffectPoolListing>& pools);
+    // Each effect's marker (0.2 across; yellow virtual, green real) and shape: a line between its
+    // two ends, the box between its corners, a sphere of its radius.
+    static void AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV::EffectListing>& effects);
+    // View 5: "Total: <%i>" (the sample slots) at y 271, then "Count: <%i> Name: <%s>" per
+    // definition, 15 pixels apart.
+    static std::vector<twDebugTextLine> SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total);
+
     twDebugControlButton* GetViewButton() const { return m_view; }
     twDebugControlButton* GetTrackButton() const { return m_track; }
     const std::vector<twDebugControl*>& GetMusicControls() const { return m_musicControls; }
@@ -66,6 +84,7 @@ private:
     void ShowViewControls();
 
     soMusicDebugView m_music;
+    twDebugLineBatch m_shapes;
     twDebugControlButton* m_view;
     twDebugControlButton* m_track;
     std::vector<twDebugControl*> m_musicControls;

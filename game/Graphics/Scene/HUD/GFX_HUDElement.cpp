@@ -8,6 +8,7 @@
 #include "Database/DB_ObjectType.h"
 #include "Database/DB_XmlObjectFile.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
+#include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Graphics/Scene/HUD/GFX_HUDImages.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -239,4 +240,17 @@ bool gfxHUDElement::SaveToSource()
         return false;
     }
     return true;
+}
+
+void gfxHUDElement::RenderAllImages() const
+{
+    if (m_images.empty())
+        return;
+    const maVector2D position = GetPosition();
+    const maVector2D size = GetSize();
+    const float column = size.x / float(m_images.size());
+    const uint32_t colour = m_colours.empty() ? 0xFFFFFFFFu : m_colours[0];
+    for (size_t i = 0; i < m_images.size(); ++i)
+        gfxHUD_DrawImageCentred(position.x + column * (float(i) + 0.5f), position.y + size.y * 0.5f, column, size.y,
+                                m_images[i], colour);
 }

@@ -74,6 +74,13 @@ public:
     uint32_t GetGroup() const;
     bool IsAlwaysDraw() const { return m_alwaysDraw; }
     void SetAlwaysDraw(bool on) { m_alwaysDraw = on; }
+    // Set while the HUD editor edits the element: it is drawn whatever its group, and all of its
+    // images with it (RenderAllImages).
+    uint8_t GetEditFlag() const { return m_editFlag; }
+    void SetEditFlag(uint8_t flag) { m_editFlag = flag; }
+    // Every image of the element side by side across its rectangle, each centred in its own
+    // column, in the first colour (white without one); nothing without images.
+    void RenderAllImages() const;
 
     // Out of range: white / 0.0 and a warning thinned by the repeat rule.
     uint32_t GetColor(int32_t index) const;
@@ -126,6 +133,7 @@ private:
     std::vector<uint32_t> m_colours;
     std::vector<float> m_floats;
     bool m_alwaysDraw = false;
+    uint8_t m_editFlag = 0;
 
     uint32_t m_updates = 0;
     bool m_hidden = false;

@@ -351,8 +351,10 @@ void gfxHUDManager::Render(int32_t pass)
         {
             const bool shown = (element->GetRenderPassMask() & uint32_t(pass)) != 0 &&
                                IsGroupVisible(int32_t(element->GetGroup()));
-            if (shown || element->IsAlwaysDraw())
+            if (shown || element->IsAlwaysDraw() || element->GetEditFlag() != 0)
                 element->Render();
+            if (element->GetEditFlag() != 0)
+                element->RenderAllImages();
         }
         pmRenderState_ApplyDefaults();
         pmMatrixStack_PopMatrix();

@@ -150,11 +150,22 @@ void gfxHandyCamManipulator::Reset()
     m_previousTurnSpeed = 0.0f;
     m_turnChange = 0.0f;
     m_averagedTurnChange = 0.0f;
+    m_changeDerivative = 0.0f;
+    m_smoothedChangeDerivative = 0.0f;
     m_combatFreeTimer = 3.4028235e38f;
     m_combatFactor = 1.0f;
     m_combatFree = 1.0f;
     m_lookToTargetFactor = 1.0f;
     m_speedFactor = 1.0f;
+}
+
+void gfxHandyCamManipulator::GetChangeSamples(float samples[ChangeSampleCount]) const
+{
+    samples[0] = m_changeMagnification;
+    samples[1] = m_changeDerivative;
+    samples[2] = m_smoothedChangeDerivative;
+    samples[3] = m_turnChange;
+    samples[4] = m_previousTurnSpeed;
 }
 
 void gfxHandyCamManipulator::Activate()
@@ -365,7 +376,10 @@ void gfxHandyCamManipulator::UpdateWithTime(float dt, slCameraContext* context)
         m_averagedTurnChange = sum / float(RingSize);
         m_previousTurnSpeed = w;
         m_previousTurnChange = h;
-        m_changeMagnification = m_averagedTurnChange * m_mode->CameraChangeMagnifier + 1.0f;
+        const float magnification = m_averagedTurnChange * m_mode->CameraChangeMagnifier + 1.0f;
+        m_changeDerivative = magnification - m_changeMagnification;
+        m_smoothedChangeDerivative += 0.1f * (m_changeDerivative - m_smoothedChangeDerivative);
+        m_changeMagnification = magnification;
 
         const float s = gfxHandyCam_ZoomAttenuation() * m_speedFactor * m_combatFactor * m_lookToTargetFactor;
         maMatrix4x4 f = frame.matrix;

@@ -54,6 +54,14 @@ public:
     float GetLookToTargetFactor() const { return m_lookToTargetFactor; }
     float GetSpeedFactor() const { return m_speedFactor; }
     float GetChangeMagnification() const { return m_changeMagnification; }
+    // The camera change's step in the last update that moved the camera, and that step smoothed
+    // (a tenth of the way each such update).
+    float GetChangeDerivative() const { return m_changeDerivative; }
+    float GetSmoothedChangeDerivative() const { return m_smoothedChangeDerivative; }
+    // What the camera keeps of its change, each frame: the change magnification, its step, the
+    // step smoothed, the turn change added to the ring and the turn speed.
+    static constexpr uint32_t ChangeSampleCount = 5;
+    void GetChangeSamples(float samples[ChangeSampleCount]) const;
     const gfxHandyCamComponent& GetTranslationalComponent(int32_t i) const { return m_translational[i]; }
     const gfxHandyCamComponent& GetRotationalComponent(int32_t i) const { return m_rotational[i]; }
 
@@ -85,6 +93,8 @@ private:
     float m_previousTurnSpeed = 0.0f;
     float m_turnChange = 0.0f;
     float m_averagedTurnChange = 0.0f;
+    float m_changeDerivative = 0.0f;
+    float m_smoothedChangeDerivative = 0.0f;
     float m_combatFreeTimer = 3.4028235e38f;
     float m_combatFactor = 1.0f;
     float m_combatFree = 1.0f;

@@ -1,7 +1,7 @@
 // HUD drawing on the OpenGL device (EGL surfaceless, 640 x 360), read back and kept as PNGs in
 // the test work folder ("hud_<case>.png"): the letterbox bars, a textured image rectangle and
-// a typed message's glyphs, and the gun sight's ring, its lead and the bomb marker on their
-// projected points.
+// a typed message's glyphs, the gun sight's ring, its lead and the bomb marker on their
+// projected points, and an edited element's images.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -926,4 +926,80 @@ TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
     dbObjectManager::Instance()->Clear();
     // The managed fonts go with the map.
     pmFont_ShutdownManagedFonts();
+}
+
+// An element under edit (the HUD editor's edit flag) draws all of its images side by side across
+// its rectangle, whatever it draws itself: a plain element over two images, a red and a green,
+// fills the left and right halves of its rectangle only while the flag is set (the texture's
+// filtering blends the two where they meet).
+TEST(HUDGL, AnEditedElementDrawsAllOfItsImages)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    const char* uv = R"(<dbAttribute name="UV"><dbAttribute name="x" value="%d" /><dbAttribute name="y" value="0" /><dbAttribute name="z" value="2" /><dbAttribute name="w" value="1" /></dbAttribute>)";
+    char red[256], green[256];
+    std::snprintf(red, sizeof(red), uv, 0);
+    std::snprintf(green, sizeof(green), uv, 2);
+    const std::string registry = std::string(R"(<dbNamedObject name="HUDImages" type="gfxHUDImageRegistry"><dbVector name="Images" size="2">)") +
+                                 R"(<dbVectorElement><dbAttribute name="Name" value="Red" />)" + red + "</dbVectorElement>" +
+                                 R"(<dbVectorElement><dbAttribute name="Name" value="Green" />)" + green +
+                                 "</dbVectorElement></dbVector></dbNamedObject>";
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, registry.c_str()));
+    const std::string corner = R"(<dbAttribute name="x" value="25" /><dbAttribute name="y" value="25" />)";
+    const std::string size = R"(<dbAttribute name="x" value="50" /><dbAttribute name="y" value="50" />)";
+    const std::string element =
+        std::string(R"(<dbNamedObject name="Edited" type="gfxHUDElementDef">)") + "<dbAttribute name=\"Position_Normal\">" +
+        corner + "</dbAttribute><dbAttribute name=\"Position_Widescreen\">" + corner +
+        "</dbAttribute><dbAttribute name=\"Size_Normal\">" + size + "</dbAttribute><dbAttribute name=\"Size_Widescreen\">" +
+        size + "</dbAttribute>" +
+        R"(<dbVector name="Images" size="2"><dbVectorElement value="Red" /><dbVectorElement value="Green" /></dbVector></dbNamedObject>)";
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str()));
+    // Four texels: two red, two green, an image each pair.
+    pmTexture* texture = pmTexture_Create2D("hud_gl_edited", 4, 1, pmTextureFormat(1), 1);
+    ASSERT_NE(texture, nullptr);
+    const uint32_t texels[4] = {0xFF0000FFu, 0xFF0000FFu, 0x00FF00FFu, 0x00FF00FFu};
+    ASSERT_EQ(pmTexture_FillFromRGBA(texture, texels), 1);
+    gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance();
+    ASSERT_NE(images, nullptr);
+    for (const char* name : {"Red", "Green"})
+        images->FindImage(crString(name))->Resolve(texture, 4, 1);
+
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxHUDElement* edited = hud->AddElement("Edited");
+    ASSERT_NE(edited, nullptr);
+    edited->SetLayoutMode(0);
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] { hud->Render(1); });
+    EXPECT_EQ(frame.At(240, 180), 0x000000FFu) << "not edited: the plain element draws nothing";
+    EXPECT_EQ(frame.At(400, 180), 0x000000FFu);
+    edited->SetEditFlag(1);
+    RenderFrame(gl, frame, [&] { hud->Render(1); });
+    frame.Save("edited");
+    // The rectangle is (0.25, 0.25) to (0.75, 0.75): pixels 160..480 x 90..270, a half each.
+    struct Probe
+    {
+        uint32_t x, y, colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {240, 180, 0xFF0000FFu, "the first image's half"}, {170, 100, 0xFF0000FFu, "the first half's corner"},
+        {400, 180, 0x00FF00FFu, "the second image's half"}, {470, 260, 0x00FF00FFu, "the second half's corner"},
+        {150, 180, 0x000000FFu, "left of the rectangle"},   {490, 180, 0x000000FFu, "right of it"},
+        {320, 80, 0x000000FFu, "above it"},                 {320, 280, 0x000000FFu, "below it"},
+    };
+    for (const Probe& p : probes)
+    {
+        const uint32_t got = frame.At(p.x, p.y);
+        for (int32_t shift = 8; shift < 32; shift += 8)
+            EXPECT_NEAR(double((got >> shift) & 0xFFu), double((p.colour >> shift) & 0xFFu), 6.0)
+                << p.what << " " << std::hex << got;
+    }
+    gfxHUDManager::DestroyInstance();
+    pmTexture_Destroy(texture);
+    dbObjectManager::Instance()->Clear();
 }

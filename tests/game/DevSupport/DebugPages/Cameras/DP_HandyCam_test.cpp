@@ -1,8 +1,9 @@
 // The hand-held camera page: the components button's thirteen presses by key, "Next Mode"
 // wrapping from the last mode, "None" on opening without a mode, the graph's history kept while
-// off, the title the camera looks for, and the save's refusals and file.
+// off, the steps of the camera's change it graphs, the title the camera looks for, and the save's refusals and file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
+#include "Maths/MA_Scalar.h"
 
 namespace
 {
@@ -120,6 +122,68 @@ TEST_F(HandyCamPageTest, SlidersEditTheCurrentModeAndTheGraphKeepsItsHistoryWhil
     page.UpdateAlways(0.1f);
     EXPECT_EQ(page.GetHistory(0)[0], newest) << "nothing recorded while off";
     EXPECT_EQ(page.GetHistory(4)[1], 0.0f);
+}
+
+// The camera keeps its change's step and the smoothed step from its own updates: a graph switched
+// on while the camera has been turning starts from the camera's step, not from a jump off zero.
+TEST_F(HandyCamPageTest, TheGraphShowsTheStepsTheCameraKeeps)
+{
+    dpHandyCam& page = Start<dpHandyCam>("t . a .");
+    Run();
+    gfxHandyCamMode* mode = gfxHandyCamManipulator_FindMode("Calm");
+    ASSERT_NE(mode, nullptr);
+    mode->RotationalComponents = 1;
+    mode->CameraChangeMagnifier = 50.0f;
+    gfxHandyCamManipulator* camera = gfxCamera_GetHandyCamManipulator();
+    camera->SetMode(mode);
+    // The camera reads its turn through the maths' arc-cosine table, which start-up fills.
+    maFastArcCos_Initialise();
+    slCameraContext context(slCameraContextForm_Matrix);
+    // A turn that speeds up by 0.02 rad a second, one-second updates.
+    float yaw = 0.0f;
+    float before = camera->GetChangeMagnification();
+    float smoothed = 0.0f;
+    for (int32_t i = 1; i <= 4; ++i)
+    {
+        yaw += 0.02f * float(i);
+        slCameraFrame frame{maMatrix4x4_Identity, 1.0f};
+        frame.matrix.m[0][0] = std::cos(yaw);
+        frame.matrix.m[0][2] = -std::sin(yaw);
+        frame.matrix.m[2][0] = std::sin(yaw);
+        frame.matrix.m[2][2] = std::cos(yaw);
+        context.SetMatrix(frame, true);
+        camera->UpdateWithTime(1.0f, &context);
+        const float step = camera->GetChangeMagnification() - before;
+        before = camera->GetChangeMagnification();
+        smoothed += 0.1f * (step - smoothed);
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(camera->GetChangeDerivative(), step);
+        EXPECT_FLOAT_EQ(camera->GetSmoothedChangeDerivative(), smoothed);
+    }
+    EXPECT_GT(camera->GetChangeMagnification(), 1.0f);
+    EXPECT_GT(camera->GetChangeDerivative(), 0.0f);
+    page.GetGraphSwitch()->Activate();
+    page.UpdateAlways(0.1f);
+    float samples[gfxHandyCamManipulator::ChangeSampleCount];
+    camera->GetChangeSamples(samples);
+    const float expected[] = {camera->GetChangeMagnification(), camera->GetChangeDerivative(),
+                              camera->GetSmoothedChangeDerivative()};
+    for (uint32_t i = 0; i < dpHandyCam::kHistoryCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page.GetHistory(i)[0], samples[i]);
+        if (i < 3)
+            EXPECT_EQ(samples[i], expected[i]);
+        else
+            EXPECT_GT(samples[i], 0.0f) << "the turn change and the turn speed of a turning camera";
+    }
+    // The step graphed is the camera's last, well below the change itself.
+    EXPECT_LT(page.GetHistory(1)[0], page.GetHistory(0)[0] - 1.0f);
+    // A camera back at its start keeps no step.
+    camera->Reset();
+    EXPECT_EQ(camera->GetChangeDerivative(), 0.0f);
+    EXPECT_EQ(camera->GetSmoothedChangeDerivative(), 0.0f);
+    page.GetGraphSwitch()->Activate();
 }
 
 TEST_F(HandyCamPageTest, SaveIsRefusedWithoutARootAndWritesOneFileUnderIt)

@@ -1,7 +1,7 @@
 // The HUD editor: element wrap both ways, group controls only for dotted names, a group move by
 // one delta from each element's own place, sixteen of twenty floats shown, the move steps by key
 // (slow 0.001 every update while held, plain 0.002 a press), and the save's refusals, file and
-// read-back.
+// read-back, the edit flag of the element under edit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,4 +158,36 @@ TEST_F(HUDEditorPageTest, SaveWritesTheDefinitionUnderTheRootAndItReadsBack)
     page.NextElement();
     EXPECT_FALSE(page.Save()) << "a name with \"..\" is refused";
     EXPECT_FALSE(std::filesystem::exists(root + "/database/global/hud/bad..name.db.xml"));
+}
+
+// The element under edit carries the edit flag (it is drawn whatever its group, with all of its
+// images): set on opening, cleared by "Next Element" and "Previous Element" and on closing, kept
+// through a position edit that hides the overlay, set again when the edit ends.
+TEST_F(HUDEditorPageTest, TheElementUnderEditCarriesTheEditFlag)
+{
+    gfxHUDElement* first = Element("First");
+    gfxHUDElement* second = Element("Second");
+    const auto flags = [&] { return std::to_string(first->GetEditFlag()) + std::to_string(second->GetEditFlag()); };
+    dpHUDEditor& page = Start<dpHUDEditor>("t . a .");
+    Run();
+    ASSERT_TRUE(page.IsOpen());
+    EXPECT_EQ(flags(), "10") << "opened";
+    page.NextElement();
+    EXPECT_EQ(flags(), "00") << "Next Element";
+    page.OnActivate();
+    EXPECT_EQ(flags(), "01");
+    page.PreviousElement();
+    EXPECT_EQ(flags(), "00") << "Previous Element";
+    page.OnActivate();
+    EXPECT_EQ(flags(), "10");
+    page.OnDeactivate();
+    EXPECT_EQ(flags(), "00") << "closed";
+    page.OnActivate();
+    twDebugControlPosition* move = page.GetEdit(dpHUDEditor::Edit_Position);
+    move->Activate();
+    ASSERT_TRUE(move->IsMoving());
+    EXPECT_FALSE(Manager().IsShown());
+    EXPECT_EQ(flags(), "10") << "a position edit keeps it while the overlay is hidden";
+    page.OnDeactivate();
+    EXPECT_EQ(flags(), "10") << "still moving";
 }
