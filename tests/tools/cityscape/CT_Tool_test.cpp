@@ -263,18 +263,22 @@ TEST(CtTool, PlacementsDescriptionsWriteAVersionFourFile)
     }
 }
 
+// A city folder beside "terrain.txt": a 200 x 200 height grid rising 1 in 10 along x.
+std::string SlopeCityFolder(const twScopedTempDir& directory)
+{
+    std::filesystem::create_directories(directory.Path() + "/city");
+    std::ofstream heights(directory.Path() + "/terrain.txt");
+    heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
+    return directory.Path() + "/city";
+}
+
 // With the level's height grid the buildings stand on its ground: each at the lowest terrain under
 // its footprint (a slope rising 1 in 10 along x), its written y above that; the city's box follows
 // them. The grid comes before the buildings and must lie under them.
 TEST(CtTool, PlacementsOnTheGroundStandAtTheLowestTerrainUnderThem)
 {
     twScopedTempDir directory;
-    std::filesystem::create_directories(directory.Path() + "/city");
-    {
-        std::ofstream heights(directory.Path() + "/terrain.txt");
-        heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
-    }
-    const std::string folder = directory.Path() + "/city";
+    const std::string folder = SlopeCityFolder(directory);
     const std::string text = "grid 2 2 0 0 200 200 20\n"
                              "ground ../terrain.txt\n"
                              "structure 65536 -5 0 -5 5 8 5\n"
@@ -321,12 +325,7 @@ TEST(CtTool, PlacementsOnTheGroundStandAtTheLowestTerrainUnderThem)
 TEST(CtTool, NoBuildingStandsWhereTheGroundIsUnderTheWater)
 {
     twScopedTempDir directory;
-    std::filesystem::create_directories(directory.Path() + "/city");
-    {
-        std::ofstream heights(directory.Path() + "/terrain.txt");
-        heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
-    }
-    const std::string folder = directory.Path() + "/city";
+    const std::string folder = SlopeCityFolder(directory);
     const std::string head = "grid 2 2 0 0 200 200 20\nground ../terrain.txt\n";
     const std::string houses = "structure 65536 -5 0 -5 5 8 5\nplace 65536 50 1 50 0\nrow 65536 150 150 0 0 1 0\n";
     const struct
