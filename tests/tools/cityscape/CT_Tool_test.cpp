@@ -100,7 +100,11 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
         << error;
     slCityScape town;
     ASSERT_TRUE(town.LoadPlacementsFromMemory(placements.data(), placements.size()));
-    EXPECT_EQ(town.GetPlacementCount(), 14u * 52);
+    // Fourteen streets of 52, less the 143 houses the basin's lake (level 35) covers.
+    EXPECT_EQ(town.GetPlacementCount(), 14u * 52 - 143);
+    for (const slCityScapeCell& cell : town.GetGrid().cells)
+        for (const slCityScapePlacement& placement : cell.placements)
+            EXPECT_GE(placement.position.y, 35.0f) << placement.position.x << " " << placement.position.z;
     EXPECT_EQ(town.GetTallestStructureTop(), 13.0f);
     EXPECT_EQ(log.Text().find("returned NULL"), std::string::npos);
     // A shot down the first street, 2 above the ground its tower stands on, strikes the tower, then
