@@ -261,6 +261,9 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
     std::map<uint32_t, std::vector<float>> boxes;
     bool haveGrid = false;
     std::unique_ptr<slTerrainCollision> ground;
+    // The lakes' level over the ground: no building stands where the ground under it is below.
+    bool haveWater = false;
+    float waterLevel = 0.0f;
     size_t buildings = 0;
     auto add = [&](uint32_t id, float x, float y, float z, float degrees, float sx, float sz) -> bool {
         const auto box = boxes.find(id);
@@ -299,6 +302,8 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
                     return CtFail(error, number, "the building stands off the ground's grid");
                 lowest = std::min(lowest, height);
             }
+            if (haveWater && lowest < waterLevel)
+                return true;
             e.position.y = y + lowest;
             placement.position = e.position;
         }
@@ -347,6 +352,12 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
             if (!grid.LoadFile((folder + "/" + name).c_str()) ||
                 (ground.reset(slTerrainCollision_CreateFromGrid(grid, 1)), ground == nullptr))
                 return CtFail(error, number, "cannot read the height grid " + name);
+        }
+        else if (key == "water")
+        {
+            if (!(in >> waterLevel) || ground == nullptr || buildings != 0)
+                return CtFail(error, number, "water takes the lakes' level, after the ground and before any building");
+            haveWater = true;
         }
         else if (key == "structure")
         {

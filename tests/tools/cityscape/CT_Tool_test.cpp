@@ -100,7 +100,11 @@ TEST(CtTool, TheDemoCityLoadsWithItsModelsImpostorsAndCollision)
         << error;
     slCityScape town;
     ASSERT_TRUE(town.LoadPlacementsFromMemory(placements.data(), placements.size()));
-    EXPECT_EQ(town.GetPlacementCount(), 14u * 52);
+    // Fourteen streets of 52, less the 143 houses the basin's lake (level 35) covers.
+    EXPECT_EQ(town.GetPlacementCount(), 14u * 52 - 143);
+    for (const slCityScapeCell& cell : town.GetGrid().cells)
+        for (const slCityScapePlacement& placement : cell.placements)
+            EXPECT_GE(placement.position.y, 35.0f) << placement.position.x << " " << placement.position.z;
     EXPECT_EQ(town.GetTallestStructureTop(), 13.0f);
     EXPECT_EQ(log.Text().find("returned NULL"), std::string::npos);
     // A shot down the first street, 2 above the ground its tower stands on, strikes the tower, then
@@ -263,18 +267,22 @@ TEST(CtTool, PlacementsDescriptionsWriteAVersionFourFile)
     }
 }
 
+// A city folder beside "terrain.txt": a 200 x 200 height grid rising 1 in 10 along x.
+std::string SlopeCityFolder(const twScopedTempDir& directory)
+{
+    std::filesystem::create_directories(directory.Path() + "/city");
+    std::ofstream heights(directory.Path() + "/terrain.txt");
+    heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
+    return directory.Path() + "/city";
+}
+
 // With the level's height grid the buildings stand on its ground: each at the lowest terrain under
 // its footprint (a slope rising 1 in 10 along x), its written y above that; the city's box follows
 // them. The grid comes before the buildings and must lie under them.
 TEST(CtTool, PlacementsOnTheGroundStandAtTheLowestTerrainUnderThem)
 {
     twScopedTempDir directory;
-    std::filesystem::create_directories(directory.Path() + "/city");
-    {
-        std::ofstream heights(directory.Path() + "/terrain.txt");
-        heights << "grid 2 2 100 0 0\nrow 0 10 20\nrow 0 10 20\nrow 0 10 20\n";
-    }
-    const std::string folder = directory.Path() + "/city";
+    const std::string folder = SlopeCityFolder(directory);
     const std::string text = "grid 2 2 0 0 200 200 20\n"
                              "ground ../terrain.txt\n"
                              "structure 65536 -5 0 -5 5 8 5\n"
@@ -312,6 +320,49 @@ TEST(CtTool, PlacementsOnTheGroundStandAtTheLowestTerrainUnderThem)
         twLogCapture log;
         EXPECT_FALSE(ctTool_BuildPlacements(c.text, &bytes, &error, folder)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// Under the lakes' level no building stands: one whose footprint reaches ground below the water is
+// left out (the slope's 4.5 under the first house), one wholly above it stays (14.5 at the row's).
+// The level needs the ground and comes before the buildings.
+TEST(CtTool, NoBuildingStandsWhereTheGroundIsUnderTheWater)
+{
+    twScopedTempDir directory;
+    const std::string folder = SlopeCityFolder(directory);
+    const std::string head = "grid 2 2 0 0 200 200 20\nground ../terrain.txt\n";
+    const std::string houses = "structure 65536 -5 0 -5 5 8 5\nplace 65536 50 1 50 0\nrow 65536 150 150 0 0 1 0\n";
+    const struct
+    {
+        const char* water;
+        uint32_t placements;
+    } levels[] = {{"", 2}, {"water 4\n", 2}, {"water 4.6\n", 1}, {"water 14.6\n", 0}};
+    for (const auto& level : levels)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ctTool_BuildPlacements(head + level.water + houses, &bytes, &error, folder)) << error;
+        slCityScape city;
+        twLogCapture quiet; // no structure library
+        ASSERT_TRUE(city.LoadPlacementsFromMemory(bytes.data(), bytes.size())) << level.water;
+        EXPECT_EQ(city.GetPlacementCount(), level.placements) << level.water;
+        if (level.placements == 1)
+        {
+            EXPECT_NE(city.GetPlacement(slCityScapePlacementId{3, 0}), nullptr) << "the house above the water stays";
+        }
+    }
+
+    const char* bad[] = {"grid 2 2 0 0 200 200 20\nwater 5\n",
+                         "grid 2 2 0 0 200 200 20\nground ../terrain.txt\nwater\n",
+                         "grid 2 2 0 0 200 200 20\nground ../terrain.txt\nstructure 1 -5 0 -5 5 8 5\n"
+                         "place 1 150 0 150 0\nwater 5\n"};
+    for (const char* text : bad)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        twLogCapture log;
+        EXPECT_FALSE(ctTool_BuildPlacements(text, &bytes, &error, folder)) << text;
+        EXPECT_NE(error.find("water takes the lakes' level"), std::string::npos) << error;
     }
 }
 } // namespace

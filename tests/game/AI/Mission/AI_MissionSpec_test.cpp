@@ -565,6 +565,34 @@ TEST_F(aiMissionSpecTest, TheTestMissionOfTheDataTreeLoadsWithEveryPlacementKind
     EXPECT_EQ(manager.GetEntityList(401)->GetList().GetCount(), 3u);
 }
 
+// Every ship the data tree's missions place starts alive: a placement without health starts dead,
+// so its turrets never search and nothing can sink it.
+TEST_F(aiMissionSpecTest, EveryShipOfTheDataTreesMissionsStartsWithHealth)
+{
+    for (const char* mission : {"demo_destroyer", "test_mission"})
+    {
+        delete spec;
+        spec = nullptr;
+        if (!LoadBuiltMission(mission))
+            GTEST_SKIP() << "the data tree has not been built";
+        ASSERT_NE(spec, nullptr) << mission;
+        const dbFolder* folder = spec->GetEntityFolder();
+        ASSERT_NE(folder, nullptr) << mission;
+        int ships = 0;
+        for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+        {
+            const auto* placement = dynamic_cast<const aiEntityPlacement*>(folder->GetObjectAt(i));
+            if (placement == nullptr || placement->type != aiEntityType_Ship)
+                continue;
+            ++ships;
+            EXPECT_GT(placement->initialHealth, 0.0f) << mission << " " << placement->GetName();
+            EXPECT_GT(placement->currentHealth, 0.0f) << mission << " " << placement->GetName();
+            EXPECT_GE(placement->maxHealth, placement->currentHealth) << mission << " " << placement->GetName();
+        }
+        EXPECT_GE(ships, 1) << mission;
+    }
+}
+
 // The test mission's sky defences as data: the flak zones name effects the game has, and the
 // battery's gun has a ceiling above its floor (a ceiling of 0 never engages).
 TEST_F(aiMissionSpecTest, TheTestMissionsFlakZonesAndBatteryGunCanFire)

@@ -565,6 +565,33 @@ TEST_F(PlayerInputTest, OnTheGroundThePitchDemandCannotBePositive)
     EXPECT_EQ(input->m_pitchDemand, 0.0f);
 }
 
+// The rudder (the yaw axis) reaches the Logic record only in the air, and only when the profile
+// flies the full or assisted scheme or has the rudder option on; the sensitivity scales it.
+TEST_F(PlayerInputTest, TheRudderReachesTheLogicInTheAirWhenTheProfileFliesWithIt)
+{
+    Start();
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfile* profile = mePlayerProfileManager::GetInstance()->GetProfile();
+    input->SetControlSensitivity(0.5f);
+    struct Case
+    {
+        int32_t flightControls;
+        uint8_t rudderOption;
+        bool onGround;
+        float demand;
+    } cases[] = {{0, 0, false, 0.0f}, {0, 1, false, -0.4f}, {1, 0, false, -0.4f},
+                 {2, 0, false, -0.4f}, {1, 1, true, 0.0f}};
+    for (const Case& test : cases)
+    {
+        profile->SetFlightControls(test.flightControls);
+        profile->rudderOption = test.rudderOption;
+        SetOnGround(test.onGround);
+        logic->yaw = 0.0f;
+        EXPECT_FALSE(input->OnYaw(Input(-0.8f, 0.1f)));
+        EXPECT_FLOAT_EQ(logic->yaw, test.demand) << test.flightControls << int(test.rudderOption) << test.onGround;
+    }
+}
+
 // Warspeed is written only in the air with forward throttle; the take-off throttle follows the
 // target speed on the ground.
 TEST_F(PlayerInputTest, GroundStateDrivesWarspeedAndTheTakeoffThrottle)

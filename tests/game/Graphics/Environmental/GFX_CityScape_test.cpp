@@ -110,7 +110,8 @@ TEST_F(GfxCityScapeLoad, TheDemoCityComesFromItsWad)
     // The environment has the city: every placement with its structure, the pre-cull set up.
     slCityScape* engine = city->GetEngineCityScape();
     EXPECT_EQ(gfxEnvironment_GetCityScape(), engine);
-    EXPECT_EQ(engine->GetPlacementCount(), 14u * 52);
+    // Fourteen streets of 52, less the 143 houses the basin's lake covers.
+    EXPECT_EQ(engine->GetPlacementCount(), 14u * 52 - 143);
     EXPECT_EQ(engine->GetTallestStructureTop(), 13.0f);
     ASSERT_NE(engine->GetPrecull(), nullptr);
     EXPECT_EQ(engine->GetPrecull()->cells.size(), 64u);
