@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileIO/FI_FileSystem.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
 #include "PM_Target.h"
 #include "PM_Viewport.h"
@@ -69,7 +70,13 @@ bool slScreenshot_WriteTGA(const uint32_t* pixels, const char* path, uint32_t wi
         return false;
     }
     const size_t count = size_t(width) * height;
-    std::vector<uint8_t> bytes(count * 4);
+    // The picture's bytes (tens of megabytes for a tiled shot) are the debug tool's: from the root
+    // pool, never from the budgeted pool the game has current.
+    std::vector<uint8_t> bytes;
+    {
+        const memRootPoolScope root;
+        bytes.resize(count * 4);
+    }
     for (size_t k = 0; k < count; ++k)
     {
         const uint32_t v = pixels[k] | 0xFF000000u;
@@ -137,8 +144,15 @@ int32_t slScreenshot_Take(int32_t directorySlot, pmViewport* viewport, slScreens
     const maProjection original = pmViewport_GetProjectionParams(viewport);
     const float dx = (original.right - original.left) / float(width) * 0.25f;
     const float dy = (original.top - original.bottom) / float(height) * 0.25f;
-    std::vector<uint32_t> image(size_t(width) * height * 16);
-    std::vector<uint32_t> tile(size_t(width) * height);
+    // Only the buffers come from the root pool (as the file's bytes): the passes draw in the pools
+    // the game has current.
+    std::vector<uint32_t> image;
+    std::vector<uint32_t> tile;
+    {
+        const memRootPoolScope root;
+        image.resize(size_t(width) * height * 16);
+        tile.resize(size_t(width) * height);
+    }
     s_shotCapturing = 1;
     bool ok = true;
     for (uint32_t i = 0; i < 4 && ok; ++i)

@@ -1609,8 +1609,9 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
             << movie;
     // (The plane view's self-shadow takes its buffers from the front end's target list, which
     // the pool holds from start-up.)
+    // No screen's pool overflows, not with a screenshot's buffers either.
     for (const char* fault : {"IO Error streaming", "FATAL", "by the frame limit", "Max cache file load requests",
-                              "no skin pack", "failed acquiring"})
+                              "no skin pack", "failed acquiring", "You have exceeded the size of memory pool"})
         EXPECT_EQ(walk.output.find(fault), std::string::npos) << fault << "\n" << tail;
     // Every screen finds its strings, fonts and methods (a missing one would be named).
     for (const char* missing :

@@ -8,6 +8,7 @@
 
 #include "Job/JOB_Manager.h"
 #include "Linux/SY_Futex.h"
+#include "Memory/MEM_PoolTable.h"
 #include "SY_Processor.h"
 #include "SY_Thread.h"
 #include "Tracing/CR_Log.h"
@@ -1234,6 +1235,10 @@ void JobSystem_Start(const jobManager* manager)
     crLog_Info("Main thread running on processor %d of %d", syProcessor_GetCurrent(), s_processorCount);
     const jobManagerSettings& settings = manager->GetSettings();
     const int32_t workers = settings.workerThreadCount > 0 ? settings.workerThreadCount : s_processorCount;
+    // The scheduler and each worker's scratch grow with the worker count (a run option, up to 64
+    // times the scratch size): they come from the root pool, not from a budgeted pool of the
+    // caller's (the game's fixed-size Global).
+    const memRootPoolScope root;
     s_scheduler = new JobSchedulerThread(settings.schedulerStackSize, settings.workerStackSize, workers,
                                          settings.chainSlots, settings.commandQueueCapacity0,
                                          settings.commandQueueCapacity1, static_cast<uint32_t>(settings.scratchSize),

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_RenderControl.h"
 #include "Tracing/CR_Log.h"
 
@@ -26,6 +27,9 @@ bool pmScreenshot_WriteFiles(const char* stem, const uint8_t* rgba, uint32_t wid
 {
     if (width == 0 || height == 0 || width > 16384 || height > 16384)
         return false;
+    // A picture's buffers (megabytes at full size) are the debug tool's, taken at any screen or
+    // mission: from the root pool, never from the budgeted pool the game has current.
+    const memRootPoolScope root;
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
     {
@@ -68,6 +72,7 @@ bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& heigh
 // Writes the pair under the first stem (of "<folder>/<name><suffix(n)>") with neither file there.
 bool WriteFirstFree(const char* folder, const char* name, bool numbered, char* pngPath, size_t pngPathSize)
 {
+    const memRootPoolScope root;  // the frame's read-back, as the files' buffers
     std::vector<uint8_t> rgba;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -144,6 +149,7 @@ bool pmScreenshot_WriteContactSheet(const char* stem, const std::vector<std::str
 {
     if (pngs.empty() || columns == 0 || thumbWidth == 0)
         return false;
+    const memRootPoolScope root;  // the sheet and its thumbnails, as the files' buffers
     // The first readable picture sets the thumbnails' aspect.
     uint32_t thumbHeight = 0;
     for (const std::string& png : pngs)

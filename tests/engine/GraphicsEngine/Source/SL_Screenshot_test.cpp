@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "../../Core/Source/Memory/MEM_TestSupport.h"
 #include "../../GraphicsLibrary/Source/PM_TestSupport.h"
 #include "FileIO/FI_FileSystem.h"
 #include "PM_GL.h"
@@ -89,6 +91,27 @@ TEST(SlScreenshot, NoFreeNameWritesNothing)
     EXPECT_EQ(slScreenshot_Take(slot, reinterpret_cast<pmViewport*>(&files), nullptr, nullptr), 0);
     EXPECT_FALSE(std::filesystem::exists("full/screenshot10000.tga"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("full"), std::filesystem::directory_iterator()), 10000);
+}
+
+// A tiled shot's bytes are tens of megabytes: with a small budgeted pool current, the file's
+// buffer takes nothing of it.
+class SlScreenshotPools : public memPoolTest
+{
+};
+
+TEST_F(SlScreenshotPools, TheFilesBytesComeFromTheRootPoolNotTheCurrentOne)
+{
+    pmTestFiles files;
+    const std::vector<uint32_t> pixels(256 * 256, 0x00405060u);  // four times the budget as bytes
+    const int32_t budget = MakeSpacePool("mission's budget", 65536);
+    const size_t before = mem_GetTotalCommit(budget);
+    mem_PushPool(budget);
+    const bool wrote = slScreenshot_WriteTGA(pixels.data(), "large.tga", 256, 256);
+    mem_PopPool();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(twReadFile("large.tga").size(), 18u + 256u * 256u * 4u + 4u);
+    EXPECT_FALSE(mem_HasPoolOverflowed(budget));
+    EXPECT_EQ(mem_GetTotalCommit(budget), before);
 }
 
 TEST(SlScreenshot, TgaFilesAndFailedWrites)

@@ -88,6 +88,9 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     EXPECT_EQ(twStateHash(four.log), hash);
     const GameRun eight = played(8, kFrames, "eight.txt", "", true);
     EXPECT_EQ(twStateHash(eight.log), hash);
+    // The workers' scratch stays out of the game's pools: eight workers overflow none of them.
+    for (const GameRun* run : {&first, &four, &eight})
+        EXPECT_EQ(run->log.find("You have exceeded the size of memory pool"), std::string::npos);
     // The statistics follow the event queue: the same tally for any worker count.
     EXPECT_NE(StatisticsLines(first.log), "");
     EXPECT_EQ(StatisticsLines(four.log), StatisticsLines(first.log));

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "JOB_TestSupport.h"
+#include "../Memory/MEM_TestSupport.h"
 #include "SY_Processor.h"
 #include "TW_TestSupport.h"
 
@@ -66,6 +67,38 @@ TEST(JobManager, StartsAndStopsWithItsSettings)
     EXPECT_EQ(manager.GetGlobalPool(), nullptr);
     jobManager::DestroyInstance();
     EXPECT_EQ(jobManager::GetInstance(), nullptr);
+}
+
+// The scheduler and the workers' scratch grow with the worker count: started with a small
+// budgeted pool current, the system takes none of it for them and the pool never overflows.
+class JobManagerPools : public memPoolTest
+{
+};
+
+TEST_F(JobManagerPools, TheWorkersScratchComesFromTheRootPoolNotTheCallers)
+{
+    constexpr int32_t kScratch = 131072;
+    const int32_t budget = MakeSpacePool("caller's budget", 262144);
+    const size_t before = mem_GetTotalCommit(budget);
+    jobManagerSettings settings;
+    settings.poolJobCount = 16;
+    settings.workerThreadCount = 4;
+    settings.scratchSize = kScratch;
+    mem_PushPool(budget);
+    jobManager& manager = *jobManager::CreateInstance(settings);
+    manager.Start();
+    mem_PopPool();
+    EXPECT_FALSE(mem_HasPoolOverflowed(budget));
+    // The manager and its fixed global job pool may live there; no scratch does.
+    EXPECT_LT(mem_GetTotalCommit(budget) - before, size_t(kScratch));
+
+    std::atomic<int32_t> counter{0};
+    JobHandle handle;
+    manager.KickJob(AddCounting(*manager.GetGlobalPool(), &counter, &handle));
+    handle.Wait();
+    EXPECT_EQ(counter.load(), 1);
+    jobManager::DestroyInstance();
+    EXPECT_EQ(mem_GetTotalCommit(budget), before);
 }
 
 TEST(JobManager, StopRunsEveryQueuedJobFirst)

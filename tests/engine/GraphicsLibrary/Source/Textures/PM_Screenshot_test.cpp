@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../Core/Source/Memory/MEM_TestSupport.h"
 #include "PM_Screenshot.h"
 #include "TW_TestSupport.h"
 
@@ -83,6 +84,29 @@ TEST(ScreenshotContactSheet, PicturesGoLeftToRightThenDownAndUnreadableOnesStayB
     // Nothing readable: no sheet.
     EXPECT_FALSE(pmScreenshot_WriteContactSheet((folder + "/none").c_str(), {folder + "/missing.png"}, 3, 10));
     EXPECT_FALSE(pmScreenshot_WriteContactSheet((folder + "/none").c_str(), {}, 3, 10));
+}
+
+// A picture's buffers are megabytes at full size, taken at any screen: with a small budgeted pool
+// current, writing the files and a contact sheet takes nothing of it.
+class ScreenshotPools : public memPoolTest
+{
+};
+
+TEST_F(ScreenshotPools, ThePicturesBuffersComeFromTheRootPoolNotTheCurrentOne)
+{
+    twScopedTempDir directory;
+    const std::string folder = directory.Path();
+    const std::vector<uint8_t> picture = Plain(256, 256, 10, 20, 30);  // three times the budget as RGB
+    const int32_t budget = MakeSpacePool("screen's budget", 65536);
+    const size_t before = mem_GetTotalCommit(budget);
+    mem_PushPool(budget);
+    const bool wrote = pmScreenshot_WriteFiles((folder + "/shot").c_str(), picture.data(), 256, 256);
+    const bool sheet = pmScreenshot_WriteContactSheet((folder + "/sheet").c_str(), {folder + "/shot.png"}, 1, 256);
+    mem_PopPool();
+    EXPECT_TRUE(wrote);
+    EXPECT_TRUE(sheet);
+    EXPECT_FALSE(mem_HasPoolOverflowed(budget));
+    EXPECT_EQ(mem_GetTotalCommit(budget), before);
 }
 }  // namespace
 
