@@ -498,10 +498,11 @@ std::string ScriptText(const char* field)
 std::string s_positions;
 
 // Waits until the wall clock reaches the next frame's start, a fixed step after the last one's.
-// A flight and a control match keep the game's pace: unpaced, thousands of frames a second fill
+// Every match keeps the game's pace, its linger too: unpaced, thousands of frames a second fill
 // each aircraft's history many times a second, and every full update goes reliably, so a link
 // with a delay holds more unacknowledged reliable commands than the transport allows (30) and is
-// dropped: the host dropped a late joiner so, which then never heard the host's end mark.
+// dropped: the host dropped a late joiner so, which then never heard the host's end mark. A
+// flight's positions are compared at the network clock, which is the wall's.
 void PaceFrame()
 {
     static auto next = std::chrono::steady_clock::now();
@@ -1301,10 +1302,9 @@ int32_t DriverMain(int, char**)
                     if (!game.Update())
                         break;
                     s_frame = meInGame_GetFrameNumber();
+                    PaceFrame();
                     if (s_options.fly > 0)
                     {
-                        // A flight keeps the game's own pace: the network clock is the wall's.
-                        PaceFrame();
                         RecordPositions();
                         if (s_frame >= s_options.fly)
                             SendMark(Phase_Finished, 0);
@@ -1317,7 +1317,6 @@ int32_t DriverMain(int, char**)
                     }
                     if (s_options.control)
                     {
-                        PaceFrame();
                         if (ControlStep())
                             SendMark(Phase_Finished, 0);
                         ResendFinished(lastResend);
@@ -1384,8 +1383,7 @@ int32_t DriverMain(int, char**)
                 bool reported = false;
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
-                    if (s_options.control)
-                        PaceFrame();
+                    PaceFrame();
                     if (!s_playerLeft)
                         s_statisticsLines = StatisticsLines();
                     if (complete && !reported && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)
