@@ -503,15 +503,25 @@ std::string s_positions;
 // with a delay holds more unacknowledged reliable commands than the transport allows (30) and is
 // dropped: the host dropped a late joiner so, which then never heard the host's end mark. A
 // flight's positions are compared at the network clock, which is the wall's.
+// The frames that began a whole step or more after their time: the game ran slower than the wall
+// clock there, and a remote aircraft's prediction, in network time, strays from its owner's.
+uint32_t s_lateFrames = 0;
+
 void PaceFrame()
 {
+    constexpr auto kStep = std::chrono::microseconds(1000000 / 30);
     static auto next = std::chrono::steady_clock::now();
-    next += std::chrono::microseconds(1000000 / 30);
+    next += kStep;
     const auto now = std::chrono::steady_clock::now();
     if (next > now)
         std::this_thread::sleep_until(next);
-    else if (now - next > std::chrono::milliseconds(200))
-        next = now; // a stall is not caught up frame by frame
+    else
+    {
+        if (now - next >= kStep)
+            ++s_lateFrames;
+        if (now - next > std::chrono::milliseconds(200))
+            next = now; // a stall is not caught up frame by frame
+    }
 }
 
 void RecordPositions()
@@ -1232,6 +1242,7 @@ void WriteReport(bool complete)
     std::fputs((s_statisticsLines.empty() ? StatisticsLines() : s_statisticsLines).c_str(), file);
     const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
     std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
+    std::fprintf(file, "late_frames %u\n", s_lateFrames);
     if (s_options.mode >= 0)
     {
         std::fprintf(file, "mode %d\n", int(aiNetwork_GetGameMode()));
