@@ -498,19 +498,30 @@ std::string ScriptText(const char* field)
 std::string s_positions;
 
 // Waits until the wall clock reaches the next frame's start, a fixed step after the last one's.
-// A flight and a control match keep the game's pace: unpaced, thousands of frames a second fill
+// Every match keeps the game's pace, its linger too: unpaced, thousands of frames a second fill
 // each aircraft's history many times a second, and every full update goes reliably, so a link
 // with a delay holds more unacknowledged reliable commands than the transport allows (30) and is
-// dropped: the host dropped a late joiner so, which then never heard the host's end mark.
+// dropped: the host dropped a late joiner so, which then never heard the host's end mark. A
+// flight's positions are compared at the network clock, which is the wall's.
+// The frames that began a whole step or more after their time: the game ran slower than the wall
+// clock there, and a remote aircraft's prediction, in network time, strays from its owner's.
+uint32_t s_lateFrames = 0;
+
 void PaceFrame()
 {
+    constexpr auto kStep = std::chrono::microseconds(1000000 / 30);
     static auto next = std::chrono::steady_clock::now();
-    next += std::chrono::microseconds(1000000 / 30);
+    next += kStep;
     const auto now = std::chrono::steady_clock::now();
     if (next > now)
         std::this_thread::sleep_until(next);
-    else if (now - next > std::chrono::milliseconds(200))
-        next = now; // a stall is not caught up frame by frame
+    else
+    {
+        if (now - next >= kStep)
+            ++s_lateFrames;
+        if (now - next > std::chrono::milliseconds(200))
+            next = now; // a stall is not caught up frame by frame
+    }
 }
 
 void RecordPositions()
@@ -1231,6 +1242,7 @@ void WriteReport(bool complete)
     std::fputs((s_statisticsLines.empty() ? StatisticsLines() : s_statisticsLines).c_str(), file);
     const aiNetworkMessageCounts& dropped = aiNetworkMessages_GetCounts();
     std::fprintf(file, "dropped %u %u\n", dropped.notFromController, dropped.notFromHost);
+    std::fprintf(file, "late_frames %u\n", s_lateFrames);
     if (s_options.mode >= 0)
     {
         std::fprintf(file, "mode %d\n", int(aiNetwork_GetGameMode()));
@@ -1301,10 +1313,9 @@ int32_t DriverMain(int, char**)
                     if (!game.Update())
                         break;
                     s_frame = meInGame_GetFrameNumber();
+                    PaceFrame();
                     if (s_options.fly > 0)
                     {
-                        // A flight keeps the game's own pace: the network clock is the wall's.
-                        PaceFrame();
                         RecordPositions();
                         if (s_frame >= s_options.fly)
                             SendMark(Phase_Finished, 0);
@@ -1317,7 +1328,6 @@ int32_t DriverMain(int, char**)
                     }
                     if (s_options.control)
                     {
-                        PaceFrame();
                         if (ControlStep())
                             SendMark(Phase_Finished, 0);
                         ResendFinished(lastResend);
@@ -1384,8 +1394,7 @@ int32_t DriverMain(int, char**)
                 bool reported = false;
                 while (crTime_GetSeconds() - lingerStart < kLingerSeconds && game.Update())
                 {
-                    if (s_options.control)
-                        PaceFrame();
+                    PaceFrame();
                     if (!s_playerLeft)
                         s_statisticsLines = StatisticsLines();
                     if (complete && !reported && crTime_GetSeconds() - lingerStart >= kReplicaSnapshotSeconds)

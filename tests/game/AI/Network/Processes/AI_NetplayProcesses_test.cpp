@@ -876,9 +876,12 @@ TEST_F(aiNetplayProcessesTest, RemoteAircraftFollowTheirOwnersFlight)
                                                    [&](double e) { return e < kSnapDistance; }));
         const double median = Quantile(flight.errors, 0.5);
         const double largest = Quantile(flight.errors, 1.0);
-        std::printf("remote aircraft error (%s): median %.2f, 95th %.2f, largest %.2f units; largest jump %.2f\n",
+        // A machine whose frames fall behind the wall clock (a loaded or instrumented build) shows
+        // larger errors: the prediction runs in network time, the owner's flight a step a frame.
+        std::printf("remote aircraft error (%s): median %.2f, 95th %.2f, largest %.2f units; largest jump %.2f; "
+                    "late frames %.0f and %.0f\n",
                     *run.impairment != 0 ? run.impairment : "clean", median, Quantile(flight.errors, 0.95), largest,
-                    flight.largestJump);
+                    flight.largestJump, reports[0].Number("late_frames"), reports[1].Number("late_frames"));
         EXPECT_GE(double(within), run.share * double(flight.errors.size()))
             << "median " << median << ", largest " << largest;
         // The replay of the owner's controls from the owner's state and camera frame keeps the
