@@ -37,8 +37,8 @@ void slCloudsPopulation::Release_AllImpostors_()
     crLog_Info("!- slCloudsPopulation::Release_AllImpostors_\n");
 }
 
-void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, maBoundingSphere& sphere,
-                                        bool force)
+void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, float puffReach,
+                                        maBoundingSphere& sphere, bool force)
 {
     slCloudImpostors* impostors = slCloudImpostors::GetInstance();
     slCloudImpostorSettings& settings = slCloudImpostors_GetSettings();
@@ -50,7 +50,8 @@ void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlig
                                                             m_view->camera.m[1][2]);
     const maVector3D centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                             (box.min.z + box.max.z) * 0.5f);
-    const float radius = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f * 1.15f;
+    const float halfDiagonal = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f;
+    const float radius = std::fmax(halfDiagonal * 1.15f, halfDiagonal + puffReach);
     sphere.centre = centre;
     sphere.radius = radius;
     const maVector3D toCentre = slPrim_Sub(centre, eye);
@@ -193,7 +194,7 @@ void slCloudsPopulation::UpdateImpostors()
                 cpopForget(record, impostors);
                 continue;
             }
-            SelectImpostor(record, box, sphere, force);
+            SelectImpostor(record, box, slot->cloud->GetPuffReach(), sphere, force);
             const bool waiting = record.needsRender || (record.hasImpostor && !record.rendered);
             if (waiting && (slClouds_FrameStats.impostorsRendered[ring] < settings.budgetPerFrame ||
                             slClouds_ForceRegeneration))

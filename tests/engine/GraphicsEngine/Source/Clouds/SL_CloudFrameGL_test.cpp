@@ -290,6 +290,13 @@ TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
     EXPECT_GT(sky->GetCount(), 20u);
     EXPECT_TRUE(sky->GetTileIndefinitely());
     slClouds_ActivatePopulation(sky);
+    // The image holds no puff reach; activating it reads each cloud's from its vertex data.
+    for (uint32_t i = 0; i < sky->GetCount(); ++i)
+    {
+        const slCloud* cloud = sky->GetSlot(i).cloud.Get();
+        ASSERT_NE(cloud, nullptr);
+        EXPECT_GT(cloud->GetPuffReach(), 1.0f) << "cloud " << i;
+    }
     // Looking north and down at 45 degrees from 2.5 km above the layer.
     const float h = std::sqrt(0.5f);
     m_camera = CloudCameraAt(maVector3D(0, 0, 0), 0.0f, 1.0f, false);
