@@ -114,7 +114,8 @@ public:
     void Release_AllImpostors_();
     // Whether one cloud in one tile wants an impostor now, and whether it must be rendered again.
     // The impostor's sphere is centred on the box and covers 1.15 times its half diagonal, or the
-    // half diagonal and the cloud's puff reach (a puff centred in the box is then inside it).
+    // half diagonal and the cloud's puff reach as the sprite shader draws it (a puff centred in the
+    // box is then inside it).
     void SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, float puffReach, maBoundingSphere& sphere,
                         bool force);
 

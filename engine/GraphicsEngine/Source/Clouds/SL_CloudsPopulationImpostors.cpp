@@ -6,6 +6,7 @@
 #include "PM_Viewport.h"
 #include "SL_Cloud.h"
 #include "SL_CloudImpostors.h"
+#include "SL_CloudManager.h"
 #include "SL_Clouds.h"
 #include "SL_PrimitiveDraw.h"
 #include "SL_CloudsPopulation.h"
@@ -51,7 +52,7 @@ void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlig
     const maVector3D centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                             (box.min.z + box.max.z) * 0.5f);
     const float halfDiagonal = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f;
-    const float radius = std::fmax(halfDiagonal * 1.15f, halfDiagonal + puffReach);
+    const float radius = std::fmax(halfDiagonal * 1.15f, halfDiagonal + puffReach * slClouds_SpriteCornerScale);
     sphere.centre = centre;
     sphere.radius = radius;
     const maVector3D toCentre = slPrim_Sub(centre, eye);

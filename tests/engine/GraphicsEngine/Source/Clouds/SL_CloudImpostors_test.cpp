@@ -337,8 +337,8 @@ TEST_F(CloudImpostorsTest, PerFrameEntriesNeedAPopulation)
 
 // A cloud the generator writes, 20 x 10 x 20 at (30, 0, 0), with a small puff at its centre and a
 // large one near its corner: the quad of the large one (its corners 8 times the square root of 2
-// from its centre) reaches past 1.15 times the box's half diagonal, and the impostor's sphere
-// still holds every corner of it. Before the reach is measured (an image as written) the cloud
+// from its centre in the data, 2.4 times that as drawn) reaches past 1.15 times the box's half
+// diagonal, and the impostor's sphere still holds every corner of it. Before the reach is measured (an image as written) the cloud
 // has none.
 TEST_F(CloudImpostorsTest, TheImpostorCoversTheLargestPuffOfAGeneratedCloud)
 {
@@ -387,7 +387,7 @@ TEST_F(CloudImpostorsTest, TheImpostorCoversTheLargestPuffOfAGeneratedCloud)
     const maVector3D edge(30.0f + 9.0f * 0.85f, 4.0f * 0.85f, 9.0f * 0.85f);
     const float edgeDistance = maVector3D::Length(
         maVector3D(edge.x - slot.centre.x, edge.y - slot.centre.y, edge.z - slot.centre.z));
-    const float farthestCorner = edgeDistance + 8.0f * std::sqrt(2.0f);
+    const float farthestCorner = edgeDistance + 8.0f * std::sqrt(2.0f) * slClouds_SpriteCornerScale;
     EXPECT_GT(farthestCorner, 15.0f * 1.15f);
     EXPECT_GE(slot.halfWidth, farthestCorner);
     slOfflineCloud::Destroy(source);
