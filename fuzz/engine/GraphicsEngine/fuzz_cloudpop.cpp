@@ -1,7 +1,9 @@
 // Feeds each input to the cloud population image loader; an image it accepts must answer line
-// queries and run a frame update without reading outside itself.
+// queries, have its clouds' puff reach read from their vertex data and run a frame update without
+// reading outside itself.
 
 #include "FZ_InPlaceImage.h"
+#include "SL_Cloud.h"
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
 
@@ -17,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         population->OpacityThroughLine(maVector3D(-1e4f, 10.0f, -3.0f), maVector3D(1e4f, -10.0f, 3.0f));
         population->CountVolumesCrossed(maVector3D(-1e4f, 10.0f, -3.0f), maVector3D(1e4f, -10.0f, 3.0f));
+        for (uint32_t i = 0; i < population->GetCount(); ++i)
+            if (slCloud* cloud = population->GetSlot(i).cloud.Get())
+                cloud->UpdatePuffReach();
         const maMatrix4x4 camera = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         maPlane planes[6];
         for (maPlane& p : planes)

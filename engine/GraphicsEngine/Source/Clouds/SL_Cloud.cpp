@@ -171,8 +171,21 @@ void slCloud::UpdateBoundsWithGroups()
     BoundsFrom(box);
 }
 
+void slCloud::UpdatePuffReach()
+{
+    float reach = -1.0f;
+    for (uint32_t i = 0; i < m_groupCount; ++i)
+    {
+        const float group = m_groups[i]->MeasurePuffReach();
+        reach = group > reach ? group : reach;
+    }
+    if (reach >= 0.0f)
+        m_puffReach = reach;
+}
+
 void slCloud::CreateVideoObjects()
 {
+    UpdatePuffReach();
     for (uint32_t i = 0; i < m_groupCount; ++i)
         m_groups[i]->CreateVideoObjects();
 }

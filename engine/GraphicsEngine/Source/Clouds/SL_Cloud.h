@@ -58,8 +58,15 @@ public:
     // The same over the shape's bounds grown by every group's bounds.
     void UpdateBoundsWithGroups();
 
+    // Measures the puff reach, then makes each group's device objects.
     void CreateVideoObjects();
     void ReleaseVideoObjects();
+
+    // The largest distance of a puff's corner from the puff's centre over the groups whose
+    // vertex data is at hand (local data or shadow copy); left as it was when no group's is. An
+    // image holds 0 here until it is loaded.
+    void UpdatePuffReach();
+    float GetPuffReach() const { return m_puffReach; }
 
     // Draws each volume's box as debug lines of the colour; returns the volume count.
     uint32_t DrawVolumes(uint32_t colour) const;
@@ -92,6 +99,6 @@ private:
     uint32_t m_groupCount;
     maVector3D m_lighting;
     maVector3D m_gradient[8];
-    uint32_t m_reserved;
+    float m_puffReach;
 };
 static_assert(sizeof(slCloud) == 576, "the cloud's image layout");

@@ -152,6 +152,9 @@ void slClouds_SetShaderConstants();
 void slClouds_SetPassState(int32_t pass);
 // The shader the pass state chooses now.
 pmShader* slClouds_GetPassShader();
+// The sprite shader ("sl_cloudsprite") draws a puff's corner offsets this many times over; the
+// soft-particle one draws them as they are.
+inline constexpr float slClouds_SpriteCornerScale = 2.4f;
 
 void slClouds_LoadSpriteShaders();
 void slClouds_ReleaseSpriteShaders();

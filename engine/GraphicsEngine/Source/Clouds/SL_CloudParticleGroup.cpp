@@ -12,12 +12,33 @@
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
 #include "PM_WriteIterators.h"
+#include "PM_VertexPacking.h"
+#include "SL_CloudManager.h"
 #include "SL_CloudMemory.h"
 #include "SL_Clouds.h"
 #include "Tracing/CR_Log.h"
 
 namespace
 {
+// Two values of a particle component in its stored type; false for a type the layout does not use.
+bool CloudGroupReadPair(const uint8_t* at, const pmVertexComponent& c, float out[2])
+{
+    if (c.dataType == pmVertexComponentDataType_Half)
+    {
+        uint16_t h[2];
+        std::memcpy(h, at + c.offset, sizeof(h));
+        out[0] = pmFloat_FromHalf(h[0]);
+        out[1] = pmFloat_FromHalf(h[1]);
+        return true;
+    }
+    if (c.dataType == pmVertexComponentDataType_Float)
+    {
+        std::memcpy(out, at + c.offset, 2 * sizeof(float));
+        return true;
+    }
+    return false;
+}
+
 // The run-time record beside a group: what its image words may not hold.
 struct CloudGroupDevice
 {
@@ -411,6 +432,33 @@ void slCloudParticleGroup::Draw() const
     pmMatrixStack_PopMatrix();
     pmVertexBuffer_SetToStream(nullptr, 0, 0, -1);
     pmIndexBuffer_Set(nullptr);
+}
+
+float slCloudParticleGroup::MeasurePuffReach() const
+{
+    const uint8_t* data = m_localVertexData ? m_localVertexData.Get() : GetShadowCopy();
+    const pmVertexComponent* layout = slClouds_GetParticleVertexComponents();
+    const int32_t components = slClouds_GetParticleVertexComponentCount();
+    const uint32_t stride = pmVertexComponent_GetStreamStride(layout, components, 0);
+    if (data == nullptr || stride == 0 || components < 5 || uint64_t(m_particleCount) * 4u * stride != m_vertexDataSize)
+        return -1.0f;
+    float reach = 0.0f;
+    for (uint32_t v = 0; v < 4u * m_particleCount; ++v)
+    {
+        const uint8_t* vertex = data + size_t(v) * stride;
+        float offset[2], turn[2];
+        if (!CloudGroupReadPair(vertex, layout[3], offset) || !CloudGroupReadPair(vertex, layout[4], turn))
+            return -1.0f;
+        // A generated particle holds its offset in the first pair and its rotation (sine, cosine)
+        // in the second; one written without rotation holds its offset in the second.
+        const bool generated = offset[0] != 0.0f || offset[1] != 0.0f;
+        const float x = generated ? offset[0] * turn[1] - offset[1] * turn[0] : turn[0];
+        const float y = generated ? offset[0] * turn[0] + offset[1] * turn[1] : turn[1];
+        const float length = std::sqrt(x * x + y * y);
+        if (std::isfinite(length) && length > reach)
+            reach = length;
+    }
+    return reach;
 }
 
 void slCloudParticleGroup::WriteInPlace(crInPlaceDataBuilder& builder)

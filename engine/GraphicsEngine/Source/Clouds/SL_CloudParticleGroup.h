@@ -71,6 +71,11 @@ public:
     void Sort(const maPlane& plane);
     void Draw() const;
 
+    // The largest corner offset of a particle's quad from its centre, as the sprite shader turns
+    // it, read from the local vertex data, else the shadow copy; -1 when neither is at hand or
+    // its size is not the particle layout's. Values that are not finite are passed over.
+    float MeasurePuffReach() const;
+
     // Describes the group to an image writer; complains about device objects that are set.
     void WriteInPlace(crInPlaceDataBuilder& builder);
 

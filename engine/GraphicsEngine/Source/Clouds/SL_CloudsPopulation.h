@@ -113,7 +113,11 @@ public:
     void UpdateImpostors();
     void Release_AllImpostors_();
     // Whether one cloud in one tile wants an impostor now, and whether it must be rendered again.
-    void SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, maBoundingSphere& sphere, bool force);
+    // The impostor's sphere is centred on the box and covers 1.15 times its half diagonal, or the
+    // half diagonal and the cloud's puff reach as the sprite shader draws it (a puff centred in the
+    // box is then inside it).
+    void SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, float puffReach, maBoundingSphere& sphere,
+                        bool force);
 
     float OpacityThroughLine(const maVector3D& from, const maVector3D& to) const;
     int32_t CountVolumesCrossed(const maVector3D& from, const maVector3D& to) const;

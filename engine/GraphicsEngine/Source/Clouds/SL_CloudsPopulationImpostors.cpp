@@ -6,6 +6,7 @@
 #include "PM_Viewport.h"
 #include "SL_Cloud.h"
 #include "SL_CloudImpostors.h"
+#include "SL_CloudManager.h"
 #include "SL_Clouds.h"
 #include "SL_PrimitiveDraw.h"
 #include "SL_CloudsPopulation.h"
@@ -37,8 +38,8 @@ void slCloudsPopulation::Release_AllImpostors_()
     crLog_Info("!- slCloudsPopulation::Release_AllImpostors_\n");
 }
 
-void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, maBoundingSphere& sphere,
-                                        bool force)
+void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlignedBox& box, float puffReach,
+                                        maBoundingSphere& sphere, bool force)
 {
     slCloudImpostors* impostors = slCloudImpostors::GetInstance();
     slCloudImpostorSettings& settings = slCloudImpostors_GetSettings();
@@ -50,7 +51,8 @@ void slCloudsPopulation::SelectImpostor(slCloudsTileRecord& record, const maAlig
                                                             m_view->camera.m[1][2]);
     const maVector3D centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                             (box.min.z + box.max.z) * 0.5f);
-    const float radius = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f * 1.15f;
+    const float halfDiagonal = maVector3D::Length(slPrim_Sub(box.max, box.min)) * 0.5f;
+    const float radius = std::fmax(halfDiagonal * 1.15f, halfDiagonal + puffReach * slClouds_SpriteCornerScale);
     sphere.centre = centre;
     sphere.radius = radius;
     const maVector3D toCentre = slPrim_Sub(centre, eye);
@@ -193,7 +195,7 @@ void slCloudsPopulation::UpdateImpostors()
                 cpopForget(record, impostors);
                 continue;
             }
-            SelectImpostor(record, box, sphere, force);
+            SelectImpostor(record, box, slot->cloud->GetPuffReach(), sphere, force);
             const bool waiting = record.needsRender || (record.hasImpostor && !record.rendered);
             if (waiting && (slClouds_FrameStats.impostorsRendered[ring] < settings.budgetPerFrame ||
                             slClouds_ForceRegeneration))

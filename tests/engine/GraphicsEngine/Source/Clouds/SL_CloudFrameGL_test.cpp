@@ -168,6 +168,36 @@ TEST_F(SlCloudFrameGL, ImpostorMatchesTheCloudDrawnInFull)
     EXPECT_LT(sum / (pixels * 3.0), 4.0) << "mean difference over " << pixels << " pixels";
 }
 
+// Seen whole from 700 units, the impostor of a cloud of large puffs covers what its full drawing
+// covers: the outer puffs (drawn 28.8 units a side from centres 12.5 units out) reach past 1.15
+// times the box's half diagonal, and their fringes are not cut at the impostor's edge.
+TEST_F(SlCloudFrameGL, TheImpostorHoldsTheOuterPuffsWhole)
+{
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    m_camera = CloudCameraAt(maVector3D(0, 0, -700), 0, 1, false);
+    m_camera.projection = {0, -0.08f, 0.08f, -0.08f, 0.08f, 1.0f, 5000.0f};
+    pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+    MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f, 12.0f)});
+    auto covered = [&](const std::vector<uint8_t>& rgba) {
+        int n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += IsBackground(&rgba[i]) ? 0 : 1;
+        return n;
+    };
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    const int full = covered(Frame("clouds_whole_full", [&] { DrawQueued(); }));
+    slClouds_ControlFlags = 7;
+    slCloudImpostors_GetSettings().scale = 1.0f;
+    slCloudImpostors::CreateInstance(nullptr, 0);
+    slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    const int impostor = covered(Frame("clouds_whole_impostor", [&] { DrawQueued(); }));
+    ASSERT_TRUE(m_population->GetSlot(0).tiles[0].rendered);
+    ASSERT_GT(full, 1000) << "the cloud covers part of the frame";
+    ASSERT_LT(full, int(k_cgSize * k_cgSize) * 9 / 10) << "the frame holds the whole cloud";
+    EXPECT_GE(impostor, full * 97 / 100) << impostor << " against " << full << " pixels drawn in full";
+}
+
 // Sprites face the camera along its own right and up axes (the camera matrix's rows): looking
 // down at 45 degrees the cloud covers about as much of the frame as from level (more: it is wider
 // than tall), where edge-on quads would cover a sixth.
@@ -290,6 +320,13 @@ TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
     EXPECT_GT(sky->GetCount(), 20u);
     EXPECT_TRUE(sky->GetTileIndefinitely());
     slClouds_ActivatePopulation(sky);
+    // The image holds no puff reach; activating it reads each cloud's from its vertex data.
+    for (uint32_t i = 0; i < sky->GetCount(); ++i)
+    {
+        const slCloud* cloud = sky->GetSlot(i).cloud.Get();
+        ASSERT_NE(cloud, nullptr);
+        EXPECT_GT(cloud->GetPuffReach(), 1.0f) << "cloud " << i;
+    }
     // Looking north and down at 45 degrees from 2.5 km above the layer.
     const float h = std::sqrt(0.5f);
     m_camera = CloudCameraAt(maVector3D(0, 0, 0), 0.0f, 1.0f, false);

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "Offline/SL_OfflineCloud.h"
+#include "Offline/SL_OfflineCloudscapeGen.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SL_CloudImpostors.h"
 #include "SL_CloudManager.h"
+#include "SL_CloudParticleGroup.h"
 #include "SL_CloudTestSupport.h"
 #include "SL_Clouds.h"
 #include "SL_CloudsPopulation.h"
@@ -330,4 +333,86 @@ TEST_F(CloudImpostorsTest, PerFrameEntriesNeedAPopulation)
     Frame(camera);
     EXPECT_EQ(impostors->GetCameraPosition().z, 0.0f);
     EXPECT_EQ(impostors->GetSlotsInUse(), 0);
+}
+
+// A cloud the generator writes, 20 x 10 x 20 at (30, 0, 0), with a small puff at its centre and a
+// large one near its corner: the quad of the large one (its corners 8 times the square root of 2
+// from its centre in the data, 2.4 times that as drawn) reaches past 1.15 times the box's half
+// diagonal, and the impostor's sphere still holds every corner of it. Before the reach is measured (an image as written) the cloud
+// has none.
+TEST_F(CloudImpostorsTest, TheImpostorCoversTheLargestPuffOfAGeneratedCloud)
+{
+    slOfflineCloud* source = slOfflineCloud::Create();
+    slCloudVolume volume = slCloudVolume::MakeDefault();
+    volume.size = maVector3D(20, 10, 20);
+    source->AppendVolume(volume);
+    source->UpdateBounds();
+    maMatrix4x4_MakeTranslation(&source->WorldTransform(), maVector3D(30, 0, 0));
+    source->UpdateWorldBounds();
+    const struct
+    {
+        maVector3D position;
+        float size, rotation;
+    } puffs[] = {{maVector3D(0, 0, 0), 1.0f, 0.0f}, {maVector3D(9, 4, 9), 8.0f, 0.7f}};
+    for (const auto& puff : puffs)
+    {
+        slOfflineCloudParticle p{};
+        p.position = puff.position;
+        p.size = puff.size;
+        p.rotation = puff.rotation;
+        p.opacity = 1.0f;
+        source->Particles().push_back(p);
+    }
+    slOfflineCloudParticleGroupGen gen(0, source);
+    slCloud* cloud = gen.CreateCloud(true, false);
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->GetPuffReach(), 0.0f);
+    EXPECT_NEAR(cloud->GetGroup(0)->MeasurePuffReach(), 8.0f * std::sqrt(2.0f), 0.02f);
+
+    MakeImpostors(4);
+    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+    parameters.capacity = 1;
+    m_population = slCloudsPopulation::Create(parameters);
+    m_population->Initialise();
+    ASSERT_TRUE(m_population->AddCloud(cloud));
+    slClouds_ActivatePopulation(m_population);
+    EXPECT_NEAR(cloud->GetPuffReach(), 8.0f * std::sqrt(2.0f), 0.02f);
+
+    Frame(CloudCameraAt(maVector3D(30, 0, -2000), 0, 1, false));
+    ASSERT_GE(Record(0).impostorSlot, 0);
+    const slCloudImpostorSlot& slot = slCloudImpostors::GetInstance()->GetSlot(Record(0).impostorSlot);
+    EXPECT_FLOAT_EQ(slot.centre.x, 30.0f);
+    EXPECT_FLOAT_EQ(slot.halfWidth, slot.halfHeight);
+    // The sprite shader places a puff at 0.85 times its position in the cloud.
+    const maVector3D edge(30.0f + 9.0f * 0.85f, 4.0f * 0.85f, 9.0f * 0.85f);
+    const float edgeDistance = maVector3D::Length(
+        maVector3D(edge.x - slot.centre.x, edge.y - slot.centre.y, edge.z - slot.centre.z));
+    const float farthestCorner = edgeDistance + 8.0f * std::sqrt(2.0f) * slClouds_SpriteCornerScale;
+    EXPECT_GT(farthestCorner, 15.0f * 1.15f);
+    EXPECT_GE(slot.halfWidth, farthestCorner);
+    slOfflineCloud::Destroy(source);
+}
+
+// The reach of the particles the tests write without rotation (the corner offset in the second
+// pair, 6 a side), and of data the reader cannot take: a group holding no vertex data, or data
+// whose size is not the particle layout's.
+TEST(CloudPuffReach, ReadsTheCornerOffsetsOrRefuses)
+{
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    slCloud* drawn = CloudGLMake(maVector3D(0, 0, 0), grey, 1.0f);
+    ASSERT_EQ(drawn->GetGroupCount(), 1u);
+    EXPECT_NEAR(drawn->GetGroup(0)->MeasurePuffReach(), 6.0f * std::sqrt(2.0f), 0.01f);
+    drawn->UpdatePuffReach();
+    EXPECT_NEAR(drawn->GetPuffReach(), 6.0f * std::sqrt(2.0f), 0.01f);
+    slCloud::Destroy(drawn);
+
+    slCloudParticleGroup* empty = slCloudParticleGroup::Create();
+    EXPECT_EQ(empty->MeasurePuffReach(), -1.0f);
+    slCloudParticleGroup::Destroy(empty);
+    const std::vector<maVector3D> positions = {maVector3D(0, 0, 0), maVector3D(1, 0, 0)};
+    slCloudParticleGroup* odd = slCloudParticleGroup::CreateLocalPattern(
+        positions.data(), 2, pmVertexComponent_GetStreamStride(slClouds_GetParticleVertexComponents(), 5, 0) * 4 + 4, 3);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->MeasurePuffReach(), -1.0f);
+    slCloudParticleGroup::Destroy(odd);
 }

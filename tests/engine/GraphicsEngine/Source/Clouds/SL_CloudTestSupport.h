@@ -114,9 +114,10 @@ inline void CloudGLWrite(uint8_t* at, const pmVertexComponent& c, const float* v
         }
 }
 
-// A cloud of particles in a box around position, of one colour (premultiplied later by the shader).
-// The particles lie in the cloud's own space; its world matrix places them.
-inline slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], float alpha)
+// A cloud of particles in a box around position, of one colour (premultiplied later by the shader),
+// their corner offsets corner a side. The particles lie in the cloud's own space; its world matrix
+// places them.
+inline slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], float alpha, float corner = 6.0f)
 {
     twCloudSpec spec;
     spec.position = position;
@@ -144,8 +145,8 @@ inline slCloud* CloudGLMake(const maVector3D& position, const float rgb[3], floa
             const float colour[4] = {alpha, rgb[0], rgb[1], rgb[2]};  // A, R, G, B from the lowest byte
             const float uv[2] = {corners[k][0] * 0.5f + 0.5f, corners[k][1] * 0.5f + 0.5f};
             const float zero[2] = {0, 0};
-            const float corner[2] = {corners[k][0] * 6.0f, corners[k][1] * 6.0f};
-            const float* values[5] = {pos, colour, uv, zero, corner};
+            const float offset[2] = {corners[k][0] * corner, corners[k][1] * corner};
+            const float* values[5] = {pos, colour, uv, zero, offset};
             for (int c = 0; c < 5; ++c)
                 CloudGLWrite(vertex + layout[c].offset, layout[c], values[c]);
         }
