@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "PM_GL.h"
@@ -29,13 +31,9 @@ struct pmIndexBuffer
 {
     pmBufferStorage storage;
     int32_t type;
-    // The lowest and highest index of the stretch checked last (first, count), valid until the
-    // buffer is locked again.
-    mutable bool rangeKnown = false;
-    mutable uint32_t rangeFirst = 0;
-    mutable uint32_t rangeCount = 0;
-    mutable uint32_t rangeLowest = 0;
-    mutable uint32_t rangeHighest = 0;
+    // The lowest and highest index of each stretch checked (keyed by first and count), kept until
+    // the buffer is locked again.
+    mutable std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> ranges;
 };
 
 struct pmDynamicVertexBuffer
@@ -63,6 +61,8 @@ struct pmVertexBufferPool
 
 namespace
 {
+constexpr size_t k_vbMaxRememberedStretches = 4096;
+
 struct StreamBinding
 {
     pmVertexBuffer* buffer;
@@ -98,7 +98,10 @@ GLuint VbEnsureGL(GLuint* name, uint32_t* generation, GLenum target, const std::
 void VbReleaseGL(GLuint* name, uint32_t generation)
 {
     if (*name != 0 && VbHasGL() && generation == pmGL_GetContextGeneration())
+    {
         pmGL.DeleteBuffers(1, name);
+        pmVertexDecl_ForgetBufferBindings();
+    }
     *name = 0;
 }
 
@@ -338,9 +341,9 @@ bool pmVertexBuffer_FlushStreams()
             return false;
         }
         if (VbHasGL())
-            pmGL.BindVertexBuffer(GLuint(stream), pmVertexBuffer_GetGLBuffer(buffer),
-                                  GLintptr(s_vbStreams[stream].offset),
-                                  GLsizei(pmVertexBuffer_GetStreamStride(stream)));
+            pmVertexDecl_BindVertexBuffer(stream, pmVertexBuffer_GetGLBuffer(buffer),
+                                          intptr_t(s_vbStreams[stream].offset),
+                                          int32_t(pmVertexBuffer_GetStreamStride(stream)));
     }
     return true;
 }
@@ -431,7 +434,7 @@ void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
     const uint64_t bytes = uint64_t(count) * width;
     uint8_t* memory = VbLockStorage(buffer->storage, offset, bytes);
     if (memory != nullptr)
-        buffer->rangeKnown = false;
+        buffer->ranges.clear();
     if (memory == nullptr)
         crLog_Error("pmIndexBuffer_Lock() failed in a call to IDirect3DIndexBuffer9_Lock(). Returning NULL.\n");
     return memory;
@@ -473,7 +476,9 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
     const uint32_t available = pmIndexBuffer_GetCount(buffer);
     if (first > available || count > available - first)
         return false;
-    if (!buffer->rangeKnown || buffer->rangeFirst != first || buffer->rangeCount != count)
+    const uint64_t key = uint64_t(first) << 32 | count;
+    auto found = buffer->ranges.find(key);
+    if (found == buffer->ranges.end())
     {
         uint32_t low = UINT32_MAX, high = 0;
         const uint8_t* data = buffer->storage.bytes.data();
@@ -493,14 +498,13 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
                 low = std::min<uint32_t>(low, index);
                 high = std::max<uint32_t>(high, index);
             }
-        buffer->rangeKnown = true;
-        buffer->rangeFirst = first;
-        buffer->rangeCount = count;
-        buffer->rangeLowest = low;
-        buffer->rangeHighest = high;
+        // A buffer drawn in ever new stretches starts its record again rather than grow without end.
+        if (buffer->ranges.size() >= k_vbMaxRememberedStretches)
+            buffer->ranges.clear();
+        found = buffer->ranges.emplace(key, std::make_pair(low, high)).first;
     }
-    *lowest = buffer->rangeLowest;
-    *highest = buffer->rangeHighest;
+    *lowest = found->second.first;
+    *highest = found->second.second;
     return true;
 }
 
@@ -532,9 +536,8 @@ bool pmIndexBuffer_Flush()
         return false;
     }
     if (VbHasGL())
-        pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER,
-                        VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ELEMENT_ARRAY_BUFFER,
-                                   buffer->storage.bytes, PM_GL_STATIC_DRAW));
+        pmVertexDecl_BindIndexBuffer(VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration,
+                                                PM_GL_ELEMENT_ARRAY_BUFFER, buffer->storage.bytes, PM_GL_STATIC_DRAW));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "PM_TestSupport.h"
 #include "PM_VertexBuffer.h"
@@ -175,8 +176,8 @@ TEST(PmIndexBuffer, TypesWidthsAndLocks)
     EXPECT_EQ(pmIndexBuffer_GetCurrent(), nullptr);
 }
 
-// The range of a stretch of indices: refused outside the buffer and while it is locked, and read
-// anew after a lock.
+// The range of a stretch of indices: refused outside the buffer and while it is locked, each
+// stretch's own when several are drawn in turn, and read anew after a lock (every stretch).
 TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
 {
     const uint16_t indices[5] = {4, 9, 2, 6, 3};
@@ -187,7 +188,8 @@ TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
         bool known;
         uint32_t lowest, highest;
     } stretches[] = {{0, 5, true, 2, 9}, {0, 5, true, 2, 9}, {2, 3, true, 2, 6}, {3, 2, true, 3, 6},
-                     {4, 1, true, 3, 3}, {0, 6, false, 0, 0}, {5, 1, false, 0, 0}, {2, 0, false, 0, 0}};
+                     {4, 1, true, 3, 3}, {0, 6, false, 0, 0}, {5, 1, false, 0, 0}, {2, 0, false, 0, 0},
+                     {2, 3, true, 2, 6}, {0, 5, true, 2, 9}, {3, 2, true, 3, 6}, {4, 1, true, 3, 3}};
     for (const auto& s : stretches)
     {
         uint32_t lowest = 0, highest = 0;
@@ -209,6 +211,18 @@ TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
     ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, 0, 5, &lowest, &highest));
     EXPECT_EQ(lowest, 2u);
     EXPECT_EQ(highest, 40u);
+    // A write into the last index: the stretches known before that hold it are read again.
+    uint16_t* last = static_cast<uint16_t*>(pmIndexBuffer_Lock(buffer, 4, 1));
+    ASSERT_NE(last, nullptr);
+    *last = 1;
+    pmIndexBuffer_Unlock(buffer);
+    for (const auto& [first, count, low, high] :
+         {std::tuple{2u, 3u, 1u, 6u}, std::tuple{4u, 1u, 1u, 1u}, std::tuple{1u, 2u, 2u, 9u}})
+    {
+        ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, first, count, &lowest, &highest)) << first << "+" << count;
+        EXPECT_EQ(lowest, low) << first << "+" << count;
+        EXPECT_EQ(highest, high) << first << "+" << count;
+    }
     EXPECT_FALSE(pmIndexBuffer_GetIndexRange(nullptr, 0, 1, &lowest, &highest));
     pmIndexBuffer_Destroy(buffer);
 }
