@@ -33,7 +33,8 @@ struct ShParam
     int32_t vertexSampler;  // textures: vertex sampler 0..3, or -1
     int32_t pixelSampler;   // textures: pixel sampler 0..15, or -1
     // The bytes the programs hold since the last upload (in the context of sentGeneration, none
-    // known in another): the same value again is not sent.
+    // known in another): the same value again is not sent. Its room is taken when the shader is
+    // loaded (a draw allocates nothing: the pool in force then may go before the shader).
     mutable std::vector<uint8_t> sent;
     mutable uint32_t sentGeneration = 0;
 };
@@ -495,6 +496,8 @@ void ShBindTechnique(ShTechnique* technique, const char* shader)
                 }
                 params.push_back(param);
                 found = params.end() - 1;
+                // The most one upload sends: the elements' vectors (four floats in packing), matrices or an integer.
+                found->sent.reserve(size_t(found->elements) * (rows == 4 ? 64u : 16u));
             }
             found->locations[size_t(pass)] = location;
             if (kind == ShKind_Texture)
@@ -645,6 +648,11 @@ bool ShHoldsAlready(const ShParam& param, const void* data, size_t bytes)
     const uint32_t generation = pmGL_GetContextGeneration();
     if (param.sentGeneration == generation && param.sent.size() == bytes && std::memcmp(param.sent.data(), data, bytes) == 0)
         return true;
+    if (bytes > param.sent.capacity())
+    {
+        param.sentGeneration = 0;
+        return false;
+    }
     param.sent.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
     param.sentGeneration = generation;
     return false;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "PM_GL.h"
@@ -31,9 +29,16 @@ struct pmIndexBuffer
 {
     pmBufferStorage storage;
     int32_t type;
-    // The lowest and highest index of each stretch checked (keyed by first and count), kept until
-    // the buffer is locked again.
-    mutable std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> ranges;
+    // The lowest and highest index of the stretches checked last (first, count), kept until the
+    // buffer is locked again; a new stretch takes the oldest entry's place. Held in the buffer
+    // itself: a draw allocates nothing.
+    struct Range
+    {
+        uint32_t first, count, lowest, highest;
+    };
+    mutable Range ranges[16] = {};
+    mutable uint32_t rangesKnown = 0;
+    mutable uint32_t rangesNext = 0;
 };
 
 struct pmDynamicVertexBuffer
@@ -61,8 +66,6 @@ struct pmVertexBufferPool
 
 namespace
 {
-constexpr size_t k_vbMaxRememberedStretches = 4096;
-
 struct StreamBinding
 {
     pmVertexBuffer* buffer;
@@ -434,7 +437,7 @@ void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
     const uint64_t bytes = uint64_t(count) * width;
     uint8_t* memory = VbLockStorage(buffer->storage, offset, bytes);
     if (memory != nullptr)
-        buffer->ranges.clear();
+        buffer->rangesKnown = 0;
     if (memory == nullptr)
         crLog_Error("pmIndexBuffer_Lock() failed in a call to IDirect3DIndexBuffer9_Lock(). Returning NULL.\n");
     return memory;
@@ -476,9 +479,11 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
     const uint32_t available = pmIndexBuffer_GetCount(buffer);
     if (first > available || count > available - first)
         return false;
-    const uint64_t key = uint64_t(first) << 32 | count;
-    auto found = buffer->ranges.find(key);
-    if (found == buffer->ranges.end())
+    const pmIndexBuffer::Range* found = nullptr;
+    for (uint32_t i = 0; i < buffer->rangesKnown && found == nullptr; ++i)
+        if (buffer->ranges[i].first == first && buffer->ranges[i].count == count)
+            found = &buffer->ranges[i];
+    if (found == nullptr)
     {
         uint32_t low = UINT32_MAX, high = 0;
         const uint8_t* data = buffer->storage.bytes.data();
@@ -498,13 +503,13 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
                 low = std::min<uint32_t>(low, index);
                 high = std::max<uint32_t>(high, index);
             }
-        // A buffer drawn in ever new stretches starts its record again rather than grow without end.
-        if (buffer->ranges.size() >= k_vbMaxRememberedStretches)
-            buffer->ranges.clear();
-        found = buffer->ranges.emplace(key, std::make_pair(low, high)).first;
+        constexpr uint32_t slots = uint32_t(sizeof(buffer->ranges) / sizeof(buffer->ranges[0]));
+        const uint32_t slot = buffer->rangesKnown < slots ? buffer->rangesKnown++ : buffer->rangesNext++ % slots;
+        buffer->ranges[slot] = {first, count, low, high};
+        found = &buffer->ranges[slot];
     }
-    *lowest = found->second.first;
-    *highest = found->second.second;
+    *lowest = found->lowest;
+    *highest = found->highest;
     return true;
 }
 

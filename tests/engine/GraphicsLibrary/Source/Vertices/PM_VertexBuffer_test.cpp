@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "PM_TestSupport.h"
 #include "PM_VertexBuffer.h"
@@ -225,6 +226,20 @@ TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
     }
     EXPECT_FALSE(pmIndexBuffer_GetIndexRange(nullptr, 0, 1, &lowest, &highest));
     pmIndexBuffer_Destroy(buffer);
+
+    // More stretches in turn than a buffer remembers: each still has its own range.
+    std::vector<uint16_t> ascending(64);
+    for (size_t i = 0; i < ascending.size(); ++i)
+        ascending[i] = uint16_t(i);
+    pmIndexBuffer* many = pmIndexBuffer_CreateFromData(64, pmIndexType_16Bit, ascending.data());
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t first = 0; first < 40; ++first)
+        {
+            ASSERT_TRUE(pmIndexBuffer_GetIndexRange(many, first, 3, &lowest, &highest)) << first;
+            EXPECT_EQ(lowest, first);
+            EXPECT_EQ(highest, first + 2);
+        }
+    pmIndexBuffer_Destroy(many);
 }
 
 TEST(PmQuadIndexBuffer, SixIndicesPerQuadInTheSharedPattern)
