@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
@@ -17,6 +18,7 @@
 #include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_TestSupport.h"
+#include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 
 namespace
@@ -822,4 +824,63 @@ TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
     pmShader_SetCurrent(nullptr);
     pmShader_Destroy(one);
     pmShader_Destroy(two);
+}
+
+// A draw's uploads and index checks leave nothing in the pool in force while it draws (a game's
+// pool goes before the shaders and buffers made outside it): what they record has its room already.
+TEST_F(PmShaderGL, DrawingLeavesNothingInThePoolInForce)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["pooled.shader.w32"] =
+        "technique Default\npass P\n" +
+        Pass("uniform vec4 g_Palette[3];\nuniform mat4 g_Bones[2];\nuniform mat4 g_pmWorldViewProjection;\n",
+             k_tintFragment, "g_Tint + g_Other", "a_position * g_Bones[1] * g_pmWorldViewProjection + g_Palette[2]");
+    pmShader* shader = pmShader_Load("pooled");
+    ASSERT_NE(shader, nullptr);
+    std::vector<uint16_t> indices(48);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint16_t(i);
+    pmIndexBuffer* buffer = pmIndexBuffer_CreateFromData(48, pmIndexType_16Bit, indices.data());
+    // The symbols' arrays are made here; in the pool only their values change.
+    const float zeros[12] = {};
+    pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_Palette"), zeros, 3);
+    pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), nullptr, 2);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_Other"), 0, 0, 0, 0);
+    pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId("g_pmWorldViewProjection"), maMatrix4x4_Identity);
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("drawing test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    const bool routed = mem_FindPoolOfAddress(reference) != pool;  // a sanitizer's own allocator
+    mem_Free(reference);
+    const size_t empty = mem_GetTotalCommit(pool);
+    pmShader_SetCurrent(shader);
+    for (float value : {1.0f, 2.0f, 3.0f})
+    {
+        const float palette[12] = {value, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, value};
+        pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_Palette"), palette, 3);
+        const maMatrix4x4 bones[2] = {maMatrix4x4_Identity, maMatrix4x4_Identity};
+        pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), bones, 2);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_Tint"), value, 0, 0, 1);
+        maMatrix4x4 m = maMatrix4x4_Identity;
+        m.m[3][0] = value;
+        EXPECT_TRUE(pmShader_Apply(&m.m[0][0]));
+        pmShaderW32DX9_Flush();
+        for (uint32_t first = 0; first < 40; ++first)
+        {
+            uint32_t lowest = 0, highest = 0;
+            EXPECT_TRUE(pmIndexBuffer_GetIndexRange(buffer, first, 6, &lowest, &highest));
+        }
+    }
+    const size_t after = mem_GetTotalCommit(pool);
+    mem_PopPool();
+    if (!routed)
+    {
+        EXPECT_EQ(after, empty);
+    }
+    pmShader_SetCurrent(nullptr);
+    pmIndexBuffer_Destroy(buffer);
+    pmShader_Destroy(shader);
+    mem_DestroyPool(pool);
 }
