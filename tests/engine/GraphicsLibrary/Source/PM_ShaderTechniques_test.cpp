@@ -850,10 +850,8 @@ TEST_F(PmShaderGL, DrawingLeavesNothingInThePoolInForce)
     alignas(16) static char memory[256 * 1024];
     const int32_t pool = mem_CreateDlmallocPool("drawing test", memory, sizeof(memory), 0);
     ASSERT_GE(pool, 0);
+    const bool kept = twPoolKeepsItsBlocks(pool);
     mem_PushPool(pool);
-    void* reference = mem_Allocate(16);
-    const bool routed = mem_FindPoolOfAddress(reference) != pool;  // a sanitizer's own allocator
-    mem_Free(reference);
     const size_t empty = mem_GetTotalCommit(pool);
     pmShader_SetCurrent(shader);
     for (float value : {1.0f, 2.0f, 3.0f})
@@ -875,7 +873,7 @@ TEST_F(PmShaderGL, DrawingLeavesNothingInThePoolInForce)
     }
     const size_t after = mem_GetTotalCommit(pool);
     mem_PopPool();
-    if (!routed)
+    if (kept)
     {
         EXPECT_EQ(after, empty);
     }
