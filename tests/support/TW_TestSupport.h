@@ -47,6 +47,18 @@ inline std::string twTimeoutPrefix(int seconds)
     return "timeout " + std::to_string(seconds * twTimeoutScale()) + " ";
 }
 
+// Whether a block allocated with the pool pushed lands in it (not in a sanitizer build, whose
+// allocator takes every block): a test of what stays in a pool checks its figures only then.
+inline bool twPoolKeepsItsBlocks(int32_t pool)
+{
+    mem_PushPool(pool);
+    void* reference = mem_Allocate(16);
+    mem_PopPool();
+    const bool kept = mem_FindPoolOfAddress(reference) == pool;
+    mem_Free(reference);
+    return kept;
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string twReadFile(const std::string& path)
 {

@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utility/CR_Time.h"
@@ -63,15 +65,16 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The demo played by the game on the headless device: its profile medians and its last frame's draws.
-GameFrame RunGame()
+// The demo played by the game (the program at that path) on the headless device: its profile
+// medians and its last frame's draws.
+GameFrame RunGame(const std::string& game)
 {
     GameFrame result;
     const std::string build = TW_BENCH_BUILD_DIR;
     const std::string list = build + "/bench-framefloor-draws.txt";
     std::remove(list.c_str());
-    const std::string command = "TW_JOB_WORKERS=8 TW_GFX_DEVICE=headless " + build +
-                                "/tarnwing -trace -frameProfile -frameDrawList " + list +
+    const std::string command = "TW_JOB_WORKERS=8 TW_GFX_DEVICE=headless " + game +
+                                " -trace -frameProfile -frameDrawList " + list +
                                 " -bootlevel demo_dogfight -disablesound -renderAllFrames -dataroot " + build +
                                 "/data -width 640 -height 360 -frames " + std::to_string(kGameFrames) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -307,15 +310,16 @@ struct InstancedLoop
     std::vector<float> matrices;
 };
 
-void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state)
+void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state, const std::string& program)
 {
-    const GameFrame game = RunGame();
+    const GameFrame game = RunGame(program);
     if (!game.error.empty())
     {
         state.SkipWithError(game.error.c_str());
         return;
     }
-    pmRenderControl* control = benchHeadlessControl(kWidth, kHeight);
+    // One control for the process: repetitions (and the games compared) draw on the same device.
+    static pmRenderControl* const control = benchHeadlessControl(kWidth, kHeight);
     InstancedLoop loop;
     if (control == nullptr || !loop.Build(game.draws))
     {
@@ -361,7 +365,41 @@ void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state)
     state.counters["game_draws"] = double(draws);
     state.counters["instances"] = double(instances);
 }
-BENCHMARK(BM_DemoFrameCpuAgainstInstancedLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+// TW_FRAMEFLOOR_GAMES="<name>=<program>,..." compares several builds of the game in one run (e.g.
+// before and after a change, with --benchmark_enable_random_interleaving): one benchmark each,
+// BM_DemoFrameCpuAgainstInstancedLoop/<name>. Without it the build's own tarnwing.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::pair<std::string, std::string>> games;
+    if (const char* list = std::getenv("TW_FRAMEFLOOR_GAMES"))
+    {
+        std::istringstream entries(list);
+        std::string entry;
+        while (std::getline(entries, entry, ','))
+        {
+            const size_t equals = entry.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size())
+            {
+                std::fprintf(stderr, "TW_FRAMEFLOOR_GAMES: '%s' is not <name>=<program>\n", entry.c_str());
+                return 2;
+            }
+            games.emplace_back("/" + entry.substr(0, equals), entry.substr(equals + 1));
+        }
+    }
+    else
+        games.emplace_back("", std::string(TW_BENCH_BUILD_DIR) + "/tarnwing");
+    for (const auto& [name, program] : games)
+        benchmark::RegisterBenchmark(("BM_DemoFrameCpuAgainstInstancedLoop" + name).c_str(),
+                                     [program = program](benchmark::State& state) {
+                                         BM_DemoFrameCpuAgainstInstancedLoop(state, program);
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

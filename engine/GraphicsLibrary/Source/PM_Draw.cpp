@@ -80,7 +80,7 @@ void ApplyDivisors()
     const pmVertexDecl* decl = pmVertexDecl_GetCurrent();
     for (int32_t stream = 0; stream < c_pmMaxVertexStreams; ++stream)
         if (pmVertexDecl_GetStreamStride(decl, stream) != 0)
-            pmGL.VertexBindingDivisor(GLuint(stream), pmDraw_GetStreamDivisor(stream));
+            pmVertexDecl_SetStreamDivisor(stream, pmDraw_GetStreamDivisor(stream));
 }
 
 // Runs draw once per pass of the current shader inside the bracket; without a device program
@@ -221,9 +221,9 @@ void pmDraw_SetStreamSource(int32_t stream)
     }
     pmVertexBuffer* buffer = pmVertexBuffer_GetStream(stream);
     if (buffer != nullptr && pmGL_IsAvailable())
-        pmGL.BindVertexBuffer(GLuint(stream), pmVertexBuffer_GetGLBuffer(buffer),
-                              GLintptr(pmVertexBuffer_GetStreamOffset(stream)),
-                              GLsizei(pmVertexBuffer_GetStreamStride(stream)));
+        pmVertexDecl_BindVertexBuffer(stream, pmVertexBuffer_GetGLBuffer(buffer),
+                                      intptr_t(pmVertexBuffer_GetStreamOffset(stream)),
+                                      int32_t(pmVertexBuffer_GetStreamStride(stream)));
 }
 
 // ---------------------------------------------------------------------------

@@ -1354,6 +1354,7 @@ int32_t pmRenderControl_BeginRender()
     pmTransform_Reset();
     pmShaderW32DX9_ResetFlushState();
     pmVertexDecl_ForgetBinding();
+    pmTexture_ForgetUnitBindings();
     ++control->beginCount;
     ++control->stats.beginRenders;
     control->rendering = 1;

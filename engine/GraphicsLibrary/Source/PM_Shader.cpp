@@ -32,6 +32,11 @@ struct ShParam
     int32_t elements;  // array size (1 for a single value)
     int32_t vertexSampler;  // textures: vertex sampler 0..3, or -1
     int32_t pixelSampler;   // textures: pixel sampler 0..15, or -1
+    // The bytes the programs hold since the last upload (in the context of sentGeneration, none
+    // known in another): the same value again is not sent. Its room is taken when the shader is
+    // loaded (a draw allocates nothing: the pool in force then may go before the shader).
+    mutable std::vector<uint8_t> sent;
+    mutable uint32_t sentGeneration = 0;
 };
 
 enum ShKind : int32_t
@@ -52,6 +57,7 @@ struct ShTechnique
     std::vector<uint32_t> outputs; // each pass's colour outputs, bit n for location n
     std::vector<ShParam> params[ShKind_Count];
     GLint worldViewProjection = -1;  // pass 0's location of the symbol overridden by apply
+    int32_t worldViewProjectionParam = -1;  // the vector parameter at that location
     uint32_t generation = 0;
 };
 
@@ -490,6 +496,8 @@ void ShBindTechnique(ShTechnique* technique, const char* shader)
                 }
                 params.push_back(param);
                 found = params.end() - 1;
+                // The most one upload sends: the elements' vectors (four floats in packing), matrices or an integer.
+                found->sent.reserve(size_t(found->elements) * (rows == 4 ? 64u : 16u));
             }
             found->locations[size_t(pass)] = location;
             if (kind == ShKind_Texture)
@@ -502,7 +510,10 @@ void ShBindTechnique(ShTechnique* technique, const char* shader)
                     pmGL.ProgramUniform1i(program, location, unit);
             }
             if (pass == 0 && kind == ShKind_Vector && rows == 4 && strcasecmp(uniform.c_str(), k_shWorldViewProjection) == 0)
+            {
                 technique->worldViewProjection = location;
+                technique->worldViewProjectionParam = int32_t(found - params.begin());
+            }
         }
     }
     static const char* const k_kindNames[ShKind_Count] = {"boolean", "integer", "texture", "float"};
@@ -629,6 +640,24 @@ void ShUseProgram(const ShTechnique& technique, size_t pass)
     pmProfile_CountProgram(program);
 }
 
+// Whether the parameter's programs hold these bytes already; if not, they are recorded as sent
+// (the caller uploads them). The world-view-projection's parameter shares its location in pass 0
+// with the matrix an apply writes: its bytes there are the apply's.
+bool ShHoldsAlready(const ShParam& param, const void* data, size_t bytes)
+{
+    const uint32_t generation = pmGL_GetContextGeneration();
+    if (param.sentGeneration == generation && param.sent.size() == bytes && std::memcmp(param.sent.data(), data, bytes) == 0)
+        return true;
+    if (bytes > param.sent.capacity())
+    {
+        param.sentGeneration = 0;
+        return false;
+    }
+    param.sent.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+    param.sentGeneration = generation;
+    return false;
+}
+
 void ShUploadVector(const ShTechnique& technique, const ShParam& param, const float* data, int32_t count)
 {
     float packed[4 * 64];
@@ -641,6 +670,8 @@ void ShUploadVector(const ShTechnique& technique, const ShParam& param, const fl
             std::memcpy(packed + i * param.columns, data + i * 4, size_t(param.columns) * sizeof(float));
         values = packed;
     }
+    if (ShHoldsAlready(param, values, size_t(count) * size_t(param.columns) * sizeof(float)))
+        return;
     if (ShIsBound(technique))
     {
         // The one program is current: the plain calls are cheaper than the program-addressed ones.
@@ -674,6 +705,8 @@ void ShUploadVector(const ShTechnique& technique, const ShParam& param, const fl
 
 void ShUploadMatrices(const ShTechnique& technique, const ShParam& param, const float* data, int32_t count)
 {
+    if (ShHoldsAlready(param, data, size_t(count) * 16 * sizeof(float)))
+        return;
     // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
     if (ShIsBound(technique))
     {
@@ -689,6 +722,8 @@ void ShUploadMatrices(const ShTechnique& technique, const ShParam& param, const 
 
 void ShUploadInteger(const ShTechnique& technique, const ShParam& param, int32_t value)
 {
+    if (ShHoldsAlready(param, &value, sizeof(value)))
+        return;
     if (ShIsBound(technique))
     {
         pmGL.Uniform1i(param.locations[0], value);
@@ -1004,19 +1039,22 @@ void pmShaderW32DX9_ResetFlushState()
     s_shLocalToWorld = maMatrix4x4_Identity;
 }
 
-void pmShaderW32DX9_Flush()
+namespace
 {
-    ShTechnique* technique = ShInUse(s_shCurrent);
-    if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
-        return;
+// Uploads the technique's symbols; the vector parameter skipped (-1 for none) is one whose value
+// the caller writes itself.
+void ShFlush(ShTechnique* technique, int32_t skipped)
+{
     if (technique->generation != pmShaderSymbols_GetGeneration())
         ShResolveIds(technique);
     if (!pmShaderSymbols_IsStarted())
         return;
     const uint32_t mask = ShChangedTransforms();
-    for (const ShParam& param : technique->params[ShKind_Vector])
+    const std::vector<ShParam>& vectors = technique->params[ShKind_Vector];
+    for (size_t i = 0; i < vectors.size(); ++i)
     {
-        if (param.id < 0)
+        const ShParam& param = vectors[i];
+        if (param.id < 0 || int32_t(i) == skipped)
             continue;
         if (param.elements < 2 && param.rows < 2)
         {
@@ -1066,6 +1104,15 @@ void pmShaderW32DX9_Flush()
             pmSamplerState_Set(state, sampler);
     }
 }
+}  // namespace
+
+void pmShaderW32DX9_Flush()
+{
+    ShTechnique* technique = ShInUse(s_shCurrent);
+    if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
+        return;
+    ShFlush(technique, -1);
+}
 
 void pmShaderW32DX9_SetTechnique()
 {
@@ -1112,14 +1159,28 @@ void pmShaderW32DX9_End()
 
 bool pmShader_Apply(const float* worldViewProjection)
 {
-    const ShTechnique* technique = ShInUse(s_shCurrent);
+    ShTechnique* technique = ShInUse(s_shCurrent);
     if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
         return false;
     ShUseProgram(*technique, 0);
-    pmShaderW32DX9_Flush();
-    if (technique->worldViewProjection >= 0 && worldViewProjection != nullptr)
-        // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
-        pmGL.UniformMatrix4fv(technique->worldViewProjection, 1, 1, worldViewProjection);
+    const bool overridden = technique->worldViewProjection >= 0 && worldViewProjection != nullptr;
+    if (!overridden)
+    {
+        ShFlush(technique, -1);
+        return true;
+    }
+    // One program: the symbol's value would be overwritten at once, so it is not sent, and the
+    // parameter's record is the matrix's. Several: the symbol goes to every pass, the matrix to
+    // pass 0, and the record is no longer what pass 0 holds.
+    const bool single = technique->programs.size() == 1;
+    const ShParam& param = technique->params[ShKind_Vector][size_t(technique->worldViewProjectionParam)];
+    ShFlush(technique, single ? technique->worldViewProjectionParam : -1);
+    if (single && ShHoldsAlready(param, worldViewProjection, 16 * sizeof(float)))
+        return true;
+    // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
+    pmGL.UniformMatrix4fv(technique->worldViewProjection, 1, 1, worldViewProjection);
+    if (!single)
+        param.sentGeneration = 0;
     return true;
 }
 

@@ -136,6 +136,30 @@ int32_t s_texSizeShift = 0;
 void (*s_texDestroyHook)(pmTexture*) = nullptr;
 uint32_t s_texNullIds = 0;
 uint32_t s_texBound[k_texUnits] = {};
+// What the context holds: the texture on each unit and the active unit, in the context of
+// s_texDeviceGeneration (none known in another one). A bind the unit holds already is not sent.
+uint32_t s_texDeviceBound[k_texUnits] = {};
+GLenum s_texDeviceActive = 0;
+uint32_t s_texDeviceGeneration = 0;
+
+void TexSyncDeviceGeneration()
+{
+    const uint32_t generation = pmGL_GetContextGeneration();
+    if (generation == s_texDeviceGeneration)
+        return;
+    std::memset(s_texDeviceBound, 0xff, sizeof(s_texDeviceBound));
+    s_texDeviceActive = 0;
+    s_texDeviceGeneration = generation;
+}
+
+void TexActivateUnit(GLenum unit)
+{
+    TexSyncDeviceGeneration();
+    if (unit == s_texDeviceActive)
+        return;
+    pmGL.ActiveTexture(unit);
+    s_texDeviceActive = unit;
+}
 
 struct pmTexDefault
 {
@@ -196,7 +220,7 @@ void TexFreeRecord(pmTexture* texture)
 
 void TexBindForUpload(GLenum target, GLuint id)
 {
-    pmGL.ActiveTexture(k_texUploadUnit);
+    TexActivateUnit(k_texUploadUnit);
     pmGL.BindTexture(target, id);
     pmGL.PixelStorei(PM_GL_UNPACK_ALIGNMENT, 1);
 }
@@ -242,6 +266,10 @@ uint32_t TexNewNullId()
 void TexForgetBinding(uint32_t id)
 {
     for (uint32_t& bound : s_texBound)
+        if (bound == id)
+            bound = 0;
+    // The context unbinds a deleted name from its units; a new texture may get the name again.
+    for (uint32_t& bound : s_texDeviceBound)
         if (bound == id)
             bound = 0;
 }
@@ -1053,8 +1081,17 @@ void pmTexture_BindToUnit(const pmTexture* texture, uint32_t unit)
         pmNullDevice_Record("SetTexture %u %s", unit, id != 0 ? texture->name : "NULL");
         return;
     }
-    pmGL.ActiveTexture(PM_GL_TEXTURE0 + unit);
+    TexSyncDeviceGeneration();
+    if (s_texDeviceBound[unit] == id)
+        return;
+    TexActivateUnit(PM_GL_TEXTURE0 + unit);
     pmGL.BindTexture(texture != nullptr && id != 0 ? texture->glTarget : PM_GL_TEXTURE_2D, id);
+    s_texDeviceBound[unit] = id;
+}
+
+void pmTexture_ForgetUnitBindings()
+{
+    s_texDeviceGeneration = 0;
 }
 
 uint32_t pmTexture_GetBoundOnUnit(uint32_t unit) { return unit < uint32_t(k_texUnits) ? s_texBound[unit] : 0; }

@@ -156,8 +156,12 @@ uint32_t pmTexture_GetD3DFormat(const pmTexture* texture);
 // The GL texture object (0 without one) and its GL target (GL_TEXTURE_2D, _CUBE_MAP, _3D).
 uint32_t pmTexture_GetGLTexture(const pmTexture* texture);
 uint32_t pmTexture_GetGLTarget(const pmTexture* texture);
-// Binds the texture (or, null or not good, nothing) on a texture unit.
+// Binds the texture (or, null or not good, nothing) on a texture unit; a texture the unit holds
+// already is not sent again.
 void pmTexture_BindToUnit(const pmTexture* texture, uint32_t unit);
+// Forgets what the context's units hold: the next binds are all sent, whatever other code bound
+// in between (a frame's begin calls it).
+void pmTexture_ForgetUnitBindings();
 // The texture unit of a sampler: pixel samplers 0..15 → 0..15, vertex samplers 256..259
 // → 16..19; -1 for any other number.
 int32_t pmTexture_SamplerToUnit(int32_t sampler);

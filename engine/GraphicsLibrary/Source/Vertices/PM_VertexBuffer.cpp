@@ -29,13 +29,16 @@ struct pmIndexBuffer
 {
     pmBufferStorage storage;
     int32_t type;
-    // The lowest and highest index of the stretch checked last (first, count), valid until the
-    // buffer is locked again.
-    mutable bool rangeKnown = false;
-    mutable uint32_t rangeFirst = 0;
-    mutable uint32_t rangeCount = 0;
-    mutable uint32_t rangeLowest = 0;
-    mutable uint32_t rangeHighest = 0;
+    // The lowest and highest index of the stretches checked last (first, count), kept until the
+    // buffer is locked again; a new stretch takes the oldest entry's place. Held in the buffer
+    // itself: a draw allocates nothing.
+    struct Range
+    {
+        uint32_t first, count, lowest, highest;
+    };
+    mutable Range ranges[16] = {};
+    mutable uint32_t rangesKnown = 0;
+    mutable uint32_t rangesNext = 0;
 };
 
 struct pmDynamicVertexBuffer
@@ -98,7 +101,10 @@ GLuint VbEnsureGL(GLuint* name, uint32_t* generation, GLenum target, const std::
 void VbReleaseGL(GLuint* name, uint32_t generation)
 {
     if (*name != 0 && VbHasGL() && generation == pmGL_GetContextGeneration())
+    {
         pmGL.DeleteBuffers(1, name);
+        pmVertexDecl_ForgetBufferBindings();
+    }
     *name = 0;
 }
 
@@ -338,9 +344,9 @@ bool pmVertexBuffer_FlushStreams()
             return false;
         }
         if (VbHasGL())
-            pmGL.BindVertexBuffer(GLuint(stream), pmVertexBuffer_GetGLBuffer(buffer),
-                                  GLintptr(s_vbStreams[stream].offset),
-                                  GLsizei(pmVertexBuffer_GetStreamStride(stream)));
+            pmVertexDecl_BindVertexBuffer(stream, pmVertexBuffer_GetGLBuffer(buffer),
+                                          intptr_t(s_vbStreams[stream].offset),
+                                          int32_t(pmVertexBuffer_GetStreamStride(stream)));
     }
     return true;
 }
@@ -431,7 +437,7 @@ void* pmIndexBuffer_Lock(pmIndexBuffer* buffer, uint32_t first, uint32_t count)
     const uint64_t bytes = uint64_t(count) * width;
     uint8_t* memory = VbLockStorage(buffer->storage, offset, bytes);
     if (memory != nullptr)
-        buffer->rangeKnown = false;
+        buffer->rangesKnown = 0;
     if (memory == nullptr)
         crLog_Error("pmIndexBuffer_Lock() failed in a call to IDirect3DIndexBuffer9_Lock(). Returning NULL.\n");
     return memory;
@@ -473,7 +479,11 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
     const uint32_t available = pmIndexBuffer_GetCount(buffer);
     if (first > available || count > available - first)
         return false;
-    if (!buffer->rangeKnown || buffer->rangeFirst != first || buffer->rangeCount != count)
+    const pmIndexBuffer::Range* found = nullptr;
+    for (uint32_t i = 0; i < buffer->rangesKnown && found == nullptr; ++i)
+        if (buffer->ranges[i].first == first && buffer->ranges[i].count == count)
+            found = &buffer->ranges[i];
+    if (found == nullptr)
     {
         uint32_t low = UINT32_MAX, high = 0;
         const uint8_t* data = buffer->storage.bytes.data();
@@ -493,14 +503,13 @@ bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, ui
                 low = std::min<uint32_t>(low, index);
                 high = std::max<uint32_t>(high, index);
             }
-        buffer->rangeKnown = true;
-        buffer->rangeFirst = first;
-        buffer->rangeCount = count;
-        buffer->rangeLowest = low;
-        buffer->rangeHighest = high;
+        constexpr uint32_t slots = uint32_t(sizeof(buffer->ranges) / sizeof(buffer->ranges[0]));
+        const uint32_t slot = buffer->rangesKnown < slots ? buffer->rangesKnown++ : buffer->rangesNext++ % slots;
+        buffer->ranges[slot] = {first, count, low, high};
+        found = &buffer->ranges[slot];
     }
-    *lowest = buffer->rangeLowest;
-    *highest = buffer->rangeHighest;
+    *lowest = found->lowest;
+    *highest = found->highest;
     return true;
 }
 
@@ -532,9 +541,8 @@ bool pmIndexBuffer_Flush()
         return false;
     }
     if (VbHasGL())
-        pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER,
-                        VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration, PM_GL_ELEMENT_ARRAY_BUFFER,
-                                   buffer->storage.bytes, PM_GL_STATIC_DRAW));
+        pmVertexDecl_BindIndexBuffer(VbEnsureGL(&buffer->storage.glBuffer, &buffer->storage.glGeneration,
+                                                PM_GL_ELEMENT_ARRAY_BUFFER, buffer->storage.bytes, PM_GL_STATIC_DRAW));
     return true;
 }
 

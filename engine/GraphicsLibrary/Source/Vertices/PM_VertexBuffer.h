@@ -58,8 +58,8 @@ void pmIndexBuffer_Unlock(pmIndexBuffer* buffer);
 // Locks count indices from first and starts the iterator on them.
 void pmIndexBuffer_LockIterator(pmIndexBuffer* buffer, uint32_t first, uint32_t count, pmWriteII* it);
 const uint8_t* pmIndexBuffer_GetData(const pmIndexBuffer* buffer);
-// The lowest and highest of count indices from first, remembered for the stretch asked last until
-// the buffer is locked again; false when the stretch is empty, not in the buffer or it is locked.
+// The lowest and highest of count indices from first, remembered for each stretch asked until the
+// buffer is locked again; false when the stretch is empty, not in the buffer or it is locked.
 bool pmIndexBuffer_GetIndexRange(const pmIndexBuffer* buffer, uint32_t first, uint32_t count, uint32_t* lowest,
                                  uint32_t* highest);
 void pmIndexBuffer_Set(pmIndexBuffer* buffer);

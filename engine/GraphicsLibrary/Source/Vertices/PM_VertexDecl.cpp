@@ -15,6 +15,17 @@ struct pmVertexDecl
     // The vertex array object of the GL context it was made in.
     GLuint vertexArray;
     uint32_t vertexArrayGeneration;
+    // What the vertex array holds (its buffer bindings, divisors and index buffer), as of the
+    // buffer epoch it was recorded in; in another epoch nothing is known.
+    struct Bindings
+    {
+        GLuint buffer[c_pmMaxVertexStreams];
+        GLintptr offset[c_pmMaxVertexStreams];
+        GLsizei stride[c_pmMaxVertexStreams];
+        GLuint divisor[c_pmMaxVertexStreams];
+        GLuint indices;
+        uint32_t epoch;
+    } bindings;
     std::vector<pmVertexComponent> components;
     int32_t referenceCount;
     bool inDictionary;
@@ -32,11 +43,40 @@ pmVertexDecl* s_currentDecl = nullptr;
 GLuint s_declBoundArray = 0;
 uint32_t s_declBoundGeneration = 0;
 
+// The declaration whose vertex array is bound (null when not known), and the buffer epoch: it
+// moves on whenever a buffer name is deleted (a vertex array not bound keeps the deleted buffer,
+// and the name may come back for another one), so every record is stale.
+pmVertexDecl* s_declBound = nullptr;
+uint32_t s_declBufferEpoch = 1;
+
+constexpr GLuint k_declUnknown = ~GLuint(0);
+
+// The bound array's record, reset when stale; null when the bound array is not known.
+pmVertexDecl::Bindings* DeclBoundBindings()
+{
+    if (s_declBound == nullptr || s_declBound->vertexArray != s_declBoundArray ||
+        s_declBound->vertexArrayGeneration != pmGL_GetContextGeneration())
+        return nullptr;
+    pmVertexDecl::Bindings& bindings = s_declBound->bindings;
+    if (bindings.epoch != s_declBufferEpoch)
+    {
+        for (int32_t stream = 0; stream < c_pmMaxVertexStreams; ++stream)
+        {
+            bindings.buffer[stream] = k_declUnknown;
+            bindings.divisor[stream] = k_declUnknown;
+        }
+        bindings.indices = k_declUnknown;
+        bindings.epoch = s_declBufferEpoch;
+    }
+    return &bindings;
+}
+
 void DeclBindVertexArray(GLuint vertexArray)
 {
     const uint32_t generation = pmGL_GetContextGeneration();
     if (vertexArray == s_declBoundArray && generation == s_declBoundGeneration)
         return;
+    s_declBound = nullptr;
     pmGL.BindVertexArray(vertexArray);
     s_declBoundArray = vertexArray;
     s_declBoundGeneration = generation;
@@ -106,6 +146,8 @@ void DeclReleaseVertexArray(pmVertexDecl* decl)
         // Deleting the bound array binds none.
         if (decl->vertexArray == s_declBoundArray)
             s_declBoundArray = 0;
+        if (decl == s_declBound)
+            s_declBound = nullptr;
         pmGL.DeleteVertexArrays(1, &decl->vertexArray);
     }
     decl->vertexArray = 0;
@@ -491,6 +533,48 @@ void pmVertexDecl_ForgetBinding()
 {
     s_declBoundArray = 0;
     s_declBoundGeneration = 0;
+    s_declBound = nullptr;
+    ++s_declBufferEpoch;
+}
+
+void pmVertexDecl_BindVertexBuffer(int32_t stream, uint32_t buffer, intptr_t offset, int32_t stride)
+{
+    pmVertexDecl::Bindings* bindings = DeclBoundBindings();
+    if (bindings != nullptr && bindings->buffer[stream] == buffer && bindings->offset[stream] == offset &&
+        bindings->stride[stream] == stride)
+        return;
+    pmGL.BindVertexBuffer(GLuint(stream), buffer, offset, stride);
+    if (bindings != nullptr)
+    {
+        bindings->buffer[stream] = buffer;
+        bindings->offset[stream] = offset;
+        bindings->stride[stream] = stride;
+    }
+}
+
+void pmVertexDecl_SetStreamDivisor(int32_t stream, uint32_t divisor)
+{
+    pmVertexDecl::Bindings* bindings = DeclBoundBindings();
+    if (bindings != nullptr && bindings->divisor[stream] == divisor)
+        return;
+    pmGL.VertexBindingDivisor(GLuint(stream), divisor);
+    if (bindings != nullptr)
+        bindings->divisor[stream] = divisor;
+}
+
+void pmVertexDecl_BindIndexBuffer(uint32_t buffer)
+{
+    pmVertexDecl::Bindings* bindings = DeclBoundBindings();
+    if (bindings != nullptr && bindings->indices == buffer)
+        return;
+    pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER, buffer);
+    if (bindings != nullptr)
+        bindings->indices = buffer;
+}
+
+void pmVertexDecl_ForgetBufferBindings()
+{
+    ++s_declBufferEpoch;
 }
 
 uint32_t pmVertexDecl_Flush()
@@ -504,8 +588,10 @@ uint32_t pmVertexDecl_Flush()
         // A name from an earlier context means nothing in this one.
         decl->vertexArray = DeclMakeVertexArray(decl);
         decl->vertexArrayGeneration = generation;
+        decl->bindings.epoch = 0;
     }
     DeclBindVertexArray(decl->vertexArray);
+    s_declBound = decl;
     return decl->vertexArray;
 }
 

@@ -125,13 +125,21 @@ const pmVertexComponent* pmVertexDecl_FindStreamComponent(const pmVertexDecl* de
 int32_t pmVertexDecl_CountStreamComponents(const pmVertexDecl* decl, int32_t stream);
 
 void pmVertexDecl_Set(pmVertexDecl* decl);
-// Forgets which vertex array is bound: the next flush binds its own again, whatever other code
-// bound in between (a frame's begin calls it).
+// Forgets which vertex array is bound and what each holds: the next flush binds its own again and
+// the next bindings are sent, whatever other code bound in between (a frame's begin calls it).
 void pmVertexDecl_ForgetBinding();
 pmVertexDecl* pmVertexDecl_GetCurrent();
 // Binds the current declaration's vertex array object (made on first use in a
 // GL context) and answers it; 0 without GL or declaration.
 uint32_t pmVertexDecl_Flush();
+// The bound vertex array's buffer bindings, stream divisors and index buffer: each call that
+// would set what the array holds already (as recorded since a flush bound it, in this frame)
+// sends nothing.
+// Deleting a buffer name makes every record unknown (pmVertexDecl_ForgetBufferBindings).
+void pmVertexDecl_BindVertexBuffer(int32_t stream, uint32_t buffer, intptr_t offset, int32_t stride);
+void pmVertexDecl_SetStreamDivisor(int32_t stream, uint32_t divisor);
+void pmVertexDecl_BindIndexBuffer(uint32_t buffer);
+void pmVertexDecl_ForgetBufferBindings();
 
 // Sharing: 256 buckets, room for 512 declarations, keyed by the component
 // bytes.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Memory/MEM_PoolTable.h"
 #include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
@@ -17,6 +18,7 @@
 #include "PM_Target.h"
 #include "PM_Texture.h"
 #include "PM_TestSupport.h"
+#include "PM_VertexBuffer.h"
 #include "PM_Viewport.h"
 
 namespace
@@ -289,7 +291,7 @@ TEST_F(PmShaderGL, ACompileErrorIsAFailedEffect)
     EXPECT_NE(log.Text().find("Failed to create fx shader \"unused\"!"), std::string::npos);
 }
 
-TEST_F(PmShaderGL, UnchangedValuesUploadOnceAndAgainAfterAShaderSwitch)
+TEST_F(PmShaderGL, UnchangedValuesUploadOncePerProgramAndChangesReachEachProgram)
 {
     PM_SKIP_WITHOUT_GL(Ready());
     const std::string body = "technique Default\npass P\n" + Pass("", k_tintFragment, "g_Tint + g_Other");
@@ -319,19 +321,30 @@ TEST_F(PmShaderGL, UnchangedValuesUploadOnceAndAgainAfterAShaderSwitch)
     pmShaderW32DX9_Flush();
     EXPECT_EQ(pmShader_GetUploadCount() - before, 1u);
 
-    // Making the current shader current again forces nothing; a switch and back does.
+    // Making the current shader current again sends nothing; a switch sends the other program
+    // what it does not hold, and back again nothing.
     before = pmShader_GetUploadCount();
     pmShader_SetCurrent(a);
     pmShaderW32DX9_Flush();
     EXPECT_EQ(pmShader_GetUploadCount(), before);
     pmShader_SetCurrent(b);
     pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 2u);
+    before = pmShader_GetUploadCount();
     pmShader_SetCurrent(a);
     pmShaderW32DX9_Flush();
-    EXPECT_EQ(pmShader_GetUploadCount() - before, 4u);
-
-    // The uniform holds the symbol's value.
+    EXPECT_EQ(pmShader_GetUploadCount(), before);
     EXPECT_EQ(Uniform("g_Tint", 4), (std::vector<float>{0, 1, 0, 1}));
+
+    // A value changed and sent while the other program was current still reaches this one.
+    pmShader_SetCurrent(b);
+    pmShaderSymbolId_SetVector4D(tint, 0, 0, 1, 1);
+    pmShaderW32DX9_Flush();
+    pmShader_SetCurrent(a);
+    before = pmShader_GetUploadCount();
+    pmShaderW32DX9_Flush();
+    EXPECT_EQ(pmShader_GetUploadCount() - before, 1u);
+    EXPECT_EQ(Uniform("g_Tint", 4), (std::vector<float>{0, 0, 1, 1}));
     pmShader_SetCurrent(nullptr);
     pmShader_Destroy(a);
     pmShader_Destroy(b);
@@ -736,4 +749,136 @@ TEST_F(PmShaderGL, ATargetTheProgramDoesNotWriteKeepsItsValues)
     for (pmShader* shader : {first, twoOutputs})
         if (shader != nullptr)
             pmShader_Destroy(shader);
+}
+
+// A draw's world-view-projection goes up when the program does not hold it: not again for the
+// same matrix, again after a flush of its own wrote the symbol's value at the same location. With
+// two passes the symbol goes to every pass and the matrix to pass 0, draw after draw.
+TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    const std::string pass = Pass("uniform mat4 g_pmWorldViewProjection;\n", "", "vec4(1.0)",
+                                  "a_position * g_pmWorldViewProjection");
+    s_files["one.shader.w32"] = "technique Default\npass P\n" + pass;
+    s_files["two.shader.w32"] = "technique Default\npass P\n" + pass + "pass Q\n" + pass;
+    pmShader* one = pmShader_Load("one");
+    pmShader* two = pmShader_Load("two");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    const pmShaderSymbolId symbol = pmShaderSymbols_GetId("g_pmWorldViewProjection");
+    // Matrices by a value of their own; what GL holds is the transpose of the row-major floats.
+    const auto matrix = [](float value) {
+        maMatrix4x4 m = maMatrix4x4_Identity;
+        m.m[3][0] = value;
+        return m;
+    };
+    const auto held = [](pmShader* shader, int32_t pass) {
+        const GLuint program = pmShader_GetProgram(shader, pass);
+        std::vector<float> value(16, -99.0f);
+        pmGL.GetUniformfv(program, pmGL.GetUniformLocation(program, "g_pmWorldViewProjection"), value.data());
+        return value[3];
+    };
+    pmShaderSymbolId_SetMatrix(symbol, matrix(7.0f), 0, 0);
+    pmTestGLCalls<&pmGLFunctions::UniformMatrix4fv> uploads;
+    pmTestGLCalls<&pmGLFunctions::ProgramUniformMatrix4fv> passUploads;
+    const struct
+    {
+        const char* step;
+        pmShader* shader;
+        float symbol;   // set first (0: left)
+        float applied;  // 0: a flush of its own
+        int uploads;
+        float pass0;
+        int passUploads;  // two passes: the symbol's
+        float pass1;
+    } k_steps[] = {
+        {"one: a matrix", one, 0.0f, 1.0f, 1, 1.0f, 0, 0.0f},
+        {"one: the same matrix", one, 0.0f, 1.0f, 0, 1.0f, 0, 0.0f},
+        {"one: another matrix", one, 0.0f, 2.0f, 1, 2.0f, 0, 0.0f},
+        {"one: the symbol's flush", one, 0.0f, 0.0f, 1, 7.0f, 0, 0.0f},
+        {"one: the matrix again", one, 0.0f, 2.0f, 1, 2.0f, 0, 0.0f},
+        {"two: a matrix", two, 0.0f, 1.0f, 1, 1.0f, 2, 7.0f},
+        {"two: the same matrix", two, 0.0f, 1.0f, 1, 1.0f, 0, 7.0f},
+        {"two: the symbol changed", two, 8.0f, 1.0f, 1, 1.0f, 2, 8.0f},
+    };
+    for (const auto& step : k_steps)
+    {
+        pmShader_SetCurrent(step.shader);
+        if (step.symbol != 0.0f)
+            pmShaderSymbolId_SetMatrix(symbol, matrix(step.symbol), 0, 0);
+        if (step.applied == 0.0f)
+            pmShaderW32DX9_Flush();
+        else
+        {
+            const maMatrix4x4 m = matrix(step.applied);
+            ASSERT_TRUE(pmShader_Apply(&m.m[0][0])) << step.step;
+        }
+        EXPECT_EQ(uploads.Take(), step.uploads) << step.step;
+        EXPECT_EQ(passUploads.Take(), step.passUploads) << step.step;
+        EXPECT_EQ(held(step.shader, 0), step.pass0) << step.step;
+        if (step.shader == two)
+        {
+            EXPECT_EQ(held(two, 1), step.pass1) << step.step;
+        }
+    }
+    pmShader_SetCurrent(nullptr);
+    pmShader_Destroy(one);
+    pmShader_Destroy(two);
+}
+
+// A draw's uploads and index checks leave nothing in the pool in force while it draws (a game's
+// pool goes before the shaders and buffers made outside it): what they record has its room already.
+TEST_F(PmShaderGL, DrawingLeavesNothingInThePoolInForce)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    s_files["pooled.shader.w32"] =
+        "technique Default\npass P\n" +
+        Pass("uniform vec4 g_Palette[3];\nuniform mat4 g_Bones[2];\nuniform mat4 g_pmWorldViewProjection;\n",
+             k_tintFragment, "g_Tint + g_Other", "a_position * g_Bones[1] * g_pmWorldViewProjection + g_Palette[2]");
+    pmShader* shader = pmShader_Load("pooled");
+    ASSERT_NE(shader, nullptr);
+    std::vector<uint16_t> indices(48);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint16_t(i);
+    pmIndexBuffer* buffer = pmIndexBuffer_CreateFromData(48, pmIndexType_16Bit, indices.data());
+    // The symbols' arrays are made here; in the pool only their values change.
+    const float zeros[12] = {};
+    pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_Palette"), zeros, 3);
+    pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), nullptr, 2);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_Other"), 0, 0, 0, 0);
+    pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId("g_pmWorldViewProjection"), maMatrix4x4_Identity);
+    alignas(16) static char memory[256 * 1024];
+    const int32_t pool = mem_CreateDlmallocPool("drawing test", memory, sizeof(memory), 0);
+    ASSERT_GE(pool, 0);
+    const bool kept = twPoolKeepsItsBlocks(pool);
+    mem_PushPool(pool);
+    const size_t empty = mem_GetTotalCommit(pool);
+    pmShader_SetCurrent(shader);
+    for (float value : {1.0f, 2.0f, 3.0f})
+    {
+        const float palette[12] = {value, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, value};
+        pmShaderSymbolId_SetVector4DArray(pmShaderSymbols_GetId("g_Palette"), palette, 3);
+        const maMatrix4x4 bones[2] = {maMatrix4x4_Identity, maMatrix4x4_Identity};
+        pmShaderSymbolId_SetMatrixArray(pmShaderSymbols_GetId("g_Bones"), bones, 2);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_Tint"), value, 0, 0, 1);
+        maMatrix4x4 m = maMatrix4x4_Identity;
+        m.m[3][0] = value;
+        EXPECT_TRUE(pmShader_Apply(&m.m[0][0]));
+        pmShaderW32DX9_Flush();
+        for (uint32_t first = 0; first < 40; ++first)
+        {
+            uint32_t lowest = 0, highest = 0;
+            EXPECT_TRUE(pmIndexBuffer_GetIndexRange(buffer, first, 6, &lowest, &highest));
+        }
+    }
+    const size_t after = mem_GetTotalCommit(pool);
+    mem_PopPool();
+    if (kept)
+    {
+        EXPECT_EQ(after, empty);
+    }
+    pmShader_SetCurrent(nullptr);
+    pmIndexBuffer_Destroy(buffer);
+    pmShader_Destroy(shader);
+    mem_DestroyPool(pool);
 }

@@ -12,6 +12,7 @@
 
 #include "FileIO/FI_FileSystem.h"
 #include "PM_Draw.h"
+#include "PM_GL.h"
 #include "PM_Font.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
@@ -209,3 +210,54 @@ std::vector<uint8_t> pmTestRenderFrame(pmViewport* viewport, uint32_t width, uin
                             height);
     return rgba;
 }
+
+// Counts the calls of one GL entry point while it lives (each call still reaches the driver), e.g.
+// pmTestGLCalls<&pmGLFunctions::BindTexture> binds; ... binds.Count(). Made after the context
+// and gone before it.
+template <typename F, F pmGLFunctions::*Member>
+struct pmTestGLCounting;
+
+template <typename Ret, typename... Args, Ret (*pmGLFunctions::*Member)(Args...)>
+struct pmTestGLCounting<Ret (*)(Args...), Member>
+{
+    static inline Ret (*s_next)(Args...) = nullptr;
+    static inline int s_count = 0;
+    static Ret Call(Args... args)
+    {
+        ++s_count;
+        return s_next(args...);
+    }
+};
+
+template <typename T>
+struct pmTestGLMember;
+template <typename F>
+struct pmTestGLMember<F pmGLFunctions::*>
+{
+    using Type = F;
+};
+
+template <auto Member>
+class pmTestGLCalls
+{
+    using Counting = pmTestGLCounting<typename pmTestGLMember<decltype(Member)>::Type, Member>;
+
+public:
+    pmTestGLCalls()
+    {
+        Counting::s_next = pmGL.*Member;
+        Counting::s_count = 0;
+        pmGL.*Member = &Counting::Call;
+    }
+    ~pmTestGLCalls() { pmGL.*Member = Counting::s_next; }
+    pmTestGLCalls(const pmTestGLCalls&) = delete;
+    pmTestGLCalls& operator=(const pmTestGLCalls&) = delete;
+
+    // The calls since it was made or last taken.
+    int Take()
+    {
+        const int count = Counting::s_count;
+        Counting::s_count = 0;
+        return count;
+    }
+};

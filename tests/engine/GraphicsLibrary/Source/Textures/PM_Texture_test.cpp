@@ -503,3 +503,83 @@ TEST_F(PmTextureGL, ANewContextDropsTheOldContextsTextures)
     EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
     pmTexture_Destroy(fresh);
 }
+
+// A unit that holds the texture already is not sent it again, nor the active unit when it is
+// active already; an upload (which binds on a unit of its own), a deleted texture whose name a
+// new one may get again and a frame's begin all leave the units holding what was asked last.
+TEST_F(PmTextureGL, BindsAUnitHoldsAlreadyAreNotSentAgain)
+{
+    PM_SKIP_WITHOUT_GL(m_control.Get() != nullptr && pmGL_IsAvailable());
+    pmTexture* t = pmTexture_Create2D("t", 4, 4, 11, 1);
+    pmTexture* u = pmTexture_Create2D("u", 4, 4, 11, 1);
+    ASSERT_EQ(pmTexture_IsGood(t), 1);
+    ASSERT_EQ(pmTexture_IsGood(u), 1);
+    pmTestGLCalls<&pmGLFunctions::ActiveTexture> actives;
+    pmTestGLCalls<&pmGLFunctions::BindTexture> binds;
+    pmTexture* v = nullptr;
+    pmTexture* w = nullptr;
+    enum Action
+    {
+        Bind,
+        MakeV,         // an upload: binds on the upload unit
+        RemoveTMakeW,  // w may get t's name
+        BeginFrame,
+    };
+    const struct
+    {
+        const char* step;
+        Action action;
+        pmTexture** texture;
+        uint32_t unit;
+        int actives;
+        int binds;
+    } k_steps[] = {
+        {"t on 3", Bind, &t, 3, 1, 1},
+        {"t on 3 again", Bind, &t, 3, 0, 0},
+        {"u on 3", Bind, &u, 3, 0, 1},
+        {"t on 5", Bind, &t, 5, 1, 1},
+        {"t on 5 again", Bind, &t, 5, 0, 0},
+        {"make v", MakeV, nullptr, 0, 0, 0},
+        {"v on 5", Bind, &v, 5, 1, 1},
+        {"t on 3", Bind, &t, 3, 1, 1},
+        {"remove t, make w", RemoveTMakeW, nullptr, 0, 0, 0},
+        {"w on 3", Bind, &w, 3, 1, 1},
+        {"a frame's begin", BeginFrame, nullptr, 0, 0, 0},
+        {"w on 3 in the frame", Bind, &w, 3, 1, 1},
+        {"w on 3 again", Bind, &w, 3, 0, 0},
+    };
+    for (const auto& step : k_steps)
+    {
+        if (step.action != Bind)
+        {
+            if (step.action == MakeV)
+                v = pmTexture_Create2D("v", 4, 4, 11, 1);
+            else if (step.action == RemoveTMakeW)
+            {
+                pmTexture_Destroy(t);
+                t = nullptr;
+                w = pmTexture_Create2D("w", 4, 4, 11, 1);
+            }
+            else
+                ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            actives.Take();
+            binds.Take();
+            continue;
+        }
+        pmTexture_BindToUnit(*step.texture, step.unit);
+        EXPECT_EQ(actives.Take(), step.actives) << step.step;
+        EXPECT_EQ(binds.Take(), step.binds) << step.step;
+        EXPECT_EQ(pmTexture_GetBoundOnUnit(step.unit), pmTexture_GetGLTexture(*step.texture)) << step.step;
+    }
+    pmRenderControl_EndRender();
+    constexpr GLenum kTextureBinding2D = 0x8069;
+    for (const auto& [unit, texture] : {std::pair{3u, w}, std::pair{5u, v}})
+    {
+        pmGL.ActiveTexture(PM_GL_TEXTURE0 + unit);
+        GLint name = -1;
+        pmGL.GetIntegerv(kTextureBinding2D, &name);
+        EXPECT_EQ(GLuint(name), pmTexture_GetGLTexture(texture)) << "unit " << unit;
+    }
+    for (pmTexture* texture : {u, v, w})
+        pmTexture_Destroy(texture);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "PM_TestSupport.h"
 #include "PM_VertexBuffer.h"
@@ -175,8 +177,8 @@ TEST(PmIndexBuffer, TypesWidthsAndLocks)
     EXPECT_EQ(pmIndexBuffer_GetCurrent(), nullptr);
 }
 
-// The range of a stretch of indices: refused outside the buffer and while it is locked, and read
-// anew after a lock.
+// The range of a stretch of indices: refused outside the buffer and while it is locked, each
+// stretch's own when several are drawn in turn, and read anew after a lock (every stretch).
 TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
 {
     const uint16_t indices[5] = {4, 9, 2, 6, 3};
@@ -187,7 +189,8 @@ TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
         bool known;
         uint32_t lowest, highest;
     } stretches[] = {{0, 5, true, 2, 9}, {0, 5, true, 2, 9}, {2, 3, true, 2, 6}, {3, 2, true, 3, 6},
-                     {4, 1, true, 3, 3}, {0, 6, false, 0, 0}, {5, 1, false, 0, 0}, {2, 0, false, 0, 0}};
+                     {4, 1, true, 3, 3}, {0, 6, false, 0, 0}, {5, 1, false, 0, 0}, {2, 0, false, 0, 0},
+                     {2, 3, true, 2, 6}, {0, 5, true, 2, 9}, {3, 2, true, 3, 6}, {4, 1, true, 3, 3}};
     for (const auto& s : stretches)
     {
         uint32_t lowest = 0, highest = 0;
@@ -209,8 +212,34 @@ TEST(PmIndexBuffer, RangesFollowTheStretchAndTheLatestWrite)
     ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, 0, 5, &lowest, &highest));
     EXPECT_EQ(lowest, 2u);
     EXPECT_EQ(highest, 40u);
+    // A write into the last index: the stretches known before that hold it are read again.
+    uint16_t* last = static_cast<uint16_t*>(pmIndexBuffer_Lock(buffer, 4, 1));
+    ASSERT_NE(last, nullptr);
+    *last = 1;
+    pmIndexBuffer_Unlock(buffer);
+    for (const auto& [first, count, low, high] :
+         {std::tuple{2u, 3u, 1u, 6u}, std::tuple{4u, 1u, 1u, 1u}, std::tuple{1u, 2u, 2u, 9u}})
+    {
+        ASSERT_TRUE(pmIndexBuffer_GetIndexRange(buffer, first, count, &lowest, &highest)) << first << "+" << count;
+        EXPECT_EQ(lowest, low) << first << "+" << count;
+        EXPECT_EQ(highest, high) << first << "+" << count;
+    }
     EXPECT_FALSE(pmIndexBuffer_GetIndexRange(nullptr, 0, 1, &lowest, &highest));
     pmIndexBuffer_Destroy(buffer);
+
+    // More stretches in turn than a buffer remembers: each still has its own range.
+    std::vector<uint16_t> ascending(64);
+    for (size_t i = 0; i < ascending.size(); ++i)
+        ascending[i] = uint16_t(i);
+    pmIndexBuffer* many = pmIndexBuffer_CreateFromData(64, pmIndexType_16Bit, ascending.data());
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t first = 0; first < 40; ++first)
+        {
+            ASSERT_TRUE(pmIndexBuffer_GetIndexRange(many, first, 3, &lowest, &highest)) << first;
+            EXPECT_EQ(lowest, first);
+            EXPECT_EQ(highest, first + 2);
+        }
+    pmIndexBuffer_Destroy(many);
 }
 
 TEST(PmQuadIndexBuffer, SixIndicesPerQuadInTheSharedPattern)

@@ -3,6 +3,7 @@
 #include "PM_GL.h"
 #include "PM_RenderControl.h"
 #include "PM_TestSupport.h"
+#include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "TW_TestSupport.h"
 
@@ -252,5 +253,95 @@ TEST(PmVertexDeclGL, AFramesBeginBindsTheDeclarationsArrayAgain)
     pmRenderControl_EndRender();
     pmVertexDecl_Set(nullptr);
     pmVertexDecl_Destroy(decl);
+    pmVertexDeclDictionary_Destroy();
+}
+
+// A vertex array keeps its buffer bindings, divisors and index buffer: setting what it holds
+// already sends nothing within a frame (a frame's begin forgets them, as other code may have
+// bound its own). A second array has its own record, and a deleted buffer's name (which a new
+// buffer may get again) is bound again wherever it is asked.
+TEST(PmVertexDeclGL, BindingsTheArrayHoldsAreNotSentAgain)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    pmVertexDeclDictionary_Create();
+    pmVertexComponent position = pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3);
+    pmVertexComponent pair[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                 pmVertexComponent_Make(pmVertexUsage_Normal, 0, 0, 3)};
+    pmVertexDecl* first = pmVertexDecl_Create(&position, 1, false);
+    pmVertexDecl* second = pmVertexDecl_Create(pair, 2, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    pmVertexBuffer* a = pmVertexBuffer_Create(256);
+    pmVertexBuffer* b = pmVertexBuffer_Create(256);
+    pmIndexBuffer* quad = pmIndexBuffer_CreateFromData(6, pmIndexType_16Bit, indices);
+    ASSERT_NE(pmVertexBuffer_GetGLBuffer(a), 0u);
+    ASSERT_NE(pmVertexBuffer_GetGLBuffer(b), 0u);
+    constexpr GLenum kElementArrayBinding = 0x8895;
+    const auto elementBinding = [] {
+        GLint name = -1;
+        pmGL.GetIntegerv(kElementArrayBinding, &name);
+        return name;
+    };
+
+    pmTestGLCalls<&pmGLFunctions::BindVertexBuffer> streamBinds;
+    pmTestGLCalls<&pmGLFunctions::BindBuffer> bufferBinds;
+    pmTestGLCalls<&pmGLFunctions::VertexBindingDivisor> divisors;
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    // Flushes the declaration, its stream and the quad's indices; answers the stream binds sent.
+    const auto flush = [&](pmVertexDecl* decl, pmVertexBuffer* buffer, uint32_t offset) {
+        pmVertexDecl_Set(decl);
+        pmVertexDecl_Flush();
+        pmVertexBuffer_SetToStream(buffer, 0, offset, -1);
+        EXPECT_TRUE(pmVertexBuffer_FlushStreams());
+        pmIndexBuffer_Set(quad);
+        EXPECT_TRUE(pmIndexBuffer_Flush());
+        pmVertexDecl_SetStreamDivisor(0, 0);
+        return streamBinds.Take();
+    };
+    EXPECT_EQ(flush(first, a, 0), 1);
+    EXPECT_EQ(bufferBinds.Take(), 2);  // the index buffer's storage made, then bound
+    EXPECT_EQ(divisors.Take(), 1);
+    const GLint quadName = elementBinding();
+    EXPECT_NE(quadName, 0);
+    EXPECT_EQ(flush(first, a, 0), 0);
+    EXPECT_EQ(bufferBinds.Take(), 0);
+    EXPECT_EQ(divisors.Take(), 0);
+    EXPECT_EQ(flush(first, a, 16), 1);  // another offset
+    EXPECT_EQ(flush(first, b, 16), 1);  // another buffer
+    EXPECT_EQ(flush(second, b, 16), 1);  // another array: its own record
+    EXPECT_EQ(bufferBinds.Take(), 1);
+    EXPECT_EQ(divisors.Take(), 1);
+    EXPECT_EQ(elementBinding(), quadName);
+    pmRenderControl_EndRender();
+
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    EXPECT_EQ(flush(first, b, 16), 1);
+    EXPECT_EQ(flush(second, b, 16), 1);
+    EXPECT_EQ(flush(first, b, 16), 0);
+    EXPECT_EQ(flush(second, b, 16), 0);
+    EXPECT_EQ(bufferBinds.Take(), 2);
+    EXPECT_EQ(divisors.Take(), 2);
+    // b's name is deleted and may come back for c: both arrays are sent c again.
+    pmVertexBuffer_Destroy(b);
+    pmVertexBuffer* c = pmVertexBuffer_Create(256);
+    ASSERT_NE(pmVertexBuffer_GetGLBuffer(c), 0u);
+    bufferBinds.Take();
+    EXPECT_EQ(flush(second, c, 16), 1);
+    EXPECT_EQ(flush(first, c, 16), 1);
+    EXPECT_EQ(bufferBinds.Take(), 2);
+    EXPECT_EQ(divisors.Take(), 2);
+    EXPECT_EQ(elementBinding(), quadName);
+    pmRenderControl_EndRender();
+
+    pmVertexDecl_Set(nullptr);
+    pmIndexBuffer_Set(nullptr);
+    pmVertexBuffer_SetToStream(nullptr, 0, 0, -1);
+    pmIndexBuffer_Destroy(quad);
+    pmVertexBuffer_Destroy(a);
+    pmVertexBuffer_Destroy(c);
+    pmVertexDecl_Destroy(first);
+    pmVertexDecl_Destroy(second);
     pmVertexDeclDictionary_Destroy();
 }
