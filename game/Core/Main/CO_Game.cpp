@@ -49,6 +49,7 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/World/AI_EntityManager.h"
 #include "Input/TW_InputManager.h"
+#include "Input/SignalManager/CTL_InputCombinators.h"
 #include "Sound/SO_SoundHooks.h"
 #include "Sound/SNV_OfflineCapture.h"
 #include "Sound/SNV_System.h"
@@ -125,6 +126,32 @@ utlXmlElement* coGame_ParsePlatformFile(const char* path)
 
 // The largest scene count a window adds to the running sum.
 constexpr uint32_t k_maxCountedFrames = 30;
+
+// Whether each update is one fixed step drawn ("renderAllFrames"), as the test framework says
+// (it may switch it) or else the option.
+bool coGame_RenderingAllFrames()
+{
+    const coTestFramework* framework = coTestFramework::GetInstance();
+    return framework != nullptr ? framework->IsRenderingAllFrames() : enEnvironment_HasOption("renderAllFrames");
+}
+
+// The steps the updates of a "renderAllFrames" run have taken, in seconds: what such a run draws
+// (a held button's repeats, the frame-rate window) follows them, not the wall clock.
+double s_stepSeconds = 0.0;
+
+// The time step one update takes.
+float coGame_UpdateStep()
+{
+    const coTimeManager* time = coTimeManager::GetInstance();
+    const float step = time != nullptr ? time->GetTimeStep() : 0.0f;
+    return step > 0.0f ? step : 1.0f / float(coGame::kFramesPerSecond);
+}
+
+// The held buttons' repeat clock: the steps taken while every frame is drawn, else the engine's.
+float coGame_RepeatSeconds()
+{
+    return coGame_RenderingAllFrames() ? float(s_stepSeconds) : crTime_GetSeconds();
+}
 
 bool coGame_IsQuitting()
 {
@@ -378,6 +405,7 @@ bool coGame::Initialise()
     // Fixed-step runs read every occlusion query's result (the sun's glare) in the frame after
     // it was drawn, however busy the device is: their frames never hang on its speed.
     pmQuery_SetWaitForResults(enEnvironment_HasOption("renderAllFrames"));
+    ctlRepeatingInput::SetClock(&coGame_RepeatSeconds);
     // Nothing is shadowed until a level makes its scene shadow.
     slSceneShadow_SetNoReceivers();
     // The camera system drives camera 0, which the display made.
@@ -781,9 +809,7 @@ coRunEnd coGame::Run()
         }
         // Nothing presents frames yet: the loop keeps its own pace, except with "renderAllFrames",
         // where frames follow each other at once (each is one fixed simulation step).
-        const coTestFramework* framework = coTestFramework::GetInstance();
-        const bool allFrames = framework != nullptr ? framework->IsRenderingAllFrames()
-                                                    : enEnvironment_HasOption("renderAllFrames");
+        const bool allFrames = coGame_RenderingAllFrames();
         const uint64_t spent = crTime_TicksBetween(frameStart, crTime_GetTicks());
         if (!allFrames && spent < frameTicks)
             std::this_thread::sleep_for(
@@ -979,7 +1005,17 @@ bool coGame::Update()
 
     ++m_updatesInWindow;
     const uint64_t now = crTime_GetTicks();
-    if (crTime_TicksToSeconds(crTime_TicksBetween(m_lastRateSample, now)) >= 1.0f)
+    // Every frame drawn, the window is a second of steps: the counter reads the same on any machine.
+    bool windowEnds = false;
+    if (coGame_RenderingAllFrames())
+    {
+        const float step = coGame_UpdateStep();
+        s_stepSeconds += double(step);
+        windowEnds = float(m_updatesInWindow) * step >= 1.0f - 0.5f * step;
+    }
+    else
+        windowEnds = crTime_TicksToSeconds(crTime_TicksBetween(m_lastRateSample, now)) >= 1.0f;
+    if (windowEnds)
     {
         coFrameStatistics_CloseWindow(&s_frameStatistics, coDisplay_TakeSceneCount(), m_updatesInWindow);
         crLog_Info("coGame::Update - %u update(s) in the last second\n", m_updatesInWindow);
@@ -1066,6 +1102,7 @@ void coGame::Shutdown()
         gfxCamera_Shutdown();
         coDisplay_Shutdown();
         pmQuery_SetWaitForResults(false);
+        ctlRepeatingInput::SetClock(nullptr);
     }
     m_displayStarted = false;
     pmRenderTargetPool_SetCreationCallback(nullptr);

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,14 @@ const twPagesShot kShots[] = {
 };
 constexpr int kLastFrame = 2670;
 
+// The run starts in `folder` (its design-source root and shots are there); `logName` is read from
+// the current folder.
 twGameRun ControlsRun(const std::string& device, const std::string& mode, const std::string& extra,
-                      const std::string& logName, int seconds)
+                      const std::string& logName, int seconds, const std::string& folder = ".")
 {
     const std::string build = twBinaryDir();
-    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing -trace " + mode +
+    return twRunCommand("cd " + folder + " && TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build +
+                            "/tarnwing -trace " + mode +
                             " -bootlevel test_mission_pages -disablesound -renderAllFrames -dataroot " + build +
                             "/data -width 640 -height 360 -inputReplay " + twPagesSourceDir() +
                             "/data/recordings/debug_pages_controls.txt -designsource design " + extra,
@@ -190,5 +194,38 @@ TEST(DebugPagesControlsRun, TheFramesHoldTheProbesAndMatchTheirReferences)
     ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
     twPagesCheckShots({std::begin(kShots), std::end(kShots)}, "data/recordings/debug_pages_controls_probes.txt",
                       twPagesSourceDir() + "/tests/game/Metagame/reference/debug_pages_controls_");
+}
+// Every frame of a "renderAllFrames" run is one simulated step: what it draws follows the steps,
+// not the wall clock. A run whose wall clock jumps by up to ten seconds at each reading
+// ("-jumpingClock", as a loaded machine's does between frames) draws the same frames as a plain
+// one: the recording's two-frame presses of the bomb camera tweaker's sliders step them once (a
+// held button's repeat timed by the wall clock stepped them again), the frame-rate counter
+// counts the frames of a simulated second.
+TEST(DebugPagesControlsRun, AJumpingWallClockDrawsTheSameFrames)
+{
+    twScopedTempDir directory;
+    const std::string frames = "-screenshotframe 1936,2640 -screenshotexit -screenshotdir shots";
+    const std::string here = std::filesystem::current_path().string();
+    for (const char* folder : {"plain", "jumping"})
+        std::filesystem::create_directories(std::string(folder) + "/shots");
+    auto plain = std::async(std::launch::async, [&] {
+        return ControlsRun("headless", "-serve 127.0.0.1 -forcecd", frames, here + "/plain.txt", 560, "plain");
+    });
+    const twGameRun jumping = ControlsRun("headless", "-serve 127.0.0.1 -forcecd", frames + " -jumpingClock",
+                                          here + "/jumping.txt", 560, "jumping");
+    const twGameRun run = plain.get();
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << (twHeadlessRunHadNoGL(run.log) ? "no headless GL context" : "");
+    ASSERT_TRUE(twRunEndedAsAsked(jumping, 0));
+    ASSERT_FALSE(twHeadlessRunHadNoGL(run.log)) << "no headless GL context: the shots were not drawn by llvmpipe";
+    EXPECT_EQ(twStateHash(jumping.log), twStateHash(run.log));
+    EXPECT_NE(jumping.log.find("activated \"Field of View = 38.100\""), std::string::npos);
+    for (const char* shot : {"shots/screenshot000.png", "shots/screenshot001.png"})
+    {
+        const twImageComparison comparison =
+            twCompareFileWithReference(std::string("jumping/") + shot, std::string("plain/") + shot, 0);
+        EXPECT_TRUE(comparison.sameSize && comparison.total == 640u * 360u && comparison.matching == comparison.total)
+            << shot << ": same size " << comparison.sameSize << ", " << comparison.matching << " of " << comparison.total
+            << " pixels equal, PSNR " << comparison.psnr << " dB";
+    }
 }
 } // namespace pagescontrols
