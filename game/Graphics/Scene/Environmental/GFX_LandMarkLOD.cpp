@@ -91,6 +91,8 @@ void gfxLandMarkLOD::Draw(pmModelStream* skinStream, int32_t pass, int32_t areaL
     if (m_model == nullptr || m_commands == nullptr)
         return;
     pmCommonShaderSymbols_SetSpecularTexture(pmTextureDefaults_GetBlack());
+    // A material without a diffuse texture paints its colour alone.
+    pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
     pmModel_BindStreams(m_model);
     if (skinStream != nullptr)
         pmModelStream_Bind(skinStream);
