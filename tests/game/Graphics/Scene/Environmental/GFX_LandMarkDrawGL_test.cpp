@@ -61,7 +61,7 @@ protected:
         m_packs = true;
 
         std::vector<pkChunk> chunks;
-        gfxLandMarkTest_AddWindmill({}, &chunks);
+        gfxLandMarkTest_AddWindmill({}, &chunks, Textured());
         if (HasFatalFailure())
             return;
         files.Restart(fiChunkSource_BigFiles);
@@ -96,6 +96,9 @@ protected:
         types->SetChangeNotification(false);
         tdbFixture::TearDown();
     }
+
+    // Whether the Windmill's materials name its pack's textures.
+    virtual bool Textured() const { return false; }
 
     // The camera at the origin looking down +z; the view's volume from the viewport.
     gfxLandMarkView View()
@@ -298,10 +301,15 @@ TEST_F(GfxLandMarkDrawGL, TheFallenTowerMovesBetweenTwoTimesOfTheCollapse)
     EXPECT_GT(Off(drawn[0], drawn[1]), 200) << "the tower moved";
 }
 
-// The near tower shows both colours of its pack's brick texture (a flat fill would be one colour
-// between them), and the far model's wood and brick keep theirs as the dropped mip levels leave
-// out the top ones.
-TEST_F(GfxLandMarkDrawGL, TheWindmillsMaterialsDrawTheirPacksTextures)
+// The Windmill's materials given its pack's brick and wood: the near tower and sails show both
+// colours of each texture (a flat fill would be one colour between them).
+class GfxLandMarkTexturedDrawGL : public GfxLandMarkDrawGL
+{
+protected:
+    bool Textured() const override { return true; }
+};
+
+TEST_F(GfxLandMarkTexturedDrawGL, TheWindmillsMaterialsDrawTheirPacksTextures)
 {
     gfxLandMarkBuilding* windmill = Place(60.0f);
     ASSERT_NE(windmill, nullptr);
