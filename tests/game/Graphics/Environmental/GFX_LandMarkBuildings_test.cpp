@@ -21,6 +21,7 @@
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "Database/DB_TreeFixture.h"
 #include "GFX_LandMarkTestChunks.h"
+#include "GFX_LandMarkWindmillChunks.h"
 #include "Graphics/Effects/GFX_FireLights.h"
 #include "Graphics/Simulation/Effects/GFX_Fires.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
@@ -100,34 +101,17 @@ protected:
         chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("bridge"), fiTestBytes(low.begin(), low.end()), {}, false));
         chunks.push_back(
             fiTest_Chunk(gfxLandMarkTest_HighName("bridge"), fiTestBytes(high.begin(), high.end()), {}, false));
-        // The data's Windmill, destructible with its collapse.
-        swLandmark windmill;
-        ASSERT_TRUE(swLandmark_Parse(
-            twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.landmark.txt"),
-            &windmill, &error))
-            << error;
-        // Its collision shape from the data's text, as twphys builds it.
+        // The data's Windmill, destructible with its collapse, with its collision shape from the
+        // data's text as twphys builds it.
         std::unique_ptr<phyCollisionModelPrototype> shape(phTool_BuildFromText(
             twReadFile(std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.collision.txt"),
             &error));
         ASSERT_NE(shape, nullptr) << error;
         std::vector<uint8_t> collision;
         shape->SaveToMemory(&collision);
-        // And its texture pack, as twtexpack builds it: the header in the low chunk, the images its
-        // video part.
-        const std::string packSource =
-            std::string(root != nullptr ? root : ".") + "/data/swarms/landmarks/Windmill.texpack.txt";
-        std::vector<pmTexturePackSource> textures;
-        const std::string packFolder = packSource.substr(0, packSource.rfind('/'));
-        ASSERT_TRUE(tpTool_Parse(twReadFile(packSource), packFolder, &textures, &error)) << error;
-        std::vector<uint8_t> packHeader, packImages;
-        ASSERT_TRUE(pmTexturePack_BuildParts(textures, &packHeader, &packImages, &error)) << error;
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, collision, packHeader, &low, &error)) << error;
-        ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
-        chunks.push_back(fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()),
-                                      fiTestBytes(packImages.begin(), packImages.end()), false));
-        chunks.push_back(
-            fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
+        gfxLandMarkTest_AddWindmill(collision, &chunks);
+        if (HasFatalFailure())
+            return;
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));

@@ -13,7 +13,7 @@
 
 #include "../../../../engine/GraphicsLibrary/Source/PM_TestSupport.h"
 #include "Database/DB_TreeFixture.h"
-#include "GFX_LandMarkTestChunks.h"
+#include "GFX_LandMarkWindmillChunks.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarkStreaming.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarks.h"
@@ -26,6 +26,7 @@
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_TexturePack.h"
 #include "PM_Viewport.h"
 #include "SW_Landmark.h"
 #include "TW_TestSupport.h"
@@ -55,22 +56,14 @@ protected:
         pmCommonShaderSymbols_Startup();
         pmMatrixStack_Startup(32);
         pmShader_SetLoadHook(pmTestDataShaderHook);
+        // The Windmill's low chunk brings its brick and wood textures in its pack.
+        pmTexturePack_Startup(8, 32);
+        m_packs = true;
 
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        swLandmark windmill;
-        std::string error;
-        ASSERT_TRUE(swLandmark_Parse(
-            twReadFile(std::string(source != nullptr ? source : ".") + "/data/swarms/landmarks/Windmill.landmark.txt"),
-            &windmill, &error))
-            << error;
-        std::vector<uint8_t> low, high;
-        ASSERT_TRUE(swLandmark_BuildLow(windmill, {}, {}, &low, &error)) << error;
-        ASSERT_TRUE(swLandmark_BuildHigh(windmill, &high, &error)) << error;
         std::vector<pkChunk> chunks;
-        chunks.push_back(
-            fiTest_Chunk(gfxLandMarkTest_LowName("Windmill"), fiTestBytes(low.begin(), low.end()), {}, false));
-        chunks.push_back(
-            fiTest_Chunk(gfxLandMarkTest_HighName("Windmill"), fiTestBytes(high.begin(), high.end()), {}, false));
+        gfxLandMarkTest_AddWindmill({}, &chunks, Textured());
+        if (HasFatalFailure())
+            return;
         files.Restart(fiChunkSource_BigFiles);
         fiTest_WriteBigFileToc(dir.Path() + "/chunks", chunks);
         ASSERT_TRUE(fiTest_Mount("chunks"));
@@ -86,6 +79,8 @@ protected:
     void TearDown() override
     {
         m_buildings.reset();
+        if (m_packs)
+            pmTexturePack_Shutdown();
         if (m_viewport != nullptr)
             pmViewport_Destroy(m_viewport);
         pmModel_BindStreams(nullptr);
@@ -101,6 +96,9 @@ protected:
         types->SetChangeNotification(false);
         tdbFixture::TearDown();
     }
+
+    // Whether the Windmill's materials name its pack's textures.
+    virtual bool Textured() const { return false; }
 
     // The camera at the origin looking down +z; the view's volume from the viewport.
     gfxLandMarkView View()
@@ -205,6 +203,7 @@ protected:
     gfxLandmarkLODSettings* lods = nullptr;
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<gfxLandMarkBuildings> m_buildings;
+    bool m_packs = false;
     pmViewport* m_viewport = nullptr;
 };
 } // namespace
@@ -300,4 +299,34 @@ TEST_F(GfxLandMarkDrawGL, TheFallenTowerMovesBetweenTwoTimesOfTheCollapse)
         EXPECT_LE(Off(drawn[f], plain), int(kLgWidth * kLgHeight / 100)) << "pixels off by more than 16 at " << degrees;
     }
     EXPECT_GT(Off(drawn[0], drawn[1]), 200) << "the tower moved";
+}
+
+// The Windmill's materials given its pack's brick and wood: the near tower and sails show both
+// colours of each texture (a flat fill would be one colour between them).
+class GfxLandMarkTexturedDrawGL : public GfxLandMarkDrawGL
+{
+protected:
+    bool Textured() const override { return true; }
+};
+
+TEST_F(GfxLandMarkTexturedDrawGL, TheWindmillsMaterialsDrawTheirPacksTextures)
+{
+    gfxLandMarkBuilding* windmill = Place(60.0f);
+    ASSERT_NE(windmill, nullptr);
+    ASSERT_EQ(windmill->lodState, 0u);
+    const gfxLandMarkView view = View();
+    const std::vector<uint8_t> drawn = Frame("landmark_textured", [&] { m_buildings->Draw(1, 0.0f, view); });
+    // The brick's two colours (0x8A5A40 and 0xA87052) and the wood's two (0x5A4630, 0x6E5640).
+    const uint32_t colours[4] = {0x8A5A40u, 0xA87052u, 0x5A4630u, 0x6E5640u};
+    int near[4] = {};
+    for (size_t i = 0; i < drawn.size(); i += 4)
+        for (int c = 0; c < 4; ++c)
+        {
+            bool close = true;
+            for (int k = 0; k < 3; ++k)
+                close = close && std::abs(int(drawn[i + k]) - int((colours[c] >> (16 - 8 * k)) & 0xFF)) <= 6;
+            near[c] += close ? 1 : 0;
+        }
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GT(near[c], 20) << "colour " << std::hex << colours[c];
 }
