@@ -3,10 +3,12 @@
 // and ducks the real music over the ramp; the demo gun's markers hand its shot over to its loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AI/Events/EV_EventTypes.h"
@@ -147,13 +149,17 @@ TEST_F(DemoBanksTest, TheRealLineFollowsItsBreakerAndDucksTheRealMusic)
     soSpeechManager* speech = soSpeechManager::CreateInstance();
     soMusicManager* music = soMusicManager::CreateInstance();
     ASSERT_TRUE(music->PlayTrack("/global/sound/music/precombat/patrol"));
-    for (int32_t i = 0; i < 300; ++i)
+    // The track's streams open on the file thread: a loaded machine takes longer than 300 frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int32_t i = 0; i < 30 * 60 && std::chrono::steady_clock::now() < deadline; ++i)
     {
         const SNV::Sound* layer = music->GetLayer(music->GetCurrentEntry(), 0);
         if (layer != nullptr && layer->GetChannel() != nullptr)
             break;
         Record();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    ASSERT_NE(music->GetLayer(music->GetCurrentEntry(), 0), nullptr);
     ASSERT_NE(music->GetLayer(music->GetCurrentEntry(), 0)->GetChannel(), nullptr);
     double before = 0.0;
     for (int32_t i = 0; i < 10; ++i)
@@ -164,7 +170,10 @@ TEST_F(DemoBanksTest, TheRealLineFollowsItsBreakerAndDucksTheRealMusic)
     int32_t breakerLast = -1;
     int32_t lineFirst = -1;
     std::vector<float> volumes;
-    for (int32_t i = 0; i < 30 * 20 && (lineFirst < 0 || speech->IsPlaying(soSpeech_VoiceOver)); ++i)
+    const auto lineDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int32_t i = 0; i < 30 * 60 && (lineFirst < 0 || speech->IsPlaying(soSpeech_VoiceOver)) &&
+                        std::chrono::steady_clock::now() < lineDeadline;
+         ++i)
     {
         const SNV::Sound* breaker = soSpeechManager::GetBreaker(soSpeech_VoiceOver);
         const SNV::Stream* line = speech->GetCurrentStream(soSpeech_VoiceOver);
@@ -174,6 +183,9 @@ TEST_F(DemoBanksTest, TheRealLineFollowsItsBreakerAndDucksTheRealMusic)
             lineFirst = i;
         volumes.push_back(soSoundManager::GetInstance()->GetCategoryVolume(soSoundCategory_Music));
         Record();
+        // Ducking steps by the frame, not the clock: waiting for the line's stream changes nothing.
+        if (lineFirst < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_GE(breakerLast, 0);
     ASSERT_GT(lineFirst, breakerLast);
