@@ -67,10 +67,8 @@ void CountDraw(int32_t kind, uint32_t count, uint32_t stride)
 
 maMatrix4x4 WorldViewProjection3D()
 {
-    maMatrix4x4 worldToProjection;
-    pmTransform_GetWorldToProjection(&worldToProjection, 0);
     maMatrix4x4 worldViewProjection;
-    maMatrix4x4_Multiply(&worldViewProjection, worldToProjection, pmMatrixStack_GetTop());
+    pmDraw_GetWorldViewProjection(&worldViewProjection);
     return worldViewProjection;
 }
 
@@ -121,6 +119,13 @@ void WarnQuadLimit(const char* caller, uint32_t vertexCount)
                       caller, int32_t(vertexCount), int32_t(vertexCount / 4), g_pmDraw_MaxQuadListQuads);
 }
 }  // namespace
+
+void pmDraw_GetWorldViewProjection(maMatrix4x4* out)
+{
+    maMatrix4x4 worldToProjection;
+    pmTransform_GetWorldToProjection(&worldToProjection, 0);
+    maMatrix4x4_Multiply(out, worldToProjection, pmMatrixStack_GetTop());
+}
 
 // ---------------------------------------------------------------------------
 // The bracket

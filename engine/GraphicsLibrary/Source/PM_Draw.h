@@ -116,6 +116,10 @@ void pmDrawVertices_Extended(int32_t kind, uint32_t vertexCount);
 void* pmDrawImmediateVertices_BeginExtended(int32_t kind, uint32_t vertexCount);
 pmVertexWriteIterator* pmDrawImmediateVertices_BeginExtendedIterator(int32_t kind, uint32_t vertexCount);
 
+// The 3-D world-view-projection a draw sends now (the model stack's top through the current
+// viewport): what a caller drawing several placements at once computes per placement.
+void pmDraw_GetWorldViewProjection(maMatrix4x4* out);
+
 // ---------------------------------------------------------------------------
 // The draw bracket, for callers that draw several times within one: binds the streams the
 // current declaration uses and its vertex array, flushes the current shader's symbols and

@@ -21,9 +21,30 @@
 #include <cstring>
 #include <iterator>
 
+bool g_slTerrain_InstancedShadowDepth = true;
+
 namespace
 {
 slTerrainRendererResources* s_slTerrainSharedResources = nullptr;
+
+// A depth instance: the tile's world-view-projection as four columns (what the shader's matrix
+// holds when a single tile's draw sends it), then four corners' positions, three floats each.
+constexpr uint32_t slTerrainDepth_MaxCorners = 4;
+constexpr uint32_t slTerrainDepth_RecordFloats = 16 + 3 * slTerrainDepth_MaxCorners;
+constexpr uint32_t slTerrainDepth_RecordBytes = slTerrainDepth_RecordFloats * sizeof(float);
+// Records a draw at most; the ring holds a little more, so a full batch does not always discard.
+constexpr uint32_t slTerrainDepth_BatchRecords = 512;
+constexpr uint32_t slTerrainDepth_RingBytes = (slTerrainDepth_BatchRecords + 64) * slTerrainDepth_RecordBytes;
+
+pmVertexDecl* slTerrainRenderer_MakeInstancedDepthDecl()
+{
+    pmVertexComponent components[8];
+    components[0] = pmVertexComponent_Make(pmVertexUsage_Position, pmVertexRange_Unbounded, pmVertexQuality_Full, 1, 0);
+    for (uint32_t i = 1; i < 8; ++i)
+        components[i] =
+            pmVertexComponent_Make(pmVertexUsage_TexCoords0 + i, pmVertexRange_Unbounded, pmVertexQuality_Full, 4, 1);
+    return pmVertexDecl_Create(components, 8, false);
+}
 
 // Tile vertices: position and normal, then (44-byte vertices) texture coordinates 0 and 1.
 pmVertexDecl* slTerrainRenderer_MakeDecl(bool withTextureCoordinates)
@@ -103,6 +124,11 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
                 }
             }
         resources->m_depthShader = pmShader_Load("SL_TerrainCSMDepth");
+        resources->m_instancedDepthShader = pmShader_Load("SL_TerrainCSMDepthInstanced");
+        resources->m_instancedDepthDecl = slTerrainRenderer_MakeInstancedDepthDecl();
+        static const float corners[slTerrainDepth_MaxCorners] = {0.0f, 1.0f, 2.0f, 3.0f};
+        resources->m_depthCorners = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
+        resources->m_depthInstances = pmDynamicVertexBuffer_Create(int32_t(slTerrainDepth_RingBytes));
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -133,11 +159,13 @@ void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 
 slTerrainRendererResources::~slTerrainRendererResources()
 {
-    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl})
+    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl})
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
+    pmVertexBuffer_Destroy(m_depthCorners);
+    pmDynamicVertexBuffer_Destroy(m_depthInstances);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
-    std::vector<pmShader*> held = {m_depthShader, m_plainShader, m_morphShader, m_litShaders[0], m_litShaders[1]};
+    std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader, m_morphShader, m_litShaders[0], m_litShaders[1]};
     held.insert(held.end(), std::begin(m_shaders), std::end(m_shaders));
     held.insert(held.end(), std::begin(m_overdraw), std::end(m_overdraw));
     for (pmShader* shader : held)
@@ -688,11 +716,18 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
     const slTerrainTileGeometryGroup* coarsest = m_groups[m_tileTable.size() - 1];
     if (coarsest == nullptr)
         return;
+    const bool instanced = g_slTerrain_InstancedShadowDepth && m_resources != nullptr &&
+                           m_resources->GetInstancedDepthShader() != nullptr &&
+                           m_resources->GetInstancedDepthDecl() != nullptr && m_resources->GetDepthCorners() != nullptr &&
+                           m_resources->GetDepthInstances() != nullptr;
+    m_depthShapesUsed = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t x = keys[i] / 256u, y = keys[i] % 256u;
         const slTerrainTileGeometry* item = coarsest->GetTile(x, y);
         if (item == nullptr || !item->IsResolved())
+            continue;
+        if (instanced && AddDepthInstance(*item, x, y))
             continue;
         if (m_resources != nullptr)
             pmVertexDecl_Set(slTerrainRenderer_Morphs(*item) ? m_resources->GetMorphDecl()
@@ -701,6 +736,84 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
         item->Draw();
         pmMatrixStack_PopMatrix();
     }
+    if (instanced)
+        DrawDepthInstances();
+}
+
+bool slTerrainRenderer::AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y)
+{
+    const uint32_t stride = tile.GetVertexStride();
+    const uint32_t corners = tile.m_vertexDataSize / stride;
+    const uint8_t* vertices = tile.m_vertexData.Get();
+    const uint8_t* indices = tile.m_indexData.Get();
+    if (corners == 0 || corners > slTerrainDepth_MaxCorners || tile.m_indexCount == 0 ||
+        tile.m_largestIndex >= corners || vertices == nullptr || indices == nullptr)
+        return false;
+    const size_t indexBytes = size_t(tile.m_indexCount) * (tile.m_indexWidth == 1 ? 4u : 2u);
+    DepthShape* shape = nullptr;
+    for (uint32_t s = 0; s < m_depthShapesUsed && shape == nullptr; ++s)
+    {
+        const slTerrainTileGeometry& first = *m_depthShapes[s].tile;
+        if (first.m_indexCount == tile.m_indexCount && first.m_indexWidth == tile.m_indexWidth &&
+            std::memcmp(first.m_indexData.Get(), indices, indexBytes) == 0)
+            shape = &m_depthShapes[s];
+    }
+    if (shape == nullptr)
+    {
+        if (m_depthShapesUsed == DepthShapeCount)
+            return false;
+        shape = &m_depthShapes[m_depthShapesUsed++];
+        shape->tile = &tile;
+        shape->records.clear();
+    }
+    // The matrix a single tile's draw would send, from the same product.
+    PushTile(x, y);
+    maMatrix4x4 toClip;
+    pmDraw_GetWorldViewProjection(&toClip);
+    pmMatrixStack_PopMatrix();
+    float record[slTerrainDepth_RecordFloats] = {};
+    for (uint32_t column = 0; column < 4; ++column)
+        for (uint32_t row = 0; row < 4; ++row)
+            record[column * 4 + row] = toClip.m[row][column];
+    for (uint32_t corner = 0; corner < corners; ++corner)
+        std::memcpy(record + 16 + corner * 3, vertices + size_t(corner) * stride, 3 * sizeof(float));
+    shape->records.insert(shape->records.end(), record, record + slTerrainDepth_RecordFloats);
+    return true;
+}
+
+void slTerrainRenderer::DrawDepthInstances()
+{
+    if (m_depthShapesUsed == 0)
+        return;
+    pmShader_SetCurrent(m_resources->GetInstancedDepthShader());
+    pmVertexDecl_Set(m_resources->GetInstancedDepthDecl());
+    pmDynamicVertexBuffer* ring = m_resources->GetDepthInstances();
+    for (uint32_t s = 0; s < m_depthShapesUsed; ++s)
+    {
+        const DepthShape& shape = m_depthShapes[s];
+        const uint32_t total = uint32_t(shape.records.size() / slTerrainDepth_RecordFloats);
+        pmIndexBuffer_Set(shape.tile->GetIndexBuffer());
+        for (uint32_t done = 0; done < total;)
+        {
+            const uint32_t batch = std::min(total - done, slTerrainDepth_BatchRecords);
+            void* out = pmDynamicVertexBuffer_Lock(ring, slTerrainDepth_RecordBytes, batch);
+            if (out == nullptr)
+                break;
+            std::memcpy(out, shape.records.data() + size_t(done) * slTerrainDepth_RecordFloats,
+                        size_t(batch) * slTerrainDepth_RecordBytes);
+            pmDynamicVertexBuffer_Unlock(ring);
+            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 1,
+                                       pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(slTerrainDepth_RecordBytes));
+            pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
+            pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
+            pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
+            pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, shape.tile->m_indexCount, 0, 0,
+                                   shape.tile->m_largestIndex);
+            done += batch;
+        }
+    }
+    pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
+    pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);
 }
 
 size_t slTerrainRenderer::ReportMemory(slTerrainReporter passed, slTerrainReporter line) const

@@ -19,15 +19,22 @@
 class JobList;
 class slAreaLightGrid;
 class slTerrainConfig;
+struct pmDynamicVertexBuffer;
 struct pmRasteriserState;
 struct pmShader;
 struct pmTexture;
 struct pmVertexDecl;
 struct pmViewport;
+struct pmVertexBuffer;
+
+// The shadow depth pass draws the tiles of one shape (at most four corners, the same indices) in
+// one instanced draw; off, every tile is a draw of its own (the pictures are the same).
+extern bool g_slTerrain_InstancedShadowDepth;
 
 // Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
 // shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
-// shadow split depth shader "SL_TerrainCSMDepth" and the untextured shaders of debug drawing.
+// shadow split depth shaders "SL_TerrainCSMDepth" and "SL_TerrainCSMDepthInstanced" (with its
+// declaration, corner stream and instance buffer) and the untextured shaders of debug drawing.
 class slTerrainRendererResources
 {
 public:
@@ -69,6 +76,13 @@ public:
     pmShader* GetShader(uint32_t index) const { return index < ShaderCount ? m_shaders[index] : nullptr; }
     pmShader* GetOverdrawShader(uint32_t flags) const { return flags < OverdrawCount ? m_overdraw[flags] : nullptr; }
     pmShader* GetDepthShader() const { return m_depthShader; }
+    // The instanced depth pass: its shader, its declaration (stream 0 a corner number, stream 1
+    // a tile's record), the four corners' stream and the ring the records go through; the
+    // shader null when it did not load.
+    pmShader* GetInstancedDepthShader() const { return m_instancedDepthShader; }
+    pmVertexDecl* GetInstancedDepthDecl() const { return m_instancedDepthDecl; }
+    pmVertexBuffer* GetDepthCorners() const { return m_depthCorners; }
+    pmDynamicVertexBuffer* GetDepthInstances() const { return m_depthInstances; }
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -98,6 +112,10 @@ private:
     pmShader* m_litShaders[2] = {};
     bool m_litLoaded[2] = {};
     pmShader* m_depthShader = nullptr;
+    pmShader* m_instancedDepthShader = nullptr;
+    pmVertexDecl* m_instancedDepthDecl = nullptr;
+    pmVertexBuffer* m_depthCorners = nullptr;
+    pmDynamicVertexBuffer* m_depthInstances = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
@@ -208,6 +226,10 @@ private:
     void SetUpTileShader(const slTerrainTileGeometry& geometry, uint32_t x, uint32_t y, float morph, uint32_t variant,
                          slTerrainTileDraw* draw);
     void PushTile(uint32_t x, uint32_t y) const;
+    // The depth pass's instanced tiles: a tile of at most four corners joins the shape of its
+    // indices (false when it has more corners or all shapes are taken); the shapes' draws.
+    bool AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y);
+    void DrawDepthInstances();
     size_t TileIndex(uint32_t x, uint32_t y) const { return size_t(y) * m_record.tilesX + x; }
 
     slTerrainFileRecord m_record{};
@@ -232,4 +254,12 @@ private:
     std::unique_ptr<slAreaLightGrid> m_areaLights;
     pmShaderSymbolId m_diffuseSymbol = -1;
     std::vector<slTerrainTileDraw> m_draws;
+    struct DepthShape
+    {
+        const slTerrainTileGeometry* tile = nullptr;  // the first of the shape this pass
+        std::vector<float> records;
+    };
+    static constexpr uint32_t DepthShapeCount = 8;
+    DepthShape m_depthShapes[DepthShapeCount];
+    uint32_t m_depthShapesUsed = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -711,7 +713,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
             shadow.BeginShadowRender();
             shadow.BeginSplitRender(0);
             terrain.RenderShadowZPass(keys.data(), uint32_t(keys.size()));
-            EXPECT_EQ(pmShader_GetCurrent(), terrain.GetRenderer()->GetResources()->GetDepthShader());
+            EXPECT_EQ(pmShader_GetCurrent(), terrain.GetRenderer()->GetResources()->GetInstancedDepthShader());
             shadow.SetSplitUVMatrix(0);
             shadow.EndShadowRender();
             pmRenderControl_EndRender();
@@ -751,6 +753,131 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
             EXPECT_GT(ground, 20u);
             EXPECT_GT(cleared, 20u);
         }
+        pmViewport_Destroy(camera);
+        terrain.Release();
+        g_slTerrain_EnableAsyncLoading = true;
+        EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+    }
+    pmRenderTargetPool_SetCreationCallback(nullptr);
+}
+
+namespace
+{
+// The four splits' depth of a shadow pass over the listed tiles (the same list into each split),
+// every tile a draw of its own or the tiles drawn instanced; the draws each split's pass made.
+struct TerrainShadowSplits
+{
+    std::vector<float> map;
+    std::vector<uint32_t> draws;
+};
+
+TerrainShadowSplits TerrainRenderShadowSplits(slTerrain& terrain, pmViewport* camera,
+                                              const std::vector<uint16_t>& keys, bool instanced)
+{
+    TerrainShadowSplits out;
+    g_slTerrain_InstancedShadowDepth = instanced;
+    slSceneShadow shadow{slSceneShadowSettings()};
+    shadow.SetDisabled(false);
+    if (shadow.GetShadowMap() == nullptr)
+        return out;
+    shadow.SetView(camera);
+    shadow.SetLightDirection(maVector3D(0.3f, -1.0f, 0.2f));
+    const float bounds[6] = {-1600.0f, 0.0f, -1600.0f, 1600.0f, 120.0f, 1600.0f};
+    shadow.SetCasterBounds(bounds);
+    shadow.ComputeSplits();
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+        shadow.UpdateSplit(split, false, false);
+    if (pmRenderControl_BeginRender() != 1)
+        return out;
+    shadow.BeginShadowRender();
+    for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+    {
+        shadow.BeginSplitRender(split);
+        pmDrawStats_Reset();
+        terrain.RenderShadowZPass(keys.data(), uint32_t(keys.size()));
+        out.draws.push_back(pmDrawStats_Get().draws);
+    }
+    shadow.EndShadowRender();
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    out.map.assign(size_t(2048) * 2048, -1.0f);
+    if (pmTarget_GetPixels(shadow.GetShadowTarget(), out.map.data(), out.map.size() * sizeof(float)) != 1)
+        out.map.clear();
+    g_slTerrain_InstancedShadowDepth = true;
+    return out;
+}
+}  // namespace
+
+// Uneven ground (16 x 16 tiles of 200 m, heights 0 to 112) under a slanted sun: the pass draws a
+// split's listed tiles in one draw for each shape of tile among them (the same indices) where
+// tile by tile it made one a tile, and each split's depth is the same, pixel for pixel.
+TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTileByTileDraws)
+{
+    pmRenderTargetPool_SetCreationCallback(TerrainShadowPool);
+    {
+        pmTestControl control(pmBackEnd_Headless, 64, 64);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+        TerrainGLData data;
+        slTerrainTestScope scope;
+
+        std::string text = "grid 16 16 200 -1600 -1600\n";
+        for (int j = 0; j <= 16; ++j)
+        {
+            text += "row";
+            for (int i = 0; i <= 16; ++i)
+                text += " " + std::to_string((i * 37 + j * 61) % 29 * 4);
+            text += "\n";
+        }
+        slTerrainHeightGrid grid;
+        ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "uneven"));
+        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, 4, scope.Prefix().c_str()));
+        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, 4, 200.0f);
+        g_slTerrain_EnableAsyncLoading = false;
+        terrain.Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+        ASSERT_NE(terrain.GetRenderer(), nullptr);
+        ASSERT_NE(terrain.GetRenderer()->GetResources()->GetInstancedDepthShader(), nullptr);
+
+        // Every tile but a diagonal band; the shapes among them.
+        std::vector<uint16_t> keys;
+        std::set<std::vector<uint8_t>> shapes;
+        const slTerrainTileGeometryGroup* coarsest = terrain.GetRenderer()->GetGroup(3);
+        ASSERT_NE(coarsest, nullptr);
+        for (uint16_t x = 0; x < 16; ++x)
+            for (uint16_t y = 0; y < 16; ++y)
+                if ((x + y) % 7 != 3)
+                {
+                    keys.push_back(uint16_t(x * 256 + y));
+                    const slTerrainTileGeometry* tile = coarsest->GetTile(x, y);
+                    ASSERT_NE(tile, nullptr);
+                    ASSERT_LE(tile->m_vertexDataSize / tile->GetVertexStride(), 4u);
+                    const uint8_t* indices = tile->m_indexData.Get();
+                    shapes.insert(std::vector<uint8_t>(
+                        indices, indices + tile->m_indexCount * (tile->m_indexWidth == 1 ? 4u : 2u)));
+                }
+        ASSERT_LE(shapes.size(), 2u);
+
+        pmViewport* camera = TerrainViewport(1.0f, 1.0f, 5000.0f, maVector3D(0.0f, 300.0f, -900.0f),
+                                             maVector3D(0.0f, -0.4f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
+        const TerrainShadowSplits single = TerrainRenderShadowSplits(terrain, camera, keys, false);
+        const TerrainShadowSplits instanced = TerrainRenderShadowSplits(terrain, camera, keys, true);
+        ASSERT_EQ(single.map.size(), size_t(2048) * 2048);
+        ASSERT_EQ(instanced.map.size(), single.map.size());
+        EXPECT_EQ(single.draws, std::vector<uint32_t>(4, uint32_t(keys.size())));
+        EXPECT_EQ(instanced.draws, std::vector<uint32_t>(4, uint32_t(shapes.size())));
+        // Each split's quadrant holds ground, and the two passes' depths are the same everywhere.
+        uint32_t ground[4] = {}, different = 0;
+        for (size_t i = 0; i < single.map.size(); ++i)
+        {
+            const size_t row = i / 2048, column = i % 2048;
+            if (single.map[i] < 1.0f)
+                ++ground[(row >= 1024 ? 2 : 0) + (column >= 1024 ? 1 : 0)];
+            if (std::memcmp(&single.map[i], &instanced.map[i], sizeof(float)) != 0 && ++different <= 5)
+                ADD_FAILURE() << "depth at " << column << ", " << row << ": " << single.map[i] << " tile by tile, "
+                              << instanced.map[i] << " instanced";
+        }
+        EXPECT_EQ(different, 0u);
+        for (uint32_t quadrant = 0; quadrant < 4; ++quadrant)
+            EXPECT_GT(ground[quadrant], 10000u) << quadrant;
         pmViewport_Destroy(camera);
         terrain.Release();
         g_slTerrain_EnableAsyncLoading = true;
