@@ -228,12 +228,14 @@ TEST_F(TerrainResourcesTest, CreateLoadsTheTexturedVariantsOfItsModeAndTheDepthS
         EXPECT_EQ(overdraws, deferred ? 8u : 0u);
         ASSERT_NE(resources->GetDepthShader(), nullptr);
         EXPECT_STREQ(pmShader_GetName(resources->GetDepthShader()), "SL_TerrainCSMDepth");
+        EXPECT_TRUE(Asked("SL_TerrainCSMDepthInstanced"));
         EXPECT_NE(resources->GetUntexturedShader(false), nullptr);
         EXPECT_NE(resources->GetUntexturedShader(true), nullptr);
-        // Distinct names asked: 24 forward or 8 deferred variants (+4 overdraw), depth, 2 untextured.
+        // Distinct names asked: 24 forward or 8 deferred variants (+4 overdraw), the two depth
+        // shaders, 2 untextured.
         std::sort(s_trrAsked.begin(), s_trrAsked.end());
         s_trrAsked.erase(std::unique(s_trrAsked.begin(), s_trrAsked.end()), s_trrAsked.end());
-        EXPECT_EQ(s_trrAsked.size(), deferred ? 15u : 27u);
+        EXPECT_EQ(s_trrAsked.size(), deferred ? 16u : 28u);
         EXPECT_FALSE(Asked("StaticUntextured"));
         EXPECT_FALSE(Asked("MorphUntexturedDeferred"));
         EXPECT_EQ(Asked("Static1ALight"), !deferred);
