@@ -808,13 +808,22 @@ TerrainShadowSplits TerrainRenderShadowSplits(slTerrain& terrain, pmViewport* ca
 }
 }  // namespace
 
-// Uneven ground (16 x 16 tiles of 200 m, heights 0 to 112) under a slanted sun: the pass draws a
-// split's listed tiles in one draw for each shape of tile among them (the same indices) where
-// tile by tile it made one a tile, and each split's depth is the same, pixel for pixel.
+// Uneven ground (16 x 16 tiles of 200 m, heights 0 to 112) under a slanted sun: with four levels
+// the coarsest tiles are single quads, and the pass draws a split's listed tiles in one draw for
+// each shape among them (the same indices) where tile by tile it made one a tile; with three they
+// have nine corners and stay one draw a tile. Either way each split's depth is the same, pixel for
+// pixel.
 TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTileByTileDraws)
 {
-    pmRenderTargetPool_SetCreationCallback(TerrainShadowPool);
+    struct Case
     {
+        uint32_t levels;
+        bool quads;  // the coarsest tiles are single quads (drawn instanced)
+    };
+    pmRenderTargetPool_SetCreationCallback(TerrainShadowPool);
+    for (const Case& c : {Case{4, true}, Case{3, false}})
+    {
+        SCOPED_TRACE(c.levels);
         pmTestControl control(pmBackEnd_Headless, 64, 64);
         PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
         TerrainGLData data;
@@ -830,8 +839,8 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
         }
         slTerrainHeightGrid grid;
         ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "uneven"));
-        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, 4, scope.Prefix().c_str()));
-        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, 4, 200.0f);
+        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, c.levels, 4, scope.Prefix().c_str()));
+        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, c.levels, 200.0f);
         g_slTerrain_EnableAsyncLoading = false;
         terrain.Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
         ASSERT_NE(terrain.GetRenderer(), nullptr);
@@ -840,7 +849,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
         // Every tile but a diagonal band; the shapes among them.
         std::vector<uint16_t> keys;
         std::set<std::vector<uint8_t>> shapes;
-        const slTerrainTileGeometryGroup* coarsest = terrain.GetRenderer()->GetGroup(3);
+        const slTerrainTileGeometryGroup* coarsest = terrain.GetRenderer()->GetGroup(c.levels - 1);
         ASSERT_NE(coarsest, nullptr);
         for (uint16_t x = 0; x < 16; ++x)
             for (uint16_t y = 0; y < 16; ++y)
@@ -849,7 +858,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
                     keys.push_back(uint16_t(x * 256 + y));
                     const slTerrainTileGeometry* tile = coarsest->GetTile(x, y);
                     ASSERT_NE(tile, nullptr);
-                    ASSERT_LE(tile->m_vertexDataSize / tile->GetVertexStride(), 4u);
+                    EXPECT_EQ(tile->m_vertexDataSize / tile->GetVertexStride(), c.quads ? 4u : 9u);
                     const uint8_t* indices = tile->m_indexData.Get();
                     shapes.insert(std::vector<uint8_t>(
                         indices, indices + tile->m_indexCount * (tile->m_indexWidth == 1 ? 4u : 2u)));
@@ -863,7 +872,7 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
         ASSERT_EQ(single.map.size(), size_t(2048) * 2048);
         ASSERT_EQ(instanced.map.size(), single.map.size());
         EXPECT_EQ(single.draws, std::vector<uint32_t>(4, uint32_t(keys.size())));
-        EXPECT_EQ(instanced.draws, std::vector<uint32_t>(4, uint32_t(shapes.size())));
+        EXPECT_EQ(instanced.draws, std::vector<uint32_t>(4, uint32_t(c.quads ? shapes.size() : keys.size())));
         // Each split's quadrant holds ground, and the two passes' depths are the same everywhere.
         uint32_t ground[4] = {}, different = 0;
         for (size_t i = 0; i < single.map.size(); ++i)
