@@ -657,6 +657,29 @@ void TerrainShadowPool(uint32_t, uint32_t)
     static const pmRenderTargetPoolEntry entries[] = {{2048, 2048, 1, 18, 0}};
     pmRenderTargetPool_SetEntries(entries, 1);
 }
+
+// 16 x 16 tiles of 200 m around the origin from heights by grid corner, written with levels
+// levels below the scope's prefix and resolved synchronously (asynchronous loading stays off
+// until the test puts it back); null when the grid or its files fail.
+slTerrain* TerrainShadowGround(const slTerrainTestScope& scope, uint32_t levels, int (*height)(int i, int j))
+{
+    std::string text = "grid 16 16 200 -1600 -1600\n";
+    for (int j = 0; j <= 16; ++j)
+    {
+        text += "row";
+        for (int i = 0; i <= 16; ++i)
+            text += " " + std::to_string(height(i, j));
+        text += "\n";
+    }
+    slTerrainHeightGrid grid;
+    if (!grid.LoadText(text.data(), text.size(), "ground") ||
+        !slTerrainGeometry_WriteFromGrid(grid, 1, levels, 4, scope.Prefix().c_str()))
+        return nullptr;
+    slTerrain* terrain = new slTerrain(16, 16, 8, 8, levels, 200.0f);
+    g_slTerrain_EnableAsyncLoading = false;
+    terrain->Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+    return terrain;
+}
 }  // namespace
 
 // Flat ground 10 m high (16 x 16 tiles of 200 m) under the sun straight overhead: the shadow pass
@@ -672,20 +695,9 @@ TEST(SlTerrainGL, TheShadowPassDrawsTheListedTilesDepthIntoASplit)
         TerrainGLData data;
         slTerrainTestScope scope;
 
-        std::string text = "grid 16 16 200 -1600 -1600\n";
-        for (int j = 0; j <= 16; ++j)
-        {
-            text += "row";
-            for (int i = 0; i <= 16; ++i)
-                text += " 10";
-            text += "\n";
-        }
-        slTerrainHeightGrid grid;
-        ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "flat"));
-        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, 4, 4, scope.Prefix().c_str()));
-        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, 4, 200.0f);
-        g_slTerrain_EnableAsyncLoading = false;
-        terrain.Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+        slTerrain* made = TerrainShadowGround(scope, 4, [](int, int) { return 10; });
+        ASSERT_NE(made, nullptr);
+        slTerrain& terrain = *made;
         ASSERT_NE(terrain.GetRenderer(), nullptr);
         ASSERT_NE(terrain.GetRenderer()->GetBoundingHierarchy(), nullptr);
         ASSERT_STREQ(pmShader_GetName(terrain.GetRenderer()->GetResources()->GetDepthShader()), "SL_TerrainCSMDepth");
@@ -829,20 +841,10 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
         TerrainGLData data;
         slTerrainTestScope scope;
 
-        std::string text = "grid 16 16 200 -1600 -1600\n";
-        for (int j = 0; j <= 16; ++j)
-        {
-            text += "row";
-            for (int i = 0; i <= 16; ++i)
-                text += " " + std::to_string((i * 37 + j * 61) % 29 * 4);
-            text += "\n";
-        }
-        slTerrainHeightGrid grid;
-        ASSERT_TRUE(grid.LoadText(text.data(), text.size(), "uneven"));
-        ASSERT_TRUE(slTerrainGeometry_WriteFromGrid(grid, 1, c.levels, 4, scope.Prefix().c_str()));
-        slTerrain& terrain = *new slTerrain(16, 16, 8, 8, c.levels, 200.0f);
-        g_slTerrain_EnableAsyncLoading = false;
-        terrain.Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+        slTerrain* made =
+            TerrainShadowGround(scope, c.levels, [](int i, int j) { return (i * 37 + j * 61) % 29 * 4; });
+        ASSERT_NE(made, nullptr);
+        slTerrain& terrain = *made;
         ASSERT_NE(terrain.GetRenderer(), nullptr);
         ASSERT_NE(terrain.GetRenderer()->GetResources()->GetInstancedDepthShader(), nullptr);
 
