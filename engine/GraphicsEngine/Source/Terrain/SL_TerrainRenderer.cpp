@@ -165,7 +165,8 @@ slTerrainRendererResources::~slTerrainRendererResources()
     pmVertexBuffer_Destroy(m_depthCorners);
     pmDynamicVertexBuffer_Destroy(m_depthInstances);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
-    std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader, m_morphShader, m_litShaders[0], m_litShaders[1]};
+    std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader,
+                                   m_morphShader, m_litShaders[0], m_litShaders[1]};
     held.insert(held.end(), std::begin(m_shaders), std::end(m_shaders));
     held.insert(held.end(), std::begin(m_overdraw), std::end(m_overdraw));
     for (pmShader* shader : held)
@@ -718,8 +719,8 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
         return;
     const bool instanced = g_slTerrain_InstancedShadowDepth && m_resources != nullptr &&
                            m_resources->GetInstancedDepthShader() != nullptr &&
-                           m_resources->GetInstancedDepthDecl() != nullptr && m_resources->GetDepthCorners() != nullptr &&
-                           m_resources->GetDepthInstances() != nullptr;
+                           m_resources->GetInstancedDepthDecl() != nullptr &&
+                           m_resources->GetDepthCorners() != nullptr && m_resources->GetDepthInstances() != nullptr;
     m_depthShapesUsed = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -803,7 +804,8 @@ void slTerrainRenderer::DrawDepthInstances()
                         size_t(batch) * slTerrainDepth_RecordBytes);
             pmDynamicVertexBuffer_Unlock(ring);
             pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 1,
-                                       pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(slTerrainDepth_RecordBytes));
+                                       pmDynamicVertexBuffer_GetLastLockOffset(ring),
+                                       int32_t(slTerrainDepth_RecordBytes));
             pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
             pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
             pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
