@@ -195,6 +195,30 @@ void twDebugLineBatch::AddSphere(const maVector3D& centre, float radius, int32_t
     }
 }
 
+void twDebugLineBatch::AddWireSphere(const maVector3D& centre, float radius, int32_t rings, int32_t meridians,
+                                     int32_t segments, uint32_t colour)
+{
+    constexpr float kPi = 3.14159265f;
+    for (int32_t ring = 1; ring <= rings; ++ring)
+    {
+        const float latitude = -0.5f * kPi + kPi * float(ring) / float(rings + 1);
+        AddHorizontalCircle(maVector3D(centre.x, centre.y + radius * std::sin(latitude), centre.z),
+                            radius * std::cos(latitude), segments, colour);
+    }
+    for (int32_t meridian = 0; meridian < meridians; ++meridian)
+    {
+        const float heading = kPi * float(meridian) / float(meridians);
+        const float ux = std::cos(heading), uz = std::sin(heading);
+        const auto point = [&](int32_t i) {
+            const float a = 2.0f * kPi * float(i) / float(segments);
+            const float across = radius * std::cos(a);
+            return maVector3D(centre.x + across * ux, centre.y + radius * std::sin(a), centre.z + across * uz);
+        };
+        for (int32_t i = 0; i < segments; ++i)
+            Add(point(i), point(i + 1), colour, colour);
+    }
+}
+
 void twDebugLineBatch::Draw() const
 {
     for (const Line& line : lines)

@@ -101,6 +101,11 @@ struct twDebugLineBatch
     void AddHorizontalCircle(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
     // A sphere as its three great circles in the world's axis planes (xz, xy, yz), segments each.
     void AddSphere(const maVector3D& centre, float radius, int32_t segments, uint32_t colour);
+    // A wire sphere: the rings across (circles of latitude about the world y axis, evenly spaced
+    // between the poles, which they leave out) and the great circles around through both poles
+    // (evenly spaced about the y axis, the first in the xy plane), segments each.
+    void AddWireSphere(const maVector3D& centre, float radius, int32_t rings, int32_t meridians, int32_t segments,
+                       uint32_t colour);
     // Each line projected through the pages' projection (lines with an end behind the camera are
     // left out).
     void Draw() const;

@@ -201,6 +201,24 @@ const soSoundManager::PoolEntry* soSoundManager::GetPoolEntry(int32_t pool, uint
     return SoValidPool(pool) && index < m_poolCount[pool] ? &m_pools[pool][index] : nullptr;
 }
 
+std::vector<SNV::Sound*> soSoundManager::GetPooledSounds() const
+{
+    std::vector<SNV::Sound*> sounds;
+    for (int32_t index = 0; index < SNV::SoundSystem::GetSoundCount(); ++index)
+    {
+        SNV::Sound* sound = SNV::SoundSystem::GetSound(index);
+        if (sound == nullptr)
+            continue;
+        for (int32_t pool = 0; pool < soSoundPool_Count; ++pool)
+            if (IsSoundPropertiesRegistered(sound->GetProperties(), pool))
+            {
+                sounds.push_back(sound);
+                break;
+            }
+    }
+    return sounds;
+}
+
 bool soSoundManager::IsPoolLocked(int32_t pool) const
 {
     return SoValidPool(pool) && m_poolLocked[pool];

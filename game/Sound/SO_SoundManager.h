@@ -5,6 +5,7 @@
 // run, made by the sound focus object once the sound module is up. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "Maths/MA_Vector.h"
 #include "Sound/SO_LevelManagers.h"
@@ -122,6 +123,8 @@ public:
     uint32_t GetPoolCapacity(int32_t pool) const;
     // The index-th entry of a pool; null past its count.
     const PoolEntry* GetPoolEntry(int32_t pool, uint32_t index) const;
+    // The sound module's live sounds whose definition a pool holds, in the module's order.
+    std::vector<SNV::Sound*> GetPooledSounds() const;
     // The group an event path names: between its first and last '/', after a single '/', or the
     // whole path without one; "" when that is empty.
     static crString GetEventGroup(const char* path);

@@ -1,5 +1,7 @@
 #include "AI/Decisions/AI_Knowledge.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "AI/World/AI_ComponentAccess.h"
@@ -25,6 +27,9 @@ enum : int32_t
     kRecordMessages = 2,
     kRecordKnowledge = 3,
 };
+
+// Written by the knowledge job, read by the main thread's pages: each entry alone, no order.
+std::atomic<int32_t> s_knownFoes[aiKnowledge_KeptEntityCount];
 } // namespace
 
 float aiKnowledge_MessagePriority(int32_t type)
@@ -205,5 +210,39 @@ void aiKnowledge_KernelRoutine(const aiKernelEntityCall& call)
         return;
     aiFlightEnvironment table;
     table.constants = call.constants;
-    aiKnowledge_UpdateComplex(*avoidance, *incoming, *record, table.Float(aiFlightConstant_TimeStep));
+    aiKnowledge_UpdateComplexEntity(call.entityId, *avoidance, *incoming, *record, table.Float(aiFlightConstant_TimeStep));
+}
+
+int32_t aiKnowledge_CountKnownFoes(const aiKnowledgeComplex& record)
+{
+    int32_t ids[aiKnowledge_ThreatCount + 1];
+    int32_t count = 0;
+    const auto add = [&ids, &count](int32_t id) {
+        if (id >= 0 && std::find(ids, ids + count, id) == ids + count)
+            ids[count++] = id;
+    };
+    add(record.hostileTarget.targetId);
+    for (const aiAttackerRecord& threat : record.threats)
+        add(threat.id);
+    return count;
+}
+
+void aiKnowledge_UpdateComplexEntity(uint32_t entityId, const aiAvoidanceData& avoidance,
+                                     aiEntityMessageQueue& incoming, aiKnowledgeComplex& record, float dt)
+{
+    aiKnowledge_UpdateComplex(avoidance, incoming, record, dt);
+    if (entityId < uint32_t(aiKnowledge_KeptEntityCount))
+        s_knownFoes[entityId].store(aiKnowledge_CountKnownFoes(record), std::memory_order_relaxed);
+}
+
+int32_t aiKnowledge_GetKnownFoeCount(int32_t entityId)
+{
+    return entityId >= 0 && entityId < aiKnowledge_KeptEntityCount ? s_knownFoes[entityId].load(std::memory_order_relaxed)
+                                                                     : 0;
+}
+
+void aiKnowledge_ClearKnownFoeCounts()
+{
+    for (std::atomic<int32_t>& count : s_knownFoes)
+        count.store(0, std::memory_order_relaxed);
 }

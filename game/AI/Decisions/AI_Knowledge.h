@@ -126,6 +126,18 @@ void aiKnowledge_UpdatePlayer(aiKnowledgeSimple& record, aiEntityMessageQueue& i
 void aiKnowledge_UpdateSimple(aiKnowledgeSimple& record, float dt);
 void aiKnowledge_UpdateMessages(aiEntityMessageQueue& messages, aiEntityMessageQueue& incoming);
 
+// The foes the record knows: its hostile target and the attackers among its threats, each once.
+int32_t aiKnowledge_CountKnownFoes(const aiKnowledgeComplex& record);
+// aiKnowledge_UpdateComplex of one entity, whose known-foe count is then kept for the
+// developer pages (nothing in the flight reads it).
+void aiKnowledge_UpdateComplexEntity(uint32_t entityId, const aiAvoidanceData& avoidance,
+                                     aiEntityMessageQueue& incoming, aiKnowledgeComplex& record, float dt);
+// The known-foe count the entity's last knowledge update kept: 0 before its first, for ids
+// beyond aiKnowledge_KeptEntityCount and after aiKnowledge_ClearKnownFoeCounts.
+int32_t aiKnowledge_GetKnownFoeCount(int32_t entityId);
+void aiKnowledge_ClearKnownFoeCounts();
+constexpr int32_t aiKnowledge_KeptEntityCount = 0x10000;
+
 // The knowledge kernel's routine (records Physics, AvoidanceData, Messages, Knowledge); dt is
 // the frame step of the small constants.
 void aiKnowledge_KernelRoutine(const aiKernelEntityCall& call);

@@ -227,6 +227,7 @@ aiEntityManager::aiEntityManager(const aiEntityManagerMission& mission)
     aiTimeManager_Install();
     aiTimeManager_PublishEvents();
     aiFlightJobs_Register();
+    aiKnowledge_ClearKnownFoeCounts();
     aiJobKernels_InstallEntityRoutine(aiEntityJob_KnowledgeUpdate, aiKnowledge_KernelRoutine);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_PrioritiesUpdate, aiPriorities_KernelRoutine);
     aiJobKernels_InstallEntityRoutine(aiEntityJob_ObjectivesUpdate, aiObjectives_KernelRoutine);

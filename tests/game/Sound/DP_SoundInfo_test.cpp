@@ -1,9 +1,10 @@
 // The sound page: its seven views by key with their controls, the track button without music,
 // the mixer's channels (real ones before every virtual one) in columns, view 0's live effects,
-// their pools and shapes, view 5's sample slots by definition, and the factory the sound's hooks register for the menu.
+// their pools and shapes (the sphere's rings), view 1's pooled sounds by definition, view 5's sample slots by definition, and the factory the sound's hooks register for the menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "DevSupport/TW_DebugControls.h"
 #include "SNV_EventTestSupport.h"
 #include "SNV_TestSupport.h"
+#include "SO_ModuleTestSupport.h"
 #include "Sound/SNV_Effect.h"
 #include "Sound/SNV_SoundProperties.h"
 #include "Sound/SNV_SoundSystem.h"
 #include "Sound/SO_SoundHooks.h"
+#include "Sound/SO_SoundManager.h"
 
 namespace
 {
@@ -243,7 +246,7 @@ TEST_F(SoundInfoEffectsTest, ViewZeroListsTheLiveEffectsTheirPoolsAndShapes)
     };
     const Shape shapes[] = {{Effect::Kind_Line, maVector3D(-1, 0, 0), maVector3D(1, 0, 0), 0.0f, 3 + 1},
                             {Effect::Kind_Box, maVector3D(-1, -1, -1), maVector3D(1, 1, 1), 0.0f, 3 + 12},
-                            {Effect::Kind_Sphere, maVector3D(0, 0, 0), maVector3D(0, 0, 0), 3.0f, 3 + 48}};
+                            {Effect::Kind_Sphere, maVector3D(0, 0, 0), maVector3D(0, 0, 0), 3.0f, 3 + 10 * 16}};
     for (const Shape& shape : shapes)
     {
         SCOPED_TRACE(shape.kind);
@@ -322,6 +325,177 @@ TEST_F(SoundInfoEffectsTest, ViewFiveGroupsTheSampleSlotsByDefinition)
     const std::vector<twDebugTextLine> shown = page.BuildLines();
     ASSERT_EQ(shown.size(), 7u + 3u);
     EXPECT_EQ(shown[8].text, expected[1]);
+    while (dpSoundInfo::GetView() != 0)
+        page.NextView();
+}
+
+// The sphere shape: 6 rings across (circles of latitude, symmetric about the equator, the poles
+// left out) and 4 great circles around through both poles, 45 degrees apart, 16 segments each,
+// every circle closed and every point on the sphere.
+TEST(SoundInfoShapes, TheSphereIsSixRingsAcrossAndFourAround)
+{
+    const maVector3D centre(10.0f, 20.0f, 30.0f);
+    const float radius = 3.0f;
+    twDebugLineBatch batch;
+    batch.AddWireSphere(centre, radius, 6, 4, 16, 0x00FF00FFu);
+    ASSERT_EQ(batch.lines.size(), size_t(10 * 16));
+    const auto local = [&centre](const maVector3D& p) { return maVector3D(p.x - centre.x, p.y - centre.y, p.z - centre.z); };
+    for (size_t circle = 0; circle < 10; ++circle)
+    {
+        SCOPED_TRACE(circle);
+        const size_t first = circle * 16;
+        for (size_t i = first; i < first + 16; ++i)
+        {
+            const maVector3D a = local(batch.lines[i].from);
+            EXPECT_NEAR(std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), radius, 1e-4f);
+            const maVector3D& next = i + 1 < first + 16 ? batch.lines[i + 1].from : batch.lines[first].from;
+            EXPECT_NEAR(batch.lines[i].to.x, next.x, 1e-4f);
+            EXPECT_NEAR(batch.lines[i].to.y, next.y, 1e-4f);
+            EXPECT_NEAR(batch.lines[i].to.z, next.z, 1e-4f);
+        }
+        if (circle < 6)
+        {
+            // A ring: one height, at sin(-90 + 180 (k + 1) / 7 degrees).
+            const float height = radius * std::sin(-1.5707963f + 3.14159265f * float(circle + 1) / 7.0f);
+            for (size_t i = first; i < first + 16; ++i)
+                EXPECT_NEAR(local(batch.lines[i].from).y, height, 1e-4f);
+        }
+        else
+        {
+            // A great circle through the poles: in the vertical plane at (circle - 6) x 45 degrees.
+            const float heading = 3.14159265f * float(circle - 6) / 4.0f;
+            float top = -radius, bottom = radius;
+            for (size_t i = first; i < first + 16; ++i)
+            {
+                const maVector3D p = local(batch.lines[i].from);
+                EXPECT_NEAR(p.x * std::sin(heading) - p.z * std::cos(heading), 0.0f, 1e-4f);
+                top = std::max(top, p.y);
+                bottom = std::min(bottom, p.y);
+            }
+            EXPECT_NEAR(top, radius, 1e-4f);
+            EXPECT_NEAR(bottom, -radius, 1e-4f);
+        }
+    }
+    // The rings lie symmetric about the equator.
+    for (size_t ring = 0; ring < 3; ++ring)
+        EXPECT_NEAR(local(batch.lines[ring * 16].from).y, -local(batch.lines[(5 - ring) * 16].from).y, 1e-4f);
+}
+
+namespace
+{
+class SoundInfoPooledTest : public soModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        StartModule({{"sounds/guns.fsb.w32.chunk", soModuleTest_ToneBank("guns", 300.0, 2.0, 0.5)},
+                     {"sounds/wind.fsb.w32.chunk", soModuleTest_ToneBank("wind", 600.0, 2.0, 0.5)}},
+                    4);
+        soSoundManager::GetInstance()->SetPoolLocked(soSoundPool_InGame, false);
+    }
+    void TearDown() override
+    {
+        StopModule([this] {
+            for (SNV::Sound* sound : m_sounds)
+                sound->Release();
+            Frame();
+        });
+    }
+    SNV::Sound* Play(SNV::SoundProperties* properties, const maVector3D& at, bool play)
+    {
+        SNV::Sound* sound = SNV::SoundSystem::CreateSample(properties);
+        EXPECT_NE(sound, nullptr);
+        if (sound == nullptr)
+            return nullptr;
+        m_sounds.push_back(sound);
+        sound->Set3DAttributes(at, maVector3D(0.0f, 0.0f, 0.0f));
+        if (play)
+            sound->Play();
+        return sound;
+    }
+    // Screen pixels of a world point: x across, z down; points behind (z < 0) are off screen.
+    static bool Flat(const maVector3D& point, float* x, float* y)
+    {
+        *x = 100.0f + point.x;
+        *y = 50.0f + point.z;
+        return point.z >= 0.0f;
+    }
+    std::vector<SNV::Sound*> m_sounds;
+};
+}  // namespace
+
+// View 1: the live sounds whose definitions the game's pools hold, grouped by definition in the
+// order of first appearance with their counts; each playing 3-D one on screen labelled at its
+// point; a sound of an unpooled definition is left out, a stopped one only counted as pooled.
+TEST_F(SoundInfoPooledTest, ViewOneListsThePooledSoundsPerDefinition)
+{
+    SNV::SoundProperties* wind = Properties("global/sound/test", "wind", {"wind"});
+    SNV::SoundProperties* guns = Properties("global/sound/test", "guns", {"guns"});
+    SNV::SoundProperties* loose = Properties("global/sound/test", "loose", {"guns"});
+    guns->m_mode = SNV::SoundProperties::Mode_3D;
+    guns->Volume = 0.8f;
+    guns->MaxAudible = 3;
+    guns->m_audibleRange = SNV::SoundProperties::LogarithmicAudibleRange(guns->MinDistance, guns->MaxDistance);
+    guns->MaxOcclusionDistance = 1000.0f;  // beyond it a sound is wholly occluded: inaudible
+    soSoundManager* manager = soSoundManager::GetInstance();
+    manager->RegisterSoundProperties(wind, soSoundPool_InGame);
+    manager->RegisterSoundProperties(guns, soSoundPool_InGame);
+    ASSERT_TRUE(ModuleUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+    SNV::SoundSystem::LoadSoundProperties(loose);
+    ASSERT_TRUE(ModuleUntil([] { return !soSoundManager::IsLoadingSounds(); }));
+
+    Play(loose, maVector3D(0.0f, 0.0f, 1.0f), true);
+    SNV::Sound* near = Play(guns, maVector3D(0.0f, 0.0f, 1.0f), true);
+    Play(wind, maVector3D(0.0f, 0.0f, 0.0f), true);
+    Play(guns, maVector3D(0.0f, 0.0f, -1.0f), true);   // behind: counted, not labelled
+    Play(guns, maVector3D(5.0f, 0.0f, 5.0f), false);   // stopped: pooled only
+    ASSERT_TRUE(ModuleUntil([&] { return near->GetChannel() != nullptr; }));
+    for (int32_t i = 0; i < 3; ++i)
+        RenderFrame();
+    ASSERT_TRUE(near->HasState(SNV::SoundState_Playing));
+
+    const std::vector<SNV::Sound*> pooled = manager->GetPooledSounds();
+    EXPECT_EQ(pooled.size(), 4u) << "the unpooled definition's sound is left out";
+    const std::vector<twDebugTextLine> lines = dpSoundInfo::PooledSoundLines(pooled, &Flat);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].text, "Sound Pool Count: 2");
+    EXPECT_EQ(lines[0].y, 271.0f);
+    EXPECT_EQ(lines[1].text, "Sound Pool Memory Usage: 0 Kilobytes");
+    EXPECT_EQ(lines[1].y, 286.0f);
+    // The one label: the near 3-D sound, at its screen point, real.
+    EXPECT_EQ(lines[2].text.rfind("[guns][Vi:0.80][Vp:1.00][Vc:", 0), 0u) << lines[2].text;
+    EXPECT_NE(lines[2].text.find("][O:0.00][A:"), std::string::npos) << lines[2].text;
+    EXPECT_EQ(lines[2].text.find("[A:0.00]"), std::string::npos) << "audible: " << lines[2].text;
+    EXPECT_EQ(lines[2].x, 100.0f);
+    EXPECT_EQ(lines[2].y, 51.0f);
+    EXPECT_EQ(lines[2].colour, 0x00FF00FFu);
+    // The definitions in the order the module lists their first sounds.
+    const bool gunsFirst = pooled[0]->GetProperties() == guns;
+    const std::string windLine = "wind [Playing: 1][Audible: 1][Virtual: 0][Max Audible: 16][Pool: 1]";
+    const std::string gunsLine = "guns [Playing: 2][Audible: 2][Virtual: 0][Max Audible: 3][Pool: 3]";
+    EXPECT_EQ(lines[3].text, "0: " + (gunsFirst ? gunsLine : windLine));
+    EXPECT_EQ(lines[3].y, 316.0f);
+    EXPECT_EQ(lines[4].text, "1: " + (gunsFirst ? windLine : gunsLine));
+    EXPECT_EQ(lines[4].y, 331.0f);
+    EXPECT_EQ(lines[5].text, "Sound Channel Usage: 0");
+    EXPECT_EQ(lines[5].y, 361.0f);
+
+    // Nothing pooled: the counts, the memory line and the channel usage.
+    const std::vector<twDebugTextLine> empty = dpSoundInfo::PooledSoundLines({}, &Flat);
+    ASSERT_EQ(empty.size(), 3u);
+    EXPECT_EQ(empty[0].text, "Sound Pool Count: 0");
+    EXPECT_EQ(empty[2].y, 331.0f);
+
+    // The page's view 1 shows the same lines after the summary (through the game camera's view,
+    // which there is none of here: no label).
+    dpSoundInfo page;
+    while (dpSoundInfo::GetView() != 1)
+        page.NextView();
+    const std::vector<twDebugTextLine> shown = page.BuildLines();
+    ASSERT_EQ(shown.size(), 7u + 5u);
+    EXPECT_EQ(shown[7].text, lines[0].text);
+    EXPECT_EQ(shown[10].text, lines[4].text);
+    EXPECT_EQ(shown.back().text, lines.back().text);
     while (dpSoundInfo::GetView() != 0)
         page.NextView();
 }

@@ -67,6 +67,9 @@ constexpr float kMenuWidth = 100.0f;
 constexpr float kRectangleRange = 600.0f;
 constexpr float kRectangleMinimumDiagonal = 10.0f;
 constexpr uint32_t kRectangleColour = 0x80000040u;
+// The text lines: from y 83, 23 apart.
+constexpr float kTextTop = 83.0f;
+constexpr float kTextStep = 23.0f;
 constexpr const char* kDeathFolder = "cutscenes/deathsequences/planes";
 
 const char* const kButtonLabels[dpAIEntity::Button_Count] = {
@@ -981,12 +984,11 @@ std::vector<std::string> dpAIEntity::BuildLines() const
     lines.push_back(line);
     if (entity->type == aiEntityType_ComplexAIAircraft)
     {
-        // The knowledge keeps no KF count: it prints 0.
         const aiKnowledgeComplex* knowledge = aiKnowledge_GetComplex(*entity);
         const meStatisticsCollector* statistics = meGameState::GetStatistics();
         lines.push_back(ConductorLine(knowledge != nullptr ? knowledge->battleFitness : 0.0f,
                                       statistics != nullptr ? statistics->GetStatistic(m_selected, meStatistic_PrimaryAccuracy) : 0.0f,
-                                      SpottersOf(*entity), BombsLeft(*entity), 0));
+                                      SpottersOf(*entity), BombsLeft(*entity), aiKnowledge_GetKnownFoeCount(m_selected)));
         const auto* logic = static_cast<const aiLogicHead*>(aiEntity_GetLogicData(*entity));
         const aiLogicPropertiesArchive* archive = aiLogicPropertiesArchive::GetInstance();
         const uint32_t index = logic != nullptr ? logic->propertiesIndex : aiLogicProperties_NoIndex;
@@ -1091,30 +1093,17 @@ int32_t dpAIEntity::SpottersOf(const aiEntity& target)
     return spotters;
 }
 
-int32_t dpAIEntity::KnownEnemies(const aiKnowledgeComplex& knowledge)
-{
-    int32_t ids[aiKnowledge_ThreatCount + 1];
-    int32_t count = 0;
-    const auto add = [&ids, &count](int32_t id) {
-        if (id >= 0 && std::find(ids, ids + count, id) == ids + count)
-            ids[count++] = id;
-    };
-    add(knowledge.hostileTarget.targetId);
-    for (const aiAttackerRecord& threat : knowledge.threats)
-        add(threat.id);
-    return count;
-}
-
 std::string dpAIEntity::TargetsLine(const aiKnowledgeComplex& knowledge)
 {
-    std::string text = twDebug_Format("Targets: enemy %d friend %d", KnownEnemies(knowledge),
+    std::string text = twDebug_Format("Targets: enemy %d friend %d", aiKnowledge_CountKnownFoes(knowledge),
                                       knowledge.friendlyTarget.targetId >= 0 ? 1 : 0);
     static const char kSlotLetters[aiKnowledge_PrioritySlotCount] = {'P', 'S', 'T', 'C'};
     for (int32_t i = 0; i < aiKnowledge_PrioritySlotCount; ++i)
     {
         const aiPrioritySlot& slot = knowledge.prioritySlots[i];
+        const char mark = slot.strategicValue == 0 ? ' ' : slot.strategicValue == 1 ? 'S' : '?';
         if (slot.priorityIndex >= 0)
-            text = twDebug_Format("%s %c(%d%c)", text.c_str(), kSlotLetters[i], slot.slotState, ' ');
+            text = twDebug_Format("%s %c(%d%c)", text.c_str(), kSlotLetters[i], slot.slotState, mark);
     }
     return text;
 }
@@ -1329,7 +1318,7 @@ void dpAIEntity::UpdateVisibility()
     m_sliders[Slider_Gear]->SetHidden(!(aircraft && HasLandingGear(m_selected)));
 }
 
-void dpAIEntity::LayOut()
+void dpAIEntity::LayOut(float textEnd)
 {
     const float width = float(pmRenderControl_GetViewportWidth());
     m_sliders[Slider_Select]->SetPosition({64.0f, 30.0f});
@@ -1340,14 +1329,21 @@ void dpAIEntity::LayOut()
         if (!m_sliders[size_t(i)]->IsHidden())
             y += 30.0f;
     }
-    for (int32_t i = 0; i < Button_Count; ++i)
-        m_buttons[size_t(i)]->SetPosition({64.0f, 83.0f + 23.0f * 10.0f + 32.0f * float(i)});
+    y = textEnd + 10.0f;
+    const float step = twDebug_LineStep(1.0f, 10.0f);
+    for (twDebugControlButton* button : m_buttons)
+    {
+        button->SetPosition({64.0f, y});
+        if (!button->IsHidden())
+            y += step;
+    }
 }
 
 void dpAIEntity::Render()
 {
     UpdateVisibility();
-    LayOut();
+    const std::vector<std::string> lines = BuildLines();
+    LayOut(lines.empty() ? 70.0f : kTextTop + kTextStep * float(lines.size()));
     const twDebugInput* input = twDebugInput::GetInstance();
     if (m_dragging && input != nullptr)
         twDebug_FillRect(std::min(m_anchorX, input->GetX()), std::min(m_anchorY, input->GetY()),
@@ -1361,11 +1357,11 @@ void dpAIEntity::Render()
                        double(m_anchorX), double(m_anchorY), double(m_rectangleEndX), double(m_rectangleEndY), killed);
     }
     twDebugPage::Render();
-    float y = 83.0f;
-    for (const std::string& line : BuildLines())
+    float y = kTextTop;
+    for (const std::string& line : lines)
     {
         twDebug_PrintText(line.c_str(), 64.0f, y, 0.6f, twDebugColour_White);
-        y += 23.0f;
+        y += kTextStep;
     }
     m_targetLines.lines.clear();
     if (const aiEntity* entity = Entity(m_selected); entity != nullptr && entity->type == aiEntityType_ComplexAIAircraft)

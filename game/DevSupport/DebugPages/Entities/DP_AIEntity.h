@@ -121,12 +121,9 @@ public:
     // The living enemies (another team, active) that see the entity: their knowledge's hostile
     // target or one of their turrets' targets is it.
     static int32_t SpottersOf(const aiEntity& target);
-    // The distinct enemies the knowledge knows of: its hostile target and the attackers among its
-    // threats.
-    static int32_t KnownEnemies(const aiKnowledgeComplex& knowledge);
     // "Targets: enemy %d friend %d" (the known enemies, the friendly target), then " P(..)", " S(..)",
-    // " T(..)", " C(..)" for each of the four priority slots that holds a priority: its state and a
-    // blank mark (the slots keep no mark).
+    // " T(..)", " C(..)" for each of the four priority slots that holds a priority: its state and
+    // its strategic mark (' ' for 0, 'S' for 1, '?' for 2, the value before an evaluation, and any other).
     static std::string TargetsLine(const aiKnowledgeComplex& knowledge);
     // "<F>", "<N>" or "<slot + 1>", then "Objective: %s (id=%d)" of the logic record's objective
     // kind and order; a forced goal objective follows squad or script orders.
@@ -234,7 +231,9 @@ private:
     void PickEntityUnderMouse();
     void DrawMenu();
     void ResolveMenuClick(float x, float y);
-    void LayOut();
+    // The sliders, and the buttons from 10 below the text's running position (70 without text),
+    // each visible one the font's line height + 10 below the previous.
+    void LayOut(float textEnd);
 
     int32_t m_selected = -1;
     int32_t m_hovered = -1;

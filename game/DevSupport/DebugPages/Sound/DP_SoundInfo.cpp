@@ -7,7 +7,11 @@
 #include "Sound/SNV_Diagnostics.h"
 #include "Sound/SNV_Effect.h"
 #include "Sound/SNV_Mixer.h"
+#include "Sound/SNV_Sound.h"
+#include "Sound/SNV_SoundProperties.h"
+#include "Sound/SNV_SoundSystem.h"
 #include "Sound/SNV_System.h"
+#include "Sound/SO_SoundManager.h"
 #include "Sound/SO_SpeechManager.h"
 #include "Tracing/CR_Log.h"
 
@@ -17,6 +21,7 @@ constexpr float kSoundTextScale = 0.5f;
 constexpr uint32_t kSoundYellow = 0xFFFF00FFu;
 constexpr uint32_t kSoundGreen = 0x00FF00FFu;
 constexpr uint32_t kSoundRed = 0xFF0000FFu;
+constexpr uint32_t kSoundOrange = 0xFF8000FFu;
 
 // The current view survives the page being made again.
 int32_t s_soundView = 0;
@@ -217,8 +222,70 @@ void dpSoundInfo::AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV
         else if (effect.kind == SNV::Effect::Kind_Box)
             batch.AddBox(add(p, effect.first), add(p, effect.second), colour);
         else if (effect.kind == SNV::Effect::Kind_Sphere)
-            batch.AddSphere(p, effect.radius, 16, colour);
+            batch.AddWireSphere(p, effect.radius, 6, 4, 16, colour);
     }
+}
+
+std::vector<twDebugTextLine> dpSoundInfo::PooledSoundLines(const std::vector<SNV::Sound*>& sounds, Projection project)
+{
+    struct Definition
+    {
+        const SNV::SoundProperties* properties;
+        int32_t playing, audible, isVirtual, pooled;
+    };
+    std::vector<Definition> definitions;
+    std::vector<twDebugTextLine> labels;
+    for (SNV::Sound* sound : sounds)
+    {
+        const SNV::SoundProperties* properties = sound->GetProperties();
+        auto found = std::find_if(definitions.begin(), definitions.end(),
+                                  [properties](const Definition& d) { return d.properties == properties; });
+        if (found == definitions.end())
+            found = definitions.insert(definitions.end(), Definition{properties, 0, 0, 0, 0});
+        ++found->pooled;
+        if (!sound->HasState(SNV::SoundState_Playing))
+            continue;
+        SNV::Mixer::Channel* channel = sound->GetChannel();
+        bool isVirtual = false;
+        float audibility = 0.0f, volume = 0.0f;
+        if (channel != nullptr)
+        {
+            channel->isVirtual(&isVirtual);
+            channel->getAudibility(&audibility);
+            channel->getVolume(&volume);
+        }
+        ++(isVirtual ? found->isVirtual : found->playing);
+        found->audible += audibility > 0.0f ? 1 : 0;
+        float x = 0.0f, y = 0.0f;
+        if (properties == nullptr || properties->m_mode != SNV::SoundProperties::Mode_3D || project == nullptr ||
+            !project(sound->GetPosition(), &x, &y))
+            continue;
+        const float category =
+            properties->m_soundCategory != nullptr ? properties->m_soundCategory->GetEffectiveVolume() : 1.0f;
+        const float occlusion = std::clamp(SNV::SoundSystem::OcclusionAt(properties, sound->GetPosition()), 0.0f, 1.0f);
+        labels.push_back({x, y, isVirtual ? kSoundOrange : kSoundGreen,
+                          twDebug_Format("[%s][Vi:%1.2f][Vp:%1.2f][Vc:%1.2f][O:%1.2f][A:%1.2f]", properties->GetName(),
+                                         double(properties->Volume), double(category), double(volume),
+                                         double(occlusion), double(audibility))});
+    }
+    std::vector<twDebugTextLine> lines;
+    lines.push_back({64.0f, 271.0f, twDebugColour_White,
+                     twDebug_Format("Sound Pool Count: %i", int32_t(definitions.size()))});
+    lines.push_back({64.0f, 286.0f, twDebugColour_White, "Sound Pool Memory Usage: 0 Kilobytes"});
+    lines.insert(lines.end(), labels.begin(), labels.end());
+    float y = 316.0f;
+    for (size_t i = 0; i < definitions.size(); ++i)
+    {
+        const Definition& d = definitions[i];
+        lines.push_back({64.0f, y, twDebugColour_White,
+                         twDebug_Format("%i: %s [Playing: %i][Audible: %i][Virtual: %i][Max Audible: %i][Pool: %i]",
+                                        int32_t(i), d.properties != nullptr ? d.properties->GetName() : "", d.playing,
+                                        d.audible, d.isVirtual,
+                                        d.properties != nullptr ? int32_t(d.properties->MaxAudible) : 0, d.pooled)});
+        y += 15.0f;
+    }
+    lines.push_back({64.0f, y + 15.0f, twDebugColour_White, "Sound Channel Usage: 0"});
+    return lines;
 }
 
 std::vector<twDebugTextLine> dpSoundInfo::SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total)
@@ -254,6 +321,14 @@ std::vector<twDebugTextLine> dpSoundInfo::BuildLines() const
         lines.push_back({64.0f, 271.0f, twDebugColour_White, SNV::GetEffectPoolStatistics().c_str()});
         const std::vector<twDebugTextLine> pools = PoolLines(SNV::ListEffectPools());
         lines.insert(lines.end(), pools.begin(), pools.end());
+        break;
+    }
+    case 1:
+    {
+        const soSoundManager* manager = soSoundManager::GetInstance();
+        const std::vector<twDebugTextLine> pooled = PooledSoundLines(
+            manager != nullptr ? manager->GetPooledSounds() : std::vector<SNV::Sound*>(), &twDebugPage_WorldToScreen);
+        lines.insert(lines.end(), pooled.begin(), pooled.end());
         break;
     }
     case 2:

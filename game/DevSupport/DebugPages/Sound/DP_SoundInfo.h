@@ -18,6 +18,10 @@ class twDebugControl;
 class twDebugControlButton;
 class twDebugControlFloat;
 
+namespace SNV
+{
+class Sound;
+}
 namespace SNV::Mixer
 {
 class System;
@@ -68,8 +72,17 @@ public:
     // memory.
     static std::vector<twDebugTextLine> PoolLines(const std::vector<SNV::EffectPoolListing>& pools);
     // Each effect's marker (0.2 across; yellow virtual, green real) and shape: a line between its
-    // two ends, the box between its corners, a sphere of its radius.
+    // two ends, the box between its corners, a wire sphere of its radius (6 rings across, 4 great
+    // circles around, 16 segments each).
     static void AddEffectShapes(twDebugLineBatch& batch, const std::vector<SNV::EffectListing>& effects);
+    // View 1 over the game's pooled sounds (soSoundManager::GetPooledSounds): "Sound Pool Count: %i"
+    // (the definitions) at y 271 and "Sound Pool Memory Usage: 0 Kilobytes" at 286; each playing
+    // 3-D sound that projects onto the screen labelled there with its definition's volume, its
+    // category's, its channel's, the occlusion and the audibility (orange virtual, green real);
+    // then from y 316, 15 apart, a line per definition in the order of first appearance with its
+    // playing real, audible, virtual and pooled counts and its MaxAudible; last, 30 pixels below,
+    // "Sound Channel Usage: 0".
+    static std::vector<twDebugTextLine> PooledSoundLines(const std::vector<SNV::Sound*>& sounds, Projection project);
     // View 5: "Total: <%i>" (the sample slots) at y 271, then "Count: <%i> Name: <%s>" per
     // definition, 15 pixels apart.
     static std::vector<twDebugTextLine> SampleLines(const std::vector<SNV::SampleListing>& samples, int32_t total);

@@ -314,6 +314,37 @@ TEST_F(AIEntityPageTest, SelectionNearestDeathAndHiddenButtons)
     EXPECT_EQ(page.FindToggles(7), nullptr);
 }
 
+// The buttons stand 10 below the running text (70 without a selection), each shown one a font
+// line + 10 below the previous; a complex aircraft's long text pushes them down past its last line.
+TEST_F(AIEntityPageTest, ButtonsStandBelowTheRunningText)
+{
+    dpAIEntity& page = MakeMission();
+    const float step = twDebug_LineStep(1.0f, 10.0f);
+    const auto expectBelow = [&page, step](float textEnd, const char* what) {
+        float y = textEnd + 10.0f;
+        for (int32_t i = 0; i < dpAIEntity::Button_Count; ++i)
+        {
+            const twDebugControlButton* button = page.GetButton(dpAIEntity::Button(i));
+            EXPECT_EQ(button->GetX(), 64.0f) << what << " " << i;
+            EXPECT_EQ(button->GetY(), y) << what << " " << i;
+            if (!button->IsHidden())
+                y += step;
+        }
+    };
+    page.Render();
+    expectBelow(70.0f, "no selection");
+    for (int32_t id : {0, 2})
+    {
+        page.SelectEntity(id);
+        page.Render();
+        const size_t lines = page.BuildLines().size();
+        expectBelow(83.0f + 23.0f * float(lines), id == 0 ? "complex aircraft" : "vehicle");
+        EXPECT_GT(page.GetButton(dpAIEntity::Button(0))->GetY(), 83.0f + 23.0f * float(lines - 1))
+            << "below the last line";
+    }
+    EXPECT_GT(step, 10.0f);
+}
+
 // A page made before the mission's entities (as the game makes its pages) has no entity to
 // select until it opens: the selection slider then spans the entities there are.
 TEST_F(AIEntityPageTest, TheSelectionSliderSpansTheEntitiesThereAreWhenThePageOpens)
@@ -580,7 +611,7 @@ TEST(AIEntityPageObjective, SlotPrefixAndKindName)
 }
 
 // The targets line counts the known enemies and the friendly target and lists the priority slots that hold a priority, in
-// slot order, with their states.
+// slot order, with their states and strategic marks.
 TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
 {
     aiKnowledgeComplex knowledge{};
@@ -598,6 +629,19 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
     knowledge.hostileTarget.targetId = 12;
     knowledge.prioritySlots[2] = {0, 0u, aiPrioritySlotState_Ready, 0, {}, 0.0f, 0.0f};
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
+    // The mark: ' ' for strategic value 0, 'S' for 1, '?' for the 2 of a slot not evaluated yet (and any other).
+    const struct
+    {
+        int32_t strategicValue;
+        const char* text;
+    } marks[] = {{0, "P(1 )"}, {1, "P(1S)"}, {2, "P(1?)"}, {-1, "P(1?)"}};
+    for (const auto& m : marks)
+    {
+        knowledge.prioritySlots[0].strategicValue = m.strategicValue;
+        EXPECT_EQ(dpAIEntity::TargetsLine(knowledge),
+                  std::string("Targets: enemy 1 friend 1 ") + m.text + " T(2 ) C(0 )") << m.strategicValue;
+    }
+    knowledge.prioritySlots[0].strategicValue = 0;
 
     // The enemies known: the hostile target and the attackers among the threats, each once.
     const struct
@@ -617,7 +661,7 @@ TEST(AIEntityPageTargets, CountsAndTheSlotsThatHoldAPriority)
         knowledge.hostileTarget.targetId = c.hostile;
         for (int32_t i = 0; i < aiKnowledge_ThreatCount; ++i)
             knowledge.threats[i] = {size_t(i) < c.attackers.size() ? c.attackers[size_t(i)] : -1, 0.0f};
-        EXPECT_EQ(dpAIEntity::KnownEnemies(knowledge), c.enemies) << c.hostile << " " << c.attackers.size();
+        EXPECT_EQ(aiKnowledge_CountKnownFoes(knowledge), c.enemies) << c.hostile << " " << c.attackers.size();
     }
     EXPECT_EQ(dpAIEntity::TargetsLine(knowledge), "Targets: enemy 1 friend 1 P(1 ) T(2 ) C(0 )");
 }
@@ -713,7 +757,33 @@ TEST_F(AIEntityPageTest, AircraftLinesAndTheDistanceToThePlayer)
     knowledge.prioritySlots[1].priorityIndex = 0;
     knowledge.prioritySlots[1].slotState = aiPrioritySlotState_Ready;
     EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(0)");
-    EXPECT_EQ(find("Targets:"), "Targets: enemy 1 friend 0 S(2 )");
+    EXPECT_EQ(find("Targets:"), "Targets: enemy 1 friend 0 S(2?)") << "a slot as made: strategic value 2";
+    // KF: the known foes the last knowledge update counted (the hostile target and the attackers,
+    // each once), not the record as it is now; a held "forget targets" message drops the target
+    // at the update after its own.
+    {
+        aiAvoidanceData avoidance{};
+        aiEntityMessageQueue incoming{};
+        knowledge.threats[0] = {4, 0.0f};
+        knowledge.threats[1] = {1, 0.0f};
+        EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(0)");
+        incoming.slots[0].type = aiEntityMessageType_ForgetTargets;
+        aiKnowledge_UpdateComplexEntity(0, avoidance, incoming, knowledge, 0.1f);
+        EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(2)");
+        aiKnowledge_UpdateComplexEntity(0, avoidance, incoming, knowledge, 0.1f);
+        EXPECT_EQ(knowledge.hostileTarget.targetId, -1);
+        EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(2)")
+            << "the attacker 1 stays known";
+        knowledge.threats[1] = {-1, 0.0f};
+        aiKnowledge_UpdateComplexEntity(0, avoidance, incoming, knowledge, 0.1f);
+        EXPECT_EQ(find("Conductor "), "Conductor Fitness/Accuracy/SpotsOnMe/BombsLeft: 0.75 / 0.00 / 0 / 0 KF(1)");
+        // Ids beyond the kept table are neither kept nor read.
+        aiKnowledge_UpdateComplexEntity(uint32_t(aiKnowledge_KeptEntityCount), avoidance, incoming, knowledge, 0.1f);
+        EXPECT_EQ(aiKnowledge_GetKnownFoeCount(aiKnowledge_KeptEntityCount), 0);
+        EXPECT_EQ(aiKnowledge_GetKnownFoeCount(-1), 0);
+        knowledge.threats[0] = {-1, 0.0f};
+        knowledge.hostileTarget.targetId = 1;
+    }
     auto& logic = *static_cast<aiLogicComplex*>(aiEntity_GetLogicData(*m_entities[0]));
     EXPECT_EQ(find("<N>Objective:"), "<N>Objective: Undefined (id=-1)") << "no objective started";
     aiObjective_StartIdle(logic.objective);
