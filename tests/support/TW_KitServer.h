@@ -123,7 +123,7 @@ public:
             return m_stopped;
         kill(m_pid, SIGTERM);
         int status = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;)
         {
             const pid_t done = waitpid(m_pid, &status, WNOHANG);
@@ -146,7 +146,7 @@ public:
 private:
     void ReadReadyLine()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (m_line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
         {
             pollfd wait = {m_output, POLLIN, 0};

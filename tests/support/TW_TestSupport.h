@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -45,6 +49,34 @@ constexpr int twTimeoutScale()
 inline std::string twTimeoutPrefix(int seconds)
 {
     return "timeout " + std::to_string(seconds * twTimeoutScale()) + " ";
+}
+
+// How long twWaitUntil runs: a bound of turns and one of wall time (scaled for this build), with
+// a sleep after each turn that did not end the wait (0: none).
+struct twWaitLimits
+{
+    int64_t turns = 1000000;
+    int seconds = 30;
+    int sleepMs = 1;
+};
+
+// Waits for work done on another thread or process: checks done(), runs turn() (a frame, a pump)
+// while it does not hold, and sleeps between turns, until done() holds or a bound runs out. A test
+// whose checked values depend on the number of turns waits before the measured part starts.
+inline bool twWaitUntil(const std::function<bool()>& done, const std::function<void()>& turn = nullptr,
+                        const twWaitLimits& limits = {})
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds * twTimeoutScale());
+    for (int64_t turns = 0; !done(); ++turns)
+    {
+        if (turns >= limits.turns || std::chrono::steady_clock::now() > deadline)
+            return done();
+        if (turn)
+            turn();
+        if (limits.sleepMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(limits.sleepMs));
+    }
+    return true;
 }
 
 // Whether a block allocated with the pool pushed lands in it (not in a sanitizer build, whose

@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,16 +142,13 @@ protected:
     // Runs the sound module (not the game managers) until the condition holds; false after 20 s.
     static bool ModuleUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            fiSystem_Update();
-            SNV::System::Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return twWaitUntil(
+            condition,
+            [] {
+                fiSystem_Update();
+                SNV::System::Update();
+            },
+            {.seconds = 20});
     }
 
     // Renders one game frame's worth of output (stereo), then runs the frame.

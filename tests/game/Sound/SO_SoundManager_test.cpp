@@ -279,15 +279,7 @@ protected:
 
     static bool FramesUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return twWaitUntil(condition, Frame, {.seconds = 20});
     }
 
     // Renders one game frame's worth (1/30 s) of output, then runs a frame.
@@ -1249,12 +1241,8 @@ TEST_F(SoundManagerTest, PlacementSoundsLoopInRangeAndGoOutOfIt)
     EXPECT_EQ(sphere->sound, nullptr);
     EXPECT_EQ(box->sound->GetKind(), SNV::SoundKind_Stream);
     EXPECT_EQ(box->sound->GetLoopCount(), -1);
-    for (int32_t i = 0; i < 200 && !box->sound->HasState(SNV::SoundState_Playing); ++i)
-    {
-        SoPlacementFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(box->sound->HasState(SNV::SoundState_Playing));
+    // The stream opens on the file thread.
+    ASSERT_TRUE(twWaitUntil([&] { return box->sound->HasState(SNV::SoundState_Playing); }, SoPlacementFrame));
     SoPlacementFrame();
     EXPECT_TRUE(SoNear(box->sound->GetPosition(), maVector3D(1005.0f, 0.0f, 0.0f)))
         << SoText(box->sound->GetPosition());

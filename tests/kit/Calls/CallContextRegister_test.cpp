@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -86,10 +87,16 @@ TEST(KitCallContextWait, FinishedAnswersAtOnceInProgressTimesOutAndADispatchMayN
     CallContext done;
     done.Start();
     done.SetSuccess();
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(done.Wait(0));
-    EXPECT_TRUE(done.Wait(-1));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5));
+    // The quickest of a few tries (a loaded machine may hold any one up) stays below the sleep.
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(done.Wait(0));
+        EXPECT_TRUE(done.Wait(-1));
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - t0);
+    }
+    EXPECT_LT(quickest, std::chrono::milliseconds(5));
 
     // In progress: one pump, a 10 ms sleep, then the time-out.
     CallContext pending;

@@ -378,7 +378,7 @@ TEST_F(KitUIGameStates, PlayAgainSearchJobEndsWithTheState)
     }
     // Not logged in, the job's first search cannot start: the play-again failure, the job gone.
     uint32_t current = 25;
-    for (int i = 0; i < 500 && current == 25; ++i)
+    for (int i = 0; i < 3000 && current == 25; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ScopedCS hold(Core::GetCoreLock());
@@ -494,7 +494,7 @@ TEST_F(KitUIGameStates, SearchHandsItsGamesToTheFoundGamePage)
         EXPECT_EQ(search.OnSearchDone(), UINoTransition);
     }
     uint32_t current = 28;
-    for (int i = 0; i < 500 && current == 28; ++i)
+    for (int i = 0; i < 3000 && current == 28; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ScopedCS hold(Core::GetCoreLock());

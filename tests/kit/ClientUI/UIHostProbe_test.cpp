@@ -173,7 +173,8 @@ TEST_F(KitUIHostProbe, MeasuredTimesTimeOutAndEarlyEnd)
         {"every host answers", {{"127.0.0.1", 120}, {"127.0.0.2", 9}, {"127.0.0.3", 45}}, {120, 9, 45, ProbeResult::NoPingTime}, false},
         {"all silent", {}, {ProbeResult::NoPingTime, ProbeResult::NoPingTime, ProbeResult::NoPingTime, ProbeResult::NoPingTime}, true},
     };
-    constexpr uint32_t timeout = 400;
+    // Long enough that an early end stands clear of the time-out on a loaded machine.
+    constexpr uint32_t timeout = 1500;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -58,9 +58,10 @@ protected:
     }
     bool Act(uint32_t action) { return Flow().ExecuteAction(action); }
     // The host probe completes on the kit scheduler's thread (under the core lock).
+    // The call runs on the kit's job thread: up to 30 s (3000 turns of 10 ms).
     bool WaitForCall()
     {
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < 3000; ++i)
         {
             {
                 ScopedCS hold(Core::GetCoreLock());

@@ -73,7 +73,7 @@ private:
 };
 
 // Waits for the condition, checking every 2 ms, for at most the time (scaled for slow builds).
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds * twTimeoutScale());
     while (!condition())

@@ -119,7 +119,7 @@ TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
         waiting.SetDescription("(1)No such sortie");
         return flow.ChangeState(25);
     });
-    for (int i = 0; i < 500 && texts().empty(); ++i)
+    for (int i = 0; i < 3000 && texts().empty(); ++i)
         usleep(10000);
     EXPECT_EQ(texts(), std::vector<uint32_t>({UITextID::WaitingForHost}));
     EXPECT_FALSE(joinEnabled());
@@ -135,7 +135,7 @@ TEST_F(KitServerGameRoad, CreatePlayDebriefAndPlayAgain)
         waiting.SetDescription(marked.c_str());
         return flow.ChangeState(25);
     });
-    for (int i = 0; i < 500 && Frame(flow, [&] { return waiting.GetFoundGatheringId(); }) == 0; ++i)
+    for (int i = 0; i < 3000 && Frame(flow, [&] { return waiting.GetFoundGatheringId(); }) == 0; ++i)
         usleep(10000);
     EXPECT_EQ(Frame(flow, [&] { return waiting.GetFoundGatheringId(); }), second);
     EXPECT_FALSE(Frame(flow, [&] { return waiting.HasCheckJob(); }));

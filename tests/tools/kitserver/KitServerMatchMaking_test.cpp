@@ -215,9 +215,10 @@ TEST_F(KitServerMatchMaking, UnknownKindsTravelUnchangedAndADroppedHostLeavesThe
         EXPECT_TRUE(Find(seeker, std::string(300, 'r').c_str()).empty());
         ASSERT_TRUE(host.endPoint->Disconnect(nullptr, nullptr, 5000).IsSuccess());
     }
-    // The host's gathering is gone once its connection is: bounded in count and time.
+    // The host's gathering is gone once its connection is: bounded in count and time (30 s, room
+    // for a loaded machine).
     bool gone = false;
-    for (int attempt = 0; attempt < 50 && !gone; ++attempt)
+    for (int attempt = 0; attempt < 300 && !gone; ++attempt)
     {
         gone = Find(seeker, "raid").empty();
         if (!gone)
@@ -280,9 +281,9 @@ TEST_F(KitServerMatchMaking, AnInvitationIsPushedToTheInvitedPlayerOnly)
     ASSERT_TRUE(Done(invite));
     EXPECT_TRUE(invited);
 
-    // Bounded in count and time; every pass pumps the guest's calls.
+    // Bounded in count and time (20 s); every pass pumps the guest's calls.
     bool arrived = false;
-    for (int attempt = 0; attempt < 50 && !arrived; ++attempt)
+    for (int attempt = 0; attempt < 400 && !arrived; ++attempt)
     {
         Find(guest, "escort");
         ScopedCS hold(Core::GetCoreLock());

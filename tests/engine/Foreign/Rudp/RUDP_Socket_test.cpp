@@ -48,7 +48,8 @@ struct StreamPair
         client = rudp_socket_create(RUDP_SOCKET_STREAM, nullptr);
         rudpAddress target = Loopback(LocalPort(listener));
         EXPECT_EQ(0, rudp_socket_connect(client, &target));
-        for (int i = 0; i < 200 && server == RUDP_SOCKET_NULL; ++i)
+        // Up to 10 s (2000 turns of 5 ms) for the handshake on a loaded machine.
+        for (int i = 0; i < 2000 && server == RUDP_SOCKET_NULL; ++i)
         {
             server = rudp_socket_accept(listener, nullptr);
             if (server == RUDP_SOCKET_NULL)
@@ -297,7 +298,7 @@ TEST(RudpSocket, StreamListenAcceptConnectAndEndOfStream)
 
     rudpAddress peer = {};
     rudpSocket server = RUDP_SOCKET_NULL;
-    for (int i = 0; i < 200 && server == RUDP_SOCKET_NULL; ++i)
+    for (int i = 0; i < 2000 && server == RUDP_SOCKET_NULL; ++i)
     {
         server = rudp_socket_accept(listener, &peer);
         if (server == RUDP_SOCKET_NULL)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,13 +155,8 @@ public:
 // Waits (updating the file system, not the packs) until a request is no longer pending; its status.
 inline int32_t fiTest_WaitForRequestOf(uint32_t request)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
     int32_t status = 0;
-    while ((status = fiAsync_GetRequestStatus(request)) == 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        fiSystem_Update();
-        syThread_Sleep(1);
-    }
+    twWaitUntil([&] { return (status = fiAsync_GetRequestStatus(request)) != 0; }, fiSystem_Update, {.seconds = 20});
     return status;
 }
 
@@ -170,14 +164,11 @@ inline int32_t fiTest_WaitForRequestOf(uint32_t request)
 template <typename Condition>
 bool pmTestPollUntil(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        fiSystem_Update();
-        pmTexturePack_UpdateAll();
-        syThread_Sleep(1);
-    }
-    return true;
+    return twWaitUntil(
+        condition,
+        [] {
+            fiSystem_Update();
+            pmTexturePack_UpdateAll();
+        },
+        {.seconds = 20});
 }

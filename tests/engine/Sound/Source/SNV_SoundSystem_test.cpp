@@ -1,13 +1,11 @@
 #include "Sound/SNV_SoundSystem.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 #include <vector>
@@ -168,15 +166,7 @@ protected:
     // Frames until the condition holds (at most 20 s).
     static bool FramesUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return twWaitUntil(condition, Frame, {.seconds = 20});
     }
 
     // Initialises and registers the properties and waits for every definition's sound.

@@ -54,17 +54,10 @@ syQueueEvent MakeEvent(uint32_t tag)
 
 uint32_t TagOf(const syQueueEvent& event) { return event.GetWord(2) / 10; }
 
-// Waits up to five seconds for a condition.
+// Waits for a condition another thread brings about.
 bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        syThread_Sleep(1);
-    }
-    return true;
+    return twWaitUntil(condition);
 }
 
 syThread* CurrentThread() { return syThread_GetCurrentInfo()->thread; }

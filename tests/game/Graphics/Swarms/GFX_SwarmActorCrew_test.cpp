@@ -76,14 +76,7 @@ const char* const kAttributes[crew::AnimationCount] = {
 template <class Condition>
 bool PollUntil(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * twTimeoutScale());
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return twWaitUntil(condition, nullptr, {.seconds = 20});
 }
 
 maMatrix4x4 At(float x, float y, float z)

@@ -50,19 +50,15 @@ inline int32_t fiTest_WaitForRequest(uint32_t id, int timeoutMs = 20000, bool up
     }
 }
 
-// Waits until condition() holds, at most timeoutMs; calls fiSystem_Update between tries.
-inline bool fiTest_WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Waits until condition() holds, updating the file system before each look; false after 20 s.
+inline bool fiTest_WaitUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;)
-    {
-        fiSystem_Update();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        syThread_Sleep(1);
-    }
+    return twWaitUntil(
+        [&] {
+            fiSystem_Update();
+            return condition();
+        },
+        nullptr, {.seconds = 20});
 }
 
 // Writes "<base>.toc.w32" and its big files (disc layout).

@@ -311,12 +311,7 @@ TEST_F(NetDebug, SessionListensOnLoopbackAndAcceptsWithoutWaiting)
     netDebugSocket* outgoing = netDebugSocket_Connect("127.0.0.1", port);
     ASSERT_NE(nullptr, outgoing);
     netDebugSocket* incoming = nullptr;
-    for (int i = 0; i < 200 && !incoming; ++i)
-    {
-        incoming = netDebugSession_Accept(session);
-        if (!incoming)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    twWaitUntil([&] { return (incoming = netDebugSession_Accept(session)) != nullptr; }, nullptr, {.sleepMs = 5});
     ASSERT_NE(nullptr, incoming);
     EXPECT_TRUE(incoming->connected);
     EXPECT_TRUE(netDebugSocket_IsAlive(incoming));

@@ -49,13 +49,7 @@ TEST(NetDebugListener, AcceptAnswersAtOnceAndHandsOverConnections)
 
         netDebugStream outgoing;
         ASSERT_TRUE(outgoing.Connect("127.0.0.1", listener.GetPort()));
-        bool accepted = false;
-        for (int i = 0; i < 200 && !accepted; ++i)
-        {
-            accepted = listener.Accept(incoming);
-            if (!accepted)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const bool accepted = twWaitUntil([&] { return listener.Accept(incoming); }, nullptr, {.sleepMs = 5});
         ASSERT_TRUE(accepted);
         EXPECT_TRUE(incoming.IsConnected());
         outgoing.Send("ping", 5);
@@ -164,9 +158,7 @@ TEST_F(NetDebugStream, SendGoesOutOnlyWhileConnected)
     EXPECT_EQ(std::vector<uint8_t>({'a', 'b', 'c'}), peer.Receive(3));
     EXPECT_FALSE(stream.HasData());
     peer.Send("z", 1);
-    for (int i = 0; i < 200 && !stream.HasData(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(stream.HasData());
+    EXPECT_TRUE(twWaitUntil([&] { return stream.HasData(); }, nullptr, {.sleepMs = 5}));
     EXPECT_EQ('z', static_cast<char>(stream.ReceiveByte()));
 
     stream.Destroy();

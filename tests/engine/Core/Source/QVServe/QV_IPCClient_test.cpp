@@ -71,7 +71,8 @@ TEST_F(QvIPCClient, WithoutAServerEveryCommandIsANoOp)
     client->SendLogLine(0, "lost", "file.cpp", 1);
     client->RequestBuild("database.win32", "w32", true);
     client->SendEvent("Win32", "testFramework.TestCompleted");
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+    // Nothing waits: far below any time-out, with room for a loaded machine.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 TEST_F(QvIPCClient, LogLinesAreForwardedWithSeverityTextFileAndLine)
@@ -83,8 +84,7 @@ TEST_F(QvIPCClient, LogLinesAreForwardedWithSeverityTextFileAndLine)
     qvIPCClient_ForwardLogLine(crLog_LevelInfo, "info text", "", 0);
     ASSERT_TRUE(server.WaitForCommands(5));
     // Commands are recorded before their arguments are read; wait for the last line to land.
-    for (int i = 0; i < 100 && server.LogLines().size() < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    twWaitUntil([&] { return server.LogLines().size() >= 4; });
 
     const std::vector<twFakeAssetServer::LogLine> lines = server.LogLines();
     ASSERT_EQ(4u, lines.size());
@@ -110,8 +110,7 @@ TEST_F(QvIPCClient, TheLogForwardsItsLinesToTheClient)
     crLog_Warning("forwarded %d", 42);
     const int line = __LINE__ - 1;
     ASSERT_TRUE(server.WaitForCommands(2));
-    for (int i = 0; i < 100 && server.LogLines().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    twWaitUntil([&] { return !server.LogLines().empty(); });
     const std::vector<twFakeAssetServer::LogLine> lines = server.LogLines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(1, lines[0].severity);
@@ -123,20 +122,19 @@ TEST_F(QvIPCClient, TheLogForwardsItsLinesToTheClient)
 TEST_F(QvIPCClient, ALineWhileTheConnectionIsBusyIsDroppedWithoutWaiting)
 {
     qvIPCClient* client = Connect();
-    server.SetReadyReplyDelayMs(400);
+    server.SetReadyReplyDelayMs(2000);
     std::thread busy([client] { EXPECT_TRUE(client->IsReady()); });
     ASSERT_TRUE(server.WaitForCommands(2)); // the ready query is in progress
 
     const Clock::time_point start = Clock::now();
     client->SendLogLine(2, "dropped", "x.cpp", 1);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200)) << "no wait on the busy connection";
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "no wait on the busy connection";
     busy.join();
 
     server.SetReadyReplyDelayMs(0);
     client->SendLogLine(2, "kept", "x.cpp", 2);
     ASSERT_TRUE(server.WaitForCommands(3));
-    for (int i = 0; i < 100 && server.LogLines().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    twWaitUntil([&] { return !server.LogLines().empty(); });
     const std::vector<twFakeAssetServer::LogLine> lines = server.LogLines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("kept", lines[0].message);

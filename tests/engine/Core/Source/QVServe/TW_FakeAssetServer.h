@@ -69,7 +69,7 @@ public:
     std::string ProjectAnnounced();
     int Connections();
     // Waits until at least count command bytes were received; false after timeoutMs.
-    bool WaitForCommands(size_t count, int timeoutMs = 3000);
+    bool WaitForCommands(size_t count, int timeoutMs = 20000);
 
 private:
     struct OpenFile

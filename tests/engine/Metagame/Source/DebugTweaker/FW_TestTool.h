@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "TW_TestSupport.h"
+
 struct fwTestFrame
 {
     uint32_t id = 0;
@@ -139,16 +141,8 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Runs pump until done() holds or a long time has passed; done()'s last answer.
+// Runs pump until done() holds or 20 s have passed; done()'s last answer.
 inline bool fwTest_PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < limit)
-    {
-        if (done())
-            return true;
-        pump();
-        usleep(1000);
-    }
-    return done();
+    return twWaitUntil(done, pump, {.seconds = 20});
 }

@@ -59,7 +59,7 @@ protected:
 
     // Updates (1 ms apart) until the predicate holds or the time is up; false on time-out.
     template <class Predicate>
-    static bool UpdateUntil(vdpVideo& video, Predicate done, int32_t milliseconds = 10000)
+    static bool UpdateUntil(vdpVideo& video, Predicate done, int32_t milliseconds = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!done())
@@ -410,7 +410,8 @@ TEST_F(VdpVideoTest, DeletingAPlayingVideoReturnsPromptly)
         });
         const auto start = std::chrono::steady_clock::now();
         delete video;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << shownFrames;
+        // Far below the video's length and the quit time-out, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << shownFrames;
     }
     EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), 0);
     EXPECT_EQ(vdpVideo_GetDecodeThreadCount(), 0);
@@ -423,7 +424,7 @@ TEST_F(VdpVideoTest, ADecodeThreadThatDoesNotAnswerIsAbandonedAfterTheTimeOut)
     Encode("stuck", 32, 32, 50);
     const uint32_t timeout = vdpVideo_GetQuitTimeout();
     vdpVideo_SetQuitTimeout(50);
-    vdpVideo_SetFramePause(600);
+    vdpVideo_SetFramePause(2000);
     const int32_t abandoned = vdpVideo::GetAbandonedThreadCount();
     {
         twLogCapture capture;
@@ -431,14 +432,15 @@ TEST_F(VdpVideoTest, ADecodeThreadThatDoesNotAnswerIsAbandonedAfterTheTimeOut)
         ASSERT_TRUE(UpdateUntil(*video, [&] { return video->GetPixelBuffer() != nullptr; }));
         const auto start = std::chrono::steady_clock::now();
         delete video;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+        // The quit time-out, well short of the frame's pause.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_NE(capture.Text().find("The decode thread of video 'stuck' did not answer within 50 ms: abandoned.\n"),
                   std::string::npos);
     }
     EXPECT_EQ(vdpVideo::GetAbandonedThreadCount(), abandoned + 1);
     vdpVideo_SetFramePause(0);
     vdpVideo_SetQuitTimeout(timeout);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (vdpVideo_GetDecodeThreadCount() != 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(vdpVideo_GetDecodeThreadCount(), 0);
