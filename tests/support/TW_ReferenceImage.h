@@ -6,6 +6,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,56 @@ inline twImageComparison twCompareFileWithReference(const std::string& png, cons
         twCompareWithReference(pixels, uint32_t(width), uint32_t(height), 3, reference, tolerance);
     stbi_image_free(pixels);
     return result;
+}
+
+// Where two PNGs (read as RGB) differ by more than the tolerance in a channel: how many pixels, how
+// many of them are darker in the first (by the sum of the channels), and the box around them.
+struct twPictureDifference
+{
+    bool comparable = false;  // both readable and of one size
+    int pixels = 0;
+    int darker = 0;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty while no pixel differs
+};
+
+inline twPictureDifference twDifferenceBetween(const std::string& a, const std::string& b, int tolerance)
+{
+    twPictureDifference result;
+    int wa = 0, ha = 0, wb = 0, hb = 0, stored = 0;
+    stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &stored, 3);
+    stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &stored, 3);
+    if (pa != nullptr && pb != nullptr && wa == wb && ha == hb)
+    {
+        result.comparable = true;
+        result.x0 = wa, result.y0 = ha;
+        for (int y = 0; y < ha; ++y)
+            for (int x = 0; x < wa; ++x)
+            {
+                const stbi_uc* p = pa + (size_t(y) * size_t(wa) + size_t(x)) * 3;
+                const stbi_uc* q = pb + (size_t(y) * size_t(wa) + size_t(x)) * 3;
+                if (std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
+                    std::abs(p[2] - q[2]) <= tolerance)
+                    continue;
+                ++result.pixels;
+                result.darker += p[0] + p[1] + p[2] < q[0] + q[1] + q[2] ? 1 : 0;
+                result.x0 = std::min(result.x0, x), result.y0 = std::min(result.y0, y);
+                result.x1 = std::max(result.x1, x), result.y1 = std::max(result.y1, y);
+            }
+        if (result.pixels == 0)
+            result.x0 = result.y0 = 0;
+    }
+    stbi_image_free(pa);
+    stbi_image_free(pb);
+    return result;
+}
+
+inline std::string twDescribe(const twPictureDifference& difference)
+{
+    if (!difference.comparable)
+        return "pictures not readable or of other sizes";
+    return std::to_string(difference.pixels) + " pixels differ (" + std::to_string(difference.darker) +
+           " darker) in (" + std::to_string(difference.x0) + ", " + std::to_string(difference.y0) + ") .. (" +
+           std::to_string(difference.x1) + ", " + std::to_string(difference.y1) + ")";
 }
 
 // Whether the test is asked to write its reference pictures anew.

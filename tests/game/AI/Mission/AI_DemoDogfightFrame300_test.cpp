@@ -30,33 +30,6 @@ twGameRun Frame300Run(const std::string& device, int workers, const std::string&
                         logName);
 }
 
-// Where two PNGs differ: the differing pixel count and their bounding box (for a failure's message).
-std::string Difference(const std::string& a, const std::string& b)
-{
-    int wa = 0, ha = 0, wb = 0, hb = 0, stored = 0;
-    stbi_uc* pa = stbi_load(a.c_str(), &wa, &ha, &stored, 3);
-    stbi_uc* pb = stbi_load(b.c_str(), &wb, &hb, &stored, 3);
-    std::string text = "pictures not readable or of other sizes";
-    if (pa != nullptr && pb != nullptr && wa == wb && ha == hb)
-    {
-        int count = 0, x0 = wa, y0 = ha, x1 = -1, y1 = -1;
-        for (int y = 0; y < ha; ++y)
-            for (int x = 0; x < wa; ++x)
-            {
-                const size_t at = (size_t(y) * size_t(wa) + size_t(x)) * 3;
-                if (pa[at] == pb[at] && pa[at + 1] == pb[at + 1] && pa[at + 2] == pb[at + 2])
-                    continue;
-                ++count;
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-        text = std::to_string(count) + " pixels differ in (" + std::to_string(x0) + ", " + std::to_string(y0) +
-               ") .. (" + std::to_string(x1) + ", " + std::to_string(y1) + ")";
-    }
-    stbi_image_free(pa);
-    stbi_image_free(pb);
-    return text;
-}
-
 std::string Tail(const std::string& log)
 {
     return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
@@ -140,7 +113,7 @@ TEST(DemoDogfightFrame300, TheGLFrameIsTheSameForOneAndFourWorkersAndTheHashIsTh
     // Byte for byte: a sort, a cull or an instance buffer that hung on the job order shows here.
     EXPECT_TRUE(pictures[0] == pictures[1]) << "frame " << kFrame << " differs between 1 and 4 job workers ("
                                             << pictures[0].size() << " and " << pictures[1].size() << " bytes; "
-                                            << Difference(files[0], files[1]) << ")";
+                                            << twDescribe(twDifferenceBetween(files[0], files[1], 0)) << ")";
     EXPECT_EQ(hashes[1], hashes[0]);
 
     // The null device draws nothing and simulates the same.

@@ -221,49 +221,102 @@ TEST(DemoRiverWaterFrame, AScriptsContrastAndBrightnessGradeTheFrame)
     EXPECT_GE(graded.first - before.first, 15.0);
     EXPECT_GE(graded.second - before.second, 3.0);
 }
+// "demo_river_chunks" at a frame, with the broken-off parts' cascade pass or without it
+// ("noPlaneChunkShadows"), into a folder of its own under the directory.
+struct ChunkFrame
+{
+    twGameRun run;
+    std::string png;
+};
+
+ChunkFrame ChunkRun(const std::string& directory, int frame, bool parts)
+{
+    const std::string name = parts ? "parts" : "noparts";
+    const std::string shots = directory + "/" + name;
+    std::filesystem::create_directories(shots);
+    const std::string options =
+        std::string(" -traceStateHash -traceChunkShadows") + (parts ? "" : " -noPlaneChunkShadows");
+    return {RiverRun(shots, options, name + ".txt", "demo_river_chunks", frame), shots + "/screenshot000.png"};
+}
+
 // "demo_river_chunks" breaks the player's wing tips and rudder off a second in, under a low sun
-// behind him. Frame 80, while the rudder swings on its hinge, matches
-// "demo_river_chunks_frame80.png": the rudder's shadow lies on the left wing (the wing tips are
-// the wing-tip lights, glass, which casts nothing). Without the parts' cascade pass
-// ("noPlaneChunkShadows") that shadow is gone and nothing else changes, the simulation included.
-TEST(DemoRiverWaterFrame, TheBrokenOffRuddersShadowFallsOnTheWingOnlyWithTheChunksCascadePass)
+// behind him. Frame 80, with the rudder falling just behind the chase camera, matches
+// "demo_river_chunks_frame80.png": the rudder's shadow lies on the ground below the left wing's tip,
+// some 130 m ahead, in the sun's glare (the wing tips are the wing-tip lights, glass, which casts
+// nothing). Without the parts' cascade pass ("noPlaneChunkShadows") that shadow is gone and nothing
+// else changes, the simulation included.
+TEST(DemoRiverWaterFrame, TheBrokenOffRuddersShadowFallsBelowTheWingTipOnlyWithTheChunksCascadePass)
 {
     constexpr int kChunkFrame = 80;
     twScopedTempDir directory;
     const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_chunks_frame80.png";
-    struct Case
-    {
-        const char* name;
-        const char* option;
-        bool shadowed;
-    };
-    const Case cases[] = {{"parts", "", true}, {"noparts", " -noPlaneChunkShadows", false}};
     std::string hashes[2];
     for (int i = 0; i < 2; ++i)
     {
-        const Case& c = cases[i];
-        const std::string shots = directory.Path() + "/" + c.name;
-        std::filesystem::create_directories(shots);
-        const twGameRun run = RiverRun(shots, std::string(" -traceStateHash -traceChunkShadows") + c.option,
-                                       std::string(c.name) + ".txt", "demo_river_chunks", kChunkFrame);
-        TW_SKIP_WITHOUT_HEADLESS_GL(run.log, "");
-        ASSERT_TRUE(twRunEndedAsAsked(run, 0)) << c.name;
-        EXPECT_EQ(run.log.find("Plane chunk shadows: 4 node(s)") != std::string::npos, c.shadowed) << c.name;
-        const std::string png = shots + "/screenshot000.png";
-        ASSERT_TRUE(std::filesystem::exists(png)) << c.name;
-        if (c.shadowed && twUpdatingReferenceImages())
-            std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-        const twImageComparison comparison = twCompareFileWithReference(png, reference, kTolerance);
-        std::printf("chunks frame %d, %s: %s\n", kChunkFrame, c.name, Describe(comparison).c_str());
-        ASSERT_TRUE(comparison.sameSize) << c.name;
-        // The rudder's shadow on the wing is about 180 pixels.
-        if (c.shadowed)
+        const bool shadowed = i == 0;
+        const char* name = shadowed ? "parts" : "noparts";
+        const ChunkFrame frame = ChunkRun(directory.Path(), kChunkFrame, shadowed);
+        TW_SKIP_WITHOUT_HEADLESS_GL(frame.run.log, "");
+        ASSERT_TRUE(twRunEndedAsAsked(frame.run, 0)) << name;
+        EXPECT_EQ(frame.run.log.find("Plane chunk shadows: 4 node(s)") != std::string::npos, shadowed) << name;
+        ASSERT_TRUE(std::filesystem::exists(frame.png)) << name;
+        if (shadowed && twUpdatingReferenceImages())
+            std::filesystem::copy_file(frame.png, reference, std::filesystem::copy_options::overwrite_existing);
+        const twImageComparison comparison = twCompareFileWithReference(frame.png, reference, kTolerance);
+        std::printf("chunks frame %d, %s: %s\n", kChunkFrame, name, Describe(comparison).c_str());
+        ASSERT_TRUE(comparison.sameSize) << name;
+        // The rudder's shadow below the wing tip is about 180 pixels.
+        if (shadowed)
             EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
         else
             EXPECT_GE(comparison.total - comparison.matching, 100u) << Describe(comparison);
-        hashes[i] = FrameHashLines(run.log);
+        hashes[i] = FrameHashLines(frame.run.log);
     }
     EXPECT_FALSE(hashes[0].empty());
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// From frame 100 on the falling rudder's shadow is below the chase camera's picture, so at three
+// seconds the mission's cutscene holds the camera over the field where the shadow passes. Frame 100
+// matches "demo_river_chunks_frame100.png": the shadow, a streak near the middle of the picture (the
+// rudder covers one or two texels of the first split, 0.33 m by 0.66 m each, stretched along the
+// ground by the 20 degree sun). Without the parts' cascade pass the frame is the same to the last
+// bit but for that streak, and the simulation is the same.
+TEST(DemoRiverWaterFrame, TheFallingRuddersShadowLiesOnTheGroundOnlyWithTheChunksCascadePass)
+{
+    constexpr int kGroundFrame = 100;
+    twScopedTempDir directory;
+    const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_chunks_frame100.png";
+    const ChunkFrame parts = ChunkRun(directory.Path(), kGroundFrame, true);
+    TW_SKIP_WITHOUT_HEADLESS_GL(parts.run.log, "");
+    ASSERT_TRUE(twRunEndedAsAsked(parts.run, 0));
+    EXPECT_NE(parts.run.log.find("Plane chunk shadows: 4 node(s)"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(parts.png));
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(parts.png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison comparison = twCompareFileWithReference(parts.png, reference, kTolerance);
+    std::printf("chunks frame %d: %s\n", kGroundFrame, Describe(comparison).c_str());
+    ASSERT_TRUE(comparison.sameSize);
+    EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
+
+    const ChunkFrame bare = ChunkRun(directory.Path(), kGroundFrame, false);
+    ASSERT_TRUE(twRunEndedAsAsked(bare.run, 0));
+    EXPECT_EQ(bare.run.log.find("Plane chunk shadows:"), std::string::npos);
+    const twPictureDifference shadow = twDifferenceBetween(parts.png, bare.png, 0);
+    std::printf("chunks frame %d against the frame without the parts' pass: %s\n", kGroundFrame,
+                twDescribe(shadow).c_str());
+    ASSERT_TRUE(shadow.comparable);
+    // About 180 pixels, all darker, in a box of 34 by 14 around (371, 188).
+    EXPECT_GE(shadow.pixels, 100) << twDescribe(shadow);
+    EXPECT_EQ(shadow.darker, shadow.pixels) << twDescribe(shadow);
+    EXPECT_LE(shadow.x1 - shadow.x0, 60) << twDescribe(shadow);
+    EXPECT_LE(shadow.y1 - shadow.y0, 30) << twDescribe(shadow);
+    EXPECT_GE(shadow.x0, 280) << twDescribe(shadow);
+    EXPECT_LE(shadow.x1, 440) << twDescribe(shadow);
+    EXPECT_GE(shadow.y0, 140) << twDescribe(shadow);
+    EXPECT_LE(shadow.y1, 240) << twDescribe(shadow);
+    const std::string hashes = FrameHashLines(parts.run.log);
+    EXPECT_FALSE(hashes.empty());
+    EXPECT_EQ(hashes, FrameHashLines(bare.run.log));
 }
 }  // namespace demo_river_frame
