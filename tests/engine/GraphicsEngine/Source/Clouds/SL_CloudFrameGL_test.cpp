@@ -213,12 +213,7 @@ TEST_F(SlCloudFrameGL, ARebuiltCloudscapesImpostorsHoldTheirPuffsWhole)
     twCloudFiles files;
     // The rebuild's gradient texture is not in the test's files; its complaint is not the test's.
     twLogCapture quiet;
-    std::filesystem::create_directories("cloudscape");
-    twDensityImage image(256, 256, 0);
-    image.Blob(128, 128, 90, 250);
-    slCloudDensityMap* map = twBuildDensityMap({image});
-    ASSERT_TRUE(map->Save(files.Path("cloudscape/puffsky.cdm.w32").c_str(), 1));
-    slCloudDensityMap::Release(map);
+    ASSERT_TRUE(twSaveBlobSky(files, "puffsky"));
 
     // The rebuild makes vertex buffers when the clouds' manager (the instance) has its particle
     // declaration.
