@@ -238,4 +238,5 @@ void slCloud::WriteInPlace(crInPlaceDataBuilder& builder)
     builder.AddMember32(&m_groupCount);
     builder.AddMembers32(&m_lighting, 3);
     builder.AddMembers32(m_gradient, 8 * 3);
+    builder.AddMember32(&m_puffReach);
 }

@@ -63,10 +63,12 @@ public:
     void ReleaseVideoObjects();
 
     // The largest distance of a puff's corner from the puff's centre over the groups whose
-    // vertex data is at hand (local data or shadow copy); left as it was when no group's is. An
-    // image holds 0 here until it is loaded.
+    // vertex data is at hand (local data or kept shadow copy); left as it was when no group's is
+    // (a vertex buffer alone keeps the reach its builder measured).
     void UpdatePuffReach();
     float GetPuffReach() const { return m_puffReach; }
+    // Set by a builder that measured its groups' data as it wrote it.
+    void SetPuffReach(float reach) { m_puffReach = reach; }
 
     // Draws each volume's box as debug lines of the colour; returns the volume count.
     uint32_t DrawVolumes(uint32_t colour) const;

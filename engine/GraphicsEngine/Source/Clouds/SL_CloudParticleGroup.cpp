@@ -317,7 +317,9 @@ void slCloudParticleGroup::CreateVideoObjects()
         CloudGroupDevice& device = CloudGroupDeviceOf(this);
         device.vertexBuffer = pmVertexBuffer_CreateFromData(int32_t(m_vertexDataSize), m_localVertexData.Get());
     }
-    CreateIndexBuffer();
+    // A group built on the device has its index buffers already.
+    if (GetIndexBuffer(0) == nullptr)
+        CreateIndexBuffer();
 }
 
 void slCloudParticleGroup::ReleaseVideoObjects()
@@ -436,7 +438,12 @@ void slCloudParticleGroup::Draw() const
 
 float slCloudParticleGroup::MeasurePuffReach() const
 {
-    const uint8_t* data = m_localVertexData ? m_localVertexData.Get() : GetShadowCopy();
+    // The shadow copy holds the vertex data only when the group keeps one (else it stays zero).
+    return MeasurePuffReach(m_localVertexData ? m_localVertexData.Get() : m_keepShadowCopy ? GetShadowCopy() : nullptr);
+}
+
+float slCloudParticleGroup::MeasurePuffReach(const uint8_t* data) const
+{
     const pmVertexComponent* layout = slClouds_GetParticleVertexComponents();
     const int32_t components = slClouds_GetParticleVertexComponentCount();
     const uint32_t stride = pmVertexComponent_GetStreamStride(layout, components, 0);

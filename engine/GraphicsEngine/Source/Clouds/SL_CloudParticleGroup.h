@@ -58,7 +58,8 @@ public:
     void CopyToShadow();
 
     bool CreateIndexBuffer();
-    // Makes the vertex buffer from the local data when there is none, then the index buffers.
+    // Makes the vertex buffer from the local data when there is none, then the index buffers
+    // when there are none.
     void CreateVideoObjects();
     void ReleaseVideoObjects();
     // Frees the positions, the device objects and the shadow copy; the local vertex data stays.
@@ -72,9 +73,12 @@ public:
     void Draw() const;
 
     // The largest corner offset of a particle's quad from its centre, as the sprite shader turns
-    // it, read from the local vertex data, else the shadow copy; -1 when neither is at hand or
-    // its size is not the particle layout's. Values that are not finite are passed over.
+    // it, read from the local vertex data, else the shadow copy the group keeps; -1 when neither
+    // is at hand or its size is not the particle layout's. Values that are not finite are passed
+    // over.
     float MeasurePuffReach() const;
+    // The same of data in the particle layout of this group's size (e.g. its locked vertex data).
+    float MeasurePuffReach(const uint8_t* data) const;
 
     // Describes the group to an image writer; complains about device objects that are set.
     void WriteInPlace(crInPlaceDataBuilder& builder);

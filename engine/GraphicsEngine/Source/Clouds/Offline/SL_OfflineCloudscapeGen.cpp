@@ -144,20 +144,22 @@ void slOfflineCloudParticleGroupGen::SwapVertexData(void* memory) const
         }
 }
 
-void slOfflineCloudParticleGroupGen::FillLocal(slCloudParticleGroup* group) const
+float slOfflineCloudParticleGroupGen::FillLocal(slCloudParticleGroup* group) const
 {
     if (!group->AllocateLocal(m_count, GetVertexDataSize()))
-        return;
+        return -1.0f;
     group->Bounds() = m_cloud->GetBounds();
     group->Transform() = m_cloud->GetWorldTransform();
     CopyParticlePositions(reinterpret_cast<float*>(group->GetPositions()));
     uint8_t* memory = group->LockVertexData();
     FillVertexBuffer(memory);
+    const float reach = group->MeasurePuffReach(memory);
     SwapVertexData(memory);
     group->UnlockVertexData();
+    return reach;
 }
 
-void slOfflineCloudParticleGroupGen::Fill(slCloudParticleGroup* group, bool local) const
+float slOfflineCloudParticleGroupGen::Fill(slCloudParticleGroup* group, bool local) const
 {
     const uint32_t size = GetVertexDataSize();
     const bool reuse = group->GetVertexDecl() == m_decl && group->GetVertexDataSize() == size &&
@@ -168,7 +170,7 @@ void slOfflineCloudParticleGroupGen::Fill(slCloudParticleGroup* group, bool loca
         group->ReleaseVertexData();
         const bool allocated = local ? group->AllocateLocal(m_count, size) : group->AllocateVideo(m_count, size);
         if (!allocated)
-            return;
+            return -1.0f;
     }
     group->Bounds() = m_cloud->GetBounds();
     if (group->GetVertexDecl() != m_decl)
@@ -178,6 +180,8 @@ void slOfflineCloudParticleGroupGen::Fill(slCloudParticleGroup* group, bool loca
         CopyParticlePositions(reinterpret_cast<float*>(group->GetPositions()));
     uint8_t* memory = group->LockVertexData();
     FillVertexBuffer(memory);
+    // Measured while the data is at hand: a vertex buffer without a shadow copy is not read back.
+    const float reach = memory != nullptr ? group->MeasurePuffReach(memory) : -1.0f;
     if (group->GetKeepShadowCopy())
         group->CopyToShadow();
     if (local)
@@ -185,18 +189,18 @@ void slOfflineCloudParticleGroupGen::Fill(slCloudParticleGroup* group, bool loca
     group->UnlockVertexData();
     if (!reuse && !local && m_count > 0)
         group->CreateIndexBuffer();
+    return reach;
 }
 
-slCloudParticleGroup* slOfflineCloudParticleGroupGen::CreateParticleGroup(bool local, bool copy) const
+slCloudParticleGroup* slOfflineCloudParticleGroupGen::CreateParticleGroup(bool local, bool copy, float* reach) const
 {
     slCloudParticleGroup* group = slCloudParticleGroup::Create();
     if (group == nullptr)
         return nullptr;
     group->SetKeepShadowCopy(copy);
-    if (local)
-        FillLocal(group);
-    else
-        Fill(group, false);
+    const float measured = local ? FillLocal(group) : Fill(group, false);
+    if (reach != nullptr)
+        *reach = measured;
     return group;
 }
 
@@ -217,16 +221,21 @@ slCloud* slOfflineCloudParticleGroupGen::CreateCloud(bool local, bool copy)
     // A group addresses at most 16,384 particles with its 16-bit indices.
     const uint32_t total = uint32_t(m_cloud->GetParticles().size());
     uint32_t first = 0;
+    float reach = -1.0f;
     do
     {
         SetRange(first, slCloudParticleGroup_MaxParticles);
-        slCloudParticleGroup* group = CreateParticleGroup(local, copy);
+        float groupReach = -1.0f;
+        slCloudParticleGroup* group = CreateParticleGroup(local, copy, &groupReach);
         if (group == nullptr)
             break;
         cloud->AddGroup(group);
+        reach = std::fmax(reach, groupReach);
         first += slCloudParticleGroup_MaxParticles;
     } while (first < total);
     SetRange(0, total);
+    if (reach >= 0.0f)
+        cloud->SetPuffReach(reach);
     cloud->SetLighting(m_cloud->GetLighting(), m_cloud->GetGradient());
     return cloud;
 }

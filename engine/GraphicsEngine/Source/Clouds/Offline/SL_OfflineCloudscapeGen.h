@@ -51,11 +51,13 @@ public:
     void CopyParticlePositions(float* destination) const;
     bool FillVertexBuffer(void* memory) const;
     void SwapVertexData(void* memory) const;
-    void FillLocal(slCloudParticleGroup* group) const;
-    void Fill(slCloudParticleGroup* group, bool local) const;
-    slCloudParticleGroup* CreateParticleGroup(bool local, bool copy) const;
-    // A cloud with the offline cloud's shape, matrices, lighting and gradient, and one group per
-    // 16,384 particles; null when out of memory.
+    // The fills return the puff reach of the data written (as the group measures it), -1 when
+    // nothing was written.
+    float FillLocal(slCloudParticleGroup* group) const;
+    float Fill(slCloudParticleGroup* group, bool local) const;
+    slCloudParticleGroup* CreateParticleGroup(bool local, bool copy, float* reach = nullptr) const;
+    // A cloud with the offline cloud's shape, matrices, lighting and gradient, one group per
+    // 16,384 particles and the groups' puff reach; null when out of memory.
     slCloud* CreateCloud(bool local, bool copy);
 
 private:

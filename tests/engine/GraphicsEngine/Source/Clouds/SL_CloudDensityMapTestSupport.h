@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,3 +67,16 @@ struct twCloudProperties
 
 // A running engine file system over a fresh temporary folder (also the working directory).
 using twCloudFiles = sfTestFiles;
+
+// Saves "cloudscape/<name>.cdm.w32" in the files' folder: a 256 x 256 map of one round blob in the
+// middle (radius 90, peak 250), the sky a changed generation record rebuilds from.
+inline bool twSaveBlobSky(const twCloudFiles& files, const std::string& name)
+{
+    std::filesystem::create_directories(files.Path("cloudscape"));
+    twDensityImage image(256, 256, 0);
+    image.Blob(128, 128, 90, 250);
+    slCloudDensityMap* map = twBuildDensityMap({image});
+    const bool saved = map->Save(files.Path("cloudscape/" + name + ".cdm.w32").c_str(), 1);
+    slCloudDensityMap::Release(map);
+    return saved;
+}

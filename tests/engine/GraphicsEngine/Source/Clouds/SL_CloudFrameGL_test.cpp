@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,15 @@
 #include "PM_VertexDecl.h"
 #include "PM_Viewport.h"
 #include "SL_Cloud.h"
+#include "SL_CloudDensityMapTestSupport.h"
 #include "SL_CloudImpostors.h"
 #include "SL_CloudManager.h"
 #include "SL_CloudParticleGroup.h"
 #include "SL_CloudTestSupport.h"
 #include "SL_Clouds.h"
+#include "SL_CloudsBuild.h"
 #include "SL_CloudsPopulation.h"
+#include "Maths/MA_VectorValue.h"
 #include "Memory/MEM_PoolTable.h"
 #include "TW_TestSupport.h"
 
@@ -198,6 +202,112 @@ TEST_F(SlCloudFrameGL, TheImpostorHoldsTheOuterPuffsWhole)
     EXPECT_GE(impostor, full * 97 / 100) << impostor << " against " << full << " pixels drawn in full";
 }
 
+// A cloudscape rebuilt on the device from a changed generation record (vertex buffers, no shadow
+// copy to read back) keeps the puff reach its builder measured as it wrote the vertex data, and
+// its impostors, seen whole, cover what its clouds drawn in full cover. Without the reach the
+// spheres are 1.15 times the boxes' half diagonals and the large outer puffs are cut.
+TEST_F(SlCloudFrameGL, ARebuiltCloudscapesImpostorsHoldTheirPuffsWhole)
+{
+    // The frames go where the other tests' go, not into the files' folder.
+    const std::string frames = std::filesystem::current_path().string() + "/clouds_rebuilt_";
+    twCloudFiles files;
+    // The rebuild's gradient texture is not in the test's files; its complaint is not the test's.
+    twLogCapture quiet;
+    ASSERT_TRUE(twSaveBlobSky(files, "puffsky"));
+
+    // The rebuild makes vertex buffers when the clouds' manager (the instance) has its particle
+    // declaration.
+    m_manager.reset();
+    ASSERT_NE(slCloudManager::CreateInstance(slCloudManagerSettings::MakeDefault()), nullptr);
+    // The rebuilt population and the manager go before the files, whatever the test's end.
+    struct Release
+    {
+        slCloudsPopulation*& drawn;
+        ~Release()
+        {
+            drawn = nullptr;
+            slClouds_Teardown();
+            slCloudManager::DestroyInstance();
+        }
+    } release{m_population};
+    ASSERT_NE(slCloudManager::GetInstance()->GetParticleVertexDecl(), nullptr);
+    twCloudProperties p;
+    dbTypeManager* types = dbTypeManager::Instance();
+    const bool notifying = types->GetChangeNotification();
+    // Few particles a cloud, so that the build stays quick.
+    p->ParticleSpacingModifier = 3.0f;
+    // Puffs of 0.8 to 1 times the box's smallest side.
+    p->ParticleBaseSize = 120.0f;
+    types->SetChangeNotification(true);
+    const slCloudsRebuildHook previous = slClouds_GetRebuildHook();
+    slClouds_SetRebuildHook(&slClouds_RebuildFromProperties);
+    ASSERT_TRUE(p->SetAttributeText("CloudDensityMapName", "puffsky"));
+    types->SetChangeNotification(notifying);
+    slClouds_SetRebuildHook(previous);
+
+    slCloudsPopulation* sky = slClouds_GetRebuiltPopulation();
+    ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(slClouds_GetPopulation(), sky);
+    ASSERT_GT(sky->GetCount(), 0u) << quiet.Text();
+    maAlignedBox all = sky->GetSlot(0).cloud.Get()->GetWorldBounds();
+    float widest = 0.0f;
+    for (uint32_t i = 0; i < sky->GetCount(); ++i)
+    {
+        const slCloud* cloud = sky->GetSlot(i).cloud.Get();
+        ASSERT_GE(cloud->GetGroupCount(), 1u);
+        const slCloudParticleGroup* group = cloud->GetGroup(0);
+        EXPECT_NE(group->GetVertexBuffer(), nullptr) << "cloud " << i;
+        EXPECT_EQ(group->GetLocalVertexData(), nullptr) << "cloud " << i;
+        EXPECT_FALSE(group->GetKeepShadowCopy()) << "cloud " << i;
+        const maAlignedBox& box = cloud->GetWorldBounds();
+        const maVector3D half((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f,
+                              (box.max.z - box.min.z) * 0.5f);
+        const float halfDiagonal = maVector3D::Length(half);
+        widest = std::fmax(widest, cloud->GetPuffReach() * slClouds_SpriteCornerScale / halfDiagonal);
+        maBoundingBox_AddPoint(&all, box.min);
+        maBoundingBox_AddPoint(&all, box.max);
+    }
+    std::printf("clouds %u, widest puff reach %.3f of a half diagonal, box %.0f x %.0f x %.0f\n", sky->GetCount(),
+                widest, all.max.x - all.min.x, all.max.y - all.min.y, all.max.z - all.min.z);
+    EXPECT_GT(widest, 0.15f) << "some cloud's puffs reach past 1.15 times its box's half diagonal";
+
+    // The camera looks north at the clouds' mean position from where the frame is eight times
+    // their boxes wide (and high), room for puffs that reach past the boxes.
+    maVector3D centre(0, 0, 0);
+    for (uint32_t i = 0; i < sky->GetCount(); ++i)
+        centre = maVector3D_Add(centre, maVector3D_Scaled(sky->GetSlot(i).cloud.Get()->GetPosition(),
+                                                          1.0f / float(sky->GetCount())));
+    const float across = std::fmax(all.max.x - all.min.x, all.max.y - all.min.y);
+    const float distance = 4.0f * across / 0.08f;
+    m_camera = CloudCameraAt(maVector3D(centre.x, centre.y, all.min.z - distance), 0, 1, false);
+    m_camera.projection = {0, -0.08f, 0.08f, -0.08f, 0.08f, 1.0f, distance * 4.0f};
+    pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+    pmViewport_SetProjection(m_viewport, m_camera.projection);
+    m_population = sky;
+    auto covered = [&](const std::vector<uint8_t>& rgba) {
+        int n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += IsBackground(&rgba[i]) ? 0 : 1;
+        return n;
+    };
+    slClouds_UpdateView(m_camera.matrix, distance * 4.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+    const int full = covered(Frame((frames + "full").c_str(), [&] { DrawQueued(); }));
+    slClouds_ControlFlags = 7;
+    slCloudImpostors_GetSettings().scale = 1.0f;
+    slCloudImpostors::CreateInstance(nullptr, 0);
+    slClouds_UpdateView(m_camera.matrix, distance * 4.0f, m_camera.planes, m_camera.projection);
+    slClouds_Update();
+    const int impostor = covered(Frame((frames + "impostor").c_str(), [&] { DrawQueued(); }));
+    std::printf("the impostors cover %d pixels, the clouds drawn in full %d\n", impostor, full);
+    ASSERT_TRUE(sky->GetSlot(0).tiles[0].rendered);
+    EXPECT_EQ(quiet.Text().find("already exists"), std::string::npos) << quiet.Text();
+    ASSERT_GT(full, 1000) << "the clouds cover part of the frame";
+    ASSERT_LT(full, int(k_cgSize * k_cgSize) * 9 / 10) << "the frame holds the whole clouds";
+    EXPECT_GE(impostor, full * 97 / 100) << impostor << " against " << full << " pixels drawn in full";
+}
+
 // Sprites face the camera along its own right and up axes (the camera matrix's rows): looking
 // down at 45 degrees the cloud covers about as much of the frame as from level (more: it is wider
 // than tall), where edge-on quads would cover a sixth.
@@ -320,7 +430,7 @@ TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
     EXPECT_GT(sky->GetCount(), 20u);
     EXPECT_TRUE(sky->GetTileIndefinitely());
     slClouds_ActivatePopulation(sky);
-    // The image holds no puff reach; activating it reads each cloud's from its vertex data.
+    // Activating the image measures each cloud's puff reach again from its vertex data.
     for (uint32_t i = 0; i < sky->GetCount(); ++i)
     {
         const slCloud* cloud = sky->GetSlot(i).cloud.Get();

@@ -338,8 +338,9 @@ TEST_F(CloudImpostorsTest, PerFrameEntriesNeedAPopulation)
 // A cloud the generator writes, 20 x 10 x 20 at (30, 0, 0), with a small puff at its centre and a
 // large one near its corner: the quad of the large one (its corners 8 times the square root of 2
 // from its centre in the data, 2.4 times that as drawn) reaches past 1.15 times the box's half
-// diagonal, and the impostor's sphere still holds every corner of it. Before the reach is measured (an image as written) the cloud
-// has none.
+// diagonal, and the impostor's sphere still holds every corner of it. The generator keeps the
+// reach it measured as it wrote the vertex data, in local data or in a vertex buffer without a
+// shadow copy (which nothing reads back), and activation keeps it.
 TEST_F(CloudImpostorsTest, TheImpostorCoversTheLargestPuffOfAGeneratedCloud)
 {
     slOfflineCloud* source = slOfflineCloud::Create();
@@ -363,33 +364,44 @@ TEST_F(CloudImpostorsTest, TheImpostorCoversTheLargestPuffOfAGeneratedCloud)
         p.opacity = 1.0f;
         source->Particles().push_back(p);
     }
-    slOfflineCloudParticleGroupGen gen(0, source);
-    slCloud* cloud = gen.CreateCloud(true, false);
-    ASSERT_NE(cloud, nullptr);
-    EXPECT_EQ(cloud->GetPuffReach(), 0.0f);
-    EXPECT_NEAR(cloud->GetGroup(0)->MeasurePuffReach(), 8.0f * std::sqrt(2.0f), 0.02f);
+    const float reach = 8.0f * std::sqrt(2.0f);
+    for (const bool local : {true, false})
+    {
+        SCOPED_TRACE(local ? "local data" : "vertex buffer");
+        slOfflineCloudParticleGroupGen gen(0, source);
+        slCloud* cloud = gen.CreateCloud(local, false);
+        ASSERT_NE(cloud, nullptr);
+        ASSERT_EQ(cloud->GetGroupCount(), 1u);
+        EXPECT_EQ(cloud->GetGroup(0)->GetLocalVertexData() != nullptr, local);
+        EXPECT_EQ(cloud->GetGroup(0)->MeasurePuffReach() >= 0.0f, local) << "only local data is read back";
+        EXPECT_NEAR(cloud->GetPuffReach(), reach, 0.02f);
 
-    MakeImpostors(4);
-    slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
-    parameters.capacity = 1;
-    m_population = slCloudsPopulation::Create(parameters);
-    m_population->Initialise();
-    ASSERT_TRUE(m_population->AddCloud(cloud));
-    slClouds_ActivatePopulation(m_population);
-    EXPECT_NEAR(cloud->GetPuffReach(), 8.0f * std::sqrt(2.0f), 0.02f);
+        MakeImpostors(4);
+        slCloudsPopulationParameters parameters = slCloudsPopulationParameters::MakeDefault();
+        parameters.capacity = 1;
+        m_population = slCloudsPopulation::Create(parameters);
+        m_population->Initialise();
+        ASSERT_TRUE(m_population->AddCloud(cloud));
+        slClouds_ActivatePopulation(m_population);
+        EXPECT_NEAR(cloud->GetPuffReach(), reach, 0.02f);
 
-    Frame(CloudCameraAt(maVector3D(30, 0, -2000), 0, 1, false));
-    ASSERT_GE(Record(0).impostorSlot, 0);
-    const slCloudImpostorSlot& slot = slCloudImpostors::GetInstance()->GetSlot(Record(0).impostorSlot);
-    EXPECT_FLOAT_EQ(slot.centre.x, 30.0f);
-    EXPECT_FLOAT_EQ(slot.halfWidth, slot.halfHeight);
-    // The sprite shader places a puff at 0.85 times its position in the cloud.
-    const maVector3D edge(30.0f + 9.0f * 0.85f, 4.0f * 0.85f, 9.0f * 0.85f);
-    const float edgeDistance = maVector3D::Length(
-        maVector3D(edge.x - slot.centre.x, edge.y - slot.centre.y, edge.z - slot.centre.z));
-    const float farthestCorner = edgeDistance + 8.0f * std::sqrt(2.0f) * slClouds_SpriteCornerScale;
-    EXPECT_GT(farthestCorner, 15.0f * 1.15f);
-    EXPECT_GE(slot.halfWidth, farthestCorner);
+        Frame(CloudCameraAt(maVector3D(30, 0, -2000), 0, 1, false));
+        ASSERT_GE(Record(0).impostorSlot, 0);
+        const slCloudImpostorSlot& slot = slCloudImpostors::GetInstance()->GetSlot(Record(0).impostorSlot);
+        EXPECT_FLOAT_EQ(slot.centre.x, 30.0f);
+        EXPECT_FLOAT_EQ(slot.halfWidth, slot.halfHeight);
+        // The sprite shader places a puff at 0.85 times its position in the cloud.
+        const maVector3D edge(30.0f + 9.0f * 0.85f, 4.0f * 0.85f, 9.0f * 0.85f);
+        const float edgeDistance = maVector3D::Length(
+            maVector3D(edge.x - slot.centre.x, edge.y - slot.centre.y, edge.z - slot.centre.z));
+        const float farthestCorner = edgeDistance + reach * slClouds_SpriteCornerScale;
+        EXPECT_GT(farthestCorner, 15.0f * 1.15f);
+        EXPECT_GE(slot.halfWidth, farthestCorner);
+        slClouds_DeactivatePopulation();
+        slCloudsPopulation::Destroy(m_population);
+        m_population = nullptr;
+        slCloudImpostors::DestroyInstance();
+    }
     slOfflineCloud::Destroy(source);
 }
 

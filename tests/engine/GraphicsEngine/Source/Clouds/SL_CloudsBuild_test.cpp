@@ -165,12 +165,7 @@ TEST(CloudsBuild, AChangedRecordRebuildsFromItsMap)
     // Activation without shader symbols complains; the complaints are not the test's.
     twLogCapture quiet;
     twCloudFiles files;
-    std::filesystem::create_directories("cloudscape");
-    twDensityImage image(256, 256, 0);
-    image.Blob(128, 128, 90, 250);
-    slCloudDensityMap* map = twBuildDensityMap({image});
-    ASSERT_TRUE(map->Save(files.Path("cloudscape/testsky.cdm.w32").c_str(), 1));
-    slCloudDensityMap::Release(map);
+    ASSERT_TRUE(twSaveBlobSky(files, "testsky"));
 
     twCloudProperties p;
     FewParticles(*p);
