@@ -82,6 +82,50 @@ void slTerrainRenderer_TransformBox(const float box[6], const maMatrix4x4& m, fl
 }
 }  // namespace
 
+float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile)
+{
+    const uint32_t stride = tile.GetVertexStride();
+    const uint8_t* vertices = tile.m_vertexData.Get();
+    const uint8_t* indices = tile.m_indexData.Get();
+    if (stride == 0 || tile.m_vertexDataSize / stride != 4 || tile.m_indexCount != 6 || vertices == nullptr ||
+        indices == nullptr)
+        return 0.0f;
+    uint32_t index[6];
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        if (tile.m_indexWidth == 1)
+            std::memcpy(&index[i], indices + size_t(i) * 4, 4);
+        else
+        {
+            uint16_t narrow;
+            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
+            index[i] = narrow;
+        }
+        if (index[i] >= 4)
+            return 0.0f;
+    }
+    float height[4];
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        std::memcpy(&height[corner], vertices + size_t(corner) * stride + 4, 4);
+    // The diagonal is the corners both triangles share.
+    float diagonal = 0.0f;
+    uint32_t shared = 0;
+    for (uint32_t corner = 0; corner < 4; ++corner)
+    {
+        const bool inFirst = index[0] == corner || index[1] == corner || index[2] == corner;
+        const bool inSecond = index[3] == corner || index[4] == corner || index[5] == corner;
+        if (inFirst && inSecond)
+        {
+            diagonal += height[corner];
+            ++shared;
+        }
+    }
+    if (shared != 2)
+        return 0.0f;
+    const float centre = 0.25f * (height[0] + height[1] + height[2] + height[3]);
+    return std::max(0.5f * diagonal - centre, 0.0f);
+}
+
 // ---------------------------------------------------------------------------
 slTerrainRendererResources* slTerrainRendererResources::GetInstance()
 {
@@ -510,11 +554,11 @@ void slTerrainRenderer::BeginDraw(bool setStates)
                 m_loaders[level]->UpdateDelays();
 }
 
-void slTerrainRenderer::PushTile(uint32_t x, uint32_t y) const
+void slTerrainRenderer::PushTile(uint32_t x, uint32_t y, float lift) const
 {
     maMatrix4x4 translation;
     maMatrix4x4_MakeTranslation(&translation,
-                                maVector3D(m_record.tileSize * (float(x) - float(m_record.originX)), 0.0f,
+                                maVector3D(m_record.tileSize * (float(x) - float(m_record.originX)), lift,
                                            m_record.tileSize * (float(y) - float(m_record.originY))));
     pmMatrixStack_PushPostMultiplyMatrix(translation);
 }
@@ -733,7 +777,7 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
         if (m_resources != nullptr)
             pmVertexDecl_Set(slTerrainRenderer_Morphs(*item) ? m_resources->GetMorphDecl()
                                                              : m_resources->GetPlainDecl());
-        PushTile(x, y);
+        PushTile(x, y, -slTerrainRenderer_CasterDrop(*item));
         item->Draw();
         pmMatrixStack_PopMatrix();
     }
@@ -768,7 +812,7 @@ bool slTerrainRenderer::AddDepthInstance(const slTerrainTileGeometry& tile, uint
         shape->records.clear();
     }
     // The matrix a single tile's draw would send, from the same product.
-    PushTile(x, y);
+    PushTile(x, y, -slTerrainRenderer_CasterDrop(tile));
     maMatrix4x4 toClip;
     pmDraw_GetWorldViewProjection(&toClip);
     pmMatrixStack_PopMatrix();

@@ -31,6 +31,14 @@ struct pmVertexBuffer;
 // one instanced draw; off, every tile is a draw of its own (the pictures are the same).
 extern bool g_slTerrain_InstancedShadowDepth;
 
+// How far a coarsest tile is lowered when it casts into the shadow splits, so that it lies nowhere
+// above the finer ground drawn in its place. A tile is one grid cell at every level, the finer
+// levels samples of the cell's bilinear patch; its two triangles lie above the patch where the
+// patch sags between the ends of their diagonal, at most at the centre, by the diagonal's mean
+// height less the four corners' mean. 0 for a tile not of four corners and two triangles or one
+// whose triangles lie below the patch.
+float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile);
+
 // Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
 // shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
 // shadow split depth shaders "SL_TerrainCSMDepth" and "SL_TerrainCSMDepthInstanced" (with its
@@ -225,7 +233,8 @@ private:
                                slTerrainTileGeometryGroup* const* inPlaceGroups);
     void SetUpTileShader(const slTerrainTileGeometry& geometry, uint32_t x, uint32_t y, float morph, uint32_t variant,
                          slTerrainTileDraw* draw);
-    void PushTile(uint32_t x, uint32_t y) const;
+    // The tile's translation onto the matrix stack, raised by lift.
+    void PushTile(uint32_t x, uint32_t y, float lift = 0.0f) const;
     // The depth pass's instanced tiles: a tile of at most four corners joins the shape of its
     // indices (false when it has more corners or all shapes are taken); the shapes' draws.
     bool AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y);

@@ -105,7 +105,8 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
     // Flat shapes over the player's plane in the chase view, counted by colour where they lay:
     // the engine exhaust's sprites (soft, small puffs, never an opaque cream square), the canopy
     // glass (blended by its alpha, never a white pane) and the speedometer's needle (a needle, not
-    // a wedge of the HUD's placeholder strip).
+    // a wedge of the HUD's placeholder strip; the needle's yellow has blue below 100, the sunlit sand
+    // of the valley floor behind it more).
     struct Region
     {
         const char* what;
@@ -119,7 +120,7 @@ TEST(DemoDogfightFrames, TheFramesMatchTheirReferencesAndAFrameWithoutTheHudPass
         {"white canopy pane", 290, 255, 350, 295, [](const stbi_uc* p) { return p[0] > 250 && p[1] > 250 && p[2] > 250; },
          5},
         {"yellow needle wedge", 30, 200, 160, 320,
-         [](const stbi_uc* p) { return p[0] > 190 && p[1] > 150 && p[2] < 120; }, 400},
+         [](const stbi_uc* p) { return p[0] > 190 && p[1] > 150 && p[2] < 100; }, 400},
     };
     int width = 0, height = 0, stored = 0;
     stbi_uc* frame60 = stbi_load((shots + "/screenshot000.png").c_str(), &width, &height, &stored, 3);

@@ -12,9 +12,12 @@
 #include "SL_TerrainGeometryTestSupport.h"
 #include "SL_TerrainTestSupport.h"
 #include "Terrain/SL_TerrainGeometry.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "Terrain/Collision/SL_TerrainHeightGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -642,4 +645,55 @@ TEST_F(TerrainGeometryTest, TheToolsGeometryFollowsTheGridAndMorphsTowardsTheCoa
     float middleTarget;
     std::memcpy(&middleTarget, mesh.vertices.data() + 4 * 44 + 24, 4);
     EXPECT_FLOAT_EQ(middleTarget, (grid.At(0, 0) + grid.At(1, 1)) * 0.5f);
+}
+
+// A coarsest tile casting into the shadow splits is lowered so that it lies nowhere above the
+// finest tile of the same cell, and no further: the largest amount by which its two triangles lie
+// above the finest mesh, read at the finest mesh's vertices (both meshes are flat between them).
+TEST_F(TerrainGeometryTest, ACoarsestCasterIsLoweredToTheFinestGroundOfItsCellAndNoFurther)
+{
+    const struct
+    {
+        const char* name;
+        float heights[4];  // (0, 0), (1, 0), (0, 1), (1, 1) in cells
+        float drop;
+    } cases[] = {
+        // The demo's field under the ground cutscene: the diagonal's ends high, the other corners low.
+        {"saddle over the diagonal", {30.5f, 39.1f, 24.6f, 44.7f}, 2.875f},
+        {"saddle under the diagonal", {39.1f, 30.5f, 44.7f, 24.6f}, 0.0f},
+        {"a slope", {10.0f, 20.0f, 30.0f, 40.0f}, 0.0f},
+        {"flat", {5.0f, 5.0f, 5.0f, 5.0f}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        slTerrainHeightGrid grid;
+        grid.cellsX = grid.cellsZ = 1;
+        grid.cellSize = 500.0f;
+        grid.heights.assign(c.heights, c.heights + 4);
+        const TilePtr coarsest = Own(slTerrainGeometry_BuildTile(
+            slTerrainGeometry_MakeTileMesh(grid, 1, slTerrainLod_MaxLevels - 1, slTerrainLod_MaxLevels, 0, 0), false));
+        const TilePtr finest =
+            Own(slTerrainGeometry_BuildTile(slTerrainGeometry_MakeTileMesh(grid, 1, 0, slTerrainLod_MaxLevels, 0, 0), true));
+        ASSERT_NE(coarsest, nullptr);
+        ASSERT_NE(finest, nullptr);
+        const float drop = slTerrainRenderer_CasterDrop(*coarsest);
+        EXPECT_NEAR(drop, c.drop, 1e-3f) << c.name;
+        // The coarsest tile's triangles (0, 0)-(1, 0)-(1, 1) and (0, 0)-(1, 1)-(0, 1).
+        const float a = c.heights[0], b = c.heights[1], d = c.heights[2], e = c.heights[3];
+        float above = 0.0f;
+        const uint32_t stride = finest->GetVertexStride();
+        for (uint32_t v = 0; v < finest->m_vertexDataSize / stride; ++v)
+        {
+            float p[3];
+            std::memcpy(p, finest->m_vertexData.Get() + size_t(v) * stride, sizeof(p));
+            const float u = p[0] / grid.cellSize, w = p[2] / grid.cellSize;
+            const float coarse = u >= w ? a + u * (b - a) + w * (e - b) : a + w * (d - a) + u * (e - d);
+            above = std::max(above, coarse - p[1]);
+        }
+        EXPECT_NEAR(drop, above, 1e-3f) << c.name;
+    }
+    // Not four corners in two triangles: nothing to lower.
+    const TilePtr strip = Own(slTerrainTileGeometry::BuildFromMesh24(StripMesh(5)));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(slTerrainRenderer_CasterDrop(*strip), 0.0f);
 }
