@@ -22,6 +22,7 @@
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "../../../engine/Core/Source/Job/JOB_TestSupport.h"
 #include "Terrain/SL_Terrain.h"
+#include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/Collision/SL_TerrainFileIO.h"
 #include "Terrain/SL_TerrainGeometry.h"
 #include "Terrain/SL_TerrainGeometryStreaming.h"
