@@ -51,10 +51,11 @@ bool pmRenderStateNamed(const char* name, const char* symbolName)
     return symbolName != nullptr && strncasecmp(name, symbolName, pmModelRenderState_NameSize) == 0;
 }
 
-// A material of room bytes whose names end inside their fields and whose settings fit.
+// A material of room bytes whose names end inside their fields and whose settings fit, each
+// on a word boundary (the settings are read in place).
 bool pmRenderStateCheckMaterial(const uint8_t* bytes, uint64_t room)
 {
-    if (room < sizeof(pmModelRenderState))
+    if (room < sizeof(pmModelRenderState) || reinterpret_cast<uintptr_t>(bytes) % alignof(pmModelRenderState) != 0)
         return false;
     pmModelRenderState material;
     std::memcpy(&material, bytes, sizeof(material));
@@ -63,7 +64,7 @@ bool pmRenderStateCheckMaterial(const uint8_t* bytes, uint64_t room)
     uint64_t at = sizeof(pmModelRenderState);
     for (uint32_t i = 0; i < material.m_settingCount; ++i)
     {
-        if (room - at < sizeof(pmModelRenderStateSetting))
+        if (room - at < sizeof(pmModelRenderStateSetting) || at % alignof(pmModelRenderStateSetting) != 0)
             return false;
         pmModelRenderStateSetting setting;
         std::memcpy(&setting, bytes + at, sizeof(setting));

@@ -301,6 +301,7 @@ TEST_F(pmModelRenderStateTest, MalformedMaterialsRefuseTheFile)
         {"more settings than the item holds", 68, 40},
         {"setting data beyond the item", 72 + 72, 4000},
         {"float with too little data", 72 + 72, 2},
+        {"setting data off the word boundary", 72 + 72, 5},
         {"symbol name without terminator", 72, 0, 64},
         {"texture handle in the file", second + 76, 5},
         {"texture name without terminator", second + 80, 0, 8},
