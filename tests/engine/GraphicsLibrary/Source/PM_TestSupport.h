@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_Screenshot.h"
+#include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
@@ -152,6 +155,21 @@ inline char* pmTestDataShaderFile(const std::string& folder, const char* name, c
 inline char* pmTestDataShaderHook(const char* name, const char* extension, size_t* size)
 {
     return pmTestDataShaderFile("wads/startup/gdata/shaders/", name, extension, size);
+}
+
+// The headless GL device at width x height with the test data's shaders: the control, the files,
+// the shader symbols, the matrix stack and the data's shader load hook. Rendering tests never
+// skip: llvmpipe is part of the build's requirements (call under ASSERT_NO_FATAL_FAILURE).
+inline void pmTestStartDataDevice(std::unique_ptr<pmTestControl>* control, std::unique_ptr<pmTestFiles>* files,
+                                  int32_t width, int32_t height)
+{
+    *control = std::make_unique<pmTestControl>(pmBackEnd_Headless, width, height);
+    ASSERT_TRUE((*control)->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
+    *files = std::make_unique<pmTestFiles>();
+    pmShaderSymbols_Startup(1024);
+    pmCommonShaderSymbols_Startup();
+    pmMatrixStack_Startup(32);
+    pmShader_SetLoadHook(pmTestDataShaderHook);
 }
 
 // The same for the skinned models' shaders (their own folder).

@@ -38,13 +38,7 @@ class GfxOceanGL : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, kSeaWidth, kSeaHeight);
-        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
-        m_files = std::make_unique<pmTestFiles>();
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(pmTestDataShaderHook);
+        ASSERT_NO_FATAL_FAILURE(pmTestStartDataDevice(&m_control, &m_files, kSeaWidth, kSeaHeight));
         // The device's own pool is made again with the sea's normal map in it.
         pmRenderTargetPool_Destroy();
         pmRenderTargetPool_SetCreationCallback(SeaTargetPool);

@@ -43,14 +43,7 @@ protected:
         maFastArcCos_Initialise();
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, kTtWidth, kTtHeight);
-        // Rendering tests never skip: llvmpipe is part of the build's requirements.
-        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
-        m_files = std::make_unique<pmTestFiles>();
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(pmTestDataShaderHook);
+        ASSERT_NO_FATAL_FAILURE(pmTestStartDataDevice(&m_control, &m_files, kTtWidth, kTtHeight));
         for (const int n : {1, 3, 9})
         {
             const std::string name = "traintrack" + std::to_string(n) + ".msf";

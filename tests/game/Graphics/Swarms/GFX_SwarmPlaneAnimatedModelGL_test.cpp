@@ -136,14 +136,7 @@ protected:
         pmModelStream_RegisterTypes();
         // The poses' slerp reads the arc-cosine table the game fills at start-up.
         maFastArcCos_Initialise();
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, kWidth, kHeight);
-        // Rendering tests never skip: llvmpipe is part of the build's requirements.
-        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
-        m_files = std::make_unique<pmTestFiles>();
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(pmTestDataShaderHook);
+        ASSERT_NO_FATAL_FAILURE(pmTestStartDataDevice(&m_control, &m_files, kWidth, kHeight));
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
         maProjection projection{};

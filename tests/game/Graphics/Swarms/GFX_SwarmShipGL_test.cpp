@@ -86,13 +86,7 @@ protected:
     {
         pmModelStream_ResetTypes();
         pmModelStream_RegisterTypes();
-        m_control = std::make_unique<pmTestControl>(pmBackEnd_Headless, kShipWidth, kShipHeight);
-        ASSERT_TRUE(m_control->Get() != nullptr && pmGL_IsAvailable()) << "no surfaceless EGL context with GL 4.5";
-        m_files = std::make_unique<pmTestFiles>();
-        pmShaderSymbols_Startup(1024);
-        pmCommonShaderSymbols_Startup();
-        pmMatrixStack_Startup(32);
-        pmShader_SetLoadHook(pmTestDataShaderHook);
+        ASSERT_NO_FATAL_FAILURE(pmTestStartDataDevice(&m_control, &m_files, kShipWidth, kShipHeight));
         m_viewport = pmViewport_Create();
         pmViewport_SetClearColor(m_viewport, 0.0f, 0.0f, 0.0f, 1.0f);
         maProjection projection{};
