@@ -197,7 +197,7 @@ std::vector<twDebugTextLine> dpSoundInfo::PoolLines(const std::vector<SNV::Effec
     float y = 286.0f;
     for (const SNV::EffectPoolListing& pool : pools)
     {
-        const uint32_t colour = pool.dataState == SNV::EffectMonitor::Data_Unloaded      ? 0xFF8000FFu
+        const uint32_t colour = pool.dataState == SNV::EffectMonitor::Data_Unloaded      ? kSoundOrange
                                 : pool.dataState == SNV::EffectMonitor::Data_OutOfMemory ? kSoundRed
                                                                                          : twDebugColour_White;
         lines.push_back({64.0f, y, colour, pool.line.c_str()});
