@@ -7,6 +7,7 @@
 #include "Database/FW_MetaValues.h"
 #include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Input/CTL_Devices.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "PM_RenderControl.h"
 #include "Scripting/PDR_NativeMethod.h"
@@ -58,7 +59,13 @@ muloQuillaneFocusObject* mmUiScreen::CreateFocusObject(fwFlowNode* owner)
 void mmUiScreen::Activate(int32_t previousPage)
 {
     enteredFrom = previousPage;
-    crLog_Info("mmUiScreen - %s entered from [%s]\n", AnimationFileName.c_str(), mmUiScreen_PageName(previousPage));
+    // A replayed run names the input step, by which runs are compared.
+    const int32_t step = ctl_GetReplayStep();
+    if (step >= 0)
+        crLog_Info("mmUiScreen - %s entered from [%s] at input step %d\n", AnimationFileName.c_str(),
+                   mmUiScreen_PageName(previousPage), int(step));
+    else
+        crLog_Info("mmUiScreen - %s entered from [%s]\n", AnimationFileName.c_str(), mmUiScreen_PageName(previousPage));
     RegisterScriptFunctions(previousPage);
 }
 

@@ -30,6 +30,7 @@
 #include "TW_LogOrder.h"
 #include "TW_ProcessTestSupport.h"
 #include "TW_ScreenWords.h"
+#include "TW_ShotProbes.h"
 #include "TW_TestSupport.h"
 
 extern char** environ;
@@ -442,27 +443,6 @@ std::string FirstFramePng(const std::string& output, const std::string& movie, i
     return output.substr(start, output.find('"', start) - start);
 }
 
-// A PNG read as RGB bytes (empty when it cannot be read).
-struct twPicture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    bool IsRunSize() const { return width == 640 && height == 360; }
-    const unsigned char* At(int x, int y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
-};
-twPicture ReadPicture(const std::string& png)
-{
-    twPicture picture;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (pixels != nullptr)
-        picture.rgb.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 3);
-    stbi_image_free(pixels);
-    return picture;
-}
-
 // The run's first frame of a movie, which must be of the run's 640 x 360; empty when it is missing.
 twPicture FirstFramePixels(const std::string& output, const char* movie, int entry = 0)
 {
@@ -476,7 +456,7 @@ twPicture FirstFramePixels(const std::string& output, const char* movie, int ent
         std::filesystem::copy_file(png, std::string(keep) + "/" + std::filesystem::path(png).filename().string(),
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
-    const twPicture frame = ReadPicture(png);
+    const twPicture frame = twReadPicture(png);
     if (frame.rgb.empty())
         ADD_FAILURE() << movie << ": no first frame (\"" << png << "\")";
     else
@@ -676,7 +656,7 @@ TEST(TarnwingFrontEnd, ScreenshotFramesOverTheFrontEndShowTheScreen)
     // Two frames in a row: neither is the empty one (every other frame was, before).
     for (const char* shot : {"shots/screenshot000.png", "shots/screenshot001.png"})
     {
-        const twPicture frame = ReadPicture(shot);
+        const twPicture frame = twReadPicture(shot);
         ASSERT_TRUE(frame.IsRunSize()) << shot;
         struct Probe
         {
@@ -784,7 +764,7 @@ TEST(TarnwingMission, TheInGameScreensFirstFramesShowTheMenuRowsAndTheResultsOve
                  gl.output.compare(at, 34, "coScreenshot - the mission's end a") == 0;
     ASSERT_GE(timed, 2) << tail;
     EXPECT_EQ(shots, timed + 2);
-    const twPicture sheet = ReadPicture("shots/contactsheet.png");
+    const twPicture sheet = twReadPicture("shots/contactsheet.png");
     ASSERT_FALSE(sheet.rgb.empty());
     EXPECT_EQ(sheet.width, std::min(shots, 6) * 160);
     EXPECT_EQ(sheet.height, (shots + 5) / 6 * 90);
@@ -1355,35 +1335,6 @@ ProgramRun WalkFrontEnd(const std::string& recording, const std::string& home, s
     return RunProgram(twBinaryDir() + "/tarnwing", std::move(arguments), 240, home + "_output.txt");
 }
 
-// The screens in the order they came up with the input step of each ("Menu@36"), the results
-// screen among them, and the mission's state hash: what two runs of one recording must share.
-std::vector<std::string> ScreensAtSteps(const std::string& output)
-{
-    std::vector<std::string> screens;
-    size_t at = 0;
-    for (;;)
-    {
-        const size_t line = output.find('\n', at);
-        const std::string text = output.substr(at, line == std::string::npos ? std::string::npos : line - at);
-        const size_t step = text.find(" at input step ");
-        const size_t up = text.find("feFrontEnd - screen \"");
-        if (up != std::string::npos && step != std::string::npos)
-        {
-            const size_t name = up + std::strlen("feFrontEnd - screen \"");
-            screens.push_back(text.substr(name, text.find('"', name) - name) + "@" +
-                              text.substr(step + std::strlen(" at input step ")));
-        }
-        else if (text.find("meResultsScreen - shown") != std::string::npos && step != std::string::npos)
-            screens.push_back("Results@" + text.substr(step + std::strlen(" at input step ")));
-        else if (const size_t hash = text.find("State hash: "); hash != std::string::npos)
-            screens.push_back(text.substr(hash));
-        if (line == std::string::npos)
-            break;
-        at = line + 1;
-    }
-    return screens;
-}
-
 // The mission select's report of a mission: "<answer>, kills <n>, time flying <s> s", "" when
 // the screen did not report it.
 std::string MissionStatsReport(const std::string& output, const std::string& code)
@@ -1403,112 +1354,6 @@ const std::vector<std::string> kProfileLoadedFromTheSave = {
     "feFrontEnd - screen \"Menu\" up"};
 } // namespace
 
-namespace
-{
-// Checks the probes ('#' comments) against the first shot of each screen among the
-// "<step>_<screen>.png" files of the folder; the first failure, "" when all hold. Four kinds:
-//     <screen> <x> <y> is|not <rrggbb> <tolerance>      a pixel's colour
-//     <screen> words <x0> <y0> <x1> <y1> <text>         the words read in the box (x1, y1 excluded)
-//     <screen> lit <x0> <y0> <x1> <y1> <count>          at least count pixels of the box brighter
-//                                                       than black (a channel sum over 60)
-//     <screen> dark <x0> <y0> <x1> <y1> <count>         at least count pixels of the box darker
-//                                                       than a dim grey (a channel sum under 150)
-// Coordinates are of a 640 x 360 frame, scaled to the shot's width.
-std::string ProbeFirstFrames(const std::string& probes, const std::vector<std::string>& shots,
-                             const std::string& folder)
-{
-    std::istringstream lines(probes);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string screen, kind;
-        if (!(fields >> screen >> kind))
-            return "unreadable probe: " + line;
-        std::string first;
-        long firstStep = -1;
-        for (const std::string& shot : shots)
-        {
-            const size_t underscore = shot.find('_');
-            if (underscore == std::string::npos || shot.substr(underscore + 1) != screen + ".png")
-                continue;
-            const long step = std::strtol(shot.c_str(), nullptr, 10);
-            if (firstStep < 0 || step < firstStep)
-            {
-                firstStep = step;
-                first = shot;
-            }
-        }
-        if (first.empty())
-            return "no shot of " + screen;
-        const twPicture shot = ReadPicture(folder + "/" + first);
-        if (shot.rgb.empty())
-            return "cannot read " + first;
-        const int scale = std::max(1, shot.width / 640);
-        if (kind == "lit" || kind == "dark")
-        {
-            twScreenBox box;
-            int wanted = 0;
-            if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1 >> wanted))
-                return "unreadable probe: " + line;
-            const bool lit = kind == "lit";
-            int found = 0;
-            for (int y = std::max(0, box.y0 * scale); y < std::min(shot.height, box.y1 * scale); ++y)
-                for (int x = std::max(0, box.x0 * scale); x < std::min(shot.width, box.x1 * scale); ++x)
-                {
-                    const unsigned char* p = shot.At(x, y);
-                    const int sum = int(p[0]) + int(p[1]) + int(p[2]);
-                    found += (lit ? sum > 60 : sum < 150) ? 1 : 0;
-                }
-            if (found < wanted * scale * scale)
-                return first + ": " + line + " (" + std::to_string(found) + " " + kind + ")";
-            ++count;
-            continue;
-        }
-        if (kind == "words")
-        {
-            twScreenBox box;
-            std::string text;
-            if (!(fields >> box.x0 >> box.y0 >> box.x1 >> box.y1) || !std::getline(fields >> std::ws, text) ||
-                text.empty())
-                return "unreadable probe: " + line;
-            box = {box.x0 * scale, box.y0 * scale, box.x1 * scale, box.y1 * scale};
-            std::string error;
-            const std::string read =
-                twReadScreenWords(shot.rgb.data(), shot.width, shot.height, box, std::max(1, 3 / scale), "eng", error);
-            if (!error.empty())
-                return first + ": " + line + " (" + error + ")";
-            if (!twScreenWordsMatch(read, text))
-                return first + ": " + line + " (read \"" + read + "\")";
-            ++count;
-            continue;
-        }
-        const int x = std::atoi(kind.c_str()) * scale;
-        std::string relation, colour;
-        int y = -1, tolerance = -1;
-        if (kind.find_first_not_of("0123456789") != std::string::npos || !(fields >> y >> relation >> colour >> tolerance) ||
-            (relation != "is" && relation != "not") || colour.size() != 6)
-            return "unreadable probe: " + line;
-        y *= scale;
-        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
-            return "cannot probe " + first + " at " + std::to_string(x) + ", " + std::to_string(y);
-        const unsigned long want = std::strtoul(colour.c_str(), nullptr, 16);
-        const unsigned char* got = shot.At(x, y);
-        bool near = true;
-        for (int c = 0; c < 3; ++c)
-            near = near && std::abs(int(got[c]) - int((want >> (16 - 8 * c)) & 0xFF)) <= tolerance;
-        char seen[16];
-        std::snprintf(seen, sizeof(seen), "%02X%02X%02X", got[0], got[1], got[2]);
-        if (near != (relation == "is"))
-            return first + ": " + line + " (seen " + seen + ")";
-        ++count;
-    }
-    return count > 0 ? "" : "no probes";
-}
-} // namespace
 
 // The data's own front end, booted without a boot level, walked by the data's recording on the
 // headless GL device in fresh data and configuration homes: the splash with the controller's
@@ -1623,15 +1468,12 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     // The null device's walk brings up the same screens at the same steps.
     const ProgramRun plain = WalkFrontEnd("frontend_demo.txt", "plain");
     EXPECT_EQ(plain.status, 0) << Tail(plain.output);
-    EXPECT_EQ(ScreensAtSteps(plain.output), ScreensAtSteps(walk.output));
+    EXPECT_EQ(twScreensAtSteps(plain.output), twScreensAtSteps(walk.output));
 
     // Each first frame is "<step>_<screen>.png"; the probes kept beside the recording hold.
-    std::vector<std::string> shots;
-    for (const auto& entry : std::filesystem::directory_iterator("shots"))
-        if (entry.path().extension() == ".png" && entry.path().filename() != "contactsheet.png")
-            shots.push_back(entry.path().filename().string());
+    const std::vector<std::string> shots = twScreenShotsIn("shots");
     // Their contact sheet: 320 x 180 pictures, four a row.
-    const twPicture sheet = ReadPicture("shots/contactsheet.png");
+    const twPicture sheet = twReadPicture("shots/contactsheet.png");
     EXPECT_EQ(sheet.width, int(std::min<size_t>(shots.size(), 4)) * 320);
     EXPECT_EQ(sheet.height, int((shots.size() + 3) / 4) * 180);
     for (const std::string& shot : shots)
@@ -1643,7 +1485,7 @@ TEST(TarnwingFrontEnd, TheDataFrontEndWalksFromTheSplashThroughTheMissionBackToT
     }
     const std::string probes = twReadFile(recordings + "frontend_demo_shots.txt");
     ASSERT_FALSE(probes.empty());
-    EXPECT_EQ(ProbeFirstFrames(probes, shots, "shots"), "");
+    EXPECT_EQ(twProbeFirstFrames(probes, shots, "shots"), "");
 
     // The same mission state as the boot level's run.
     ASSERT_TRUE(twRunEndedAsAsked(boot.status, boot.output, 0));
@@ -1684,9 +1526,9 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
         ASSERT_NE(chosen, std::string::npos);
         EXPECT_EQ(run->output.substr(select, chosen - select).find("Load Plane: bf109"), std::string::npos);
     }
-    const std::vector<std::string> screens = ScreensAtSteps(one.output);
+    const std::vector<std::string> screens = twScreensAtSteps(one.output);
     ASSERT_GE(screens.size(), 10u) << Tail(one.output);
-    EXPECT_EQ(ScreensAtSteps(four.output), screens);
+    EXPECT_EQ(twScreensAtSteps(four.output), screens);
 
     const ProgramRun second = WalkFrontEnd("frontend_demo.txt", "first");
     EXPECT_EQ(second.status, 0) << Tail(second.output);
@@ -1720,7 +1562,7 @@ TEST(TarnwingFrontEnd, TheWalkIsTheSameOnEveryRunAndTheProfileIsKeptUnlessCleane
         return std::string();
     };
     EXPECT_FALSE(hashOf(screens).empty());
-    EXPECT_FALSE(hashOf(ScreensAtSteps(second.output)).empty());
+    EXPECT_FALSE(hashOf(twScreensAtSteps(second.output)).empty());
     EXPECT_NE(second.output.find("Mission Status - Mission Complete!"), std::string::npos) << Tail(second.output);
 
     const ProgramRun clean = WalkFrontEnd("frontend_demo.txt", "first", {"-cleanProfile"});
@@ -2085,7 +1927,7 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
     };
     const ProgramRun empty = run("empty", nullptr, 0);
     ASSERT_EQ(empty.status, 0) << empty.output;
-    const twPicture emptyPicture = ReadPicture(here + "/empty/screenshot000.png");
+    const twPicture emptyPicture = twReadPicture(here + "/empty/screenshot000.png");
     ASSERT_FALSE(emptyPicture.rgb.empty()) << empty.output;
     const std::vector<bool> palette = Palette(emptyPicture);
 
@@ -2137,7 +1979,7 @@ TEST(TarnwingAssetViewer, EveryDemoAssetThroughItsLevelsAndStatesOnGL)
         for (int shot = 0; shot < 13; ++shot)
         {
             const std::string file = std::string("/screenshot") + (shot < 10 ? "00" : "0") + std::to_string(shot) + ".png";
-            const twPicture picture = ReadPicture(here + "/" + name + file);
+            const twPicture picture = twReadPicture(here + "/" + name + file);
             if (picture.rgb.empty())
                 continue;
             ++pictures;

@@ -26,6 +26,7 @@
 #include "TW_ProcessTestSupport.h"
 #include "TW_ScreenReference.h"
 #include "TW_ScreenWords.h"
+#include "TW_ShotProbes.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -394,38 +395,84 @@ void ExpectWords(const std::string& role, const std::string& output, const std::
 }
 } // namespace
 
+namespace
+{
+// A machine's screens at their input steps (twScreensAtSteps), where the step of each screen
+// named in `timed` (one the other machine's timing brings up: a join found, a start) is left out
+// ("mp_lobby@-"): what the null device's run of the same recording must share with the GL run's.
+// The network mission's state hash is left out: two pairs of machines meet at their own times.
+std::vector<std::string> ScreensAtOwnSteps(const std::string& output, const std::vector<std::string>& timed)
+{
+    std::vector<std::string> screens;
+    for (const std::string& screen : twScreensAtSteps(output))
+    {
+        const size_t at = screen.find('@');
+        if (at == std::string::npos)
+            continue;
+        const bool other = std::find(timed.begin(), timed.end(), screen.substr(0, at)) != timed.end();
+        screens.push_back(other ? screen.substr(0, at) + "@-" : screen);
+    }
+    return screens;
+}
+
+// A second discovery port, clear of the first and of its neighbour (0 when none is found).
+uint16_t OtherDiscoveryPort(uint16_t first)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const uint16_t port = twFreeDiscoveryPort();
+        if (port != 0 && (port > first + 1 || port + 1 < first))
+            return port;
+    }
+    return 0;
+}
+} // namespace
+
 // The LAN match through its screens on the headless GL device at 640 x 360, as the two players see
 // it, each replaying its recording (data/recordings/mp_lan_host.txt, mp_lan_join.txt) in a fresh
 // home: the host creates the match and waits in the lobby, the joiner browses, finds it and joins,
 // the host's start takes both to the wait screen and into the network mission, and a frame limit
-// ends both cleanly. Each screen's first frame is read by OCR, and the lobby's and the wait
-// screen's on both machines match their reference pictures ("reference/lan_<role>_<screen>.png"
-// beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them anew).
+// ends both cleanly. Each screen's first frame, "<step>_<screen>.png", holds the probes kept
+// beside the recordings (mp_lan_host_shots.txt, mp_lan_join_shots.txt), and the lobby's and the
+// wait screen's on both machines match their reference pictures ("reference/lan_<role>_<screen>.png"
+// beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them anew). Two null-device machines
+// replay the same recordings at the same time: each shows the same screens in the same order as
+// its GL twin, at the same steps where its own keys bring them.
 TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
+    constexpr int k_frames = 400;
     const char* source = std::getenv("TW_SOURCE_DIR");
     const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    const std::string recordings = root + "/data/recordings/";
     twScopedTempDir directory;
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
-    std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
-    std::filesystem::copy_file(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt");
-    for (const char* role : {"host", "joiner"})
+    const uint16_t plainDiscovery = OtherDiscoveryPort(discovery);
+    ASSERT_NE(plainDiscovery, 0);
+    for (const char* device : {"gl", "null"})
+    {
+        std::filesystem::create_directories(device);
+        std::filesystem::copy_file(recordings + "mp_lan_host.txt", std::string(device) + "/host_keys.txt");
+        std::filesystem::copy_file(recordings + "mp_lan_join.txt", std::string(device) + "/joiner_keys.txt");
+    }
+    for (const char* role : {"gl/host", "gl/joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
     const std::string shots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
-    const std::string command = "(" + MachineCommand("host", discovery, 400, shots, "headless") + " & " +
-                                MachineCommand("joiner", discovery, 400, shots, "headless") + " & wait)";
+    const std::string command = "(" + MachineCommand("gl/host", discovery, k_frames, shots, "headless") + " & " +
+                                MachineCommand("gl/joiner", discovery, k_frames, shots, "headless") + " & " +
+                                MachineCommand("null/host", plainDiscovery, k_frames, "") + " & " +
+                                MachineCommand("null/joiner", plainDiscovery, k_frames, "") + " & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
-    const Machine host = ReadMachine("host");
-    const Machine joiner = ReadMachine("joiner");
+    const Machine host = ReadMachine("gl/host");
+    const Machine joiner = ReadMachine("gl/joiner");
     TW_SKIP_WITHOUT_HEADLESS_GL(host.output, LogTail(host.output));
     TW_SKIP_WITHOUT_HEADLESS_GL(joiner.output, LogTail(joiner.output));
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
-    const char* const end = "coGame::Run - stopped after 400 frame(s) by the frame limit";
+    const std::string end = "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit";
     EXPECT_EQ(twFirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                 "mmLanMatch - creating the LAN game \"Pilot\"",
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
@@ -454,30 +501,52 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
         EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
         EXPECT_EQ(machine->output.find("is in no string table"), std::string::npos) << LogTail(machine->output);
     }
-    // The host alone in its lobby when it opens; the joiner's lobby while it joins; both wait for
-    // the game they started.
-    ExpectWords("host", host.output,
-                {{"frontend/mp_mainmenu.qla", {140, 138, 500, 172}, "Player match"},
-                 {"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
-                 {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
-                 {"frontend/mp_lobby.qla", {70, 100, 330, 140}, "Pilot"},
-                 {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."},
-                 {"frontend/mp_wait.qla", {70, 100, 330, 140}, "Loading..."}});
-    ExpectWords("joiner", joiner.output,
-                {{"frontend/mp_mainmenu.qla", {140, 100, 500, 134}, "Ranked"},
-                 {"frontend/mp_browseresults.qla", {70, 60, 330, 100}, "Browse matches"},
-                 {"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Joining game..."},
-                 {"frontend/mp_wait.qla", {70, 60, 330, 100}, "Starting game..."}});
+    // The probes beside each recording hold in its machine's first frames.
+    const struct
+    {
+        const char* role;
+        const char* probes;
+    } probed[] = {{"gl/host", "mp_lan_host_shots.txt"}, {"gl/joiner", "mp_lan_join_shots.txt"}};
+    for (const auto& machine : probed)
+    {
+        SCOPED_TRACE(machine.role);
+        const std::string folder = std::string(machine.role) + "/shots";
+        const std::vector<std::string> shots = twScreenShotsIn(folder);
+        for (const std::string& shot : shots)
+            EXPECT_EQ(shot.find_first_not_of("0123456789"), shot.find('_')) << shot;
+        const std::string probes = twReadFile(recordings + machine.probes);
+        ASSERT_FALSE(probes.empty());
+        EXPECT_EQ(twProbeFirstFrames(probes, shots, folder), "");
+    }
+    // The null device's machines went the same way: the same screens at the same steps, but for
+    // the joiner's lobby (entered once the host's game is found) and the wait screens (the host's
+    // start waits for the joiner).
+    const Machine plainHost = ReadMachine("null/host");
+    const Machine plainJoiner = ReadMachine("null/joiner");
+    ASSERT_EQ(plainHost.status, "0\n") << LogTail(plainHost.output);
+    ASSERT_EQ(plainJoiner.status, "0\n") << LogTail(plainJoiner.output);
+    const std::vector<std::string> hostScreens = ScreensAtOwnSteps(host.output, {"mp_wait"});
+    const std::vector<std::string> joinerScreens = ScreensAtOwnSteps(joiner.output, {"mp_lobby", "mp_wait"});
+    const auto names = [](std::vector<std::string> screens) {
+        for (std::string& screen : screens)
+            screen = screen.substr(0, screen.find('@'));
+        return screens;
+    };
+    EXPECT_EQ(names(hostScreens), (std::vector<std::string>{"mp_mainmenu", "mp_matchoptions", "mp_lobby", "mp_wait"}));
+    EXPECT_EQ(names(joinerScreens), (std::vector<std::string>{"mp_mainmenu", "mp_browseresults", "mp_lobby", "mp_wait"}));
+    EXPECT_EQ(ScreensAtOwnSteps(plainHost.output, {"mp_wait"}), hostScreens) << LogTail(plainHost.output);
+    EXPECT_EQ(ScreensAtOwnSteps(plainJoiner.output, {"mp_lobby", "mp_wait"}), joinerScreens)
+        << LogTail(plainJoiner.output);
     const struct
     {
         const char* role;
         const Machine* machine;
         const char* movie;
         const char* reference;
-    } pictures[] = {{"host", &host, "frontend/mp_lobby.qla", "lan_host_lobby.png"},
-                    {"host", &host, "frontend/mp_wait.qla", "lan_host_wait.png"},
-                    {"joiner", &joiner, "frontend/mp_lobby.qla", "lan_joiner_lobby.png"},
-                    {"joiner", &joiner, "frontend/mp_wait.qla", "lan_joiner_wait.png"}};
+    } pictures[] = {{"gl/host", &host, "frontend/mp_lobby.qla", "lan_host_lobby.png"},
+                    {"gl/host", &host, "frontend/mp_wait.qla", "lan_host_wait.png"},
+                    {"gl/joiner", &joiner, "frontend/mp_lobby.qla", "lan_joiner_lobby.png"},
+                    {"gl/joiner", &joiner, "frontend/mp_wait.qla", "lan_joiner_wait.png"}};
     for (const auto& picture : pictures)
     {
         SCOPED_TRACE(picture.reference);
