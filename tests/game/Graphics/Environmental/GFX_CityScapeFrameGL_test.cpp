@@ -316,10 +316,16 @@ TEST_F(GfxCityScapeFrameGL, TheBuildingsPaintTheirOwnColourNotTheLastDrawsColour
             const auto leftover = [&] {
                 pmShaderSymbolId_SetVector4D(colour, leftovers[i][0], leftovers[i][1], leftovers[i][2], 1.0f);
             };
-            frames[i] = culled ? (leftover(), CulledFrame(stem.c_str())) : Frame(stem.c_str(), [&] {
+            if (culled)
+            {
                 leftover();
-                m_city->RenderAllAtLod(m_viewport, 0);
-            });
+                frames[i] = CulledFrame(stem.c_str());
+            }
+            else
+                frames[i] = Frame(stem.c_str(), [&] {
+                    leftover();
+                    m_city->RenderAllAtLod(m_viewport, 0);
+                });
         }
         const std::vector<bool> covered = GcfCovered(frames[0]);
         ASSERT_GT(std::count(covered.begin(), covered.end(), true), 150);
