@@ -276,7 +276,8 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
 // model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
 // 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
-// distance). "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
+// distance). "LandmarkTexturesDroppedMipMaps" 3 reads the windmill's brick and wood three levels
+// smaller: their mottling flattens. "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
 // "LightingQuality" 0 leaves the deferred lights out: at 160 the light of the two burning houses
 // warms the ground round their shadows (the light flickers; on the frames about it the sunlit
 // ground it reaches is already at full brightness, so frame 160 is the one compared).
@@ -296,6 +297,7 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     };
     const Case cases[] = {
         {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
+        {{"landmarkmips", 1, 1, 1, 1, {{"LandmarkTexturesDroppedMipMaps", 3}}}, kLandmark, 0.001},
         {{"cityscapelod", 1, 1, 1, 1, {{"CityscapeLODDistance", 0}}}, kCity, 0.003},
         {{"littlepeople", 1, 1, 1, 1, {{"LittlePeopleDetail", 0}}}, kSoldiers, 0.002},
         {{"lighting", 1, 1, 1, 1, {{"LightingQuality", 0}}}, kFire, 0.001},

@@ -286,12 +286,53 @@ TEST_F(GfxCityScapeFrameGL, DistantImpostorsCoverTheirModelsPixels)
                 both += model[i] && impostor[i] ? 1 : 0;
                 impostorOnly += impostor[i] && !model[i] ? 1 : 0;
             }
-        // The impostor is drawn (lit picture), not the model (the unlit shader's black).
+        // The impostor is drawn (lit picture), not the model (the unlit shader's flat stone).
         const uint8_t* centre = &culled[(middle * k_gcfSize + middle) * 4];
+        const uint8_t* flat = &models[(middle * k_gcfSize + middle) * 4];
         EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
+        EXPECT_GT(std::abs(int(centre[0]) - int(flat[0])) + std::abs(int(centre[2]) - int(flat[2])), 24)
+            << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
         ASSERT_GT(modelPixels, 150);
         EXPECT_GE(double(both), 0.95 * modelPixels) << both << " of " << modelPixels;
         EXPECT_LE(double(impostorOnly), 0.05 * modelPixels) << impostorOnly << " beside " << modelPixels;
+    }
+}
+
+// The city's buildings paint their materials' own colour: a colour an earlier draw left on
+// "g_modelColour" (a landmark's last material in the level's frame) does not show on the walls,
+// whether they are drawn at level 0 or through the culled frame's passes.
+TEST_F(GfxCityScapeFrameGL, TheBuildingsPaintTheirOwnColourNotTheLastDrawsColour)
+{
+    const pmShaderSymbolId colour = pmShaderSymbols_GetId("g_modelColour");
+    const float leftovers[2][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    Look(200.0f, 60.0f, -400.0f, 1.2f);
+    for (const bool culled : {false, true})
+    {
+        SCOPED_TRACE(culled ? "culled" : "level 0");
+        std::vector<uint8_t> frames[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string stem = std::string("demo_city_leftover_") + (culled ? "culled_" : "models_") + char('0' + i);
+            const auto leftover = [&] {
+                pmShaderSymbolId_SetVector4D(colour, leftovers[i][0], leftovers[i][1], leftovers[i][2], 1.0f);
+            };
+            if (culled)
+            {
+                leftover();
+                frames[i] = CulledFrame(stem.c_str());
+            }
+            else
+                frames[i] = Frame(stem.c_str(), [&] {
+                    leftover();
+                    m_city->RenderAllAtLod(m_viewport, 0);
+                });
+        }
+        const std::vector<bool> covered = GcfCovered(frames[0]);
+        ASSERT_GT(std::count(covered.begin(), covered.end(), true), 150);
+        int off = 0;
+        for (size_t p = 0; p < frames[0].size(); ++p)
+            off += std::abs(int(frames[0][p]) - int(frames[1][p])) > 2 ? 1 : 0;
+        EXPECT_EQ(off, 0) << "channels that follow the colour left by the earlier draw";
     }
 }
 

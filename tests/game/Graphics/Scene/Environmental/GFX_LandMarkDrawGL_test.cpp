@@ -61,7 +61,7 @@ protected:
         m_packs = true;
 
         std::vector<pkChunk> chunks;
-        gfxLandMarkTest_AddWindmill({}, &chunks, Textured());
+        gfxLandMarkTest_AddWindmill({}, &chunks);
         if (HasFatalFailure())
             return;
         files.Restart(fiChunkSource_BigFiles);
@@ -96,9 +96,6 @@ protected:
         types->SetChangeNotification(false);
         tdbFixture::TearDown();
     }
-
-    // Whether the Windmill's materials name its pack's textures.
-    virtual bool Textured() const { return false; }
 
     // The camera at the origin looking down +z; the view's volume from the viewport.
     gfxLandMarkView View()
@@ -301,15 +298,9 @@ TEST_F(GfxLandMarkDrawGL, TheFallenTowerMovesBetweenTwoTimesOfTheCollapse)
     EXPECT_GT(Off(drawn[0], drawn[1]), 200) << "the tower moved";
 }
 
-// The Windmill's materials given its pack's brick and wood: the near tower and sails show both
+// The Windmill's materials name its pack's brick and wood: the near tower and sails show both
 // colours of each texture (a flat fill would be one colour between them).
-class GfxLandMarkTexturedDrawGL : public GfxLandMarkDrawGL
-{
-protected:
-    bool Textured() const override { return true; }
-};
-
-TEST_F(GfxLandMarkTexturedDrawGL, TheWindmillsMaterialsDrawTheirPacksTextures)
+TEST_F(GfxLandMarkDrawGL, TheWindmillsMaterialsDrawTheirPacksTextures)
 {
     gfxLandMarkBuilding* windmill = Place(60.0f);
     ASSERT_NE(windmill, nullptr);
