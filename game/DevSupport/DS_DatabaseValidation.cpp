@@ -5,6 +5,9 @@
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
+
+bool dsDatabaseValidation_IsWanted() { return !enEnvironment_IsRetail() && !enEnvironment_IsForceCD(); }
 
 void dsDatabaseValidation_Run()
 {

@@ -279,13 +279,14 @@ void dsNetworkProfiler_ResetPeerCounters()
         profiler->ResetPeerCounters();
 }
 
-bool dsNetworkProfiler_Trigger()
+bool dsNetworkProfiler_Trigger() { return dsNetworkProfiler_Trigger(mem_GetLargestFreeBlock(0)); }
+
+bool dsNetworkProfiler_Trigger(size_t available)
 {
     dsNetworkProfiler* profiler = dsNetworkProfiler::GetInstance();
     if (profiler == nullptr)
         return false;
     const size_t needed = dsNetworkProfiler_GetRequiredBytes(kTriggerFrames);
-    const size_t available = mem_GetLargestFreeBlock(0);
     if (available < needed)
     {
         char text[256];

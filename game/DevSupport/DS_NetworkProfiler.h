@@ -94,6 +94,8 @@ void dsNetworkProfiler_ResetPeerCounters();
 // main pool still has the room, else the on-screen "Can't trigger network profiling; ..." and no
 // recording. A recording or finished profile starts again from frame 0. True when recording.
 bool dsNetworkProfiler_Trigger();
+// The same with the room the main pool has (its largest free block, in bytes).
+bool dsNetworkProfiler_Trigger(size_t available);
 
 // The database object "net_debugger" the network page puts in the database's root folder, so the
 // live database link of a development run can call its "TriggerProfile" (the page's trigger).

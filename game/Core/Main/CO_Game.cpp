@@ -582,7 +582,7 @@ void coGame::LoadGameData()
         crDebug_FatalError("Failed to load all core database files!  Is QVServe running?");
     coGame_CreateStringTableManager(dbObjectManager::Instance()->GetRootFolder());
     // Data that must not ship, checked on development set-ups (never from disc data).
-    if (!enEnvironment_IsRetail() && !enEnvironment_IsForceCD())
+    if (dsDatabaseValidation_IsWanted())
         dsDatabaseValidation_Run();
     ConnectRealTimeUpdate();
     gfxCamera_LoadSettings();

@@ -304,9 +304,7 @@ gfxSwarmPlaneRenderStats gfxSwarmPlanes_RenderInstancesOpaque(bool drawBodies)
         const gfxSwarmPlaneRenderStats stats =
             gfxSwarmPlane_RenderInstancesOpaque(*cull.pool->GetRenderActor(), cull.instances.data(),
                                                 uint32_t(cull.instances.size()), *cull.culler, s_fieldOfView, options);
-        s_stats.drawn += stats.drawn;
-        for (int32_t l = 0; l < 5; ++l)
-            s_stats.perLevel[l] += stats.perLevel[l];
+        s_stats.Add(stats);
         cull.started = false;
         if (s_trace)
             TraceInstances(int32_t(slot), cull);

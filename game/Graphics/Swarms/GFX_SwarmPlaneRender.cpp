@@ -704,6 +704,8 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
             scheme->SetLevel(uint32_t(choice.level));
         ++stats.drawn;
         ++stats.perLevel[choice.level];
+        if (options.actorSlot >= 0 && options.actorSlot < gfxSwarmPlaneRenderStats::kRows)
+            ++(instance->HasDamagedNodes(choice.level) ? stats.damagedRows : stats.rows)[options.actorSlot][choice.level];
         if (!options.drawBodies)
             continue;
         gfxSwarmActorCrew::QueuePlaneCrew(actor, *instance, scaled, choice.level, result->distance);

@@ -20,8 +20,28 @@ struct pmTexture;
 
 struct gfxSwarmPlaneRenderStats
 {
+    static constexpr int32_t kRows = 10;
+
     int32_t drawn = 0;
     int32_t perLevel[5] = {0, 0, 0, 0, 0};
+    // The drawn instances of the first ten plane type slots by level: intact, and with a node of
+    // the drawn level damaged.
+    int32_t rows[kRows][5] = {};
+    int32_t damagedRows[kRows][5] = {};
+
+    void Add(const gfxSwarmPlaneRenderStats& other)
+    {
+        drawn += other.drawn;
+        for (int32_t l = 0; l < 5; ++l)
+        {
+            perLevel[l] += other.perLevel[l];
+            for (int32_t r = 0; r < kRows; ++r)
+            {
+                rows[r][l] += other.rows[r][l];
+                damagedRows[r][l] += other.damagedRows[r][l];
+            }
+        }
+    }
 };
 
 // The render state every swarm draw starts from: back faces culled, depth tested and written,

@@ -155,7 +155,13 @@ TEST_F(GameplayPagesTest, SpeedMatchingSwitchesTheGameFlagAndRecordsWhileDebugRe
     EXPECT_EQ(lines[3].y, 208.0f);
     page.UpdateAlways(0.1f);
     EXPECT_EQ(page.GetHistory(1)[0], 0.0f) << "debug rendering off: nothing recorded";
-    page.GetDebugSwitch()->Activate();
+    {
+        // The switch reports the records it labels from then on (none without player support).
+        twLogCapture log;
+        page.GetDebugSwitch()->Activate();
+        EXPECT_NE(log.Text().find("dpSpeedMatching - debug rendering on: 0 speed-matching record(s)"), std::string::npos)
+            << log.Text();
+    }
     page.UpdateAlways(0.1f);
     record->m_lastSample = 0.5f;
     page.UpdateAlways(0.1f);

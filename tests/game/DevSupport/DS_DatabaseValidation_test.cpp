@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Collision/CN_CollisionSettings.h"
 #include "Database/DB_Folder.h"
@@ -82,4 +83,24 @@ TEST_F(DatabaseValidationTest, AMissingEnvironmentFolderIsFatal)
     m_global->RemoveSubFolder(ps3);
     delete ps3;
     EXPECT_DEATH(dsDatabaseValidation_Run(), "Failed to find environments folder global/environment_ps3");
+}
+
+// The check runs on development set-ups only: not in retail runs (forced, or without a server),
+// not from disc data.
+TEST(DatabaseValidationWanted, DevelopmentRunsOnly)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        bool wanted;
+    } cases[] = {{{"tarnwing", "-serve", "127.0.0.1"}, true},
+                 {{"tarnwing", "-serve", "127.0.0.1", "-forcecd"}, false},
+                 {{"tarnwing", "-serve", "127.0.0.1", "-forceretail"}, false},
+                 {{"tarnwing", "-bootlevel", "demo_dogfight"}, false}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.arguments.size());
+        twScopedEnvironment environment{test.arguments};
+        EXPECT_EQ(dsDatabaseValidation_IsWanted(), test.wanted);
+    }
 }

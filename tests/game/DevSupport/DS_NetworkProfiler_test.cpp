@@ -7,6 +7,7 @@
 #include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/DS_NetworkProfiler.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "TW_TestSupport.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -179,4 +180,41 @@ TEST_F(NetworkProfilerTest, TriggerRestartsRecordingAndFinishedProfiles)
     profiler.Reset();
     EXPECT_EQ(profiler.GetState(), dsNetworkProfilerState_Ready);
     EXPECT_EQ(profiler.GetFrameCount(), 0u);
+}
+
+// Without the room for 900 frames in the main pool the trigger records nothing and says so on
+// screen; a recording under way goes on; with the room it starts.
+TEST_F(NetworkProfilerTest, TriggerWithoutRoomRecordsNothingAndSaysSo)
+{
+    twScopedEnvironment development{{"tarnwing", "-serve", "127.0.0.1"}};
+    dsDebugMessage::CreateInstance();
+    dsNetworkProfiler& profiler = *dsNetworkProfiler::CreateInstance();
+    const size_t needed = dsNetworkProfiler_GetRequiredBytes(900);
+    const struct
+    {
+        size_t available;
+        bool recording;
+    } cases[] = {{0, false}, {needed - 1, false}, {needed, true}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.available);
+        profiler.Reset();
+        dsDebugMessage::GetInstance()->Clear();
+        EXPECT_EQ(dsNetworkProfiler_Trigger(test.available), test.recording);
+        EXPECT_EQ(profiler.GetState(), test.recording ? dsNetworkProfilerState_Starting : dsNetworkProfilerState_Ready);
+        EXPECT_EQ(profiler.GetFrameCount(), test.recording ? 900u : 0u);
+        const std::vector<crString>& messages = dsDebugMessage::GetInstance()->GetMessages();
+        if (test.recording)
+        {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(std::string(messages[0].c_str()).rfind("Can't trigger network profiling; ", 0), 0u) << messages[0].c_str();
+    }
+    // A recording under way is not stopped by a trigger that finds no room.
+    profiler.Step();
+    EXPECT_FALSE(dsNetworkProfiler_Trigger(0));
+    EXPECT_EQ(profiler.GetState(), dsNetworkProfilerState_Recording);
+    dsDebugMessage::DestroyInstance();
 }

@@ -18,3 +18,5 @@ target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Grap
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Collision)
 # The slot cameras' mission (the camera pages' slew-camera steps).
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/game/Graphics/Cameras)
+# The effect runtime tests' prototypes of timed components (the effects page's bounding boxes).
+target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsEngine/Source/Effects)

@@ -2,8 +2,8 @@
 // development run over the pages' mission ("-serve <host> -forcecd", test_mission_pages):
 // data/recordings/debug_pages_controls.txt razes, damages and resets a city placement from the
 // cityscape page's menu and forces every placement round the damage states,
-// picks each difficulty on the difficulty page, turns
-// speed matching off and on again on its page, plays the mission's two sequences from the sequence
+// picks each difficulty on the difficulty page, turns speed matching off and on again and its
+// debug rendering on and off on its page, plays the mission's four sequences from the sequence
 // trigger page, moves the bomb camera tweaker's sliders on the bombing camera and the sight, edits
 // the sight's colour, saves the camera folder and kills the
 // player's aircraft from the AI entity page's menu, which fails the mission. These presses part
@@ -34,9 +34,9 @@ const twPagesShot kShots[] = {
     {872, "sequence_playing"},
     {1936, "bomb_camera_hud_sliders"},
     {2294, "ai_entity_menu"},
-    {2640, "failure_pause"},
+    {2668, "failure_pause"},
 };
-constexpr int kLastFrame = 2670;
+constexpr int kLastFrame = 2700;
 
 // The run starts in `folder` (its design-source root and shots are there); `logName` is read from
 // the current folder.
@@ -86,13 +86,20 @@ const Press kPresses[] = {
       "=dpDifficulty - in effect: damage to player x1.25, player max health x1.00, secondary respawn x1.00",
       "Intermediate"}},
     // Intermediate matches speeds: the first press turns it off (the label offers it again), the
-    // player's record left with the speed it matched (its wingman's ahead), the second on again.
+    // player's record left with the speed it matched (its wingman's ahead in the first frames),
+    // the second on again. Debug rendering on and off: no aircraft ahead of the player by then,
+    // so no speed-matching record to label.
     {"Speed Matching Info",
      {"=dpSpeedMatching - speed matching off; player strength 0.00, target speed 59.85", "Enable speed matching",
-      "=dpSpeedMatching - speed matching on;", "Disable speed matching"}},
+      "=dpSpeedMatching - speed matching on;", "Disable speed matching",
+      "=dpSpeedMatching - debug rendering on: 0 speed-matching record(s)", "Disable debug rendering",
+      "=dpSpeedMatching - debug rendering off", "Enable debug rendering"}},
+    // The test mission's two cutscenes, then the pages' mission's own camera cut and spline pass,
+    // each button in the mission's list order.
     {"Sequence Trigger",
      {"=dpSequenceTrigger - \"test_intro\" playing", "test_intro", "=dpSequenceTrigger - \"test_outro\" playing",
-      "test_outro"}},
+      "test_outro", "=twDebugPage - \"Sequence Trigger\" opened", "=dpSequenceTrigger - \"pages_river_view\" playing",
+      "pages_river_view", "=dpSequenceTrigger - \"pages_spline_pass\" playing", "pages_spline_pass"}},
     // The sliders edit the bombing camera's live attributes (made after the page): its field of
     // view, pivot and offset, a step up each; the HUD sliders the "BombIndicator" element's floats,
     // each a step up from the record's value (which the slider shows as it is) and read back from
@@ -204,7 +211,7 @@ TEST(DebugPagesControlsRun, TheFramesHoldTheProbesAndMatchTheirReferences)
 TEST(DebugPagesControlsRun, AJumpingWallClockDrawsTheSameFrames)
 {
     twScopedTempDir directory;
-    const std::string frames = "-screenshotframe 1936,2640 -screenshotexit -screenshotdir shots";
+    const std::string frames = "-screenshotframe 1936,2668 -screenshotexit -screenshotdir shots";
     const std::string here = std::filesystem::current_path().string();
     for (const char* folder : {"plain", "jumping"})
         std::filesystem::create_directories(std::string(folder) + "/shots");

@@ -59,6 +59,13 @@ dpSpeedMatching::dpSpeedMatching() : twDebugPage("Speed Matching Info", "Tarnwin
     AddControl(m_enable);
     m_debug = new twDebugControlRadioButton("Enable debug rendering", "Disable debug rendering", false);
     m_debug->SetPosition({64.0f, 262.0f});
+    // The records the page labels from now on: the aircraft the matching takes as candidates.
+    m_debug->SetCallback([](void* button) {
+        if (static_cast<twDebugControlRadioButton*>(button)->GetState())
+            crLog_Info("dpSpeedMatching - debug rendering on: %zu speed-matching record(s)\n", BuildLabels().size());
+        else
+            crLog_Info("dpSpeedMatching - debug rendering off\n");
+    }, m_debug);
     AddControl(m_debug);
     for (std::vector<float>& history : m_histories)
         history.assign(kHistory, 0.0f);

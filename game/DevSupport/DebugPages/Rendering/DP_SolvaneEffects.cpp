@@ -12,6 +12,9 @@
 #include "SL_Camera.h"
 #include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
+#include "SL_EffectInstance.h"
+#include "SL_Primitive.h"
+#include "System/SL_EffectComponentInstance.h"
 
 namespace
 {
@@ -60,13 +63,14 @@ dpSolvaneSettings& dpSolvaneEffects_GetSettings()
 
 dpSolvaneEffects::dpSolvaneEffects() : twDebugPage("Solvane Effects", "Tarnwing", twDebugPage::kInputFlag)
 {
-    // The particle bounding boxes need the engine's debug primitives, which this build has not.
-    AddControl([] {
-        twDebugControlRadioButton* boxes = new twDebugControlRadioButton(
-            "Boundingboxes: Off (Primitive shaders not loaded!)", "Boundingboxes: Off (Primitive shaders not loaded!)", false);
-        boxes->SetPosition({64.0f, 64.0f});
-        return boxes;
-    }());
+    // The emitters' bounding boxes are drawn while the debug primitives' shaders are loaded.
+    slPrimitive_Startup();
+    m_primitives = slPrimitive_AreShadersLoaded();
+    m_boxes = new twDebugControlRadioButton(m_primitives ? "Boundingboxes: Off" : "Boundingboxes: Off (Primitive shaders not loaded!)",
+                                            m_primitives ? "Boundingboxes: On" : "Boundingboxes: Off (Primitive shaders not loaded!)",
+                                            false);
+    m_boxes->SetPosition({64.0f, 64.0f});
+    AddControl(m_boxes);
     dpSolvane_Button(this, "Rendering", 96.0f, [](void* page) { static_cast<dpSolvaneEffects*>(page)->PressViewMode(); }, this);
     twDebugControlButton* clouds = dpSolvane_Button(this, "", 128.0f, nullptr, nullptr);
     clouds->SetCallback([](void* button) {
@@ -141,6 +145,31 @@ dpSolvaneEffects::dpSolvaneEffects() : twDebugPage("Solvane Effects", "Tarnwing"
     }
 }
 
+dpSolvaneEffects::~dpSolvaneEffects() { slPrimitive_Shutdown(); }
+
+void dpSolvaneEffects::AddBoundingBoxes(const slEffectSystem& effects, twDebugLineBatch* batch)
+{
+    const auto add = [batch](const slEffectInstance& instance, const slEffectComponentInstance* component) {
+        const float* box = component != nullptr ? component->GetBoundingBox() : nullptr;
+        // A component that has spawned nothing keeps the empty box (minimum above maximum).
+        if (box == nullptr || !(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5]))
+            return;
+        batch->AddBox(maVector3D(box[0], box[1], box[2]), maVector3D(box[3], box[4], box[5]), instance.effectTransform,
+                      kBoxColour);
+    };
+    for (uint32_t i = 0; i < effects.GetInstanceCount(); ++i)
+    {
+        const slEffectInstance* instance = effects.GetLiveInstance(i);
+        if (instance == nullptr || instance->IsFinished())
+            continue;
+        for (uint32_t slot = 0; slot < instance->GetSlotCount(); ++slot)
+            add(*instance, instance->GetComponent(slot));
+        for (const slEffectComponentInstance* c = instance->GetAttached(); c != nullptr; c = c->attachedNext)
+            if (c->attachedEnabled != 0)
+                add(*instance, c);
+    }
+}
+
 twDebugControlButton* dpSolvaneEffects::GetButton(float y) const
 {
     for (twDebugControl* control : GetControls())
@@ -196,6 +225,12 @@ void dpSolvaneEffects::Render()
 {
     twDebugPage::Render();
     const slEffectSystem* effects = slEffectSystem::GetGlobal();
+    if (m_primitives && m_boxes->GetState() && effects != nullptr)
+    {
+        twDebugLineBatch boxes;
+        AddBoundingBoxes(*effects, &boxes);
+        boxes.Draw();
+    }
     if (m_mode == 1 && effects != nullptr)
         if (const slParticleSystemHeapDisplay* heap = slParticleSystemHeapDisplay::GetInstance())
             heap->Draw(*effects);

@@ -7,8 +7,11 @@
 
 #include "DevSupport/TW_DebugPageManager.h"
 
+class slEffectSystem;
 class twDebugControlButton;
 class twDebugControlFloat;
+class twDebugControlRadioButton;
+struct twDebugLineBatch;
 
 // The page's values, process-wide. The invariance, start and scale are copied into the cloud
 // population's impostor settings (slCloudImpostors_GetSettings) and the split mode into the
@@ -33,7 +36,12 @@ class dpSolvaneEffects : public twDebugPage
 public:
     static constexpr float kDegreesToRadians = 0.017453292f;
 
+    static constexpr uint32_t kBoxColour = 0x00FF00FFu;
+
+    // Starts the debug primitives (their shaders decide whether the bounding boxes can be drawn);
+    // the destructor shuts them down.
     dpSolvaneEffects();
+    ~dpSolvaneEffects() override;
 
     void Render() override;
     void Update(float dt) override;
@@ -42,6 +50,10 @@ public:
     // the last back to mode 0 with the index 0; otherwise the next mode (3 wraps to 0).
     static void NextViewMode(int32_t* mode, int32_t* sheet, int32_t sheetCount);
     void PressViewMode();
+    // The boxes of every live instance's emitters that hold particles, placed by the instance's
+    // effect transform.
+    static void AddBoundingBoxes(const slEffectSystem& effects, twDebugLineBatch* batch);
+    bool PrimitivesLoaded() const { return m_primitives; }
 
     int32_t GetViewMode() const { return m_mode; }
     int32_t GetSheet() const { return m_sheet; }
@@ -51,6 +63,8 @@ public:
 private:
     void Relabel();
 
+    bool m_primitives = false;
+    twDebugControlRadioButton* m_boxes = nullptr;
     int32_t m_mode = 0;
     int32_t m_sheet = 0;
     twDebugControlFloat* m_invariance;

@@ -182,7 +182,9 @@ void dpSwarmPlane::Update(float dt)
 
 void dpSwarmPlane::OnActivate() { m_renderTime = 0.0f; }
 
-std::vector<twDebugTextLine> dpSwarmPlane::BuildLines() const
+std::vector<twDebugTextLine> dpSwarmPlane::BuildLines() const { return BuildLines(gfxSwarmPlanes_GetFrameStats()); }
+
+std::vector<twDebugTextLine> dpSwarmPlane::BuildLines(const gfxSwarmPlaneRenderStats& stats) const
 {
     std::vector<twDebugTextLine> lines;
     float y = 480.0f;
@@ -193,17 +195,18 @@ std::vector<twDebugTextLine> dpSwarmPlane::BuildLines() const
     };
     add(400.0f, twDebug_Format("Number of plane types: %d", m_typeCount), true);
     add(400.0f, twDebug_Format("Total number of swarm plane instances: %d", m_instances), true);
-    // The plane draw's counts of its last frame.
-    const gfxSwarmPlaneRenderStats& stats = gfxSwarmPlanes_GetFrameStats();
     add(400.0f, twDebug_Format("Total number of plane instances rendered: %d", stats.drawn), true);
     for (int32_t lod = 0; lod < 5; ++lod)
         add(400.0f, twDebug_Format("Total number of LOD%d planes: %d", lod, stats.perLevel[lod]), true);
     add(400.0f, twDebug_Format("CPU: %f, GPU: %f", double(m_renderTime), 0.0), true);
     add(400.0f, twDebug_Format("GPU crew: %f, planes: %f, chunks: %f", 0.0, 0.0, 0.0), true);
-    for (int32_t row = 0; row < 10; ++row)
+    for (int32_t row = 0; row < gfxSwarmPlaneRenderStats::kRows; ++row)
     {
-        add(400.0f, twDebug_Format("LOD: %d, %d, %d, %d, %d", 0, 0, 0, 0, 0), false);
-        add(530.0f, twDebug_Format("LOD dmg: %d, %d, %d, %d, %d", 0, 0, 0, 0, 0), true);
+        const int32_t* intact = stats.rows[row];
+        const int32_t* damaged = stats.damagedRows[row];
+        add(400.0f, twDebug_Format("LOD: %d, %d, %d, %d, %d", intact[0], intact[1], intact[2], intact[3], intact[4]), false);
+        add(530.0f, twDebug_Format("LOD dmg: %d, %d, %d, %d, %d", damaged[0], damaged[1], damaged[2], damaged[3], damaged[4]),
+            true);
     }
     return lines;
 }

@@ -13,6 +13,7 @@
 class twDebugControlButton;
 class twDebugControlRadioButton;
 struct crExecutionProfilerThread;
+struct gfxSwarmPlaneRenderStats;
 
 // The renderer's developer switches, process-wide (they survive the page). The render mode and
 // both scalings are the renderer's own (gfxPlaneColorAndDecals_SetRenderMode,
@@ -60,7 +61,10 @@ public:
 
     // The sum of the newest sample of every profiler scope named "Planes render" (0 without).
     static float PlanesRenderTime(const crExecutionProfilerThread* record);
+    // The count lines of the plane draw's last frame (gfxSwarmPlanes_GetFrameStats), or of the
+    // counts given.
     std::vector<twDebugTextLine> BuildLines() const;
+    std::vector<twDebugTextLine> BuildLines(const gfxSwarmPlaneRenderStats& stats) const;
 
     twDebugControlButton* GetButton(int32_t row) const { return m_buttons[size_t(row)]; }
     twDebugControlRadioButton* GetLodLabelSwitch() const { return m_lodLabels; }

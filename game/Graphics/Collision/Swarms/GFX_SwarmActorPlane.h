@@ -513,6 +513,8 @@ public:
 
     // Node states per level: 0 visible, 1 damaged, 2 hidden.
     int32_t GetNodeState(int32_t level, uint16_t node) const;
+    // A node of the level damaged (state 1; hidden nodes are also spinning blades and glass).
+    bool HasDamagedNodes(int32_t level) const;
     void SetNodeState(int32_t level, uint16_t node, int32_t state, bool keepMax);
     void SetNodeSubtreeState(int32_t level, uint16_t node, int32_t state);
     void HideAllNodes();

@@ -275,6 +275,14 @@ int32_t gfxSwarmPlaneInstance::GetNodeState(int32_t level, uint16_t node) const
     return m_nodeStates[size_t(level) * m_nodeStride + node];
 }
 
+bool gfxSwarmPlaneInstance::HasDamagedNodes(int32_t level) const
+{
+    if (level < 0 || level >= gfxSwarmPlaneLOD_Count || m_nodeStates.size() < size_t(level + 1) * m_nodeStride)
+        return false;
+    const int32_t* states = m_nodeStates.data() + size_t(level) * m_nodeStride;
+    return std::any_of(states, states + m_nodeStride, [](int32_t state) { return state == 1; });
+}
+
 void gfxSwarmPlaneInstance::SetNodeState(int32_t level, uint16_t node, int32_t state, bool keepMax)
 {
     if (state != 0)

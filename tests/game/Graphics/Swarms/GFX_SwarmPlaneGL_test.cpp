@@ -327,9 +327,14 @@ TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
     options = {};
     options.drawBodies = false;
     options.levelOverride = 3;
+    // Counted in the rows of the actor's registry slot: the second plane, a node of its drawn
+    // level damaged, in the damaged row.
+    options.actorSlot = 2;
+    instances[1].SetNodeState(3, 0, 1, false);
     const std::vector<uint8_t> nothing = Frame("swarmplanes_nobodies", [&] {
         counted = gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 2, culler, kFieldOfView, options);
     });
+    instances[1].SetNodeState(3, 0, 0, false);
 
     // Only the planes at the rendered level are drawn and counted.
     options = {};
@@ -356,6 +361,10 @@ TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
     EXPECT_EQ(cockpit.drawn, 1);
     EXPECT_EQ(counted.drawn, 2);
     EXPECT_EQ(counted.perLevel[3], 2);
+    EXPECT_EQ(counted.rows[2][3], 1);
+    EXPECT_EQ(counted.damagedRows[2][3], 1);
+    EXPECT_EQ(counted.rows[0][3] + counted.damagedRows[0][3], 0) << "only the actor's slot counts";
+    EXPECT_EQ(both.rows[0][0] + both.damagedRows[0][0], 0) << "no slot: no row";
     EXPECT_EQ(instances[0].currentLod, 3);
     EXPECT_EQ(Lit(nothing), 0);
     // Each plane covers its own half of the picture (the player's, at -x, on the right).

@@ -1,11 +1,15 @@
 // The effects and clouds page: the view mode without impostors and through three sheets, the
 // cloud flag buttons by key, the invariance slider's stop at 2 degrees, the shadow caster bits,
-// the impostor settings and the shadow maps' update mode the page writes.
+// the impostor settings and the shadow maps' update mode the page writes; the bounding-box switch
+// by whether the debug primitives' shaders loaded, and the emitters' boxes it draws.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "DS_TestPages.h"
+#include "DevSupport/TW_DebugDrawing.h"
+#include "SL_EffectTestSupport.h"
+#include "SL_Primitive.h"
 #include "DeferredShading/SL_SceneShadows.h"
 #include "DevSupport/DebugPages/Rendering/DP_SolvaneEffects.h"
 #include "DevSupport/TW_DebugControls.h"
@@ -173,4 +177,80 @@ TEST_F(SolvaneEffectsPageTest, ImpostorSlidersAndUpdateAllDriveTheRenderersSetti
         EXPECT_EQ(slSceneShadow::GetInstance()->GetUpdateMode(), mode);
     }
     slSceneShadow::DestroyInstance();
+}
+
+// The page starts the debug primitives and its end shuts them down; without their shaders (no
+// GL device here) both labels of the bounding-box switch say so and a press draws nothing.
+TEST_F(SolvaneEffectsPageTest, TheBoundingBoxSwitchNamesMissingPrimitiveShaders)
+{
+    ASSERT_EQ(slPrimitive_GetStartupCount(), 0);
+    dpSolvaneEffects& page = Start<dpSolvaneEffects>(Keys(0, 1));
+    EXPECT_EQ(slPrimitive_GetStartupCount(), 1);
+    EXPECT_FALSE(page.PrimitivesLoaded());
+    Run();
+    twDebugControl* boxes = page.GetFocusedControl();
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(boxes->GetY(), 64.0f);
+    EXPECT_STREQ(boxes->GetText(), "Boundingboxes: Off (Primitive shaders not loaded!)");
+    page.Render();
+    twDebugPageManager::DestroyInstance();
+    EXPECT_EQ(slPrimitive_GetStartupCount(), 0);
+}
+
+// Each live instance's emitters give their boxes' twelve edges, placed by the instance's effect
+// transform; an instance whose emitter has not begun and a finished instance give none.
+TEST(SolvaneEffectsBoxes, EveryLiveEmittersBoxPlacedByItsEffectTransform)
+{
+    auto prototype = slTest_MakePrototype("boxes", {{10.0f, 0.0f, 10.0f, 0}, {10.0f, 0.0f, 10.0f, 0}});
+    auto late = slTest_MakePrototype("late", {{10.0f, 5.0f, 10.0f, 0}});
+    slEffectSystem system(slEffectSystemSettings{1u << 20, 8, 8, 8});
+    const struct
+    {
+        slEffectPrototype* prototype;
+        maVector3D position;
+        maVector3D shift;  // the effect transform's translation
+        bool finished;
+        int32_t boxes;
+    } cases[] = {
+        {prototype.get(), {100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, false, 2},
+        {prototype.get(), {-50.0f, 20.0f, 0.0f}, {0.0f, 10.0f, 5.0f}, false, 2},
+        {prototype.get(), {0.0f, 0.0f, 300.0f}, {0.0f, 0.0f, 0.0f}, true, 0},
+        {late.get(), {0.0f, 0.0f, 600.0f}, {0.0f, 0.0f, 0.0f}, false, 0},
+    };
+    std::vector<slEffectInstance*> instances;
+    for (const auto& c : cases)
+    {
+        slEffectInstance* instance = system.CreateInstance(c.prototype, nullptr);
+        ASSERT_NE(instance, nullptr);
+        instance->SetPosition(c.position);
+        maMatrix4x4 shift = maMatrix4x4_Identity;
+        shift.m[3][0] = c.shift.x;
+        shift.m[3][1] = c.shift.y;
+        shift.m[3][2] = c.shift.z;
+        instance->SetEffectTransform(shift);
+        instances.push_back(instance);
+    }
+    slTest_Frame(system, 1.0f / 30.0f);
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (cases[i].finished)
+            instances[i]->ForceFinish();
+    twDebugLineBatch batch;
+    dpSolvaneEffects::AddBoundingBoxes(system, &batch);
+    int32_t expected = 0;
+    for (const auto& c : cases)
+        expected += 12 * c.boxes;
+    ASSERT_EQ(int32_t(batch.lines.size()), expected);
+    // The timed emitters' boxes are the points they stand on: every edge of a box at its
+    // instance's position moved by its effect transform, in the page's colour.
+    size_t line = 0;
+    for (const auto& c : cases)
+        for (int32_t n = 0; n < 12 * c.boxes; ++n, ++line)
+        {
+            SCOPED_TRACE(line);
+            const twDebugLineBatch::Line& edge = batch.lines[line];
+            EXPECT_FLOAT_EQ(edge.from.x, c.position.x + c.shift.x);
+            EXPECT_FLOAT_EQ(edge.from.y, c.position.y + c.shift.y);
+            EXPECT_FLOAT_EQ(edge.to.z, c.position.z + c.shift.z);
+            EXPECT_EQ(edge.toColour, dpSolvaneEffects::kBoxColour);
+        }
 }

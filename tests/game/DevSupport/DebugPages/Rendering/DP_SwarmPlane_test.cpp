@@ -98,6 +98,44 @@ TEST_F(SwarmPlanePageTest, WithoutPlaneTypesTheLodLabelSwitchSitsAt488)
     EXPECT_EQ(lines[11].y, lines[10].y);
 }
 
+// The ten "LOD:" rows are the draw's plane type slots by level, each beside its "LOD dmg:" row of
+// the instances drawn with a damaged or broken-off part.
+TEST_F(SwarmPlanePageTest, LodRowsShowThePlaneDrawsCountsByTypeAndDamage)
+{
+    dpSwarmPlane& page = Start<dpSwarmPlane>("t . a .");
+    Run();
+    gfxSwarmPlaneRenderStats stats;
+    stats.rows[0][0] = 3;
+    stats.rows[0][4] = 1;
+    stats.damagedRows[0][1] = 2;
+    stats.rows[9][2] = 7;
+    stats.damagedRows[9][3] = 5;
+    const std::vector<twDebugTextLine> lines = page.BuildLines(stats);
+    // Rows after the three totals, the five levels and the two timing lines.
+    const struct
+    {
+        int32_t row;
+        const char* intact;
+        const char* damaged;
+    } cases[] = {{0, "LOD: 3, 0, 0, 0, 1", "LOD dmg: 0, 2, 0, 0, 0"},
+                 {1, "LOD: 0, 0, 0, 0, 0", "LOD dmg: 0, 0, 0, 0, 0"},
+                 {9, "LOD: 0, 0, 7, 0, 0", "LOD dmg: 0, 0, 0, 5, 0"}};
+    ASSERT_EQ(lines.size(), size_t(10 + 2 * gfxSwarmPlaneRenderStats::kRows));
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.row);
+        EXPECT_EQ(lines[size_t(10 + 2 * test.row)].text, test.intact);
+        EXPECT_EQ(lines[size_t(11 + 2 * test.row)].text, test.damaged);
+        EXPECT_EQ(lines[size_t(11 + 2 * test.row)].y, lines[size_t(10 + 2 * test.row)].y);
+    }
+    // The sums of two frames' slots add row by row.
+    gfxSwarmPlaneRenderStats sum;
+    sum.Add(stats);
+    sum.Add(stats);
+    EXPECT_EQ(sum.rows[9][2], 14);
+    EXPECT_EQ(sum.damagedRows[0][1], 4);
+}
+
 TEST_F(SwarmPlanePageTest, PlanesRenderTimeSumsTheNewestSamplesOfThatScope)
 {
     float times[3][4] = {};
