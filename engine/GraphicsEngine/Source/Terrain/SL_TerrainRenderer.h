@@ -6,6 +6,7 @@
 
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Matrix.h"
+#include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "SL_Terrain.h"
 #include "Terrain/Collision/SL_TerrainCullRecords.h"
@@ -30,6 +31,10 @@ struct pmVertexBuffer;
 // The shadow depth pass draws the tiles of one shape (at most four corners, the same indices) in
 // one instanced draw; off, every tile is a draw of its own (the pictures are the same).
 extern bool g_slTerrain_InstancedShadowDepth;
+// The main view draws its small textured tiles that share a variant and textures in one draw
+// (each vertex carrying its tile's matrices and texture placements); off, every tile is a draw of
+// its own (the pictures are the same).
+extern bool g_slTerrain_BatchedMainView;
 
 // How far a coarsest tile is lowered when it casts into the shadow splits, so that it lies nowhere
 // above the finer ground drawn in its place. A tile is one grid cell at every level, the finer
@@ -42,7 +47,8 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile);
 // Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
 // shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
 // shadow split depth shaders "SL_TerrainCSMDepth" and "SL_TerrainCSMDepthInstanced" (with its
-// declaration, corner stream and instance buffer) and the untextured shaders of debug drawing.
+// declaration, corner stream and instance buffer), the main view's batched variants and the
+// untextured shaders of debug drawing.
 class slTerrainRendererResources
 {
 public:
@@ -91,6 +97,13 @@ public:
     pmVertexDecl* GetInstancedDepthDecl() const { return m_instancedDepthDecl; }
     pmVertexBuffer* GetDepthCorners() const { return m_depthCorners; }
     pmDynamicVertexBuffer* GetDepthInstances() const { return m_depthInstances; }
+    // The main view's batched tiles: the variant of flags (textured, neither morphing nor with
+    // area lights) that draws many tiles a draw, "<variant>Batched", loaded on first use (null
+    // when it does not load or flags have no such variant); its declaration and the ring its
+    // vertices go through.
+    pmShader* GetBatchedShader(uint32_t flags);
+    pmVertexDecl* GetBatchedDecl() const { return m_batchedDecl; }
+    pmDynamicVertexBuffer* GetBatchedVertices() const { return m_batchedVertices; }
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -107,6 +120,17 @@ public:
     pmShaderSymbolId shadowTexture2 = -1;
     pmShaderSymbolId shadowProjection2 = -1;
     pmShaderSymbolId innerTerrainSurfaceData = -1;
+    // What a tile's texture set-up sets: the diffuse and normal textures, their placements
+    // (scale and offset) and fade-ins; and the matrices a tile's draw sends.
+    pmShaderSymbolId diffuseTexture = -1;
+    pmShaderSymbolId normalTexture = -1;
+    pmShaderSymbolId diffusePlacement = -1;
+    pmShaderSymbolId normalPlacement = -1;
+    pmShaderSymbolId diffuseFadeIn = -1;
+    pmShaderSymbolId normalFadeIn = -1;
+    pmShaderSymbolId worldViewProjection = -1;
+    pmShaderSymbolId worldView = -1;
+    pmShaderSymbolId world = -1;
 
 private:
     slTerrainRendererResources() = default;
@@ -124,6 +148,10 @@ private:
     pmVertexDecl* m_instancedDepthDecl = nullptr;
     pmVertexBuffer* m_depthCorners = nullptr;
     pmDynamicVertexBuffer* m_depthInstances = nullptr;
+    pmShader* m_batchedShaders[32] = {};
+    bool m_batchedLoaded[32] = {};
+    pmVertexDecl* m_batchedDecl = nullptr;
+    pmDynamicVertexBuffer* m_batchedVertices = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
@@ -238,6 +266,11 @@ private:
     // The depth pass's instanced tiles: a tile of at most four corners joins the shape of its
     // indices (false when it has more corners or all shapes are taken); the shapes' draws.
     bool AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y);
+    // The main view's batches: a small textured tile whose variant has a batched one joins the
+    // batch of its variant and textures (false when it cannot, to be drawn on its own); the
+    // batches' draws, in the order of their first tiles.
+    bool AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex);
+    void DrawBatchedTiles();
     void DrawDepthInstances();
     size_t TileIndex(uint32_t x, uint32_t y) const { return size_t(y) * m_record.tilesX + x; }
 
@@ -271,4 +304,13 @@ private:
     static constexpr uint32_t DepthShapeCount = 8;
     DepthShape m_depthShapes[DepthShapeCount];
     uint32_t m_depthShapesUsed = 0;
+    struct TileBatch
+    {
+        uint32_t variant = 0;
+        pmTexture* textures[2] = {};
+        pmSamplerState samplers[2] = {};
+        std::vector<float> vertices;  // the tiles' triangles, a batched vertex each corner
+    };
+    std::vector<TileBatch> m_tileBatches;
+    uint32_t m_tileBatchesUsed = 0;
 };
