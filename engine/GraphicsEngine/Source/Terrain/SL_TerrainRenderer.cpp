@@ -56,6 +56,30 @@ constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * si
 constexpr uint32_t slTerrainBatch_MaxIndices = 24;
 constexpr uint32_t slTerrainBatch_DrawVertices = 3072;
 constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 384) * slTerrainBatch_VertexBytes;
+constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
+
+// Records of recordFloats floats through the ring onto a stream, at most perDraw a run, each run
+// drawn by draw(count) once the stream holds it (the ring's stream stays set).
+template <typename Draw>
+void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
+                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+{
+    const uint32_t bytes = recordFloats * uint32_t(sizeof(float));
+    const uint32_t total = uint32_t(records.size() / recordFloats);
+    for (uint32_t done = 0; done < total;)
+    {
+        const uint32_t count = std::min(total - done, perDraw);
+        void* out = pmDynamicVertexBuffer_Lock(ring, bytes, count);
+        if (out == nullptr)
+            return;
+        std::memcpy(out, records.data() + size_t(done) * recordFloats, size_t(count) * bytes);
+        pmDynamicVertexBuffer_Unlock(ring);
+        pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), stream,
+                                   pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
+        draw(count);
+        done += count;
+    }
+}
 
 pmVertexDecl* slTerrainRenderer_MakeBatchedDecl()
 {
@@ -216,9 +240,8 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         resources->m_instancedDepthDecl = slTerrainRenderer_MakeInstancedDepthDecl();
         static const float corners[slTerrainDepth_MaxCorners] = {0.0f, 1.0f, 2.0f, 3.0f};
         resources->m_depthCorners = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
-        resources->m_depthInstances = pmDynamicVertexBuffer_Create(int32_t(slTerrainDepth_RingBytes));
+        resources->m_ring = pmDynamicVertexBuffer_Create(int32_t(slTerrain_RingBytes));
         resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl();
-        resources->m_batchedVertices = pmDynamicVertexBuffer_Create(int32_t(slTerrainBatch_RingBytes));
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -253,8 +276,7 @@ slTerrainRendererResources::~slTerrainRendererResources()
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     pmVertexBuffer_Destroy(m_depthCorners);
-    pmDynamicVertexBuffer_Destroy(m_depthInstances);
-    pmDynamicVertexBuffer_Destroy(m_batchedVertices);
+    pmDynamicVertexBuffer_Destroy(m_ring);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
     std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader,
                                    m_morphShader, m_litShaders[0], m_litShaders[1]};
@@ -638,7 +660,7 @@ void slTerrainRenderer::DrawMainView()
     // Only the texture hook's set-up is known to be the tile's textures, placements and fade-ins.
     const bool batched = g_slTerrain_BatchedMainView && !lowestOnly && textureCallback != nullptr &&
                          m_resources != nullptr && m_resources->GetBatchedDecl() != nullptr &&
-                         m_resources->GetBatchedVertices() != nullptr;
+                         m_resources->GetRing() != nullptr;
     m_tileBatchesUsed = 0;
     const slTerrainCullOutput& list = m_views[0].output;
     for (uint32_t i = 0; i < std::min(list.count, slTerrainCull_MaxTiles); ++i)
@@ -783,7 +805,6 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
 
 void slTerrainRenderer::DrawBatchedTiles()
 {
-    pmDynamicVertexBuffer* ring = m_resources->GetBatchedVertices();
     for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
     {
         const TileBatch& batch = m_tileBatches[b];
@@ -791,23 +812,11 @@ void slTerrainRenderer::DrawBatchedTiles()
         pmVertexDecl_Set(m_resources->GetBatchedDecl());
         pmShaderSymbolId_SetTextureWithSampler(m_resources->diffuseTexture, batch.textures[0], &batch.samplers[0]);
         pmShaderSymbolId_SetTextureWithSampler(m_resources->normalTexture, batch.textures[1], &batch.samplers[1]);
-        const uint32_t total = uint32_t(batch.vertices.size() / slTerrainBatch_VertexFloats);
-        for (uint32_t done = 0; done < total;)
-        {
-            // Whole triangles a draw.
-            const uint32_t count = std::min(total - done, slTerrainBatch_DrawVertices);
-            void* out = pmDynamicVertexBuffer_Lock(ring, slTerrainBatch_VertexBytes, count);
-            if (out == nullptr)
-                break;
-            std::memcpy(out, batch.vertices.data() + size_t(done) * slTerrainBatch_VertexFloats,
-                        size_t(count) * slTerrainBatch_VertexBytes);
-            pmDynamicVertexBuffer_Unlock(ring);
-            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 0,
-                                       pmDynamicVertexBuffer_GetLastLockOffset(ring),
-                                       int32_t(slTerrainBatch_VertexBytes));
-            pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
-            done += count;
-        }
+        // Whole triangles a draw.
+        slTerrainRenderer_DrawThroughRing(m_resources->GetRing(), 0, batch.vertices, slTerrainBatch_VertexFloats,
+                                          slTerrainBatch_DrawVertices, [](uint32_t count) {
+                                              pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
+                                          });
     }
 }
 
@@ -953,7 +962,7 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
     const bool instanced = g_slTerrain_InstancedShadowDepth && m_resources != nullptr &&
                            m_resources->GetInstancedDepthShader() != nullptr &&
                            m_resources->GetInstancedDepthDecl() != nullptr &&
-                           m_resources->GetDepthCorners() != nullptr && m_resources->GetDepthInstances() != nullptr;
+                           m_resources->GetDepthCorners() != nullptr && m_resources->GetRing() != nullptr;
     m_depthShapesUsed = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -1021,31 +1030,18 @@ void slTerrainRenderer::DrawDepthInstances()
         return;
     pmShader_SetCurrent(m_resources->GetInstancedDepthShader());
     pmVertexDecl_Set(m_resources->GetInstancedDepthDecl());
-    pmDynamicVertexBuffer* ring = m_resources->GetDepthInstances();
     for (uint32_t s = 0; s < m_depthShapesUsed; ++s)
     {
-        const DepthShape& shape = m_depthShapes[s];
-        const uint32_t total = uint32_t(shape.records.size() / slTerrainDepth_RecordFloats);
-        pmIndexBuffer_Set(shape.tile->GetIndexBuffer());
-        for (uint32_t done = 0; done < total;)
-        {
-            const uint32_t batch = std::min(total - done, slTerrainDepth_BatchRecords);
-            void* out = pmDynamicVertexBuffer_Lock(ring, slTerrainDepth_RecordBytes, batch);
-            if (out == nullptr)
-                break;
-            std::memcpy(out, shape.records.data() + size_t(done) * slTerrainDepth_RecordFloats,
-                        size_t(batch) * slTerrainDepth_RecordBytes);
-            pmDynamicVertexBuffer_Unlock(ring);
-            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 1,
-                                       pmDynamicVertexBuffer_GetLastLockOffset(ring),
-                                       int32_t(slTerrainDepth_RecordBytes));
-            pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
-            pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
-            pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
-            pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, shape.tile->m_indexCount, 0, 0,
-                                   shape.tile->m_largestIndex);
-            done += batch;
-        }
+        const slTerrainTileGeometry& tile = *m_depthShapes[s].tile;
+        pmIndexBuffer_Set(tile.GetIndexBuffer());
+        slTerrainRenderer_DrawThroughRing(
+            m_resources->GetRing(), 1, m_depthShapes[s].records, slTerrainDepth_RecordFloats,
+            slTerrainDepth_BatchRecords, [&](uint32_t batch) {
+                pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
+                pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
+                pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
+                pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, tile.m_indexCount, 0, 0, tile.m_largestIndex);
+            });
     }
     pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
     pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);

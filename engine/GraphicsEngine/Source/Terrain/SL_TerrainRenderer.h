@@ -47,7 +47,7 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile);
 // Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
 // shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
 // shadow split depth shaders "SL_TerrainCSMDepth" and "SL_TerrainCSMDepthInstanced" (with its
-// declaration, corner stream and instance buffer), the main view's batched variants and the
+// declaration and corner stream), the main view's batched variants, the ring both draw through and the
 // untextured shaders of debug drawing.
 class slTerrainRendererResources
 {
@@ -91,19 +91,17 @@ public:
     pmShader* GetOverdrawShader(uint32_t flags) const { return flags < OverdrawCount ? m_overdraw[flags] : nullptr; }
     pmShader* GetDepthShader() const { return m_depthShader; }
     // The instanced depth pass: its shader, its declaration (stream 0 a corner number, stream 1
-    // a tile's record), the four corners' stream and the ring the records go through; the
-    // shader null when it did not load.
+    // a tile's record) and the four corners' stream; the shader null when it did not load.
     pmShader* GetInstancedDepthShader() const { return m_instancedDepthShader; }
     pmVertexDecl* GetInstancedDepthDecl() const { return m_instancedDepthDecl; }
     pmVertexBuffer* GetDepthCorners() const { return m_depthCorners; }
-    pmDynamicVertexBuffer* GetDepthInstances() const { return m_depthInstances; }
+    // The ring the depth pass's tile records and the main view's batched vertices go through.
+    pmDynamicVertexBuffer* GetRing() const { return m_ring; }
     // The main view's batched tiles: the variant of flags (textured, neither morphing nor with
     // area lights) that draws many tiles a draw, "<variant>Batched", loaded on first use (null
-    // when it does not load or flags have no such variant); its declaration and the ring its
-    // vertices go through.
+    // when it does not load or flags have no such variant), and its declaration.
     pmShader* GetBatchedShader(uint32_t flags);
     pmVertexDecl* GetBatchedDecl() const { return m_batchedDecl; }
-    pmDynamicVertexBuffer* GetBatchedVertices() const { return m_batchedVertices; }
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -147,11 +145,10 @@ private:
     pmShader* m_instancedDepthShader = nullptr;
     pmVertexDecl* m_instancedDepthDecl = nullptr;
     pmVertexBuffer* m_depthCorners = nullptr;
-    pmDynamicVertexBuffer* m_depthInstances = nullptr;
+    pmDynamicVertexBuffer* m_ring = nullptr;
     pmShader* m_batchedShaders[32] = {};
     bool m_batchedLoaded[32] = {};
     pmVertexDecl* m_batchedDecl = nullptr;
-    pmDynamicVertexBuffer* m_batchedVertices = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
