@@ -179,6 +179,23 @@ void SymTransform(uint32_t mask, uint32_t options, maMatrix4x4* out)
     }
 }
 
+// A matrix symbol's raw value through the transforms of its binding mask (none: the raw value).
+void SymThroughTransform(pmShaderSymbolId id, uint32_t mask, const maMatrix4x4& raw, maMatrix4x4* out)
+{
+    if (mask == 0)
+    {
+        *out = raw;
+        return;
+    }
+    maMatrix4x4 transform;
+    SymTransform(mask, s_sym.bindings[id][1], &transform);
+    // maMatrix4x4_Multiply(r, outer, inner) is inner * outer.
+    if (s_sym.bindings[id][1] & pmShaderSymbolOption_PostMultiply)
+        maMatrix4x4_Multiply(out, transform, raw);
+    else
+        maMatrix4x4_Multiply(out, raw, transform);
+}
+
 // How many floats of the slot a type fills (for the comparison with the last copy).
 int32_t SymFilledFloats(pmShaderSymbolType type)
 {
@@ -686,18 +703,17 @@ int32_t pmShaderSymbolId_GetAsMatrix(pmShaderSymbolId id, maMatrix4x4* out, uint
     const int32_t mask = SymFetchRaw(id, changedTransforms, true, &raw.m[0][0]);
     if (mask < 0)
         return 0;
-    if (mask == 0)
-    {
-        *out = raw;
-        return 1;
-    }
-    maMatrix4x4 transform;
-    SymTransform(uint32_t(mask), s_sym.bindings[id][1], &transform);
-    // maMatrix4x4_Multiply(r, outer, inner) is inner * outer.
-    if (s_sym.bindings[id][1] & pmShaderSymbolOption_PostMultiply)
-        maMatrix4x4_Multiply(out, transform, raw);
-    else
-        maMatrix4x4_Multiply(out, raw, transform);
+    SymThroughTransform(id, uint32_t(mask), raw, out);
+    return 1;
+}
+
+int32_t pmShaderSymbolId_GetCurrentMatrix(pmShaderSymbolId id, maMatrix4x4* out)
+{
+    if (!SymValid(id) || s_sym.types[id] != pmShaderSymbolType_Matrix || out == nullptr)
+        return 0;
+    maMatrix4x4 raw;
+    std::memcpy(&raw.m[0][0], s_sym.values[id].f, 16 * sizeof(float));
+    SymThroughTransform(id, s_sym.bindings[id][0], raw, out);
     return 1;
 }
 

@@ -99,6 +99,10 @@ void pmShaderSymbols_ForceAll();
 // changedTransforms holds the transform bits that moved since the previous flush.
 int32_t pmShaderSymbolId_GetAsVector4D(pmShaderSymbolId id, float* out4, uint32_t changedTransforms);
 int32_t pmShaderSymbolId_GetAsMatrix(pmShaderSymbolId id, maMatrix4x4* out, uint32_t changedTransforms);
+// The matrix a matrix symbol sends now (its value through the transforms it is bound to), as its
+// next upload would, leaving its upload state alone: what a caller sending several placements in
+// one draw computes per placement. 0 for an unknown id or a symbol of another type.
+int32_t pmShaderSymbolId_GetCurrentMatrix(pmShaderSymbolId id, maMatrix4x4* out);
 int32_t pmShaderSymbolId_GetAsInteger(pmShaderSymbolId id, int32_t* out);
 pmTexture* pmShaderSymbolId_GetAsTexture(pmShaderSymbolId id);
 const pmSamplerState* pmShaderSymbolId_GetAsSamplerState(pmShaderSymbolId id);

@@ -22,6 +22,7 @@
 #include <iterator>
 
 bool g_slTerrain_InstancedShadowDepth = true;
+bool g_slTerrain_BatchedMainView = true;
 
 namespace
 {
@@ -44,6 +45,64 @@ pmVertexDecl* slTerrainRenderer_MakeInstancedDepthDecl()
         components[i] =
             pmVertexComponent_Make(pmVertexUsage_TexCoords0 + i, pmVertexRange_Unbounded, pmVertexQuality_Full, 4, 1);
     return pmVertexDecl_Create(components, 8, false);
+}
+
+// A batched vertex: the tile's position and normal, its world-view-projection's four columns, the
+// first three of its world-view and of its world, the diffuse and normal placements and the two
+// fade-ins.
+constexpr uint32_t slTerrainBatch_VertexFloats = 3 + 3 + 16 + 12 + 12 + 4 + 4 + 2;
+constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * sizeof(float);
+// Tiles of more indices draw on their own; vertices a draw at most, and the ring a little more.
+constexpr uint32_t slTerrainBatch_MaxIndices = 24;
+constexpr uint32_t slTerrainBatch_DrawVertices = 3072;
+constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 384) * slTerrainBatch_VertexBytes;
+constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
+
+// Records of recordFloats floats through the ring onto a stream, at most perDraw a run, each run
+// drawn by draw(count) once the stream holds it (the ring's stream stays set).
+template <typename Draw>
+void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
+                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+{
+    const uint32_t bytes = recordFloats * uint32_t(sizeof(float));
+    const uint32_t total = uint32_t(records.size() / recordFloats);
+    for (uint32_t done = 0; done < total;)
+    {
+        const uint32_t count = std::min(total - done, perDraw);
+        void* out = pmDynamicVertexBuffer_Lock(ring, bytes, count);
+        if (out == nullptr)
+            return;
+        std::memcpy(out, records.data() + size_t(done) * recordFloats, size_t(count) * bytes);
+        pmDynamicVertexBuffer_Unlock(ring);
+        pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), stream,
+                                   pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
+        draw(count);
+        done += count;
+    }
+}
+
+pmVertexDecl* slTerrainRenderer_MakeBatchedDecl()
+{
+    const uint32_t usages[] = {pmVertexUsage_Position,      pmVertexUsage_Normal,        pmVertexUsage_TexCoords0 + 1,
+                               pmVertexUsage_TexCoords0 + 2, pmVertexUsage_TexCoords0 + 3, pmVertexUsage_TexCoords0 + 4,
+                               pmVertexUsage_TexCoords0 + 5, pmVertexUsage_TexCoords0 + 6, pmVertexUsage_TexCoords0 + 7,
+                               pmVertexUsage_Tangent,        pmVertexUsage_Binormal,      pmVertexUsage_PositionTween,
+                               pmVertexUsage_TexCoords0,     pmVertexUsage_ColorDiffuse,  pmVertexUsage_BlendWeight};
+    constexpr uint32_t count = sizeof(usages) / sizeof(usages[0]);
+    pmVertexComponent components[count];
+    for (uint32_t i = 0; i < count; ++i)
+        components[i] = pmVertexComponent_Make(usages[i], pmVertexRange_Unbounded, pmVertexQuality_Full,
+                                               i < 2 ? 3 : i + 1 == count ? 2 : 4);
+    return pmVertexDecl_Create(components, int32_t(count), false);
+}
+
+// A matrix's first columns as the shaders' vectors read them.
+float* slTerrainRenderer_PutColumns(float* out, const maMatrix4x4& m, uint32_t columns)
+{
+    for (uint32_t column = 0; column < columns; ++column)
+        for (uint32_t row = 0; row < 4; ++row)
+            *out++ = m.m[row][column];
+    return out;
 }
 
 // Tile vertices: position and normal, then (44-byte vertices) texture coordinates 0 and 1.
@@ -143,6 +202,15 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         resources->shadowTexture2 = pmShaderSymbols_GetId("g_slShadowTexture2");
         resources->shadowProjection2 = pmShaderSymbols_GetId("g_slShadowProjection2");
         resources->innerTerrainSurfaceData = pmShaderSymbols_GetId("g_slInnerTerrainSurfaceData");
+        resources->diffuseTexture = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+        resources->normalTexture = pmShaderSymbols_GetId("m_pmNormalTexture");
+        resources->diffusePlacement = pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset");
+        resources->normalPlacement = pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset");
+        resources->diffuseFadeIn = pmShaderSymbols_GetId("diffusefadeinamount");
+        resources->normalFadeIn = pmShaderSymbols_GetId("normalfadeinamount");
+        resources->worldViewProjection = pmShaderSymbols_GetId("g_pmWorldViewProjection");
+        resources->worldView = pmShaderSymbols_GetId("g_pmWorldView");
+        resources->world = pmShaderSymbols_GetId("g_pmWorld");
         resources->m_deferred = deferred;
         if (enEnvironment* environment = enEnvironment_GetInstance())
             if (environment->HasOption("makeTerrainShaders"))
@@ -172,7 +240,8 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         resources->m_instancedDepthDecl = slTerrainRenderer_MakeInstancedDepthDecl();
         static const float corners[slTerrainDepth_MaxCorners] = {0.0f, 1.0f, 2.0f, 3.0f};
         resources->m_depthCorners = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
-        resources->m_depthInstances = pmDynamicVertexBuffer_Create(int32_t(slTerrainDepth_RingBytes));
+        resources->m_ring = pmDynamicVertexBuffer_Create(int32_t(slTerrain_RingBytes));
+        resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl();
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -203,16 +272,17 @@ void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 
 slTerrainRendererResources::~slTerrainRendererResources()
 {
-    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl})
+    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl, m_batchedDecl})
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     pmVertexBuffer_Destroy(m_depthCorners);
-    pmDynamicVertexBuffer_Destroy(m_depthInstances);
+    pmDynamicVertexBuffer_Destroy(m_ring);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
     std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader,
                                    m_morphShader, m_litShaders[0], m_litShaders[1]};
     held.insert(held.end(), std::begin(m_shaders), std::end(m_shaders));
     held.insert(held.end(), std::begin(m_overdraw), std::end(m_overdraw));
+    held.insert(held.end(), std::begin(m_batchedShaders), std::end(m_batchedShaders));
     for (pmShader* shader : held)
         if (shader != nullptr)
         {
@@ -235,6 +305,23 @@ pmShader* slTerrainRendererResources::GetLitUntexturedShader(bool morph)
         m_litShaders[i] = pmShader_Load(name);
     }
     return m_litShaders[i];
+}
+
+pmShader* slTerrainRendererResources::GetBatchedShader(uint32_t flags)
+{
+    constexpr uint32_t optional = RenderFlag_Clipmap | RenderFlag_Shadow2 | RenderFlag_Deferred;
+    if (flags >= 32 || (flags & ~optional) != RenderFlag_Textured)
+        return nullptr;
+    if (!m_batchedLoaded[flags])
+    {
+        m_batchedLoaded[flags] = true;
+        char name[64];
+        GetVariantName(flags, 0, name, sizeof(name));
+        char batched[80];
+        std::snprintf(batched, sizeof(batched), "%sBatched", name);
+        m_batchedShaders[flags] = pmShader_Load(batched);
+    }
+    return m_batchedShaders[flags];
 }
 
 // ---------------------------------------------------------------------------
@@ -570,6 +657,11 @@ void slTerrainRenderer::DrawMainView()
         return;
     const uint32_t levels = uint32_t(m_tileTable.size());
     const bool lowestOnly = (debugBits & DebugLowestLevelOnly) != 0;
+    // Only the texture hook's set-up is known to be the tile's textures, placements and fade-ins.
+    const bool batched = g_slTerrain_BatchedMainView && !lowestOnly && textureCallback != nullptr &&
+                         m_resources != nullptr && m_resources->GetBatchedDecl() != nullptr &&
+                         m_resources->GetRing() != nullptr;
+    m_tileBatchesUsed = 0;
     const slTerrainCullOutput& list = m_views[0].output;
     for (uint32_t i = 0; i < std::min(list.count, slTerrainCull_MaxTiles); ++i)
     {
@@ -616,9 +708,115 @@ void slTerrainRenderer::DrawMainView()
         }
         slTerrainTileDraw draw{key, uint8_t(found), uint8_t(lowestOnly ? 1 : 0), 0, morph, {0, 0, 0, 0}};
         SetUpTileShader(*geometry, x, y, morph, variant, &draw);
-        geometry->Draw();
+        if (!batched || !AddBatchedTile(*geometry, draw.shaderIndex))
+            geometry->Draw();
         pmMatrixStack_PopMatrix();
         m_draws.push_back(draw);
+    }
+    if (batched)
+        DrawBatchedTiles();
+}
+
+bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex)
+{
+    // Morphing tiles send their edges, tiles with area lights their cell's lights.
+    pmShader* shader = m_resources->GetShader(shaderIndex);
+    if (shaderIndex >= 32 || shader == nullptr || pmShader_GetCurrent() != shader || slTerrainRenderer_Morphs(geometry))
+        return false;
+    pmShader* batchedShader = m_resources->GetBatchedShader(shaderIndex);
+    const uint32_t stride = geometry.GetVertexStride();
+    const uint32_t corners = geometry.m_vertexDataSize / stride;
+    const uint8_t* vertices = geometry.m_vertexData.Get();
+    const uint8_t* indices = geometry.m_indexData.Get();
+    if (batchedShader == nullptr || geometry.m_indexCount == 0 || geometry.m_indexCount % 3 != 0 ||
+        geometry.m_indexCount > slTerrainBatch_MaxIndices ||
+        geometry.m_largestIndex >= corners || vertices == nullptr || indices == nullptr)
+        return false;
+    const slTerrainRendererResources& r = *m_resources;
+    pmTexture* textures[2] = {pmShaderSymbolId_GetAsTexture(r.diffuseTexture),
+                              pmShaderSymbolId_GetAsTexture(r.normalTexture)};
+    const pmSamplerState* samplers[2] = {pmShaderSymbolId_GetAsSamplerState(r.diffuseTexture),
+                                         pmShaderSymbolId_GetAsSamplerState(r.normalTexture)};
+    const float* placements[2] = {pmShaderSymbolId_Get(r.diffusePlacement), pmShaderSymbolId_Get(r.normalPlacement)};
+    const float* fadeIns[2] = {pmShaderSymbolId_Get(r.diffuseFadeIn), pmShaderSymbolId_Get(r.normalFadeIn)};
+    maMatrix4x4 matrices[3];
+    if (samplers[0] == nullptr || samplers[1] == nullptr || placements[0] == nullptr || placements[1] == nullptr ||
+        fadeIns[0] == nullptr || fadeIns[1] == nullptr ||
+        pmShaderSymbolId_GetCurrentMatrix(r.worldViewProjection, &matrices[0]) == 0 ||
+        pmShaderSymbolId_GetCurrentMatrix(r.worldView, &matrices[1]) == 0 ||
+        pmShaderSymbolId_GetCurrentMatrix(r.world, &matrices[2]) == 0)
+        return false;
+    TileBatch* batch = nullptr;
+    for (uint32_t b = 0; b < m_tileBatchesUsed && batch == nullptr; ++b)
+    {
+        TileBatch& candidate = m_tileBatches[b];
+        if (candidate.variant == shaderIndex && candidate.textures[0] == textures[0] &&
+            candidate.textures[1] == textures[1] &&
+            std::memcmp(&candidate.samplers[0], samplers[0], sizeof(pmSamplerState)) == 0 &&
+            std::memcmp(&candidate.samplers[1], samplers[1], sizeof(pmSamplerState)) == 0)
+            batch = &candidate;
+    }
+    if (batch == nullptr)
+    {
+        if (m_tileBatchesUsed == m_tileBatches.size())
+            m_tileBatches.emplace_back();
+        batch = &m_tileBatches[m_tileBatchesUsed++];
+        batch->variant = shaderIndex;
+        for (uint32_t t = 0; t < 2; ++t)
+        {
+            batch->textures[t] = textures[t];
+            batch->samplers[t] = *samplers[t];
+        }
+        batch->vertices.clear();
+    }
+    // What every vertex of the tile carries after its position and normal.
+    float tile[slTerrainBatch_VertexFloats - 6];
+    float* out = slTerrainRenderer_PutColumns(tile, matrices[0], 4);
+    out = slTerrainRenderer_PutColumns(out, matrices[1], 3);
+    out = slTerrainRenderer_PutColumns(out, matrices[2], 3);
+    out = std::copy(placements[0], placements[0] + 4, out);
+    out = std::copy(placements[1], placements[1] + 4, out);
+    *out++ = fadeIns[0][0];
+    *out++ = fadeIns[1][0];
+    // The tile's triangles as its own draw makes them, vertex by vertex.
+    const bool wide = geometry.m_indexWidth == 1;
+    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+    {
+        uint32_t index;
+        if (wide)
+            std::memcpy(&index, indices + size_t(i) * 4, 4);
+        else
+        {
+            uint16_t narrow;
+            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
+            index = narrow;
+        }
+        if (index >= corners)
+        {
+            batch->vertices.resize(batch->vertices.size() - size_t(i) * slTerrainBatch_VertexFloats);
+            return false;
+        }
+        const float* corner = reinterpret_cast<const float*>(vertices + size_t(index) * stride);
+        batch->vertices.insert(batch->vertices.end(), corner, corner + 6);
+        batch->vertices.insert(batch->vertices.end(), tile, tile + (slTerrainBatch_VertexFloats - 6));
+    }
+    return true;
+}
+
+void slTerrainRenderer::DrawBatchedTiles()
+{
+    for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
+    {
+        const TileBatch& batch = m_tileBatches[b];
+        pmShader_SetCurrent(m_resources->GetBatchedShader(batch.variant));
+        pmVertexDecl_Set(m_resources->GetBatchedDecl());
+        pmShaderSymbolId_SetTextureWithSampler(m_resources->diffuseTexture, batch.textures[0], &batch.samplers[0]);
+        pmShaderSymbolId_SetTextureWithSampler(m_resources->normalTexture, batch.textures[1], &batch.samplers[1]);
+        // Whole triangles a draw.
+        slTerrainRenderer_DrawThroughRing(m_resources->GetRing(), 0, batch.vertices, slTerrainBatch_VertexFloats,
+                                          slTerrainBatch_DrawVertices, [](uint32_t count) {
+                                              pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
+                                          });
     }
 }
 
@@ -764,7 +962,7 @@ void slTerrainRenderer::RenderTerrainZPass(const uint16_t* keys, uint32_t count,
     const bool instanced = g_slTerrain_InstancedShadowDepth && m_resources != nullptr &&
                            m_resources->GetInstancedDepthShader() != nullptr &&
                            m_resources->GetInstancedDepthDecl() != nullptr &&
-                           m_resources->GetDepthCorners() != nullptr && m_resources->GetDepthInstances() != nullptr;
+                           m_resources->GetDepthCorners() != nullptr && m_resources->GetRing() != nullptr;
     m_depthShapesUsed = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -832,31 +1030,18 @@ void slTerrainRenderer::DrawDepthInstances()
         return;
     pmShader_SetCurrent(m_resources->GetInstancedDepthShader());
     pmVertexDecl_Set(m_resources->GetInstancedDepthDecl());
-    pmDynamicVertexBuffer* ring = m_resources->GetDepthInstances();
     for (uint32_t s = 0; s < m_depthShapesUsed; ++s)
     {
-        const DepthShape& shape = m_depthShapes[s];
-        const uint32_t total = uint32_t(shape.records.size() / slTerrainDepth_RecordFloats);
-        pmIndexBuffer_Set(shape.tile->GetIndexBuffer());
-        for (uint32_t done = 0; done < total;)
-        {
-            const uint32_t batch = std::min(total - done, slTerrainDepth_BatchRecords);
-            void* out = pmDynamicVertexBuffer_Lock(ring, slTerrainDepth_RecordBytes, batch);
-            if (out == nullptr)
-                break;
-            std::memcpy(out, shape.records.data() + size_t(done) * slTerrainDepth_RecordFloats,
-                        size_t(batch) * slTerrainDepth_RecordBytes);
-            pmDynamicVertexBuffer_Unlock(ring);
-            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 1,
-                                       pmDynamicVertexBuffer_GetLastLockOffset(ring),
-                                       int32_t(slTerrainDepth_RecordBytes));
-            pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
-            pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
-            pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
-            pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, shape.tile->m_indexCount, 0, 0,
-                                   shape.tile->m_largestIndex);
-            done += batch;
-        }
+        const slTerrainTileGeometry& tile = *m_depthShapes[s].tile;
+        pmIndexBuffer_Set(tile.GetIndexBuffer());
+        slTerrainRenderer_DrawThroughRing(
+            m_resources->GetRing(), 1, m_depthShapes[s].records, slTerrainDepth_RecordFloats,
+            slTerrainDepth_BatchRecords, [&](uint32_t batch) {
+                pmVertexBuffer_SetToStream(m_resources->GetDepthCorners(), 0, 0, int32_t(sizeof(float)));
+                pmDraw_SetStreamFrequency(0, pmStreamFrequency_IndexedData, batch);
+                pmDraw_SetStreamFrequency(1, pmStreamFrequency_InstanceData, 1);
+                pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, tile.m_indexCount, 0, 0, tile.m_largestIndex);
+            });
     }
     pmDraw_SetStreamFrequency(0, pmStreamFrequency_Normal, 1);
     pmDraw_SetStreamFrequency(1, pmStreamFrequency_Normal, 1);

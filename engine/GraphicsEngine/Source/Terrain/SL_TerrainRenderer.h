@@ -6,6 +6,7 @@
 
 #include "Job/JOB_Manager.h"
 #include "Maths/MA_Matrix.h"
+#include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
 #include "SL_Terrain.h"
 #include "Terrain/Collision/SL_TerrainCullRecords.h"
@@ -30,6 +31,10 @@ struct pmVertexBuffer;
 // The shadow depth pass draws the tiles of one shape (at most four corners, the same indices) in
 // one instanced draw; off, every tile is a draw of its own (the pictures are the same).
 extern bool g_slTerrain_InstancedShadowDepth;
+// The main view draws its small textured tiles that share a variant and textures in one draw
+// (each vertex carrying its tile's matrices and texture placements); off, every tile is a draw of
+// its own (the pictures are the same).
+extern bool g_slTerrain_BatchedMainView;
 
 // How far a coarsest tile is lowered when it casts into the shadow splits, so that it lies nowhere
 // above the finer ground drawn in its place. A tile is one grid cell at every level, the finer
@@ -42,7 +47,8 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile);
 // Shaders, declarations and symbols of terrain drawing, shared by every terrain: the terrain
 // shader's variants (3 x 32, [area lights x 32 + render flags]), the overdraw variants, the
 // shadow split depth shaders "SL_TerrainCSMDepth" and "SL_TerrainCSMDepthInstanced" (with its
-// declaration, corner stream and instance buffer) and the untextured shaders of debug drawing.
+// declaration and corner stream), the main view's batched variants, the ring both draw through and the
+// untextured shaders of debug drawing.
 class slTerrainRendererResources
 {
 public:
@@ -85,12 +91,17 @@ public:
     pmShader* GetOverdrawShader(uint32_t flags) const { return flags < OverdrawCount ? m_overdraw[flags] : nullptr; }
     pmShader* GetDepthShader() const { return m_depthShader; }
     // The instanced depth pass: its shader, its declaration (stream 0 a corner number, stream 1
-    // a tile's record), the four corners' stream and the ring the records go through; the
-    // shader null when it did not load.
+    // a tile's record) and the four corners' stream; the shader null when it did not load.
     pmShader* GetInstancedDepthShader() const { return m_instancedDepthShader; }
     pmVertexDecl* GetInstancedDepthDecl() const { return m_instancedDepthDecl; }
     pmVertexBuffer* GetDepthCorners() const { return m_depthCorners; }
-    pmDynamicVertexBuffer* GetDepthInstances() const { return m_depthInstances; }
+    // The ring the depth pass's tile records and the main view's batched vertices go through.
+    pmDynamicVertexBuffer* GetRing() const { return m_ring; }
+    // The main view's batched tiles: the variant of flags (textured, neither morphing nor with
+    // area lights) that draws many tiles a draw, "<variant>Batched", loaded on first use (null
+    // when it does not load or flags have no such variant), and its declaration.
+    pmShader* GetBatchedShader(uint32_t flags);
+    pmVertexDecl* GetBatchedDecl() const { return m_batchedDecl; }
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -107,6 +118,17 @@ public:
     pmShaderSymbolId shadowTexture2 = -1;
     pmShaderSymbolId shadowProjection2 = -1;
     pmShaderSymbolId innerTerrainSurfaceData = -1;
+    // What a tile's texture set-up sets: the diffuse and normal textures, their placements
+    // (scale and offset) and fade-ins; and the matrices a tile's draw sends.
+    pmShaderSymbolId diffuseTexture = -1;
+    pmShaderSymbolId normalTexture = -1;
+    pmShaderSymbolId diffusePlacement = -1;
+    pmShaderSymbolId normalPlacement = -1;
+    pmShaderSymbolId diffuseFadeIn = -1;
+    pmShaderSymbolId normalFadeIn = -1;
+    pmShaderSymbolId worldViewProjection = -1;
+    pmShaderSymbolId worldView = -1;
+    pmShaderSymbolId world = -1;
 
 private:
     slTerrainRendererResources() = default;
@@ -123,7 +145,10 @@ private:
     pmShader* m_instancedDepthShader = nullptr;
     pmVertexDecl* m_instancedDepthDecl = nullptr;
     pmVertexBuffer* m_depthCorners = nullptr;
-    pmDynamicVertexBuffer* m_depthInstances = nullptr;
+    pmDynamicVertexBuffer* m_ring = nullptr;
+    pmShader* m_batchedShaders[32] = {};
+    bool m_batchedLoaded[32] = {};
+    pmVertexDecl* m_batchedDecl = nullptr;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
@@ -238,6 +263,11 @@ private:
     // The depth pass's instanced tiles: a tile of at most four corners joins the shape of its
     // indices (false when it has more corners or all shapes are taken); the shapes' draws.
     bool AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y);
+    // The main view's batches: a small textured tile whose variant has a batched one joins the
+    // batch of its variant and textures (false when it cannot, to be drawn on its own); the
+    // batches' draws, in the order of their first tiles.
+    bool AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex);
+    void DrawBatchedTiles();
     void DrawDepthInstances();
     size_t TileIndex(uint32_t x, uint32_t y) const { return size_t(y) * m_record.tilesX + x; }
 
@@ -271,4 +301,13 @@ private:
     static constexpr uint32_t DepthShapeCount = 8;
     DepthShape m_depthShapes[DepthShapeCount];
     uint32_t m_depthShapesUsed = 0;
+    struct TileBatch
+    {
+        uint32_t variant = 0;
+        pmTexture* textures[2] = {};
+        pmSamplerState samplers[2] = {};
+        std::vector<float> vertices;  // the tiles' triangles, a batched vertex each corner
+    };
+    std::vector<TileBatch> m_tileBatches;
+    uint32_t m_tileBatchesUsed = 0;
 };

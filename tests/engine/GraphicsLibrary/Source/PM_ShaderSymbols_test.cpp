@@ -204,6 +204,52 @@ TEST_F(PmShaderSymbolTable, BoundValuesFollowTheirTransform)
     pmMatrixStack_Shutdown();
 }
 
+// The matrix a symbol sends now, asked for without fetching it: the bytes the next fetch hands
+// out, through the transform as it stands (pre- or post-multiplied), and the fetch still pending.
+TEST_F(PmShaderSymbolTable, TheCurrentMatrixIsWhatTheNextFetchSendsAndLeavesItPending)
+{
+    pmMatrixStack_Startup(4);
+    const maMatrix4x4 translation = Translation(10.0f, 20.0f, 30.0f);
+    pmMatrixStack_PushSetMatrix(&translation);
+    const pmShaderSymbolId matrix = pmShaderSymbols_GetId("g_matrix");
+    for (const uint32_t options : {0u, uint32_t(pmShaderSymbolOption_PostMultiply)})
+    {
+        SCOPED_TRACE(options);
+        // A value of its own each time (an unchanged value is not sent again).
+        const float scale = options == 0 ? 2.0f : 3.0f;
+        const float translated = options == 0 ? 20.0f : 10.0f;
+        pmShaderSymbolId_SetMatrix(matrix, Scale(scale), pmShaderSymbolTransform_LocalToWorld, options);
+        maMatrix4x4 current, again, fetched;
+        ASSERT_EQ(pmShaderSymbolId_GetCurrentMatrix(matrix, &current), 1);
+        ASSERT_EQ(pmShaderSymbolId_GetCurrentMatrix(matrix, &again), 1);
+        ASSERT_EQ(pmShaderSymbolId_GetAsMatrix(matrix, &fetched, 0), 1) << "still to be sent";
+        EXPECT_EQ(std::memcmp(&current, &fetched, sizeof(current)), 0);
+        EXPECT_EQ(std::memcmp(&again, &fetched, sizeof(again)), 0);
+        EXPECT_EQ(current.m[3][0], translated);
+        EXPECT_EQ(current.m[0][0], scale);
+        // Sent, it still reads; the transform moved, it reads the new one.
+        ASSERT_EQ(pmShaderSymbolId_GetCurrentMatrix(matrix, &current), 1);
+        EXPECT_EQ(std::memcmp(&current, &fetched, sizeof(current)), 0);
+        const maMatrix4x4 further = Translation(1.0f, 0.0f, 0.0f);
+        pmMatrixStack_PushPostMultiplyMatrix(further);
+        ASSERT_EQ(pmShaderSymbolId_GetCurrentMatrix(matrix, &current), 1);
+        ASSERT_EQ(pmShaderSymbolId_GetAsMatrix(matrix, &fetched, pmShaderSymbolTransform_LocalToWorld), 1);
+        EXPECT_EQ(std::memcmp(&current, &fetched, sizeof(current)), 0);
+        EXPECT_NE(current.m[3][0], translated);
+        pmMatrixStack_PopMatrix();
+    }
+    // Not a matrix, not a symbol, nowhere to put it: nothing.
+    maMatrix4x4 out = maMatrix4x4_Identity;
+    const pmShaderSymbolId scalar = pmShaderSymbols_GetId("g_scalar");
+    pmShaderSymbolId_SetFloat(scalar, 3.0f);
+    EXPECT_EQ(pmShaderSymbolId_GetCurrentMatrix(scalar, &out), 0);
+    EXPECT_EQ(pmShaderSymbolId_GetCurrentMatrix(-1, &out), 0);
+    EXPECT_EQ(pmShaderSymbolId_GetCurrentMatrix(matrix, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&out, &maMatrix4x4_Identity, sizeof(out)), 0);
+    pmMatrixStack_PopMatrix();
+    pmMatrixStack_Shutdown();
+}
+
 TEST_F(PmShaderSymbolTable, TextureSymbolsKeepTheirTextureAndSampler)
 {
     const pmShaderSymbolId id = pmShaderSymbols_GetId("m_layer");

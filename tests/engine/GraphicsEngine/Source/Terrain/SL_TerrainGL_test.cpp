@@ -660,8 +660,10 @@ void TerrainShadowPool(uint32_t, uint32_t)
 
 // 16 x 16 tiles of 200 m around the origin from heights by grid corner, written with levels
 // levels below the scope's prefix and resolved synchronously (asynchronous loading stays off
-// until the test puts it back); null when the grid or its files fail.
-slTerrain* TerrainShadowGround(const slTerrainTestScope& scope, uint32_t levels, int (*height)(int i, int j))
+// until the test puts it back), for deferred drawing when asked; null when the grid or its files
+// fail.
+slTerrain* TerrainShadowGround(const slTerrainTestScope& scope, uint32_t levels, int (*height)(int i, int j),
+                               bool deferred = false)
 {
     std::string text = "grid 16 16 200 -1600 -1600\n";
     for (int j = 0; j <= 16; ++j)
@@ -677,7 +679,7 @@ slTerrain* TerrainShadowGround(const slTerrainTestScope& scope, uint32_t levels,
         return nullptr;
     slTerrain* terrain = new slTerrain(16, 16, 8, 8, levels, 200.0f);
     g_slTerrain_EnableAsyncLoading = false;
-    terrain->Resolve(scope.Prefix().c_str(), 0, nullptr, nullptr, nullptr);
+    terrain->Resolve(scope.Prefix().c_str(), deferred ? 1u : 0u, nullptr, nullptr, nullptr);
     return terrain;
 }
 }  // namespace
@@ -895,4 +897,185 @@ TEST(SlTerrainGL, TheShadowPassDrawsASplitsTilesInOneDrawAShapeWithTheDepthOfTil
         EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
     }
     pmRenderTargetPool_SetCreationCallback(nullptr);
+}
+
+namespace
+{
+// Texture pages of 4 x 4 tiles as the ground's texture cache hands them out: four pages of their
+// own colours (shaded across, so a tile's place on its page shows), the unit normal map, and the
+// texture hook setting a tile's page, its place on it and fade-ins of its own.
+struct TerrainPagedTextures
+{
+    TerrainPagedTextures()
+    {
+        for (uint32_t page = 0; page < 4; ++page)
+        {
+            std::vector<uint32_t> rgba(16 * 16);
+            for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 16; ++x)
+                    rgba[y * 16 + x] = ((40u + page * 60u) << 24) | ((x * 16u) << 16) | ((y * 16u) << 8) | 0xFFu;
+            pages[page] = pmTexture_Create2D("terrain_test_page", 16, 16, 1, 1);
+            EXPECT_EQ(pmTexture_FillFromRGBA(pages[page], rgba.data()), 1);
+        }
+    }
+    ~TerrainPagedTextures()
+    {
+        pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+        pmCommonShaderSymbols_SetNormalTexture(nullptr);
+        for (pmTexture* page : pages)
+            pmTexture_Destroy(page);
+    }
+    TerrainPagedTextures(const TerrainPagedTextures&) = delete;
+    TerrainPagedTextures& operator=(const TerrainPagedTextures&) = delete;
+
+    static uint32_t PageOf(uint32_t x, uint32_t y) { return (x / 4 + y / 4) % 4; }
+
+    static uint32_t SetUp(slTerrainRenderer*, void* user, uint32_t x, uint32_t y)
+    {
+        const auto* textures = static_cast<const TerrainPagedTextures*>(user);
+        pmSamplerState sampler = pmSamplerState_TrilinearWrap;
+        sampler.addressU = 2;
+        sampler.addressV = 2;
+        pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), textures->pages[PageOf(x, y)],
+                                               &sampler);
+        pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"),
+                                               pmTextureDefaults_GetUnitNormalZ(), &sampler);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainDiffuseUVScaleOffset"), 0.25f, 0.25f,
+                                     0.25f * float(x % 4), 0.25f * float(y % 4));
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), 0.25f, 0.25f,
+                                     0.25f * float(y % 4), 0.25f * float(x % 4));
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("diffusefadeinamount"), float((x * 7 + y * 3) % 5) * 0.25f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("normalfadeinamount"), float((x + y) % 3) * 0.5f);
+        return slTerrainRendererResources::RenderFlag_Textured;
+    }
+
+    pmTexture* pages[4] = {};
+};
+
+// The main view of the ground drawn twice, the frame read back from the second; the draws it made.
+struct TerrainMainFrame
+{
+    std::vector<uint8_t> rgba;
+    uint32_t draws = 0;
+};
+
+TerrainMainFrame TerrainDrawMainView(slTerrain& terrain, pmViewport* viewport, uint32_t frame, bool batched)
+{
+    TerrainMainFrame out;
+    g_slTerrain_BatchedMainView = batched;
+    slTerrainRenderer& renderer = *terrain.GetRenderer();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        out.rgba.assign(size_t(frame) * frame * 4, 0);
+        if (pmRenderControl_BeginRender() != 1)
+            break;
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        renderer.QueueLodGrid(terrain, viewport);
+        renderer.RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
+                                pmViewport_GetViewMatrix(viewport), 0);
+        pmDrawStats_Reset();
+        terrain.Render(0);
+        out.draws = pmDrawStats_Get().draws;
+        if (!pmRenderControl_ReadPixels(0, 0, frame, frame, out.rgba.data()))
+            out.rgba.clear();
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+    }
+    g_slTerrain_BatchedMainView = true;
+    return out;
+}
+}  // namespace
+
+// Uneven ground (16 x 16 tiles of 200 m) seen slanting, its tiles textured from pages of 4 x 4
+// tiles, each tile its own place on its page and its own fade-ins, a projected ground shadow over
+// part of it: the main view draws the coarsest tiles (single quads) of one variant and page in one
+// draw and the finer, morphing tiles one by one, where tile by tile it made a draw a tile; the
+// frames are the same, pixel for pixel. Lit forward, and deferred (the albedo target read back).
+TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixelsOfTileByTileDraws)
+{
+    constexpr uint32_t frame = 256;
+    for (const bool deferred : {false, true})
+    {
+        SCOPED_TRACE(deferred ? "deferred" : "forward");
+        pmTestControl control(pmBackEnd_Headless, frame, frame);
+        PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+        TerrainGLData data;
+        slTerrainTestScope scope;
+
+        slTerrain* made =
+            TerrainShadowGround(scope, 4, [](int i, int j) { return (i * 37 + j * 61) % 29 * 4; }, deferred);
+        ASSERT_NE(made, nullptr);
+        slTerrain& terrain = *made;
+        slTerrainRenderer* renderer = terrain.GetRenderer();
+        ASSERT_NE(renderer, nullptr);
+        slTerrainRendererResources* resources = renderer->GetResources();
+        ASSERT_EQ(resources->IsDeferred(), deferred);
+        using Flags = slTerrainRendererResources;
+        const uint32_t mode = deferred ? uint32_t(Flags::RenderFlag_Deferred) : 0u;
+        ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | mode), nullptr) << scope.LogText();
+        ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Shadow2 | mode), nullptr);
+        EXPECT_EQ(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Morph | mode), nullptr);
+        EXPECT_EQ(resources->GetBatchedShader(mode), nullptr);
+
+        TerrainPagedTextures textures;
+        TerrainClipmapConstants(resources, textures.pages[0]);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.8f, 0.7f, 0.6f, 1.0f);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), 0.3f, -0.8f, 0.5f, 0.0f);
+        terrain.SetTileTextureCallback(&TerrainPagedTextures::SetUp, &textures);
+        // A shadow map projected over the ground's western half.
+        pmTexture* shade = TerrainPlainTexture(0x404040u);
+        maMatrix4x4 projector = maMatrix4x4_Identity;
+        projector.m[0][0] = 1.0f / 1600.0f;
+        projector.m[3][0] = 1.0f;
+        projector.m[1][1] = 0.0f;
+        projector.m[2][1] = 1.0f / 3200.0f;
+        projector.m[3][1] = 0.5f;
+        projector.m[2][2] = 0.0f;
+        terrain.SetProjectedTexture(shade, projector);
+
+        pmViewport* camera = TerrainViewport(1.2f, 1.0f, 6000.0f, maVector3D(100.0f, 350.0f, -1500.0f),
+                                             maVector3D(0.0f, -0.35f, 1.0f), maVector3D(0.0f, 1.0f, 0.0f));
+        pmViewport_SetClearColor(camera, 0.0f, 0.0f, 1.0f, 1.0f);
+        const TerrainMainFrame single = TerrainDrawMainView(terrain, camera, frame, false);
+        const std::vector<slTerrainTileDraw> tiles = renderer->GetLastDraws();
+        const TerrainMainFrame batched = TerrainDrawMainView(terrain, camera, frame, true);
+        ASSERT_EQ(single.rgba.size(), size_t(frame) * frame * 4);
+        ASSERT_EQ(batched.rgba.size(), single.rgba.size());
+
+        // The batches: a variant and page among the coarsest tiles; the morphing tiles on their own.
+        std::set<std::pair<uint32_t, uint32_t>> batches;
+        uint32_t alone = 0, projected = 0;
+        for (const slTerrainTileDraw& tile : tiles)
+        {
+            if ((tile.shaderIndex & Flags::RenderFlag_Morph) != 0)
+                ++alone;
+            else
+                batches.insert({tile.shaderIndex, TerrainPagedTextures::PageOf(tile.key / 256u, tile.key % 256u)});
+            projected += (tile.shaderIndex & Flags::RenderFlag_Shadow2) != 0 ? 1u : 0u;
+        }
+        EXPECT_GT(alone, 0u) << "the near tiles are finer";
+        EXPECT_GT(tiles.size() - alone, 2 * batches.size()) << "batches of several tiles";
+        EXPECT_GT(projected, 0u);
+        EXPECT_LT(projected, tiles.size());
+        EXPECT_EQ(single.draws, uint32_t(tiles.size()));
+        EXPECT_EQ(batched.draws, alone + uint32_t(batches.size()));
+
+        uint32_t ground = 0, different = 0;
+        for (size_t i = 0; i < single.rgba.size(); i += 4)
+        {
+            ground += single.rgba[i + 2] < 200 ? 1u : 0u;
+            if (std::memcmp(&single.rgba[i], &batched.rgba[i], 4) != 0 && ++different <= 5)
+                ADD_FAILURE() << "pixel " << (i / 4) % frame << ", " << (i / 4) / frame << " differs";
+        }
+        EXPECT_EQ(different, 0u);
+        EXPECT_GT(ground, frame * frame / 3) << "the ground fills much of the view";
+
+        terrain.SetProjectedTexture(nullptr, maMatrix4x4_Identity);
+        pmTexture_Destroy(shade);
+        pmViewport_Destroy(camera);
+        terrain.Release();
+        g_slTerrain_EnableAsyncLoading = true;
+        EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+    }
 }
