@@ -217,19 +217,21 @@ protected:
         DrawFlat(quad, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, pmPrimitive_TriangleList, kCeiling);
     }
 
-    // One frame: the off-screen phase (test and reflection), then the main view with the water.
-    std::vector<uint8_t> WaterFrame(const std::string& stem)
+    // One frame: the water's off-screen phase (test and reflection) with the contents given and
+    // then the caller's own off-screen step, the main view drawn by the caller, the targets given
+    // back as the game's frame gives them.
+    template <typename Offscreen, typename Main>
+    std::vector<uint8_t> Frame(const std::string& stem, const gfxWaterReflectionContents& contents,
+                               Offscreen offscreen, Main main)
     {
         std::vector<uint8_t> rgba(size_t(kWgWidth) * kWgHeight * 4, 0);
         if (pmRenderControl_BeginRender() != 1)
             return rgba;
-        gfxWaterReflectionContents contents;
-        contents.opaque = [this](float) { DrawCeiling(); };
         pmMatrixStack_PushIdentity();
         gfxWater::RenderOffscreen(contents);
-        m_hadTargets = gfxWater::HasReflectionTargets();
+        offscreen();
         pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        gfxWater::RenderFrame(nullptr, nullptr);
+        main();
         pmViewport_EndRender(m_viewport);
         gfxWater::EndFrame();
         pmMatrixStack_PopMatrix();
@@ -240,28 +242,27 @@ protected:
         return rgba;
     }
 
-    // One frame of the sea: the water's off-screen phase with the contents given and the sea's
-    // normal map, then the sea alone in the main view.
+    // The water over the mirrored ceiling.
+    std::vector<uint8_t> WaterFrame(const std::string& stem)
+    {
+        gfxWaterReflectionContents contents;
+        contents.opaque = [this](float) { DrawCeiling(); };
+        return Frame(
+            stem, contents, [this] { m_hadTargets = gfxWater::HasReflectionTargets(); },
+            [] { gfxWater::RenderFrame(nullptr, nullptr); });
+    }
+
+    // The sea alone, its normal map made in the frame.
     std::vector<uint8_t> SeaFrame(const std::string& stem, const gfxWaterReflectionContents& contents)
     {
-        std::vector<uint8_t> rgba(size_t(kWgWidth) * kWgHeight * 4, 0);
-        if (pmRenderControl_BeginRender() != 1)
-            return rgba;
-        pmMatrixStack_PushIdentity();
-        gfxWater::RenderOffscreen(contents);
-        gfxOcean::RenderOffscreen(m_viewport);
-        EXPECT_TRUE(gfxOcean::IsSeaInView());
-        EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        gfxOcean::Render(m_viewport);
-        pmViewport_EndRender(m_viewport);
-        gfxWater::EndFrame();
-        pmMatrixStack_PopMatrix();
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, rgba.data()));
-        Keep(stem, rgba);
-        return rgba;
+        return Frame(
+            stem, contents,
+            [this] {
+                gfxOcean::RenderOffscreen(m_viewport);
+                EXPECT_TRUE(gfxOcean::IsSeaInView());
+                EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+            },
+            [this] { gfxOcean::Render(m_viewport); });
     }
 
     static void Keep(const std::string& stem, const std::vector<uint8_t>& rgba)
