@@ -598,7 +598,11 @@ void Render(pmViewport* mainViewport)
         OceanSetTexture(kOsEnvironmentTexture, environmentMap, nullptr);
         OceanSetTexture(kOsEnvironmentMap, environmentMap, &pmSamplerState_TrilinearClamp);
         OceanSetTexture(kOsNormalmap, s_ocean.generator->GetNormalMap(), &pmSamplerState_TrilinearClamp);
-        OceanSetTexture(kOsReflectionmap, gfxWater::GetReflectionTexture(), &pmSamplerState_TrilinearClamp);
+        // Without a mirrored view this frame nothing is mirrored, nor past its edges (its border
+        // is transparent black).
+        pmTexture* mirrored = gfxWater::GetReflectionTexture();
+        OceanSetTexture(kOsReflectionmap, mirrored != nullptr ? mirrored : pmTextureDefaults_GetBlackTransparent(),
+                        &pmSamplerState_LinearBorder);
         OceanSetTexture(kOsRefractionmap, nullptr, &pmSamplerState_TrilinearClamp);
         OceanSet4(kOsFlowOffset, s_ocean.flowOffset.x, s_ocean.flowOffset.y, 0.0f, 0.0f);
         OceanSet4(kOsDepthAdjTextureMin, o.DepthAdjColorMin.x, o.DepthAdjColorMin.y, o.DepthAdjColorMin.z,

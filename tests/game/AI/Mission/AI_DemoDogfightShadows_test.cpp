@@ -101,27 +101,48 @@ double MeanBrightness(const std::string& png)
     return sum / double(width * height * 3);
 }
 
-// The share of the pixels from the given row down that differ between two pictures of one size by
-// more than the tolerance in a channel; -1 for unreadable or different pictures.
-double DifferingShareFromRow(const std::string& png, const std::string& base, int fromRow)
+// The pixels of two pictures of one size that differ by more than the tolerance in a channel,
+// inside the rectangle [x0, x1) x [y0, y1) and outside it; -1 each for unreadable or different pictures.
+struct DifferingPixels
+{
+    long inside = -1, outside = -1;
+};
+
+DifferingPixels DifferingAround(const std::string& png, const std::string& base, int x0, int y0, int x1, int y1)
 {
     int width = 0, height = 0, baseWidth = 0, baseHeight = 0, stored = 0;
     stbi_uc* a = stbi_load(png.c_str(), &width, &height, &stored, 3);
     stbi_uc* b = stbi_load(base.c_str(), &baseWidth, &baseHeight, &stored, 3);
-    double share = -1.0;
-    if (a != nullptr && b != nullptr && width == baseWidth && height == baseHeight && fromRow < height)
+    DifferingPixels counts;
+    if (a != nullptr && b != nullptr && width == baseWidth && height == baseHeight)
     {
-        size_t differing = 0;
-        for (size_t i = size_t(fromRow) * size_t(width) * 3; i < size_t(width) * size_t(height) * 3; i += 3)
-            differing += std::abs(a[i] - b[i]) > kTolerance || std::abs(a[i + 1] - b[i + 1]) > kTolerance ||
-                                 std::abs(a[i + 2] - b[i + 2]) > kTolerance
-                             ? 1
-                             : 0;
-        share = double(differing) / (double(height - fromRow) * double(width));
+        counts = {0, 0};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+                const bool differs = std::abs(a[i] - b[i]) > kTolerance || std::abs(a[i + 1] - b[i + 1]) > kTolerance ||
+                                     std::abs(a[i + 2] - b[i + 2]) > kTolerance;
+                if (differs)
+                    ++(x >= x0 && x < x1 && y >= y0 && y < y1 ? counts.inside : counts.outside);
+            }
     }
     stbi_image_free(a);
     stbi_image_free(b);
-    return share;
+    return counts;
+}
+
+// The share of the pixels from the given row down that differ between two pictures of one size by
+// more than the tolerance in a channel; -1 for unreadable or different pictures.
+double DifferingShareFromRow(const std::string& png, const std::string& base, int fromRow)
+{
+    int width = 0, height = 0, stored = 0;
+    if (stbi_info(png.c_str(), &width, &height, &stored) == 0 || fromRow >= height)
+        return -1.0;
+    const DifferingPixels counts = DifferingAround(png, base, 0, fromRow, width, height);
+    if (counts.inside < 0)
+        return -1.0;
+    return double(counts.inside) / (double(height - fromRow) * double(width));
 }
 
 TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
@@ -272,7 +293,8 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 // The scene settings on "graphics_views", whose cutscene holds the camera still: at frame 30 on
 // the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
 // at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses;
-// at 210 on the six soldiers there, a few metres away.
+// at 210 on the six soldiers there, a few metres away; at 270 from 10 m over the sea west of the
+// windmill, looking east at it across the water.
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
 // model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
 // 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
@@ -325,5 +347,40 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
             EXPECT_EQ(same.matching, same.total);
         }
     }
+}
+
+// "ReflectionsQuality" on the sea: with 1 the water's mirrored view holds the windmill and the sea
+// shows it upside down straight below the windmill, from the water's edge down; with 0 there is no
+// mirrored view and the sea is its own colour. Nothing else in the frame changes, nor the
+// simulation. The frame with reflections is kept as a reference picture.
+TEST(GraphicsViewsSettings, TheSeaMirrorsTheWindmillBelowItOnlyWithReflections)
+{
+    constexpr int kSea = 270;
+    twScopedTempDir directory;
+    const ShadowRun mirrored = RunWith({"reflections", 1, 1, 1, 1}, directory.Path(), kSea, "", "graphics_views");
+    TW_SKIP_WITHOUT_HEADLESS_GL(mirrored.run.log, "");
+    ASSERT_TRUE(twRunEndedAsAsked(mirrored.run, 0));
+    const ShadowRun plain =
+        RunWith({"noreflections", 1, 1, 1, 1, {{"ReflectionsQuality", 0}}}, directory.Path(), kSea, "", "graphics_views");
+    ASSERT_TRUE(twRunEndedAsAsked(plain.run, 0));
+    EXPECT_FALSE(twStateHash(mirrored.run.log).empty());
+    EXPECT_EQ(twStateHash(mirrored.run.log), twStateHash(plain.run.log));
+
+    // The windmill stands in columns 300 to 336 down to row 194, the sea's edge is at row 214: its
+    // mirror image is the block below the edge under it (about 34 x 63 pixels).
+    const DifferingPixels changed = DifferingAround(mirrored.png, plain.png, 290, 205, 346, 300);
+    std::printf("reflections on against off: %ld pixels differ below the windmill, %ld elsewhere\n", changed.inside,
+                changed.outside);
+    EXPECT_GT(changed.inside, 1500);
+    EXPECT_LE(changed.outside, 20);
+    // Nothing of the mirror above the water's edge, where the windmill itself stands.
+    EXPECT_EQ(DifferingAround(mirrored.png, plain.png, 290, 100, 346, 205).inside, 0);
+
+    const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/graphics_views_sea_frame270.png";
+    if (twUpdatingReferenceImages())
+        std::filesystem::copy_file(mirrored.png, reference, std::filesystem::copy_options::overwrite_existing);
+    const twImageComparison compared = twCompareFileWithReference(mirrored.png, reference, kTolerance);
+    EXPECT_TRUE(compared.sameSize) << reference;
+    EXPECT_GE(double(compared.matching), 0.999 * double(compared.total)) << reference;
 }
 }  // namespace demo_shadows_test

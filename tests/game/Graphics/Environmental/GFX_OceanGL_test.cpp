@@ -126,7 +126,7 @@ TEST_F(GfxOceanGL, TheSeaFillsTheViewBelowTheHorizon)
         EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
         EXPECT_GT(Lit(rgba, 0, kSeaHeight), int(kSeaWidth * kSeaHeight / 3));
     }
-    // The water's colour below, lighter towards the horizon, the cleared sky above it.
+    // The water's colour below (no mirrored view this frame: nothing mirrored), the cleared sky above it.
     const std::string reference = std::string(TW_ENVIRONMENT_REFERENCE_DIR) + "/ocean_ahead.png";
     if (twUpdatingReferenceImages())
         stbi_write_png(reference.c_str(), int(kSeaWidth), int(kSeaHeight), 4, rgba.data(), int(kSeaWidth * 4));

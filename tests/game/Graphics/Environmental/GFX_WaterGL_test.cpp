@@ -217,19 +217,21 @@ protected:
         DrawFlat(quad, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, pmPrimitive_TriangleList, kCeiling);
     }
 
-    // One frame: the off-screen phase (test and reflection), then the main view with the water.
-    std::vector<uint8_t> WaterFrame(const std::string& stem)
+    // One frame: the water's off-screen phase (test and reflection) with the contents given and
+    // then the caller's own off-screen step, the main view drawn by the caller, the targets given
+    // back as the game's frame gives them.
+    template <typename Offscreen, typename Main>
+    std::vector<uint8_t> Frame(const std::string& stem, const gfxWaterReflectionContents& contents,
+                               Offscreen offscreen, Main main)
     {
         std::vector<uint8_t> rgba(size_t(kWgWidth) * kWgHeight * 4, 0);
         if (pmRenderControl_BeginRender() != 1)
             return rgba;
-        gfxWaterReflectionContents contents;
-        contents.opaque = [this](float) { DrawCeiling(); };
         pmMatrixStack_PushIdentity();
         gfxWater::RenderOffscreen(contents);
-        m_hadTargets = gfxWater::HasReflectionTargets();
+        offscreen();
         pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        gfxWater::RenderFrame(nullptr, nullptr);
+        main();
         pmViewport_EndRender(m_viewport);
         gfxWater::EndFrame();
         pmMatrixStack_PopMatrix();
@@ -238,6 +240,29 @@ protected:
         EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, rgba.data()));
         Keep(stem, rgba);
         return rgba;
+    }
+
+    // The water over the mirrored ceiling.
+    std::vector<uint8_t> WaterFrame(const std::string& stem)
+    {
+        gfxWaterReflectionContents contents;
+        contents.opaque = [this](float) { DrawCeiling(); };
+        return Frame(
+            stem, contents, [this] { m_hadTargets = gfxWater::HasReflectionTargets(); },
+            [] { gfxWater::RenderFrame(nullptr, nullptr); });
+    }
+
+    // The sea alone, its normal map made in the frame.
+    std::vector<uint8_t> SeaFrame(const std::string& stem, const gfxWaterReflectionContents& contents)
+    {
+        return Frame(
+            stem, contents,
+            [this] {
+                gfxOcean::RenderOffscreen(m_viewport);
+                EXPECT_TRUE(gfxOcean::IsSeaInView());
+                EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
+            },
+            [this] { gfxOcean::Render(m_viewport); });
     }
 
     static void Keep(const std::string& stem, const std::vector<uint8_t>& rgba)
@@ -545,21 +570,7 @@ TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
         m_ocean.DepthAdjColorMin = c.depthColourMin;
         m_ocean.DepthAdjColorMax = c.depthColourMin;
         m_ocean.CloudShadow = c.cloudShadow;
-        std::vector<uint8_t> drawn(size_t(kWgWidth) * kWgHeight * 4, 0);
-        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-        pmMatrixStack_PushIdentity();
-        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
-        gfxOcean::RenderOffscreen(m_viewport);
-        EXPECT_TRUE(gfxOcean::IsSeaInView());
-        EXPECT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << "the frame's normal map was generated";
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        gfxOcean::Render(m_viewport);
-        pmViewport_EndRender(m_viewport);
-        pmMatrixStack_PopMatrix();
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kWgWidth, kWgHeight, drawn.data()));
-        Keep(c.stem, drawn);
+        const std::vector<uint8_t> drawn = SeaFrame(c.stem, gfxWaterReflectionContents());
         EXPECT_EQ(gfxOcean::GetDrawCount(), 1u) << c.stem;
         EXPECT_EQ(gfxOcean::GetGenerator()->GetNormalMap(), nullptr) << c.stem << ": the normal map went back";
         // The plain loop: the sea plane itself, to the far clip, in the expected colour.
@@ -573,6 +584,69 @@ TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
             });
         EXPECT_GT(Lit(plain), int(kWgWidth * kWgHeight / 4)) << c.stem;
         EXPECT_LE(Off(drawn, plain), int(kWgWidth * kWgHeight / 100)) << c.stem << ": pixels off by more than 16";
+    }
+}
+
+// The sea shows the mirrored view where a mirror would: a white wall standing on the water to one
+// side, 300 m ahead, shows in the sea at the pixels of the wall drawn straight into the view under
+// the mirror (below its foot, in its columns), and nowhere else; without reflections it does not
+// show at all.
+TEST_F(GfxWaterGL, TheSeaShowsTheMirroredViewUnderWhatItMirrors)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
+    m_ocean.SpecularStrength = 0.0f;
+    m_ocean.Reflectance = 0.6f;
+    m_ocean.OceanGeoReflectionDistortionFactor = 0.0f;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 10.0f, 0.0f), maVector3D(0.0f, -0.05f, 1.0f));
+    static constexpr float kWall[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const auto drawWall = [this] {
+        const std::vector<maVector3D> quad = {{40.0f, 0.0f, 300.0f}, {120.0f, 0.0f, 300.0f},
+                                              {120.0f, 60.0f, 300.0f}, {40.0f, 60.0f, 300.0f}};
+        DrawFlat(quad, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, pmPrimitive_TriangleList, kWall);
+    };
+    gfxWaterReflectionContents wall;
+    wall.opaque = [&](float) { drawWall(); };
+    // Where the mirror image belongs: the wall under the mirror, drawn straight into the view.
+    const std::vector<uint8_t> mirrored =
+        pmTestRenderFrame(m_viewport, kWgWidth, kWgHeight, "water_sea_mirror_reference", [&] {
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            pmMatrixStack_PushPreMultiplyMatrix(gfxWater::MakeReflectionMirror(0.0f));
+            drawWall();
+            pmMatrixStack_PopMatrix();
+            pmRasteriserState_Set(&pmRasteriserState_CullCW);
+        });
+    const int expected = Lit(mirrored);
+    ASSERT_GT(expected, 200) << "the mirrored wall lies in view";
+    struct Case
+    {
+        const char* stem;
+        int32_t quality;
+    };
+    for (const Case& c : {Case{"water_sea_mirror", 1}, Case{"water_sea_mirror_off", 0}})
+    {
+        SCOPED_TRACE(c.stem);
+        gfxWater::SetReflectionsQuality(c.quality);
+        const std::vector<uint8_t> without = SeaFrame(std::string(c.stem) + "_empty", gfxWaterReflectionContents());
+        const std::vector<uint8_t> with = SeaFrame(c.stem, wall);
+        int inside = 0, outside = 0;
+        for (size_t i = 0; i < with.size(); i += 4)
+        {
+            bool changed = false;
+            for (size_t k = 0; k < 3; ++k)
+                changed = changed || std::abs(int(with[i + k]) - int(without[i + k])) > 16;
+            if (changed)
+                ++(mirrored[i] > 16 ? inside : outside);
+        }
+        if (c.quality == 0)
+        {
+            EXPECT_EQ(inside + outside, 0) << "no mirrored view, nothing mirrored";
+            continue;
+        }
+        EXPECT_GE(inside, expected * 9 / 10) << "the mirror image fills the mirrored wall's pixels";
+        // A rim of a pixel round it is blurred by the filtering.
+        EXPECT_LE(outside, expected / 20) << "and shows nowhere else";
     }
 }
 

@@ -1,5 +1,6 @@
 // The rivers' and lakes' surface: the mirrored scene, distorted by the scrolling du-dv and
 // normal maps, over the scene below seen through the water's own colour, with the sun's highlight.
+#include "pm_targetuv.glsl"
 uniform sampler2D ReflectionMap;
 uniform sampler2D RefractionMap;
 uniform sampler2D depthTexture;
@@ -35,7 +36,8 @@ vec3 waterNormal(vec2 uv)
     return length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0);
 }
 
-vec2 waterScreen() { return v_clip.xy / v_clip.w * 0.5 + 0.5; }
+// This pixel's place in the targets drawn this frame: the mirrored view, the scene's copy and depth.
+vec2 waterScreen() { return pmClipToTargetUV(v_clip); }
 
 // The du-dv map's shift of the screen position.
 vec2 waterShift(vec2 uv) { return (texture(DUDVMap, uv).xy * 2.0 - 1.0) * 0.02; }
