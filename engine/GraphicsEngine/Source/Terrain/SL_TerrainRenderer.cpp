@@ -52,10 +52,11 @@ pmVertexDecl* slTerrainRenderer_MakeInstancedDepthDecl()
 // fade-ins.
 constexpr uint32_t slTerrainBatch_VertexFloats = 3 + 3 + 16 + 12 + 12 + 4 + 4 + 2;
 constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * sizeof(float);
-// Tiles of more indices draw on their own; vertices a draw at most, and the ring a little more.
+// Tiles of more indices draw on their own; vertices a draw at most (whole tiles of 6 or 24), and
+// the ring a little more. The ring's storage comes from the level's Global pool: keep it small.
 constexpr uint32_t slTerrainBatch_MaxIndices = 24;
-constexpr uint32_t slTerrainBatch_DrawVertices = 3072;
-constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 384) * slTerrainBatch_VertexBytes;
+constexpr uint32_t slTerrainBatch_DrawVertices = 768;
+constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 96) * slTerrainBatch_VertexBytes;
 constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
 
 // Records of recordFloats floats through the ring onto a stream, at most perDraw a run, each run
