@@ -557,6 +557,40 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     }
 }
 
+namespace
+{
+// A recording's inputs before the step given, then `tail` (more inputs) and the end.
+void CopyKeys(const std::string& from, const std::string& to, long before, const std::string& tail)
+{
+    std::ifstream recording(from);
+    std::ofstream keys(to);
+    std::string line;
+    while (std::getline(recording, line))
+    {
+        const bool input = !line.empty() && line[0] >= '0' && line[0] <= '9';
+        if (line.rfind("end ", 0) != 0 && (!input || std::strtol(line.c_str(), nullptr, 10) < before))
+            keys << line << "\n";
+    }
+    keys << tail << "end 100000\n";
+}
+
+// Esc (input 69) pressed at the step.
+std::string EscAt(int step)
+{
+    return std::to_string(step) + " 69 1\n" + std::to_string(step + 2) + " 69 0\n";
+}
+
+// The host (null device, keys from "host_keys.txt") in the background with its pid in $host, run
+// without a time bound of its own: a bound's wrapper would outlive a kill by the pid.
+std::string KillableHostCommand(const std::string& here, uint16_t discovery)
+{
+    return "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" + here +
+           "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
+           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
+           "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames 100000 > run.txt 2>&1) & host=$!; ";
+}
+} // namespace
+
 // The host lost in the middle of the match, as the joiner sees it on the headless GL device at
 // 640 x 360: the host (null device) is killed by its pid once the joiner's mission runs; the
 // joiner's network error dialog comes up over the mission with its words, drawn with the front
@@ -584,26 +618,13 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
-    // The joiner's recording, then Esc (input 69) long after the host is lost.
-    {
-        std::ifstream recording(root + "/data/recordings/mp_lan_join.txt");
-        std::ofstream keys("joiner_keys.txt");
-        std::string line;
-        while (std::getline(recording, line))
-            if (line.rfind("end ", 0) != 0)
-                keys << line << "\n";
-        keys << k_dismissStep << " 69 1\n" << k_dismissStep + 2 << " 69 0\nend 100000\n";
-    }
+    // The joiner's recording, then Esc long after the host is lost.
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
-    // The host runs without a time bound of its own (a bound's wrapper would outlive the kill):
-    // it is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
+    // The host is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
     // happened.
-    const std::string host = "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" +
-                             here + "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
-                             "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
-                             "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) +
-                             " -frames 100000 > run.txt 2>&1) & host=$!; ";
+    const std::string host = KillableHostCommand(here, discovery);
     const std::string joiner =
         MachineCommand("joiner", discovery, k_frames,
                        " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotframe " +
@@ -689,31 +710,13 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     ASSERT_NE(discovery, 0);
     // The host's recording up to its start (Enter on the lobby, the last press), the joiner's
     // with Esc (input 69) after it.
-    const auto copyKeys = [](const std::string& from, const std::string& to, long before, const std::string& tail) {
-        std::ifstream recording(from);
-        std::ofstream keys(to);
-        std::string line;
-        while (std::getline(recording, line))
-        {
-            const bool input = !line.empty() && line[0] >= '0' && line[0] <= '9';
-            if (line.rfind("end ", 0) != 0 && (!input || std::strtol(line.c_str(), nullptr, 10) < before))
-                keys << line << "\n";
-        }
-        keys << tail << "end 100000\n";
-    };
-    copyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
-    copyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000,
-             std::to_string(k_dismissStep) + " 69 1\n" + std::to_string(k_dismissStep + 2) + " 69 0\n");
+    CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
     ASSERT_EQ(twReadFile("host_keys.txt").find("\n150 68 1\n"), std::string::npos);
     ASSERT_NE(twReadFile("host_keys.txt").find("\n120 0 1\n"), std::string::npos);
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
-    // The host runs without a time bound of its own (a bound's wrapper would outlive the kill).
-    const std::string host = "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" +
-                             here + "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
-                             "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
-                             "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) +
-                             " -frames 100000 > run.txt 2>&1) & host=$!; ";
+    const std::string host = KillableHostCommand(here, discovery);
     const std::string joiner =
         MachineCommand("joiner", discovery, k_frames,
                        " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3", "headless") +
