@@ -112,10 +112,13 @@ public:
             return;
         errors->PostError(ngErrorID(32), ngErrorFlag_Dismiss);
     }
-    void OnPageEvent(int32_t code) override
+    // The player's answer to the lost connection leaves the page (Dismiss is Ok here). Before, the
+    // answer was looked for as a page event nothing sends, so a LAN lobby's lost host left the
+    // player on this page with the dialog gone.
+    void OnPageErrorResolved(ngError& error) override
     {
-        if (code == k_eventResolution)
-            ResolveTopError();
+        if (ngUiManager* manager = ngUiManager::GetInstance())
+            manager->ExecuteActionForResolution(error.GetResolution());
     }
 };
 

@@ -101,6 +101,57 @@ TEST_F(RudpReliabilityTest, TenSecondsOfSilenceDropTheLink)
     EXPECT_TRUE(Logged("socket receive timeout. 10000 >= 10000"));
 }
 
+// An idle link, as a lobby's while the players wait (no traffic of the game's own, only the
+// transport's keep-alives): it stays up for longer than the silence limit while both ends run,
+// and once one end is gone (its host destroyed, as a killed process's) the other reports it lost
+// within the silence limit of the last datagram it heard, whichever end it is.
+TEST_F(RudpReliabilityTest, AnIdleLinkStaysUpAndIsDroppedWithinTheLimitOnceItsPeerIsGone)
+{
+    for (const bool connectorDies : {false, true})
+    {
+        SCOPED_TRACE(connectorDies ? "the connecting end goes" : "the connected-to end goes");
+        RudpHost* joiner = MakeHost();
+        RudpHost* host = MakeHost();
+        RudpPeer* remote = nullptr;
+        RudpPeer* joinerPeer = Connect(joiner, host, &remote);
+        ASSERT_NE(joinerPeer, nullptr);
+        ASSERT_NE(remote, nullptr);
+        const std::vector<Event> idle = Run({joiner, host}, RUDP_PEER_SOCKET_SILENCE + 5000);
+        EXPECT_EQ(Count(idle, joiner, RUDP_EVENT_TYPE_DISCONNECT), 0u);
+        EXPECT_EQ(Count(idle, host, RUDP_EVENT_TYPE_DISCONNECT), 0u);
+        // Each end heard the other within the last keep-alive interval or so.
+        EXPECT_LE(m_now - joinerPeer->lastSocketReceiveTime, uint32_t(2 * RUDP_PEER_PING_INTERVAL));
+        EXPECT_LE(m_now - remote->lastSocketReceiveTime, uint32_t(2 * RUDP_PEER_PING_INTERVAL));
+
+        RudpHost* gone = connectorDies ? joiner : host;
+        RudpHost* survivor = connectorDies ? host : joiner;
+        RudpPeer* survivorPeer = connectorDies ? remote : joinerPeer;
+        const uint32_t lastHeard = survivorPeer->lastSocketReceiveTime;
+        m_hosts.erase(std::find(m_hosts.begin(), m_hosts.end(), gone));
+        rudp_host_destroy(gone);
+        uint32_t dropped = 0;
+        uint32_t reason = 0;
+        size_t drops = 0;
+        for (uint32_t t = 0; t < 3 * RUDP_PEER_SOCKET_SILENCE; t += 10)
+        {
+            for (const Event& e : Run({survivor}, 10))
+                if (e.type == RUDP_EVENT_TYPE_DISCONNECT)
+                {
+                    ++drops;
+                    dropped = m_now;
+                    reason = e.data;
+                }
+            if (drops != 0)
+                break;
+        }
+        ASSERT_EQ(drops, 1u);
+        EXPECT_LE(dropped - lastHeard, uint32_t(RUDP_PEER_SOCKET_SILENCE) + 10);
+        EXPECT_TRUE(reason == RUDP_DISCONNECT_SILENCE || reason == RUDP_DISCONNECT_ROUND_TRIP) << reason;
+        // Nothing more comes of the dropped peer.
+        EXPECT_EQ(Count(Run({survivor}, 2000), survivor, RUDP_EVENT_TYPE_DISCONNECT), 0u);
+    }
+}
+
 TEST_F(RudpReliabilityTest, TimeoutChecksByLinkStatistics)
 {
     const struct

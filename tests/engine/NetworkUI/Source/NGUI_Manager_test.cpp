@@ -434,6 +434,42 @@ TEST_F(ngUiManagerLanTest, LanFlowThroughTheManager)
     EXPECT_EQ(Manager().GetFieldType(1012), ngUiFieldType_Invalid) << "no record gives the menu fields";
 }
 
+// A lost host (error 39) takes the local-network flow from the lobby's menus to the connection
+// error page; the player's answer to it there is the page's: Dismiss (3) is Ok, out to External,
+// and an answer the page has no action for keeps it. Before, no answer left the page.
+TEST_F(ngUiManagerLanTest, TheAnswerToALostConnectionLeavesTheConnectionErrorPage)
+{
+    const struct
+    {
+        int32_t resolution;
+        int32_t page;
+    } cases[] = {{3, ngUiPageID_External}, {4, ngUiPageID_ConnectionError}, {2, ngUiPageID_ConnectionError}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.resolution);
+        Manager().Update();
+        if (Manager().GetCurrentPageId() == ngUiPageID_ConnectionError)
+        {
+            ASSERT_TRUE(Manager().ExecuteAction(ngUiActionID_Ok));
+        }
+        Manager().Update();
+        ASSERT_EQ(Manager().GetCurrentPageId(), ngUiPageID_External);
+        Manager().ExecuteAction(ngUiActionID_PlayOnline);
+        Manager().ExecuteAction(ngUiActionID_Select);
+        Manager().ExecuteAction(ngUiActionID_Login);
+        Manager().Update();
+        ASSERT_EQ(Manager().GetCurrentPageId(), ngUiPageID_Multiplayer);
+        ngError error(ngErrorID_Session_ConnectionToHostLost);
+        Manager().OnErrorRaised(error);
+        Manager().Update();
+        ASSERT_EQ(Manager().GetCurrentPageId(), ngUiPageID_ConnectionError);
+        error.SetResolution(c.resolution);
+        Manager().OnErrorResolved(error);
+        Manager().Update();
+        EXPECT_EQ(Manager().GetCurrentPageId(), c.page);
+    }
+}
+
 TEST_F(ngUiManagerLanTest, OnlineFlowBeforeTheKitFlowShowsNoPage)
 {
     Manager().CreateFlow(true, "");

@@ -557,6 +557,40 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     }
 }
 
+namespace
+{
+// A recording's inputs before the step given, then `tail` (more inputs) and the end.
+void CopyKeys(const std::string& from, const std::string& to, long before, const std::string& tail)
+{
+    std::ifstream recording(from);
+    std::ofstream keys(to);
+    std::string line;
+    while (std::getline(recording, line))
+    {
+        const bool input = !line.empty() && line[0] >= '0' && line[0] <= '9';
+        if (line.rfind("end ", 0) != 0 && (!input || std::strtol(line.c_str(), nullptr, 10) < before))
+            keys << line << "\n";
+    }
+    keys << tail << "end 100000\n";
+}
+
+// Esc (input 69) pressed at the step.
+std::string EscAt(int step)
+{
+    return std::to_string(step) + " 69 1\n" + std::to_string(step + 2) + " 69 0\n";
+}
+
+// The host (null device, keys from "host_keys.txt") in the background with its pid in $host, run
+// without a time bound of its own: a bound's wrapper would outlive a kill by the pid.
+std::string KillableHostCommand(const std::string& here, uint16_t discovery)
+{
+    return "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" + here +
+           "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
+           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
+           "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames 100000 > run.txt 2>&1) & host=$!; ";
+}
+} // namespace
+
 // The host lost in the middle of the match, as the joiner sees it on the headless GL device at
 // 640 x 360: the host (null device) is killed by its pid once the joiner's mission runs; the
 // joiner's network error dialog comes up over the mission with its words, drawn with the front
@@ -584,26 +618,13 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
-    // The joiner's recording, then Esc (input 69) long after the host is lost.
-    {
-        std::ifstream recording(root + "/data/recordings/mp_lan_join.txt");
-        std::ofstream keys("joiner_keys.txt");
-        std::string line;
-        while (std::getline(recording, line))
-            if (line.rfind("end ", 0) != 0)
-                keys << line << "\n";
-        keys << k_dismissStep << " 69 1\n" << k_dismissStep + 2 << " 69 0\nend 100000\n";
-    }
+    // The joiner's recording, then Esc long after the host is lost.
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
-    // The host runs without a time bound of its own (a bound's wrapper would outlive the kill):
-    // it is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
+    // The host is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
     // happened.
-    const std::string host = "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" +
-                             here + "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
-                             "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
-                             "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) +
-                             " -frames 100000 > run.txt 2>&1) & host=$!; ";
+    const std::string host = KillableHostCommand(here, discovery);
     const std::string joiner =
         MachineCommand("joiner", discovery, k_frames,
                        " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotframe " +
@@ -662,4 +683,78 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     ASSERT_FALSE(png.empty());
     const std::string reference = root + "/tests/game/MatchMaking/Processes/reference/lan_joiner_host_lost.png";
     twExpectScreenMatchesReference(png, reference);
+}
+
+// The host lost while the joiner waits in the lobby, as the joiner sees it on the headless GL
+// device at 640 x 360: the host (null device) keeps its lobby (its recording without the start)
+// and is killed by its pid once the joiner is in the lobby. The joiner's transport finds the
+// silent link within its limit, error 39 takes the flow to the connection-error page and the
+// network error dialog comes up over the lobby with its words; the player's Esc (Dismiss,
+// resolution 3) is the page's Ok, which leaves the network front end for the front end's menu
+// (before, the answer left the flow on the connection-error page with nothing drawn). The
+// joiner's frame limit then ends it, every pool empty.
+TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
+{
+    // The input step of the player's Esc (the dialog comes about 800 steps after the lobby, 10 s
+    // after the kill at 30 frames a second) and the run's frame limit.
+    constexpr int k_dismissStep = 1600;
+    constexpr int k_frames = 2000;
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    // The host's recording up to its start (Enter on the lobby, the last press), the joiner's
+    // with Esc (input 69) after it.
+    CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
+    ASSERT_EQ(twReadFile("host_keys.txt").find("\n150 68 1\n"), std::string::npos);
+    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 0 1\n"), std::string::npos);
+    std::filesystem::create_directories("host");
+    std::filesystem::create_directories("joiner/shots");
+    const std::string host = KillableHostCommand(here, discovery);
+    const std::string joiner =
+        MachineCommand("joiner", discovery, k_frames,
+                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3", "headless") +
+        " & ";
+    const std::string kill =
+        "for i in $(seq 1200); do grep -q 'ngLobbyState_RetrievingGameInfo->ngLobbyState_InLobby' joiner/run.txt "
+        "2>/dev/null && break; sleep 0.1; done; sleep 2; kill -KILL $host; wait";
+    ASSERT_NE(std::system((host + joiner + kill).c_str()), -1);
+    const Machine machine = ReadMachine("joiner");
+    TW_SKIP_WITHOUT_HEADLESS_GL(machine.output, LogTail(machine.output));
+    ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
+    EXPECT_EQ(twFirstMissingInOrder(machine.output,
+                                  {"mmLanMatch - joining \"Pilot\"",
+                                   "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
+                                   "ngLobbyState_RetrievingGameInfo->ngLobbyState_InLobby", "RUDP disconnecting [inPeerId",
+                                   "ngUiErrorDialog claiming error", "with ID 39 (ngErrorID_Session_ConnectionToHostLost )",
+                                   "Queue page ConnectionError", "of frontend/neterrordialog.qla written",
+                                   "with ID 39 (ngErrorID_Session_ConnectionToHostLost ), resolution 3",
+                                   "Executed action 5, with result 1", "meNetworkFlowNode - network front end down",
+                                   "feFrontEnd - screen \"Menu\" up", "of frontend/startmenu.qla written",
+                                   "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit",
+                                   "coGame::Run - active flow at the end: root > FrontEnd > Menu", "coGameMain - shut down"}),
+              "")
+        << LogTail(machine.output);
+    // The mission never came: the loss was of the lobby's link.
+    EXPECT_EQ(machine.output.find("meInGameFlowNode - loading mission"), std::string::npos) << LogTail(machine.output);
+    EXPECT_EQ(twCountOf(machine.output, "meNetworkFlowNode - network front end down"), 1) << LogTail(machine.output);
+    EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
+    EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
+    // The first frames: the lobby joined, the dialog's panel with its red rule and words, the
+    // front end's menu after the answer.
+    const std::string probes = "mp_lobby 500 250 is 2A3C78 6\n"
+                               "neterrordialog 300 240 is 1C2430 6\n"
+                               "neterrordialog 320 103 is C04030 6\n"
+                               "neterrordialog words 130 112 520 150 Network error\n"
+                               "neterrordialog words 130 150 520 190 The connection to the game's host was lost.\n"
+                               "neterrordialog words 130 206 520 236 Esc Dismiss\n"
+                               "startmenu 440 140 is F08020 6\n"
+                               "startmenu words 20 15 300 55 Main menu\n";
+    EXPECT_EQ(twProbeFirstFrames(probes, twScreenShotsIn("joiner/shots"), "joiner/shots"), "");
 }
