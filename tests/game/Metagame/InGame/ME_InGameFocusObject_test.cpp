@@ -30,6 +30,8 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
+#include "DevSupport/DS_NetworkProfiler.h"
+#include "../../DevSupport/DS_TestFont.h"
 #include "SL_EmitterTestSupport.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -1305,6 +1307,68 @@ TEST_F(InGameFocusObjectTest, TheWorldStepUpdatesTheNetworkSystemInSimulatedFram
             EXPECT_EQ(system.GetUpdatesDone(), c.updates);
         }
         system.Shutdown();
+    }
+    ngSystem::SetConnectivityHook(nullptr);
+    ngTrafficStatistics::SetClock(nullptr);
+    ngMarshallingRegistrar::Shutdown();
+}
+
+// In a simulated frame of a network game the overlay's calls come in their order around the
+// network system's update: the pages' simulation update before it, the network profiler's step
+// after it, the messages' and the pages' updates last; a standing frame makes none of them.
+TEST_F(InGameFocusObjectTest, TheWorldStepCallsTheProfilerAfterTheNetworkUpdateAndThePagesUpdateLast)
+{
+    static float s_networkNow = 10.0f;
+    ngMarshallingRegistrar::Initialise();
+    ngTrafficStatistics::SetClock([] { return s_networkNow; });
+    ngSystem::SetConnectivityHook([] { return true; });
+    {
+        dsTestOverlay overlay;
+        ASSERT_NE(twDebugPageManager::GetInstance(), nullptr);
+        dsDebugMessage::CreateInstance();
+        dsNetworkProfiler::CreateInstance();
+        ngSystem system;
+        system.Start(16, 15);
+        system.PollStartup();
+        // Each call with the network updates done when it was made.
+        using Calls = std::vector<std::pair<std::string, int32_t>>;
+        Calls calls;
+        dsDebug_SetCallRecorder(
+            [](const char* call, void* user) {
+                static_cast<Calls*>(user)->emplace_back(call, ngSystem::GetInstance()->GetUpdatesDone());
+            },
+            &calls);
+        const auto stepCalls = [&calls] {
+            Calls kept;
+            for (const auto& call : calls)
+                if (call.first.find("Render") == std::string::npos)
+                    kept.push_back(call);
+            calls.clear();
+            return kept;
+        };
+        for (int32_t frame = 1; frame <= 3; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            s_networkNow += 0.05f;
+            UpdateAfter(1.0);
+            ASSERT_EQ(system.GetUpdatesDone(), frame);
+            const Calls expected = {{"twDebugPageManager::UpdateSimulation", frame - 1},
+                                    {"dsNetworkProfiler::Step", frame},
+                                    {"dsDebugMessage::Update", frame},
+                                    {"twDebugPageManager::Update", frame}};
+            EXPECT_EQ(stepCalls(), expected);
+        }
+        m_game->OnReceiveSignal("pause", "");
+        s_networkNow += 0.05f;
+        UpdateAfter(1.0);
+        const Calls paused = stepCalls();
+        EXPECT_EQ(std::count_if(paused.begin(), paused.end(),
+                                [](const auto& call) { return call.first == "dsNetworkProfiler::Step"; }),
+                  0);
+        dsDebug_SetCallRecorder(nullptr, nullptr);
+        system.Shutdown();
+        dsNetworkProfiler::DestroyInstance();
+        dsDebugMessage::DestroyInstance();
     }
     ngSystem::SetConnectivityHook(nullptr);
     ngTrafficStatistics::SetClock(nullptr);
