@@ -76,6 +76,7 @@ size_t IndexOf(const std::vector<Call>& calls, const std::string& name, size_t f
 const twGameRun& TracedRun()
 {
     static const twGameRun run = [] {
+        const twScopedTempDir directory;
         const std::string build = twBinaryDir();
         return twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + build +
                                 "/tarnwing -trace -serve 127.0.0.1 -forcecd -traceDebugCalls -bootlevel demo_dogfight "
