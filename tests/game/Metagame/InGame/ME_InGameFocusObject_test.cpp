@@ -1315,7 +1315,7 @@ TEST_F(InGameFocusObjectTest, TheWorldStepUpdatesTheNetworkSystemInSimulatedFram
 
 // In a simulated frame of a network game the overlay's calls come in their order around the
 // network system's update: the pages' simulation update before it, the network profiler's step
-// after it, the messages' and the pages' updates last; a standing frame makes none of them.
+// after it, the messages' and the pages' updates last; a standing frame steps no profiler.
 TEST_F(InGameFocusObjectTest, TheWorldStepCallsTheProfilerAfterTheNetworkUpdateAndThePagesUpdateLast)
 {
     static float s_networkNow = 10.0f;
@@ -1325,19 +1325,35 @@ TEST_F(InGameFocusObjectTest, TheWorldStepCallsTheProfilerAfterTheNetworkUpdateA
     {
         dsTestOverlay overlay;
         ASSERT_NE(twDebugPageManager::GetInstance(), nullptr);
-        dsDebugMessage::CreateInstance();
-        dsNetworkProfiler::CreateInstance();
         ngSystem system;
         system.Start(16, 15);
         system.PollStartup();
-        // Each call with the network updates done when it was made.
+        // Each call with the network updates done when it was made; the recorder, the messages
+        // and the profiler go however the test ends.
         using Calls = std::vector<std::pair<std::string, int32_t>>;
-        Calls calls;
-        dsDebug_SetCallRecorder(
-            [](const char* call, void* user) {
-                static_cast<Calls*>(user)->emplace_back(call, ngSystem::GetInstance()->GetUpdatesDone());
-            },
-            &calls);
+        struct Recorded
+        {
+            Calls calls;
+            Recorded()
+            {
+                dsDebugMessage::CreateInstance();
+                dsNetworkProfiler::CreateInstance();
+                dsDebug_SetCallRecorder(
+                    [](const char* call, void* user) {
+                        static_cast<Calls*>(user)->emplace_back(call, ngSystem::GetInstance()->GetUpdatesDone());
+                    },
+                    &calls);
+            }
+            ~Recorded()
+            {
+                dsDebug_SetCallRecorder(nullptr, nullptr);
+                dsNetworkProfiler::DestroyInstance();
+                dsDebugMessage::DestroyInstance();
+            }
+            Recorded(const Recorded&) = delete;
+            Recorded& operator=(const Recorded&) = delete;
+        } recorded;
+        Calls& calls = recorded.calls;
         const auto stepCalls = [&calls] {
             Calls kept;
             for (const auto& call : calls)
@@ -1365,10 +1381,7 @@ TEST_F(InGameFocusObjectTest, TheWorldStepCallsTheProfilerAfterTheNetworkUpdateA
         EXPECT_EQ(std::count_if(paused.begin(), paused.end(),
                                 [](const auto& call) { return call.first == "dsNetworkProfiler::Step"; }),
                   0);
-        dsDebug_SetCallRecorder(nullptr, nullptr);
         system.Shutdown();
-        dsNetworkProfiler::DestroyInstance();
-        dsDebugMessage::DestroyInstance();
     }
     ngSystem::SetConnectivityHook(nullptr);
     ngTrafficStatistics::SetClock(nullptr);
