@@ -8,6 +8,7 @@
 
 void dsDebugMessage::Render()
 {
+    dsDebug_RecordCall("dsDebugMessage::Render");
     if (enEnvironment_IsRetail())
         return;
     if (const twDebugPageManager* pages = twDebugPageManager::GetInstance(); pages != nullptr && pages->IsShown())

@@ -128,6 +128,7 @@ void dsNetworkProfiler::StartRecording(uint32_t frames)
 
 void dsNetworkProfiler::Step()
 {
+    dsDebug_RecordCall("dsNetworkProfiler::Step");
     if (m_state == dsNetworkProfilerState_Starting)
     {
         ResetPeerCounters();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "DevSupport/Messages/DS_DebugMessage.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Input/CTL_Recording.h"
@@ -129,6 +130,7 @@ void twDebug_OnWindowMessage(void* window, int32_t message, uint64_t wParam, int
 
 twDebugInput::twDebugInput()
 {
+    dsDebug_RecordCall("twDebugInput::twDebugInput");
     if (enEnvironment_IsRetail())
         return;
     s_twDebugPreviousMessageHook = pmRenderControl_SetWindowMessageHook(&twDebug_OnWindowMessage);
@@ -137,6 +139,7 @@ twDebugInput::twDebugInput()
 
 twDebugInput::~twDebugInput()
 {
+    dsDebug_RecordCall("twDebugInput::~twDebugInput");
     // Only while the hook is still the one set here: a later hook keeps its chain (ours then
     // passes messages on without a state to feed).
     if (m_listening)
@@ -276,6 +279,7 @@ twDebugPage::twDebugPage(const char* title, const char* owner, uint32_t flags)
 
 twDebugPage::~twDebugPage()
 {
+    dsDebug_RecordCall("twDebugPage::~twDebugPage");
     m_input->Disconnect();
     for (twDebugControl* control : m_controls)
         delete control;
@@ -463,6 +467,7 @@ bool twDebugPage::OnActivateKey(const ctlInputData& data)
 
 twDebugPageManager::twDebugPageManager()
 {
+    dsDebug_RecordCall("twDebugPageManager::twDebugPageManager");
     m_pages.reserve(64);
     m_font = pmFont_FindManagedFont(aiNetwork_IsNetworkGame() ? "Calibri" : "TNR22");
     if (m_font == nullptr)
@@ -477,6 +482,7 @@ twDebugPageManager::twDebugPageManager()
 
 twDebugPageManager::~twDebugPageManager()
 {
+    dsDebug_RecordCall("twDebugPageManager::~twDebugPageManager");
     if (m_input != nullptr)
         m_input->Disconnect();
     for (twDebugPage* page : m_pages)
@@ -485,7 +491,11 @@ twDebugPageManager::~twDebugPageManager()
 
 void twDebugPageManager::SetOverlayHiddenHook(OverlayHiddenHook hook) { s_twDebugOverlayHiddenHook = hook; }
 
-void twDebugPageManager::AddPage(twDebugPage* page) { m_pages.push_back(page); }
+void twDebugPageManager::AddPage(twDebugPage* page)
+{
+    dsDebug_RecordCall("twDebugPageManager::AddPage");
+    m_pages.push_back(page);
+}
 
 twDebugPage* twDebugPageManager::GetCurrentPage() const
 {
@@ -496,6 +506,7 @@ twDebugPage* twDebugPageManager::GetCurrentPage() const
 
 void twDebugPageManager::Update(float dt)
 {
+    dsDebug_RecordCall("twDebugPageManager::Update");
     for (twDebugPage* page : m_pages)
         if (page != nullptr)
             page->UpdateAlways(dt);
@@ -509,6 +520,7 @@ void twDebugPageManager::Update(float dt)
 
 void twDebugPageManager::UpdateSimulation(bool simulating)
 {
+    dsDebug_RecordCall("twDebugPageManager::UpdateSimulation");
     if (m_shown != 0 && m_pageOpen != 0)
         if (twDebugPage* page = GetCurrentPage())
             page->UpdateSimulation(simulating);
@@ -516,6 +528,7 @@ void twDebugPageManager::UpdateSimulation(bool simulating)
 
 void twDebugPageManager::Render()
 {
+    dsDebug_RecordCall("twDebugPageManager::Render");
     for (twDebugPage* page : m_pages)
         if (page != nullptr)
             page->RenderAlways();
@@ -532,6 +545,7 @@ void twDebugPageManager::Render()
 
 void twDebugPageManager::OnMissionRestart()
 {
+    dsDebug_RecordCall("twDebugPageManager::OnMissionRestart");
     for (twDebugPage* page : m_pages)
         if (page != nullptr)
             page->OnMissionRestart();

@@ -443,6 +443,17 @@ void OnDebugOverlayHidden(bool hidden)
                                           int32_t(pmRenderControl_GetViewportHeight() / 2));
 }
 
+// "traceDebugCalls": the overlay's calls from the game go to the log as they are made, each with
+// the entity manager's entity count and program clock then (a fresh manager's is 0), or "none".
+void LogDebugCall(const char* call, void*)
+{
+    if (const aiEntityManager* entities = aiEntityManager::GetInstance())
+        crLog_Info("dsDebugCall - %s (entities %d, clock %.3f)\n", call, entities->GetEntityCount(),
+                   double(entities->GetProgramClock()));
+    else
+        crLog_Info("dsDebugCall - %s (entities none)\n", call);
+}
+
 template <class T>
 void CreateSingleton()
 {
@@ -1216,6 +1227,8 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             cutscenes->CacheWads(coMemoryPoolType_GeneralGame);
         break;
     case 39:
+        if (enEnvironment_HasOption("traceDebugCalls") && !enEnvironment_IsRetail())
+            dsDebug_SetCallRecorder(&LogDebugCall, nullptr);
         CreateSingleton<dsDebugMessage>();
         // The overlay draws in a managed font: runs without the graphics' fonts have none.
         if (pmFont_AreManagedFontsStarted())
@@ -1663,6 +1676,8 @@ void meMissionLoader::UnloadWorld(int32_t reached)
     DestroySingleton<twDebugPageManager>();
     DestroySingleton<twDebugInput>();
     DestroySingleton<dsDebugMessage>();
+    if (dsDebug_GetCallRecorder() == &LogDebugCall)
+        dsDebug_SetCallRecorder(nullptr, nullptr);
     DestroySingleton<evEventManager>();
     DestroySingleton<cnCollisionManager>();
     DestroySingleton<twPhysicsSceneManager>();

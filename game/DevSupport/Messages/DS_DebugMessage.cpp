@@ -12,6 +12,9 @@ namespace
 {
 constexpr size_t kTextSize = 1024;
 
+dsDebugCallRecorder s_dsCallRecorder = nullptr;
+void* s_dsCallRecorderUser = nullptr;
+
 // Alpha from a fraction of the fade: truncated; 255 and above (and negatives left by a
 // timer that overshot) give full opacity.
 int32_t FadeAlpha(float fraction)
@@ -37,14 +40,30 @@ void ReportFromBelow(const char* channel, const char* text)
 }
 }  // namespace
 
+void dsDebug_SetCallRecorder(dsDebugCallRecorder recorder, void* user)
+{
+    s_dsCallRecorder = recorder;
+    s_dsCallRecorderUser = user;
+}
+
+dsDebugCallRecorder dsDebug_GetCallRecorder() { return s_dsCallRecorder; }
+
+void dsDebug_RecordCall(const char* call)
+{
+    if (s_dsCallRecorder != nullptr)
+        s_dsCallRecorder(call, s_dsCallRecorderUser);
+}
+
 dsDebugMessage::dsDebugMessage() : m_timer(0.0f), m_alpha(0), m_state(dsDebugMessageState_Hidden)
 {
+    dsDebug_RecordCall("dsDebugMessage::dsDebugMessage");
     m_messages.reserve(kMaxLines);
     utlErrorReport_SetHook(ReportFromBelow);
 }
 
 dsDebugMessage::~dsDebugMessage()
 {
+    dsDebug_RecordCall("dsDebugMessage::~dsDebugMessage");
     if (utlErrorReport_GetHook() == ReportFromBelow)
         utlErrorReport_SetHook(nullptr);
 }
@@ -73,6 +92,7 @@ void dsDebugMessage::AddMessage(const crString& text)
 
 void dsDebugMessage::Update(float dt)
 {
+    dsDebug_RecordCall("dsDebugMessage::Update");
     switch (m_state)
     {
     case dsDebugMessageState_Hidden:
@@ -110,6 +130,7 @@ void dsDebugMessage::Update(float dt)
 
 void dsDebugMessage::Clear()
 {
+    dsDebug_RecordCall("dsDebugMessage::Clear");
     m_messages.clear();
 }
 

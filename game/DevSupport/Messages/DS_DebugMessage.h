@@ -56,6 +56,15 @@ private:
     dsDebugMessageState m_state;
 };
 
+// Tests and tools: hears the overlay's calls from the game as they are made, by name
+// ("dsDebugMessage::Update", "twDebugPageManager::Render", "dsNetworkProfiler::Step", ...), with
+// the user value given; null: none.
+using dsDebugCallRecorder = void (*)(const char* call, void* user);
+void dsDebug_SetCallRecorder(dsDebugCallRecorder recorder, void* user);
+dsDebugCallRecorder dsDebug_GetCallRecorder();
+// Called by each of those calls.
+void dsDebug_RecordCall(const char* call);
+
 // Reports a recoverable problem on the channel (free text such as "script" or "ai").
 // Nothing in retail runs; dropped silently while no dsDebugMessage exists.
 void dsReportError(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -30,6 +30,8 @@
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "Particles/System/SL_ParticleModuleJobController.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
+#include "DevSupport/DS_NetworkProfiler.h"
+#include "../../DevSupport/DS_TestFont.h"
 #include "SL_EmitterTestSupport.h"
 #include "AI/Mission/AI_Mission.h"
 #include "AI/Mission/AI_NetworkGame.h"
@@ -1276,18 +1278,49 @@ TEST_F(InGameFocusObjectTest, WithoutAPlaneSelectThePlayerRespawnsWithTheCurrent
     meGameState::GetInstance()->SetNetworkGame(false);
 }
 
+namespace
+{
+// The network layer's registrar, traffic clock (moved on by Tick) and connectivity for a test.
+struct NetworkSetUp
+{
+    static inline float now = 10.0f;
+    NetworkSetUp()
+    {
+        ngMarshallingRegistrar::Initialise();
+        ngTrafficStatistics::SetClock([] { return now; });
+        ngSystem::SetConnectivityHook([] { return true; });
+    }
+    ~NetworkSetUp()
+    {
+        ngSystem::SetConnectivityHook(nullptr);
+        ngTrafficStatistics::SetClock(nullptr);
+        ngMarshallingRegistrar::Shutdown();
+    }
+    NetworkSetUp(const NetworkSetUp&) = delete;
+    NetworkSetUp& operator=(const NetworkSetUp&) = delete;
+    static void Tick() { now += 0.05f; }
+};
+
+// A network system started over that set-up, shut down however the test ends.
+struct StartedNetworkSystem : NetworkSetUp
+{
+    ngSystem system;
+    StartedNetworkSystem()
+    {
+        system.Start(16, 15);
+        system.PollStartup();
+    }
+    ~StartedNetworkSystem() { system.Shutdown(); }
+};
+} // namespace
+
 // The world step updates the network system once a simulated frame (its lobby, transport and
 // time sync); a standing frame leaves it.
 TEST_F(InGameFocusObjectTest, TheWorldStepUpdatesTheNetworkSystemInSimulatedFrames)
 {
-    static float s_networkNow = 10.0f;
-    ngMarshallingRegistrar::Initialise();
-    ngTrafficStatistics::SetClock([] { return s_networkNow; });
-    ngSystem::SetConnectivityHook([] { return true; });
     {
-        ngSystem system;
-        system.Start(16, 15);
-        system.PollStartup();
+        StartedNetworkSystem network;
+        ngSystem& system = network.system;
         ASSERT_EQ(ngSystem::GetInstance(), &system);
         struct Case
         {
@@ -1300,13 +1333,75 @@ TEST_F(InGameFocusObjectTest, TheWorldStepUpdatesTheNetworkSystemInSimulatedFram
             SCOPED_TRACE(std::string(c.signal) + " " + std::to_string(c.updates));
             if (c.signal[0] != '\0')
                 m_game->OnReceiveSignal(c.signal, "");
-            s_networkNow += 0.05f;
+            NetworkSetUp::Tick();
             UpdateAfter(1.0);
             EXPECT_EQ(system.GetUpdatesDone(), c.updates);
         }
-        system.Shutdown();
     }
-    ngSystem::SetConnectivityHook(nullptr);
-    ngTrafficStatistics::SetClock(nullptr);
-    ngMarshallingRegistrar::Shutdown();
+}
+
+// In a simulated frame of a network game the overlay's calls come in their order around the
+// network system's update: the pages' simulation update before it, the network profiler's step
+// after it, the messages' and the pages' updates last; a standing frame steps no profiler.
+TEST_F(InGameFocusObjectTest, TheWorldStepCallsTheProfilerAfterTheNetworkUpdateAndThePagesUpdateLast)
+{
+    {
+        dsTestOverlay overlay;
+        ASSERT_NE(twDebugPageManager::GetInstance(), nullptr);
+        StartedNetworkSystem network;
+        const ngSystem& system = network.system;
+        // Each call with the network updates done when it was made; the recorder, the messages
+        // and the profiler go however the test ends.
+        using Calls = std::vector<std::pair<std::string, int32_t>>;
+        struct Recorded
+        {
+            Calls calls;
+            Recorded()
+            {
+                dsDebugMessage::CreateInstance();
+                dsNetworkProfiler::CreateInstance();
+                dsDebug_SetCallRecorder(
+                    [](const char* call, void* user) {
+                        static_cast<Calls*>(user)->emplace_back(call, ngSystem::GetInstance()->GetUpdatesDone());
+                    },
+                    &calls);
+            }
+            ~Recorded()
+            {
+                dsDebug_SetCallRecorder(nullptr, nullptr);
+                dsNetworkProfiler::DestroyInstance();
+                dsDebugMessage::DestroyInstance();
+            }
+            Recorded(const Recorded&) = delete;
+            Recorded& operator=(const Recorded&) = delete;
+        } recorded;
+        Calls& calls = recorded.calls;
+        const auto stepCalls = [&calls] {
+            Calls kept;
+            for (const auto& call : calls)
+                if (call.first.find("Render") == std::string::npos)
+                    kept.push_back(call);
+            calls.clear();
+            return kept;
+        };
+        for (int32_t frame = 1; frame <= 3; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            NetworkSetUp::Tick();
+            UpdateAfter(1.0);
+            ASSERT_EQ(system.GetUpdatesDone(), frame);
+            const Calls expected = {{"twDebugPageManager::UpdateSimulation", frame - 1},
+                                    {"dsNetworkProfiler::Step", frame},
+                                    {"dsDebugMessage::Update", frame},
+                                    {"twDebugPageManager::Update", frame}};
+            EXPECT_EQ(stepCalls(), expected);
+        }
+        m_game->OnReceiveSignal("pause", "");
+        NetworkSetUp::Tick();
+        UpdateAfter(1.0);
+        const Calls paused = stepCalls();
+        EXPECT_EQ(std::count_if(paused.begin(), paused.end(),
+                                [](const auto& call) { return call.first == "dsNetworkProfiler::Step"; }),
+                  0);
+    }
 }
