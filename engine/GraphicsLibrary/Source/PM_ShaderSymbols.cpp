@@ -886,6 +886,18 @@ void pmCommonShaderSymbols_Startup()
     }
 }
 
+pmCommonDiffuseWhiteScope::pmCommonDiffuseWhiteScope()
+{
+    if (s_symCommonStarted > 0)
+        m_previous = pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+}
+
+pmCommonDiffuseWhiteScope::~pmCommonDiffuseWhiteScope()
+{
+    if (s_symCommonStarted > 0)
+        pmCommonShaderSymbols_SetDiffuseTexture(m_previous);
+}
+
 void pmCommonShaderSymbols_Shutdown()
 {
     if (s_symCommonStarted == 0)

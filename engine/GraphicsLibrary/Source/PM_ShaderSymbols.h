@@ -119,3 +119,17 @@ pmTexture* pmCommonShaderSymbols_SetSpecularTexture(pmTexture* texture);
 pmTexture* pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 pmTexture* pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 pmTexture* pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
+
+// Over a model's draw: white on the common diffuse texture, so a material that names no diffuse
+// texture paints its colour alone; the texture there before is put back at the scope's end.
+class pmCommonDiffuseWhiteScope
+{
+public:
+    pmCommonDiffuseWhiteScope();
+    ~pmCommonDiffuseWhiteScope();
+    pmCommonDiffuseWhiteScope(const pmCommonDiffuseWhiteScope&) = delete;
+    pmCommonDiffuseWhiteScope& operator=(const pmCommonDiffuseWhiteScope&) = delete;
+
+private:
+    pmTexture* m_previous = nullptr;
+};
