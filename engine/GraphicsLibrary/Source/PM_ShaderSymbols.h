@@ -120,8 +120,9 @@ pmTexture* pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTexture* texture,
 pmTexture* pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 pmTexture* pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 
-// Over a model's draw: white on the common diffuse texture, so a material that names no diffuse
-// texture paints its colour alone; the texture there before is put back at the scope's end.
+// Over a model's draw: white on the common diffuse texture, and again before each material's
+// settings apply, so a material that names no diffuse texture paints its colour alone; the
+// texture there before is put back at the scope's end.
 class pmCommonDiffuseWhiteScope
 {
 public:
@@ -129,6 +130,8 @@ public:
     ~pmCommonDiffuseWhiteScope();
     pmCommonDiffuseWhiteScope(const pmCommonDiffuseWhiteScope&) = delete;
     pmCommonDiffuseWhiteScope& operator=(const pmCommonDiffuseWhiteScope&) = delete;
+    // White on the diffuse while a scope is open (the material settings call it); else nothing.
+    static void ResetForMaterial();
 
 private:
     pmTexture* m_previous = nullptr;
