@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -17,10 +16,7 @@ namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return twReadFile(path.string());
 }
 
 uint32_t Word(const std::string& bytes, size_t at)
