@@ -1,4 +1,5 @@
 #include "SW_Plane.h"
+#include "SW_ChunkInputs.h"
 #include "SW_Ship.h"
 #include "SW_Vehicle.h"
 #include "TL_OutputFiles.h"
@@ -290,22 +291,13 @@ bool swPlane_BuildHigh(const swPlane& plane, std::vector<uint8_t>* out, std::str
 namespace
 {
 // "landmark low <landmark.txt> <out> [collision] [--pack <pack>]" and "landmark high <landmark.txt>
-// <out>" (argv from "low" or "high"). The pack is a texture pack built by twtexpack: its header
-// part goes into the low chunk, its images (<pack>.vram) become the chunk's video part <out>.vram.
+// <out>" (argv from "low" or "high"); the pack's header goes into the low chunk.
 int SwLandmarkMain(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    std::string collisionPath, packPath;
-    bool usage = !(command == "low" && argc >= 4) && !(command == "high" && argc == 4);
-    for (int i = 4; i < argc && !usage; ++i)
-    {
-        if (std::string(argv[i]) == "--pack" && i + 1 < argc && packPath.empty())
-            packPath = argv[++i];
-        else if (collisionPath.empty() && argv[i][0] != '-')
-            collisionPath = argv[i];
-        else
-            usage = true;
-    }
+    swChunkInputs inputs;
+    const bool usage = !(command == "low" && argc >= 4 && swChunkInputs_Parse(argc, argv, 4, &inputs)) &&
+                       !(command == "high" && argc == 4);
     if (usage)
     {
         std::fprintf(stderr, "usage: twswarm landmark low <landmark.txt> <out.chunk> [collision] [--pack <pack>]\n"
@@ -322,33 +314,16 @@ int SwLandmarkMain(int argc, char** argv)
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], ok ? error.c_str() : "cannot be read");
         return 1;
     }
-    std::vector<uint8_t> collision, packHeader, packImages;
-    for (const auto& [path, bytes] : {std::pair<std::string, std::vector<uint8_t>*>{collisionPath, &collision},
-                                      {packPath, &packHeader},
-                                      {packPath.empty() ? std::string() : packPath + ".vram", &packImages}})
-    {
-        if (!path.empty() && !(*bytes = ReadFile(path.c_str(), &ok), ok))
-        {
-            std::fprintf(stderr, "twswarm: %s cannot be read\n", path.c_str());
-            return 1;
-        }
-    }
+    if (!swChunkInputs_Read(&inputs))
+        return 1;
     std::vector<uint8_t> chunk;
-    if (!(low ? swLandmark_BuildLow(landmark, collision, packHeader, &chunk, &error)
+    if (!(low ? swLandmark_BuildLow(landmark, inputs.collision, inputs.packHeader, &chunk, &error)
               : swLandmark_BuildHigh(landmark, &chunk, &error)))
     {
         std::fprintf(stderr, "twswarm: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    // The chunk and its video part are renamed into place only once both are whole.
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs = {{argv[3], chunk}};
-    if (!packPath.empty())
-        outputs.emplace_back(std::string(argv[3]) + ".vram", packImages);
-    std::vector<std::string> inputs = {argv[2]};
-    for (const std::string& path : {collisionPath, packPath, packPath.empty() ? std::string() : packPath + ".vram"})
-        if (!path.empty())
-            inputs.push_back(path);
-    return tlWriteOutputs("twswarm", outputs, inputs);
+    return swChunkInputs_Write(inputs, argv[2], argv[3], chunk);
 }
 } // namespace
 
@@ -361,7 +336,7 @@ int swTool_Main(int argc, char** argv)
     const bool low = command == "low" && (argc == 4 || argc == 5);
     const bool high = command == "high" && argc == 4;
     const bool ship = command == "ship" && (argc == 4 || argc == 5);
-    const bool vehicle = command == "vehicle" && (argc == 4 || argc == 5);
+    const bool vehicle = command == "vehicle" && argc >= 4;
     if (!low && !high && !ship && !vehicle)
     {
         std::fprintf(stderr, "usage: twswarm low <plane.txt> <out.chunk> [collision]\n"
@@ -369,13 +344,13 @@ int swTool_Main(int argc, char** argv)
                              "       twswarm landmark low <landmark.txt> <out.chunk> [collision] [--pack <pack>]\n"
                              "       twswarm landmark high <landmark.txt> <out.chunk>\n"
                              "       twswarm ship <ship.txt> <out.chunk> [collision]\n"
-                             "       twswarm vehicle <vehicle.txt> <out.chunk> [collision]\n");
+                             "       twswarm vehicle <vehicle.txt> <out.chunk> [collision] [--pack <pack>]\n");
         return 2;
     }
     if (ship)
         return swShip_Main(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (vehicle)
-        return swVehicle_Main(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+        return swVehicle_Main(argc - 1, argv + 1);
     bool ok = false;
     const std::vector<uint8_t> source = ReadFile(argv[2], &ok);
     std::string error;

@@ -1,5 +1,5 @@
 #include "SW_Vehicle.h"
-#include "TL_OutputFiles.h"
+#include "SW_ChunkInputs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,7 +50,7 @@ std::vector<uint8_t> swVehicle_BuildChunk(const swVehicleParts& parts)
 }
 
 bool swVehicle_Build(const std::string& text, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
-                     std::string* error)
+                     std::string* error, const std::vector<uint8_t>& packHeader)
 {
     // The wreck is read as the ship description's fourth level.
     std::istringstream lines(text);
@@ -87,33 +87,34 @@ bool swVehicle_Build(const std::string& text, const std::vector<uint8_t>& collis
                                error))
             return false;
     parts.collision = collision;
+    parts.texturePack = packHeader;
     *out = swVehicle_BuildChunk(parts);
     return true;
 }
 
-int swVehicle_Main(const char* source, const char* output, const char* collisionPath)
+int swVehicle_Main(int argc, char** argv)
 {
+    swChunkInputs inputs;
+    if (argc < 3 || !swChunkInputs_Parse(argc, argv, 3, &inputs))
+    {
+        std::fprintf(stderr, "usage: twswarm vehicle <vehicle.txt> <out.chunk> [collision] [--pack <pack>]\n");
+        return 2;
+    }
+    const char* source = argv[1];
     std::vector<uint8_t> text;
-    std::vector<uint8_t> collision;
     std::string error;
     if (!VehicleReadFile(source, &text))
     {
         std::fprintf(stderr, "twswarm: %s cannot be read\n", source);
         return 1;
     }
-    if (collisionPath != nullptr && !VehicleReadFile(collisionPath, &collision))
-    {
-        std::fprintf(stderr, "twswarm: cannot read %s\n", collisionPath);
+    if (!swChunkInputs_Read(&inputs))
         return 1;
-    }
     std::vector<uint8_t> chunk;
-    if (!swVehicle_Build(std::string(text.begin(), text.end()), collision, &chunk, &error))
+    if (!swVehicle_Build(std::string(text.begin(), text.end()), inputs.collision, &chunk, &error, inputs.packHeader))
     {
         std::fprintf(stderr, "twswarm: %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::vector<std::string> inputs = {source};
-    if (collisionPath != nullptr)
-        inputs.push_back(collisionPath);
-    return tlWriteOutputs("twswarm", {{output, chunk}}, inputs);
+    return swChunkInputs_Write(inputs, source, argv[2], chunk);
 }

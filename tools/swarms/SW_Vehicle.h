@@ -20,8 +20,10 @@ struct swVehicleParts
 std::vector<uint8_t> swVehicle_BuildChunk(const swVehicleParts& parts);
 
 // A vehicle description: the ship description's "level N" (0 to 2) model lines with their
-// locators, and "wreck" starting the wreck model's lines.
+// locators, and "wreck" starting the wreck model's lines; packHeader (may be empty) is the header
+// part of the texture pack whose images are the chunk's video part.
 bool swVehicle_Build(const std::string& text, const std::vector<uint8_t>& collision, std::vector<uint8_t>* out,
-                     std::string* error);
-// "vehicle <vehicle.txt> <out.chunk> [collision]" of twswarm; the process exit code.
-int swVehicle_Main(const char* source, const char* output, const char* collisionPath);
+                     std::string* error, const std::vector<uint8_t>& packHeader = {});
+// "vehicle <vehicle.txt> <out.chunk> [collision] [--pack <pack>]" of twswarm (argv from
+// "vehicle"); the process exit code.
+int swVehicle_Main(int argc, char** argv);

@@ -902,6 +902,31 @@ void pmCommonShaderSymbols_Startup()
     }
 }
 
+namespace
+{
+int32_t s_diffuseWhiteScopes = 0;
+}  // namespace
+
+pmCommonDiffuseWhiteScope::pmCommonDiffuseWhiteScope()
+{
+    ++s_diffuseWhiteScopes;
+    if (s_symCommonStarted > 0)
+        m_previous = pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+}
+
+pmCommonDiffuseWhiteScope::~pmCommonDiffuseWhiteScope()
+{
+    --s_diffuseWhiteScopes;
+    if (s_symCommonStarted > 0)
+        pmCommonShaderSymbols_SetDiffuseTexture(m_previous);
+}
+
+void pmCommonDiffuseWhiteScope::ResetForMaterial()
+{
+    if (s_diffuseWhiteScopes > 0 && s_symCommonStarted > 0)
+        pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+}
+
 void pmCommonShaderSymbols_Shutdown()
 {
     if (s_symCommonStarted == 0)

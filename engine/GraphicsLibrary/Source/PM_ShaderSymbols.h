@@ -123,3 +123,20 @@ pmTexture* pmCommonShaderSymbols_SetSpecularTexture(pmTexture* texture);
 pmTexture* pmCommonShaderSymbols_SetDiffuseTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 pmTexture* pmCommonShaderSymbols_SetNormalTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
 pmTexture* pmCommonShaderSymbols_SetSpecularTextureAndSampler(pmTexture* texture, const pmSamplerState* sampler);
+
+// Over a model's draw: white on the common diffuse texture, and again before each material's
+// settings apply, so a material that names no diffuse texture paints its colour alone; the
+// texture there before is put back at the scope's end.
+class pmCommonDiffuseWhiteScope
+{
+public:
+    pmCommonDiffuseWhiteScope();
+    ~pmCommonDiffuseWhiteScope();
+    pmCommonDiffuseWhiteScope(const pmCommonDiffuseWhiteScope&) = delete;
+    pmCommonDiffuseWhiteScope& operator=(const pmCommonDiffuseWhiteScope&) = delete;
+    // White on the diffuse while a scope is open (the material settings call it); else nothing.
+    static void ResetForMaterial();
+
+private:
+    pmTexture* m_previous = nullptr;
+};

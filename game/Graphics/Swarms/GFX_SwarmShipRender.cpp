@@ -157,6 +157,8 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
     gfxSwarmShip_LevelThresholds(base->sphere.radius, view.fieldOfView, thresholds);
     const int32_t numLODs = actor.GetProperties() != nullptr ? actor.GetProperties()->NumLODs : 1;
     gfxSwarm_SetOpaqueRenderStates();
+    // The hulls' paint is their colour times the diffuse texture their material names, if any.
+    const pmCommonDiffuseWhiteScope diffuse;
     int32_t drawn = 0;
     for (uint32_t i = 0; i < actor.GetInstanceCount(); ++i)
     {

@@ -77,6 +77,8 @@ int32_t RenderVehicles(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view
     pmTexture* damage = actor.GetDamageTexture();
     SetVehicleTexture("m_damageDiffuseTexture",
                       damage != nullptr && pmTexture_IsGood(damage) ? damage : pmTextureDefaults_GetGrey(), nullptr);
+    // The paint is the materials' colour times the diffuse texture they name, if any.
+    const pmCommonDiffuseWhiteScope diffuse;
     int32_t drawn = 0;
     std::vector<maMatrix4x4> posed;
     for (uint32_t i = 0; i < actor.GetInstanceCount(); ++i)

@@ -7,6 +7,7 @@
 
 #include "PM_ModelGeometry.h"
 #include "PM_Shader.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_Texture.h"
 #include "SF_Hunk.h"
 #include "Tracing/CR_Log.h"
@@ -297,6 +298,9 @@ void pmModelRenderStateStream_ApplySettings(pmModelRenderState* material)
 {
     if (material == nullptr)
         return;
+    // Under a white-diffuse scope each material starts from white: one that names no diffuse
+    // texture does not paint with the one before it.
+    pmCommonDiffuseWhiteScope::ResetForMaterial();
     pmRenderStateForSettings(material, [](pmModelRenderStateSetting* setting) {
         if (setting->m_id == -1)
             return;

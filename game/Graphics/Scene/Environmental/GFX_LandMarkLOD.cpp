@@ -91,9 +91,7 @@ void gfxLandMarkLOD::Draw(pmModelStream* skinStream, int32_t pass, int32_t areaL
     if (m_model == nullptr || m_commands == nullptr)
         return;
     pmCommonShaderSymbols_SetSpecularTexture(pmTextureDefaults_GetBlack());
-    // A material without a diffuse texture paints its colour alone; the draws after the
-    // landmark's get the texture back that was there before.
-    pmTexture* const diffuse = pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+    const pmCommonDiffuseWhiteScope diffuse;
     pmModel_BindStreams(m_model);
     if (skinStream != nullptr)
         pmModelStream_Bind(skinStream);
@@ -102,5 +100,4 @@ void gfxLandMarkLOD::Draw(pmModelStream* skinStream, int32_t pass, int32_t areaL
     pmMatrixStack_PushPostMultiplyMatrix(world);
     pmModelCommandStream_Execute(m_commands);
     pmMatrixStack_PopMatrix();
-    pmCommonShaderSymbols_SetDiffuseTexture(diffuse);
 }

@@ -294,12 +294,13 @@ TEST(DemoDogfightSettings, EachDetailAndPassSettingChangesTheFrameAndNotTheSimul
 // the city from its south edge, near and far; at 90 on the windmill on the west coast, close up;
 // at 150 on a lorry and a tank on the ground north of the basin, in front of the city's houses;
 // at 210 on the six soldiers there, a few metres away; at 270 from 10 m over the sea west of the
-// windmill, looking east at it across the water.
+// windmill, looking east at it across the water; at 330 on the lorry from about ten metres.
 // "LandmarksDetail" 0 starts the landmarks' level choice one level coarser: the windmill's near
 // model gives way to its simpler one. "CityscapeLODDistance" 0 scales the city's LOD distances by
 // 0.7: the houses from about 630 m to 900 m away turn to their impostors (the rows of the middle
 // distance). "LandmarkTexturesDroppedMipMaps" 3 reads the windmill's brick and wood three levels
-// smaller: their mottling flattens. "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
+// smaller: their mottling flattens; "VehicleTexturesDroppedMipMaps" 3 does so to the close lorry's
+// paint and canvas (its pack's, named by its materials). "LittlePeopleDetail" 0 draws the near soldiers at their second level (no boots).
 // "LightingQuality" 0 leaves the deferred lights out: at 160 the light of the two burning houses
 // warms the ground round their shadows (the light flickers; on the frames about it the sunlit
 // ground it reaches is already at full brightness, so frame 160 is the one compared).
@@ -311,6 +312,7 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     constexpr int kLandmark = 90;
     constexpr int kFire = 160;
     constexpr int kSoldiers = 210;
+    constexpr int kLorry = 330;
     struct Case
     {
         ShadowSettings settings;
@@ -320,6 +322,7 @@ TEST(GraphicsViewsSettings, EachSceneSettingChangesItsViewAndNotTheSimulation)
     const Case cases[] = {
         {{"landmarksdetail", 1, 1, 1, 1, {{"LandmarksDetail", 0}}}, kLandmark, 0.02},
         {{"landmarkmips", 1, 1, 1, 1, {{"LandmarkTexturesDroppedMipMaps", 3}}}, kLandmark, 0.001},
+        {{"vehiclemips", 1, 1, 1, 1, {{"VehicleTexturesDroppedMipMaps", 3}}}, kLorry, 0.005},
         {{"cityscapelod", 1, 1, 1, 1, {{"CityscapeLODDistance", 0}}}, kCity, 0.003},
         {{"littlepeople", 1, 1, 1, 1, {{"LittlePeopleDetail", 0}}}, kSoldiers, 0.002},
         {{"lighting", 1, 1, 1, 1, {{"LightingQuality", 0}}}, kFire, 0.001},

@@ -4,8 +4,10 @@
 // level's drawn nodes under the matrices a pass posed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,21 +15,42 @@
 #include <vector>
 
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorShip.h"
+#include "PM_ShaderSymbols.h"
 #include "PM_Viewport.h"
 #include "PM_Model.h"
 #include "PM_ModelCommandStream.h"
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
+#include "FileIO/FI_FileSystem.h"
 #include "SW_Vehicle.h"
+#include "TP_Tool.h"
+#include "TW_TestSupport.h"
 
+// The chunk without its pack; the textures of the type's pack (when it has one) are written as
+// files below the file root, where its materials' texture names load them from.
 inline std::vector<uint8_t> VehicleGLChunk(const char* folder, const char* name)
 {
-    std::ifstream in(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + folder + "/" + name + ".vehicle.txt");
+    const std::string sources = std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + folder;
+    std::ifstream in(sources + "/" + name + ".vehicle.txt");
     std::stringstream text;
     text << in.rdbuf();
     std::vector<uint8_t> chunk;
     std::string error;
     EXPECT_TRUE(swVehicle_Build(text.str(), {}, &chunk, &error)) << name << ": " << error;
+    const std::string pack = sources + "/" + name + ".texpack.txt";
+    std::vector<pmTexturePackSource> textures;
+    if (fiGetRootPath() != nullptr && std::filesystem::exists(pack))
+    {
+        EXPECT_TRUE(tpTool_Parse(twReadFile(pack), sources, &textures, &error)) << name << ": " << error;
+        for (const pmTexturePackSource& texture : textures)
+        {
+            std::string file = texture.name + ".dds";
+            for (char& c : file)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            std::ofstream(std::string(fiGetRootPath()) + "/" + file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(texture.image.data()), std::streamsize(texture.image.size()));
+        }
+    }
     return chunk;
 }
 
@@ -46,6 +69,8 @@ inline maMatrix4x4 SwarmGroundAt(float x, float y, float z, float heading)
 inline void ShipDrawPlain(gfxSwarmShipLOD& level, const maMatrix4x4& transform, pmShader* shader,
                           const pmModelStream* states = nullptr)
 {
+    // As the draws: white where a material names no diffuse texture.
+    const pmCommonDiffuseWhiteScope diffuse;
     std::vector<uint8_t> visible(level.nodeFlags.size());
     for (size_t n = 0; n < visible.size(); ++n)
         visible[n] = (level.nodeFlags[n] & 1u) != 0 ? 1 : 0;

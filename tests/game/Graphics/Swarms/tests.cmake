@@ -3,8 +3,8 @@ target_link_libraries(${name} PRIVATE tw_aitypes)
 # The render-control and GL device helpers of the graphics library and systems-proxy tests.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/GraphicsLibrary/Source
                            ${CMAKE_SOURCE_DIR}/tests/systemsproxy/Graphics)
-# The plane chunk writer of twswarm builds the test planes.
-target_link_libraries(${name} PRIVATE tw_swarmtool)
+# The plane chunk writer of twswarm builds the test planes; twtexpack's reader the vehicles' textures.
+target_link_libraries(${name} PRIVATE tw_swarmtool tw_texpacktool)
 target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # The animation test images build the ship chunks' skeleton and animations.
 target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/Animation)

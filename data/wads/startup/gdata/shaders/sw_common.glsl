@@ -1,6 +1,8 @@
 // What the plane and ship shaders share. The meshes carry positions only: the vertex stage passes
 // the world and model positions on, each face's normal comes from the screen derivatives of its
-// world position, and a texture is laid over each face from the model axis it faces most.
+// world position, and a texture is laid over each face from the model axis it faces most. With
+// SW_TEXTURED the vertex stage also passes the texture coordinates on (a mesh without them reads
+// (0, 0)).
 #include "pm_rowvectors.glsl"
 
 #ifdef SW_VERTEX
@@ -8,11 +10,18 @@ uniform mat4 g_pmWorld;
 in vec4 a_position;
 out vec3 v_world;
 out vec3 v_model;
+#ifdef SW_TEXTURED
+in vec2 a_texCoord;
+out vec2 v_texCoord;
+#endif
 void swVertex()
 {
     gl_Position = pmToClip(a_position);
     v_world = (a_position * g_pmWorld).xyz;
     v_model = a_position.xyz;
+#ifdef SW_TEXTURED
+    v_texCoord = a_texCoord;
+#endif
 }
 #endif
 
@@ -21,6 +30,9 @@ uniform mat4 g_pmViewInverse;
 uniform vec4 g_pmLightDirection0;  // the way the sunlight travels
 in vec3 v_world;
 in vec3 v_model;
+#ifdef SW_TEXTURED
+in vec2 v_texCoord;
+#endif
 
 // A face lit by the sun, its normal turned towards the eye.
 struct swSurface

@@ -1,9 +1,12 @@
-// Ship hulls and ground vehicles ("DiffuseNormalSpecularDamage"): the sun, a specular highlight as sharp as m_pmShininess, the damage texture laid over
-// the paint as g_damageValue falls from 3 (whole) to 0 (sinking), and the world's reflection
-// (m_pmReflectionTexture, longitude across, the angle from the zenith down) weighted by
-// g_tarnwing2Reflectivity. The same shader draws the planes into their shadow buffers: while
+// Ship hulls and ground vehicles ("DiffuseNormalSpecularDamage"): the paint (the material's colour
+// times its diffuse texture at the vertex's texture coordinates; the draw binds white where a
+// material names none), the sun, a specular highlight as sharp as m_pmShininess, the damage
+// texture laid over the paint as g_damageValue falls from 3 (whole) to 0 (sinking), and the
+// world's reflection (m_pmReflectionTexture, longitude across, the angle from the zenith down)
+// weighted by g_tarnwing2Reflectivity. The same shader draws the planes into their shadow buffers: while
 // g_swDepthPass is 1 it writes only the depth, into red. The sun is kept off what the scene shadow
 // shades.
+#define SW_TEXTURED
 #include "sw_common.glsl"
 #ifdef SW_FRAGMENT
 #include "sl_sceneshadow.glsl"
@@ -24,6 +27,7 @@ uniform vec4 g_tarnwing2Reflectivity;
 uniform float m_pmShininess;
 uniform float g_damageValue;
 uniform float g_swDepthPass;
+uniform sampler2D m_pmDiffuseTexture;
 uniform sampler2D m_damageDiffuseTexture;
 uniform sampler2D m_pmReflectionTexture;
 out vec4 o_colour;
@@ -41,7 +45,7 @@ void main()
 
     vec3 damage = texture(m_damageDiffuseTexture, swFacingUV() * 0.0625).rgb;
     float damaged = clamp(1.0 - g_damageValue / 3.0, 0.0, 1.0);
-    vec3 paint = mix(g_modelColour.rgb, damage, damaged);
+    vec3 paint = mix(g_modelColour.rgb * texture(m_pmDiffuseTexture, v_texCoord).rgb, damage, damaged);
 
     vec3 colour = paint * light + g_pmLightColor0.rgb * (0.4 * specular * (1.0 - damaged));
     vec3 reflected = reflect(-s.toEye, s.normal);
