@@ -1,6 +1,6 @@
 // twswarm as built: a vehicle given a texture pack carries its header and its images, and the
 // pack inputs it cannot use are refused.
-#include "TW_TestSupport.h"
+#include "TW_ToolFolderTest.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace
 {
@@ -27,32 +26,21 @@ uint32_t Word(const std::string& bytes, size_t at)
 }
 
 // A folder of the test's own, holding the data's Opel pack as twtexpack builds it.
-class SwToolTest : public ::testing::Test
+class SwToolTest : public twToolFolderTest
 {
 protected:
+    SwToolTest() : twToolFolderTest("twswarm_") {}
+
     void SetUp() override
     {
-        m_folder = fs::current_path() / (std::string("twswarm_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
+        twToolFolderTest::SetUp();
         m_vehicles = std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/vehicles/";
         ASSERT_EQ(Run("twtexpack", "build " + m_vehicles + "Opel.texpack.txt " + In("opel.pack").string()), 0)
             << ReadAll(In("err.txt"));
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
-    fs::path In(const std::string& name) const { return m_folder / name; }
+    int Run(const std::string& tool, const std::string& arguments) const { return RunTool(tool, arguments); }
 
-    // Runs a tool with the arguments; its exit code, stderr in err.txt.
-    int Run(const std::string& tool, const std::string& arguments) const
-    {
-        const std::string command = twBinaryDir() + "/tools/" + tool + " " + arguments + " > /dev/null 2> " +
-                                    In("err.txt").string();
-        const int result = std::system(command.c_str());
-        return result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    }
-
-    fs::path m_folder;
     std::string m_vehicles;
 };
 

@@ -1,12 +1,11 @@
 // twui as built: listing text to byte code and back, byte-order swaps, and its refusals.
-#include "TW_TestSupport.h"
+#include "TW_ToolFolderTest.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -21,31 +20,13 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-// A folder of the test's own (tests run side by side in one work folder).
-class UiToolTest : public ::testing::Test
+// twui in a folder of the test's own.
+class UiToolTest : public twToolFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_folder = fs::current_path() / (std::string("twui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    UiToolTest() : twToolFolderTest("twui_") {}
 
-    fs::path In(const std::string& name) const { return m_folder / name; }
-
-    // Runs twui with the arguments; its exit code, stdout in out.txt and stderr in err.txt.
-    int Run(const std::string& arguments) const
-    {
-        const std::string command = twBinaryDir() + "/tools/twui " + arguments + " > " + In("out.txt").string() +
-                                    " 2> " + In("err.txt").string();
-        const int result = std::system(command.c_str());
-        return result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    }
-
-private:
-    fs::path m_folder;
+    int Run(const std::string& arguments) const { return RunTool("twui", arguments); }
 };
 
 TEST_F(UiToolTest, TestProgramsGoToByteCodeAndBackUnchanged)

@@ -43,6 +43,13 @@ const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_ope
 const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
                                  "80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 2 1\n112 2 0\nend 100000\n";
 
+// The source tree: TW_SOURCE_DIR, else two folders above the build.
+std::string SourceRoot()
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+}
+
 std::string LogTail(const std::string& output)
 {
     return output.substr(output.size() > 5000 ? output.size() - 5000 : 0);
@@ -444,8 +451,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
     constexpr int k_frames = 400;
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    const std::string root = SourceRoot();
     const std::string recordings = root + "/data/recordings/";
     twScopedTempDir directory;
     const uint16_t discovery = twFreeDiscoveryPort();
@@ -611,8 +617,7 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    const std::string root = SourceRoot();
     twScopedTempDir directory;
     const std::string here = std::filesystem::current_path().string();
     const uint16_t discovery = twFreeDiscoveryPort();
@@ -702,8 +707,7 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    const std::string root = source != nullptr ? std::string(source) : twBinaryDir() + "/../..";
+    const std::string root = SourceRoot();
     twScopedTempDir directory;
     const std::string here = std::filesystem::current_path().string();
     const uint16_t discovery = twFreeDiscoveryPort();
