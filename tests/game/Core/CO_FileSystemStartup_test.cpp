@@ -52,8 +52,9 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // the little people's and the crews' swarm packs, the two alternative skins of each of the
         // three planes, the Bf 109's plain low-resolution skin (the plane view's) and the engine
         // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk; the
-        // network front end's leaderboard and debrief movies.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 563u);
+        // network front end's leaderboard and debrief movies; the lorry's and the tank's texture
+        // packs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 565u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
