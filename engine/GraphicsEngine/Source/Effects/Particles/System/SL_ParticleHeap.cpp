@@ -17,22 +17,31 @@ uint64_t slHeap_BlocksFor(uint64_t total, const slParticleHeapBucket& bucket)
     return (total + bucket.blockSize - 1) >> bucket.blockShift;
 }
 
+// count adjacent blocks freed: where no run of failedRun blocks was left, the longest run now is
+// at most the two runs beside them (each shorter than failedRun) and the blocks themselves.
+inline void FreedRun(slParticleHeapBucket& bucket, uint64_t count)
+{
+    if (bucket.failedRun != UINT64_MAX)
+        bucket.failedRun = 2 * bucket.failedRun - 1 + count;
+}
+
 // Blocks first .. first + count - 1 (within the bucket) taken or free, a word at a time.
-void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, bool taken)
+template <bool Taken>
+inline void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count)
 {
     const uint64_t end = std::min(first + count, bucket.blockCount);
-    // Most runs lie in one word: one mask, no loop.
+    // Most runs lie in one word: one mask (of 1 to 64 bits), no loop.
     if (first < end && (first ^ (end - 1)) < 64)
     {
-        const uint64_t n = end - first;
-        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (first % 64);
+        const uint64_t mask = ~uint64_t(0) >> (64 - (end - first)) << (first % 64);
         uint64_t& word = bucket.freeBits[first / 64];
-        if (taken)
+        if constexpr (Taken)
             word &= ~mask;
         else
         {
             word |= mask;
             bucket.fullWords = std::min(bucket.fullWords, first / 64);
+            FreedRun(bucket, end - first);
         }
         return;
     }
@@ -40,8 +49,8 @@ void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, b
     {
         const uint64_t w = b / 64, from = b % 64;
         const uint64_t n = std::min<uint64_t>(64 - from, end - b);
-        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << from;
-        if (taken)
+        const uint64_t mask = ~uint64_t(0) >> (64 - n) << from;
+        if constexpr (Taken)
             bucket.freeBits[w] &= ~mask;
         else
         {
@@ -50,6 +59,8 @@ void slHeap_Mark(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, b
         }
         b += n;
     }
+    if constexpr (!Taken)
+        FreedRun(bucket, end - std::min(first, end));
 }
 }  // namespace
 
@@ -75,16 +86,18 @@ slParticleHeap::slParticleHeap(uint32_t size) : m_size(size)
         bucket.allocationCount = 0;
         bucket.regionBase = m_base != nullptr ? m_base + offset : nullptr;
         bucket.freeBits.assign((bucket.blockCount + 63) / 64, 0u);
-        slHeap_Mark(bucket, 0, bucket.blockCount, false);
+        slHeap_Mark<false>(bucket, 0, bucket.blockCount);
         offset += bucket.regionSize;
-        SetOpen(bucket);
+        SetOpen(i);
     }
 }
 
-void slParticleHeap::SetOpen(const slParticleHeapBucket& bucket)
+void slParticleHeap::SetOpen(int32_t index)
 {
-    const uint32_t bit = uint32_t(1) << (&bucket - m_buckets);
-    m_openBuckets = (m_openBuckets & ~bit) | (bucket.usedBlocks < bucket.blockCount ? bit : 0u);
+    const slParticleHeapBucket& bucket = m_buckets[index];
+    const uint32_t bit = uint32_t(1) << index;
+    // Whether a block is free is not predictable: a mask, not a branch.
+    m_openBuckets = (m_openBuckets & ~bit) | (bit & -uint32_t(bucket.usedBlocks < bucket.blockCount));
 }
 
 slParticleHeap::~slParticleHeap()
@@ -92,12 +105,12 @@ slParticleHeap::~slParticleHeap()
     ::operator delete(m_base);
 }
 
-void* slParticleHeap::Take(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, uint32_t total,
-                           uint32_t alignment)
+void* slParticleHeap::Take(int32_t index, uint64_t first, uint64_t count, uint32_t total, uint32_t alignment)
 {
-    slHeap_Mark(bucket, first, count, true);
+    slParticleHeapBucket& bucket = m_buckets[index];
+    slHeap_Mark<true>(bucket, first, count);
     bucket.usedBlocks += count;
-    SetOpen(bucket);
+    SetOpen(index);
     bucket.allocationCount += 1;
     uint8_t* block = bucket.regionBase + (first << bucket.blockShift);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeaderSize;
@@ -136,14 +149,17 @@ void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
     // Block sizes grow with the index: the buckets whose blocks are too small are counted without
     // a branch (the size of a request is not predictable), the open ones taken from their bits.
     int32_t first = 0;
-    for (const slParticleHeapBucket& bucket : m_buckets)
-        first += int32_t(bucket.blockSize < total);
+#pragma GCC unroll 6
+    for (const uint64_t blockSize : kSlHeapBlockSizes)
+        first += int32_t(blockSize < total);
     for (uint32_t open = m_openBuckets >> first << first; open != 0; open &= open - 1)
     {
-        slParticleHeapBucket& bucket = m_buckets[std::countr_zero(open)];
-        const uint64_t b = bucket.NextFree(0);
-        if (b < bucket.blockCount)
-            return Take(bucket, b, 1, uint32_t(total), alignment);
+        // The lowest free block: the words below fullWords are full, and so is each one passed.
+        const int32_t index = std::countr_zero(open);
+        slParticleHeapBucket& bucket = m_buckets[index];
+        for (uint64_t w = bucket.fullWords; w < bucket.freeBits.size(); bucket.fullWords = ++w)
+            if (const uint64_t word = bucket.freeBits[w]; word != 0)
+                return Take(index, w * 64 + uint64_t(std::countr_zero(word)), 1, uint32_t(total), alignment);
     }
 
     // A run of adjacent blocks, largest blocks first, the lowest run first; a run never ends on a
@@ -154,12 +170,14 @@ void* slParticleHeap::Allocate(uint32_t size, uint32_t alignment)
         const uint64_t k = slHeap_BlocksFor(total, bucket);
         if (k > bucket.blockCount)
             return nullptr;
-        // Fewer free blocks than the run needs: no run here.
-        if (bucket.blockCount - bucket.usedBlocks < k)
+        // Fewer free blocks than the run needs, or a search since the last free found none as
+        // long: no run here.
+        if ((bucket.blockCount - bucket.usedBlocks < k) | (k >= bucket.failedRun))
             continue;
         const uint64_t j = bucket.FirstRun(k);
         if (j < bucket.blockCount)
-            return Take(bucket, j, k, uint32_t(total), alignment);
+            return Take(i, j, k, uint32_t(total), alignment);
+        bucket.failedRun = k;
     }
     return nullptr;
 }
@@ -191,17 +209,39 @@ void slParticleHeap::Free(void* address)
         return;
     }
     // Regions follow each other: the block's bucket is the count of regions ending at or before it.
+    // The header lies in the first block at the usual alignments, so the bucket and the block are
+    // found from its address while the header is read; the header's first block confirms them.
+    const uint64_t at = uint64_t(header - m_base);
     int32_t owner = 0;
+#pragma GCC unroll 6
+    for (const slParticleHeapBucket& bucket : m_buckets)
+        owner += int32_t(bucket.regionOffset + bucket.regionSize <= at);
+    if (owner < kBucketCount)
+    {
+        slParticleHeapBucket& bucket = m_buckets[owner];
+        const uint64_t index = (at - bucket.regionOffset) >> bucket.blockShift;
+        if (__builtin_expect(firstOffset == bucket.regionOffset + (index << bucket.blockShift), 1))
+        {
+            Release(owner, index, slHeap_BlocksFor(total, bucket));
+            return;
+        }
+    }
+    // Elsewhere (a larger alignment, or a damaged header): the header's first block decides.
+    owner = 0;
     for (const slParticleHeapBucket& bucket : m_buckets)
         owner += int32_t(bucket.regionOffset + bucket.regionSize <= firstOffset);
     if (owner < kBucketCount)
     {
-        slParticleHeapBucket& bucket = m_buckets[owner];
-        const uint64_t n = slHeap_BlocksFor(total, bucket);
-        const uint64_t index = (firstOffset - bucket.regionOffset) >> bucket.blockShift;
-        slHeap_Mark(bucket, index, n, false);
-        bucket.usedBlocks -= n;
-        SetOpen(bucket);
-        bucket.allocationCount -= 1;
+        const slParticleHeapBucket& bucket = m_buckets[owner];
+        Release(owner, (firstOffset - bucket.regionOffset) >> bucket.blockShift, slHeap_BlocksFor(total, bucket));
     }
+}
+
+void slParticleHeap::Release(int32_t owner, uint64_t index, uint64_t count)
+{
+    slParticleHeapBucket& bucket = m_buckets[owner];
+    slHeap_Mark<false>(bucket, index, count);
+    bucket.usedBlocks -= count;
+    SetOpen(owner);
+    bucket.allocationCount -= 1;
 }

@@ -22,6 +22,9 @@ struct slParticleHeapBucket
     uint8_t* regionBase;
     std::vector<uint64_t> freeBits;    // a bit a block, 1 free (bits past blockCount 0): 64 blocks a word
     mutable uint64_t fullWords = 0;    // every word below this one has no free block
+    // No run of this many free blocks (or more) is left: set by a failed search, cleared by a
+    // free (taking blocks only shortens runs).
+    uint64_t failedRun = UINT64_MAX;
     uint32_t blockShift = 0;           // blockSize is 1 << blockShift
 
     bool IsTaken(uint64_t block) const { return (freeBits[block / 64] >> (block % 64) & 1u) == 0; }
@@ -67,6 +70,11 @@ inline uint64_t slParticleHeapBucket::FirstRun(uint64_t count) const
         uint64_t word = freeBits[w];
         if (w == lastWord)
             word &= ~lastBit;
+        if (word == 0)
+        {
+            run = 0;
+            continue;
+        }
         if (word == ~uint64_t(0))
         {
             run += 64;
@@ -118,9 +126,11 @@ public:
     const slParticleHeapBucket& GetBucket(int32_t index) const { return m_buckets[index]; }
 
 private:
-    void* Take(slParticleHeapBucket& bucket, uint64_t first, uint64_t count, uint32_t total, uint32_t alignment);
-    // Sets the bucket's bit of m_openBuckets from its used blocks.
-    void SetOpen(const slParticleHeapBucket& bucket);
+    void* Take(int32_t index, uint64_t first, uint64_t count, uint32_t total, uint32_t alignment);
+    // Frees count blocks of bucket owner from index on (an allocation's blocks).
+    void Release(int32_t owner, uint64_t index, uint64_t count);
+    // Sets bucket index's bit of m_openBuckets from its used blocks.
+    void SetOpen(int32_t index);
 
     uint32_t m_size;
     uint8_t* m_base;

@@ -105,6 +105,36 @@ TEST(SlParticleHeap, HeaderAndAlignmentGap)
     }
 }
 
+// A large alignment may put the header past the first block of a run: the free still releases
+// the blocks the header's first block names, and nothing else.
+TEST(SlParticleHeap, LargeAlignmentsFreeTheirWholeRun)
+{
+    const struct
+    {
+        uint32_t size;
+        uint32_t alignment;
+    } cases[] = {{100, 4096}, {100, 16384}, {100, 65536}, {30000, 65536}};
+    for (const auto& c : cases)
+    {
+        slParticleHeap heap(kSixMegabytes);
+        void* held = heap.Allocate(3000, 16);  // moves the next block off the base's alignment
+        ASSERT_NE(held, nullptr);
+        uint8_t* p = static_cast<uint8_t*>(heap.Allocate(c.size, c.alignment));
+        ASSERT_NE(p, nullptr) << c.alignment;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u) << c.alignment;
+        uint32_t first = 0;
+        std::memcpy(&first, p - 8, 4);
+        const int32_t bucket = BucketOf(heap, heap.GetBase() + first);
+        ASSERT_GE(bucket, 0) << c.alignment;
+        EXPECT_GT(heap.GetBucket(bucket).usedBlocks, 0u) << c.alignment;
+        heap.Free(p);
+        heap.Free(held);
+        EXPECT_EQ(UsedBlocks(heap), 0u) << c.alignment;
+        for (int32_t i = 0; i < slParticleHeap::kBucketCount; ++i)
+            EXPECT_EQ(heap.GetBucket(i).allocationCount, 0u) << c.alignment << " bucket " << i;
+    }
+}
+
 TEST(SlParticleHeap, RunsOfBlocksAndTheirRelease)
 {
     slParticleHeap heap(kSixMegabytes);
