@@ -36,6 +36,25 @@ struct slParticleHeapBucket
     uint64_t FirstRun(uint64_t count) const;
 };
 
+// The shifts that leave a bit where count free blocks start (count up to 64): the lengths double
+// until the last shift brings them to count, then shifts of 0.
+struct slParticleHeapRunShiftTable
+{
+    uint8_t shifts[65][6] = {};
+    constexpr slParticleHeapRunShiftTable()
+    {
+        for (uint64_t count = 1; count <= 64; ++count)
+            for (uint64_t i = 0, length = 1; i < 6; ++i)
+            {
+                const uint64_t s = std::min(length, count - length);
+                shifts[count][i] = uint8_t(s);
+                length += s;
+            }
+    }
+};
+inline constexpr slParticleHeapRunShiftTable slParticleHeap_RunShiftTable{};
+inline constexpr const uint8_t (&slParticleHeap_RunShifts)[65][6] = slParticleHeap_RunShiftTable.shifts;
+
 // Free bits are 1, so a free block is a set bit and a taken one a clear bit (below blockCount).
 inline uint64_t slParticleHeapBucket::NextFree(uint64_t from) const
 {
@@ -88,12 +107,10 @@ inline uint64_t slParticleHeapBucket::FirstRun(uint64_t count) const
         {
             uint64_t starts = word;
             // Each step doubles the length of the runs the bits stand for, up to count.
-            for (uint64_t length = 1; length < count;)
-            {
-                const uint64_t s = std::min(length, count - length);
-                starts &= starts >> s;
-                length += s;
-            }
+            const uint8_t* steps = slParticleHeap_RunShifts[count];
+#pragma GCC unroll 6
+            for (int32_t i = 0; i < 6; ++i)
+                starts &= starts >> steps[i];
             if (starts != 0)
                 return w * 64 + uint64_t(std::countr_zero(starts));
         }
