@@ -52,6 +52,22 @@ void DeferredAddQuad(std::vector<float>* out, float x0, float x1, float z0, floa
         out->insert(out->end(), v, v + 3);
 }
 
+// A camera 50 m over the ground plane, 60 m back from the origin, looking down ahead at it.
+pmViewport* DeferredGroundCamera()
+{
+    pmViewport* camera = pmViewport_Create();
+    maProjection projection{};
+    projection.kind = maProjectionKind_Perspective;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
+    pmViewport_SetProjection(camera, projection);
+    maMatrix4x4 cameraMatrix;
+    maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_Orthonormalise(&cameraMatrix);
+    pmViewport_SetCameraMatrix(camera, cameraMatrix);
+    return camera;
+}
+
 std::vector<uint8_t> DeferredPixel(uint32_t x, uint32_t y)
 {
     std::vector<uint8_t> rgba(4, 0);
@@ -153,16 +169,7 @@ TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrantAnd
         pmShader* depthShader = pmShader_Load("SL_ShadowDepth");
         ASSERT_NE(depthShader, nullptr);
 
-        pmViewport* camera = pmViewport_Create();
-        maProjection projection{};
-        projection.kind = maProjectionKind_Perspective;
-        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
-        pmViewport_SetProjection(camera, projection);
-        maMatrix4x4 cameraMatrix;
-        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
-                                    maVector3D(0.0f, 1.0f, 0.0f));
-        maMatrix4x4_Orthonormalise(&cameraMatrix);
-        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+        pmViewport* camera = DeferredGroundCamera();
 
         {
             slSceneShadow shadow{slSceneShadowSettings()};
@@ -374,16 +381,7 @@ struct SunShareScene
         pmMatrixStack_Startup(4);
         depthShader = pmShader_Load("SL_ShadowDepth");
         receiver = pmShader_Load("SL_SunShareTest");
-        camera = pmViewport_Create();
-        maProjection projection{};
-        projection.kind = maProjectionKind_Perspective;
-        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
-        pmViewport_SetProjection(camera, projection);
-        maMatrix4x4 cameraMatrix;
-        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
-                                    maVector3D(0.0f, 1.0f, 0.0f));
-        maMatrix4x4_Orthonormalise(&cameraMatrix);
-        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+        camera = DeferredGroundCamera();
         pmViewport_SetClearColor(camera, 0.0f, 0.0f, 1.0f, 1.0f);
         pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
         decl = pmVertexDecl_Create(components, 1, false);
