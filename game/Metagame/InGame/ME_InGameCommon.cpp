@@ -575,6 +575,10 @@ void meInGameCommon::GenerateShadows()
                 // The passes before set states of their own.
                 shadow->SetCasterStates();
                 m_chunkShadowNodes += chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+                // A part a texel or two wide casts through its edges too, whatever its turn.
+                shadow->SetCasterOutlineStates();
+                chunks->DrawShadows(gfxSwarmPlane_ChunkDrawers());
+                shadow->SetCasterStates();
             }
         }
         {

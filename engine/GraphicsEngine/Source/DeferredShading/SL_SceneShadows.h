@@ -245,6 +245,10 @@ public:
     // the scissor, depth tested and written, opaque, and the depth clamped, so that a caster between
     // the light and the split's near plane still writes its (nearest) depth.
     void SetCasterStates() const;
+    // The caster states with the triangles drawn as their edges: drawn after the filled pass of a
+    // small caster (a part a texel or two wide, turning), its edges take every texel they cross, so
+    // it casts in every frame and not only when it covers a texel's centre. SetCasterStates after.
+    void SetCasterOutlineStates() const;
     void SetSplitUVMatrix(int32_t split);
     void EndShadowRender();
     void SetShaderConstants();

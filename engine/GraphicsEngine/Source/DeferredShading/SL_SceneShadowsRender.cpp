@@ -35,6 +35,8 @@ void slSceneShadow_SetNoReceivers()
         pmShaderSymbolId_SetMatrix(pmShaderSymbols_GetId(name), maMatrix4x4_Identity);
     }
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vViewSplits"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("m_csmVNormOffs"), 0.0f, 0.0f, 0.0f, 0.0f);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_csmZBias"), 0.0f, 0.0f);
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowViewDepth"), 0.0f, 0.0f, 1.0f, 0.0f);
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowFade"), 1.0f, 0.0f,
                                  1.0f / float(k_shadowMapSize), 0.0f);
@@ -289,6 +291,17 @@ void slSceneShadow::BeginSplitRender(int32_t split)
 void slSceneShadow::SetCasterStates() const
 {
     pmRasteriserState_Set(&m_CasterRasteriser);
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmWriteMask_Set(0xF, 0);
+}
+
+void slSceneShadow::SetCasterOutlineStates() const
+{
+    pmRasteriserState outline = m_CasterRasteriser;
+    outline.fillMode = 0;
+    outline.cullMode = 0;
+    pmRasteriserState_Set(&outline);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
     pmWriteMask_Set(0xF, 0);

@@ -1,10 +1,9 @@
 // The demo's scene shadows on the headless GL device, switched by the player's graphics settings
 // ("GraphicsSettings.ini" in a configuration folder of the test's own): frame 600 drawn with the
 // shadows of every kind, with the terrain's and the planes' off (the city's and the landmarks'
-// on), and with all four off. In this level only the terrain casts scene shadows, so the frame
-// with shadows differs from the frame without, by darker ground only, and the frame without the
-// terrain's and the planes' shadows is the frame without any. Every run ends on the same state
-// hash: the shadows never change the simulation. The other settings' frames follow below.
+// on), and with all four off, and a frame of the recorded low flight where landmarks cast, with
+// and without shadows. Every run ends on the same state hash: the shadows never change the
+// simulation. The other settings' frames follow below.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,7 +144,13 @@ double DifferingShareFromRow(const std::string& png, const std::string& base, in
     return double(counts.inside) / (double(height - fromRow) * double(width));
 }
 
-TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
+// Frame 600: the terrain under the high sun over the gentle hills casts nothing the frame shows, and
+// with the receivers' bias it shades nothing of itself either (without it a fifth of the ground lay
+// in blotches of its own shadow): shadows on differ from all four off by a few darker pixels of the
+// plane only, and without the terrain's and the planes' shadows the frame is the one without any.
+// Frame 420 of the recorded flight, low over the fields, has the posts along their edges, landmarks,
+// casting their short shadows on the ground: darker pixels only, the frame darker on the whole.
+TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheShadowsOnTheFrameAndTheGroundShadesNothingOfItself)
 {
     twScopedTempDir directory;
     const ShadowSettings on = {"on", 1, 1, 1, 1};
@@ -155,7 +160,13 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     TW_SKIP_WITHOUT_HEADLESS_GL(withShadows.run.log, "");
     const ShadowRun withoutTerrain = RunWith(noTerrain, directory.Path());
     const ShadowRun without = RunWith(off, directory.Path());
-    for (const ShadowRun* run : {&withShadows, &withoutTerrain, &without})
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string flight = std::string(" -inputReplay ") + source + "/data/recordings/demo_dogfight.txt";
+    constexpr int kPostsFrame = 420;
+    const ShadowRun posts = RunWith({"posts_on", 1, 1, 1, 1}, directory.Path(), kPostsFrame, flight);
+    const ShadowRun noPosts = RunWith({"posts_off", 0, 0, 0, 0}, directory.Path(), kPostsFrame, flight);
+    for (const ShadowRun* run : {&withShadows, &withoutTerrain, &without, &posts, &noPosts})
     {
         ASSERT_TRUE(twRunEndedAsAsked(run->run, 0));
         ASSERT_TRUE(std::filesystem::exists(run->png)) << run->png;
@@ -163,16 +174,34 @@ TEST(DemoDogfightShadows, TheGraphicsSettingsSwitchTheTerrainsShadowsOnTheFrame)
     EXPECT_FALSE(twStateHash(withShadows.run.log).empty());
     EXPECT_EQ(twStateHash(withShadows.run.log), twStateHash(without.run.log));
     EXPECT_EQ(twStateHash(withShadows.run.log), twStateHash(withoutTerrain.run.log));
+    EXPECT_EQ(twStateHash(posts.run.log), twStateHash(noPosts.run.log));
 
-    // The shadowed frame against the unshadowed: a share of the ground darker, nothing brighter.
-    const twImageComparison shadowed = twCompareFileWithReference(withShadows.png, without.png, kTolerance);
-    ASSERT_TRUE(shadowed.sameSize);
-    const double differing = double(shadowed.total - shadowed.matching) / double(shadowed.total);
-    std::printf("shadows on against off: %.4f of the pixels differ, PSNR %.2f dB\n", differing, shadowed.psnr);
-    EXPECT_GT(differing, 0.005);
-    EXPECT_LT(MeanBrightness(withShadows.png), MeanBrightness(without.png) - 0.1);
+    const struct
+    {
+        const ShadowRun& shadowed;
+        const ShadowRun& bare;
+        const char* name;
+        double least, most;  // the share of the pixels that differ by more than the tolerance
+        double darker;       // how much darker the shadowed frame is on the whole at least
+    } cases[] = {{withShadows, without, "frame 600", 0.0, 0.005, 0.0},
+                 {posts, noPosts, "the posts' frame", 0.002, 0.02, 0.05}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const twImageComparison shadowed = twCompareFileWithReference(c.shadowed.png, c.bare.png, kTolerance);
+        ASSERT_TRUE(shadowed.sameSize);
+        const double differing = double(shadowed.total - shadowed.matching) / double(shadowed.total);
+        const twPictureDifference difference = twDifferenceBetween(c.shadowed.png, c.bare.png, 0);
+        std::printf("%s, shadows on against off: %.4f of the pixels differ, PSNR %.2f dB; %s\n", c.name, differing,
+                    shadowed.psnr, twDescribe(difference).c_str());
+        EXPECT_GE(differing, c.least);
+        EXPECT_LE(differing, c.most);
+        EXPECT_GT(difference.pixels, 0);
+        EXPECT_EQ(difference.darker, difference.pixels);
+        EXPECT_LE(MeanBrightness(c.shadowed.png), MeanBrightness(c.bare.png) - c.darker);
+    }
 
-    // Without the terrain's and the planes' shadows nothing casts: the frame without any.
+    // Without the terrain's and the planes' shadows nothing casts at frame 600: the frame without any.
     const twImageComparison unshadowed = twCompareFileWithReference(withoutTerrain.png, without.png, kTolerance);
     EXPECT_TRUE(unshadowed.sameSize);
     EXPECT_GE(double(unshadowed.matching), 0.999 * double(unshadowed.total));

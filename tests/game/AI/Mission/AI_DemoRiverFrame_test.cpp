@@ -265,11 +265,12 @@ TEST(DemoRiverWaterFrame, TheBrokenOffRuddersShadowFallsBelowTheWingTipOnlyWithT
         const twImageComparison comparison = twCompareFileWithReference(frame.png, reference, kTolerance);
         std::printf("chunks frame %d, %s: %s\n", kChunkFrame, name, Describe(comparison).c_str());
         ASSERT_TRUE(comparison.sameSize) << name;
-        // The rudder's shadow below the wing tip is about 180 pixels.
+        // The rudder's shadow below the wing tip is about 180 pixels, its soft edge (the filtered
+        // test) within the tolerance: some 75 darker by more.
         if (shadowed)
             EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
         else
-            EXPECT_GE(comparison.total - comparison.matching, 100u) << Describe(comparison);
+            EXPECT_GE(comparison.total - comparison.matching, 50u) << Describe(comparison);
         hashes[i] = FrameHashLines(frame.run.log);
     }
     EXPECT_FALSE(hashes[0].empty());
@@ -281,42 +282,57 @@ TEST(DemoRiverWaterFrame, TheBrokenOffRuddersShadowFallsBelowTheWingTipOnlyWithT
 // matches "demo_river_chunks_frame100.png": the shadow, a streak near the middle of the picture (the
 // rudder covers one or two texels of the first split, 0.33 m by 0.66 m each, stretched along the
 // ground by the 20 degree sun). Without the parts' cascade pass the frame is the same to the last
-// bit but for that streak, and the simulation is the same.
+// bit but for that streak, and the simulation is the same. The streak is there in every frame as
+// the turning rudder falls: at frames 107 and 109 it has moved up the picture, whole (the parts'
+// edges cast too, and the ground's test of the map is filtered).
 TEST(DemoRiverWaterFrame, TheFallingRuddersShadowLiesOnTheGroundOnlyWithTheChunksCascadePass)
 {
-    constexpr int kGroundFrame = 100;
+    const struct
+    {
+        int frame;
+        bool reference;
+        int x0, x1, y0, y1;  // where the streak lies
+    } cases[] = {{100, true, 280, 440, 140, 240}, {107, false, 280, 440, 80, 180}, {109, false, 280, 440, 70, 170}};
     twScopedTempDir directory;
     const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_river_chunks_frame100.png";
-    const ChunkFrame parts = ChunkRun(directory.Path(), kGroundFrame, true);
-    TW_SKIP_WITHOUT_HEADLESS_GL(parts.run.log, "");
-    ASSERT_TRUE(twRunEndedAsAsked(parts.run, 0));
-    EXPECT_NE(parts.run.log.find("Plane chunk shadows: 4 node(s)"), std::string::npos);
-    ASSERT_TRUE(std::filesystem::exists(parts.png));
-    if (twUpdatingReferenceImages())
-        std::filesystem::copy_file(parts.png, reference, std::filesystem::copy_options::overwrite_existing);
-    const twImageComparison comparison = twCompareFileWithReference(parts.png, reference, kTolerance);
-    std::printf("chunks frame %d: %s\n", kGroundFrame, Describe(comparison).c_str());
-    ASSERT_TRUE(comparison.sameSize);
-    EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+        const std::string root = directory.Path() + "/" + std::to_string(c.frame);
+        const ChunkFrame parts = ChunkRun(root, c.frame, true);
+        TW_SKIP_WITHOUT_HEADLESS_GL(parts.run.log, "");
+        ASSERT_TRUE(twRunEndedAsAsked(parts.run, 0));
+        EXPECT_NE(parts.run.log.find("Plane chunk shadows: 4 node(s)"), std::string::npos);
+        ASSERT_TRUE(std::filesystem::exists(parts.png));
+        if (c.reference)
+        {
+            if (twUpdatingReferenceImages())
+                std::filesystem::copy_file(parts.png, reference, std::filesystem::copy_options::overwrite_existing);
+            const twImageComparison comparison = twCompareFileWithReference(parts.png, reference, kTolerance);
+            std::printf("chunks frame %d: %s\n", c.frame, Describe(comparison).c_str());
+            ASSERT_TRUE(comparison.sameSize);
+            EXPECT_LE(comparison.total - comparison.matching, 20u) << Describe(comparison);
+        }
 
-    const ChunkFrame bare = ChunkRun(directory.Path(), kGroundFrame, false);
-    ASSERT_TRUE(twRunEndedAsAsked(bare.run, 0));
-    EXPECT_EQ(bare.run.log.find("Plane chunk shadows:"), std::string::npos);
-    const twPictureDifference shadow = twDifferenceBetween(parts.png, bare.png, 0);
-    std::printf("chunks frame %d against the frame without the parts' pass: %s\n", kGroundFrame,
-                twDescribe(shadow).c_str());
-    ASSERT_TRUE(shadow.comparable);
-    // About 180 pixels, all darker, in a box of 34 by 14 around (371, 188).
-    EXPECT_GE(shadow.pixels, 100) << twDescribe(shadow);
-    EXPECT_EQ(shadow.darker, shadow.pixels) << twDescribe(shadow);
-    EXPECT_LE(shadow.x1 - shadow.x0, 60) << twDescribe(shadow);
-    EXPECT_LE(shadow.y1 - shadow.y0, 30) << twDescribe(shadow);
-    EXPECT_GE(shadow.x0, 280) << twDescribe(shadow);
-    EXPECT_LE(shadow.x1, 440) << twDescribe(shadow);
-    EXPECT_GE(shadow.y0, 140) << twDescribe(shadow);
-    EXPECT_LE(shadow.y1, 240) << twDescribe(shadow);
-    const std::string hashes = FrameHashLines(parts.run.log);
-    EXPECT_FALSE(hashes.empty());
-    EXPECT_EQ(hashes, FrameHashLines(bare.run.log));
+        const ChunkFrame bare = ChunkRun(root, c.frame, false);
+        ASSERT_TRUE(twRunEndedAsAsked(bare.run, 0));
+        EXPECT_EQ(bare.run.log.find("Plane chunk shadows:"), std::string::npos);
+        const twPictureDifference shadow = twDifferenceBetween(parts.png, bare.png, 0);
+        std::printf("chunks frame %d against the frame without the parts' pass: %s\n", c.frame,
+                    twDescribe(shadow).c_str());
+        ASSERT_TRUE(shadow.comparable);
+        // Some 300 to 450 pixels, all darker, in a box of about 45 by 20.
+        EXPECT_GE(shadow.pixels, 100) << twDescribe(shadow);
+        EXPECT_EQ(shadow.darker, shadow.pixels) << twDescribe(shadow);
+        EXPECT_LE(shadow.x1 - shadow.x0, 60) << twDescribe(shadow);
+        EXPECT_LE(shadow.y1 - shadow.y0, 30) << twDescribe(shadow);
+        EXPECT_GE(shadow.x0, c.x0) << twDescribe(shadow);
+        EXPECT_LE(shadow.x1, c.x1) << twDescribe(shadow);
+        EXPECT_GE(shadow.y0, c.y0) << twDescribe(shadow);
+        EXPECT_LE(shadow.y1, c.y1) << twDescribe(shadow);
+        const std::string hashes = FrameHashLines(parts.run.log);
+        EXPECT_FALSE(hashes.empty());
+        EXPECT_EQ(hashes, FrameHashLines(bare.run.log));
+    }
 }
 }  // namespace demo_river_frame

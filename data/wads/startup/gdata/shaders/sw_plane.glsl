@@ -157,7 +157,7 @@ void main()
     if (swCloudFaded())
         discard;
     swSurface s = swLitSurface();
-    float sun = 1.0 - clamp(g_shadowAmount, 0.0, 1.0) * (1.0 - min(swSunShare(), slSceneShadowSunShare(v_world)));
+    float sun = 1.0 - clamp(g_shadowAmount, 0.0, 1.0) * (1.0 - min(swSunShare(), slSceneShadowSunShare(v_world, s.normal)));
     float specular = swSpecular(s, 24.0) * sun;
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 #ifdef SW_POINT_LIGHTS

@@ -39,7 +39,7 @@ void main()
         return;
     }
     swSurface s = swLitSurface();
-    float sun = slSceneShadowSunShare(v_world);
+    float sun = slSceneShadowSunShare(v_world, s.normal);
     float specular = swSpecular(s, max(m_pmShininess, 1.0)) * sun;
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,22 @@ void DeferredAddQuad(std::vector<float>* out, float x0, float x1, float z0, floa
     const float a[3] = {x0, y, z0}, b[3] = {x1, y, z0}, c[3] = {x1, y, z1}, d[3] = {x0, y, z1};
     for (const float* v : {a, b, c, a, c, d, a, c, b, a, d, c})
         out->insert(out->end(), v, v + 3);
+}
+
+// A camera 50 m over the ground plane, 60 m back from the origin, looking down ahead at it.
+pmViewport* DeferredGroundCamera()
+{
+    pmViewport* camera = pmViewport_Create();
+    maProjection projection{};
+    projection.kind = maProjectionKind_Perspective;
+    maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
+    pmViewport_SetProjection(camera, projection);
+    maMatrix4x4 cameraMatrix;
+    maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_Orthonormalise(&cameraMatrix);
+    pmViewport_SetCameraMatrix(camera, cameraMatrix);
+    return camera;
 }
 
 std::vector<uint8_t> DeferredPixel(uint32_t x, uint32_t y)
@@ -152,16 +169,7 @@ TEST(SlDeferredShadingGL, ABoxOverAPlaneRendersItsDepthIntoSplitZerosQuadrantAnd
         pmShader* depthShader = pmShader_Load("SL_ShadowDepth");
         ASSERT_NE(depthShader, nullptr);
 
-        pmViewport* camera = pmViewport_Create();
-        maProjection projection{};
-        projection.kind = maProjectionKind_Perspective;
-        maProjection_FromFieldOfView(&projection, maFieldOfView{1.0f, 1.0f, 1.0f, 5000.0f});
-        pmViewport_SetProjection(camera, projection);
-        maMatrix4x4 cameraMatrix;
-        maMatrix4x4_MakeOrientation(&cameraMatrix, maVector3D(0.0f, 50.0f, -60.0f), maVector3D(0.0f, -0.5f, 1.0f),
-                                    maVector3D(0.0f, 1.0f, 0.0f));
-        maMatrix4x4_Orthonormalise(&cameraMatrix);
-        pmViewport_SetCameraMatrix(camera, cameraMatrix);
+        pmViewport* camera = DeferredGroundCamera();
 
         {
             slSceneShadow shadow{slSceneShadowSettings()};
@@ -311,4 +319,256 @@ TEST(SlDeferredShadingGL, TheFullScreenQuadMapsTexelsOntoPixelsWithoutAShift)
     pmShaderSymbols_Shutdown();
     sfFileManager_ReleasePath(slot);
     pmShader_SetLoadRoot(2);
+}
+
+namespace
+{
+// A receiver that writes the sun's share the scene shadow leaves it (its normal straight up) into
+// every channel.
+const char k_sunShareShader[] = R"(technique Default
+pass P0
+@vertex
+#version 330 core
+#include "pm_rowvectors.glsl"
+in vec4 a_position;
+out vec3 v_world;
+void main()
+{
+    gl_Position = pmToClip(a_position);
+    v_world = a_position.xyz;
+}
+@fragment
+#version 330 core
+#include "sl_sceneshadow.glsl"
+in vec3 v_world;
+out vec4 o_colour;
+void main()
+{
+    float share = slSceneShadowSunShare(v_world, vec3(0.0, 1.0, 0.0));
+    o_colour = vec4(share, share, share, 1.0);
+}
+)";
+
+// The low sun (20 degrees over the horizon, from +x) over the ground plane y = 0 seen from 50 m up;
+// split 0 takes the casters, drawn filled and, for those listed as outlines, by their edges too;
+// then the ground is drawn with the receiver into the 64 x 64 target, which is read back.
+struct SunShareScene
+{
+    static constexpr uint32_t kSize = 64;
+    // The pool's entries are made with the device: the callback goes first.
+    struct Pool
+    {
+        Pool() { pmRenderTargetPool_SetCreationCallback(DeferredShadowPool); }
+        ~Pool() { pmRenderTargetPool_SetCreationCallback(nullptr); }
+    } pool;
+    pmTestControl control{pmBackEnd_Headless, kSize, kSize};
+    pmTestFiles files;
+    int32_t slot = -1;
+    pmShader* depthShader = nullptr;
+    pmShader* receiver = nullptr;
+    pmViewport* camera = nullptr;
+    pmVertexDecl* decl = nullptr;
+
+    SunShareScene()
+    {
+        if (control.Get() == nullptr)
+            return;
+        slot = DeferredWriteShaders(files);
+        files.Write("shaders/sl_sceneshadow.glsl",
+                    pmTestFiles::SourceData("wads/startup/gdata/shaders/sl_sceneshadow.glsl"));
+        files.Write("shaders/sl_sunsharetest.shader.w32", k_sunShareShader);
+        pmShaderSymbols_Startup(256);
+        pmMatrixStack_Startup(4);
+        depthShader = pmShader_Load("SL_ShadowDepth");
+        receiver = pmShader_Load("SL_SunShareTest");
+        camera = DeferredGroundCamera();
+        pmViewport_SetClearColor(camera, 0.0f, 0.0f, 1.0f, 1.0f);
+        pmVertexComponent components[1] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3)};
+        decl = pmVertexDecl_Create(components, 1, false);
+    }
+    ~SunShareScene()
+    {
+        if (control.Get() != nullptr)
+        {
+            pmVertexDecl_Destroy(decl);
+            pmViewport_Destroy(camera);
+            if (receiver != nullptr)
+                pmShader_Destroy(receiver);
+            if (depthShader != nullptr)
+                pmShader_Destroy(depthShader);
+            pmMatrixStack_Shutdown();
+            pmShaderSymbols_Shutdown();
+            sfFileManager_ReleasePath(slot);
+            pmShader_SetLoadRoot(2);
+        }
+    }
+
+    static void Draw(pmShader* shader, pmVertexDecl* decl, const std::vector<float>& vertices)
+    {
+        if (vertices.empty())
+            return;
+        pmVertexBuffer* buffer = pmVertexBuffer_CreateFromData(int32_t(vertices.size() * sizeof(float)), vertices.data());
+        pmShader_SetCurrent(shader);
+        pmVertexDecl_Set(decl);
+        pmVertexBuffer_Set(buffer);
+        pmDraw_Vertices(pmPrimitive_TriangleList, 0, uint32_t(vertices.size() / 3));
+        pmVertexBuffer_Set(nullptr);
+        pmVertexDecl_Set(nullptr);
+        pmShader_SetCurrent(nullptr);
+        pmVertexBuffer_Destroy(buffer);
+    }
+
+    // The shares (0..255) of the target's pixels; the sky (the clear colour's blue) is -1.
+    std::vector<int> Render(slSceneShadow& shadow, const std::vector<float>& casters, const std::vector<float>& outlines)
+    {
+        shadow.SetShadowsOn(true);
+        shadow.SetView(camera);
+        shadow.SetLightDirection(maVector3D(-std::cos(0.349f), -std::sin(0.349f), 0.0f));
+        const float bounds[6] = {-3000.0f, 0.0f, 1.0f, 3000.0f, 30.0f, 5000.0f};
+        shadow.SetCasterBounds(bounds);
+        shadow.ComputeSplits();
+        for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+            shadow.UpdateSplit(split, false, false);
+        std::vector<float> ground;
+        DeferredAddQuad(&ground, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
+
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        shadow.BeginShadowRender();
+        for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
+        {
+            shadow.BeginSplitRender(split);
+            std::vector<float> all = ground;
+            all.insert(all.end(), casters.begin(), casters.end());
+            all.insert(all.end(), outlines.begin(), outlines.end());
+            Draw(depthShader, decl, all);
+            shadow.SetCasterOutlineStates();
+            Draw(depthShader, decl, outlines);
+            shadow.SetCasterStates();
+        }
+        shadow.EndShadowRender();
+        shadow.SetAllShaderConstants();
+        shadow.SetFade(1.0f, 5000.0f, 0.0f);
+        shadow.SetUpReceivers(true);
+        pmViewport_BeginRender(camera, pmClear_All, 1.0f, 0);
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+        Draw(receiver, decl, ground);
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kSize, kSize, rgba.data()));
+        pmViewport_EndRender(camera);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        std::vector<int> shares(size_t(kSize) * kSize);
+        for (size_t i = 0; i < shares.size(); ++i)
+            shares[i] = rgba[i * 4 + 2] == 255 && rgba[i * 4] == 0 ? -1 : rgba[i * 4];
+        return shares;
+    }
+};
+
+struct ShareCounts
+{
+    int ground = 0, shaded = 0, dark = 0;
+};
+
+// Ground pixels, those the shadow takes anything from, those it takes most of the sun from.
+ShareCounts CountShares(const std::vector<int>& shares)
+{
+    ShareCounts counts;
+    for (int share : shares)
+        if (share >= 0)
+        {
+            ++counts.ground;
+            counts.shaded += share < 250 ? 1 : 0;
+            counts.dark += share < 64 ? 1 : 0;
+        }
+    std::printf("%d ground pixels, %d shaded, %d dark\n", counts.ground, counts.shaded, counts.dark);
+    return counts;
+}
+
+// Both windings of the quad from corner a along the edges e and f.
+void SunShareAddQuad(std::vector<float>* out, const maVector3D& a, const maVector3D& e, const maVector3D& f)
+{
+    const maVector3D b(a.x + e.x, a.y + e.y, a.z + e.z);
+    const maVector3D c(b.x + f.x, b.y + f.y, b.z + f.z), d(a.x + f.x, a.y + f.y, a.z + f.z);
+    for (const maVector3D* v : {&a, &b, &c, &a, &c, &d, &a, &c, &b, &a, &d, &c})
+        out->insert(out->end(), {v->x, v->y, v->z});
+}
+} // namespace
+
+// The ground under a sun 20 degrees high casts into the map and receives from it. With the split's
+// depth bias and normal offsets it takes the full sun everywhere; with both at 0 its own depth,
+// read a texel away, shades it in stripes (acne). A box top 10 m up still shades the ground with
+// the bias, fully in the middle of its shadow and only in part along its edges (the filtered test).
+TEST(SlDeferredShadingGL, TheReceiversBiasKeepsTheLowSunsGroundFreeOfAcneAndStillShadowedUnderACaster)
+{
+    SunShareScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    ASSERT_NE(scene.receiver, nullptr);
+    std::vector<float> box;
+    DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const struct
+    {
+        const char* name;
+        bool biased;
+        bool withBox;
+    } cases[] = {{"biased ground", true, false}, {"unbiased ground", false, false}, {"biased box", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        ASSERT_NE(shadow.GetShadowMap(), nullptr);
+        if (!c.biased)
+        {
+            shadow.SetNormalOffsets(none);
+            shadow.Frustum().zBias[0] = shadow.Frustum().zBias[1] = 0.0f;
+        }
+        const ShareCounts counts = CountShares(scene.Render(shadow, c.withBox ? box : std::vector<float>(), {}));
+        ASSERT_GT(counts.ground, int(SunShareScene::kSize * SunShareScene::kSize / 2));
+        if (!c.biased)
+        {
+            EXPECT_GT(counts.shaded, counts.ground / 4) << "acne";
+            continue;
+        }
+        if (!c.withBox)
+        {
+            EXPECT_EQ(counts.shaded, 0);
+            continue;
+        }
+        EXPECT_GT(counts.dark, 20);
+        EXPECT_GT(counts.shaded, counts.dark) << "a soft edge";
+        EXPECT_LT(counts.shaded, counts.ground / 2);
+    }
+}
+
+// A quad 20 m up, edge-on to the sun (spanned by the sun's direction and the z axis), covers no
+// texel's centre of the map when drawn filled: alone it casts nothing. Drawn by its edges as well
+// (the small casters' outline pass) it writes the line it makes in the map, and the ground below
+// takes its shadow.
+TEST(SlDeferredShadingGL, ACasterEdgeOnToTheSunCastsOnlyWithItsOutlinePass)
+{
+    SunShareScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    ASSERT_NE(scene.receiver, nullptr);
+    std::vector<float> edgeOn;
+    const maVector3D sunward(-3.0f * std::cos(0.349f), -3.0f * std::sin(0.349f), 0.0f);
+    SunShareAddQuad(&edgeOn, maVector3D(0.0f, 20.0f, 5.0f), sunward, maVector3D(0.0f, 0.0f, 20.0f));
+    for (const bool outlined : {false, true})
+    {
+        SCOPED_TRACE(outlined ? "outlined" : "filled only");
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        ASSERT_NE(shadow.GetShadowMap(), nullptr);
+        const std::vector<float> none;
+        const ShareCounts counts =
+            CountShares(scene.Render(shadow, outlined ? none : edgeOn, outlined ? edgeOn : none));
+        ASSERT_GT(counts.ground, int(SunShareScene::kSize * SunShareScene::kSize / 2));
+        if (outlined)
+            EXPECT_GT(counts.shaded, 5);
+        else
+            EXPECT_EQ(counts.shaded, 0);
+    }
 }
