@@ -434,7 +434,7 @@ TEST_F(FireZoneGroundTest, GroundsAtOnceOnLoadedTerrainAndOffItOnlyWhenForced)
 
 // The graphics views mission's fire zone stands among houses some 45 m up. On the null device
 // the level's terrain collision streams in at the end of the load; the zone grounds after it,
-// on the ground there, and the houses within its 20 m burn.
+// on the ground there, and the two houses within its 25 m burn.
 TEST(FireZoneMissionRun, TheGraphicsViewsZoneStandsOnTheStreamedGroundAndBurnsItsHouses)
 {
     twScopedTempDir directory;
@@ -459,8 +459,8 @@ TEST(FireZoneMissionRun, TheGraphicsViewsZoneStandsOnTheStreamedGroundAndBurnsIt
     EXPECT_FLOAT_EQ(z, 1110.0f);
     EXPECT_GT(y, 40.0f);
     EXPECT_LT(y, 50.0f);
-    EXPECT_FLOAT_EQ(radius, 20.0f);
-    EXPECT_GE(buildings, 1);
-    EXPECT_EQ(fires, buildings);
+    EXPECT_FLOAT_EQ(radius, 25.0f);
+    EXPECT_EQ(buildings, 2);
+    EXPECT_EQ(fires, 2);
 }
 } // namespace
