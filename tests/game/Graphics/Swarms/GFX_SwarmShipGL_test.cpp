@@ -160,6 +160,20 @@ int ShipPixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
             }
     return off;
 }
+
+// A ship-sized frame against its reference picture "<stem>.png" of the swarms' references (taken
+// again when the references are being updated): the same size and at least 99.5% of the pixels
+// within 8 in every channel.
+void ExpectShipMatchesReference(const std::vector<uint8_t>& rgba, const std::string& stem)
+{
+    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + stem + ".png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba.data(), int(kShipWidth) * 4);
+    const twImageComparison comparison = twCompareWithReference(rgba.data(), kShipWidth, kShipHeight, 4, reference, 8);
+    EXPECT_TRUE(comparison.sameSize) << reference;
+    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+        << stem << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+}
 }  // namespace
 
 TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop)
@@ -1101,18 +1115,8 @@ TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
     EXPECT_GT(ShipPixelsOff(intact, plain), int(kShipWidth * kShipHeight / 200)) << "the damage shader lit nothing";
     EXPECT_GT(ShipPixelsOff(intact, damaged), int(kShipWidth * kShipHeight / 200)) << "the damage left no mark";
     EXPECT_GT(ShipPixelsOff(intact, wreck), 0);
-    for (const auto& [rgba, name] : {std::pair{&intact, "swarmvehicles_damage_intact"},
-                                     std::pair{&damaged, "swarmvehicles_damage_half"}})
-    {
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + name + ".png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba->data(), int(kShipWidth) * 4);
-        const twImageComparison comparison =
-            twCompareWithReference(rgba->data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
-    }
+    ExpectShipMatchesReference(intact, "swarmvehicles_damage_intact");
+    ExpectShipMatchesReference(damaged, "swarmvehicles_damage_half");
 }
 
 namespace
@@ -1193,13 +1197,7 @@ TEST_F(GfxSwarmShipGL, AVehicleLaysItsGroundShadowAsTheSettingsSay)
     record.ShadowEnabled = false;
     const std::vector<uint8_t> disabled = frame("swarmvehicles_groundshadow_disabled", {1.0f, 1.0f}, 0, true);
     EXPECT_EQ(ShipPixelsOff(disabled, bare), 0);
-    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_groundshadow.png";
-    if (twUpdatingReferenceImages())
-        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, shadowed.data(), int(kShipWidth) * 4);
-    const twImageComparison comparison = twCompareWithReference(shadowed.data(), kShipWidth, kShipHeight, 4, reference, 8);
-    EXPECT_TRUE(comparison.sameSize) << reference;
-    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    ExpectShipMatchesReference(shadowed, "swarmvehicles_groundshadow");
     gfxSwarmVehicles_ReleaseGroundShadows();
     EXPECT_EQ(gfxSwarmVehicles_GetGroundShadowTexture(), nullptr);
 }
@@ -1285,13 +1283,7 @@ TEST_F(GfxSwarmShipGL, AVehicleChunksOwnTexturePackGivesTheWreckItsDamageTexture
         EXPECT_EQ(orange(plain), 0);
         EXPECT_GT(orange(packed), int(kShipWidth * kShipHeight / 200)) << "the wreck wears the pack's texture";
         EXPECT_GT(ShipPixelsOff(plain, packed), int(kShipWidth * kShipHeight / 200));
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_pack_wreck.png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, packed.data(), int(kShipWidth) * 4);
-        const twImageComparison comparison = twCompareWithReference(packed.data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+        ExpectShipMatchesReference(packed, "swarmvehicles_pack_wreck");
         // Built again from the same chunk: one pack, the first one let go.
         ASSERT_TRUE(tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size()));
         EXPECT_EQ(pmTexturePack_GetEntryCount(), entries + 1);
@@ -1445,14 +1437,7 @@ TEST_F(GfxSwarmShipGL, EachVehicleWithAPackOfItsOwnDrawsItsPaint)
                                                   std::string("swarmvehicles_paint_") + type.name);
         EXPECT_GT(ShipLit(painted), area / 50);
         EXPECT_GT(ShipPixelsOff(plain, painted), type.least);
-        const std::string reference =
-            std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_paint_" + type.name + ".png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, painted.data(), int(kShipWidth) * 4);
-        const twImageComparison comparison = twCompareWithReference(painted.data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+        ExpectShipMatchesReference(painted, std::string("swarmvehicles_paint_") + type.name);
     }
 }
 
@@ -1486,13 +1471,7 @@ TEST_F(GfxSwarmShipGL, AVehicleCastsItsDepthThroughItsDepthShader)
     EXPECT_GT(ShipPixelsOff(lit, depth), int(kShipWidth * kShipHeight / 200)) << "the depth draw is the lit one";
     // Beside the tank, nothing.
     EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
-    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_depth.png";
-    if (twUpdatingReferenceImages())
-        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, depth.data(), int(kShipWidth) * 4);
-    const twImageComparison comparison = twCompareWithReference(depth.data(), kShipWidth, kShipHeight, 4, reference, 8);
-    EXPECT_TRUE(comparison.sameSize) << reference;
-    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    ExpectShipMatchesReference(depth, "swarmvehicles_depth");
     // Without models nothing is drawn.
     gfxSwarmActorVehicle empty(1);
     EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(empty, view), 0);
