@@ -193,6 +193,16 @@ float twPhysicsSceneManager::GetTerrainHeight(const maVector3D& point, twTerrain
     return height + m_terrainTransform.m[3][1];
 }
 
+bool twPhysicsSceneManager::HasTerrainUnder(const maVector3D& point) const
+{
+    if (m_terrain == nullptr)
+        return false;
+    maVector3D local;
+    maMatrix4x4_TransformPoint(&local, m_inverseTerrainTransform, point);
+    float height;
+    return m_terrain->GetHeight(local.x, local.z, &height);
+}
+
 float twPhysicsSceneManager::GetGroundHeight(const maVector3D& point, twTerrainQueryHint* hint) const
 {
     const float h = GetTerrainHeight(point, hint);

@@ -71,6 +71,9 @@ public:
     float GetTerrainHeight(const maVector3D& point, twTerrainQueryHint* hint) const;
     float GetGroundHeight(const maVector3D& point, twTerrainQueryHint* hint) const;
     float GetGroundHeightNear(const maVector3D& point, float margin, twTerrainQueryHint* hint) const;
+    // Whether the terrain collision is loaded and has a tile under the point (no hole, inside its
+    // grid): only then do the height queries there see the ground.
+    bool HasTerrainUnder(const maVector3D& point) const;
     bool CollideWithTerrain(phyShape* shape, bool allHits, float* depth, maVector3D* normal) const;
     // Streams the terrain's hi-res collision around two world points (the chunks near the first
     // before those near the second); the queries then see the hi-res tiles there. Main thread,

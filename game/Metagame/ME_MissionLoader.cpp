@@ -1519,6 +1519,13 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             if (environment->PrestreamTerrain())
                 return StepResult_Wait;
         }
+        // The level's terrain collision is in: the fire zones that waited for the ground under
+        // them stand on it now, before the first frame on every machine.
+        if (aiScriptManager* scripts = aiScriptManager::GetInstance())
+        {
+            StepPool pool(coMemoryPoolType_Mission);
+            scripts->GroundFireZones(true);
+        }
         if (SoundEnabled() && aiSound_IsLoadingSounds())
             return StepResult_Wait;
         if (gfxSwarmManager_IsCrewLoading())

@@ -514,6 +514,11 @@ aiFireZone* aiScriptManager::FindFireZone(int32_t placementId)
 {
     return FindByPlacementId(m_fireZones, placementId);
 }
+void aiScriptManager::GroundFireZones(bool force)
+{
+    for (aiFireZone& zone : m_fireZones)
+        zone.Ground(force);
+}
 aiFlakZone* aiScriptManager::FindFlakZone(int32_t placementId)
 {
     return FindByPlacementId(m_flakZones, placementId);

@@ -162,6 +162,9 @@ public:
     aiRecycler* FindRecycler(int32_t placementId);
     aiLinearBattleConductor* FindBattleConductor(int32_t placementId);
     aiFireZone* FindFireZone(int32_t placementId);
+    // Grounds the fire zones still waiting for the terrain under them (Ground(force) of each, in
+    // table order).
+    void GroundFireZones(bool force);
     aiFlakZone* FindFlakZone(int32_t placementId);
     // Null for an index not below the count.
     aiPlayerObjective* GetPlayerObjective(int32_t index);

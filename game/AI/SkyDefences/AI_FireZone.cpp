@@ -7,6 +7,7 @@
 #include "AI/Mission/AI_PlacementRecords.h"
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Tracing/CR_Log.h"
 #include "Graphics/Simulation/Effects/GFX_Fires.h"
 #include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 
@@ -42,6 +43,7 @@ aiFireZone& aiFireZone::operator=(const aiFireZone& other)
     m_maxRadius = other.m_maxRadius;
     m_progress = other.m_progress;
     m_buildings = other.m_buildings;
+    m_grounded = other.m_grounded;
     // The fires stay the original's.
     for (aiFireZoneBuilding& building : m_buildings)
     {
@@ -87,11 +89,28 @@ void aiFireZone::InitFromPlacement(const aiFireZonePlacement& placement)
     aiScriptedObject::InitFromPlacement(placement);
     m_maxRadius = placement.MaxRadius;
     m_centre = placement.position;
-    if (const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance())
-        m_centre.y = scene->GetGroundHeight(m_centre, nullptr);
     m_fireCentre = m_centre;
     m_fireCount = 0;
     m_burningRadius = 0.0f;
+    m_buildings.clear();
+    m_grounded = false;
+    m_progress = 0.0f;
+    SetProgress(placement.InitialProgress);
+    Ground(false);
+}
+
+bool aiFireZone::Ground(bool force)
+{
+    if (m_grounded)
+        return true;
+    if (const twPhysicsSceneManager* scene = twPhysicsSceneManager::GetInstance())
+    {
+        if (!force && !scene->HasTerrainUnder(m_centre))
+            return false;
+        m_centre.y = scene->GetGroundHeight(m_centre, nullptr);
+    }
+    m_fireCentre = m_centre;
+    m_grounded = true;
 
     m_buildings.clear();
     if (const slCityScape* city = gfxEnvironment_GetCityScape(); city != nullptr && m_maxRadius > 0.0f)
@@ -115,8 +134,14 @@ void aiFireZone::InitFromPlacement(const aiFireZonePlacement& placement)
                          [](const aiFireZoneBuilding& a, const aiFireZoneBuilding& b) { return a.distance < b.distance; });
     }
 
+    // The progress kept while the zone waited is applied now.
+    const float progress = m_progress;
     m_progress = 0.0f;
-    SetProgress(placement.InitialProgress);
+    SetProgress(progress);
+    crLog_Info("FireZone(%d) stands at (%.1f, %.1f, %.1f): %d building(s) within %.1f, %d fire(s)\n", placementId,
+               double(m_centre.x), double(m_centre.y), double(m_centre.z), int32_t(m_buildings.size()),
+               double(m_maxRadius), m_fireCount);
+    return true;
 }
 
 float aiFireZone::GetCurrentRadius() const
@@ -127,6 +152,11 @@ float aiFireZone::GetCurrentRadius() const
 void aiFireZone::SetProgress(float progress)
 {
     const float p = std::clamp(std::isnan(progress) ? 0.0f : progress, 0.0f, 1.0f);
+    if (!m_grounded)
+    {
+        m_progress = p;
+        return;
+    }
     if (std::fabs(m_progress - p) <= kProgressEpsilon)
         return;
     const float front = p * m_maxRadius;

@@ -1,6 +1,7 @@
 #pragma once
 // Fire zones: a circle of burning city around a point. At initialisation the zone collects the
-// cityscape buildings within its maximum radius, nearest first; a script sets its progress
+// cityscape buildings within its maximum radius, nearest first (once the terrain collision under
+// its centre has loaded, so that it stands on the ground; until then a progress is only kept); a script sets its progress
 // between 0 and 1 and the fire front moves to progress x MaxRadius: buildings just behind the
 // front burn small, every n-th building well inside burns large, and fires beyond a receding
 // front go out. No per-frame update: the work happens when the progress changes.
@@ -48,12 +49,19 @@ public:
     // Stops every fire the zone holds at once.
     ~aiFireZone() override;
 
-    // Grounds the centre, collects and sorts the buildings, applies the initial progress.
+    // Takes the placement and grounds the zone at once when the terrain under its centre is there
+    // (or no physics scene exists); else the zone waits for Ground.
     void InitFromPlacement(const aiFireZonePlacement& placement);
+    // Puts the centre on the ground, collects and sorts the buildings and applies the progress
+    // kept so far. A zone whose terrain has not loaded waits unless force is set (then the ground
+    // is what the height query answers). True once the zone is grounded.
+    bool Ground(bool force);
+    bool IsGrounded() const { return m_grounded; }
     // The fire pool was cleared (a mission restart): the zone forgets its fires' indices without
     // stopping them, since other zones may be handed the same indices again.
     void DropFires();
-    // Clamps to [0, 1]; moves the front and starts, resizes or stops fires.
+    // Clamps to [0, 1]; moves the front and starts, resizes or stops fires (a zone not yet
+    // grounded only keeps the progress).
     void SetProgress(float progress);
     float GetProgress() const { return m_progress; }
     // The smaller of MaxRadius and MaxRadius x progress.
@@ -94,6 +102,7 @@ private:
     int32_t m_fireCount = 0;
     float m_burningRadius = 0.0f;
     float m_flicker = 0.0f;
+    bool m_grounded = false;
 };
 
 // Script side: the zone with the placement id in the running mission, or null.

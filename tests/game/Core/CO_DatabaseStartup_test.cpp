@@ -58,8 +58,9 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // marks, the rain splatter's shader record, the debrief's filters in "network/Filters", the
     // escort plane pack, the network error dialog's record in "ui/network", the plane packs'
     // seven mode folders, each with four map folders holding both packs, and the match options',
-    // searching, browse results', login and leaderboard screens in "ui/network/screens".
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 140 sub-folder(s), 618 object(s)"));
+    // searching, browse results', login and leaderboard screens in "ui/network/screens", and the
+    // vehicles' own shader record ("DiffuseNormalSpecular").
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 140 sub-folder(s), 619 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));

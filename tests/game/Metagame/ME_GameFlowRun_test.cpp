@@ -1840,7 +1840,9 @@ TEST(TarnwingAssetViewer, TheStartMenusEntryOpensTheViewer)
 
 // The test mission's tank, lorry and flak gun (their records cast a ground shadow) lay their blobs
 // in the frames that see them on the headless GL device ("traceVehicleShadows"); drawing them
-// changes nothing of the simulation: the run ends on the null device's hash.
+// changes nothing of the simulation: the run ends on the null device's hash. Every vehicle, train
+// and searchlight model of the mission names the vehicles' own shader, which resolves: no level
+// logs a bad shader and no material's shader fails to load.
 TEST(TarnwingVehicleShadows, TheTestMissionsGroundVehiclesLayTheirBlobsAndTheHashStays)
 {
     twScopedTempDir directory;
@@ -1856,6 +1858,12 @@ TEST(TarnwingVehicleShadows, TheTestMissionsGroundVehiclesLayTheirBlobsAndTheHas
     const ProgramRun null = run("null");
     ASSERT_EQ(gl.status, 0) << Tail(gl.output);
     ASSERT_EQ(null.status, 0) << Tail(null.output);
+    for (const std::string* output : {&gl.output, &null.output})
+    {
+        EXPECT_EQ(output->find("is using bad shader"), std::string::npos) << Tail(*output);
+        EXPECT_EQ(output->find("failed to resolve shader"), std::string::npos) << Tail(*output);
+        EXPECT_EQ(output->find("failed to load shader"), std::string::npos) << Tail(*output);
+    }
     int frames = 0;
     for (size_t at = gl.output.find("Vehicle ground shadows: "); at != std::string::npos;
          at = gl.output.find("Vehicle ground shadows: ", at + 1))

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AI/SkyDefences/AI_FireZone.h"
 #include "AI/Mission/AI_PlacementRecords.h"
+#include "AI_GameRunTestSupport.h"
+#include "Collision/TW_PhysicsSceneManager.h"
+#include "Metagame/ME_LevelTransform.h"
+#include "Terrain/Collision/SL_TerrainHeightGrid.h"
+#include "TW_TestSupport.h"
 #include "Graphics/Simulation/Effects/GFX_Fires.h"
 #include "Graphics/Scene/Environmental/GFX_LevelCityScape.h"
 
@@ -319,5 +326,141 @@ TEST_F(FireZoneTest, AProportionOfOneBurnsEveryBuildingDeepInside)
     zone.SetProgress(1.0f);
     // Every building lies inside the deep line: all burn large, up to the limit.
     EXPECT_EQ(Burning(zone, aiFireSize_Large).size(), 20u);
+}
+
+// A level whose ground stands 40 m up: a flat grid over [-50, 50] on both axes, its houses on it.
+// The physics scene exists from the start, as in a mission load; its terrain collision comes later.
+class FireZoneGroundTest : public FireZoneTest
+{
+protected:
+    static constexpr float kGround = 40.0f;
+
+    void SetUp() override
+    {
+        FireZoneTest::SetUp();
+        meGameState_GetLevelTransform() = maMatrix4x4_Identity;
+        m_scene = twPhysicsSceneManager::CreateInstance();
+        for (float d : {5.0f, 15.0f, 30.0f})
+            m_city.AddPlacement(maVector3D(d, kGround, 0.0f));
+    }
+    void TearDown() override
+    {
+        twPhysicsSceneManager::DestroyInstance();
+        FireZoneTest::TearDown();
+    }
+    void LoadTerrain()
+    {
+        slTerrainHeightGrid grid;
+        grid.cellsX = grid.cellsZ = 4;
+        grid.cellSize = 25.0f;
+        grid.originX = grid.originZ = -50.0f;
+        grid.heights.assign(25, kGround);
+        m_scene->SetTerrain(&grid, 0, 0, 0);
+    }
+
+    twPhysicsSceneManager* m_scene = nullptr;
+};
+
+// Made before the terrain has loaded, the zone waits: it has no buildings and keeps the progress
+// it is given (scripts and checkpoints read it back). Once the terrain under it is there it
+// stands on the ground and finds the houses its radius reaches up there, then burns them with the
+// last progress kept. Standing at height 0 it would have found none within 20 m.
+TEST_F(FireZoneGroundTest, WaitsForTheTerrainThenBurnsTheRaisedHousesInItsRadius)
+{
+    aiFireZone zone;
+    zone.InitFromPlacement(Placement(20.0f, 0.3f));
+    EXPECT_FALSE(zone.IsGrounded());
+    EXPECT_FALSE(zone.Ground(false));
+    EXPECT_TRUE(zone.GetBuildings().empty());
+    EXPECT_FLOAT_EQ(zone.GetProgress(), 0.3f);
+    zone.SetProgress(1.5f);
+    EXPECT_FLOAT_EQ(zone.GetProgress(), 1.0f);
+    EXPECT_EQ(BurningCount(), 0);
+
+    LoadTerrain();
+    ASSERT_TRUE(zone.Ground(false));
+    EXPECT_TRUE(zone.IsGrounded());
+    EXPECT_FLOAT_EQ(zone.GetCentre().y, kGround);
+    ASSERT_EQ(zone.GetBuildings().size(), 2u);
+    EXPECT_FLOAT_EQ(zone.GetBuildings()[0].distance, 5.0f);
+    EXPECT_FLOAT_EQ(zone.GetBuildings()[1].distance, 15.0f);
+    EXPECT_FLOAT_EQ(zone.GetProgress(), 1.0f);
+    // Front 20, deep line -5: both houses burn small.
+    EXPECT_EQ(Burning(zone, aiFireSize_Small), (std::set<int32_t>{0, 1}));
+    EXPECT_EQ(BurningCount(), 2);
+    // Grounding again changes nothing.
+    EXPECT_TRUE(zone.Ground(true));
+    EXPECT_EQ(zone.GetBuildings().size(), 2u);
+    EXPECT_EQ(BurningCount(), 2);
+}
+
+// Where to ground and when, by what is loaded under the centre: with the terrain already there
+// (a restart, or a level whose collision loads at once) the zone stands on it at once; off the
+// terrain's grid it waits until forced (the end of the load), then takes the query's answer.
+TEST_F(FireZoneGroundTest, GroundsAtOnceOnLoadedTerrainAndOffItOnlyWhenForced)
+{
+    struct Case
+    {
+        const char* name;
+        bool terrain;
+        maVector3D centre;
+        bool groundedAtInit;
+        bool groundedUnforced;
+        float height;
+        size_t buildings;
+    };
+    const Case cases[] = {
+        {"terrain loaded", true, maVector3D(0.0f, 0.0f, 0.0f), true, true, kGround, 2},
+        {"off the grid", true, maVector3D(200.0f, 0.0f, 0.0f), false, false, 0.0f, 0},
+        {"no terrain", false, maVector3D(0.0f, 0.0f, 0.0f), false, false, 0.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.terrain)
+            LoadTerrain();
+        else
+            m_scene->SetTerrain(nullptr, 0, 0, 0);
+        aiFireZone zone;
+        zone.InitFromPlacement(Placement(20.0f, 1.0f, c.centre));
+        EXPECT_EQ(zone.IsGrounded(), c.groundedAtInit);
+        EXPECT_EQ(zone.Ground(false), c.groundedUnforced);
+        EXPECT_TRUE(zone.Ground(true));
+        EXPECT_FLOAT_EQ(zone.GetCentre().y, c.height);
+        EXPECT_EQ(zone.GetBuildings().size(), c.buildings);
+        EXPECT_EQ(zone.GetFireCount(), int32_t(c.buildings));
+    }
+}
+
+// The graphics views mission's fire zone stands among houses some 45 m up. On the null device
+// the level's terrain collision streams in at the end of the load; the zone grounds after it,
+// on the ground there, and the two houses within its 25 m burn.
+TEST(FireZoneMissionRun, TheGraphicsViewsZoneStandsOnTheStreamedGroundAndBurnsItsHouses)
+{
+    twScopedTempDir directory;
+    const std::string build = twBinaryDir();
+    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
+                                           "/tarnwing -trace -bootlevel graphics_views -disablesound -dataroot " +
+                                           build + "/data -frames 5",
+                                       directory.Path() + "/run.txt");
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0, 5));
+    const size_t terrain = run.log.find("Terrain loaded");
+    const size_t line = run.log.find("FireZone(700) stands at (");
+    ASSERT_NE(line, std::string::npos) << run.log.substr(run.log.size() > 3000 ? run.log.size() - 3000 : 0);
+    ASSERT_NE(terrain, std::string::npos);
+    EXPECT_LT(terrain, line);
+    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+    int buildings = -1, fires = -1;
+    ASSERT_EQ(std::sscanf(run.log.c_str() + line, "FireZone(700) stands at (%f, %f, %f): %d building(s) within %f, %d fire(s)",
+                          &x, &y, &z, &buildings, &radius, &fires),
+              6)
+        << run.log.substr(line, 120);
+    EXPECT_FLOAT_EQ(x, 840.0f);
+    EXPECT_FLOAT_EQ(z, 1110.0f);
+    EXPECT_GT(y, 40.0f);
+    EXPECT_LT(y, 50.0f);
+    EXPECT_FLOAT_EQ(radius, 25.0f);
+    EXPECT_EQ(buildings, 2);
+    EXPECT_EQ(fires, 2);
 }
 } // namespace

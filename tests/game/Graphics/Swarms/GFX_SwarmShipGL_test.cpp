@@ -160,6 +160,20 @@ int ShipPixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
             }
     return off;
 }
+
+// A ship-sized frame against its reference picture "<stem>.png" of the swarms' references (taken
+// again when the references are being updated): the same size and at least 99.5% of the pixels
+// within 8 in every channel.
+void ExpectShipMatchesReference(const std::vector<uint8_t>& rgba, const std::string& stem)
+{
+    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + stem + ".png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba.data(), int(kShipWidth) * 4);
+    const twImageComparison comparison = twCompareWithReference(rgba.data(), kShipWidth, kShipHeight, 4, reference, 8);
+    EXPECT_TRUE(comparison.sameSize) << reference;
+    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
+        << stem << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+}
 }  // namespace
 
 TEST_F(GfxSwarmShipGL, TheDestroyerWithTurnedTurretsAndDamageDrawsAsThePlainLoop)
@@ -1101,18 +1115,8 @@ TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
     EXPECT_GT(ShipPixelsOff(intact, plain), int(kShipWidth * kShipHeight / 200)) << "the damage shader lit nothing";
     EXPECT_GT(ShipPixelsOff(intact, damaged), int(kShipWidth * kShipHeight / 200)) << "the damage left no mark";
     EXPECT_GT(ShipPixelsOff(intact, wreck), 0);
-    for (const auto& [rgba, name] : {std::pair{&intact, "swarmvehicles_damage_intact"},
-                                     std::pair{&damaged, "swarmvehicles_damage_half"}})
-    {
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + name + ".png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba->data(), int(kShipWidth) * 4);
-        const twImageComparison comparison =
-            twCompareWithReference(rgba->data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
-    }
+    ExpectShipMatchesReference(intact, "swarmvehicles_damage_intact");
+    ExpectShipMatchesReference(damaged, "swarmvehicles_damage_half");
 }
 
 namespace
@@ -1193,13 +1197,7 @@ TEST_F(GfxSwarmShipGL, AVehicleLaysItsGroundShadowAsTheSettingsSay)
     record.ShadowEnabled = false;
     const std::vector<uint8_t> disabled = frame("swarmvehicles_groundshadow_disabled", {1.0f, 1.0f}, 0, true);
     EXPECT_EQ(ShipPixelsOff(disabled, bare), 0);
-    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_groundshadow.png";
-    if (twUpdatingReferenceImages())
-        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, shadowed.data(), int(kShipWidth) * 4);
-    const twImageComparison comparison = twCompareWithReference(shadowed.data(), kShipWidth, kShipHeight, 4, reference, 8);
-    EXPECT_TRUE(comparison.sameSize) << reference;
-    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    ExpectShipMatchesReference(shadowed, "swarmvehicles_groundshadow");
     gfxSwarmVehicles_ReleaseGroundShadows();
     EXPECT_EQ(gfxSwarmVehicles_GetGroundShadowTexture(), nullptr);
 }
@@ -1285,13 +1283,7 @@ TEST_F(GfxSwarmShipGL, AVehicleChunksOwnTexturePackGivesTheWreckItsDamageTexture
         EXPECT_EQ(orange(plain), 0);
         EXPECT_GT(orange(packed), int(kShipWidth * kShipHeight / 200)) << "the wreck wears the pack's texture";
         EXPECT_GT(ShipPixelsOff(plain, packed), int(kShipWidth * kShipHeight / 200));
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_pack_wreck.png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, packed.data(), int(kShipWidth) * 4);
-        const twImageComparison comparison = twCompareWithReference(packed.data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+        ExpectShipMatchesReference(packed, "swarmvehicles_pack_wreck");
         // Built again from the same chunk: one pack, the first one let go.
         ASSERT_TRUE(tank.InstallChunk(chunk.main.data(), chunk.main.size(), chunk.video.data(), chunk.video.size()));
         EXPECT_EQ(pmTexturePack_GetEntryCount(), entries + 1);
@@ -1381,6 +1373,75 @@ TEST_F(GfxSwarmShipGL, AVehiclesDroppedMipLevelsLeaveItsPackTexturesTopLevels)
     EXPECT_GT(ShipPixelsOff(frames[0], frames[1]), int(kShipWidth * kShipHeight / 200));
 }
 
+// Every vehicle type of the data with a pack of its own draws its paint: the lorry, the tank, the
+// flak gun, the searchlight and the goods car, each drawn near at level 0 with its pack's
+// textures and with its description's texture lines taken out (the same materials, white), differ
+// over the parts the textured materials cover; the painted pictures match
+// `reference/swarmvehicles_paint_<name>.png`.
+TEST_F(GfxSwarmShipGL, EachVehicleWithAPackOfItsOwnDrawsItsPaint)
+{
+    struct Type
+    {
+        const char* folder;
+        const char* name;
+        std::unique_ptr<gfxSwarmActorVehicle> (*make)();
+        maMatrix4x4 world;
+        int least;  // pixels that must differ
+    };
+    const auto vehicle = []() -> std::unique_ptr<gfxSwarmActorVehicle> { return std::make_unique<gfxSwarmActorVehicle>(1); };
+    const auto train = []() -> std::unique_ptr<gfxSwarmActorVehicle> { return std::make_unique<gfxSwarmActorTrain>(1); };
+    const auto light = []() -> std::unique_ptr<gfxSwarmActorVehicle> { return std::make_unique<gfxSwarmActorSpotlight>(1); };
+    const int area = int(kShipWidth * kShipHeight);
+    const Type types[] = {
+        {"vehicles", "Opel", vehicle, SwarmGroundAt(0.0f, -1.8f, 9.0f, 0.7f), area / 15},
+        {"vehicles", "Tiger", vehicle, SwarmGroundAt(0.0f, -2.0f, 11.0f, 0.7f), area / 20},
+        {"vehicles", "Flak88", vehicle, SwarmGroundAt(0.0f, -2.0f, 10.0f, 0.7f), area / 30},
+        {"vehicles", "Searchlight", light, SwarmGroundAt(0.0f, -1.0f, 4.5f, 0.7f), area / 30},
+        {"trains", "Goods", train, SwarmGroundAt(0.0f, -2.2f, 13.0f, 1.2f), area / 15},
+    };
+    gfxSwarmShipView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kShipFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfView = kShipFieldOfView;
+    for (const Type& type : types)
+    {
+        SCOPED_TRACE(type.name);
+        const auto draw = [&](const std::vector<uint8_t>& chunk, const std::string& stem) {
+            std::unique_ptr<gfxSwarmActorVehicle> actor = type.make();
+            EXPECT_TRUE(actor->InstallChunk(chunk.data(), chunk.size()));
+            EXPECT_EQ(actor->Allocate(), 0);
+            gfxSwarmVehicleInstance& instance = *actor->GetInstance(0);
+            instance.SetWorldMatrix(type.world);
+            instance.damage = 0.0f;
+            std::vector<uint8_t> frame = Frame(stem.c_str(), [&] { EXPECT_EQ(gfxSwarmActorVehicle_Render(*actor, view, nullptr), 1); });
+            EXPECT_EQ(instance.currentLod, actor->GetLevel(0));
+            return frame;
+        };
+        std::string text = twReadFile(std::string(std::getenv("TW_SOURCE_DIR")) + "/data/swarms/" + type.folder + "/" +
+                                      type.name + ".vehicle.txt");
+        ASSERT_FALSE(text.empty());
+        int textures = 0;
+        for (size_t at = text.find("  texture m_pmDiffuseTexture "); at != std::string::npos;
+             at = text.find("  texture m_pmDiffuseTexture ", at))
+        {
+            text.erase(at, text.find('\n', at) + 1 - at);
+            ++textures;
+        }
+        EXPECT_GE(textures, 3) << "levels 0-2 name their paint";
+        std::vector<uint8_t> plainChunk;
+        std::string error;
+        ASSERT_TRUE(swVehicle_Build(text, {}, &plainChunk, &error)) << error;
+        const std::vector<uint8_t> plain = draw(plainChunk, std::string("swarmvehicles_plain_") + type.name);
+        const std::vector<uint8_t> painted = draw(VehicleGLChunk(type.folder, type.name),
+                                                  std::string("swarmvehicles_paint_") + type.name);
+        EXPECT_GT(ShipLit(painted), area / 50);
+        EXPECT_GT(ShipPixelsOff(plain, painted), type.least);
+        ExpectShipMatchesReference(painted, std::string("swarmvehicles_paint_") + type.name);
+    }
+}
+
+
 // The vehicles' shadow draw: the tank's chosen level drawn with its depth shader, the depth switch
 // on for the draw only; the picture (the light depth in red where the tank stands, nothing beside
 // it) matches its reference and is not the lit draw's.
@@ -1410,13 +1471,7 @@ TEST_F(GfxSwarmShipGL, AVehicleCastsItsDepthThroughItsDepthShader)
     EXPECT_GT(ShipPixelsOff(lit, depth), int(kShipWidth * kShipHeight / 200)) << "the depth draw is the lit one";
     // Beside the tank, nothing.
     EXPECT_EQ(depth[0] + depth[1] + depth[2], 0);
-    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/swarmvehicles_depth.png";
-    if (twUpdatingReferenceImages())
-        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, depth.data(), int(kShipWidth) * 4);
-    const twImageComparison comparison = twCompareWithReference(depth.data(), kShipWidth, kShipHeight, 4, reference, 8);
-    EXPECT_TRUE(comparison.sameSize) << reference;
-    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-        << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    ExpectShipMatchesReference(depth, "swarmvehicles_depth");
     // Without models nothing is drawn.
     gfxSwarmActorVehicle empty(1);
     EXPECT_EQ(gfxSwarmActorVehicle_RenderDepth(empty, view), 0);

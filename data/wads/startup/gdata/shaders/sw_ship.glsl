@@ -5,7 +5,8 @@
 // world's reflection (m_pmReflectionTexture, longitude across, the angle from the zenith down)
 // weighted by g_tarnwing2Reflectivity. The same shader draws the planes into their shadow buffers: while
 // g_swDepthPass is 1 it writes only the depth, into red. The sun is kept off what the scene shadow
-// shades.
+// shades. With SW_UNDAMAGED ("DiffuseNormalSpecular", the vehicles' own material shader) no damage
+// is laid over the paint.
 #define SW_TEXTURED
 #include "sw_common.glsl"
 #ifdef SW_FRAGMENT
@@ -44,7 +45,11 @@ void main()
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 
     vec3 damage = texture(m_damageDiffuseTexture, swFacingUV() * 0.0625).rgb;
+#ifdef SW_UNDAMAGED
+    float damaged = 0.0;
+#else
     float damaged = clamp(1.0 - g_damageValue / 3.0, 0.0, 1.0);
+#endif
     vec3 paint = mix(g_modelColour.rgb * texture(m_pmDiffuseTexture, v_texCoord).rgb, damage, damaged);
 
     vec3 colour = paint * light + g_pmLightColor0.rgb * (0.4 * specular * (1.0 - damaged));
