@@ -14,11 +14,10 @@ namespace
 TEST(DemoTerrainReport, TheTerrainScriptWritesTheTerrainsMemoryIntoTheReport)
 {
     twScopedTempDir directory;
-    const std::string build = twBinaryDir();
-    const twGameRun run = twRunCommand("TW_GFX_DEVICE=headless " + twTimeoutPrefix(300) + build +
-                                           "/tarnwing -trace -autotest terrain -bootlevel demo_dogfight -disablesound "
-                                           "-renderAllFrames -width 320 -height 180 -dataroot " + build + "/data",
-                                       "terrain_autotest.txt");
+    const twGameRun run = twRunGame("headless", 300,
+                                    "-trace -autotest terrain -bootlevel demo_dogfight -disablesound -renderAllFrames "
+                                    "-width 320 -height 180",
+                                    "terrain_autotest.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const std::string report = twReadFile("TestReport_w32.html");
     // The lines in the order the terrain writes them: its textures' part, then its geometry's.
