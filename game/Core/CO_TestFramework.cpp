@@ -176,6 +176,11 @@ void coTestFramework::WritePass(const char* text)
     WriteFormatted("<b style=\"color:green\">PASS:</b> %s<br>\r\n", text);
 }
 
+void coTestFramework::WriteLine(const char* text, bool breakLine)
+{
+    WriteFormatted("%s%s", text, breakLine ? "<br>\r\n" : "");
+}
+
 void coTestFramework::WriteFailure(const char* text, int32_t priority)
 {
     if (priority >= 1 && priority <= int32_t(kPriorityCount))

@@ -52,6 +52,8 @@ public:
     void WriteRaw(const char* text);
     void WriteSection(const char* title);
     void WritePass(const char* text);
+    // A plain line of the report, ended with a line break when breakLine is set.
+    void WriteLine(const char* text, bool breakLine);
     void WriteFailure(const char* text, int32_t priority);
     void WriteSectionSummary(const char* sectionName);
     void CheckBlownPools();
@@ -168,6 +170,10 @@ struct coTestLobbyHooks
     void (*requestTeamSwap)() = nullptr;
 };
 void coTestFramework_SetLobbyHooks(const coTestLobbyHooks& hooks);
+// "Terrain_ValidateFiles": the level environment's terrain writes into the report through the two
+// writers (a passed line, a plain line); set by the environment's floor, unset it does nothing.
+using coTestTerrainReportHook = void (*)(void (*passed)(const char*), void (*line)(const char*));
+void coTestFramework_SetTerrainReportHook(coTestTerrainReportHook hook);
 void coTestFramework_UpdateFor(float seconds, bool report, const char* sectionName, bool checkFrameRate);
 // Frames UpdateFor runs with "renderAllFrames".
 uint32_t coTestFramework_FramesFor(float seconds, float timeStep, float simulationScale);

@@ -75,6 +75,7 @@ void StopScriptWhenQuitting(lua_State* state)
 int NoEffect(lua_State*) { return 0; }
 
 coTestCheckpointHook s_checkpointHook = nullptr;
+coTestTerrainReportHook s_terrainReportHook = nullptr;
 coTestFrontEndHooks s_frontEndHooks;
 coTestLobbyHooks s_lobbyHooks;
 
@@ -602,6 +603,15 @@ int GetRandomFloat(lua_State* state)
     return 1;
 }
 
+// The terrain's report lines go into the test report as passes and plain lines.
+int ValidateTerrainFiles(lua_State*)
+{
+    if (s_terrainReportHook != nullptr)
+        s_terrainReportHook([](const char* text) { Framework()->WritePass(text); },
+                            [](const char* text) { Framework()->WriteLine(text, true); });
+    return 0;
+}
+
 // Every function first checks its argument count.
 template <int32_t Count, luaNativeFunction Function>
 int Checked(lua_State* state)
@@ -675,7 +685,7 @@ const ScriptFunction kFunctions[] = {
     {"GetRandomNumberForToday", Checked<2, GetRandomNumberForToday>},
     {"GetRandomNumber", Checked<2, GetRandomNumber>},
     {"GetRandomFloat", Checked<2, GetRandomFloat>},
-    {"Terrain_ValidateFiles", Checked<0, NoEffect>},
+    {"Terrain_ValidateFiles", Checked<0, ValidateTerrainFiles>},
     {"Network_Exit", Checked<0, NetworkExit>},
 };
 static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 58, "every script function is bound");
@@ -694,6 +704,11 @@ void coTestFramework_SetFrontEndHooks(const coTestFrontEndHooks& hooks)
 void coTestFramework_SetLobbyHooks(const coTestLobbyHooks& hooks)
 {
     s_lobbyHooks = hooks;
+}
+
+void coTestFramework_SetTerrainReportHook(coTestTerrainReportHook hook)
+{
+    s_terrainReportHook = hook;
 }
 
 void coTestFramework_RegisterScriptFunctions(LuaScriptEngine* engine)

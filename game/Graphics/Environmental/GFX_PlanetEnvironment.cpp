@@ -19,6 +19,7 @@
 #include "Memory/MEM_PoolTable.h"
 #include "StandardGame/CS_SequenceData.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Core/CO_TestFramework.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_ObjectType.h"
 #include "Debugging/CR_Debug.h"
@@ -1261,6 +1262,18 @@ void gfxPlanetEnvironment::ReportTerrainMemory(void (*passed)(const char*), void
     if (m_terrain != nullptr)
         m_terrain->ReportMemory(passed, line);
 }
+
+namespace
+{
+// The test scripts' "Terrain_ValidateFiles": the running level's terrain memory into the report.
+void ReportTerrainToTest(void (*passed)(const char*), void (*line)(const char*))
+{
+    if (const gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        environment->ReportTerrainMemory(passed, line);
+}
+
+[[maybe_unused]] const bool s_terrainReportHookSet = (coTestFramework_SetTerrainReportHook(&ReportTerrainToTest), true);
+} // namespace
 
 void gfxPlanetEnvironment::UpdateTerrainTextures()
 {

@@ -27,6 +27,17 @@ inline twGameRun twRunCommand(const std::string& command, const std::string& log
     return run;
 }
 
+// The built game on a device ("null", "headless") with its options and the build's data, under
+// the time limit, its output in the file.
+inline twGameRun twRunGame(const std::string& device, int seconds, const std::string& options,
+                           const std::string& logName)
+{
+    const std::string build = twBinaryDir();
+    return twRunCommand("TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + build + "/tarnwing " + options +
+                            " -dataroot " + build + "/data",
+                        logName);
+}
+
 // The last "State hash: " line's value, empty without one.
 inline std::string twStateHash(const std::string& log)
 {

@@ -243,6 +243,24 @@ TEST_F(coTestFrameworkTest, CheckpointRequestsOfScriptsGoToTheHookAndDoNothingWi
     EXPECT_LT(checkpoint, mission);
 }
 
+TEST_F(coTestFrameworkTest, TerrainValidateFilesHandsTheTerrainTheReportsWritersAndDoesNothingWithoutAHook)
+{
+    coTestFramework_SetTerrainReportHook(nullptr);
+    EXPECT_EQ(CountOf(RunScript("none.lua", "Terrain_ValidateFiles()\n"), "[TerrainMemory]"), 0u);
+    coTestFramework_SetTerrainReportHook([](void (*passed)(const char*), void (*line)(const char*)) {
+        line("[TerrainMemory] Clipmaps: 8 levels");
+        passed("[TerrainMemory] Terrain textures: 9.00MB");
+    });
+    ASSERT_TRUE(Framework().BeginReport(m_path.c_str()));
+    const std::string report = RunScript("hook.lua", "Terrain_ValidateFiles()\n");
+    coTestFramework_SetTerrainReportHook(nullptr);
+    EXPECT_NE(report.find("[TerrainMemory] Clipmaps: 8 levels<br>\r\n<b style=\"color:green\">PASS:</b> "
+                          "[TerrainMemory] Terrain textures: 9.00MB<br>\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Framework().GetFailureCount(1), 0u) << report;
+}
+
 TEST_F(coTestFrameworkTest, IsInGameAnswersWhetherAMissionRuns)
 {
     const char* script = "if IsInGame() then TestPassed('in game') else TestPassed('not in game') end\n";

@@ -207,11 +207,9 @@ std::string FirstRestartLineMissing(const std::string& text, const std::vector<s
 TEST(DemoRestart, TheAutotestsCheckpointRestoreLeavesTheStartEntitiesToTheRestoreAndItsMissionRestartActivatesThem)
 {
     twScopedTempDir directory;
-    const std::string build = twBinaryDir();
-    const twGameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(180) + build +
-                                           "/tarnwing -trace -autotest restart -bootlevel demo_dogfight -disablesound "
-                                           "-renderAllFrames -dataroot " + build + "/data",
-                                       "restart_autotest.txt");
+    const twGameRun run = twRunGame("null", 180,
+                                    "-trace -autotest restart -bootlevel demo_dogfight -disablesound -renderAllFrames",
+                                    "restart_autotest.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_EQ(FirstRestartLineMissing(run.log, {"Total Checkpoint Size", "meCheckpoint::Restore, restart mission",
                                             "About to Restart Mission",

@@ -184,11 +184,10 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
 TEST(DemoDogfightRun, TheBanditsHandlersStartTheirKillEffects)
 {
     twScopedTempDir directory;
-    const std::string build = twBinaryDir();
-    const GameRun run = twRunCommand("TW_GFX_DEVICE=null " + twTimeoutPrefix(240) + build +
-                                         "/tarnwing -trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound "
-                                         "-renderAllFrames -dataroot " + build + "/data -jobWorkers 4",
-                                     "effects.txt");
+    const GameRun run = twRunGame("null", 240,
+                                  "-trace -tracePlaneEffects -bootlevel demo_dogfight -disablesound -renderAllFrames "
+                                  "-jobWorkers 4",
+                                  "effects.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     const struct
     {

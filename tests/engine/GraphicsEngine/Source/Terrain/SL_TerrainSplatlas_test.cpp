@@ -426,3 +426,50 @@ TEST_F(SplatlasTest, TheDemoSplatlasesHoldEveryGroundInItsBox)
         }
     slTerrainImage_Free(image);
 }
+
+// The demo's normal channel is unpacked: the terrain tool writes a normal texture a tile, 32
+// texels a side with its mip levels down to 1 x 1, each level the box mean of the one above.
+// The woods and the rock tilt (their texels differ), the meadow and the fields lie flat.
+TEST(SplatlasDemoNormalTiles, EveryTileHasItsNormalTextureWithItsMipLevels)
+{
+    const std::string directory = twBinaryDir() + "/data/levels/demo/";
+    uint32_t tilted = 0, flat = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "Tile_%04u_%04u_N.dds", x, y);
+            std::vector<uint8_t> file;
+            ASSERT_TRUE(slTerrainFile_ReadWhole(directory + name, &file)) << name;
+            pmDdsImage image{};
+            const char* reason = nullptr;
+            ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, &reason)) << name << ": " << reason;
+            ASSERT_EQ(image.format, uint32_t(pmD3DFormat_A8R8G8B8)) << name;
+            ASSERT_EQ(image.width, 32u) << name;
+            ASSERT_EQ(image.height, 32u) << name;
+            ASSERT_EQ(image.levels, 6u) << name;
+            ASSERT_EQ(image.dataSize, size_t(32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4) << name;
+            std::vector<uint32_t> texels(image.dataSize / 4);
+            std::memcpy(texels.data(), image.data, image.dataSize);
+            const std::set<uint32_t> distinct(texels.begin(), texels.begin() + 32 * 32);
+            (distinct.size() > 1 ? tilted : flat) += 1;
+            if (distinct.size() == 1)
+            {
+                EXPECT_EQ(*distinct.begin(), 0xFF8080FFu) << name << " lies flat";
+            }
+            // Each texel of the 2 x 2 level is the mean of its four texels of the 4 x 4 level.
+            const size_t four = 32 * 32 + 16 * 16 + 8 * 8, two = four + 16;
+            for (uint32_t j = 0; j < 2; ++j)
+                for (uint32_t i = 0; i < 2; ++i)
+                    for (int shift = 0; shift < 32; shift += 8)
+                    {
+                        uint32_t sum = 0;
+                        for (uint32_t b = 0; b < 2; ++b)
+                            for (uint32_t a = 0; a < 2; ++a)
+                                sum += texels[four + (2 * j + b) * 4 + 2 * i + a] >> shift & 0xFF;
+                        EXPECT_EQ(texels[two + j * 2 + i] >> shift & 0xFF, sum / 4) << name;
+                    }
+        }
+    EXPECT_GT(tilted, 50u) << "the woods and the rock";
+    EXPECT_GT(flat, 50u) << "the meadow, the fields, the sand and the snow";
+}
