@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,81 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         // One join and one start: the waiting keys were taken once each.
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
+    }
+}
+
+namespace
+{
+// The largest minus the smallest altitude an entity's trace lines ("frame <n> entity <id> type 2
+// at (x y z)") give from mission frame `from` on; -1 without such a line.
+double AltitudeRange(const std::string& output, int entity, int from)
+{
+    const std::string marker = " entity " + std::to_string(entity) + " type 2 at (";
+    double low = 0.0, high = -1.0;
+    bool any = false;
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        const size_t frame = output.rfind("frame ", at);
+        if (frame == std::string::npos || std::atoi(output.c_str() + frame + 6) < from)
+            continue;
+        double x = 0.0, y = 0.0, z = 0.0;
+        if (std::sscanf(output.c_str() + at + marker.size(), "%lf %lf %lf", &x, &y, &z) != 3)
+            continue;
+        low = any ? std::min(low, y) : y;
+        high = any ? std::max(high, y) : y;
+        any = true;
+    }
+    return any ? high - low : -1.0;
+}
+} // namespace
+
+// In the match the menus start (a dogfight: every player on the free-for-all side) each machine
+// spawns its own aircraft at a start from the plane select, and the stick each player holds
+// through the plane select flies it once it is out: held back (input 157, held from before the
+// spawn, so it never changes after it), the host's and the joiner's aircraft leave their start's
+// altitude on both machines' traces; without it they fly on level.
+TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stick;
+        bool climbs;
+    };
+    const Case cases[] = {{"no stick", "", false}, {"stick held back", "400 157 -1\n", true}};
+    const std::string end = "end 100000\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedTempDir directory;
+        const uint16_t discovery = twFreeDiscoveryPort();
+        ASSERT_NE(discovery, 0);
+        std::ofstream("host_keys.txt") << k_hostKeys.substr(0, k_hostKeys.size() - end.size()) << c.stick << end;
+        std::ofstream("joiner_keys.txt") << k_joinerKeys.substr(0, k_joinerKeys.size() - end.size()) << c.stick << end;
+        const std::string command = "(" + MachineCommand("host", discovery, 3000, " -traceEntities 1") + " & " +
+                                    MachineCommand("joiner", discovery, 3000, " -traceEntities 1") + " & wait)";
+        ASSERT_NE(std::system(command.c_str()), -1);
+        const Machine host = ReadMachine("host");
+        const Machine joiner = ReadMachine("joiner");
+        ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+        ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+        // Both spawned at a start of their own (the host chooses for both).
+        EXPECT_NE(host.output.find("aiNetworkController: entity 0 (team 3) spawns at respawner"), std::string::npos)
+            << LogTail(host.output);
+        EXPECT_NE(host.output.find("aiNetworkController: entity 1 (team 3) spawns at respawner"), std::string::npos)
+            << LogTail(host.output);
+        EXPECT_EQ(host.output.find("invalid furthest spawner"), std::string::npos) << LogTail(host.output);
+        // Well after both spawns: the host's aircraft (0) on the host, the joiner's (1) on the joiner.
+        for (const auto& [machine, entity] : {std::pair{&host, 0}, std::pair{&joiner, 1}})
+        {
+            SCOPED_TRACE(entity);
+            const double range = AltitudeRange(machine->output, entity, 1000);
+            ASSERT_GE(range, 0.0) << LogTail(machine->output);
+            if (c.climbs)
+                EXPECT_GT(range, 50.0);
+            else
+                EXPECT_LT(range, 1.0);
+        }
     }
 }
 
