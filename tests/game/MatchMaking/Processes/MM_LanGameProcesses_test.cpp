@@ -1,7 +1,7 @@
 // Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
 // would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
 // host chooses a player match on the multiplayer menu (Down, Enter), then "Create match" (Down,
-// Down, Enter), creates the game under its signed-in name on the match options (Up) and starts it
+// Down, Enter), creates the game under its signed-in name on the match options (Enter) and starts it
 // from the lobby (Enter, which waits for another player); the joiner chooses a player match, then
 // "Browse matches" (Down, Enter), and joins the focused game found (Right, which waits for one). The network UI's local-network flow moves the pages. Both then play the network mission
 // until their frame limit.
@@ -35,10 +35,10 @@ namespace
 constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
 // The choice of a player match on the multiplayer menu (Down, Enter).
 constexpr const char* k_playerMatch = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n";
-// The host: "Create match" (Down, Down, Enter), create on the match options (Up), then start
+// The host: "Create match" (Down, Down, Enter), create on the match options (Enter), then start
 // (Enter on the lobby).
 const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
-                               "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 0 1\n122 0 0\n"
+                               "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 68 1\n122 68 0\n"
                                "150 68 1\n152 68 0\nend 100000\n";
 // The joiner: "Browse matches" (Down, Enter), then join the first game found (Right).
 const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
@@ -793,7 +793,7 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
     CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
     ASSERT_EQ(twReadFile("host_keys.txt").find("\n150 68 1\n"), std::string::npos);
-    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 0 1\n"), std::string::npos);
+    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 68 1\n"), std::string::npos);
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
     const std::string host = KillableHostCommand(here, discovery);
