@@ -117,31 +117,33 @@ bool mmFilter_GetOptionFocusFunction(pdrArgumentList& arguments, pdrCallContext&
     return true;
 }
 
+// A function of one whole number on the screen (the count and the number checked first).
+template <class Call>
+bool mmFilter_WithNumber(pdrArgumentList& arguments, pdrCallContext& context, Call call)
+{
+    int32_t number = 0;
+    if (mmUiScreen_CheckArguments(arguments, context, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &number))
+        if (mmFilterScreen* screen = mmFilter_Screen())
+            call(*screen, number);
+    return true;
+}
+
 bool mmFilter_GetOptionTextFunction(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    int32_t row = 0;
-    if (mmUiScreen_CheckArguments(arguments, context, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &row))
-        if (const mmFilterScreen* screen = mmFilter_Screen())
-            mmUiScreen_ReturnString(context, screen->GetOptionText(row).c_str());
-    return true;
+    return mmFilter_WithNumber(arguments, context, [&context](mmFilterScreen& screen, int32_t row) {
+        mmUiScreen_ReturnString(context, screen.GetOptionText(row).c_str());
+    });
 }
 
 bool mmFilter_MoveOptionFocusFunction(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    int32_t step = 0;
-    if (mmUiScreen_CheckArguments(arguments, context, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &step))
-        if (mmFilterScreen* screen = mmFilter_Screen())
-            screen->MoveOptionFocus(step);
-    return true;
+    return mmFilter_WithNumber(arguments, context, [](mmFilterScreen& screen, int32_t step) { screen.MoveOptionFocus(step); });
 }
 
 bool mmFilter_ChangeOptionFunction(pdrArgumentList& arguments, pdrCallContext& context)
 {
-    int32_t step = 0;
-    if (mmUiScreen_CheckArguments(arguments, context, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &step))
-        if (mmFilterScreen* screen = mmFilter_Screen())
-            screen->ChangeFocusedOption(step);
-    return true;
+    return mmFilter_WithNumber(arguments, context,
+                               [](mmFilterScreen& screen, int32_t step) { screen.ChangeFocusedOption(step); });
 }
 
 pdrNativeMethod s_filterTable(nullptr, nullptr, &mmFilter_GetCurrentTableFunction);

@@ -2473,3 +2473,47 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         twExpectScreenMatchesReference(png, reference);
     }
 }
+
+// The match options' keys through the movie: on "Create match" Down twice reaches the game mode,
+// Right twice chooses survivor (its presets: three rounds), Down four times the rounds, Left one
+// round, and Enter creates the match; the profile the player's home keeps holds the mode and
+// the rounds chosen, and the lobby follows.
+TEST(TarnwingFrontEnd, TheMatchOptionsKeysChooseTheModeAndRoundsAndTheProfileKeepsThem)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::string keys = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n";
+    int step = 110;
+    for (const int key : {3, 3, 2, 2, 3, 3, 3, 3, 1, 68})
+    {
+        keys += std::to_string(step) + " " + std::to_string(key) + " 1\n" + std::to_string(step + 2) + " " +
+                std::to_string(key) + " 0\n";
+        step += 6;
+    }
+    const ProgramRun run = RunGreenScreenWalk(keys, 220);
+    const std::string tail = Tail(run.output);
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
+                                               "SaveProfile(0)",
+                                               "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
+                                               "coGame::Run - stopped after 220 frame(s) by the frame limit"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    // The profile's settings: each key, then its value after its 32-bit length.
+    const std::string profile = twReadFile("data/Tarnwing2/TRWSAVE.DAT");
+    const auto valueOf = [&profile](const std::string& key) {
+        const size_t at = profile.find(key);
+        if (at == std::string::npos || at + key.size() + 4 > profile.size())
+            return std::string("(missing)");
+        uint32_t length = 0;
+        std::memcpy(&length, profile.data() + at + key.size(), sizeof(length));
+        return profile.substr(at + key.size() + 4, length);
+    };
+    EXPECT_EQ(valueOf("GameMode"), "Survivor");
+    EXPECT_EQ(valueOf("Rounds"), "0");  // the first of the rounds' values, "1"
+    EXPECT_EQ(valueOf("PublicSlots"), "16");
+}
