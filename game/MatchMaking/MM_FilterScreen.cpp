@@ -1,15 +1,18 @@
 #include "MatchMaking/MM_FilterScreen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "AI/Network/AI_NetworkMatch.h"
+#include "Core/CO_LocalisedStrings.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/FW_MetaValues.h"
 #include "Database/FW_Table.h"
+#include "Localisation/CR_StringTable.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_Properties.h"
 #include "Metagame/Simulation/ME_PlanePack.h"
@@ -98,12 +101,65 @@ bool mmFilter_SaveSettingsFunction(pdrArgumentList& arguments, pdrCallContext& c
     return true;
 }
 
+bool mmFilter_GetOptionCountFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (const mmFilterScreen* screen = mmFilter_Screen())
+            mmUiScreen_ReturnInt(context, screen->GetOptionCount());
+    return true;
+}
+
+bool mmFilter_GetOptionFocusFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    if (mmUiScreen_CheckArguments(arguments, context, 0))
+        if (const mmFilterScreen* screen = mmFilter_Screen())
+            mmUiScreen_ReturnInt(context, screen->GetOptionFocus());
+    return true;
+}
+
+// A function of one whole number on the screen (the count and the number checked first).
+template <class Call>
+bool mmFilter_WithNumber(pdrArgumentList& arguments, pdrCallContext& context, Call call)
+{
+    int32_t number = 0;
+    if (mmUiScreen_CheckArguments(arguments, context, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &number))
+        if (mmFilterScreen* screen = mmFilter_Screen())
+            call(*screen, number);
+    return true;
+}
+
+bool mmFilter_GetOptionTextFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    return mmFilter_WithNumber(arguments, context, [&context](mmFilterScreen& screen, int32_t row) {
+        mmUiScreen_ReturnString(context, screen.GetOptionText(row).c_str());
+    });
+}
+
+bool mmFilter_MoveOptionFocusFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    return mmFilter_WithNumber(arguments, context, [](mmFilterScreen& screen, int32_t step) { screen.MoveOptionFocus(step); });
+}
+
+bool mmFilter_ChangeOptionFunction(pdrArgumentList& arguments, pdrCallContext& context)
+{
+    return mmFilter_WithNumber(arguments, context,
+                               [](mmFilterScreen& screen, int32_t step) { screen.ChangeFocusedOption(step); });
+}
+
 pdrNativeMethod s_filterTable(nullptr, nullptr, &mmFilter_GetCurrentTableFunction);
 pdrNativeMethod s_filterState(nullptr, nullptr, &mmFilter_GetStateFunction);
 pdrNativeMethod s_filterSave(nullptr, nullptr, &mmFilter_SaveSettingsFunction);
-const std::initializer_list<mmUiScreenFunction> k_filterFunctions = {{"getCurrentTableForState", &s_filterTable},
-                                                                     {"getState", &s_filterState},
-                                                                     {"saveSettings", &s_filterSave}};
+pdrNativeMethod s_filterOptionCount(nullptr, nullptr, &mmFilter_GetOptionCountFunction);
+pdrNativeMethod s_filterOptionFocus(nullptr, nullptr, &mmFilter_GetOptionFocusFunction);
+pdrNativeMethod s_filterOptionText(nullptr, nullptr, &mmFilter_GetOptionTextFunction);
+pdrNativeMethod s_filterMoveFocus(nullptr, nullptr, &mmFilter_MoveOptionFocusFunction);
+pdrNativeMethod s_filterChangeOption(nullptr, nullptr, &mmFilter_ChangeOptionFunction);
+const std::initializer_list<mmUiScreenFunction> k_filterFunctions = {
+    {"getCurrentTableForState", &s_filterTable}, {"getState", &s_filterState}, {"saveSettings", &s_filterSave},
+    // The movie's rows: their words, the focus and the keys that move it and change a value.
+    {"getOptionCount", &s_filterOptionCount},    {"getOptionFocus", &s_filterOptionFocus},
+    {"getOptionText", &s_filterOptionText},      {"moveOptionFocus", &s_filterMoveFocus},
+    {"changeOption", &s_filterChangeOption}};
 
 [[maybe_unused]] const bool s_filterCreateSet =
     (mmUiScreen_SetCreateFunction("mmFilterScreen", &mmUiScreen_Create<mmFilterScreen>),
@@ -129,6 +185,71 @@ std::vector<int32_t> mmFilter_PackIds(int32_t modeValue, int32_t mapValue)
         if (const auto* pack = dynamic_cast<const mePlanePack*>(folder->GetObjectAt(i)))
             ids.push_back(int32_t(pack->Id));
     return ids;
+}
+
+// The state's table of options the movie lists; null outside the states that show one.
+fwTable* mmFilter_OptionTable(int32_t state)
+{
+    const char* name = mmFilterScreen::GetTableForState(state);
+    return name[0] != '\0' ? mmUiScreen_FindTable(name) : nullptr;
+}
+
+struct mmFilterRow
+{
+    int32_t id = 0;
+    bool game = false;  // a game option (id 777000 + the property's index), else a page field
+    std::string label;
+};
+
+bool mmFilter_OptionAt(int32_t state, int32_t row, mmFilterRow& option)
+{
+    fwTable* table = mmFilter_OptionTable(state);
+    if (table == nullptr || row < 0 || uint32_t(row) >= table->GetRecordCount())
+        return false;
+    fwRecordItem record = table->GetRecordAt(uint32_t(row));
+    const char* id = record.GetText("ID");
+    const char* type = record.GetText("Type");
+    const char* label = record.GetText("Label");
+    option.id = id != nullptr ? std::atoi(id) : 0;
+    option.game = type != nullptr && std::strcmp(type, "Game") == 0;
+    option.label = label != nullptr ? label : "";
+    return true;
+}
+
+constexpr int32_t k_gamePropertyIdBase = 777000;
+
+ngPropertyValue* mmFilter_GameOption(int32_t id)
+{
+    ngLobby* lobby = mmFilter_Lobby();
+    return lobby != nullptr && id >= k_gamePropertyIdBase
+               ? lobby->GetGameDetails().m_values.GetValue(uint32_t(id - k_gamePropertyIdBase))
+               : nullptr;
+}
+
+// The names of an enumerated game option's values, in value order; none for other options.
+const std::vector<std::string>* mmFilter_OptionLabels(const ngPropertyValue& value)
+{
+    const ngPropertyDefinition* definition = value.GetDefinition();
+    const auto* enumeration =
+        definition != nullptr ? dynamic_cast<const ngPropertyConstraint_Enumeration*>(definition->GetConstraint()) : nullptr;
+    return enumeration != nullptr ? &enumeration->GetLabels() : nullptr;
+}
+
+// An enumerated field's choices from its table ("Enumeration_<id>": each choice's ID and its
+// words), in the table's order.
+std::vector<std::pair<int32_t, std::string>> mmFilter_FieldChoices(int32_t id)
+{
+    std::vector<std::pair<int32_t, std::string>> choices;
+    fwTable* table = mmUiScreen_FindTable(("Enumeration_" + std::to_string(id)).c_str());
+    for (uint32_t i = 0; table != nullptr && i < table->GetRecordCount(); ++i)
+    {
+        fwRecordItem record = table->GetRecordAt(i);
+        const char* choice = record.GetText("ID");
+        const char* words = record.GetText("Value");
+        if (choice != nullptr && choice[0] != '\0')
+            choices.emplace_back(std::atoi(choice), words != nullptr ? words : "");
+    }
+    return choices;
 }
 
 ngErrorManager* mmFilter_Errors()
@@ -204,6 +325,136 @@ void mmFilterScreen::PickQuickMatch(uint32_t seed, int32_t& modeValue, int32_t& 
     mapValue = 1 + int32_t(draw() % 4u);
 }
 
+int32_t mmFilterScreen::StepChoice(const std::vector<int32_t>& choices, int32_t current, int32_t step)
+{
+    if (choices.empty())
+        return current;
+    const auto at = std::find(choices.begin(), choices.end(), current);
+    if (at == choices.end())
+        return step < 0 ? choices.back() : choices.front();
+    const int32_t count = int32_t(choices.size());
+    const int32_t index = int32_t(at - choices.begin());
+    return choices[size_t(((index + (step < 0 ? -1 : 1)) % count + count) % count)];
+}
+
+std::vector<int32_t> mmFilterScreen::NumberChoices(int32_t id)
+{
+    const int32_t low = id == k_publicSlotsField ? 2 : 0;
+    const int32_t high = id == k_privateSlotsField ? 15 : 16;
+    std::vector<int32_t> choices;
+    for (int32_t value = low; value <= high; ++value)
+        choices.push_back(value);
+    return choices;
+}
+
+int32_t mmFilterScreen::GetOptionCount() const
+{
+    const fwTable* table = mmFilter_OptionTable(m_state);
+    return table != nullptr ? int32_t(table->GetRecordCount()) : 0;
+}
+
+int32_t mmFilterScreen::GetOptionFocus() const
+{
+    const int32_t count = GetOptionCount();
+    return m_optionFocus >= 0 && m_optionFocus < count ? m_optionFocus : 0;
+}
+
+void mmFilterScreen::MoveOptionFocus(int32_t step)
+{
+    const int32_t count = GetOptionCount();
+    if (count == 0 || step == 0)
+        return;
+    m_optionFocus = ((GetOptionFocus() + (step < 0 ? -1 : 1)) % count + count) % count;
+    mmFilterRow option;
+    if (mmFilter_OptionAt(m_state, m_optionFocus, option))
+        if (ngUiManager* ui = ngUiManager::GetInstance())
+            ui->FocusOnElement(option.id);
+}
+
+bool mmFilterScreen::ChangeFocusedOption(int32_t step)
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    mmFilterRow option;
+    if (ui == nullptr || step == 0 || !mmFilter_OptionAt(m_state, GetOptionFocus(), option))
+        return false;
+    if (option.game)
+    {
+        const ngPropertyValue* value = mmFilter_GameOption(option.id);
+        const std::vector<std::string>* labels = value != nullptr ? mmFilter_OptionLabels(*value) : nullptr;
+        if (labels == nullptr || labels->empty())
+            return false;
+        std::vector<int32_t> choices;
+        if (option.id - k_gamePropertyIdBase == k_planePackProperty && ui->GetCurrentPageId() == ngUiPageID_CreateMatch)
+            choices = mmFilter_PackIds(ui->GetFieldValueInt(k_modeField), ui->GetFieldValueInt(k_mapField));
+        else if (option.id - k_gamePropertyIdBase == k_planePackProperty)
+            choices = mmPlanePackIds();
+        if (choices.empty())
+            for (int32_t i = 0; i < int32_t(labels->size()); ++i)
+                choices.push_back(i);
+        std::sort(choices.begin(), choices.end());
+        const int32_t next = StepChoice(choices, value->GetAsInt(), step);
+        ngUiInterceptedValue write{option.id - k_gamePropertyIdBase, crString(std::to_string(next).c_str())};
+        OnGameProperty(&write);
+        if (!write.handled)
+            return false;
+    }
+    else
+    {
+        std::vector<int32_t> choices;
+        if (ui->GetFieldType(option.id) == ngUiFieldType_Enumeration)
+            for (const auto& [choice, words] : mmFilter_FieldChoices(option.id))
+                choices.push_back(choice);
+        else if (ui->IsFieldValueInt(option.id))
+            choices = NumberChoices(option.id);
+        if (choices.empty())
+            return false;
+        const int32_t next = StepChoice(choices, ui->GetFieldValueInt(option.id), step);
+        ngUiInterceptedValue write{option.id, crString(std::to_string(next).c_str())};
+        OnFieldValue(&write);
+        // The tables follow the page's fields (the enumerations' words among them).
+        mmUiScreen_SignalPageUpdated();
+    }
+    SaveSettings();
+    return true;
+}
+
+std::string mmFilterScreen::GetOptionText(int32_t row) const
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    mmFilterRow option;
+    if (ui == nullptr || !mmFilter_OptionAt(m_state, row, option))
+        return std::string();
+    std::string value;
+    if (option.game)
+    {
+        if (const ngPropertyValue* property = mmFilter_GameOption(option.id))
+        {
+            // The plane pack's value is a pack's "Id", the others' an index into their names.
+            const std::vector<std::string>* labels = mmFilter_OptionLabels(*property);
+            const int32_t at = property->GetAsInt();
+            if (option.id - k_gamePropertyIdBase == k_planePackProperty)
+                value = mmPlanePackName(at);
+            else
+                value = labels != nullptr && at >= 0 && at < int32_t(labels->size()) ? (*labels)[size_t(at)]
+                                                                                      : property->GetAsString();
+        }
+    }
+    else if (ui->GetFieldType(option.id) == ngUiFieldType_Enumeration)
+    {
+        const int32_t current = ui->GetFieldValueInt(option.id);
+        for (const auto& [choice, words] : mmFilter_FieldChoices(option.id))
+            if (choice == current)
+                value = words;
+    }
+    else
+        value = ui->GetFieldValue(option.id).c_str();
+    // A game option's label as the lobby shows it ("GameDetails_<name>"), else its own words.
+    const crStringTableManager* strings = crStringTableManager::GetInstance();
+    const crString* shown = option.game && strings != nullptr ? strings->FindString(("GameDetails_" + option.label).c_str()) : nullptr;
+    const crString label = shown != nullptr ? *shown : coLocalisedStrings_GetString(option.label.c_str());
+    return std::string(label.c_str()) + ":  " + value;
+}
+
 void mmFilterScreen::ApplyModePreset(int32_t mode)
 {
     const ModePreset preset = GetModePreset(mode);
@@ -219,6 +470,7 @@ void mmFilterScreen::RegisterScriptFunctions(int32_t)
 {
     m_resetPending = false;
     m_quickMatchPending = false;
+    m_optionFocus = 0;
     m_resetTime = crTime_GetSeconds() + kResetWaitSeconds;
     mmUiScreen_Publish(k_filterFunctions);
     mmUiScreen_CreateTable(k_filterPlanePackTable, {{"Label", 128, false, true}});
@@ -429,7 +681,12 @@ void mmFilterScreen::SaveSettings()
         return;
     mePlayerProfile* profile = profiles->GetProfile();
     profile->StoreSetting("GameMode", ui->GetFieldValue(k_modeField).c_str());
-    profile->StoreSetting("Rounds", ui->GetFieldValue(k_roundsField).c_str());
+    // The rounds are a game option where the page has no field of its own for them.
+    const ngPropertyValue* rounds = mmFilter_GameProperty("IDS_rounds");
+    const std::string roundsText = ui->GetFieldType(k_roundsField) == ngUiFieldType_Invalid && rounds != nullptr
+                                       ? rounds->GetAsString()
+                                       : std::string(ui->GetFieldValue(k_roundsField).c_str());
+    profile->StoreSetting("Rounds", roundsText.c_str());
     profile->StoreSetting("PublicSlots", ui->GetFieldValue(k_publicSlotsField).c_str());
     profile->StoreSetting("PrivateSlots", ui->GetFieldValue(k_privateSlotsField).c_str());
     profiles->SaveProfile(0);

@@ -7,6 +7,7 @@
 // failed quick match into creating and ready this screen for creating a match.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "MatchMaking/MM_UiScreen.h"
@@ -69,6 +70,26 @@ public:
     // A quick match's game mode and map (UI values 1 to 4).
     static void PickQuickMatch(uint32_t seed, int32_t& modeValue, int32_t& mapValue);
 
+    // The options the movie lists, one a row: the rows of the state's table ("FilterTable" or
+    // "ModifierTable"), a page field or a game option each. The focused row moves with Up and
+    // Down, wrapping; it goes back to the first on entering.
+    int32_t GetOptionCount() const;
+    int32_t GetOptionFocus() const;
+    void MoveOptionFocus(int32_t step);
+    // Left (-1) and Right (1) on the focused row: its value one choice back or on, wrapping (a
+    // game mode sets its presets and the plane pack stays one the mode and map have, through the
+    // screen's interceptors); the profile keeps the settings. False when the row has no choices.
+    bool ChangeFocusedOption(int32_t step);
+    // A row as the player reads it: its label's words, then its value's ("Game mode:  Dogfight");
+    // the empty text outside the rows.
+    std::string GetOptionText(int32_t row) const;
+    // The choice after `current` in `choices` (step 1) or before it (-1), wrapping; the first
+    // (stepping on) or the last (stepping back) when `current` is not among them.
+    static int32_t StepChoice(const std::vector<int32_t>& choices, int32_t current, int32_t step);
+    // The whole numbers a number field of the page takes: the public slots 2 to 16, the private
+    // ones 0 to 15, any other 0 to 16.
+    static std::vector<int32_t> NumberChoices(int32_t id);
+
     void OnFieldValue(ngUiInterceptedValue* value);
     void OnGameProperty(ngUiInterceptedValue* value);
     void SaveSettings();
@@ -82,6 +103,7 @@ private:
 
     int32_t m_state = State_None;
     int32_t m_requestedState = State_Fields;
+    int32_t m_optionFocus = 0;
     bool m_resetPending = false;
     bool m_quickMatchPending = false;
     float m_resetTime = 0.0f;

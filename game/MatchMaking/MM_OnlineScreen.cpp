@@ -107,22 +107,6 @@ bool OnlineExpect(pdrCallContext& context, const pdrArgumentList& arguments, uin
     return mmUiScreen_CheckArguments(arguments, context, count);
 }
 
-// A whole-number argument; false (logged through the machine) for any other.
-bool OnlineIntegerArgument(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t index, int32_t* value)
-{
-    if (!arguments.Get(index).IsInteger())
-    {
-        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
-            machine->Assert(false, "Expected a whole number for parameter %d, received %s\n", int32_t(index + 1),
-                            arguments.Get(index).GetTypeName());
-        else
-            crLog_Error("Expected a whole number for parameter %d\n", int32_t(index + 1));
-        return false;
-    }
-    *value = arguments.Get(index).GetInt();
-    return true;
-}
-
 // The decal of the list at a script's index; null (an error logged) outside the list.
 gfxPlaneDecalTexture* OnlineDecalAt(int32_t index)
 {
@@ -173,7 +157,7 @@ bool OnlineGetState(pdrArgumentList& arguments, pdrCallContext& context)
 bool OnlineSetState(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t state = 0;
-    if (OnlineExpect(context, arguments, 1) && OnlineIntegerArgument(context, arguments, 0, &state))
+    if (OnlineExpect(context, arguments, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &state))
         if (mmOnlineScreen* screen = mmOnlineScreen::GetCurrent())
         {
             screen->RequestState(state);
@@ -199,7 +183,7 @@ bool OnlineGotoGameOptions(pdrArgumentList& arguments, pdrCallContext& context)
 bool OnlineSetFilterScreenState(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t state = 0;
-    if (OnlineExpect(context, arguments, 1) && OnlineIntegerArgument(context, arguments, 0, &state))
+    if (OnlineExpect(context, arguments, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &state))
         if (mmFilterScreen* filter = mmUiScreen_FindAs<mmFilterScreen>("FilterScreen"))
             filter->SetRequestedState(state);
     return true;
@@ -219,7 +203,7 @@ bool OnlineSetPlaneColor(pdrArgumentList& arguments, pdrCallContext& context)
         return true;
     int32_t values[4] = {};
     for (uint32_t i = 0; i < 4; ++i)
-        if (!OnlineIntegerArgument(context, arguments, i, &values[i]))
+        if (!mmUiScreen_IntegerArgument(context, arguments, i, &values[i]))
             return true;
     if (mmOnlineScreen* screen = mmOnlineScreen::GetCurrent())
         screen->SetPlaneColour(values[0], uint32_t(values[1]), uint32_t(values[2]), uint32_t(values[3]));
@@ -236,7 +220,7 @@ bool OnlineGetDecalCount(pdrArgumentList& arguments, pdrCallContext& context)
 bool OnlineGetDecalTextureName(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t index = 0;
-    if (!OnlineExpect(context, arguments, 1) || !OnlineIntegerArgument(context, arguments, 0, &index))
+    if (!OnlineExpect(context, arguments, 1) || !mmUiScreen_IntegerArgument(context, arguments, 0, &index))
         return true;
     const gfxPlaneDecalTexture* decal = OnlineDecalAt(index);
     mmOnlineScreen* screen = mmOnlineScreen::GetCurrent();
@@ -252,7 +236,7 @@ bool OnlineGetDecalTextureName(pdrArgumentList& arguments, pdrCallContext& conte
 bool OnlineGetDecalName(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t index = 0;
-    if (!OnlineExpect(context, arguments, 1) || !OnlineIntegerArgument(context, arguments, 0, &index))
+    if (!OnlineExpect(context, arguments, 1) || !mmUiScreen_IntegerArgument(context, arguments, 0, &index))
         return true;
     const gfxPlaneDecalTexture* decal = OnlineDecalAt(index);
     if (decal == nullptr)
@@ -266,8 +250,8 @@ bool OnlineSetDecalTexture(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t location = 0;
     int32_t decal = 0;
-    if (OnlineExpect(context, arguments, 2) && OnlineIntegerArgument(context, arguments, 0, &location) &&
-        OnlineIntegerArgument(context, arguments, 1, &decal))
+    if (OnlineExpect(context, arguments, 2) && mmUiScreen_IntegerArgument(context, arguments, 0, &location) &&
+        mmUiScreen_IntegerArgument(context, arguments, 1, &decal))
         if (mmOnlineScreen* screen = mmOnlineScreen::GetCurrent())
             screen->SetDecalTexture(location, decal);
     return true;
@@ -277,8 +261,8 @@ bool OnlineGetPlaneColor(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t index = 0;
     int32_t component = 0;
-    if (OnlineExpect(context, arguments, 2) && OnlineIntegerArgument(context, arguments, 0, &index) &&
-        OnlineIntegerArgument(context, arguments, 1, &component))
+    if (OnlineExpect(context, arguments, 2) && mmUiScreen_IntegerArgument(context, arguments, 0, &index) &&
+        mmUiScreen_IntegerArgument(context, arguments, 1, &component))
         context.SetReturnValue(pdrOperand(mmOnlineScreen::GetPlaneColour(index, component)));
     return true;
 }
@@ -286,7 +270,7 @@ bool OnlineGetPlaneColor(pdrArgumentList& arguments, pdrCallContext& context)
 bool OnlineGetDecalTexture(pdrArgumentList& arguments, pdrCallContext& context)
 {
     int32_t location = 0;
-    if (OnlineExpect(context, arguments, 1) && OnlineIntegerArgument(context, arguments, 0, &location))
+    if (OnlineExpect(context, arguments, 1) && mmUiScreen_IntegerArgument(context, arguments, 0, &location))
         context.SetReturnValue(pdrOperand(mmOnlineScreen::GetDecalTexture(location)));
     return true;
 }

@@ -80,14 +80,14 @@ void AddPlayerProperty(ngPropertyManager& properties, const char* name, int32_t 
 
 // The localised names of the plane packs in "Id" order (the first met of one "Id"); false when
 // the folder does not exist.
-bool PlanePackNames(std::vector<std::string>& names)
+// The plane packs of the folder, one a distinct "Id", by "Id".
+std::vector<const mePlanePack*> PlanePacksById(bool& found)
 {
+    std::vector<const mePlanePack*> packs;
     const dbObjectManager* objects = dbObjectManager::Instance();
     const dbFolder* folder = objects != nullptr ? objects->GetRootFolder()->FindFolder(k_planePackFolder) : nullptr;
-    if (folder == nullptr)
-        return false;
-    std::vector<const mePlanePack*> packs;
-    for (uint32_t i = 0; i < folder->GetObjectCount(); ++i)
+    found = folder != nullptr;
+    for (uint32_t i = 0; folder != nullptr && i < folder->GetObjectCount(); ++i)
     {
         const dbNamedObject* object = folder->GetObjectAt(i);
         if (object == nullptr || object->GetObjectType() != mePlanePack::GetStaticObjectType())
@@ -101,6 +101,15 @@ bool PlanePackNames(std::vector<std::string>& names)
     }
     std::stable_sort(packs.begin(), packs.end(),
                      [](const mePlanePack* a, const mePlanePack* b) { return a->Id < b->Id; });
+    return packs;
+}
+
+bool PlanePackNames(std::vector<std::string>& names)
+{
+    bool found = false;
+    const std::vector<const mePlanePack*> packs = PlanePacksById(found);
+    if (!found)
+        return false;
     names.clear();
     for (const mePlanePack* pack : packs)
         names.push_back(LocalisedOrKey(pack->GetName()));
@@ -137,6 +146,24 @@ std::vector<std::string> mmPlanePackPlaneLabels(const char* modeFolder, const ch
             break;
     }
     return labels;
+}
+
+std::vector<int32_t> mmPlanePackIds()
+{
+    bool found = false;
+    std::vector<int32_t> ids;
+    for (const mePlanePack* pack : PlanePacksById(found))
+        ids.push_back(int32_t(pack->Id));
+    return ids;
+}
+
+std::string mmPlanePackName(int32_t packId)
+{
+    bool found = false;
+    for (const mePlanePack* pack : PlanePacksById(found))
+        if (int32_t(pack->Id) == packId)
+            return LocalisedOrKey(pack->GetName());
+    return std::to_string(packId);
 }
 
 const char* mmGetGameModeFolder(int32_t mode)

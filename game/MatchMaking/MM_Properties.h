@@ -22,6 +22,10 @@ void mmRegisterGameProperties();
 const std::vector<std::string>& mmGetMapNames();
 // The game-mode folder name of a mode value (0-based); null outside.
 const char* mmGetGameModeFolder(int32_t mode);
+// The plane packs' distinct "Id"s, in order; a pack's name in words by its "Id" (the number
+// itself for none).
+std::vector<int32_t> mmPlanePackIds();
+std::string mmPlanePackName(int32_t packId);
 // The "Name"s of the planes of the plane pack with "Id" packId in
 // "global/metagame/planepacks/<modeFolder>/<mapName>" whose records in "global/swarms/planes"
 // exist, in the packs' and their planes' order (only the first pack of that "Id" when asked);

@@ -132,6 +132,22 @@ bool mmUiScreen_CheckArguments(const pdrArgumentList& arguments, pdrCallContext&
     return false;
 }
 
+bool mmUiScreen_IntegerArgument(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t index,
+                                int32_t* value)
+{
+    if (!arguments.Get(index).IsInteger())
+    {
+        if (pdrVirtualMachine* machine = context.GetVirtualMachine())
+            machine->Assert(false, "Expected a whole number for parameter %d, received %s\n", int32_t(index + 1),
+                            arguments.Get(index).GetTypeName());
+        else
+            crLog_Error("Expected a whole number for parameter %d\n", int32_t(index + 1));
+        return false;
+    }
+    *value = arguments.Get(index).GetInt();
+    return true;
+}
+
 void mmUiScreen_ReturnInt(pdrCallContext& context, int32_t value)
 {
     context.SetReturnValue(pdrOperand(value));

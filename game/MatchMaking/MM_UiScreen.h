@@ -102,6 +102,9 @@ T* mmUiScreen_FindAs(const char* name)
 // The argument count checked through the script engine's assertion ("Expected %d parameter(s),
 // received %d\n"; logged as an error when the call has no machine): false when wrong.
 bool mmUiScreen_CheckArguments(const pdrArgumentList& arguments, pdrCallContext& context, uint32_t expected);
+// A whole-number argument; false (logged through the machine) for any other.
+bool mmUiScreen_IntegerArgument(pdrCallContext& context, const pdrArgumentList& arguments, uint32_t index,
+                                int32_t* value);
 void mmUiScreen_ReturnInt(pdrCallContext& context, int32_t value);
 // A copy on the machine's heap; without one the text itself (it must outlive the call).
 void mmUiScreen_ReturnString(pdrCallContext& context, const char* value);

@@ -223,6 +223,13 @@ void aiPlayerInput::ConnectInput()
     }
     m_connectionCount = aiPlayerInput_SignalCount;
     m_connected = true;
+    // A stick or key held while the input was away (the plane select, the pause screen) changes
+    // nothing the handlers see once back: each enabled control takes its next value as it is.
+    if (m_reconnecting)
+        for (Control& control : m_controls)
+            if (control.state == aiPlayerControl_Enabled)
+                control.state = aiPlayerControl_EnabledThisFrame;
+    m_reconnecting = false;
     CentreCursor(true);
     m_lookBackGuard = 2;
 }
@@ -247,6 +254,7 @@ void aiPlayerInput::DisconnectInput()
         m_connections[i].Disconnect();
     m_connectionCount = 0;
     m_connected = false;
+    m_reconnecting = true;
 }
 
 void aiPlayerInput::ResetInputState()

@@ -239,6 +239,8 @@ public:
     aiPlayerInput* m_owner = this;
     int32_t m_connectionCount = 0;
     bool m_connected = false;
+    // Set by a disconnection: the next connection takes the held axes once.
+    bool m_reconnecting = false;
 
     // ---- 2. Next objective ----
     bool m_nextObjectiveHeld = false;

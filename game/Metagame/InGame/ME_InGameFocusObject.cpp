@@ -1250,19 +1250,7 @@ void meInGameFocusObject::HandleSignal(const char* signal, const char* argument)
             else
                 SetState(InGameFocusObjectState_PlaneSelect);
             aiNetwork_GetSettings().networkStartStamp = GetMatchTime();
-            // Every player spawns again from the plane select: the slots' aircraft leave the world.
-            aiEntityManager* entities = aiEntityManager::GetInstance();
-            aiNetworkController* controller = aiNetworkController::GetInstance();
-            for (uint32_t slot = 0; entities != nullptr && controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
-            {
-                const aiNetworkPlayerSlot* record = controller->GetSlot(slot);
-                aiEntity* entity = record != nullptr && record->playerEntity >= 0 ? entities->GetEntity(record->playerEntity) : nullptr;
-                if (entity == nullptr)
-                    continue;
-                if (entity->IsActive())
-                    entities->DeactivateEntity(entity->GetId());
-                entity->m_stateFlags &= ~aiEntityFlag_DeadOrDying;
-            }
+            RemoveSlotAircraft();
         }
     }
     else if (std::strcmp(signal, "onrespawn") == 0)
@@ -1455,8 +1443,35 @@ void meInGameFocusObject::HidePauseScreen()
         m_pauseScreen->SetActive(false, false);
 }
 
+void meInGameFocusObject::RemoveSlotAircraft()
+{
+    // Every player spawns again from the plane select: the slots' aircraft leave the world. A
+    // client learns the slots from the host's control data, which may come after the start: its
+    // slots' aircraft leave once it has them (else its own would fly on and the plane select,
+    // which waits while it flies, would never spawn it).
+    aiEntityManager* entities = aiEntityManager::GetInstance();
+    aiNetworkController* controller = aiNetworkController::GetInstance();
+    m_slotAircraftAwaitSetup = aiNetwork_IsClient() && controller != nullptr && !controller->IsInitialSetupComplete();
+    if (m_slotAircraftAwaitSetup)
+        return;
+    for (uint32_t slot = 0; entities != nullptr && controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
+    {
+        const aiNetworkPlayerSlot* record = controller->GetSlot(slot);
+        aiEntity* entity = record != nullptr && record->playerEntity >= 0 ? entities->GetEntity(record->playerEntity) : nullptr;
+        if (entity == nullptr)
+            continue;
+        if (entity->IsActive())
+            entities->DeactivateEntity(entity->GetId());
+        entity->m_stateFlags &= ~aiEntityFlag_DeadOrDying;
+    }
+}
+
 void meInGameFocusObject::UpdateScreens()
 {
+    if (m_slotAircraftAwaitSetup)
+        if (const aiNetworkController* controller = aiNetworkController::GetInstance();
+            controller != nullptr && controller->IsInitialSetupComplete())
+            RemoveSlotAircraft();
     const bool paused = m_state == InGameFocusObjectState_Paused;
     const bool failedPause = paused && m_failed;
     if (m_pauseScreen != nullptr)

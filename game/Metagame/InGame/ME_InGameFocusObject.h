@@ -64,6 +64,9 @@ public:
     // results. A missing pause screen takes the failure's "quit" itself; a missing results screen
     // is skipped.
     void UpdateScreens();
+    // The network start: the players' aircraft leave the world until the plane select spawns
+    // them (a client's once it has the host's slots).
+    void RemoveSlotAircraft();
 
     // The in-game actions ("MatrixModeToggle", "MatrixModeStep", "Pause", "ScoreboardToggle",
     // "ScoreboardClose", push-to-talk on "PlayerControl_AceKill") on the input manager's receiver
@@ -237,6 +240,8 @@ private:
     bool m_continued = false;
     bool m_deferredFailure = false;
     bool m_respawnPending = false;
+    // The network start came before a client had the slots: their aircraft leave once it does.
+    bool m_slotAircraftAwaitSetup = false;
     std::unique_ptr<meInputBindings<meInGameFocusObject, 24>> m_actions;
     bool m_matrixMode = false;
     // Matrix mode took the player's connected controls and gives them back when it ends.

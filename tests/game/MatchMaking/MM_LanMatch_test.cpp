@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "MatchMaking/MM_FlowPage.h"
+#include "Database/FW_Database.h"
+#include "Database/FW_MetaValues.h"
+#include "Localisation/CR_StringTable.h"
+#include "MatchMaking/MM_FilterScreen.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "Database/DB_Folder.h"
@@ -50,6 +55,7 @@ protected:
     {
         ngMarshallingRegistrar::Initialise();
         m_system = std::make_unique<ngSystem>();
+        BeforeStart();
         m_system->Start(16, 15);
         m_system->PollStartup();
         m_system->SetActiveLobby(m_system->GetLanLobby());
@@ -85,6 +91,8 @@ protected:
         m_system->Shutdown();
         m_system.reset();
     }
+    // Between the network system's making and its start (the game's properties go there).
+    virtual void BeforeStart() {}
     void SignIn()
     {
         ngUserAccount* user = ngUserAccountManager::GetInstance()->GetUser(0);
@@ -427,4 +435,187 @@ TEST(MatchMakingLanMissions, EachMapPlaysItsNetworkMission)
     system->Shutdown();
     system.reset();
     ngMarshallingRegistrar::Shutdown();
+}
+
+namespace
+{
+// The create page of the LAN flow with the game's properties, their words from a string table of
+// the test, and the match options screen over it in its creating state.
+class MatchOptionsPage : public MatchMakingLanMatch
+{
+protected:
+    void SetUp() override
+    {
+        fwDatabaseSet::CreateInstance();
+        fwMetaValues::CreateInstance();
+        mePlayerProfileManager::CreateInstance(0);
+        crStringTableManager* strings = crStringTableManager::CreateInstance();
+        strings->SetFolder(dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("/test/options/strings"));
+        auto* table = new crStringTable;
+        table->SetName("options");
+        for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"IDS_MaxPlayers", "Maximum players"}, {"IDS_private_slots", "Private slots"},
+                 {"IDS_game_mode", "Game mode"}, {"IDS_map", "Map"}, {"mp_dogfight", "Dogfight"},
+                 {"mp_team_dogfight", "Team dogfight"}, {"mp_survivor", "Survivor"},
+                 {"mp_team_survivor", "Team survivor"}, {"IDS_mp_london_title", "London"},
+                 {"IDS_mp_alps_title", "The Alps"}, {"IDS_mp_berlin_title", "Berlin"},
+                 {"GameDetails_IDS_time_limit", "Time limit"}, {"GameDetails_IDS_kill_limit", "Kill limit"},
+                 {"GameDetails_IDS_rounds", "Rounds"}, {"GameDetails_IDS_modifiers", "Modifiers"},
+                 {"IDS_unlimited", "Unlimited"}, {"IDS_10minutes", "10 minutes"}, {"IDS_20", "20"}, {"IDS_50", "50"},
+                 {"IDS_1", "1"}, {"IDS_3", "3"}, {"IDS_off", "Off"}, {"IDS_on", "On"}})
+            table->AddEntry(key, text);
+        strings->AddTable(table);
+        MatchMakingLanMatch::SetUp();
+        m_pages.push_back(std::make_unique<mmFlowPage>(ngUiPageID_CreateMatch));
+        m_ui->AddPage(m_pages.back().get(), crString());
+        // The slots' labels as the game data names them (the game's own fields come first here).
+        for (ngUiFieldItem& field : static_cast<ngUiLanFlow*>(m_ui->GetFlow())->GetPageData(ngUiPageID_CreateMatch).FieldItems)
+        {
+            if (field.ID == 1013)
+                field.Label = crString("IDS_MaxPlayers");
+            if (field.ID == 1014)
+                field.Label = crString("IDS_private_slots");
+        }
+        SignIn();
+        EnterMenu();
+        m_ui->FocusOnElement(5005);
+        ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+        Frames(1);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_CreateMatch);
+        m_screen.SetRequestedState(mmFilterScreen::State_CreateGame);
+        m_screen.Update(0.0f);
+    }
+    void TearDown() override
+    {
+        MatchMakingLanMatch::TearDown();
+        crStringTableManager::DestroyInstance();
+        mePlayerProfileManager::DestroyInstance();
+        fwMetaValues::DestroyInstance();
+        fwDatabaseSet::DestroyInstance();
+    }
+    void BeforeStart() override { mmRegisterGameProperties(); }
+    // A key on the movie, then a frame of the flow and the screen (its tables follow the page).
+    void Press(const std::string& key)
+    {
+        if (key == "Up" || key == "Down")
+            m_screen.MoveOptionFocus(key == "Up" ? -1 : 1);
+        else
+            m_screen.ChangeFocusedOption(key == "Left" ? -1 : 1);
+        Frames(1);
+        m_screen.Update(0.0f);
+    }
+    int32_t Game(const char* name) const
+    {
+        const ngPropertyValue* value = m_lan->GetGameDetails().m_values.FindValue(name);
+        return value != nullptr ? value->GetAsInt() : -99;
+    }
+
+    mmFilterScreen m_screen;
+};
+} // namespace
+
+// The options the page lists, each in words, the focus moved by Up and Down (wrapping) and the
+// focused value changed by Left and Right (wrapping): a number field within its range, a mode
+// with its presets of limits and rounds, the map, a game option; the profile keeps the mode, the
+// rounds and the slots.
+TEST_F(MatchOptionsPage, TheKeysMoveTheFocusAndChangeTheValuesInWords)
+{
+    const std::vector<std::string> rows = {"Game mode:  Dogfight",    "Map:  The Alps",  "Maximum players:  16",
+                                           "Private slots:  0",       "Time limit:  10 minutes", "Kill limit:  20",
+                                           "Rounds:  3",              "Modifiers:  Off"};
+    ASSERT_EQ(m_screen.GetOptionCount(), int32_t(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(m_screen.GetOptionText(int32_t(i)), rows[i]) << i;
+    EXPECT_EQ(m_screen.GetOptionText(int32_t(rows.size())), "");
+    EXPECT_EQ(m_screen.GetOptionFocus(), 0);
+    struct Step
+    {
+        const char* key;
+        int32_t focus;
+        const char* text;  // the focused row's words after the key
+        int32_t mode, kill, time, rounds;  // the lobby's values after it (-1: not looked at)
+    };
+    const Step steps[] = {
+        {"Down", 1, "Map:  The Alps", -1, -1, -1, -1},
+        {"Down", 2, "Maximum players:  16", -1, -1, -1, -1},
+        {"Right", 2, "Maximum players:  2", -1, -1, -1, -1},  // 16 is the most: on to the least
+        {"Left", 2, "Maximum players:  16", -1, -1, -1, -1},
+        {"Left", 2, "Maximum players:  15", -1, -1, -1, -1},
+        {"Up", 1, "Map:  The Alps", -1, -1, -1, -1},
+        {"Up", 0, "Game mode:  Dogfight", 0, 3, 2, 1},
+        {"Up", 7, "Modifiers:  Off", -1, -1, -1, -1},  // the focus wraps to the last row
+        {"Right", 7, "Modifiers:  On", -1, -1, -1, -1},
+        {"Right", 7, "Modifiers:  Off", -1, -1, -1, -1},
+        {"Down", 0, "Game mode:  Dogfight", 0, 3, 2, 1},  // and back to the first
+        {"Right", 0, "Game mode:  Team dogfight", 1, 4, 2, 0},  // team deathmatch: 50 kills, 10 minutes, 1 round
+        {"Right", 0, "Game mode:  Survivor", 2, 0, 0, 1},       // survivor: no limits, 3 rounds
+        {"Left", 0, "Game mode:  Team dogfight", 1, 4, 2, 0},
+        {"Left", 0, "Game mode:  Dogfight", 0, 3, 2, 0},
+        {"Left", 0, "Game mode:  Team survivor", 3, 0, 0, 1},  // wraps to the last mode
+        {"Down", 1, "Map:  The Alps", -1, -1, -1, -1},
+        {"Right", 1, "Map:  Berlin", -1, -1, -1, -1},
+        {"Right", 1, "Map:  London", -1, -1, -1, -1},
+        {"Down", 2, "Maximum players:  15", -1, -1, -1, -1},
+        {"Down", 3, "Private slots:  0", -1, -1, -1, -1},
+        {"Left", 3, "Private slots:  15", -1, -1, -1, -1},
+        {"Down", 4, "Time limit:  Unlimited", -1, -1, -1, -1},
+        {"Down", 5, "Kill limit:  Unlimited", -1, -1, -1, -1},
+        {"Left", 5, "Kill limit:  IDS_200", -1, 6, -1, -1},  // a limit steps through its values, wrapping
+        {"Down", 6, "Rounds:  3", -1, -1, -1, -1},
+        {"Left", 6, "Rounds:  1", -1, -1, -1, 0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::string(step.key) + " to " + step.text);
+        Press(step.key);
+        EXPECT_EQ(m_screen.GetOptionFocus(), step.focus);
+        EXPECT_EQ(m_screen.GetOptionText(step.focus), step.text);
+        if (step.mode >= 0)
+        {
+            EXPECT_EQ(m_ui->GetFieldValueInt(1020), step.mode + 1);
+        }
+        for (const auto& [name, expected] : {std::pair{"IDS_kill_limit", step.kill}, std::pair{"IDS_time_limit", step.time},
+                                             std::pair{"IDS_rounds", step.rounds}})
+        {
+            if (expected >= 0)
+            {
+                EXPECT_EQ(Game(name), expected) << name;
+            }
+        }
+    }
+    // The profile keeps the last settings.
+    const mePlayerProfile* profile = mePlayerProfileManager::GetInstance()->GetProfile();
+    for (const auto& [key, value] : {std::pair{"GameMode", "Team survivor"}, std::pair{"Rounds", "0"},
+                                     std::pair{"PublicSlots", "15"}, std::pair{"PrivateSlots", "15"}})
+        EXPECT_STREQ(profile->FindSetting(key), value) << key;
+    // A text field (the description) has no choices; nothing changes without a row.
+    EXPECT_EQ(mmFilterScreen::StepChoice({}, 7, 1), 7);
+}
+
+// A value steps to its neighbour among the choices, wrapping both ways; one that is none of them
+// goes to the first (stepping on) or the last (stepping back). The number fields' ranges.
+TEST(mmFilterScreenRules, AChoiceStepsToItsNeighbourAndWraps)
+{
+    struct Case
+    {
+        std::vector<int32_t> choices;
+        int32_t current, step, next;
+    };
+    const Case cases[] = {{{1, 2, 3, 4}, 1, 1, 2},  {{1, 2, 3, 4}, 4, 1, 1},  {{1, 2, 3, 4}, 1, -1, 4},
+                          {{1, 2, 3, 4}, 3, -1, 2}, {{0, 2, 5}, 4, 1, 0},     {{0, 2, 5}, 4, -1, 5},
+                          {{0, 2, 5}, 2, 5, 5},     {{7}, 7, 1, 7},           {{}, 3, 1, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mmFilterScreen::StepChoice(c.choices, c.current, c.step), c.next) << c.current << " " << c.step;
+    struct Range
+    {
+        int32_t id, low, high;
+    };
+    for (const Range& r : {Range{1013, 2, 16}, Range{1014, 0, 15}, Range{1099, 0, 16}})
+    {
+        const std::vector<int32_t> numbers = mmFilterScreen::NumberChoices(r.id);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.front(), r.low) << r.id;
+        EXPECT_EQ(numbers.back(), r.high) << r.id;
+        EXPECT_EQ(numbers.size(), size_t(r.high - r.low + 1)) << r.id;
+    }
 }

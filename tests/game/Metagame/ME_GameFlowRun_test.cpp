@@ -2277,7 +2277,7 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
         "290 3 1\n292 3 0\n300 2 1\n302 2 0\n310 2 1\n312 2 0\n320 3 1\n322 3 0\n330 3 1\n332 3 0\n"
         "340 2 1\n342 2 0\n350 1 1\n352 1 0\n360 3 1\n362 3 0\n370 68 1\n372 68 0\n"
         "510 1 1\n512 1 0\n520 1 1\n522 1 0\n530 3 1\n532 3 0\n540 3 1\n542 3 0\n"
-        "550 68 1\n552 68 0\n570 0 1\n572 0 0\n",
+        "550 68 1\n552 68 0\n570 68 1\n572 68 0\n",
         620);
     const std::string tail = Tail(run.output);
     TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
@@ -2388,10 +2388,11 @@ TEST(TarnwingFrontEnd, TheLoginUserNameTakesTypedKeys)
 
 // The LAN match screens on the headless GL device, each reached from the multiplayer menu by the
 // keys a player presses (a player match, then the main menu's rows): "Create match" opens the
-// match options, where Up creates the match and waits in the lobby, whose movie lists the
+// match options, where Enter creates the match and waits in the lobby, whose movie lists the
 // players by name with the start key; "Browse matches" browses, and the results' movie says that no game was
 // found with the page's actions and their keys; Up there goes to the match options, whose movie
-// lists the page's fields with their values (the choices in words). "Quick match" searches, its
+// lists the options with their values (the choices in words), the first focused, and the keys
+// that move the focus and change a value. "Quick match" searches, its
 // movie saying so; Left on the ranked choice leaves the menu for the login, whose movie lists the
 // user name field (the name the player signed in with on the LAN) and the password field with the
 // page's way back. Each screen's first frame
@@ -2412,7 +2413,7 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
         const char* reference;
     } walks[] = {
         {"create",
-         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 0 1\n122 0 0\n",
+         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 68 1\n122 68 0\n",
          "frontend/mp_lobby.qla",
          "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
          {{"frontend/mp_lobby.qla", {70, 60, 330, 100}, "Players"},
@@ -2432,9 +2433,10 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
          "frontend/mp_matchoptions.qla",
          "mmUiScreen - frontend/mp_matchoptions.qla entered from [BrowseMatchesResult]",
          {{"frontend/mp_matchoptions.qla", {70, 60, 330, 100}, "Create match"},
-          {"frontend/mp_matchoptions.qla", {70, 196, 400, 228}, "Game mode: Dogfight"},
-          {"frontend/mp_matchoptions.qla", {70, 228, 400, 260}, "Map: The Alps"},
-          {"frontend/mp_matchoptions.qla", {10, 320, 330, 352}, "Up Create Left Back"}},
+          {"frontend/mp_matchoptions.qla", {70, 113, 330, 134}, "Maximum players: 16"},
+          {"frontend/mp_matchoptions.qla", {70, 153, 330, 174}, "Game mode: Dogfight"},
+          {"frontend/mp_matchoptions.qla", {70, 174, 330, 195}, "Map: The Alps"},
+          {"frontend/mp_matchoptions.qla", {10, 320, 420, 352}, "Up/Down Move Left/Right Change Enter Create Escape Back"}},
          "lan_match_options.png"},
         {"quick match",
          "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 68 1\n82 68 0\n",
@@ -2478,4 +2480,48 @@ TEST(TarnwingFrontEnd, TheLanMatchScreensShowTheirPagesInWords)
                                       "/tests/game/Metagame/reference/" + walk.reference;
         twExpectScreenMatchesReference(png, reference);
     }
+}
+
+// The match options' keys through the movie: on "Create match" Down twice reaches the game mode,
+// Right twice chooses survivor (its presets: three rounds), Down four times the rounds, Left one
+// round, and Enter creates the match; the profile the player's home keeps holds the mode and
+// the rounds chosen, and the lobby follows.
+TEST(TarnwingFrontEnd, TheMatchOptionsKeysChooseTheModeAndRoundsAndTheProfileKeepsThem)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    twScopedTempDir directory;
+    std::string keys = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n";
+    int step = 110;
+    for (const int key : {3, 3, 2, 2, 3, 3, 3, 3, 1, 68})
+    {
+        keys += std::to_string(step) + " " + std::to_string(key) + " 1\n" + std::to_string(step + 2) + " " +
+                std::to_string(key) + " 0\n";
+        step += 6;
+    }
+    const ProgramRun run = RunGreenScreenWalk(keys, 220);
+    const std::string tail = Tail(run.output);
+    TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
+    ASSERT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(twFirstMissingInOrder(run.output, {"mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
+                                               "SaveProfile(0)",
+                                               "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
+                                               "coGame::Run - stopped after 220 frame(s) by the frame limit"}),
+              "")
+        << tail;
+    EXPECT_EQ(twCountOf(run.output, "\t: ERROR\t"), 0) << tail;
+    // The profile's settings: each key, then its value after its 32-bit length.
+    const std::string profile = twReadFile("data/Tarnwing2/TRWSAVE.DAT");
+    const auto valueOf = [&profile](const std::string& key) {
+        const size_t at = profile.find(key);
+        if (at == std::string::npos || at + key.size() + 4 > profile.size())
+            return std::string("(missing)");
+        uint32_t length = 0;
+        std::memcpy(&length, profile.data() + at + key.size(), sizeof(length));
+        return profile.substr(at + key.size() + 4, length);
+    };
+    EXPECT_EQ(valueOf("GameMode"), "Survivor");
+    EXPECT_EQ(valueOf("Rounds"), "0");  // the first of the rounds' values, "1"
+    EXPECT_EQ(valueOf("PublicSlots"), "16");
 }

@@ -233,6 +233,8 @@ TEST_F(PlayerInputTest, EverySignalComesFromTheDemoMappingAndConnectsOnce)
 TEST_F(PlayerInputTest, DisconnectClearsDemandsButTheThrottleAndStopsTheSignals)
 {
     Start("TarnwingInputRecording 1\n2 114 0.5\nend 100\n");
+    // The first connection (the constructor's) has nothing held before it to take.
+    EXPECT_EQ(input->m_controls[PlayerInputType_Pitch].state, aiPlayerControl_Enabled);
     logic->pitch = 0.3f;
     logic->yaw = 0.2f;
     logic->roll = 0.1f;
@@ -256,13 +258,17 @@ TEST_F(PlayerInputTest, DisconnectClearsDemandsButTheThrottleAndStopsTheSignals)
     input->DisconnectInput();
     EXPECT_FALSE(input->m_connected);
 
-    // Connected again, the stick held still is taken once the control is enabled afresh.
+    // Connected again, the stick held still through the disconnection (its change came while
+    // nobody listened) is taken at the next frame, once; a control disabled meanwhile stays so.
+    input->EnableControl(PlayerInputType_Roll, false, false);
     input->ConnectInput();
-    Frame();
-    EXPECT_EQ(input->m_pitchDemand, 0.0f);
-    input->EnableControl(PlayerInputType_Pitch, true, false);
+    EXPECT_EQ(input->m_controls[PlayerInputType_Pitch].state, aiPlayerControl_EnabledThisFrame);
+    EXPECT_EQ(input->m_controls[PlayerInputType_Roll].state, aiPlayerControl_Disabled);
     Frame();
     EXPECT_FLOAT_EQ(input->m_pitchDemand, 0.5f);
+    input->m_pitchDemand = 0.25f;
+    Frame();
+    EXPECT_FLOAT_EQ(input->m_pitchDemand, 0.25f);
 }
 
 // ---------------------------------------------------------------------------

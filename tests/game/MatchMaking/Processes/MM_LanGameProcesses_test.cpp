@@ -1,7 +1,7 @@
 // Two game processes on 127.0.0.1 meet through the network front end's pages, as two players
 // would by the keys: each opens the developer menu's "NetworkFrontEnd" (Down, Down, Enter); the
 // host chooses a player match on the multiplayer menu (Down, Enter), then "Create match" (Down,
-// Down, Enter), creates the game under its signed-in name on the match options (Up) and starts it
+// Down, Enter), creates the game under its signed-in name on the match options (Enter) and starts it
 // from the lobby (Enter, which waits for another player); the joiner chooses a player match, then
 // "Browse matches" (Down, Enter), and joins the focused game found (Right, which waits for one). The network UI's local-network flow moves the pages. Both then play the network mission
 // until their frame limit.
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,10 +35,10 @@ namespace
 constexpr const char* k_openNetworkFrontEnd = "5 3 1\n7 3 0\n9 3 1\n11 3 0\n15 68 1\n17 68 0\n";
 // The choice of a player match on the multiplayer menu (Down, Enter).
 constexpr const char* k_playerMatch = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n";
-// The host: "Create match" (Down, Down, Enter), create on the match options (Up), then start
+// The host: "Create match" (Down, Down, Enter), create on the match options (Enter), then start
 // (Enter on the lobby).
 const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
-                               "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 0 1\n122 0 0\n"
+                               "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 68 1\n122 68 0\n"
                                "150 68 1\n152 68 0\nend 100000\n";
 // The joiner: "Browse matches" (Down, Enter), then join the first game found (Right).
 const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
@@ -180,6 +181,81 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         // One join and one start: the waiting keys were taken once each.
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
+    }
+}
+
+namespace
+{
+// The largest minus the smallest altitude an entity's trace lines ("frame <n> entity <id> type 2
+// at (x y z)") give from mission frame `from` on; -1 without such a line.
+double AltitudeRange(const std::string& output, int entity, int from)
+{
+    const std::string marker = " entity " + std::to_string(entity) + " type 2 at (";
+    double low = 0.0, high = -1.0;
+    bool any = false;
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+    {
+        const size_t frame = output.rfind("frame ", at);
+        if (frame == std::string::npos || std::atoi(output.c_str() + frame + 6) < from)
+            continue;
+        double x = 0.0, y = 0.0, z = 0.0;
+        if (std::sscanf(output.c_str() + at + marker.size(), "%lf %lf %lf", &x, &y, &z) != 3)
+            continue;
+        low = any ? std::min(low, y) : y;
+        high = any ? std::max(high, y) : y;
+        any = true;
+    }
+    return any ? high - low : -1.0;
+}
+} // namespace
+
+// In the match the menus start (a dogfight: every player on the free-for-all side) each machine
+// spawns its own aircraft at a start from the plane select, and the stick each player holds
+// through the plane select flies it once it is out: held back (input 157, held from before the
+// spawn, so it never changes after it), the host's and the joiner's aircraft leave their start's
+// altitude on both machines' traces; without it they fly on level.
+TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stick;
+        bool climbs;
+    };
+    const Case cases[] = {{"no stick", "", false}, {"stick held back", "400 157 -1\n", true}};
+    const std::string end = "end 100000\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twScopedTempDir directory;
+        const uint16_t discovery = twFreeDiscoveryPort();
+        ASSERT_NE(discovery, 0);
+        std::ofstream("host_keys.txt") << k_hostKeys.substr(0, k_hostKeys.size() - end.size()) << c.stick << end;
+        std::ofstream("joiner_keys.txt") << k_joinerKeys.substr(0, k_joinerKeys.size() - end.size()) << c.stick << end;
+        const std::string command = "(" + MachineCommand("host", discovery, 3000, " -traceEntities 1") + " & " +
+                                    MachineCommand("joiner", discovery, 3000, " -traceEntities 1") + " & wait)";
+        ASSERT_NE(std::system(command.c_str()), -1);
+        const Machine host = ReadMachine("host");
+        const Machine joiner = ReadMachine("joiner");
+        ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+        ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+        // Both spawned at a start of their own (the host chooses for both).
+        EXPECT_NE(host.output.find("aiNetworkController: entity 0 (team 3) spawns at respawner"), std::string::npos)
+            << LogTail(host.output);
+        EXPECT_NE(host.output.find("aiNetworkController: entity 1 (team 3) spawns at respawner"), std::string::npos)
+            << LogTail(host.output);
+        EXPECT_EQ(host.output.find("invalid furthest spawner"), std::string::npos) << LogTail(host.output);
+        // Well after both spawns: the host's aircraft (0) on the host, the joiner's (1) on the joiner.
+        for (const auto& [machine, entity] : {std::pair{&host, 0}, std::pair{&joiner, 1}})
+        {
+            SCOPED_TRACE(entity);
+            const double range = AltitudeRange(machine->output, entity, 1000);
+            ASSERT_GE(range, 0.0) << LogTail(machine->output);
+            if (c.climbs)
+                EXPECT_GT(range, 50.0);
+            else
+                EXPECT_LT(range, 1.0);
+        }
     }
 }
 
@@ -717,7 +793,7 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
     CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
     ASSERT_EQ(twReadFile("host_keys.txt").find("\n150 68 1\n"), std::string::npos);
-    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 0 1\n"), std::string::npos);
+    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 68 1\n"), std::string::npos);
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
     const std::string host = KillableHostCommand(here, discovery);
