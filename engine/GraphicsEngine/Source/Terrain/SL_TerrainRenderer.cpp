@@ -49,13 +49,20 @@ pmVertexDecl* slTerrainRenderer_MakeInstancedDepthDecl()
 
 // A batched vertex: the tile's position and normal, its world-view-projection's four columns, the
 // first three of its world-view and of its world, the diffuse and normal placements and the two
-// fade-ins.
+// fade-ins. A morphing tile's vertex has the fade-ins followed by the tile's fraction and the
+// vertex's coarser height, then the tile's four edge values.
 constexpr uint32_t slTerrainBatch_VertexFloats = 3 + 3 + 16 + 12 + 12 + 4 + 4 + 2;
+constexpr uint32_t slTerrainBatch_MorphVertexFloats = slTerrainBatch_VertexFloats + 2 + 4;
 constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * sizeof(float);
 // Tiles of more indices draw on their own; vertices a draw at most (whole tiles of 6 or 24), and
 // the ring a little more. The ring's storage comes from the level's Global pool: keep it small.
+// Morphing vertices a draw: the whole triangles that fill the same bytes (tiles may straddle
+// draws: every vertex carries all its tile's values).
 constexpr uint32_t slTerrainBatch_MaxIndices = 24;
+constexpr uint32_t slTerrainBatch_MaxMorphIndices = 384;
 constexpr uint32_t slTerrainBatch_DrawVertices = 768;
+constexpr uint32_t slTerrainBatch_MorphDrawVertices =
+    slTerrainBatch_DrawVertices * slTerrainBatch_VertexFloats / slTerrainBatch_MorphVertexFloats / 3 * 3;
 constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 96) * slTerrainBatch_VertexBytes;
 constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
 
@@ -82,18 +89,21 @@ void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stre
     }
 }
 
-pmVertexDecl* slTerrainRenderer_MakeBatchedDecl()
+// The batched vertex's declaration; a morphing one has four-wide blend weights and the edges.
+pmVertexDecl* slTerrainRenderer_MakeBatchedDecl(bool morph)
 {
     const uint32_t usages[] = {pmVertexUsage_Position,      pmVertexUsage_Normal,        pmVertexUsage_TexCoords0 + 1,
                                pmVertexUsage_TexCoords0 + 2, pmVertexUsage_TexCoords0 + 3, pmVertexUsage_TexCoords0 + 4,
                                pmVertexUsage_TexCoords0 + 5, pmVertexUsage_TexCoords0 + 6, pmVertexUsage_TexCoords0 + 7,
                                pmVertexUsage_Tangent,        pmVertexUsage_Binormal,      pmVertexUsage_PositionTween,
-                               pmVertexUsage_TexCoords0,     pmVertexUsage_ColorDiffuse,  pmVertexUsage_BlendWeight};
-    constexpr uint32_t count = sizeof(usages) / sizeof(usages[0]);
-    pmVertexComponent components[count];
+                               pmVertexUsage_TexCoords0,     pmVertexUsage_ColorDiffuse,  pmVertexUsage_BlendWeight,
+                               pmVertexUsage_BlendIndices};
+    constexpr uint32_t weights = 14;
+    const uint32_t count = morph ? weights + 2 : weights + 1;
+    pmVertexComponent components[weights + 2];
     for (uint32_t i = 0; i < count; ++i)
         components[i] = pmVertexComponent_Make(usages[i], pmVertexRange_Unbounded, pmVertexQuality_Full,
-                                               i < 2 ? 3 : i + 1 == count ? 2 : 4);
+                                               i < 2 ? 3 : i == weights && !morph ? 2 : 4);
     return pmVertexDecl_Create(components, int32_t(count), false);
 }
 
@@ -242,7 +252,8 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         static const float corners[slTerrainDepth_MaxCorners] = {0.0f, 1.0f, 2.0f, 3.0f};
         resources->m_depthCorners = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
         resources->m_ring = pmDynamicVertexBuffer_Create(int32_t(slTerrain_RingBytes));
-        resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl();
+        resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl(false);
+        resources->m_morphBatchedDecl = slTerrainRenderer_MakeBatchedDecl(true);
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -273,7 +284,7 @@ void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 
 slTerrainRendererResources::~slTerrainRendererResources()
 {
-    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl, m_batchedDecl})
+    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl, m_batchedDecl, m_morphBatchedDecl})
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     pmVertexBuffer_Destroy(m_depthCorners);
@@ -310,7 +321,7 @@ pmShader* slTerrainRendererResources::GetLitUntexturedShader(bool morph)
 
 pmShader* slTerrainRendererResources::GetBatchedShader(uint32_t flags)
 {
-    constexpr uint32_t optional = RenderFlag_Clipmap | RenderFlag_Shadow2 | RenderFlag_Deferred;
+    constexpr uint32_t optional = RenderFlag_Morph | RenderFlag_Clipmap | RenderFlag_Shadow2 | RenderFlag_Deferred;
     if (flags >= 32 || (flags & ~optional) != RenderFlag_Textured)
         return nullptr;
     if (!m_batchedLoaded[flags])
@@ -660,7 +671,8 @@ void slTerrainRenderer::DrawMainView()
     const bool lowestOnly = (debugBits & DebugLowestLevelOnly) != 0;
     // Only the texture hook's set-up is known to be the tile's textures, placements and fade-ins.
     const bool batched = g_slTerrain_BatchedMainView && !lowestOnly && textureCallback != nullptr &&
-                         m_resources != nullptr && m_resources->GetBatchedDecl() != nullptr &&
+                         m_resources != nullptr && m_resources->GetBatchedDecl(false) != nullptr &&
+                         m_resources->GetBatchedDecl(true) != nullptr &&
                          m_resources->GetRing() != nullptr;
     m_tileBatchesUsed = 0;
     const slTerrainCullOutput& list = m_views[0].output;
@@ -720,20 +732,27 @@ void slTerrainRenderer::DrawMainView()
 
 bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex)
 {
-    // Morphing tiles send their edges, tiles with area lights their cell's lights.
+    // Tiles with area lights send their cell's lights.
     pmShader* shader = m_resources->GetShader(shaderIndex);
-    if (shaderIndex >= 32 || shader == nullptr || pmShader_GetCurrent() != shader || slTerrainRenderer_Morphs(geometry))
+    const bool morph = slTerrainRenderer_Morphs(geometry);
+    if (shaderIndex >= 32 || shader == nullptr || pmShader_GetCurrent() != shader ||
+        morph != ((shaderIndex & slTerrainRendererResources::RenderFlag_Morph) != 0))
         return false;
     pmShader* batchedShader = m_resources->GetBatchedShader(shaderIndex);
     const uint32_t stride = geometry.GetVertexStride();
-    const uint32_t corners = geometry.m_vertexDataSize / stride;
+    const uint32_t corners = stride != 0 ? geometry.m_vertexDataSize / stride : 0;
     const uint8_t* vertices = geometry.m_vertexData.Get();
     const uint8_t* indices = geometry.m_indexData.Get();
     if (batchedShader == nullptr || geometry.m_indexCount == 0 || geometry.m_indexCount % 3 != 0 ||
-        geometry.m_indexCount > slTerrainBatch_MaxIndices ||
+        geometry.m_indexCount > (morph ? slTerrainBatch_MaxMorphIndices : slTerrainBatch_MaxIndices) ||
         geometry.m_largestIndex >= corners || vertices == nullptr || indices == nullptr)
         return false;
     const slTerrainRendererResources& r = *m_resources;
+    // A morphing tile's fraction and edges as its own draw sends them.
+    const float* centre = morph ? pmShaderSymbolId_Get(r.centreMorph) : nullptr;
+    const float* edges = morph ? pmShaderSymbolId_Get(r.edgeMorphs) : nullptr;
+    if (morph && (centre == nullptr || edges == nullptr))
+        return false;
     pmTexture* textures[2] = {pmShaderSymbolId_GetAsTexture(r.diffuseTexture),
                               pmShaderSymbolId_GetAsTexture(r.normalTexture)};
     const pmSamplerState* samplers[2] = {pmShaderSymbolId_GetAsSamplerState(r.diffuseTexture),
@@ -770,8 +789,10 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
         }
         batch->vertices.clear();
     }
-    // What every vertex of the tile carries after its position and normal.
-    float tile[slTerrainBatch_VertexFloats - 6];
+    // What every vertex of the tile carries after its position and normal (a morphing one's
+    // fraction, its coarser height, set vertex by vertex, and the edges).
+    const uint32_t vertexFloats = morph ? slTerrainBatch_MorphVertexFloats : slTerrainBatch_VertexFloats;
+    float tile[slTerrainBatch_MorphVertexFloats - 6];
     float* out = slTerrainRenderer_PutColumns(tile, matrices[0], 4);
     out = slTerrainRenderer_PutColumns(out, matrices[1], 3);
     out = slTerrainRenderer_PutColumns(out, matrices[2], 3);
@@ -779,6 +800,13 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
     out = std::copy(placements[1], placements[1] + 4, out);
     *out++ = fadeIns[0][0];
     *out++ = fadeIns[1][0];
+    const size_t fractionAt = size_t(out - tile);
+    if (morph)
+    {
+        *out++ = centre[0];
+        *out++ = 0.0f;
+        out = std::copy(edges, edges + 4, out);
+    }
     // The tile's triangles as its own draw makes them, vertex by vertex.
     const bool wide = geometry.m_indexWidth == 1;
     for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
@@ -794,12 +822,14 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
         }
         if (index >= corners)
         {
-            batch->vertices.resize(batch->vertices.size() - size_t(i) * slTerrainBatch_VertexFloats);
+            batch->vertices.resize(batch->vertices.size() - size_t(i) * vertexFloats);
             return false;
         }
         const float* corner = reinterpret_cast<const float*>(vertices + size_t(index) * stride);
+        if (morph)
+            tile[fractionAt + 1] = corner[6];
         batch->vertices.insert(batch->vertices.end(), corner, corner + 6);
-        batch->vertices.insert(batch->vertices.end(), tile, tile + (slTerrainBatch_VertexFloats - 6));
+        batch->vertices.insert(batch->vertices.end(), tile, tile + (vertexFloats - 6));
     }
     return true;
 }
@@ -809,15 +839,17 @@ void slTerrainRenderer::DrawBatchedTiles()
     for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
     {
         const TileBatch& batch = m_tileBatches[b];
+        const bool morph = (batch.variant & slTerrainRendererResources::RenderFlag_Morph) != 0;
         pmShader_SetCurrent(m_resources->GetBatchedShader(batch.variant));
-        pmVertexDecl_Set(m_resources->GetBatchedDecl());
+        pmVertexDecl_Set(m_resources->GetBatchedDecl(morph));
         pmShaderSymbolId_SetTextureWithSampler(m_resources->diffuseTexture, batch.textures[0], &batch.samplers[0]);
         pmShaderSymbolId_SetTextureWithSampler(m_resources->normalTexture, batch.textures[1], &batch.samplers[1]);
         // Whole triangles a draw.
-        slTerrainRenderer_DrawThroughRing(m_resources->GetRing(), 0, batch.vertices, slTerrainBatch_VertexFloats,
-                                          slTerrainBatch_DrawVertices, [](uint32_t count) {
-                                              pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
-                                          });
+        slTerrainRenderer_DrawThroughRing(
+            m_resources->GetRing(), 0, batch.vertices,
+            morph ? slTerrainBatch_MorphVertexFloats : slTerrainBatch_VertexFloats,
+            morph ? slTerrainBatch_MorphDrawVertices : slTerrainBatch_DrawVertices,
+            [](uint32_t count) { pmDraw_Vertices(pmPrimitive_TriangleList, 0, count); });
     }
 }
 
