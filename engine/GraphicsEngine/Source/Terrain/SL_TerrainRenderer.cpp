@@ -56,13 +56,14 @@ constexpr uint32_t slTerrainBatch_MorphVertexFloats = slTerrainBatch_VertexFloat
 constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * sizeof(float);
 // Tiles of more indices draw on their own; vertices a draw at most (whole tiles of 6 or 24), and
 // the ring a little more. The ring's storage comes from the level's Global pool: keep it small.
-// Morphing vertices a draw: the whole triangles that fill the same bytes (tiles may straddle
-// draws: every vertex carries all its tile's values).
+// Morphing tiles are drawn indexed, their own corners once each: whole tiles a draw, as many
+// corners as fill the same bytes, their indices from the draw's first corner through one of a few
+// index buffers taken in turn (so the one written was last read some frames ago).
 constexpr uint32_t slTerrainBatch_MaxIndices = 24;
-constexpr uint32_t slTerrainBatch_MaxMorphIndices = 384;
 constexpr uint32_t slTerrainBatch_DrawVertices = 768;
 constexpr uint32_t slTerrainBatch_MorphDrawVertices =
-    slTerrainBatch_DrawVertices * slTerrainBatch_VertexFloats / slTerrainBatch_MorphVertexFloats / 3 * 3;
+    slTerrainBatch_DrawVertices * slTerrainBatch_VertexFloats / slTerrainBatch_MorphVertexFloats;
+constexpr uint32_t slTerrainBatch_MorphIndices = 16384;
 constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 96) * slTerrainBatch_VertexBytes;
 constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
 
@@ -105,6 +106,21 @@ pmVertexDecl* slTerrainRenderer_MakeBatchedDecl(bool morph)
         components[i] = pmVertexComponent_Make(usages[i], pmVertexRange_Unbounded, pmVertexQuality_Full,
                                                i < 2 ? 3 : i == weights && !morph ? 2 : 4);
     return pmVertexDecl_Create(components, int32_t(count), false);
+}
+
+// A tile's index i (16 or 32 bits wide).
+uint32_t slTerrainRenderer_Index(const slTerrainTileGeometry& tile, uint32_t i)
+{
+    const uint8_t* indices = tile.m_indexData.Get();
+    if (tile.m_indexWidth == 1)
+    {
+        uint32_t wide;
+        std::memcpy(&wide, indices + size_t(i) * 4, 4);
+        return wide;
+    }
+    uint16_t narrow;
+    std::memcpy(&narrow, indices + size_t(i) * 2, 2);
+    return narrow;
 }
 
 // A matrix's first columns as the shaders' vectors read them.
@@ -162,18 +178,8 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile)
         return 0.0f;
     uint32_t index[6];
     for (uint32_t i = 0; i < 6; ++i)
-    {
-        if (tile.m_indexWidth == 1)
-            std::memcpy(&index[i], indices + size_t(i) * 4, 4);
-        else
-        {
-            uint16_t narrow;
-            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
-            index[i] = narrow;
-        }
-        if (index[i] >= 4)
+        if ((index[i] = slTerrainRenderer_Index(tile, i)) >= 4)
             return 0.0f;
-    }
     float height[4];
     for (uint32_t corner = 0; corner < 4; ++corner)
         std::memcpy(&height[corner], vertices + size_t(corner) * stride + 4, 4);
@@ -254,6 +260,8 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         resources->m_ring = pmDynamicVertexBuffer_Create(int32_t(slTerrain_RingBytes));
         resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl(false);
         resources->m_morphBatchedDecl = slTerrainRenderer_MakeBatchedDecl(true);
+        for (pmIndexBuffer*& indices : resources->m_batchIndices)
+            indices = pmIndexBuffer_Create(int32_t(slTerrainBatch_MorphIndices), pmIndexType_16Bit);
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -288,6 +296,9 @@ slTerrainRendererResources::~slTerrainRendererResources()
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     pmVertexBuffer_Destroy(m_depthCorners);
+    for (pmIndexBuffer* indices : m_batchIndices)
+        if (indices != nullptr)
+            pmIndexBuffer_Destroy(indices);
     pmDynamicVertexBuffer_Destroy(m_ring);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
     std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader,
@@ -317,6 +328,21 @@ pmShader* slTerrainRendererResources::GetLitUntexturedShader(bool morph)
         m_litShaders[i] = pmShader_Load(name);
     }
     return m_litShaders[i];
+}
+
+pmIndexBuffer* slTerrainRendererResources::TakeBatchIndices()
+{
+    pmIndexBuffer* indices = m_batchIndices[m_nextBatchIndices];
+    m_nextBatchIndices = (m_nextBatchIndices + 1) % BatchIndexBuffers;
+    return indices;
+}
+
+uint32_t slTerrainRendererResources::GetBatchIndexCount() const
+{
+    for (const pmIndexBuffer* indices : m_batchIndices)
+        if (indices == nullptr)
+            return 0;
+    return pmIndexBuffer_GetCount(m_batchIndices[0]);
 }
 
 pmShader* slTerrainRendererResources::GetBatchedShader(uint32_t flags)
@@ -675,6 +701,7 @@ void slTerrainRenderer::DrawMainView()
                          m_resources->GetBatchedDecl(true) != nullptr &&
                          m_resources->GetRing() != nullptr;
     m_tileBatchesUsed = 0;
+    m_morphIndicesUsed = 0;
     const slTerrainCullOutput& list = m_views[0].output;
     for (uint32_t i = 0; i < std::min(list.count, slTerrainCull_MaxTiles); ++i)
     {
@@ -744,9 +771,15 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
     const uint8_t* vertices = geometry.m_vertexData.Get();
     const uint8_t* indices = geometry.m_indexData.Get();
     if (batchedShader == nullptr || geometry.m_indexCount == 0 || geometry.m_indexCount % 3 != 0 ||
-        geometry.m_indexCount > (morph ? slTerrainBatch_MaxMorphIndices : slTerrainBatch_MaxIndices) ||
         geometry.m_largestIndex >= corners || vertices == nullptr || indices == nullptr)
         return false;
+    if (morph ? corners > slTerrainBatch_MorphDrawVertices || m_resources->GetBatchIndexCount() == 0 ||
+                    m_morphIndicesUsed + geometry.m_indexCount > m_resources->GetBatchIndexCount()
+              : geometry.m_indexCount > slTerrainBatch_MaxIndices)
+        return false;
+    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+        if (slTerrainRenderer_Index(geometry, i) >= corners)
+            return false;
     const slTerrainRendererResources& r = *m_resources;
     // A morphing tile's fraction and edges as its own draw sends them.
     const float* centre = morph ? pmShaderSymbolId_Get(r.centreMorph) : nullptr;
@@ -788,6 +821,8 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
             batch->samplers[t] = *samplers[t];
         }
         batch->vertices.clear();
+        batch->indices.clear();
+        batch->runs.clear();
     }
     // What every vertex of the tile carries after its position and normal (a morphing one's
     // fraction, its coarser height, set vertex by vertex, and the edges).
@@ -807,35 +842,57 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
         *out++ = 0.0f;
         out = std::copy(edges, edges + 4, out);
     }
-    // The tile's triangles as its own draw makes them, vertex by vertex.
-    const bool wide = geometry.m_indexWidth == 1;
-    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
-    {
-        uint32_t index;
-        if (wide)
-            std::memcpy(&index, indices + size_t(i) * 4, 4);
-        else
-        {
-            uint16_t narrow;
-            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
-            index = narrow;
-        }
-        if (index >= corners)
-        {
-            batch->vertices.resize(batch->vertices.size() - size_t(i) * vertexFloats);
-            return false;
-        }
+    const auto put = [&](uint32_t index) {
         const float* corner = reinterpret_cast<const float*>(vertices + size_t(index) * stride);
         if (morph)
             tile[fractionAt + 1] = corner[6];
         batch->vertices.insert(batch->vertices.end(), corner, corner + 6);
         batch->vertices.insert(batch->vertices.end(), tile, tile + (vertexFloats - 6));
+    };
+    if (!morph)
+    {
+        // The tile's triangles as its own draw makes them, vertex by vertex.
+        for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+            put(slTerrainRenderer_Index(geometry, i));
+        return true;
     }
+    // The tile's corners, and its indices from its run's first corner.
+    std::vector<TileRun>& runs = batch->runs;
+    if (runs.empty() || runs.back().vertices + corners > slTerrainBatch_MorphDrawVertices)
+        runs.push_back({uint32_t(batch->vertices.size() / vertexFloats), 0, uint32_t(batch->indices.size()), 0});
+    TileRun& run = runs.back();
+    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+        batch->indices.push_back(uint16_t(run.vertices + slTerrainRenderer_Index(geometry, i)));
+    for (uint32_t corner = 0; corner < corners; ++corner)
+        put(corner);
+    run.vertices += corners;
+    run.indices += geometry.m_indexCount;
+    m_morphIndicesUsed += geometry.m_indexCount;
     return true;
 }
 
 void slTerrainRenderer::DrawBatchedTiles()
 {
+    // The morphing batches' indices, one after the other, in the index buffer of this turn.
+    pmIndexBuffer* indexBuffer = nullptr;
+    std::vector<uint32_t> indexBase(m_tileBatchesUsed, 0);
+    if (m_morphIndicesUsed > 0)
+    {
+        indexBuffer = m_resources->TakeBatchIndices();
+        auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(indexBuffer, 0, m_morphIndicesUsed));
+        if (out == nullptr)
+            return;
+        uint32_t at = 0;
+        for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
+        {
+            const std::vector<uint16_t>& indices = m_tileBatches[b].indices;
+            indexBase[b] = at;
+            std::copy(indices.begin(), indices.end(), out + at);
+            at += uint32_t(indices.size());
+        }
+        pmIndexBuffer_Unlock(indexBuffer);
+    }
+    pmDynamicVertexBuffer* ring = m_resources->GetRing();
     for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
     {
         const TileBatch& batch = m_tileBatches[b];
@@ -844,12 +901,30 @@ void slTerrainRenderer::DrawBatchedTiles()
         pmVertexDecl_Set(m_resources->GetBatchedDecl(morph));
         pmShaderSymbolId_SetTextureWithSampler(m_resources->diffuseTexture, batch.textures[0], &batch.samplers[0]);
         pmShaderSymbolId_SetTextureWithSampler(m_resources->normalTexture, batch.textures[1], &batch.samplers[1]);
-        // Whole triangles a draw.
-        slTerrainRenderer_DrawThroughRing(
-            m_resources->GetRing(), 0, batch.vertices,
-            morph ? slTerrainBatch_MorphVertexFloats : slTerrainBatch_VertexFloats,
-            morph ? slTerrainBatch_MorphDrawVertices : slTerrainBatch_DrawVertices,
-            [](uint32_t count) { pmDraw_Vertices(pmPrimitive_TriangleList, 0, count); });
+        if (!morph)
+        {
+            // Whole triangles a draw.
+            slTerrainRenderer_DrawThroughRing(ring, 0, batch.vertices, slTerrainBatch_VertexFloats,
+                                              slTerrainBatch_DrawVertices, [](uint32_t count) {
+                                                  pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
+                                              });
+            continue;
+        }
+        pmIndexBuffer_Set(indexBuffer);
+        constexpr uint32_t bytes = slTerrainBatch_MorphVertexFloats * uint32_t(sizeof(float));
+        for (const TileRun& run : batch.runs)
+        {
+            void* out = pmDynamicVertexBuffer_Lock(ring, bytes, run.vertices);
+            if (out == nullptr)
+                break;
+            std::memcpy(out, batch.vertices.data() + size_t(run.firstVertex) * slTerrainBatch_MorphVertexFloats,
+                        size_t(run.vertices) * bytes);
+            pmDynamicVertexBuffer_Unlock(ring);
+            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 0,
+                                       pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
+            pmDraw_IndexedVertices(pmPrimitive_TriangleList, indexBase[b] + run.firstIndex, run.indices, 0, 0,
+                                   run.vertices - 1);
+        }
     }
 }
 

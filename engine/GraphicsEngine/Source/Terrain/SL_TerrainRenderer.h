@@ -21,6 +21,7 @@ class JobList;
 class slAreaLightGrid;
 class slTerrainConfig;
 struct pmDynamicVertexBuffer;
+struct pmIndexBuffer;
 struct pmRasteriserState;
 struct pmShader;
 struct pmTexture;
@@ -102,6 +103,10 @@ public:
     // or flags have no such variant), and the declaration of its vertices (static or morphing).
     pmShader* GetBatchedShader(uint32_t flags);
     pmVertexDecl* GetBatchedDecl(bool morph) const { return morph ? m_morphBatchedDecl : m_batchedDecl; }
+    // The morphing batches' index buffers, taken in turn (a frame's indices in one), and the
+    // indices each holds (0 when they were not made).
+    pmIndexBuffer* TakeBatchIndices();
+    uint32_t GetBatchIndexCount() const;
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -150,6 +155,9 @@ private:
     bool m_batchedLoaded[32] = {};
     pmVertexDecl* m_batchedDecl = nullptr;
     pmVertexDecl* m_morphBatchedDecl = nullptr;
+    static constexpr uint32_t BatchIndexBuffers = 3;
+    pmIndexBuffer* m_batchIndices[BatchIndexBuffers] = {};
+    uint32_t m_nextBatchIndices = 0;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
@@ -302,13 +310,21 @@ private:
     static constexpr uint32_t DepthShapeCount = 8;
     DepthShape m_depthShapes[DepthShapeCount];
     uint32_t m_depthShapesUsed = 0;
+    struct TileRun
+    {
+        uint32_t firstVertex, vertices, firstIndex, indices;
+    };
     struct TileBatch
     {
         uint32_t variant = 0;
         pmTexture* textures[2] = {};
         pmSamplerState samplers[2] = {};
         std::vector<float> vertices;  // the tiles' triangles, a batched vertex each corner
+        // Morphing tiles: their corners once each, in runs of whole tiles drawn indexed.
+        std::vector<uint16_t> indices;
+        std::vector<TileRun> runs;
     };
     std::vector<TileBatch> m_tileBatches;
     uint32_t m_tileBatchesUsed = 0;
+    uint32_t m_morphIndicesUsed = 0;
 };

@@ -1021,8 +1021,9 @@ TerrainMainFrame TerrainDrawMainView(slTerrain& terrain, pmViewport* viewport, u
 // tiles, each tile its own place on its page and its own fade-ins, a projected ground shadow over
 // part of it: the main view draws the tiles of one variant and page, the coarsest (single quads)
 // and the finer, morphing ones with their own fractions and edges, in one draw (a morphing batch
-// in a few: whole triangles as far as the ring holds), where tile by tile it made a draw a tile;
-// the frames are the same, pixel for pixel. Lit forward, and deferred (the albedo target read back).
+// in a few: whole tiles as far as the ring holds; morphing tiles past the frame's batch indices
+// one by one), where tile by tile it made a draw a tile; the frames are the same, pixel for pixel.
+// Lit forward, and deferred (the albedo target read back).
 TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixelsOfTileByTileDraws)
 {
     constexpr uint32_t frame = 256;
@@ -1082,7 +1083,7 @@ TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixel
         // The batches: a variant and page, the morphing tiles' apart from the static ones; the
         // morphing tiles in the view with fractions and edges of their own.
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> batchIndices;
-        uint32_t morphing = 0, blended = 0, projected = 0, morphIndices = 0;
+        uint32_t morphing = 0, blended = 0, projected = 0, morphIndices = 0, morphAlone = 0;
         std::set<std::vector<float>> morphValues;
         for (const slTerrainTileDraw& tile : tiles)
         {
@@ -1093,7 +1094,10 @@ TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixel
             if ((tile.shaderIndex & Flags::RenderFlag_Morph) != 0)
             {
                 ++morphing;
-                morphIndices += geometry->m_indexCount;
+                if (morphIndices + geometry->m_indexCount <= resources->GetBatchIndexCount())
+                    morphIndices += geometry->m_indexCount;
+                else
+                    ++morphAlone;
                 const float fraction = tile.morph - std::floor(tile.morph);
                 blended += fraction > 0.0f || *std::max_element(tile.edges, tile.edges + 4) > 0.0f ? 1u : 0u;
                 morphValues.insert({fraction, tile.edges[0], tile.edges[1], tile.edges[2], tile.edges[3]});
@@ -1101,15 +1105,17 @@ TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixel
             projected += (tile.shaderIndex & Flags::RenderFlag_Shadow2) != 0 ? 1u : 0u;
         }
         EXPECT_GT(morphing, 4u) << "the near tiles are finer";
+        EXPECT_GT(morphIndices, resources->GetBatchIndexCount() / 2) << "many morphing tiles batched";
         EXPECT_GT(blended, 0u) << "some tiles on their way to the coarser level or meeting coarser neighbours";
         EXPECT_GT(morphValues.size(), 2u) << "tiles of differing fractions and edges share batches";
         EXPECT_GT(tiles.size(), 3 * batchIndices.size()) << "batches of several tiles";
         EXPECT_GT(projected, 0u);
         EXPECT_LT(projected, tiles.size());
         EXPECT_EQ(single.draws, uint32_t(tiles.size()));
-        // A draw a batch, and a morphing batch one more for each few hundred vertices.
+        // A draw a batch, a morphing batch one more for each few thousand indices, and the
+        // morphing tiles past the batch indices a draw each.
         EXPECT_GE(batched.draws, uint32_t(batchIndices.size()));
-        EXPECT_LE(batched.draws, uint32_t(batchIndices.size()) + morphIndices / 600u);
+        EXPECT_LE(batched.draws, uint32_t(batchIndices.size()) + morphIndices / 2000u + morphAlone);
 
         uint32_t ground = 0, different = 0;
         for (size_t i = 0; i < single.rgba.size(); i += 4)
