@@ -108,21 +108,6 @@ pmVertexDecl* slTerrainRenderer_MakeBatchedDecl(bool morph)
     return pmVertexDecl_Create(components, int32_t(count), false);
 }
 
-// A tile's index i (16 or 32 bits wide).
-uint32_t slTerrainRenderer_Index(const slTerrainTileGeometry& tile, uint32_t i)
-{
-    const uint8_t* indices = tile.m_indexData.Get();
-    if (tile.m_indexWidth == 1)
-    {
-        uint32_t wide;
-        std::memcpy(&wide, indices + size_t(i) * 4, 4);
-        return wide;
-    }
-    uint16_t narrow;
-    std::memcpy(&narrow, indices + size_t(i) * 2, 2);
-    return narrow;
-}
-
 // A matrix's first columns as the shaders' vectors read them.
 float* slTerrainRenderer_PutColumns(float* out, const maMatrix4x4& m, uint32_t columns)
 {
@@ -178,7 +163,7 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile)
         return 0.0f;
     uint32_t index[6];
     for (uint32_t i = 0; i < 6; ++i)
-        if ((index[i] = slTerrainRenderer_Index(tile, i)) >= 4)
+        if ((index[i] = tile.GetIndex(i)) >= 4)
             return 0.0f;
     float height[4];
     for (uint32_t corner = 0; corner < 4; ++corner)
@@ -778,7 +763,7 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
               : geometry.m_indexCount > slTerrainBatch_MaxIndices)
         return false;
     for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
-        if (slTerrainRenderer_Index(geometry, i) >= corners)
+        if (geometry.GetIndex(i) >= corners)
             return false;
     const slTerrainRendererResources& r = *m_resources;
     // A morphing tile's fraction and edges as its own draw sends them.
@@ -853,7 +838,7 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
     {
         // The tile's triangles as its own draw makes them, vertex by vertex.
         for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
-            put(slTerrainRenderer_Index(geometry, i));
+            put(geometry.GetIndex(i));
         return true;
     }
     // The tile's corners, and its indices from its run's first corner.
@@ -862,7 +847,7 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
         runs.push_back({uint32_t(batch->vertices.size() / vertexFloats), 0, uint32_t(batch->indices.size()), 0});
     TileRun& run = runs.back();
     for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
-        batch->indices.push_back(uint16_t(run.vertices + slTerrainRenderer_Index(geometry, i)));
+        batch->indices.push_back(uint16_t(run.vertices + geometry.GetIndex(i)));
     for (uint32_t corner = 0; corner < corners; ++corner)
         put(corner);
     run.vertices += corners;
