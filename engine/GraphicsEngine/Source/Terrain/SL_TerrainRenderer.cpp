@@ -67,27 +67,37 @@ constexpr uint32_t slTerrainBatch_MorphIndices = 16384;
 constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 96) * slTerrainBatch_VertexBytes;
 constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
 
-// Records of recordFloats floats through the ring onto a stream, at most perDraw a run, each run
-// drawn by draw(count) once the stream holds it (the ring's stream stays set).
+// total records of recordFloats floats through the ring onto a stream, at most perDraw a run, each
+// run drawn by draw(count) once the stream holds it (the ring's stream stays set); false when the
+// ring could not be written.
 template <typename Draw>
-void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
-                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+bool slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const float* records,
+                                       uint32_t total, uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
 {
     const uint32_t bytes = recordFloats * uint32_t(sizeof(float));
-    const uint32_t total = uint32_t(records.size() / recordFloats);
     for (uint32_t done = 0; done < total;)
     {
         const uint32_t count = std::min(total - done, perDraw);
         void* out = pmDynamicVertexBuffer_Lock(ring, bytes, count);
         if (out == nullptr)
-            return;
-        std::memcpy(out, records.data() + size_t(done) * recordFloats, size_t(count) * bytes);
+            return false;
+        std::memcpy(out, records + size_t(done) * recordFloats, size_t(count) * bytes);
         pmDynamicVertexBuffer_Unlock(ring);
         pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), stream,
                                    pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
         draw(count);
         done += count;
     }
+    return true;
+}
+
+// A vector of such records whole.
+template <typename Draw>
+void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
+                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+{
+    slTerrainRenderer_DrawThroughRing(ring, stream, records.data(), uint32_t(records.size() / recordFloats),
+                                      recordFloats, perDraw, draw);
 }
 
 // The batched vertex's declaration; a morphing one has four-wide blend weights and the edges.
@@ -864,18 +874,20 @@ void slTerrainRenderer::DrawBatchedTiles()
     if (m_morphIndicesUsed > 0)
     {
         indexBuffer = m_resources->TakeBatchIndices();
-        auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(indexBuffer, 0, m_morphIndicesUsed));
-        if (out == nullptr)
-            return;
-        uint32_t at = 0;
-        for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
+        if (auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(indexBuffer, 0, m_morphIndicesUsed)))
         {
-            const std::vector<uint16_t>& indices = m_tileBatches[b].indices;
-            indexBase[b] = at;
-            std::copy(indices.begin(), indices.end(), out + at);
-            at += uint32_t(indices.size());
+            uint32_t at = 0;
+            for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
+            {
+                const std::vector<uint16_t>& indices = m_tileBatches[b].indices;
+                indexBase[b] = at;
+                std::copy(indices.begin(), indices.end(), out + at);
+                at += uint32_t(indices.size());
+            }
+            pmIndexBuffer_Unlock(indexBuffer);
         }
-        pmIndexBuffer_Unlock(indexBuffer);
+        else
+            indexBuffer = nullptr;
     }
     pmDynamicVertexBuffer* ring = m_resources->GetRing();
     for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
@@ -895,21 +907,18 @@ void slTerrainRenderer::DrawBatchedTiles()
                                               });
             continue;
         }
+        if (indexBuffer == nullptr)
+            continue;
+        // A run of whole tiles a draw.
         pmIndexBuffer_Set(indexBuffer);
-        constexpr uint32_t bytes = slTerrainBatch_MorphVertexFloats * uint32_t(sizeof(float));
         for (const TileRun& run : batch.runs)
-        {
-            void* out = pmDynamicVertexBuffer_Lock(ring, bytes, run.vertices);
-            if (out == nullptr)
+            if (!slTerrainRenderer_DrawThroughRing(
+                    ring, 0, batch.vertices.data() + size_t(run.firstVertex) * slTerrainBatch_MorphVertexFloats,
+                    run.vertices, slTerrainBatch_MorphVertexFloats, run.vertices, [&](uint32_t count) {
+                        pmDraw_IndexedVertices(pmPrimitive_TriangleList, indexBase[b] + run.firstIndex, run.indices,
+                                               0, 0, count - 1);
+                    }))
                 break;
-            std::memcpy(out, batch.vertices.data() + size_t(run.firstVertex) * slTerrainBatch_MorphVertexFloats,
-                        size_t(run.vertices) * bytes);
-            pmDynamicVertexBuffer_Unlock(ring);
-            pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), 0,
-                                       pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
-            pmDraw_IndexedVertices(pmPrimitive_TriangleList, indexBase[b] + run.firstIndex, run.indices, 0, 0,
-                                   run.vertices - 1);
-        }
     }
 }
 
