@@ -104,12 +104,10 @@ bool slTerrainImage_Inside(const void* at, uint64_t bytes, const uint8_t* begin,
            reinterpret_cast<uintptr_t>(p) % alignment == 0;
 }
 
-namespace
+uint32_t slTerrainTileGeometry::GetIndex(uint32_t i) const
 {
-uint32_t slTgeo_IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
-{
-    const uint8_t* data = tile.m_indexData.Get();
-    if (tile.m_indexWidth == 0)
+    const uint8_t* data = m_indexData.Get();
+    if (m_indexWidth == 0)
     {
         uint16_t v;
         std::memcpy(&v, data + size_t(i) * 2, 2);
@@ -119,7 +117,6 @@ uint32_t slTgeo_IndexAt(const slTerrainTileGeometry& tile, uint32_t i)
     std::memcpy(&v, data + size_t(i) * 4, 4);
     return v;
 }
-}  // namespace
 
 uint8_t* slTerrainImage_Allocate(size_t size)
 {
@@ -235,7 +232,7 @@ bool slTerrainTileGeometry::CheckInImage(const uint8_t* begin, const uint8_t* en
     if (m_largestIndex >= vertexCount)
         return false;
     for (uint32_t i = 0; i < m_indexCount; ++i)
-        if (slTgeo_IndexAt(*this, i) > m_largestIndex)
+        if (GetIndex(i) > m_largestIndex)
             return false;
     return true;
 }

@@ -92,6 +92,8 @@ public:
 
     bool IsResolved() const { return m_indexBuffer != 0 && m_vertexBuffer != 0; }
     uint32_t GetVertexStride() const { return m_vertexFormat == slTerrainVertexFormat_44 ? 44u : 24u; }
+    // Index i of the tile's indices (16 or 32 bits wide); i below the index count.
+    uint32_t GetIndex(uint32_t i) const;
     pmVertexBuffer* GetVertexBuffer() const;
     pmIndexBuffer* GetIndexBuffer() const;
     const float* GetBox() const { return m_box; }

@@ -49,51 +49,72 @@ pmVertexDecl* slTerrainRenderer_MakeInstancedDepthDecl()
 
 // A batched vertex: the tile's position and normal, its world-view-projection's four columns, the
 // first three of its world-view and of its world, the diffuse and normal placements and the two
-// fade-ins.
+// fade-ins. A morphing tile's vertex has the fade-ins followed by the tile's fraction and the
+// vertex's coarser height, then the tile's four edge values.
 constexpr uint32_t slTerrainBatch_VertexFloats = 3 + 3 + 16 + 12 + 12 + 4 + 4 + 2;
+constexpr uint32_t slTerrainBatch_MorphVertexFloats = slTerrainBatch_VertexFloats + 2 + 4;
 constexpr uint32_t slTerrainBatch_VertexBytes = slTerrainBatch_VertexFloats * sizeof(float);
 // Tiles of more indices draw on their own; vertices a draw at most (whole tiles of 6 or 24), and
 // the ring a little more. The ring's storage comes from the level's Global pool: keep it small.
+// Morphing tiles are drawn indexed, their own corners once each: whole tiles a draw, as many
+// corners as fill the same bytes, their indices from the draw's first corner through one of a few
+// index buffers taken in turn (so the one written was last read some frames ago).
 constexpr uint32_t slTerrainBatch_MaxIndices = 24;
 constexpr uint32_t slTerrainBatch_DrawVertices = 768;
+constexpr uint32_t slTerrainBatch_MorphDrawVertices =
+    slTerrainBatch_DrawVertices * slTerrainBatch_VertexFloats / slTerrainBatch_MorphVertexFloats;
+constexpr uint32_t slTerrainBatch_MorphIndices = 16384;
 constexpr uint32_t slTerrainBatch_RingBytes = (slTerrainBatch_DrawVertices + 96) * slTerrainBatch_VertexBytes;
 constexpr uint32_t slTerrain_RingBytes = std::max(slTerrainDepth_RingBytes, slTerrainBatch_RingBytes);
 
-// Records of recordFloats floats through the ring onto a stream, at most perDraw a run, each run
-// drawn by draw(count) once the stream holds it (the ring's stream stays set).
+// total records of recordFloats floats through the ring onto a stream, at most perDraw a run, each
+// run drawn by draw(count) once the stream holds it (the ring's stream stays set); false when the
+// ring could not be written.
 template <typename Draw>
-void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
-                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+bool slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const float* records,
+                                       uint32_t total, uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
 {
     const uint32_t bytes = recordFloats * uint32_t(sizeof(float));
-    const uint32_t total = uint32_t(records.size() / recordFloats);
     for (uint32_t done = 0; done < total;)
     {
         const uint32_t count = std::min(total - done, perDraw);
         void* out = pmDynamicVertexBuffer_Lock(ring, bytes, count);
         if (out == nullptr)
-            return;
-        std::memcpy(out, records.data() + size_t(done) * recordFloats, size_t(count) * bytes);
+            return false;
+        std::memcpy(out, records + size_t(done) * recordFloats, size_t(count) * bytes);
         pmDynamicVertexBuffer_Unlock(ring);
         pmVertexBuffer_SetToStream(pmDynamicVertexBuffer_GetBuffer(ring), stream,
                                    pmDynamicVertexBuffer_GetLastLockOffset(ring), int32_t(bytes));
         draw(count);
         done += count;
     }
+    return true;
 }
 
-pmVertexDecl* slTerrainRenderer_MakeBatchedDecl()
+// A vector of such records whole.
+template <typename Draw>
+void slTerrainRenderer_DrawThroughRing(pmDynamicVertexBuffer* ring, int32_t stream, const std::vector<float>& records,
+                                       uint32_t recordFloats, uint32_t perDraw, Draw&& draw)
+{
+    slTerrainRenderer_DrawThroughRing(ring, stream, records.data(), uint32_t(records.size() / recordFloats),
+                                      recordFloats, perDraw, draw);
+}
+
+// The batched vertex's declaration; a morphing one has four-wide blend weights and the edges.
+pmVertexDecl* slTerrainRenderer_MakeBatchedDecl(bool morph)
 {
     const uint32_t usages[] = {pmVertexUsage_Position,      pmVertexUsage_Normal,        pmVertexUsage_TexCoords0 + 1,
                                pmVertexUsage_TexCoords0 + 2, pmVertexUsage_TexCoords0 + 3, pmVertexUsage_TexCoords0 + 4,
                                pmVertexUsage_TexCoords0 + 5, pmVertexUsage_TexCoords0 + 6, pmVertexUsage_TexCoords0 + 7,
                                pmVertexUsage_Tangent,        pmVertexUsage_Binormal,      pmVertexUsage_PositionTween,
-                               pmVertexUsage_TexCoords0,     pmVertexUsage_ColorDiffuse,  pmVertexUsage_BlendWeight};
-    constexpr uint32_t count = sizeof(usages) / sizeof(usages[0]);
-    pmVertexComponent components[count];
+                               pmVertexUsage_TexCoords0,     pmVertexUsage_ColorDiffuse,  pmVertexUsage_BlendWeight,
+                               pmVertexUsage_BlendIndices};
+    constexpr uint32_t weights = 14;
+    const uint32_t count = morph ? weights + 2 : weights + 1;
+    pmVertexComponent components[weights + 2];
     for (uint32_t i = 0; i < count; ++i)
         components[i] = pmVertexComponent_Make(usages[i], pmVertexRange_Unbounded, pmVertexQuality_Full,
-                                               i < 2 ? 3 : i + 1 == count ? 2 : 4);
+                                               i < 2 ? 3 : i == weights && !morph ? 2 : 4);
     return pmVertexDecl_Create(components, int32_t(count), false);
 }
 
@@ -152,18 +173,8 @@ float slTerrainRenderer_CasterDrop(const slTerrainTileGeometry& tile)
         return 0.0f;
     uint32_t index[6];
     for (uint32_t i = 0; i < 6; ++i)
-    {
-        if (tile.m_indexWidth == 1)
-            std::memcpy(&index[i], indices + size_t(i) * 4, 4);
-        else
-        {
-            uint16_t narrow;
-            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
-            index[i] = narrow;
-        }
-        if (index[i] >= 4)
+        if ((index[i] = tile.GetIndex(i)) >= 4)
             return 0.0f;
-    }
     float height[4];
     for (uint32_t corner = 0; corner < 4; ++corner)
         std::memcpy(&height[corner], vertices + size_t(corner) * stride + 4, 4);
@@ -242,7 +253,10 @@ slTerrainRendererResources* slTerrainRendererResources::Create(bool deferred)
         static const float corners[slTerrainDepth_MaxCorners] = {0.0f, 1.0f, 2.0f, 3.0f};
         resources->m_depthCorners = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
         resources->m_ring = pmDynamicVertexBuffer_Create(int32_t(slTerrain_RingBytes));
-        resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl();
+        resources->m_batchedDecl = slTerrainRenderer_MakeBatchedDecl(false);
+        resources->m_morphBatchedDecl = slTerrainRenderer_MakeBatchedDecl(true);
+        for (pmIndexBuffer*& indices : resources->m_batchIndices)
+            indices = pmIndexBuffer_Create(int32_t(slTerrainBatch_MorphIndices), pmIndexType_16Bit);
         resources->m_plainShader = pmShader_Load("SL_Terrain");
         resources->m_morphShader = pmShader_Load("SL_TerrainMorph");
         resources->m_plainDecl = slTerrainRenderer_MakeDecl(false);
@@ -273,10 +287,13 @@ void slTerrainRendererResources::Destroy(slTerrainRendererResources* resources)
 
 slTerrainRendererResources::~slTerrainRendererResources()
 {
-    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl, m_batchedDecl})
+    for (pmVertexDecl* decl : {m_morphDecl, m_plainDecl, m_instancedDepthDecl, m_batchedDecl, m_morphBatchedDecl})
         if (decl != nullptr)
             pmVertexDecl_Destroy(decl);
     pmVertexBuffer_Destroy(m_depthCorners);
+    for (pmIndexBuffer* indices : m_batchIndices)
+        if (indices != nullptr)
+            pmIndexBuffer_Destroy(indices);
     pmDynamicVertexBuffer_Destroy(m_ring);
     // Every table entry holds its own reference (the forced deferred bit fills two entries).
     std::vector<pmShader*> held = {m_depthShader, m_instancedDepthShader, m_plainShader,
@@ -308,9 +325,24 @@ pmShader* slTerrainRendererResources::GetLitUntexturedShader(bool morph)
     return m_litShaders[i];
 }
 
+pmIndexBuffer* slTerrainRendererResources::TakeBatchIndices()
+{
+    pmIndexBuffer* indices = m_batchIndices[m_nextBatchIndices];
+    m_nextBatchIndices = (m_nextBatchIndices + 1) % BatchIndexBuffers;
+    return indices;
+}
+
+uint32_t slTerrainRendererResources::GetBatchIndexCount() const
+{
+    for (const pmIndexBuffer* indices : m_batchIndices)
+        if (indices == nullptr)
+            return 0;
+    return pmIndexBuffer_GetCount(m_batchIndices[0]);
+}
+
 pmShader* slTerrainRendererResources::GetBatchedShader(uint32_t flags)
 {
-    constexpr uint32_t optional = RenderFlag_Clipmap | RenderFlag_Shadow2 | RenderFlag_Deferred;
+    constexpr uint32_t optional = RenderFlag_Morph | RenderFlag_Clipmap | RenderFlag_Shadow2 | RenderFlag_Deferred;
     if (flags >= 32 || (flags & ~optional) != RenderFlag_Textured)
         return nullptr;
     if (!m_batchedLoaded[flags])
@@ -660,9 +692,11 @@ void slTerrainRenderer::DrawMainView()
     const bool lowestOnly = (debugBits & DebugLowestLevelOnly) != 0;
     // Only the texture hook's set-up is known to be the tile's textures, placements and fade-ins.
     const bool batched = g_slTerrain_BatchedMainView && !lowestOnly && textureCallback != nullptr &&
-                         m_resources != nullptr && m_resources->GetBatchedDecl() != nullptr &&
+                         m_resources != nullptr && m_resources->GetBatchedDecl(false) != nullptr &&
+                         m_resources->GetBatchedDecl(true) != nullptr &&
                          m_resources->GetRing() != nullptr;
     m_tileBatchesUsed = 0;
+    m_morphIndicesUsed = 0;
     const slTerrainCullOutput& list = m_views[0].output;
     for (uint32_t i = 0; i < std::min(list.count, slTerrainCull_MaxTiles); ++i)
     {
@@ -720,20 +754,33 @@ void slTerrainRenderer::DrawMainView()
 
 bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex)
 {
-    // Morphing tiles send their edges, tiles with area lights their cell's lights.
+    // Tiles with area lights send their cell's lights.
     pmShader* shader = m_resources->GetShader(shaderIndex);
-    if (shaderIndex >= 32 || shader == nullptr || pmShader_GetCurrent() != shader || slTerrainRenderer_Morphs(geometry))
+    const bool morph = slTerrainRenderer_Morphs(geometry);
+    if (shaderIndex >= 32 || shader == nullptr || pmShader_GetCurrent() != shader ||
+        morph != ((shaderIndex & slTerrainRendererResources::RenderFlag_Morph) != 0))
         return false;
     pmShader* batchedShader = m_resources->GetBatchedShader(shaderIndex);
     const uint32_t stride = geometry.GetVertexStride();
-    const uint32_t corners = geometry.m_vertexDataSize / stride;
+    const uint32_t corners = stride != 0 ? geometry.m_vertexDataSize / stride : 0;
     const uint8_t* vertices = geometry.m_vertexData.Get();
     const uint8_t* indices = geometry.m_indexData.Get();
     if (batchedShader == nullptr || geometry.m_indexCount == 0 || geometry.m_indexCount % 3 != 0 ||
-        geometry.m_indexCount > slTerrainBatch_MaxIndices ||
         geometry.m_largestIndex >= corners || vertices == nullptr || indices == nullptr)
         return false;
+    if (morph ? corners > slTerrainBatch_MorphDrawVertices || m_resources->GetBatchIndexCount() == 0 ||
+                    m_morphIndicesUsed + geometry.m_indexCount > m_resources->GetBatchIndexCount()
+              : geometry.m_indexCount > slTerrainBatch_MaxIndices)
+        return false;
+    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+        if (geometry.GetIndex(i) >= corners)
+            return false;
     const slTerrainRendererResources& r = *m_resources;
+    // A morphing tile's fraction and edges as its own draw sends them.
+    const float* centre = morph ? pmShaderSymbolId_Get(r.centreMorph) : nullptr;
+    const float* edges = morph ? pmShaderSymbolId_Get(r.edgeMorphs) : nullptr;
+    if (morph && (centre == nullptr || edges == nullptr))
+        return false;
     pmTexture* textures[2] = {pmShaderSymbolId_GetAsTexture(r.diffuseTexture),
                               pmShaderSymbolId_GetAsTexture(r.normalTexture)};
     const pmSamplerState* samplers[2] = {pmShaderSymbolId_GetAsSamplerState(r.diffuseTexture),
@@ -769,9 +816,13 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
             batch->samplers[t] = *samplers[t];
         }
         batch->vertices.clear();
+        batch->indices.clear();
+        batch->runs.clear();
     }
-    // What every vertex of the tile carries after its position and normal.
-    float tile[slTerrainBatch_VertexFloats - 6];
+    // What every vertex of the tile carries after its position and normal (a morphing one's
+    // fraction, its coarser height, set vertex by vertex, and the edges).
+    const uint32_t vertexFloats = morph ? slTerrainBatch_MorphVertexFloats : slTerrainBatch_VertexFloats;
+    float tile[slTerrainBatch_MorphVertexFloats - 6];
     float* out = slTerrainRenderer_PutColumns(tile, matrices[0], 4);
     out = slTerrainRenderer_PutColumns(out, matrices[1], 3);
     out = slTerrainRenderer_PutColumns(out, matrices[2], 3);
@@ -779,45 +830,95 @@ bool slTerrainRenderer::AddBatchedTile(const slTerrainTileGeometry& geometry, ui
     out = std::copy(placements[1], placements[1] + 4, out);
     *out++ = fadeIns[0][0];
     *out++ = fadeIns[1][0];
-    // The tile's triangles as its own draw makes them, vertex by vertex.
-    const bool wide = geometry.m_indexWidth == 1;
-    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+    const size_t fractionAt = size_t(out - tile);
+    if (morph)
     {
-        uint32_t index;
-        if (wide)
-            std::memcpy(&index, indices + size_t(i) * 4, 4);
-        else
-        {
-            uint16_t narrow;
-            std::memcpy(&narrow, indices + size_t(i) * 2, 2);
-            index = narrow;
-        }
-        if (index >= corners)
-        {
-            batch->vertices.resize(batch->vertices.size() - size_t(i) * slTerrainBatch_VertexFloats);
-            return false;
-        }
-        const float* corner = reinterpret_cast<const float*>(vertices + size_t(index) * stride);
-        batch->vertices.insert(batch->vertices.end(), corner, corner + 6);
-        batch->vertices.insert(batch->vertices.end(), tile, tile + (slTerrainBatch_VertexFloats - 6));
+        *out++ = centre[0];
+        *out++ = 0.0f;
+        out = std::copy(edges, edges + 4, out);
     }
+    const auto put = [&](uint32_t index) {
+        const float* corner = reinterpret_cast<const float*>(vertices + size_t(index) * stride);
+        if (morph)
+            tile[fractionAt + 1] = corner[6];
+        batch->vertices.insert(batch->vertices.end(), corner, corner + 6);
+        batch->vertices.insert(batch->vertices.end(), tile, tile + (vertexFloats - 6));
+    };
+    if (!morph)
+    {
+        // The tile's triangles as its own draw makes them, vertex by vertex.
+        for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+            put(geometry.GetIndex(i));
+        return true;
+    }
+    // The tile's corners, and its indices from its run's first corner.
+    std::vector<TileRun>& runs = batch->runs;
+    if (runs.empty() || runs.back().vertices + corners > slTerrainBatch_MorphDrawVertices)
+        runs.push_back({uint32_t(batch->vertices.size() / vertexFloats), 0, uint32_t(batch->indices.size()), 0});
+    TileRun& run = runs.back();
+    for (uint32_t i = 0; i < geometry.m_indexCount; ++i)
+        batch->indices.push_back(uint16_t(run.vertices + geometry.GetIndex(i)));
+    for (uint32_t corner = 0; corner < corners; ++corner)
+        put(corner);
+    run.vertices += corners;
+    run.indices += geometry.m_indexCount;
+    m_morphIndicesUsed += geometry.m_indexCount;
     return true;
 }
 
 void slTerrainRenderer::DrawBatchedTiles()
 {
+    // The morphing batches' indices, one after the other, in the index buffer of this turn.
+    pmIndexBuffer* indexBuffer = nullptr;
+    std::vector<uint32_t> indexBase(m_tileBatchesUsed, 0);
+    if (m_morphIndicesUsed > 0)
+    {
+        indexBuffer = m_resources->TakeBatchIndices();
+        if (auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(indexBuffer, 0, m_morphIndicesUsed)))
+        {
+            uint32_t at = 0;
+            for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
+            {
+                const std::vector<uint16_t>& indices = m_tileBatches[b].indices;
+                indexBase[b] = at;
+                std::copy(indices.begin(), indices.end(), out + at);
+                at += uint32_t(indices.size());
+            }
+            pmIndexBuffer_Unlock(indexBuffer);
+        }
+        else
+            indexBuffer = nullptr;
+    }
+    pmDynamicVertexBuffer* ring = m_resources->GetRing();
     for (uint32_t b = 0; b < m_tileBatchesUsed; ++b)
     {
         const TileBatch& batch = m_tileBatches[b];
+        const bool morph = (batch.variant & slTerrainRendererResources::RenderFlag_Morph) != 0;
         pmShader_SetCurrent(m_resources->GetBatchedShader(batch.variant));
-        pmVertexDecl_Set(m_resources->GetBatchedDecl());
+        pmVertexDecl_Set(m_resources->GetBatchedDecl(morph));
         pmShaderSymbolId_SetTextureWithSampler(m_resources->diffuseTexture, batch.textures[0], &batch.samplers[0]);
         pmShaderSymbolId_SetTextureWithSampler(m_resources->normalTexture, batch.textures[1], &batch.samplers[1]);
-        // Whole triangles a draw.
-        slTerrainRenderer_DrawThroughRing(m_resources->GetRing(), 0, batch.vertices, slTerrainBatch_VertexFloats,
-                                          slTerrainBatch_DrawVertices, [](uint32_t count) {
-                                              pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
-                                          });
+        if (!morph)
+        {
+            // Whole triangles a draw.
+            slTerrainRenderer_DrawThroughRing(ring, 0, batch.vertices, slTerrainBatch_VertexFloats,
+                                              slTerrainBatch_DrawVertices, [](uint32_t count) {
+                                                  pmDraw_Vertices(pmPrimitive_TriangleList, 0, count);
+                                              });
+            continue;
+        }
+        if (indexBuffer == nullptr)
+            continue;
+        // A run of whole tiles a draw.
+        pmIndexBuffer_Set(indexBuffer);
+        for (const TileRun& run : batch.runs)
+            if (!slTerrainRenderer_DrawThroughRing(
+                    ring, 0, batch.vertices.data() + size_t(run.firstVertex) * slTerrainBatch_MorphVertexFloats,
+                    run.vertices, slTerrainBatch_MorphVertexFloats, run.vertices, [&](uint32_t count) {
+                        pmDraw_IndexedVertices(pmPrimitive_TriangleList, indexBase[b] + run.firstIndex, run.indices,
+                                               0, 0, count - 1);
+                    }))
+                break;
     }
 }
 

@@ -21,6 +21,7 @@ class JobList;
 class slAreaLightGrid;
 class slTerrainConfig;
 struct pmDynamicVertexBuffer;
+struct pmIndexBuffer;
 struct pmRasteriserState;
 struct pmShader;
 struct pmTexture;
@@ -31,9 +32,9 @@ struct pmVertexBuffer;
 // The shadow depth pass draws the tiles of one shape (at most four corners, the same indices) in
 // one instanced draw; off, every tile is a draw of its own (the pictures are the same).
 extern bool g_slTerrain_InstancedShadowDepth;
-// The main view draws its small textured tiles that share a variant and textures in one draw
-// (each vertex carrying its tile's matrices and texture placements); off, every tile is a draw of
-// its own (the pictures are the same).
+// The main view draws its textured tiles (small static ones, and morphing ones) that share a
+// variant and textures in one draw (each vertex carrying its tile's matrices, texture placements
+// and morph values); off, every tile is a draw of its own (the pictures are the same).
 extern bool g_slTerrain_BatchedMainView;
 
 // How far a coarsest tile is lowered when it casts into the shadow splits, so that it lies nowhere
@@ -97,11 +98,15 @@ public:
     pmVertexBuffer* GetDepthCorners() const { return m_depthCorners; }
     // The ring the depth pass's tile records and the main view's batched vertices go through.
     pmDynamicVertexBuffer* GetRing() const { return m_ring; }
-    // The main view's batched tiles: the variant of flags (textured, neither morphing nor with
-    // area lights) that draws many tiles a draw, "<variant>Batched", loaded on first use (null
-    // when it does not load or flags have no such variant), and its declaration.
+    // The main view's batched tiles: the variant of flags (textured, without area lights) that
+    // draws many tiles a draw, "<variant>Batched", loaded on first use (null when it does not load
+    // or flags have no such variant), and the declaration of its vertices (static or morphing).
     pmShader* GetBatchedShader(uint32_t flags);
-    pmVertexDecl* GetBatchedDecl() const { return m_batchedDecl; }
+    pmVertexDecl* GetBatchedDecl(bool morph) const { return morph ? m_morphBatchedDecl : m_batchedDecl; }
+    // The morphing batches' index buffers, taken in turn (a frame's indices in one), and the
+    // indices each holds (0 when they were not made).
+    pmIndexBuffer* TakeBatchIndices();
+    uint32_t GetBatchIndexCount() const;
     // The untextured height-coloured shaders (debug drawing, tiles without texture set-up).
     pmShader* GetUntexturedShader(bool morph) const { return morph ? m_morphShader : m_plainShader; }
     // The lit untextured variants of forward drawing ("StaticUntextured", "MorphUntextured": the
@@ -149,6 +154,10 @@ private:
     pmShader* m_batchedShaders[32] = {};
     bool m_batchedLoaded[32] = {};
     pmVertexDecl* m_batchedDecl = nullptr;
+    pmVertexDecl* m_morphBatchedDecl = nullptr;
+    static constexpr uint32_t BatchIndexBuffers = 3;
+    pmIndexBuffer* m_batchIndices[BatchIndexBuffers] = {};
+    uint32_t m_nextBatchIndices = 0;
     pmVertexDecl* m_plainDecl = nullptr;
     pmVertexDecl* m_morphDecl = nullptr;
     bool m_deferred = false;
@@ -263,9 +272,9 @@ private:
     // The depth pass's instanced tiles: a tile of at most four corners joins the shape of its
     // indices (false when it has more corners or all shapes are taken); the shapes' draws.
     bool AddDepthInstance(const slTerrainTileGeometry& tile, uint32_t x, uint32_t y);
-    // The main view's batches: a small textured tile whose variant has a batched one joins the
-    // batch of its variant and textures (false when it cannot, to be drawn on its own); the
-    // batches' draws, in the order of their first tiles.
+    // The main view's batches: a textured tile (static and small, or morphing) whose variant has
+    // a batched one joins the batch of its variant and textures (false when it cannot, to be
+    // drawn on its own); the batches' draws, in the order of their first tiles.
     bool AddBatchedTile(const slTerrainTileGeometry& geometry, uint32_t shaderIndex);
     void DrawBatchedTiles();
     void DrawDepthInstances();
@@ -301,13 +310,21 @@ private:
     static constexpr uint32_t DepthShapeCount = 8;
     DepthShape m_depthShapes[DepthShapeCount];
     uint32_t m_depthShapesUsed = 0;
+    struct TileRun
+    {
+        uint32_t firstVertex, vertices, firstIndex, indices;
+    };
     struct TileBatch
     {
         uint32_t variant = 0;
         pmTexture* textures[2] = {};
         pmSamplerState samplers[2] = {};
         std::vector<float> vertices;  // the tiles' triangles, a batched vertex each corner
+        // Morphing tiles: their corners once each, in runs of whole tiles drawn indexed.
+        std::vector<uint16_t> indices;
+        std::vector<TileRun> runs;
     };
     std::vector<TileBatch> m_tileBatches;
     uint32_t m_tileBatchesUsed = 0;
+    uint32_t m_morphIndicesUsed = 0;
 };

@@ -3,12 +3,14 @@
 // else.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "PM_Draw.h"
 #include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_Texture.h"
+#include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
@@ -952,6 +954,34 @@ struct TerrainPagedTextures
     pmTexture* pages[4] = {};
 };
 
+// The finer levels' coarser heights raised by a few metres of their own a vertex, in the tiles'
+// copies and their vertex buffers: ground written from a grid has the coarser level's height on a
+// tile's edges the same as its own, so only this shows the edge values.
+void TerrainRaiseCoarserHeights(slTerrainRenderer& renderer, uint32_t levels)
+{
+    for (uint32_t level = 0; level + 1 < levels; ++level)
+        for (uint32_t x = 0; x < 16; ++x)
+            for (uint32_t y = 0; y < 16; ++y)
+            {
+                slTerrainTileGeometry* tile = renderer.GetTileGeometry(level, x, y, true);
+                ASSERT_NE(tile, nullptr);
+                ASSERT_EQ(tile->GetVertexStride(), 44u);
+                uint8_t* vertices = tile->m_vertexData.Get();
+                const uint32_t bytes = tile->m_vertexDataSize;
+                for (uint32_t v = 0; v < bytes / 44u; ++v)
+                {
+                    float coarser;
+                    std::memcpy(&coarser, vertices + size_t(v) * 44 + 24, 4);
+                    coarser += float((v * 7 + x * 3 + y) % 11) * 2.5f;
+                    std::memcpy(vertices + size_t(v) * 44 + 24, &coarser, 4);
+                }
+                void* buffer = pmVertexBuffer_Lock(tile->GetVertexBuffer(), 0, bytes);
+                ASSERT_NE(buffer, nullptr);
+                std::memcpy(buffer, vertices, bytes);
+                pmVertexBuffer_Unlock(tile->GetVertexBuffer());
+            }
+}
+
 // The main view of the ground drawn twice, the frame read back from the second; the draws it made.
 struct TerrainMainFrame
 {
@@ -989,9 +1019,11 @@ TerrainMainFrame TerrainDrawMainView(slTerrain& terrain, pmViewport* viewport, u
 
 // Uneven ground (16 x 16 tiles of 200 m) seen slanting, its tiles textured from pages of 4 x 4
 // tiles, each tile its own place on its page and its own fade-ins, a projected ground shadow over
-// part of it: the main view draws the coarsest tiles (single quads) of one variant and page in one
-// draw and the finer, morphing tiles one by one, where tile by tile it made a draw a tile; the
-// frames are the same, pixel for pixel. Lit forward, and deferred (the albedo target read back).
+// part of it: the main view draws the tiles of one variant and page, the coarsest (single quads)
+// and the finer, morphing ones with their own fractions and edges, in one draw (a morphing batch
+// in a few: whole tiles as far as the ring holds; morphing tiles past the frame's batch indices
+// one by one), where tile by tile it made a draw a tile; the frames are the same, pixel for pixel.
+// Lit forward, and deferred (the albedo target read back).
 TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixelsOfTileByTileDraws)
 {
     constexpr uint32_t frame = 256;
@@ -1011,12 +1043,17 @@ TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixel
         ASSERT_NE(renderer, nullptr);
         slTerrainRendererResources* resources = renderer->GetResources();
         ASSERT_EQ(resources->IsDeferred(), deferred);
+        TerrainRaiseCoarserHeights(*renderer, 4);
         using Flags = slTerrainRendererResources;
         const uint32_t mode = deferred ? uint32_t(Flags::RenderFlag_Deferred) : 0u;
         ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | mode), nullptr) << scope.LogText();
         ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Shadow2 | mode), nullptr);
-        EXPECT_EQ(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Morph | mode), nullptr);
+        ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Morph | mode), nullptr);
+        ASSERT_NE(resources->GetBatchedShader(Flags::RenderFlag_Textured | Flags::RenderFlag_Morph |
+                                              Flags::RenderFlag_Shadow2 | mode),
+                  nullptr);
         EXPECT_EQ(resources->GetBatchedShader(mode), nullptr);
+        EXPECT_EQ(resources->GetBatchedShader(Flags::RenderFlag_Morph | mode), nullptr);
 
         TerrainPagedTextures textures;
         TerrainClipmapConstants(resources, textures.pages[0]);
@@ -1043,23 +1080,42 @@ TEST(SlTerrainGL, TheMainViewDrawsTheTilesOfAVariantAndPageInOneDrawWithThePixel
         ASSERT_EQ(single.rgba.size(), size_t(frame) * frame * 4);
         ASSERT_EQ(batched.rgba.size(), single.rgba.size());
 
-        // The batches: a variant and page among the coarsest tiles; the morphing tiles on their own.
-        std::set<std::pair<uint32_t, uint32_t>> batches;
-        uint32_t alone = 0, projected = 0;
+        // The batches: a variant and page, the morphing tiles' apart from the static ones; the
+        // morphing tiles in the view with fractions and edges of their own.
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> batchIndices;
+        uint32_t morphing = 0, blended = 0, projected = 0, morphIndices = 0, morphAlone = 0;
+        std::set<std::vector<float>> morphValues;
         for (const slTerrainTileDraw& tile : tiles)
         {
+            const uint32_t x = tile.key / 256u, y = tile.key % 256u;
+            const slTerrainTileGeometry* geometry = renderer->GetTileGeometry(tile.level, x, y, true);
+            ASSERT_NE(geometry, nullptr);
+            batchIndices[{tile.shaderIndex, TerrainPagedTextures::PageOf(x, y)}] += geometry->m_indexCount;
             if ((tile.shaderIndex & Flags::RenderFlag_Morph) != 0)
-                ++alone;
-            else
-                batches.insert({tile.shaderIndex, TerrainPagedTextures::PageOf(tile.key / 256u, tile.key % 256u)});
+            {
+                ++morphing;
+                if (morphIndices + geometry->m_indexCount <= resources->GetBatchIndexCount())
+                    morphIndices += geometry->m_indexCount;
+                else
+                    ++morphAlone;
+                const float fraction = tile.morph - std::floor(tile.morph);
+                blended += fraction > 0.0f || *std::max_element(tile.edges, tile.edges + 4) > 0.0f ? 1u : 0u;
+                morphValues.insert({fraction, tile.edges[0], tile.edges[1], tile.edges[2], tile.edges[3]});
+            }
             projected += (tile.shaderIndex & Flags::RenderFlag_Shadow2) != 0 ? 1u : 0u;
         }
-        EXPECT_GT(alone, 0u) << "the near tiles are finer";
-        EXPECT_GT(tiles.size() - alone, 2 * batches.size()) << "batches of several tiles";
+        EXPECT_GT(morphing, 4u) << "the near tiles are finer";
+        EXPECT_GT(morphIndices, resources->GetBatchIndexCount() / 2) << "many morphing tiles batched";
+        EXPECT_GT(blended, 0u) << "some tiles on their way to the coarser level or meeting coarser neighbours";
+        EXPECT_GT(morphValues.size(), 2u) << "tiles of differing fractions and edges share batches";
+        EXPECT_GT(tiles.size(), 3 * batchIndices.size()) << "batches of several tiles";
         EXPECT_GT(projected, 0u);
         EXPECT_LT(projected, tiles.size());
         EXPECT_EQ(single.draws, uint32_t(tiles.size()));
-        EXPECT_EQ(batched.draws, alone + uint32_t(batches.size()));
+        // A draw a batch, a morphing batch one more for each few thousand indices, and the
+        // morphing tiles past the batch indices a draw each.
+        EXPECT_GE(batched.draws, uint32_t(batchIndices.size()));
+        EXPECT_LE(batched.draws, uint32_t(batchIndices.size()) + morphIndices / 2000u + morphAlone);
 
         uint32_t ground = 0, different = 0;
         for (size_t i = 0; i < single.rgba.size(); i += 4)
