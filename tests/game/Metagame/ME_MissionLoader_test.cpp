@@ -1238,7 +1238,7 @@ TEST_F(MissionLoaderTest, EachStepPushesItsPoolsInBothModes)
         {65, {P::coMemoryPoolType_HUD}},
         {66, {P::coMemoryPoolType_GlobalSound}},
         {67, {P::coMemoryPoolType_DebugPages}},
-        {70, {P::coMemoryPoolType_Terrain}},
+        {70, {P::coMemoryPoolType_Mission, P::coMemoryPoolType_Terrain}},
     };
     for (const bool network : {false, true})
     {
