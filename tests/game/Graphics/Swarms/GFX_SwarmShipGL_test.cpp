@@ -54,6 +54,7 @@
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
+#include "GFX_SwarmReference.h"
 #include "TW_ReferenceImage.h"
 #include <stb/stb_image_write.h>
 #include "PM_RenderControl.h"
@@ -1103,16 +1104,7 @@ TEST_F(GfxSwarmShipGL, VehiclesDrawWithTheDamageShaderAndTheirDamage)
     EXPECT_GT(ShipPixelsOff(intact, wreck), 0);
     for (const auto& [rgba, name] : {std::pair{&intact, "swarmvehicles_damage_intact"},
                                      std::pair{&damaged, "swarmvehicles_damage_half"}})
-    {
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + name + ".png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba->data(), int(kShipWidth) * 4);
-        const twImageComparison comparison =
-            twCompareWithReference(rgba->data(), kShipWidth, kShipHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
-    }
+        twSwarmExpectReference(*rgba, kShipWidth, kShipHeight, name);
 }
 
 namespace
