@@ -227,6 +227,20 @@ pmTexture* MippedCheckerSkin()
     return texture;
 }
 
+// The test camera's cull view (at the origin, looking down +z, the fixture's field of view) for the
+// actor's level-0 bounding sphere.
+gfxSwarmPlaneCullView CameraCullView(const gfxSwarmActorPlane& actor)
+{
+    gfxSwarmPlaneCullView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    return view;
+}
+
 // Pixels whose colour differs by more than 16 in a channel.
 int PixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -277,14 +291,7 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
     gfxSwarmPlaneCuller shared{uint32_t(count)};
     for (int32_t i = 0; i < count; ++i)
         shared.SetInput(uint32_t(i), true, instances[size_t(i)]->State().matrix, instances[size_t(i)]->GetModelScale());
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    const float* sphere = m_planes[0]->actor.GetLODs()[0].boundingSphere;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = sphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(m_planes[0]->actor);
     ASSERT_EQ(shared.Start(view), 1u);
     shared.Wait();
 
@@ -344,13 +351,7 @@ TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
     instances[0].entityId = 0;
     // The live record moved on since the cull: the draw keeps to the copy.
     instances[1].State().matrix = Placement(0.0f, 0.0f, 0.0f, 0.0f, 500.0f, -40.0f);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     culler.Start(view);
     culler.Wait();
 
@@ -907,13 +908,7 @@ TEST_F(GfxSwarmPlaneGL, TheBoundingStreamsDrawTheLevelsBoxesAndHierarchy)
     const maMatrix4x4 place = Placement(0.6f, -0.5f, 0.2f, 0.0f, 0.0f, 18.0f);
     gfxSwarmPlaneCuller culler{1};
     culler.SetInput(0, true, place, 1.0f);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     culler.Start(view);
     culler.Wait();
 
@@ -1479,13 +1474,7 @@ TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirN
     const maVector3D blue(0.0f, 0.0f, 1.0f);
     instances[0].SetCustomDecal(0, 0);
     instances[0].SetCustomColour(0, blue);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     ASSERT_EQ(culler.Start(view), 1u);
     culler.Wait();
     gfxSwarmPlaneInstance* slots[2] = {&instances[0], &instances[1]};
@@ -1858,13 +1847,7 @@ TEST_F(GfxSwarmPlaneSceneGL, TwoPlanesWithCrewsShadowsDiscsAndDecalsDrawAsThePla
     instances[0].SetCustomDecal(0, 0);
     const maVector3D blue(0.0f, 0.0f, 1.0f);
     instances[0].SetCustomColour(0, blue);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     ASSERT_EQ(culler.Start(view), 1u);
     culler.Wait();
 
