@@ -1021,6 +1021,19 @@ void aiAircraftEntity::OnPositionChanged(bool settle)
     }
 }
 
+float aiAircraftEntity::GetTaxiPitch() const
+{
+    const aiFlightPhysics* physics = FlightPhysicsOf(*this);
+    const gfxPlaneType* planeType = GetPlaneType();
+    if (physics == nullptr || planeType == nullptr)
+        return 0.0f;
+    const gfxPlaneFlightProperties& flight = planeType->flight;
+    const float a = k_takeOffSpeedFraction * flight.referenceSpeed;
+    float lift = a > 0.0f ? 1.0f - (physics->m_common.m_trajectory.m_speed - 0.5f * a) / (a - 0.5f * a) : 1.0f;
+    lift = std::fmin(std::fmax(lift, 0.0f), 1.0f);
+    return flight.taxiAngle * lift;
+}
+
 void aiAircraftEntity::SnapToGround()
 {
     aiFlightPhysics* physics = FlightPhysicsOf(*this);
@@ -1028,10 +1041,7 @@ void aiAircraftEntity::SnapToGround()
     if (physics == nullptr || planeType == nullptr || (physics->m_flightFlags & aiFlightFlag_OnGround) == 0)
         return;
     const gfxPlaneFlightProperties& flight = planeType->flight;
-    const float a = k_takeOffSpeedFraction * flight.referenceSpeed;
-    float lift = a > 0.0f ? 1.0f - (physics->m_common.m_trajectory.m_speed - 0.5f * a) / (a - 0.5f * a) : 1.0f;
-    lift = std::fmin(std::fmax(lift, 0.0f), 1.0f);
-    const float pitch = flight.taxiAngle * lift;
+    const float pitch = GetTaxiPitch();
     // The wheel point rotated about X by minus the pitch.
     const float y = -flight.groundClearance;
     const float z = flight.wheelOffset;

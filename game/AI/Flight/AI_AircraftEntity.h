@@ -101,6 +101,9 @@ public:
     bool EnableFlares(bool on);
     // Puts the wheels on the terrain (only while on the ground).
     void SnapToGround();
+    // The nose-up pitch on the ground: the type's taxi angle x clamp(1 - (speed - 0.4 x reference
+    // speed) / (0.4 x reference speed), 0, 1); 0 without a plane type or Physics record.
+    float GetTaxiPitch() const;
     // Every frame from the swarm-actor update unless paused: ground snap, rolling, take-off.
     void UpdateTaxiing();
     // Impacts on the ground and on water.

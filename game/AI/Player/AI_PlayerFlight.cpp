@@ -73,7 +73,7 @@ float aiPlayerFlight_MoveTowards(float value, float target, float step)
 
 aiPlayerSteeringOutputs* aiPlayerSteering_Outputs(aiFlightPhysicsPlayer& physics)
 {
-    static_assert(sizeof(aiPlayerSteeringOutputs) <= sizeof(physics.m_supportWords));
+    static_assert(sizeof(aiPlayerSteeringOutputs) <= aiPlayerSwayRecord_Offset);
     return reinterpret_cast<aiPlayerSteeringOutputs*>(physics.m_supportWords);
 }
 

@@ -5,6 +5,7 @@
 // of control authority after take-off and on the ground, warspeed heat, buffet values and the
 // dive-attack state, and keeps the player camera's frame, chase offset and lean.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "AI/Flight/AI_FlightModel.h"
@@ -48,6 +49,28 @@ struct aiFlightPhysicsPlayer
     uint8_t m_supportWords[256];  // owned by the player-support code
 };
 static_assert(sizeof(aiFlightPhysicsPlayer) == aiComponentSize_aiFlightPhysicsPlayer);
+
+// The ground sway and the airborne bob of the player's aircraft, kept in its player-support words
+// after the steering outputs: the swarm-actor update steps the sway and stores the two matrices it
+// puts the instance's model through (zero at reset; written before they are read).
+struct aiPlayerSwayRecord
+{
+    float timer;          // restarts once it reaches 0.3 x the taxi ratio
+    float targetPitch;
+    float targetRoll;
+    float pitch;          // current values, moving towards the targets
+    float roll;
+    float bobPhase;       // the airborne roll: -sin(phase) x amplitude
+    float bobAmplitude;
+    maMatrix4x4 groundTilt; // Rz x Rx of the last frame on the ground (without the world matrix)
+    maMatrix4x4 airborne;   // the instance matrix of the last frame in the air, with the bob's roll
+};
+constexpr size_t aiPlayerSwayRecord_Offset = 16;
+static_assert(aiPlayerSwayRecord_Offset + sizeof(aiPlayerSwayRecord) <= sizeof(aiFlightPhysicsPlayer::m_supportWords));
+inline aiPlayerSwayRecord* aiFlightPhysicsPlayer_Sway(aiFlightPhysicsPlayer& record)
+{
+    return reinterpret_cast<aiPlayerSwayRecord*>(record.m_supportWords + aiPlayerSwayRecord_Offset);
+}
 
 // The player's controls record ("aiPlayerFlightControls"): the computer-controlled record, then
 // the zoom amount and the two camera-look axes.

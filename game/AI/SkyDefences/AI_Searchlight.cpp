@@ -74,10 +74,7 @@ void UpdateLight(aiSpotlight& light, const aiSpotlightOwner& owner)
     if (lights == nullptr || light.light < 0)
         return;
     lights->SetDirection(light.light, aiSpotlight_Direction(light.currentPitch, light.currentYaw));
-    maVector3D local(light.localTransform.m[3][0], light.localTransform.m[3][1], light.localTransform.m[3][2]);
-    maVector3D world;
-    maMatrix4x4_TransformPoint(&world, owner.world, local);
-    lights->SetPosition(light.light, world);
+    aiSpotlight_PlaceBeam(light, owner.world);
 }
 
 void SearchQuery(const aiSpotlight& light, const aiSpotlightOwner& owner, aiQuery* query)
@@ -393,6 +390,17 @@ void aiSpotlight_Init(aiSpotlight& light, const maMatrix4x4& locator, int32_t ow
     light.targetYaw = light.currentYaw;
     light.moveFinished = 1;
     light.state = aiSpotlightState_Off;
+}
+
+void aiSpotlight_PlaceBeam(const aiSpotlight& light, const maMatrix4x4& ownerWorld)
+{
+    gfxSpotLightManager* lights = gfxSpotLightManager::GetInstance();
+    if (lights == nullptr || light.light < 0)
+        return;
+    const maVector3D local(light.localTransform.m[3][0], light.localTransform.m[3][1], light.localTransform.m[3][2]);
+    maVector3D world;
+    maMatrix4x4_TransformPoint(&world, ownerWorld, local);
+    lights->SetPosition(light.light, world);
 }
 
 void aiSpotlight_AddLight(aiSpotlight& light, const maVector3D& position, float range, float sizeScale)

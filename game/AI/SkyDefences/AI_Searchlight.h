@@ -90,6 +90,8 @@ struct aiSpotlightSettings
 // move finished, no target, no pending call, no linked list, no light, state Off.
 void aiSpotlight_Init(aiSpotlight& light, const maMatrix4x4& locator, int32_t owner,
                       const aiSpotlightSettings& settings);
+// The beam's origin at the light's locator under the owner's world matrix (nothing without a beam).
+void aiSpotlight_PlaceBeam(const aiSpotlight& light, const maMatrix4x4& ownerWorld);
 // Adds the component's light (main thread, while entities are made).
 void aiSpotlight_AddLight(aiSpotlight& light, const maVector3D& position, float range, float sizeScale);
 

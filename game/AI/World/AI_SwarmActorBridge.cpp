@@ -12,6 +12,9 @@
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Flight/AI_VehicleEntity.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Flight/AI_AircraftEntity.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
 #include "AI/SkyDefences/AI_FlakGunEntity.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "Core/CO_TimeManager.h"
@@ -22,6 +25,7 @@
 #include "systemsproxy/DataFlow/DF_Constants.h"
 #include "Maths/MA_Quaternion.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponTypes.h"
 
@@ -231,7 +235,17 @@ uint64_t aiSwarmBridge_GetStandInCalls(int32_t hook)
     return hook >= 0 && hook < 3 ? s_bridgeStandInCalls[hook].load() : 0;
 }
 
-aiSwarmActorBridge::aiSwarmActorBridge(aiEntityManager& manager) : m_manager(manager) {}
+namespace
+{
+// The sway generator's seed.
+constexpr uint32_t k_swaySeed = 0x5377u;
+} // namespace
+
+aiSwarmActorBridge::aiSwarmActorBridge(aiEntityManager& manager)
+    : m_manager(manager), m_swayRandom(std::make_unique<utlRandom>())
+{
+    utlRandom_Initialise(m_swayRandom.get(), k_swaySeed);
+}
 
 aiSwarmActorBridge::~aiSwarmActorBridge()
 {
@@ -590,9 +604,97 @@ void aiSwarmActorBridge::UpdateAircraft(aiEntity& entity, bool paused, float tim
     }
     if (!paused)
         s_hooks->updateTaxiing(entity, timeStep);
-    // On the ground the main thread places the instance (the planes batch does it in the air).
-    if (physics != nullptr && (physics->m_flightFlags & 1u) != 0)
-        instance->State().matrix = entity.GetWorldMatrix();
+    PlaceAircraft(entity, *instance, paused, timeStep);
+}
+
+void aiSwarmBridge_StepGroundSway(aiPlayerSwayRecord& sway, float ratio, float speed, float timeStep, bool frozen,
+                                  utlRandom* random)
+{
+    if (!frozen)
+        sway.timer += timeStep;
+    if (sway.timer >= 0.3f * ratio)
+    {
+        sway.timer = 0.0f;
+        const float scale = speed < 5.0f ? speed / 5.0f : std::clamp(ratio, 0.3f, 1.0f);
+        sway.targetPitch = utlRandomRange(random, -0.02f, 0.02f) * scale;
+        sway.targetRoll = utlRandomRange(random, -0.01f, 0.01f) * scale;
+    }
+    sway.pitch += (sway.targetPitch - sway.pitch) * (0.9f - 0.7f * ratio);
+    sway.roll += (sway.targetRoll - sway.roll) * (0.8f - 0.7f * ratio);
+}
+
+namespace
+{
+// Rotations of row vectors about the model's Z and X axes, exact for the small sway angles (the
+// axis-rotation helper takes angles up to 0.001 as none).
+maMatrix4x4 RotationZ(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return maMatrix4x4{{{c, s, 0.0f, 0.0f}, {-s, c, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+maMatrix4x4 RotationX(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return maMatrix4x4{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, c, s, 0.0f}, {0.0f, -s, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
+}
+} // namespace
+
+maMatrix4x4 aiSwarmBridge_GroundTilt(float pitch, float roll)
+{
+    maMatrix4x4 tilt;
+    maMatrix4x4_Multiply(&tilt, RotationX(-pitch), RotationZ(-roll));
+    return tilt;
+}
+
+float aiSwarmBridge_BobRoll(float phase, float amplitude, float gear)
+{
+    return -std::sin(phase) * amplitude * (1.0f - gear) * 1.5f;
+}
+
+void aiSwarmActorBridge::PlaceAircraft(aiEntity& entity, gfxSwarmPlaneInstance& instance, bool paused, float timeStep)
+{
+    aiFlightPhysics* physics = static_cast<aiFlightPhysics*>(entity.GetPhysicsData());
+    if (physics == nullptr)
+        return;
+    const bool player = entity.type == aiEntityType_PlayerAircraft;
+    aiPlayerSwayRecord* sway =
+        player ? aiFlightPhysicsPlayer_Sway(*static_cast<aiFlightPhysicsPlayer*>(entity.GetPhysicsData())) : nullptr;
+    auto* aircraft = dynamic_cast<aiAircraftEntity*>(&entity);
+    if ((physics->m_flightFlags & aiFlightFlag_OnGround) != 0)
+    {
+        // On the ground the main thread places the instance (the planes batch does it in the air).
+        const float taxiPitch = aircraft != nullptr ? aircraft->GetTaxiPitch() : 0.0f;
+        float swayPitch = 0.0f;
+        float swayRoll = 0.0f;
+        if (sway != nullptr)
+        {
+            const gfxPlaneType* type = aircraft != nullptr ? aircraft->GetPlaneType() : nullptr;
+            const float angle = type != nullptr ? type->flight.taxiAngle : 0.0f;
+            const float ratio = angle != 0.0f ? taxiPitch / angle : 0.0f;
+            aiSwarmBridge_StepGroundSway(*sway, ratio, physics->m_common.m_trajectory.m_speed, timeStep, paused,
+                                         m_swayRandom.get());
+            swayPitch = sway->pitch;
+            swayRoll = sway->roll;
+        }
+        const maMatrix4x4 tilt = aiSwarmBridge_GroundTilt(taxiPitch + swayPitch, swayRoll);
+        if (sway != nullptr)
+            sway->groundTilt = tilt;
+        // Level and still, the instance stands exactly as the entity does.
+        if (taxiPitch + swayPitch == 0.0f && swayRoll == 0.0f)
+            instance.State().matrix = entity.GetWorldMatrix();
+        else
+            maMatrix4x4_Multiply(&instance.State().matrix, entity.GetWorldMatrix(), tilt);
+        return;
+    }
+    if (paused || sway == nullptr || aircraft == nullptr || !aircraft->IsLocalPlayer() || entity.IsDeadOrDying() ||
+        !entity.IsActive())
+        return;
+    float gear = 0.0f;
+    float doors = 0.0f;
+    aiSwarmBridge_ReadGroundValues(entity, &gear, &doors);
+    maMatrix4x4& matrix = instance.State().matrix;
+    maMatrix4x4_Multiply(&matrix, matrix, RotationZ(aiSwarmBridge_BobRoll(sway->bobPhase, sway->bobAmplitude, gear)));
+    sway->airborne = matrix;
 }
 
 void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float timeStep)
@@ -638,4 +740,9 @@ void aiSwarmActorBridge::UpdateGroundEntity(aiEntity& entity, bool paused, float
         }
     if (!paused && entity.type == aiEntityType_SimpleVehicle)
         s_hooks->stepEffects(entity, timeStep);
+    // A searchlight's beam starts where the searchlight now stands while its light is on.
+    if (entity.type == aiEntityType_Spotlight)
+        if (const auto* light = static_cast<const aiSpotlight*>(entity.GetSpotlightData()))
+            if (light->state != aiSpotlightState_Off)
+                aiSpotlight_PlaceBeam(*light, transform->matrix);
 }

@@ -90,6 +90,23 @@ void aiSwarmBridge_StepBombBayDoors(uint32_t* flags, float* doors, float timeSte
 bool aiSwarmBridge_DropsBombs(const wsWeaponGroup* selected);
 
 // ---------------------------------------------------------------------------
+// The player's aircraft on the ground sways a little as it taxies (visual only: only the instance
+// matrix and the player's record take it). One frame, with ratio the taxi pitch over the type's
+// taxi angle: unless frozen the timer grows by the step; whenever it reaches 0.3 x ratio it
+// restarts and new targets are drawn from random, pitch in [-0.02, 0.02] and roll in [-0.01, 0.01],
+// both times speed / 5 below a speed of 5, else times the ratio clamped to [0.3, 1]; then the pitch
+// moves towards its target by (0.9 - 0.7 x ratio) of the difference and the roll by (0.8 - 0.7 x
+// ratio).
+struct aiPlayerSwayRecord;
+struct utlRandom;
+void aiSwarmBridge_StepGroundSway(aiPlayerSwayRecord& sway, float ratio, float speed, float timeStep, bool frozen,
+                                  utlRandom* random);
+// A model point rolled about its Z axis by -roll, then pitched about its X axis by -pitch.
+maMatrix4x4 aiSwarmBridge_GroundTilt(float pitch, float roll);
+// The airborne bob's roll about the model's Z axis: -sin(phase) x amplitude x (1 - gear) x 1.5.
+float aiSwarmBridge_BobRoll(float phase, float amplitude, float gear);
+
+// ---------------------------------------------------------------------------
 class aiSwarmActorBridge
 {
 public:
@@ -124,6 +141,9 @@ public:
 private:
     void UpdateAircraft(aiEntity& entity, bool paused, float timeStep);
     void UpdateGroundEntity(aiEntity& entity, bool paused, float timeStep);
+    // Places an aircraft's instance on the ground (taxi pitch, the player's sway) or adds the local
+    // player's airborne bob.
+    void PlaceAircraft(aiEntity& entity, gfxSwarmPlaneInstance& instance, bool paused, float timeStep);
 
     aiEntityManager& m_manager;
     std::unique_ptr<JobBatch> m_planes;
@@ -140,6 +160,8 @@ private:
         uint32_t capacity = 0;
     };
     std::vector<PlaneIndexSource> m_planeIndexes;
+    // The player's sway targets; its own generator, so that nothing else's draws move.
+    std::unique_ptr<utlRandom> m_swayRandom;
     bool m_planesKicked = false;
     bool m_shipsKicked = false;
     bool m_vehiclesKicked = false;

@@ -136,6 +136,9 @@ void gfxSwarmPlanes_UpdateInstances(float dt)
     // on the job workers; the actor's shared nose propellers step once per updated instance
     // afterwards, in order.
     constexpr uint32_t k_instancesPerBlock = 256;
+    // The developer page's dirt cycle turns once in eight seconds.
+    if (s_options.dirtCycling)
+        s_options.dirtPhase = std::fmod(s_options.dirtPhase + dt * (2.0f * 3.14159265f / 8.0f), 2.0f * 3.14159265f);
     for (size_t slot = 0; slot < s_culls.size(); ++slot)
     {
         const PlaneCull& cull = s_culls[slot];

@@ -23,6 +23,7 @@
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneAnimatedModel.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Scene/Swarms/GFX_SwarmPlaneRegistry.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -144,6 +145,7 @@ struct gfxSwarmSharedSymbols
     pmShaderSymbolId masksTexture = -1;
     pmShaderSymbolId zBias = -1;
     pmShaderSymbolId cloudFade = -1;
+    pmShaderSymbolId planeViews = -1;
 };
 gfxSwarmSharedSymbols s_symbols;
 
@@ -163,6 +165,12 @@ void gfxSwarm_SetRenderStates()
     if (!pmShaderSymbols_IsStarted())
         return;
     const gfxSwarmSharedSymbols& symbols = SharedSymbols();
+    const gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
+    const pmSamplerState sampler = gfxSwarmPlane_SamplerState(options);
+    for (int32_t i = 0; i < 6; ++i)
+        pmSamplerState_Set(&sampler, i);
+    const maVector4D views = gfxSwarmPlane_ViewsVector(options);
+    pmShaderSymbolId_SetVector4D(symbols.planeViews, views.x, views.y, views.z, views.w);
     pmShaderSymbolId_SetVector2D(symbols.zBias, 3.0f, 0.01f);
     // No cloud thins what is drawn unless its plane says so.
     pmShaderSymbolId_SetVector4D(symbols.cloudFade, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -181,6 +189,30 @@ void gfxSwarm_SetRenderStates()
         pmShaderSymbolId_SetFloat(symbols.shadowAmount, shadows.amount);
 }
 }  // namespace
+
+pmSamplerState gfxSwarmPlane_SamplerState(const gfxSwarmPlaneRenderOptions& options)
+{
+    pmSamplerState sampler = pmSamplerState_TrilinearWrap;
+    sampler.mipLodBias = gfxSwarmPlaneLOD_GetMipMapLodBias() + options.mipMapBias;
+    if (options.anisotropic)
+    {
+        sampler.filter = 10;
+        sampler.maxAnisotropy = 3;
+    }
+    return sampler;
+}
+
+maVector4D gfxSwarmPlane_ViewsVector(const gfxSwarmPlaneRenderOptions& options)
+{
+    maVector4D views(options.normalsAsColours ? 1.0f : 0.0f, options.spotIntensity - 1.0f, 0.0f, 0.0f);
+    if (options.dirtCycling)
+    {
+        // Dirt rises and falls, and the oil shines while the dirt is low.
+        views.z = 0.5f - 0.5f * std::cos(options.dirtPhase);
+        views.w = 1.0f - views.z;
+    }
+    return views;
+}
 
 gfxSwarmShadowSettings gfxSwarm_GetShadowSettings()
 {
@@ -208,6 +240,7 @@ void gfxSwarm_LookUpShaderSymbols()
     s_symbols.masksTexture = pmShaderSymbols_GetId("g_pmMasksTexture");
     s_symbols.zBias = pmShaderSymbols_GetId("m_zBias");
     s_symbols.cloudFade = pmShaderSymbols_GetId("g_tarnwing2CloudFade");
+    s_symbols.planeViews = pmShaderSymbols_GetId("g_tarnwing2PlaneViews");
     s_symbols.generation = pmShaderSymbols_GetGeneration();
     s_symbols.looked = true;
     ++s_symbols.lookUps;
@@ -715,11 +748,25 @@ gfxSwarmPlaneRenderStats gfxSwarmPlane_RenderInstancesOpaque(gfxSwarmActorPlane&
         pmMatrixStack_PushSetMatrix(&scaled);
         gfxSwarmPlane_DrawLevelOpaque(actor, *instance, choice.level);
         pmMatrixStack_PopMatrix();
-        if (options.drawNodeBounds || options.drawBoundingVolumes)
+        if (options.drawNodeBounds || options.drawBoundingVolumes || options.drawBoundingVolumeStream ||
+            options.drawBoundingVolumeHierarchyStream)
         {
             gfxDebugDraw_SetupLineShader();
-            gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
-            gfxSwarmPlane_DrawNodeBounds(lods[0], 0, scale, culler.GetInputTransform(i));
+            if (options.drawNodeBounds || options.drawBoundingVolumes)
+            {
+                gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+                gfxSwarmPlane_DrawNodeBounds(lods[0], 0, scale, culler.GetInputTransform(i));
+            }
+            if (options.drawBoundingVolumeStream)
+            {
+                gfxDebugDraw_SetColour(1.0f, 1.0f, 0.0f, 1.0f);
+                gfxSwarmPlane_DrawBoundsStream(actor, choice.level, scale, culler.GetInputTransform(i));
+            }
+            if (options.drawBoundingVolumeHierarchyStream)
+            {
+                gfxDebugDraw_SetColour(0.0f, 1.0f, 1.0f, 1.0f);
+                gfxSwarmPlane_DrawHierarchyStream(actor, choice.level, scale, culler.GetInputTransform(i));
+            }
             gfxSwarm_SetOpaqueRenderStates();
         }
         gfxSwarmPlane_DrawAttachedWeapons(*instance, nullptr);
@@ -834,6 +881,23 @@ const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers()
 
 namespace
 {
+// A node's box {min x, y, z, max x, y, z} about its centre in the node, the node in the model, then
+// the placement; false (nothing drawn) for an empty box.
+bool DrawNodeBox(const float* box, const maMatrix4x4& node, const maMatrix4x4& placed)
+{
+    if (!(box[3] >= box[0] && box[4] >= box[1] && box[5] >= box[2]))
+        return false;
+    maMatrix4x4 centre = maMatrix4x4_Identity;
+    centre.m[3][0] = 0.5f * (box[0] + box[3]);
+    centre.m[3][1] = 0.5f * (box[1] + box[4]);
+    centre.m[3][2] = 0.5f * (box[2] + box[5]);
+    maMatrix4x4 inModel, world;
+    maMatrix4x4_Multiply(&inModel, node, centre);
+    maMatrix4x4_Multiply(&world, placed, inModel);
+    gfxDebugDraw_OrientedBox(world, maVector3D(0.5f * (box[3] - box[0]), 0.5f * (box[4] - box[1]), 0.5f * (box[5] - box[2])));
+    return true;
+}
+
 int32_t gfxSwarmPlane_DrawNodeBoundsAt(const gfxSwarmPlaneLOD& lod, uint16_t node, const maMatrix4x4& placed,
                                        uint32_t depth)
 {
@@ -845,26 +909,55 @@ int32_t gfxSwarmPlane_DrawNodeBoundsAt(const gfxSwarmPlaneLOD& lod, uint16_t nod
     float box[6];
     for (uint32_t i = 0; i < 6; ++i)
         box[i] = lod.boundingData[uint32_t(node) * 6u + i];
-    if (box[3] >= box[0] && box[4] >= box[1] && box[5] >= box[2])
-    {
-        // The box's centre in the node, the node in the model, then the placement.
-        maMatrix4x4 centre = maMatrix4x4_Identity;
-        centre.m[3][0] = 0.5f * (box[0] + box[3]);
-        centre.m[3][1] = 0.5f * (box[1] + box[4]);
-        centre.m[3][2] = 0.5f * (box[2] + box[5]);
-        maMatrix4x4 inModel, world;
-        maMatrix4x4_Multiply(&inModel, lod.GetNodeTransform(node), centre);
-        maMatrix4x4_Multiply(&world, placed, inModel);
-        const maVector3D half(0.5f * (box[3] - box[0]), 0.5f * (box[4] - box[1]), 0.5f * (box[5] - box[2]));
-        gfxDebugDraw_OrientedBox(world, half);
-        ++drawn;
-    }
+    drawn += DrawNodeBox(box, lod.GetNodeTransform(node), placed) ? 1 : 0;
     for (uint32_t child = 0; child < count; ++child)
         if (child != node && lod.GetParent(uint16_t(child)) == node)
             drawn += gfxSwarmPlane_DrawNodeBoundsAt(lod, uint16_t(child), placed, depth + 1);
     return drawn;
 }
 }  // namespace
+
+int32_t gfxSwarmPlane_DrawBoundsStream(const gfxSwarmActorPlane& actor, int32_t level, float scale,
+                                       const maMatrix4x4& transform)
+{
+    const pmModel* model = actor.GetLODModel(level);
+    const pmModelStream* bounds = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Bounds) : nullptr;
+    if (bounds == nullptr || actor.GetLODs() == nullptr)
+        return 0;
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[level];
+    const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(transform, scale);
+    int32_t drawn = 0;
+    const uint32_t nodes = pmModelStream_GetNodexCount(bounds);
+    for (uint32_t n = 0; n < nodes; ++n)
+        if (const auto* box = static_cast<const float*>(pmModelStream_GetNodexItem(bounds, uint16_t(n), 0)))
+            drawn += DrawNodeBox(box, lod.GetNodeTransform(uint16_t(n)), placed) ? 1 : 0;
+    return drawn;
+}
+
+int32_t gfxSwarmPlane_DrawHierarchyStream(const gfxSwarmActorPlane& actor, int32_t level, float scale,
+                                          const maMatrix4x4& transform)
+{
+    if (actor.GetLODs() == nullptr || !actor.HasLODModel(level))
+        return 0;
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[level];
+    const maMatrix4x4 placed = gfxSwarmPlane_ScaledTransform(transform, scale);
+    const auto origin = [&](uint16_t node) {
+        maVector3D at;
+        maMatrix4x4_TransformPoint(&at, placed, maMatrix4x4_GetAxis(lod.GetNodeTransform(node), 3));
+        return at;
+    };
+    int32_t drawn = 0;
+    const int32_t nodes = lod.GetNodeCount();
+    for (int32_t n = 0; n < nodes; ++n)
+    {
+        const uint16_t parent = lod.GetParent(uint16_t(n));
+        if (parent == gfxSwarmLOD_NoNode || parent >= nodes || parent == uint16_t(n))
+            continue;
+        gfxDebugDraw_Line(origin(uint16_t(n)), origin(parent), gfxDebugDraw_GetColour());
+        ++drawn;
+    }
+    return drawn;
+}
 
 int32_t gfxSwarmPlane_DrawNodeBounds(const gfxSwarmPlaneLOD& lod, uint16_t node, float scale,
                                      const maMatrix4x4& transform)

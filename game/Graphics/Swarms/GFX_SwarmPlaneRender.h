@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "Maths/MA_Matrix.h"
+#include "Maths/MA_Vector.h"
+#include "PM_RenderState.h"
 
 class gfxSwarmActorPlane;
 struct cnChunkNodeDrawers;
@@ -86,7 +88,28 @@ struct gfxSwarmPlaneRenderOptions
     bool drawPlanes = true;
     int32_t renderedLevel = 5;
     bool drawBoundingVolumes = false;
+    // The drawn level's bounding-box stream (every node's box, in yellow) and its hierarchy (a
+    // line from each node to its parent, in cyan).
+    bool drawBoundingVolumeStream = false;
+    bool drawBoundingVolumeHierarchyStream = false;
+    // Every swarm draw's samplers (gfxSwarm_SetOpaqueRenderStates): anisotropic filtering (3) or
+    // trilinear, and the level-of-detail bias added to "allPlanes"' MipMapLodBias. Filtering
+    // starts off: on the software rasteriser it made a demo frame over ten times as slow.
+    bool anisotropic = false;
+    float mipMapBias = 0.0f;
+    // The plane bodies' views: their world normals as colours, the sun's specular spot scaled,
+    // and dirt and oiliness cycling (the phase advances with the frames while it is on).
+    bool normalsAsColours = false;
+    float spotIntensity = 1.0f;
+    bool dirtCycling = false;
+    float dirtPhase = 0.0f;
 };
+// The body views' shader vector "g_tarnwing2PlaneViews" of the options: x normals as colours
+// (0 or 1), y the spot intensity less 1, z the dirt and w the oiliness (0..1, in turn as the phase
+// runs; both 0 without cycling). All 0 draw the plane as usual.
+maVector4D gfxSwarmPlane_ViewsVector(const gfxSwarmPlaneRenderOptions& options);
+// The sampler every swarm draw's pixel samplers 0 to 5 take from the options.
+pmSamplerState gfxSwarmPlane_SamplerState(const gfxSwarmPlaneRenderOptions& options);
 
 // instances: the actor's slots in cull order (null: not in use). Each is placed by the transform
 // and scale the culler copied. fieldOfView in radians. Returns what was chosen (and drawn).
@@ -183,6 +206,13 @@ bool gfxSwarmPlane_DrawMaterialDepth(gfxSwarmActorPlane& actor, const gfxSwarmPl
 // and decals, the in-game glass, the depth). The body and glass take the lighting of a plane at
 // the part's distance from the camera.
 const cnChunkNodeDrawers& gfxSwarmPlane_ChunkDrawers();
+// Developer drawing of a level's own streams under the scaled transform, in the current debug
+// colour: the bounding-box stream's box of every node under the node's transform, and a line from
+// every node's origin to its parent's. The boxes and the lines drawn (0 without the stream).
+int32_t gfxSwarmPlane_DrawBoundsStream(const gfxSwarmActorPlane& actor, int32_t level, float scale,
+                                       const maMatrix4x4& transform);
+int32_t gfxSwarmPlane_DrawHierarchyStream(const gfxSwarmActorPlane& actor, int32_t level, float scale,
+                                          const maMatrix4x4& transform);
 // Developer drawing: the node's box from level 0's bounding data and those of the nodes below
 // it, recursively, each under the node's bind transform in model space, the scale and the
 // transform, in the current debug colour. The boxes drawn.

@@ -80,6 +80,13 @@ void dpSwarmPlane_ApplySettings()
     options.levelOverride = S().forcedLod;
     options.renderedLevel = S().renderedLod;
     options.drawBoundingVolumes = S().boundingVolumes;
+    options.drawBoundingVolumeStream = S().boundingVolumeStream;
+    options.drawBoundingVolumeHierarchyStream = S().boundingVolumeHierarchyStream;
+    options.normalsAsColours = S().normalsAsColours;
+    options.dirtCycling = S().dirtCycling;
+    options.anisotropic = S().anisotropic;
+    options.spotIntensity = S().spotIntensity;
+    options.mipMapBias = S().mipMapBias;
 }
 
 dpSwarmPlane::dpSwarmPlane() : twDebugPage("Swarm Plane Information", "Tarnwing", twDebugPage::kInputFlag)
@@ -177,6 +184,8 @@ void dpSwarmPlane::Update(float dt)
                     m_instances += int32_t(type->pool->GetInstanceCount());
             }
     twDebugPage::Update(dt);
+    // The sliders write the values in place: the draw takes them each update.
+    dpSwarmPlane_ApplySettings();
     m_renderTime = PlanesRenderTime(crExecutionProfiling_HasThreadRecord() ? crExecutionProfiling_GetThreadRecord() : nullptr);
 }
 

@@ -17,10 +17,11 @@ struct gfxSwarmPlaneRenderStats;
 
 // The renderer's developer switches, process-wide (they survive the page). The render mode and
 // both scalings are the renderer's own (gfxPlaneColorAndDecals_SetRenderMode,
-// gfxSwarmPlane_SetDefaultScalingEnabled, aiSwarmActorBridge::SetPlaneScaling); drawing, the
-// forced and rendered levels and the bounding volumes go to the plane draw's options
-// (gfxSwarmPlanes_AccessOptions) at every press; the hit locations and LOD labels are drawn by
-// the page; normals, dirt, anisotropic filtering, spot intensity and MIP bias are kept only.
+// gfxSwarmPlane_SetDefaultScalingEnabled, aiSwarmActorBridge::SetPlaneScaling); the rest but the
+// hit locations and LOD labels (drawn by the page) go to the plane draw's options
+// (gfxSwarmPlanes_AccessOptions) at every press and page update: drawing, the forced and rendered
+// levels, the bounding volumes and the two bounding streams, the normals and dirt views,
+// anisotropic filtering, the spot intensity and the MIP bias.
 struct dpSwarmPlaneSettings
 {
     bool drawPlanes = true;
@@ -32,14 +33,14 @@ struct dpSwarmPlaneSettings
     bool hitLocations = false;
     bool normalsAsColours = false;
     bool dirtCycling = false;
-    bool anisotropic = true;
+    bool anisotropic = false; // as the plane draw starts (gfxSwarmPlaneRenderOptions)
     float spotIntensity = 1.0f;
     bool pageSwitch = true;
     float mipMapBias = 0.0f;
     bool lodLabels = false;
 };
 dpSwarmPlaneSettings& dpSwarmPlane_GetSettings();
-// Writes the settings the plane draw reads into its options.
+// Writes the settings the plane draw reads into its options (the sliders' values included).
 void dpSwarmPlane_ApplySettings();
 
 class dpSwarmPlane : public twDebugPage

@@ -7,6 +7,9 @@
 
 #include "AI/Flight/AI_PhysicsRecord.h"
 #include "AI/Flight/AI_VehiclePhysics.h"
+#include "AI/Player/AI_PlayerFlightModel.h"
+#include "AI/SkyDefences/AI_Searchlight.h"
+#include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "AI/World/AI_ComponentAccess.h"
 #include "AI/World/AI_SwarmActorBridge.h"
 #include "AI_EntityManagerTestSupport.h"
@@ -22,6 +25,7 @@
 #include "systemsproxy/DataFlow/DF_Store.h"
 #include "AI/Mission/AI_Enumerations.h"
 #include "TW_TestSupport.h"
+#include "Utility/UTL_Random.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "WeaponSystem/WS_WeaponLoadOut.h"
 
@@ -97,6 +101,95 @@ TEST_F(SwarmActorBridgeTest, PausedFramesWriteTransformsWithoutAdvancingCrewsOrE
     EXPECT_EQ(taxiing + 1, aiSwarmBridge_GetStandInCalls(2)) << "a dying aircraft does not taxi";
 }
 
+// The player's aircraft on the ground is placed through its sway: the instance takes the world
+// matrix under the tilt the record stores, which moves from frame to frame; an AI aircraft without
+// taxi pitch stands exactly as its entity.
+TEST_F(SwarmActorBridgeTest, ThePlayersAircraftSwaysOnTheGroundAndTheRecordKeepsTheTilt)
+{
+    aiEntity* player = Add({aiEntityType_PlayerAircraft, 100.0f, true, maVector3D(10.0f, 2.0f, 30.0f)});
+    aiEntity* other = Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(40.0f, 2.0f, 30.0f)});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* record = static_cast<aiFlightPhysicsPlayer*>(player->GetPhysicsData());
+    auto* otherPhysics = static_cast<aiFlightPhysics*>(other->GetPhysicsData());
+    ASSERT_NE(nullptr, record);
+    ASSERT_NE(nullptr, otherPhysics);
+    record->m_flight.m_flightFlags |= aiFlightFlag_OnGround;
+    record->m_flight.m_common.m_trajectory.m_speed = 10.0f;
+    otherPhysics->m_flightFlags |= aiFlightFlag_OnGround;
+    gfxSwarmPlaneInstance playerInstance, otherInstance;
+    gfxSwarmInstance_SetForEntity(player->GetId(), &playerInstance);
+    gfxSwarmInstance_SetForEntity(other->GetId(), &otherInstance);
+
+    aiSwarmActorBridge bridge(manager);
+    const aiPlayerSwayRecord& sway = *aiFlightPhysicsPlayer_Sway(*record);
+    std::vector<maMatrix4x4> placed;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        bridge.UpdateSwarmActors(false, 0.1f);
+        maMatrix4x4 expected;
+        maMatrix4x4_Multiply(&expected, player->GetWorldMatrix(), aiSwarmBridge_GroundTilt(sway.pitch, sway.roll));
+        EXPECT_TRUE(BridgeSameMatrix(aiSwarmBridge_GroundTilt(sway.pitch, sway.roll), sway.groundTilt)) << frame;
+        EXPECT_TRUE(BridgeSameMatrix(expected, playerInstance.State().matrix)) << frame;
+        EXPECT_TRUE(BridgeSameMatrix(other->GetWorldMatrix(), otherInstance.State().matrix)) << frame;
+        placed.push_back(playerInstance.State().matrix);
+    }
+    EXPECT_NE(0.0f, sway.pitch);
+    EXPECT_LE(std::fabs(sway.pitch), 0.02f * 0.3f + 1e-7f) << "fast on the ground: targets times 0.3";
+    EXPECT_FALSE(BridgeSameMatrix(placed[0], placed[3])) << "the sway moves";
+    EXPECT_EQ(player->GetPosition().x, playerInstance.State().matrix.m[3][0]) << "the tilt leaves the position";
+}
+
+// A searchlight's instance takes its transform, and while the light is on its beam starts at the
+// light's locator where the searchlight now stands; a light that is off keeps its beam where it was.
+TEST_F(SwarmActorBridgeTest, ASearchlightsBeamFollowsItWhileItsLightIsOn)
+{
+    aiEntity* searchlight = Add({aiEntityType_Spotlight, 100.0f, true, maVector3D(5.0f, 6.0f, 7.0f)});
+    aiEntityManager& manager = Build();
+    manager.ActivateInitialEntities();
+    manager.GetActiveList().Refresh();
+    auto* light = static_cast<aiSpotlight*>(searchlight->GetSpotlightData());
+    ASSERT_NE(nullptr, light);
+    gfxSpotLightManager::CreateInstance();
+    light->light = gfxSpotLightManager::GetInstance()->AddSpotLight(maVector3D(0.0f, 0.0f, 0.0f), 3600.0f, 1.0f);
+    light->localTransform = maMatrix4x4_Identity;
+    light->localTransform.m[3][1] = 2.0f; // the lamp 2 m above the base
+
+    gfxSwarmActorSpotlight lights(2);
+    gfxSwarmRegistry registry;
+    searchlight->swarmActorID = 1;
+    registry.SetActor(1, &lights);
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Spotlight, &registry);
+    manager.SetSwarmInstance(searchlight->GetId(), lights.Allocate(), 1);
+
+    aiSwarmActorBridge bridge(manager);
+    const gfxSpotLight* beam = gfxSpotLightManager::GetInstance()->GetSpotLight(light->light);
+    const struct
+    {
+        int32_t state;
+        float x;
+        maVector3D origin;
+    } frames[] = {
+        {aiSpotlightState_Off, 5.0f, maVector3D(0.0f, 0.0f, 0.0f)},
+        {aiSpotlightState_Searching, 5.0f, maVector3D(5.0f, 8.0f, 7.0f)},
+        {aiSpotlightState_Locked, 9.0f, maVector3D(9.0f, 8.0f, 7.0f)},
+        {aiSpotlightState_Off, 12.0f, maVector3D(9.0f, 8.0f, 7.0f)},
+    };
+    for (const auto& f : frames)
+    {
+        light->state = f.state;
+        searchlight->SetPosition(maVector3D(f.x, 6.0f, 7.0f), false);
+        bridge.UpdateSwarmActors(false, 0.1f);
+        EXPECT_TRUE(BridgeSameMatrix(searchlight->GetWorldMatrix(), lights.GetTransform(0)->matrix)) << f.state;
+        EXPECT_EQ(f.origin.x, beam->position.x) << f.state << " " << f.x;
+        EXPECT_EQ(f.origin.y, beam->position.y) << f.state << " " << f.x;
+        EXPECT_EQ(f.origin.z, beam->position.z) << f.state << " " << f.x;
+    }
+    gfxSwarmRegistry_Set(gfxSwarmFamily_Spotlight, nullptr);
+    gfxSpotLightManager::DestroyInstance();
+}
+
 // The instance's sub-models follow the Controls record, paused or not: the landing gear (1 down)
 // shows sub-model 0 at its deployed pose, the bomb-bay doors sub-model 1; a dying aircraft's stay.
 TEST_F(SwarmActorBridgeTest, PlaneSubModelsFollowTheLandingGearAndBombBayValues)
@@ -170,6 +263,98 @@ TEST(SwarmBombBayDoors, OpenAndCloseAtTheirRates)
         EXPECT_EQ(flags, c.flagsAfter) << c.what;
         EXPECT_NEAR(doors, c.doorsAfter, 1e-6f) << c.what;
     }
+}
+
+// One frame of the taxiing sway: the timer restarts at 0.3 x the taxi ratio (not advanced while
+// frozen) and draws targets within their ranges, scaled by speed / 5 below 5 or by the ratio clamped
+// to [0.3, 1]; the current values close (0.9 - 0.7 r) and (0.8 - 0.7 r) of the way to the targets.
+TEST(SwarmGroundSway, TimerTargetsAndApproach)
+{
+    const struct
+    {
+        const char* what;
+        float timer, ratio, speed, step;
+        bool frozen;
+        bool redraws;
+        float scale; // the bound of |target| over the drawn range's bound
+    } cases[] = {
+        {"short of its restart", 0.0f, 1.0f, 20.0f, 0.1f, false, false, 0.0f},
+        {"reaching it", 0.25f, 1.0f, 20.0f, 0.1f, false, true, 1.0f},
+        {"frozen at it stays", 0.25f, 1.0f, 20.0f, 0.1f, true, false, 0.0f},
+        {"slow: speed / 5", 0.0f, 0.0f, 2.0f, 0.1f, false, true, 0.4f},
+        {"fast on the ground: the ratio clamped up to 0.3", 0.0f, 0.1f, 30.0f, 0.1f, false, true, 0.3f},
+        {"half the taxi pitch", 0.2f, 0.5f, 30.0f, 0.0f, false, true, 0.5f},
+    };
+    utlRandom random;
+    utlRandom_Initialise(&random, 7u);
+    for (const auto& c : cases)
+    {
+        aiPlayerSwayRecord sway{};
+        sway.timer = c.timer;
+        sway.targetPitch = 0.004f;
+        sway.targetRoll = -0.002f;
+        sway.pitch = 0.001f;
+        sway.roll = 0.001f;
+        aiSwarmBridge_StepGroundSway(sway, c.ratio, c.speed, c.step, c.frozen, &random);
+        if (!c.redraws)
+        {
+            EXPECT_EQ(c.frozen ? c.timer : c.timer + c.step, sway.timer) << c.what;
+            EXPECT_EQ(0.004f, sway.targetPitch) << c.what;
+            EXPECT_EQ(-0.002f, sway.targetRoll) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, sway.timer) << c.what;
+            EXPECT_LE(std::fabs(sway.targetPitch), 0.02f * c.scale + 1e-7f) << c.what;
+            EXPECT_LE(std::fabs(sway.targetRoll), 0.01f * c.scale + 1e-7f) << c.what;
+        }
+        EXPECT_NEAR(0.001f + (sway.targetPitch - 0.001f) * (0.9f - 0.7f * c.ratio), sway.pitch, 1e-7f) << c.what;
+        EXPECT_NEAR(0.001f + (sway.targetRoll - 0.001f) * (0.8f - 0.7f * c.ratio), sway.roll, 1e-7f) << c.what;
+    }
+    // The draws spread over their ranges rather than sitting at one value.
+    float lowest = 1.0f, highest = -1.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        aiPlayerSwayRecord sway{};
+        aiSwarmBridge_StepGroundSway(sway, 1.0f, 20.0f, 0.5f, false, &random);
+        lowest = std::min(lowest, sway.targetPitch);
+        highest = std::max(highest, sway.targetPitch);
+    }
+    EXPECT_LT(lowest, -0.015f);
+    EXPECT_GT(highest, 0.015f);
+}
+
+// The ground tilt rolls a model point about Z first, then pitches it: a positive pitch lifts the
+// nose, a positive roll drops the right wing; the bob's roll shrinks with the gear down.
+TEST(SwarmGroundSway, TiltLiftsTheNoseAndRollsTheWings)
+{
+    const float pitch = 0.1f;
+    const float roll = 0.05f;
+    const maMatrix4x4 tilt = aiSwarmBridge_GroundTilt(pitch, roll);
+    maVector3D nose;
+    maMatrix4x4_TransformPoint(&nose, tilt, maVector3D(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(std::sin(pitch), nose.y, 1e-6f);
+    EXPECT_NEAR(std::cos(pitch), nose.z, 1e-6f);
+    maVector3D wing;
+    maMatrix4x4_TransformPoint(&wing, tilt, maVector3D(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(std::cos(roll), wing.x, 1e-6f);
+    EXPECT_NEAR(-std::sin(roll) * std::cos(pitch), wing.y, 1e-6f) << "rolled by -roll about Z, then pitched";
+    // Sway angles are a few thousandths of a radian: they are not rounded away.
+    maVector3D lifted;
+    maMatrix4x4_TransformPoint(&lifted, aiSwarmBridge_GroundTilt(0.0005f, 0.0f), maVector3D(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(0.0005f, lifted.y, 1e-8f);
+
+    const struct
+    {
+        float phase, amplitude, gear, roll;
+    } bobs[] = {
+        {0.0f, 0.2f, 0.0f, 0.0f},
+        {1.5707964f, 0.2f, 0.0f, -0.3f},
+        {1.5707964f, 0.2f, 1.0f, 0.0f},
+        {-1.5707964f, 0.1f, 0.5f, 0.075f},
+    };
+    for (const auto& b : bobs)
+        EXPECT_NEAR(b.roll, aiSwarmBridge_BobRoll(b.phase, b.amplitude, b.gear), 1e-6f) << b.phase << " " << b.gear;
 }
 
 // Only a bomb group that is firing drops bombs.

@@ -37,7 +37,7 @@
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SW_Plane.h"
-#include "TW_ReferenceImage.h"
+#include "GFX_SwarmReference.h"
 #include "TW_TestSupport.h"
 
 namespace planegear
@@ -201,13 +201,7 @@ protected:
     // The frame against its reference (written anew when asked).
     static void ExpectReference(const std::vector<uint8_t>& rgba, const char* name)
     {
-        const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + name + ".png";
-        if (twUpdatingReferenceImages())
-            stbi_write_png(reference.c_str(), int(kWidth), int(kHeight), 4, rgba.data(), int(kWidth) * 4);
-        const twImageComparison comparison = twCompareWithReference(rgba.data(), kWidth, kHeight, 4, reference, 8);
-        EXPECT_TRUE(comparison.sameSize) << reference;
-        EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-            << name << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+        twSwarmExpectReference(rgba, kWidth, kHeight, name);
     }
 
     std::unique_ptr<pmTestControl> m_control;

@@ -37,6 +37,12 @@
 #include "Graphics/Swarms/GFX_PlaneColorAndDecals.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "GFX_SwarmDemoPlane.h"
+#include "GFX_DebugDraw.h"
+#include "GFX_DebugShapes.h"
+#include "PM_Draw.h"
+#include "PM_VertexDecl.h"
+#include "GFX_SwarmReference.h"
+#include "Graphics/Swarms/GFX_SwarmPlanePass.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneCull.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmPlaneLOD.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
@@ -182,6 +188,59 @@ void DrawPlain(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance,
     DrawPlainNodes(actor, instance, level, visible, actor.GetShader(gfxSwarmActorPlane::Shader_Body));
 }
 
+// A 64 x 64 checker of 2-texel squares with its whole mip chain (each level the box filter of the
+// one above), named for the demo Spitfire's diffuse skin: the filtering and the MIP bias show on it.
+pmTexture* MippedCheckerSkin()
+{
+    constexpr uint32_t kSize = 64;
+    std::vector<uint8_t> level(kSize * kSize * 4);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+        {
+            const uint8_t v = ((x / 2 + y / 2) & 1) != 0 ? 255 : 40;
+            uint8_t* t = &level[(y * kSize + x) * 4];
+            t[0] = v, t[1] = v, t[2] = v, t[3] = 255;  // B, G, R, A
+        }
+    std::vector<uint8_t> texels = level;
+    uint32_t levels = 1;
+    for (uint32_t size = kSize; size > 1; size /= 2, ++levels)
+    {
+        const uint32_t half = size / 2;
+        std::vector<uint8_t> next(half * half * 4);
+        for (uint32_t y = 0; y < half; ++y)
+            for (uint32_t x = 0; x < half; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                    next[(y * half + x) * 4 + c] = uint8_t(
+                        (level[((2 * y) * size + 2 * x) * 4 + c] + level[((2 * y) * size + 2 * x + 1) * 4 + c] +
+                         level[((2 * y + 1) * size + 2 * x) * 4 + c] + level[((2 * y + 1) * size + 2 * x + 1) * 4 + c] + 2) /
+                        4);
+        texels.insert(texels.end(), next.begin(), next.end());
+        level = std::move(next);
+    }
+    const pmDdsImage image = {pmD3DFormat_A8R8G8B8, kSize, kSize, 1, levels, 1, false, false, texels.data(), texels.size()};
+    std::vector<uint8_t> file;
+    if (!pmDds_Write(image, &file))
+        return nullptr;
+    pmTexture* texture = pmTexture_CreateNamed("spitfire_D");
+    if (texture != nullptr)
+        pmTexture_LoadFromMemory(texture, file.data(), file.size());
+    return texture;
+}
+
+// The test camera's cull view (at the origin, looking down +z, the fixture's field of view) for the
+// actor's level-0 bounding sphere.
+gfxSwarmPlaneCullView CameraCullView(const gfxSwarmActorPlane& actor)
+{
+    gfxSwarmPlaneCullView view;
+    maMatrix4x4 projection;
+    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&view.frustum, projection);
+    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    return view;
+}
+
 // Pixels whose colour differs by more than 16 in a channel.
 int PixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -232,14 +291,7 @@ TEST_F(GfxSwarmPlaneGL, DemoPlanesAtFiveDistancesDrawAsThePlainLoopOfTheirLevels
     gfxSwarmPlaneCuller shared{uint32_t(count)};
     for (int32_t i = 0; i < count; ++i)
         shared.SetInput(uint32_t(i), true, instances[size_t(i)]->State().matrix, instances[size_t(i)]->GetModelScale());
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    const float* sphere = m_planes[0]->actor.GetLODs()[0].boundingSphere;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = sphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(m_planes[0]->actor);
     ASSERT_EQ(shared.Start(view), 1u);
     shared.Wait();
 
@@ -299,13 +351,7 @@ TEST_F(GfxSwarmPlaneGL, TheCockpitViewSkipsThePlayerAndBodiesOffOnlyCount)
     instances[0].entityId = 0;
     // The live record moved on since the cull: the draw keeps to the copy.
     instances[1].State().matrix = Placement(0.0f, 0.0f, 0.0f, 0.0f, 500.0f, -40.0f);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     culler.Start(view);
     culler.Wait();
 
@@ -751,6 +797,186 @@ TEST_F(GfxSwarmPlaneGL, TheLightFactorScalesTheSunOnThePlane)
     EXPECT_EQ(brighter, 0);
     EXPECT_LE(PixelsOff(none, ambientOnly), int(kWidth * kHeight / 100)) << "more than the ambient at factor 0";
     EXPECT_EQ(PixelsOff(none, below), 0);
+}
+
+// The developer page's plane views reach every swarm draw's state: the body's normals as colours,
+// the spot intensity, the dirt and oil cycle, the MIP bias and anisotropic filtering each change
+// the picture (each against its reference), and put back the plane draws byte for byte as before.
+TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    pmTexture* skin = MippedCheckerSkin();
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin, actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
+    ASSERT_EQ(7u, pmTexture_GetLevelCount(skin));
+    gfxSwarmPlaneInstance instance;
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // Low over the wing from behind and some way off, so the skin shrinks and runs away from the
+    // camera (the filtering shows).
+    const maMatrix4x4 place = Placement(0.4f, -1.25f, 0.2f, 0.0f, -2.5f, 22.0f);
+    gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
+    const gfxSwarmPlaneRenderOptions started = options;
+    // The usual picture with the page's filtering switch on.
+    options.anisotropic = true;
+    const gfxSwarmPlaneRenderOptions saved = options;
+    auto draw = [&](const char* stem) {
+        SetLighting(0.35f, 0.8f);
+        SetVector("g_pmLightSpecular0", 0.6f, 0.6f, 0.6f, 1.0f);
+        return Frame(stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+            pmMatrixStack_PopMatrix();
+        });
+    };
+    const std::vector<uint8_t> usual = draw("swarmplanes_views_usual");
+    ASSERT_GT(Lit(usual), int(kWidth * kHeight / 50));
+    twSwarmExpectReference(usual, kWidth, kHeight, "swarmplanes_views_usual");
+
+    const struct
+    {
+        const char* stem;
+        void (*set)(gfxSwarmPlaneRenderOptions&);
+        int atLeast; // pixels off by more than 16 from the usual picture
+    } views[] = {
+        {"swarmplanes_views_normals", [](gfxSwarmPlaneRenderOptions& o) { o.normalsAsColours = true; }, 2000},
+        {"swarmplanes_views_spot2", [](gfxSwarmPlaneRenderOptions& o) { o.spotIntensity = 2.0f; }, 50},
+        {"swarmplanes_views_spot0", [](gfxSwarmPlaneRenderOptions& o) { o.spotIntensity = 0.0f; }, 50},
+        {"swarmplanes_views_dirt", [](gfxSwarmPlaneRenderOptions& o) { o.dirtCycling = true, o.dirtPhase = 3.14159265f; }, 1000},
+        {"swarmplanes_views_oil", [](gfxSwarmPlaneRenderOptions& o) { o.dirtCycling = true, o.dirtPhase = 0.0f; }, 50},
+        {"swarmplanes_views_mipbias", [](gfxSwarmPlaneRenderOptions& o) { o.mipMapBias = 4.0f; }, 200},
+        {"swarmplanes_views_trilinear", [](gfxSwarmPlaneRenderOptions& o) { o.anisotropic = false; }, 20},
+    };
+    for (const auto& view : views)
+    {
+        options = saved;
+        view.set(options);
+        const std::vector<uint8_t> shown = draw(view.stem);
+        EXPECT_GE(PixelsOff(usual, shown), view.atLeast) << view.stem;
+        twSwarmExpectReference(shown, kWidth, kHeight, view.stem);
+        options = saved;
+        EXPECT_TRUE(draw("swarmplanes_views_back") == usual) << "after " << view.stem;
+    }
+    // The vector the shader reads: all 0 as usual; the dirt and the oil take turns.
+    const struct
+    {
+        bool normals;
+        float spot;
+        bool cycling;
+        float phase;
+        float x, y, z, w;
+    } vectors[] = {
+        {false, 1.0f, false, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {true, 1.5f, false, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f},
+        {false, 1.0f, true, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {false, 1.0f, true, 3.14159265f, 0.0f, 0.0f, 1.0f, 0.0f},
+        {false, 0.0f, true, 1.5707964f, 0.0f, -1.0f, 0.5f, 0.5f},
+    };
+    for (const auto& v : vectors)
+    {
+        gfxSwarmPlaneRenderOptions o;
+        o.normalsAsColours = v.normals, o.spotIntensity = v.spot, o.dirtCycling = v.cycling, o.dirtPhase = v.phase;
+        const maVector4D views = gfxSwarmPlane_ViewsVector(o);
+        EXPECT_NEAR(v.x, views.x, 1e-6f);
+        EXPECT_NEAR(v.y, views.y, 1e-6f);
+        EXPECT_NEAR(v.z, views.z, 1e-6f) << v.phase;
+        EXPECT_NEAR(v.w, views.w, 1e-6f) << v.phase;
+    }
+    options = started;
+    gfxSwarmPlaneRenderOptions o;
+    EXPECT_FALSE(o.anisotropic);
+    o.anisotropic = true;
+    EXPECT_EQ(10, gfxSwarmPlane_SamplerState(o).filter);
+    EXPECT_EQ(3u, gfxSwarmPlane_SamplerState(o).maxAnisotropy);
+    o.anisotropic = false;
+    o.mipMapBias = -2.5f;
+    EXPECT_EQ(pmSamplerState_TrilinearWrap.filter, gfxSwarmPlane_SamplerState(o).filter);
+    EXPECT_EQ(-2.5f, gfxSwarmPlane_SamplerState(o).mipLodBias) << "no allPlanes record: its bias is 0";
+    options = saved;
+    m_planes.clear();
+    pmTexture_Destroy(skin);
+}
+
+// The page's two bounding streams of the drawn level: every node's box of the level's own
+// bounding-box stream (yellow, twelve lines a box) and a line from each node to its parent (cyan).
+// The pass draws them over the plane only while asked; drawn with the immediate shader they show.
+TEST_F(GfxSwarmPlaneGL, TheBoundingStreamsDrawTheLevelsBoxesAndHierarchy)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance instance;
+    gfxSwarmPlaneInstance* slots[1] = {&instance};
+    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    const maMatrix4x4 place = Placement(0.6f, -0.5f, 0.2f, 0.0f, 0.0f, 18.0f);
+    gfxSwarmPlaneCuller culler{1};
+    culler.SetInput(0, true, place, 1.0f);
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
+    culler.Start(view);
+    culler.Wait();
+
+    // The counts, then the pictures, with the immediate shader current.
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[0];
+    int32_t children = 0;
+    for (int32_t n = 0; n < lod.GetNodeCount(); ++n)
+        children += lod.GetParent(uint16_t(n)) != gfxSwarmLOD_NoNode ? 1 : 0;
+    pmShader* lines = pmShader_Load("PM_Im3DPC");
+    ASSERT_NE(lines, nullptr);
+    // The debug lines' immediate vertices and formats, for this test alone.
+    pmDrawImmediateVertices_Startup(1 << 16);
+    const bool formats = gfxDebugDraw_AreVertexFormatsReady();
+    if (!formats)
+        gfxDebugDraw_CreateVertexFormats();
+    int32_t boxCount = 0, lineCount = 0;
+    const auto streams = [&](const char* stem, bool boxes, bool hierarchy) {
+        return Frame(stem, [&] {
+            pmShader_SetCurrent(lines);
+            pmVertexDecl_Set(gfxDebugDraw_GetVertexFormatPC());
+            gfxDebugDraw_SetColour(boxes ? 1.0f : 0.0f, 1.0f, hierarchy ? 1.0f : 0.0f, 1.0f);
+            if (boxes)
+                boxCount = gfxSwarmPlane_DrawBoundsStream(actor, 0, 1.0f, place);
+            if (hierarchy)
+                lineCount = gfxSwarmPlane_DrawHierarchyStream(actor, 0, 1.0f, place);
+        });
+    };
+    const std::vector<uint8_t> boxes = streams("swarmplanes_streams_boxes", true, false);
+    const std::vector<uint8_t> hierarchy = streams("swarmplanes_streams_hierarchy", false, true);
+    gfxDebugDraw_SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_GT(boxCount, 0);
+    EXPECT_LE(boxCount, lod.GetNodeCount());
+    EXPECT_EQ(children, lineCount);
+    EXPECT_GT(Lit(boxes), 300);
+    EXPECT_GT(Lit(hierarchy), 20);
+    twSwarmExpectReference(boxes, kWidth, kHeight, "swarmplanes_streams_boxes");
+    twSwarmExpectReference(hierarchy, kWidth, kHeight, "swarmplanes_streams_hierarchy");
+    EXPECT_EQ(0, gfxSwarmPlane_DrawBoundsStream(actor, 7, 1.0f, place)) << "no such level";
+    EXPECT_EQ(0, gfxSwarmPlane_DrawHierarchyStream(actor, -1, 1.0f, place));
+
+    // The pass: the level drawn first, then a draw per line of each stream asked for.
+    gfxSwarmPlane_ResetSelfShadow();
+    gfxSwarmPlaneRenderOptions options;
+    options.levelOverride = 0;
+    const auto passDraws = [&](bool boxesOn, bool hierarchyOn) {
+        options.drawBoundingVolumeStream = boxesOn;
+        options.drawBoundingVolumeHierarchyStream = hierarchyOn;
+        uint32_t draws = 0;
+        Frame("swarmplanes_streams_pass", [&] {
+            pmDrawStats_Reset();
+            gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 1, culler, kFieldOfView, options);
+            draws = pmDrawStats_Get().draws;
+        });
+        return draws;
+    };
+    const uint32_t plane = passDraws(false, false);
+    EXPECT_EQ(plane + uint32_t(12 * boxCount), passDraws(true, false));
+    EXPECT_EQ(plane + uint32_t(lineCount), passDraws(false, true));
+    EXPECT_EQ(plane + uint32_t(12 * boxCount + lineCount), passDraws(true, true));
+    if (!formats)
+        gfxDebugDraw_DestroyVertexFormats();
+    pmDrawImmediateVertices_Shutdown();
 }
 
 // Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
@@ -1254,13 +1480,7 @@ TEST_F(GfxSwarmPlaneGL, PlanesWithDecalsDrawThroughThePassAsThePlainLoopOfTheirN
     const maVector3D blue(0.0f, 0.0f, 1.0f);
     instances[0].SetCustomDecal(0, 0);
     instances[0].SetCustomColour(0, blue);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     ASSERT_EQ(culler.Start(view), 1u);
     culler.Wait();
     gfxSwarmPlaneInstance* slots[2] = {&instances[0], &instances[1]};
@@ -1633,13 +1853,7 @@ TEST_F(GfxSwarmPlaneSceneGL, TwoPlanesWithCrewsShadowsDiscsAndDecalsDrawAsThePla
     instances[0].SetCustomDecal(0, 0);
     const maVector3D blue(0.0f, 0.0f, 1.0f);
     instances[0].SetCustomColour(0, blue);
-    gfxSwarmPlaneCullView view;
-    maMatrix4x4 projection;
-    maMatrix4x4_MakePerspectiveFov(&projection, kFieldOfView, 1.0f, 3000.0f);
-    maFrustum_FromMatrix(&view.frustum, projection);
-    view.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
-    for (int32_t k = 0; k < 4; ++k)
-        view.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    const gfxSwarmPlaneCullView view = CameraCullView(actor);
     ASSERT_EQ(culler.Start(view), 1u);
     culler.Wait();
 

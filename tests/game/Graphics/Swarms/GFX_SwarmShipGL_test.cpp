@@ -54,6 +54,7 @@
 #include "PM_ModelNodeStreams.h"
 #include "PM_ModelRenderStates.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
+#include "GFX_SwarmReference.h"
 #include "TW_ReferenceImage.h"
 #include <stb/stb_image_write.h>
 #include "PM_RenderControl.h"
@@ -166,13 +167,7 @@ int ShipPixelsOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 // within 8 in every channel.
 void ExpectShipMatchesReference(const std::vector<uint8_t>& rgba, const std::string& stem)
 {
-    const std::string reference = std::string(TW_SWARMS_REFERENCE_DIR) + "/" + stem + ".png";
-    if (twUpdatingReferenceImages())
-        stbi_write_png(reference.c_str(), int(kShipWidth), int(kShipHeight), 4, rgba.data(), int(kShipWidth) * 4);
-    const twImageComparison comparison = twCompareWithReference(rgba.data(), kShipWidth, kShipHeight, 4, reference, 8);
-    EXPECT_TRUE(comparison.sameSize) << reference;
-    EXPECT_GE(double(comparison.matching), 0.995 * double(comparison.total))
-        << stem << ": " << comparison.matching << " of " << comparison.total << ", PSNR " << comparison.psnr;
+    twSwarmExpectReference(rgba, kShipWidth, kShipHeight, stem.c_str());
 }
 }  // namespace
 

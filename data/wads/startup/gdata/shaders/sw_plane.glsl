@@ -9,7 +9,9 @@
 // shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none.
 // A shadow takes the level's share g_shadowAmount (0..1) of the sunlight away. A part's shadow in
 // the buffer reaches g_shadowLength times the buffer's radius behind it along the sun (the buffer's
-// depth spans two radii), fading over the last quarter of that reach.
+// depth spans two radii), fading over the last quarter of that reach. The developer views
+// (g_tarnwing2PlaneViews, all 0 as usual): x 1 shows the world normal as the colour, y scales the
+// sun's specular spot by 1 + y, z darkens the paint with dirt and w adds an oily sheen.
 #include "sw_common.glsl"
 #ifdef SW_FRAGMENT
 #include "sl_sceneshadow.glsl"
@@ -57,6 +59,7 @@ uniform float g_shadowAmount;
 uniform float g_shadowLength;
 // The share of the plane's pixels left out while cloud hides it (0 draws them all).
 uniform vec4 g_tarnwing2CloudFade;
+uniform vec4 g_tarnwing2PlaneViews;
 bool swCloudFaded()
 {
     // A 4 x 4 ordered pattern: fade f leaves out f of every 16 pixels, spread evenly.
@@ -158,7 +161,7 @@ void main()
         discard;
     swSurface s = swLitSurface();
     float sun = 1.0 - clamp(g_shadowAmount, 0.0, 1.0) * (1.0 - min(swSunShare(), slSceneShadowSunShare(v_world, s.normal)));
-    float specular = swSpecular(s, 24.0) * sun;
+    float specular = swSpecular(s, 24.0) * sun * (1.0 + g_tarnwing2PlaneViews.y);
     vec3 light = g_pmAmbientColor.rgb + g_pmLightColor0.rgb * (s.diffuse * sun);
 #ifdef SW_POINT_LIGHTS
     light += swPointLight(s.normal, g_pmLightPosition1, g_pmLightColor1, g_pmLightRadius1);
@@ -170,8 +173,9 @@ void main()
 #elif !defined(SW_GLASS)
     paint *= swSkin();
 #endif
-    // A dull sheen of the sunlight.
-    vec3 colour = paint * light + g_pmLightColor0.rgb * (0.3 * specular);
+    paint *= 1.0 - 0.6 * g_tarnwing2PlaneViews.z;
+    // A dull sheen of the sunlight, an oily one brighter.
+    vec3 colour = paint * light + g_pmLightColor0.rgb * ((0.3 + 0.7 * g_tarnwing2PlaneViews.w) * specular);
     float alpha = g_modelColour.a;
 #if defined(SW_REFLECTIVE) || defined(SW_GLASS)
     // The sky seen in the surface: pale above the horizon, darker below.
@@ -186,6 +190,8 @@ void main()
     alpha = max(r, 0.25);
     colour *= alpha;
 #endif
+    if (g_tarnwing2PlaneViews.x > 0.5)
+        colour = s.normal * 0.5 + 0.5;
     o_colour = vec4(colour, alpha);
 }
 #endif

@@ -159,22 +159,35 @@ TEST_F(SwarmPlanePageTest, PlanesRenderTimeSumsTheNewestSamplesOfThatScope)
     EXPECT_FLOAT_EQ(dpSwarmPlane::PlanesRenderTime(nullptr), 0.0f);
 }
 
-// Presses of the drawing, forced-level, rendered-level and bounding-volume rows reach the plane
-// draw's options; the other rows leave them as they were.
-TEST_F(SwarmPlanePageTest, PressesReachThePlaneDrawsOptions)
+// Presses of the drawing, forced-level, rendered-level, bounding-volume and stream, normals, dirt
+// and filtering rows reach the plane draw's options; the other rows leave them as they were. The
+// sliders' values reach them at the page's next update.
+TEST_F(SwarmPlanePageTest, PressesAndSlidersReachThePlaneDrawsOptions)
 {
     const struct
     {
         int32_t row, presses;
         bool drawPlanes;
         int32_t levelOverride, renderedLevel;
-        bool boundingVolumes;
+        // bounding volumes, their stream, the hierarchy stream, normals, dirt, anisotropic
+        bool switches[6];
     } cases[] = {
-        {0, 1, false, 5, 5, false}, {0, 2, true, 5, 5, false},  // drawing off and on again
-        {3, 1, true, 0, 5, false},  {3, 5, true, 4, 5, false},  {3, 6, true, 5, 5, false},
-        {4, 3, true, 5, 2, false},  {4, 6, true, 5, 5, false},
-        {5, 1, true, 5, 5, true},
-        {8, 1, true, 5, 5, false},  // hit locations: drawn by the page, not the plane draw
+        {0, 1, false, 5, 5, {false, false, false, false, false, false}},  // drawing off
+        {0, 2, true, 5, 5, {false, false, false, false, false, false}},   // and on again
+        {3, 1, true, 0, 5, {false, false, false, false, false, false}},
+        {3, 5, true, 4, 5, {false, false, false, false, false, false}},
+        {3, 6, true, 5, 5, {false, false, false, false, false, false}},
+        {4, 3, true, 5, 2, {false, false, false, false, false, false}},
+        {4, 6, true, 5, 5, {false, false, false, false, false, false}},
+        {5, 1, true, 5, 5, {true, false, false, false, false, false}},
+        {6, 1, true, 5, 5, {false, true, false, false, false, false}},
+        {7, 1, true, 5, 5, {false, false, true, false, false, false}},
+        {8, 1, true, 5, 5, {false, false, false, false, false, false}},  // hit locations: drawn by the page
+        {9, 1, true, 5, 5, {false, false, false, true, false, false}},
+        {9, 2, true, 5, 5, {false, false, false, false, false, false}},
+        {11, 1, true, 5, 5, {false, false, false, false, true, false}},
+        {12, 1, true, 5, 5, {false, false, false, false, false, true}},
+        {12, 2, true, 5, 5, {false, false, false, false, false, false}},
     };
     for (const auto& c : cases)
     {
@@ -188,8 +201,26 @@ TEST_F(SwarmPlanePageTest, PressesReachThePlaneDrawsOptions)
         EXPECT_EQ(options.drawPlanes, c.drawPlanes);
         EXPECT_EQ(options.levelOverride, c.levelOverride);
         EXPECT_EQ(options.renderedLevel, c.renderedLevel);
-        EXPECT_EQ(options.drawBoundingVolumes, c.boundingVolumes);
+        const bool switches[6] = {options.drawBoundingVolumes, options.drawBoundingVolumeStream,
+                                  options.drawBoundingVolumeHierarchyStream, options.normalsAsColours,
+                                  options.dirtCycling, options.anisotropic};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(switches[k], c.switches[k]) << "switch " << k;
+        EXPECT_EQ(options.spotIntensity, 1.0f);
+        EXPECT_EQ(options.mipMapBias, 0.0f);
     }
+    // The sliders write the page's values in place; the draw has them after the next update.
+    dpSwarmPlane_GetSettings() = dpSwarmPlaneSettings();
+    gfxSwarmPlanes_AccessOptions() = gfxSwarmPlaneRenderOptions();
+    dpSwarmPlane& page = Start<dpSwarmPlane>("t . a .");
+    Run();
+    dpSwarmPlane_GetSettings().spotIntensity = 1.75f;
+    dpSwarmPlane_GetSettings().mipMapBias = -3.5f;
+    page.Update(0.1f);
+    EXPECT_EQ(gfxSwarmPlanes_AccessOptions().spotIntensity, 1.75f);
+    EXPECT_EQ(gfxSwarmPlanes_AccessOptions().mipMapBias, -3.5f);
+    dpSwarmPlane_GetSettings() = dpSwarmPlaneSettings();
+    gfxSwarmPlanes_AccessOptions() = gfxSwarmPlaneRenderOptions();
 }
 
 namespace
