@@ -632,11 +632,13 @@ TEST_F(MatchOptionsPage, EnteringShowsTheOptionsTheProfileKept)
         std::vector<std::string> rows;  // the first seven rows' words after entering
         int32_t kill, rounds;           // the lobby's values
     };
+    const std::vector<std::string> defaults = {"Game mode:  Dogfight",    "Map:  The Alps",   "Maximum players:  16",
+                                               "Private slots:  0",       "Time limit:  10 minutes",
+                                               "Kill limit:  20",         "Rounds:  3"};
     const Case cases[] = {
         {"nothing kept",
          {},
-         {"Game mode:  Dogfight", "Map:  The Alps", "Maximum players:  16", "Private slots:  0",
-          "Time limit:  10 minutes", "Kill limit:  20", "Rounds:  3"},
+         defaults,
          3, 1},
         {"survivor, one round, 6 and 2 slots",
          {{"GameMode", "Survivor"}, {"Rounds", "0"}, {"PublicSlots", "6"}, {"PrivateSlots", "2"}},
@@ -650,8 +652,7 @@ TEST_F(MatchOptionsPage, EnteringShowsTheOptionsTheProfileKept)
          4, 0},
         {"values the page has not",
          {{"GameMode", "Hide and seek"}, {"Rounds", "9"}, {"PublicSlots", "40"}, {"PrivateSlots", "-1x"}},
-         {"Game mode:  Dogfight", "Map:  The Alps", "Maximum players:  16", "Private slots:  0",
-          "Time limit:  10 minutes", "Kill limit:  20", "Rounds:  3"},
+         defaults,
          3, 1},
     };
     mePlayerProfile* profile = mePlayerProfileManager::GetInstance()->GetProfile();
