@@ -252,6 +252,22 @@ std::vector<std::pair<int32_t, std::string>> mmFilter_FieldChoices(int32_t id)
     return choices;
 }
 
+// A whole number the profile kept under `key` when it is one of `choices`; null otherwise (none
+// kept, or a text from elsewhere, logged).
+const char* mmFilter_SavedNumber(const char* key, const std::vector<int32_t>& choices)
+{
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    const char* kept = profiles != nullptr ? profiles->GetProfile()->FindSetting(key) : nullptr;
+    if (kept == nullptr || kept[0] == '\0')
+        return nullptr;
+    char* end = nullptr;
+    const long value = std::strtol(kept, &end, 10);
+    if (*end == '\0' && std::find(choices.begin(), choices.end(), value) != choices.end())
+        return kept;
+    crLog_Warning("mmFilterScreen - the profile's %s '%s' is not a value of the page; its default kept\n", key, kept);
+    return nullptr;
+}
+
 ngErrorManager* mmFilter_Errors()
 {
     const ngSystem* system = ngSystem::GetInstance();
@@ -470,6 +486,7 @@ void mmFilterScreen::RegisterScriptFunctions(int32_t)
 {
     m_resetPending = false;
     m_quickMatchPending = false;
+    m_savedSettingsPending = m_requestedState != State_QuickMatch && m_state != State_QuickMatch;
     m_optionFocus = 0;
     m_resetTime = crTime_GetSeconds() + kResetWaitSeconds;
     mmUiScreen_Publish(k_filterFunctions);
@@ -539,13 +556,20 @@ void mmFilterScreen::Update(float)
         m_requestedState = m_state;
         BuildTable();
     }
+    if (m_savedSettingsPending && page == ngUiPageID_CreateMatch)
+    {
+        m_savedSettingsPending = false;
+        ApplySavedSettings();
+    }
     if (!m_resetPending || ui == nullptr)
         return;
     if (aiNetwork_GetMatchKind() == 2 && ui->GetFieldStatus(k_privateSlotsField) != 0 &&
         crTime_GetSeconds() < m_resetTime)
         return;
     m_resetPending = false;
-    ui->SetFieldValueString(k_privateSlotsField, crString("0"));
+    // The private slots the profile kept, else none.
+    const char* privateSlots = mmFilter_SavedNumber("PrivateSlots", NumberChoices(k_privateSlotsField));
+    ui->SetFieldValueString(k_privateSlotsField, crString(privateSlots != nullptr ? privateSlots : "0"));
     if (m_quickMatchPending)
     {
         m_quickMatchPending = false;
@@ -690,6 +714,52 @@ void mmFilterScreen::SaveSettings()
     profile->StoreSetting("PublicSlots", ui->GetFieldValue(k_publicSlotsField).c_str());
     profile->StoreSetting("PrivateSlots", ui->GetFieldValue(k_privateSlotsField).c_str());
     profiles->SaveProfile(0);
+}
+
+void mmFilterScreen::ApplySavedSettings()
+{
+    ngUiManager* ui = ngUiManager::GetInstance();
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    if (ui == nullptr || profiles == nullptr)
+        return;
+    // The mode is kept in the words of its choice (a number is taken as well).
+    if (const char* mode = profiles->GetProfile()->FindSetting("GameMode");
+        mode != nullptr && ui->GetFieldType(k_modeField) == ngUiFieldType_Enumeration)
+    {
+        bool found = false;
+        for (const auto& [choice, words] : mmFilter_FieldChoices(k_modeField))
+            if (!found && (words == mode || std::to_string(choice) == mode))
+            {
+                ngUiInterceptedValue write{k_modeField, crString(std::to_string(choice).c_str())};
+                OnFieldValue(&write);
+                found = true;
+            }
+        if (!found && mode[0] != '\0')
+            crLog_Warning("mmFilterScreen - the profile's GameMode '%s' is not a value of the page; its default kept\n", mode);
+    }
+    ngPropertyValue* rounds = mmFilter_GameProperty("IDS_rounds");
+    const std::vector<std::string>* roundLabels = rounds != nullptr ? mmFilter_OptionLabels(*rounds) : nullptr;
+    std::vector<int32_t> roundChoices;
+    for (int32_t i = 0; roundLabels != nullptr && i < int32_t(roundLabels->size()); ++i)
+        roundChoices.push_back(i);
+    if (const char* kept = mmFilter_SavedNumber("Rounds", ui->GetFieldType(k_roundsField) == ngUiFieldType_Invalid
+                                                              ? roundChoices
+                                                              : NumberChoices(k_roundsField)))
+    {
+        if (ui->GetFieldType(k_roundsField) != ngUiFieldType_Invalid)
+            ui->SetFieldValueString(k_roundsField, crString(kept));
+        else if (rounds != nullptr)
+            rounds->SetFromInt(std::atoi(kept));
+    }
+    if (const char* slots = mmFilter_SavedNumber("PublicSlots", NumberChoices(k_publicSlotsField));
+        slots != nullptr && ui->GetFieldType(k_publicSlotsField) != ngUiFieldType_Invalid)
+        ui->SetFieldValueString(k_publicSlotsField, crString(slots));
+    if (const char* slots = mmFilter_SavedNumber("PrivateSlots", NumberChoices(k_privateSlotsField));
+        slots != nullptr && ui->GetFieldType(k_privateSlotsField) != ngUiFieldType_Invalid)
+        ui->SetFieldValueString(k_privateSlotsField, crString(slots));
+    FillPlanePackTable();
+    ui->OnPropertiesChanged();
+    mmUiScreen_SignalPageUpdated();
 }
 
 void mmSearchingGamesScreen::RegisterScriptFunctions(int32_t)

@@ -93,6 +93,11 @@ public:
     void OnFieldValue(ngUiInterceptedValue* value);
     void OnGameProperty(ngUiInterceptedValue* value);
     void SaveSettings();
+    // The settings the profile kept ("GameMode", "Rounds", "PublicSlots", "PrivateSlots") set on
+    // the create page's fields and the lobby's rounds, the mode with its presets; a missing or
+    // unusable value leaves the page's default. Done at the first update after entering (not in
+    // a quick match), once the page has set its own defaults.
+    void ApplySavedSettings();
     // "PlanePackTable" made again on Create Match: the planes of every pack of the lobby's
     // "IDS_plane_pack" for the mode and map the page's fields name; nothing on other pages.
     void FillPlanePackTable();
@@ -106,6 +111,7 @@ private:
     int32_t m_optionFocus = 0;
     bool m_resetPending = false;
     bool m_quickMatchPending = false;
+    bool m_savedSettingsPending = false;
     float m_resetTime = 0.0f;
 };
 

@@ -381,6 +381,11 @@ void meNetworkFlowNode::OpenNetworkLog()
 void meNetworkFlowNode::OnStart()
 {
     OpenNetworkLog();
+    // Entered without the start screen (a developer's start): the stored profile is read now, so
+    // the pages' saves keep it and its settings show (else a save would replace it).
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+        profiles != nullptr && !profiles->IsInitialized() && profiles->IsReady())
+        profiles->InitializeProfile();
     const meGameState* state = meGameState::GetInstance();
     const bool online = state != nullptr && !state->NetworkLANMode;
     m_exiting = false;

@@ -205,6 +205,7 @@ void mePlayerProfileManager::SwitchSavingOff()
 void mePlayerProfileManager::InitializeProfile()
 {
     m_saveExists = 0;
+    m_initialized = true;
     if (sgSaveManager* saves = sgSaveManager::GetInstance())
         saves->SetEnabled(true);
     SetState(State_Ready);

@@ -276,6 +276,8 @@ public:
     // The start screen's start: storage on, a fresh profile, then a load (or, with the option
     // "cleanProfile", a save of the default without reading). Nothing more in a press build.
     void InitializeProfile();
+    // Whether InitializeProfile ran (a developer's start skips the start screen that runs it).
+    bool IsInitialized() const { return m_initialized; }
     // Refused ("earlying out") unless Ready; nothing is queued.
     void LoadProfile();
     void SaveProfile(int32_t flag);
@@ -339,6 +341,7 @@ private:
     uint8_t m_corrupt = 0;
     uint8_t m_summaryRead = 0;
     uint8_t m_saveExists = 0;
+    bool m_initialized = false;
     int32_t m_indicatorMode = Indicator_Off;
     uint8_t m_restartTimer = 0;
     float m_indicatorTimer = 0.0f;

@@ -619,3 +619,63 @@ TEST(mmFilterScreenRules, AChoiceStepsToItsNeighbourAndWraps)
         EXPECT_EQ(numbers.size(), size_t(r.high - r.low + 1)) << r.id;
     }
 }
+
+// Entering the create page shows the options the profile kept: the mode (with its presets, then
+// the kept rounds), the rounds and both slot counts; a profile without them, or with values the
+// page has not, shows the page's defaults.
+TEST_F(MatchOptionsPage, EnteringShowsTheOptionsTheProfileKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> kept;
+        std::vector<std::string> rows;  // the first seven rows' words after entering
+        int32_t kill, rounds;           // the lobby's values
+    };
+    const std::vector<std::string> defaults = {"Game mode:  Dogfight",    "Map:  The Alps",   "Maximum players:  16",
+                                               "Private slots:  0",       "Time limit:  10 minutes",
+                                               "Kill limit:  20",         "Rounds:  3"};
+    const Case cases[] = {
+        {"nothing kept",
+         {},
+         defaults,
+         3, 1},
+        {"survivor, one round, 6 and 2 slots",
+         {{"GameMode", "Survivor"}, {"Rounds", "0"}, {"PublicSlots", "6"}, {"PrivateSlots", "2"}},
+         {"Game mode:  Survivor", "Map:  The Alps", "Maximum players:  6", "Private slots:  2",
+          "Time limit:  Unlimited", "Kill limit:  Unlimited", "Rounds:  1"},
+         0, 0},
+        {"team dogfight by its number",
+         {{"GameMode", "2"}, {"PublicSlots", "2"}},
+         {"Game mode:  Team dogfight", "Map:  The Alps", "Maximum players:  2", "Private slots:  0",
+          "Time limit:  10 minutes", "Kill limit:  50", "Rounds:  1"},
+         4, 0},
+        {"values the page has not",
+         {{"GameMode", "Hide and seek"}, {"Rounds", "9"}, {"PublicSlots", "40"}, {"PrivateSlots", "-1x"}},
+         defaults,
+         3, 1},
+    };
+    mePlayerProfile* profile = mePlayerProfileManager::GetInstance()->GetProfile();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Back to the page's own defaults, then the profile of the case.
+        m_lan->GetGameDetails().m_values.ResetToDefaults();
+        m_ui->SetFieldValueInt(1020, 1);
+        m_ui->SetFieldValueString(1013, crString("16"));
+        m_ui->SetFieldValueString(1014, crString("0"));
+        for (const char* key : {"GameMode", "Rounds", "PublicSlots", "PrivateSlots"})
+            profile->StoreSetting(key, "");
+        for (const auto& [key, value] : c.kept)
+            profile->StoreSetting(key, value);
+        m_screen.Activate(ngUiPageID_Multiplayer);
+        m_screen.Update(0.0f);
+        Frames(1);
+        m_screen.Update(0.0f);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(m_screen.GetOptionText(int32_t(i)), c.rows[i]) << i;
+        EXPECT_EQ(Game("IDS_kill_limit"), c.kill);
+        EXPECT_EQ(Game("IDS_rounds"), c.rounds);
+        m_screen.Deactivate(ngUiPageID_Multiplayer);
+    }
+}

@@ -2524,4 +2524,17 @@ TEST(TarnwingFrontEnd, TheMatchOptionsKeysChooseTheModeAndRoundsAndTheProfileKee
     EXPECT_EQ(valueOf("GameMode"), "Survivor");
     EXPECT_EQ(valueOf("Rounds"), "0");  // the first of the rounds' values, "1"
     EXPECT_EQ(valueOf("PublicSlots"), "16");
+
+    // The same home's next game: "Create match" opens on the options chosen last time.
+    const ProgramRun again = RunGreenScreenWalk(keys.substr(0, keys.find("110 ")), 160);
+    const std::string againTail = Tail(again.output);
+    ASSERT_EQ(again.status, 0) << againTail;
+    EXPECT_EQ(twFirstMissingInOrder(again.output, {"mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
+                                                 "of frontend/mp_matchoptions.qla written"}),
+              "")
+        << againTail;
+    EXPECT_EQ(twCountOf(again.output, "\t: ERROR\t"), 0) << againTail;
+    ExpectFrameWords(again.output, {{"frontend/mp_matchoptions.qla", {70, 153, 330, 174}, "Game mode: Survivor"},
+                                    {"frontend/mp_matchoptions.qla", {70, 195, 330, 216}, "Time limit: Unlimited"},
+                                    {"frontend/mp_matchoptions.qla", {60, 233, 330, 257}, "Rounds: 1"}});
 }
