@@ -344,9 +344,8 @@ coMemoryPools::coMemoryPools()
 
     m_globalSettings.Type = coMemoryPoolType_Global;
     // 10 MB held the 32-bit game; this platform's pointers and the start-up WAD's front-end files
-    // fill that before the save indicator's command buffer is made, and a level's unpacked terrain
-    // channel adds a texture record a tile (1,024 in the demo's level) and their dictionary's growth.
-    m_globalSettings.MainWin32 = 14.0f;
+    // fill that before the save indicator's command buffer is made.
+    m_globalSettings.MainWin32 = 12.0f;
     m_globalSettings.MainPS3 = 27.5f;
     m_globalSettings.MainXbox = 10.5f;
     m_globalSettings.VramWin32 = 0.0f;

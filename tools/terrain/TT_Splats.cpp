@@ -369,74 +369,6 @@ bool ttWriteTilePages(uint32_t tilesX, uint32_t tilesY, const std::string& prefi
     return !packing.empty() && ttWriteTexturePack(base, prefix + "d_1.texpack.w32.chunk") &&
            ttWriteWhole(prefix + "TexturePacking_D.w32", packing.data(), packing.size());
 }
-
-// The box mean of the source texels under texel (i, j) of a side x side picture of the image
-// (stretched over it once): each channel of 0xAARRGGBB averaged.
-uint32_t ttBoxMean(const ttSplatImage& image, uint32_t i, uint32_t j, uint32_t side)
-{
-    const uint32_t x0 = i * image.width / side, x1 = std::max(x0 + 1, (i + 1) * image.width / side);
-    const uint32_t y0 = j * image.height / side, y1 = std::max(y0 + 1, (j + 1) * image.height / side);
-    uint64_t sum[4] = {};
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x)
-            for (int c = 0; c < 4; ++c)
-                sum[c] += image.argb[size_t(y) * image.width + x] >> (8 * c) & 0xFF;
-    const uint64_t count = uint64_t(x1 - x0) * (y1 - y0);
-    uint32_t mean = 0;
-    for (int c = 0; c < 4; ++c)
-        mean |= uint32_t(sum[c] / count) << (8 * c);
-    return mean;
-}
-
-// The normal channel's far tile textures, one a tile ("Tile_CCCC_RRRR_N.dds", the channel is
-// unpacked): each texel the ground the rules choose there, its normal texture stretched once
-// over the tile as the tile's whole splat is, with the mip levels down to 1 x 1.
-bool ttWriteNormalTiles(uint32_t tilesX, uint32_t tilesY, const std::string& prefix, const ttSplatLayout& layout,
-                        const ttTileHeights& heights)
-{
-    const uint32_t side = std::max(4u, layout.pageTexels);
-    std::vector<const ttSplatImage*> normals;
-    for (const ttSplatGround& ground : layout.grounds)
-    {
-        const ttSplatImage& image = s_ttSplatImages[ground.name + "_n"];
-        if (image.argb.empty())
-            return false;
-        normals.push_back(&image);
-    }
-    for (uint32_t y = 0; y < tilesY; ++y)
-        for (uint32_t x = 0; x < tilesX; ++x)
-        {
-            std::vector<uint32_t> level(size_t(side) * side);
-            for (uint32_t j = 0; j < side; ++j)
-                for (uint32_t i = 0; i < side; ++i)
-                {
-                    const float u = float(x) + (float(i) + 0.5f) / float(side);
-                    const float v = float(y) + (float(j) + 0.5f) / float(side);
-                    const uint32_t ground = ttChooseGround(layout, heights, u, v) % uint32_t(normals.size());
-                    level[size_t(j) * side + i] = ttBoxMean(*normals[ground], i, j, side);
-                }
-            std::vector<uint32_t> chain(level);
-            uint32_t levels = 1;
-            for (uint32_t s = side; s > 1; s /= 2, ++levels)
-            {
-                const ttSplatImage finer{level, s, s};
-                level.assign(size_t(s / 2) * (s / 2), 0);
-                for (uint32_t j = 0; j < s / 2; ++j)
-                    for (uint32_t i = 0; i < s / 2; ++i)
-                        level[size_t(j) * (s / 2) + i] = ttBoxMean(finer, i, j, s / 2);
-                chain.insert(chain.end(), level.begin(), level.end());
-            }
-            pmDdsImage image{pmD3DFormat_A8R8G8B8, side, side, 1, levels, 1, false, false,
-                             reinterpret_cast<const uint8_t*>(chain.data()), chain.size() * 4};
-            std::vector<uint8_t> file;
-            pmDds_Write(image, &file);
-            char name[32];
-            std::snprintf(name, sizeof(name), "Tile_%04u_%04u_N.dds", x, y);
-            if (!ttWriteWhole(prefix + name, file.data(), file.size()))
-                return false;
-        }
-    return true;
-}
 }  // namespace
 
 bool ttReadSplatLayout(const std::string& path, ttSplatLayout* layout)
@@ -561,8 +493,7 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
         if (!written)
             break;
     }
-    written = written && ttWriteTilePages(tilesX, tilesY, prefix, layout, heights) &&
-              ttWriteNormalTiles(tilesX, tilesY, prefix, layout, heights);
+    written = written && ttWriteTilePages(tilesX, tilesY, prefix, layout, heights);
     slSplatlas::SetPixelSource(nullptr);
     s_ttSplatImages.clear();
     if (!written)

@@ -150,13 +150,12 @@ slTerrainTextureCache::~slTerrainTextureCache()
     }
 }
 
-void slTerrainTextureCache::LoadTextures(uint32_t unpackedMode, const char* tileFolder)
+void slTerrainTextureCache::LoadTextures(uint32_t unpackedMode)
 {
     for (int32_t c = 0; c < ChannelCount; ++c)
     {
         ChannelRecord& channel = m_channels[c];
-        const bool ownFiles = !channel.tileCache->IsPacked() && tileFolder != nullptr;
-        channel.tileCache->Load(ownFiles ? tileFolder : m_directory.c_str(), unpackedMode);
+        channel.tileCache->Load(m_directory.c_str(), unpackedMode);
         if (channel.splatlas != nullptr)
             continue;
         // Empty until loaded.
