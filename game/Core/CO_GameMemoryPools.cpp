@@ -344,8 +344,9 @@ coMemoryPools::coMemoryPools()
 
     m_globalSettings.Type = coMemoryPoolType_Global;
     // 10 MB held the 32-bit game; this platform's pointers and the start-up WAD's front-end files
-    // fill that before the save indicator's command buffer is made.
-    m_globalSettings.MainWin32 = 12.0f;
+    // fill that before the save indicator's command buffer is made, and the front end's walk into
+    // a mission left 12 MB too fragmented for a vehicle texture pack's 256 KB picture.
+    m_globalSettings.MainWin32 = 14.0f;
     m_globalSettings.MainPS3 = 27.5f;
     m_globalSettings.MainXbox = 10.5f;
     m_globalSettings.VramWin32 = 0.0f;
