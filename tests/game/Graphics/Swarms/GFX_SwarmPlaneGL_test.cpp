@@ -977,6 +977,7 @@ TEST_F(GfxSwarmPlaneGL, TheBoundingStreamsDrawTheLevelsBoxesAndHierarchy)
     if (!formats)
         gfxDebugDraw_DestroyVertexFormats();
     pmDrawImmediateVertices_Shutdown();
+    pmShader_Destroy(lines);
 }
 
 // Cloud between the viewer and a plane thins it out by its visibility factor: each pixel is
