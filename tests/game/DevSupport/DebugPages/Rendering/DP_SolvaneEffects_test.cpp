@@ -1,7 +1,8 @@
 // The effects and clouds page: the view mode without impostors and through three sheets, the
 // cloud flag buttons by key, the invariance slider's stop at 2 degrees, the shadow caster bits,
 // the impostor settings and the shadow maps' update mode the page writes; the bounding-box switch
-// by whether the debug primitives' shaders loaded, and the emitters' boxes it draws.
+// by whether the debug primitives' shaders loaded, and the emitters' boxes it draws; the effect
+// watcher's line and the clouds' impostering-only switch.
 #include <gtest/gtest.h>
 
 #include <string>
