@@ -1,5 +1,6 @@
 #include "Core/CO_FatalError.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Debug.h"
 #include "GFX_RenderDevice.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_FontLayout.h"
 #include "PM_RenderState.h"
 #include "PM_RenderControl.h"
@@ -64,14 +66,33 @@ void DrawFatalErrorText(pmFont* font, const char* title)
     pmSamplerState_Set(&pmSamplerState_LinearClamp, 0);
     const float step = pmFont_GetLineHeight(font) * pmFont_GetSettings(font)->yScale;
     pmFont_PrintAt(font, title, 64.0f, 100.0f, 0xFFFFFFFFu);
+    float y = 100.0f;
+    for (const coFatalErrorLine& line : coFatalErrorHandler_DebugStackLines())
+    {
+        y += step;
+        pmFont_PrintAt(font, line.text, line.x, y, line.colour);
+    }
     const pmTextRegion kept = *pmFont_GetRegion(font);
     const pmTextRegion region = {0.0f, 0.0f, 700.0f, 500.0f, pmTextAlign_Left, 0};
     pmFont_SetRegion(font, &region);
-    const pmTextTransform transform = {64.0f, 100.0f + step, 1.0f, 1.0f, 0.0f};
+    const pmTextTransform transform = {64.0f, y + step, 1.0f, 1.0f, 0.0f};
     pmFont_PrintA(font, &transform, s_message, -1, 0);
     pmFont_SetRegion(font, &kept);
 }
 }  // namespace
+
+std::vector<coFatalErrorLine> coFatalErrorHandler_DebugStackLines()
+{
+    std::vector<coFatalErrorLine> lines;
+    lines.push_back({"Debug Stack:", 64.0f, 0xFFFFFFFFu});
+    const int32_t count = std::min(mem_GetScopeLabelCount(), mem_MaxScopeLabels);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const char* name = mem_GetScopeLabel(i);
+        lines.push_back({name != nullptr ? name : "", 90.0f, i + 1 == count ? 0xFFFF00FFu : 0xFFFFFFFFu});
+    }
+    return lines;
+}
 
 void coFatalErrorHandler_Install(int32_t exitCode)
 {

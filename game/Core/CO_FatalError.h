@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 // The version change number the screen shows.
 constexpr int32_t coFatalError_ChangeNumber = 18769;
@@ -21,3 +22,14 @@ void coFatalErrorHandler_Install(int32_t exitCode);
 void coFatalErrorHandler_SetHeadlessFrameLimit(uint32_t frames);
 // The last formatted message (empty before any).
 const char* coFatalErrorHandler_GetMessage();
+
+// The screen's lines below the title, from the first line step down: "Debug Stack:" at x 64,
+// then the calling thread's named call stack (at most 128 names, outermost first) at x 90, one a
+// line, the innermost in yellow; the message is printed on the line after them.
+struct coFatalErrorLine
+{
+    const char* text;
+    float x;
+    uint32_t colour;
+};
+std::vector<coFatalErrorLine> coFatalErrorHandler_DebugStackLines();

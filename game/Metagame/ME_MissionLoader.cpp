@@ -31,6 +31,7 @@
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "DevSupport/Messages/DS_DebugMessage.h"
@@ -771,6 +772,9 @@ bool meMissionLoader::Step()
         return true;
     }
 
+    // The step's name stands on the thread's named call stack while it runs (the memory trace
+    // and the fatal-error screen read it).
+    const memScopeLabel label(GetStepName(index));
     StepResult result = RunStep(index);
     // A script that did not compile or run, or a mission file that cannot be played, ends the
     // load as an IO error does.

@@ -341,13 +341,14 @@ pmDevice* CreatePlatformDevice(pmRenderControl* control, int32_t* lost)
     const pmDeviceSettings& settings = control->settings;
     const bool fullScreen = settings.windowed == 0;
     const bool hidden = s_overrides.hidden != 0;
+    const int32_t swapInterval = pmRenderControl_GetSwapInterval(settings.presentationInterval);
     pmGLContext* context = nullptr;
     if (backEnd == pmBackEnd_Auto)
     {
         // The best device the machine offers: a window where a display exists, else a
         // headless context, else none.
         if (pmGLContext_DisplayExists() &&
-            (context = pmGLContext_CreateWindow(settings.backBufferWidth, settings.backBufferHeight, fullScreen, hidden)))
+            (context = pmGLContext_CreateWindow(settings.backBufferWidth, settings.backBufferHeight, fullScreen, hidden, swapInterval)))
             backEnd = pmBackEnd_Window;
         else if ((context = pmGLContext_CreateHeadless()))
             backEnd = pmBackEnd_Headless;
@@ -360,7 +361,7 @@ pmDevice* CreatePlatformDevice(pmRenderControl* control, int32_t* lost)
     else if (backEnd == pmBackEnd_Headless)
         context = pmGLContext_CreateHeadless();
     else if (backEnd == pmBackEnd_Window)
-        context = pmGLContext_CreateWindow(settings.backBufferWidth, settings.backBufferHeight, fullScreen, hidden);
+        context = pmGLContext_CreateWindow(settings.backBufferWidth, settings.backBufferHeight, fullScreen, hidden, swapInterval);
     if (backEnd != pmBackEnd_Null && context == nullptr)
         return nullptr;
     if (backEnd == pmBackEnd_Null)
@@ -1567,6 +1568,15 @@ void pmRenderControl_ForceSoftwareVertexProcessing()
 {
     Force(&s_overrides.forceSoftwareVertexProcessing,
           {&s_overrides.forcePureHardwareVertexProcessing, &s_overrides.forceHardwareVertexProcessing});
+}
+
+int32_t pmRenderControl_GetSwapInterval(uint32_t presentationInterval)
+{
+    if (presentationInterval == pmPresentInterval_Immediate)
+        return 0;
+    if (presentationInterval >= 2 && presentationInterval <= 4)
+        return int32_t(presentationInterval);
+    return 1;
 }
 
 void pmRenderControl_SetVSyncOverride(int32_t vsync)

@@ -207,6 +207,9 @@ void pmRenderControl_ForcePureHardwareVertexProcessing();
 void pmRenderControl_ForceHardwareVertexProcessing();
 void pmRenderControl_ForceSoftwareVertexProcessing();
 void pmRenderControl_SetVSyncOverride(int32_t vsync);
+// The window's swap interval for a device's presentation interval: 0 for immediate, 1 for the
+// default (one vertical blank), the count of blanks for intervals 2 to 4.
+int32_t pmRenderControl_GetSwapInterval(uint32_t presentationInterval);
 void pmRenderControl_SetWindowX(int32_t x);
 void pmRenderControl_SetWindowY(int32_t y);
 

@@ -39,6 +39,7 @@
 #include "Graphics/Scene/HUD/GFX_DebugReadouts.h"
 #include "Debugging/CR_Debug.h"
 #include "Debugging/CR_Exception.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Database/DB_Folder.h"
 #include "Localisation/CR_StringTable.h"
 #include "FileIO/FI_TableOfContents.h"
@@ -493,6 +494,7 @@ void coGame::ReleaseBootSplash()
 
 bool coGame::LoadStartupData()
 {
+    const memScopeLabel label("coGame::LoadStartupData");
     const bool files = coFileSystem_ReadStartupFiles();
     fiBeginBlock("startup");
     coMemoryPools* pools = coMemoryPools::GetInstance();
@@ -930,6 +932,7 @@ bool coGame::Update()
     const double updateCpuStart = m_profileFrames ? crTime_GetThreadMilliseconds() : 0.0;
     const int32_t profileIndex = pmProfile_GetCurrentIndex();
     crExecutionProfiling_Begin("main");
+    const memScopeLabel label("main");
     if (fiSystem_IsStarted())
         fiSystem_Update();
     pmTexturePack_UpdateAll();

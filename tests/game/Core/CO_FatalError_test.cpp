@@ -8,6 +8,7 @@
 #include "Core/CO_Display.h"
 #include "Core/CO_FatalError.h"
 #include "Debugging/CR_Debug.h"
+#include "Memory/MEM_PoolTable.h"
 #include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "TW_TestSupport.h"
@@ -107,4 +108,34 @@ TEST(CoFatalErrorDeathTest, AFailureOnAnotherThreadEndsWithoutTheScreen)
         ::testing::ExitedWithCode(4),
         ::testing::AllOf(::testing::HasSubstr("FATAL ERROR -- Chunk header mismatch"),
                          ::testing::Not(::testing::HasSubstr("screen closed"))));
+}
+
+// Below the title the screen lists the thread's named call stack, outermost first, the innermost
+// in yellow; a stack deeper than 128 shows 128 names.
+TEST(CoFatalErrorScreen, TheDebugStackLinesShowAtMostOneHundredAndTwentyEightNames)
+{
+    const struct
+    {
+        int32_t depth;
+        size_t names;
+    } cases[] = {{0, 0}, {2, 2}, {128, 128}, {131, 128}};
+    static const char* const kNames[2] = {"main", "Create RTU Folder"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.depth);
+        for (int32_t i = 0; i < c.depth; ++i)
+            mem_PushScopeLabel(kNames[i == 0 ? 0 : 1]);
+        const std::vector<coFatalErrorLine> lines = coFatalErrorHandler_DebugStackLines();
+        for (int32_t i = 0; i < c.depth; ++i)
+            mem_PopScopeLabel();
+        ASSERT_EQ(lines.size(), c.names + 1);
+        EXPECT_STREQ(lines[0].text, "Debug Stack:");
+        EXPECT_EQ(lines[0].x, 64.0f);
+        for (size_t i = 1; i < lines.size(); ++i)
+        {
+            EXPECT_STREQ(lines[i].text, kNames[i == 1 ? 0 : 1]) << i;
+            EXPECT_EQ(lines[i].x, 90.0f);
+            EXPECT_EQ(lines[i].colour, i + 1 == lines.size() ? 0xFFFF00FFu : 0xFFFFFFFFu) << i;
+        }
+    }
 }

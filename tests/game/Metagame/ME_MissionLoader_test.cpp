@@ -42,6 +42,7 @@
 #include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
 #include "AI/Flight/AI_LandMarkEntity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Memory/MEM_PoolTable.h"
 #include "FileIO/FI_AsyncTestSupport.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarkSettings.h"
 #include "Graphics/Scene/Environmental/GFX_LandMarkStreaming.h"
@@ -112,9 +113,18 @@ std::vector<std::pair<int32_t, bool>>& PoolTrace()
     return trace;
 }
 
+// The innermost name of the thread's named call stack at each pool push or pop.
+std::vector<std::string>& PoolTraceLabels()
+{
+    static std::vector<std::string> labels;
+    return labels;
+}
+
 void RecordPool(int32_t pool, bool push, void*)
 {
     PoolTrace().emplace_back(pool, push);
+    const char* label = mem_GetScopeLabel(mem_GetScopeLabelCount() - 1);
+    PoolTraceLabels().emplace_back(label != nullptr ? label : "");
 }
 
 // Every singleton a mission load makes; none may be left behind by a teardown.
@@ -1253,10 +1263,17 @@ TEST_F(MissionLoaderTest, EachStepPushesItsPoolsInBothModes)
             {
                 const int32_t index = loader.GetStepIndex();
                 PoolTrace().clear();
+                PoolTraceLabels().clear();
+                const int32_t depth = mem_GetScopeLabelCount();
                 loader.Step();
                 for (const auto& [pool, push] : PoolTrace())
                     if (push)
                         pushed[index].insert(pool);
+                // Each step's pools are pushed with its name on the named call stack, which the
+                // step pops again.
+                for (const std::string& label : PoolTraceLabels())
+                    EXPECT_EQ(label, meMissionLoader::GetStepName(index)) << index;
+                EXPECT_EQ(mem_GetScopeLabelCount(), depth) << index;
                 if (checkpointsFrom < 0 && meCheckpointManager::GetInstance() != nullptr)
                     checkpointsFrom = index;
             }

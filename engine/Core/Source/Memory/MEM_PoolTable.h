@@ -140,10 +140,22 @@ bool mem_IsTracing();
 void mem_RecordTrace(int32_t event, const void* address, int32_t pool, size_t size);
 void mem_WriteTrace();
 
-// The calling thread's scope labels (static texts); a push beyond 128 only counts.
+// The calling thread's scope labels (static texts): its named call stack. A push beyond 128 only
+// counts; a pop clears the entry it leaves.
 void mem_PushScopeLabel(const char* label);
 void mem_PopScopeLabel();
 int32_t mem_GetScopeLabelCount();
+// Entry i, outermost first; null beyond the stored entries.
+const char* mem_GetScopeLabel(int32_t index);
+// The label on the calling thread's stack while the scope lasts.
+class memScopeLabel
+{
+public:
+    explicit memScopeLabel(const char* label) { mem_PushScopeLabel(label); }
+    ~memScopeLabel() { mem_PopScopeLabel(); }
+    memScopeLabel(const memScopeLabel&) = delete;
+    memScopeLabel& operator=(const memScopeLabel&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // Start and end (run by the root-pool set-up before the program entry).

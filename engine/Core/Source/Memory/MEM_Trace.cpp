@@ -254,9 +254,19 @@ void mem_PopScopeLabel()
     memScopeLabels& labels = t_labels;
     if (labels.count > 0)
         --labels.count;
+    if (labels.count < mem_MaxScopeLabels)
+        labels.labels[labels.count] = nullptr;
 }
 
 int32_t mem_GetScopeLabelCount()
 {
     return t_labels.count;
+}
+
+const char* mem_GetScopeLabel(int32_t index)
+{
+    const memScopeLabels& labels = t_labels;
+    if (index < 0 || index >= labels.count || index >= mem_MaxScopeLabels)
+        return nullptr;
+    return labels.labels[index];
 }

@@ -65,6 +65,8 @@ struct slCloudImpostorSettings
     uint64_t memoryBudget = 16u * 1048576u;
     uint64_t memoryUsed = 0;
     int32_t sheetViewMode = 1;
+    // Clouds with a rendered impostor draw it; off, every cloud draws its particles.
+    bool imposteringOnly = true;
 };
 slCloudImpostorSettings& slCloudImpostors_GetSettings();
 // The budget from the generation property "ImpostorsMemorySizeInMB".

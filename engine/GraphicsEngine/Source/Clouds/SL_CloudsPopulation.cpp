@@ -436,6 +436,11 @@ void slCloudsPopulation::PrepareFrame(const maMatrix4x4& camera, float farDistan
     slClouds_AdvanceFrameStats();
 }
 
+bool slCloudsPopulation::DrawsImpostor(const slCloudsTileRecord& record)
+{
+    return slCloudImpostors_GetSettings().imposteringOnly && record.hasImpostor != 0 && record.rendered != 0;
+}
+
 template <typename F>
 void slCloudsPopulation::VisitQueued(F&& visit) const
 {
@@ -455,7 +460,7 @@ void slCloudsPopulation::VisitQueued(F&& visit) const
             const slCloudsTileRecord& record = slot->tiles[tile];
             visit(int32_t(p << 16 | uint32_t(tile)),
                   maVector3D(middle.x + offset.x, middle.y + offset.y, middle.z + offset.z),
-                  record.hasImpostor != 0 && record.rendered != 0);
+                  DrawsImpostor(record));
         }
     }
 }
@@ -505,7 +510,7 @@ void slCloudsPopulation::DrawCallback(void* user, int32_t key)
     if (slot == nullptr || !slot->cloud)
         return;
     const slCloudsTileRecord& record = slot->tiles[tile];
-    if ((slClouds_ControlFlags & slCloudsControl_DrawAllInFull) || !record.hasImpostor || !record.rendered)
+    if ((slClouds_ControlFlags & slCloudsControl_DrawAllInFull) || !DrawsImpostor(record))
     {
         maMatrix4x4 offset;
         maMatrix4x4_MakeTranslation(&offset, population->GetTileOffset(tile));

@@ -107,6 +107,9 @@ public:
     void GetQueueKeys(std::vector<int32_t>* keys) const;
     // The sorted render phase's callback: key = list position << 16 | tile.
     static void DrawCallback(void* population, int32_t key);
+    // Whether a cloud in a tile draws its impostor (one rendered, and the impostors' settings
+    // not on particles only) rather than its particles.
+    static bool DrawsImpostor(const slCloudsTileRecord& record);
 
     // Releases every impostor once when control bit 64 is set, then selects and renders the
     // impostors of the visible clouds (at most the per-frame budget unless forced).

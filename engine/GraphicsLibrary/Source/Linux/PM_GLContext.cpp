@@ -82,7 +82,8 @@ pmGLContext* pmGLContext_CreateHeadless()
     return result;
 }
 
-pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool fullScreen, bool hidden)
+pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool fullScreen, bool hidden,
+                                      int32_t swapInterval)
 {
     // GL entry points come through EGL on X11 as on Wayland.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
@@ -119,7 +120,8 @@ pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool full
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(1);
+    if (SDL_GL_SetSwapInterval(swapInterval) != 0)
+        crLog_Warning("pmGLContext_CreateWindow - swap interval %d refused: %s\n", int(swapInterval), SDL_GetError());
     pmGLContext* result = new pmGLContext();
     if (result == nullptr)
         return nullptr;

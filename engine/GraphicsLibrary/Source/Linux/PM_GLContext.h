@@ -10,7 +10,9 @@ struct pmAdapterDescription;
 
 // Null (after logging why) when no such context can be made.
 pmGLContext* pmGLContext_CreateHeadless();
-pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool fullScreen, bool hidden);
+// The window swaps its buffers every swapInterval vertical blanks (0: at once).
+pmGLContext* pmGLContext_CreateWindow(uint32_t width, uint32_t height, bool fullScreen, bool hidden,
+                                      int32_t swapInterval);
 void pmGLContext_Destroy(pmGLContext* context);
 
 // True for a context with a window (the present shows the back buffer there).

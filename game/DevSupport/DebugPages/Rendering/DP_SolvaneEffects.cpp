@@ -5,6 +5,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "DevSupport/TW_DebugControls.h"
 #include "DevSupport/TW_DebugDrawing.h"
+#include "Effects/Particles/System/SL_EffectSystemWatcher.h"
 #include "Effects/Particles/System/SL_ParticleDebugDisplays.h"
 #include "Effects/Particles/System/SL_ParticleSystem.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
@@ -74,10 +75,12 @@ dpSolvaneEffects::dpSolvaneEffects() : twDebugPage("Solvane Effects", "Tarnwing"
     dpSolvane_Button(this, "Rendering", 96.0f, [](void* page) { static_cast<dpSolvaneEffects*>(page)->PressViewMode(); }, this);
     twDebugControlButton* clouds = dpSolvane_Button(this, "", 128.0f, nullptr, nullptr);
     clouds->SetCallback([](void* button) {
-        V().imposteringOnly = !V().imposteringOnly;
-        dpSolvane_Relabel(button, "Clouds: Impostering Only", "Clouds: Particles Only", V().imposteringOnly);
+        bool& imposteringOnly = slCloudImpostors_GetSettings().imposteringOnly;
+        imposteringOnly = !imposteringOnly;
+        dpSolvane_Relabel(button, "Clouds: Impostering Only", "Clouds: Particles Only", imposteringOnly);
     }, clouds);
-    dpSolvane_Relabel(clouds, "Clouds: Impostering Only", "Clouds: Particles Only", V().imposteringOnly);
+    dpSolvane_Relabel(clouds, "Clouds: Impostering Only", "Clouds: Particles Only",
+                      slCloudImpostors_GetSettings().imposteringOnly);
     // The impostors' invariance (the angle a view may turn before an impostor is made again),
     // start distance and scale are the cloud population's own settings.
     slCloudImpostorSettings& impostors = slCloudImpostors_GetSettings();
@@ -219,7 +222,16 @@ void dpSolvaneEffects::Relabel()
     button->SetLabel(text);
 }
 
-void dpSolvaneEffects::Update(float) {}
+void dpSolvaneEffects::Update(float)
+{
+    // The base update is not run: the mouse does not move the focus on this page.
+    char text[1024];
+    if (const slEffectSystemWatcher* watcher = slEffectSystemWatcher::GetInstance())
+        watcher->Format(text, sizeof(text));
+    else
+        std::snprintf(text, sizeof(text), "[slEffectSystemWatcher not in use]");
+    GetButton(192.0f)->SetLabel(text);
+}
 
 void dpSolvaneEffects::Render()
 {

@@ -14,12 +14,11 @@ class twDebugControlRadioButton;
 struct twDebugLineBatch;
 
 // The page's values, process-wide. The invariance, start and scale are copied into the cloud
-// population's impostor settings (slCloudImpostors_GetSettings) and the split mode into the
-// shadow maps' update mode; the impostering-only, show-names and view-depth switches are kept
-// here only (nothing in the renderers has them).
+// population's impostor settings (slCloudImpostors_GetSettings, which also hold the
+// impostering-only switch) and the split mode into the shadow maps' update mode; the show-names
+// flag is the page's own (its render labels the effects); the view-depth switch is kept here only.
 struct dpSolvaneSettings
 {
-    bool imposteringOnly = true;
     float invarianceRadians = 0.0f;
     float impostorStart = 1.0f;
     float impostorScale = 1.0f;

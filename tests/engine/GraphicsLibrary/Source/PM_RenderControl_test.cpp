@@ -80,6 +80,19 @@ TEST(PmRenderControl, NullDeviceCountsFramesAndAllowsOneControl)
     EXPECT_EQ(pmRenderControl_GetControlCount(), 1);
 }
 
+// The window's swap interval follows the device's presentation interval: immediate swaps at once,
+// the default waits for one vertical blank, two to four wait that many.
+TEST(PmRenderControl, TheSwapIntervalFollowsThePresentationInterval)
+{
+    const struct
+    {
+        uint32_t presentation;
+        int32_t swap;
+    } cases[] = {{pmPresentInterval_Immediate, 0}, {0u, 1}, {1u, 1}, {2u, 2}, {3u, 3}, {4u, 4}, {8u, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pmRenderControl_GetSwapInterval(c.presentation), c.swap) << c.presentation;
+}
+
 TEST(PmRenderControl, RefusesBadSizes)
 {
     twLogCapture log;

@@ -68,6 +68,35 @@ TEST_F(memTraceTest, TracesOnePoolWithTheThreadsScopeLabels)
     EXPECT_EQ(trace.find(Hex(untraced)), std::string::npos);
 }
 
+// The named call stack keeps 128 names and counts deeper pushes; a pop clears the entry it
+// leaves, and the scope helper pops what it pushed.
+TEST(memScopeLabels, KeepsOneHundredAndTwentyEightNamesAndCountsTheRest)
+{
+    static const char* const kNames[3] = {"outer", "inner", "deep"};
+    const int32_t before = mem_GetScopeLabelCount();
+    ASSERT_EQ(before, 0);
+    for (int32_t i = 0; i < 130; ++i)
+        mem_PushScopeLabel(kNames[i == 0 ? 0 : i < 127 ? 1 : 2]);
+    EXPECT_EQ(mem_GetScopeLabelCount(), 130);
+    EXPECT_STREQ(mem_GetScopeLabel(0), "outer");
+    EXPECT_STREQ(mem_GetScopeLabel(127), "deep");
+    EXPECT_EQ(mem_GetScopeLabel(128), nullptr) << "beyond 128 only counted";
+    EXPECT_EQ(mem_GetScopeLabel(-1), nullptr);
+    for (int32_t i = 0; i < 129; ++i)
+        mem_PopScopeLabel();
+    EXPECT_EQ(mem_GetScopeLabelCount(), 1);
+    EXPECT_EQ(mem_GetScopeLabel(1), nullptr);
+    mem_PopScopeLabel();
+    mem_PopScopeLabel();  // not below 0
+    EXPECT_EQ(mem_GetScopeLabelCount(), 0);
+    EXPECT_EQ(mem_GetScopeLabel(0), nullptr) << "the popped entry is cleared";
+    {
+        const memScopeLabel scope("scoped");
+        EXPECT_STREQ(mem_GetScopeLabel(0), "scoped");
+    }
+    EXPECT_EQ(mem_GetScopeLabelCount(), 0);
+}
+
 TEST_F(memTraceTest, EventsAreWrittenNineteenAtATime)
 {
     const int32_t traced = MakeSpacePool("batched", 65536);

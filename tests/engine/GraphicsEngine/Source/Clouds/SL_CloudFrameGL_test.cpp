@@ -125,6 +125,23 @@ protected:
         return rgba;
     }
 
+    // One cloud 300 units ahead drawn in full, then, its impostor made, drawn again as queued.
+    void FramesInFullAndAsImpostor(const char* fullStem, const char* impostorStem, std::vector<uint8_t>* full,
+                                   std::vector<uint8_t>* impostor)
+    {
+        const float white[3] = {0.95f, 0.9f, 0.85f};
+        MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f)});
+        slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+        *full = Frame(fullStem, [&] { DrawQueued(); });
+        slClouds_ControlFlags = 7;
+        // Texels to match this small, narrow frame's pixels (the game's 0.3 suits its own screens).
+        slCloudImpostors_GetSettings().scale = 1.0f;
+        slCloudImpostors::CreateInstance(nullptr, 0);
+        slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
+        slClouds_Update();
+        *impostor = Frame(impostorStem, [&] { DrawQueued(); });
+    }
+
     void DrawQueued()
     {
         std::vector<int32_t> keys;
@@ -145,17 +162,8 @@ protected:
 
 TEST_F(SlCloudFrameGL, ImpostorMatchesTheCloudDrawnInFull)
 {
-    const float white[3] = {0.95f, 0.9f, 0.85f};
-    MakePopulation({CloudGLMake(maVector3D(0, 0, 0), white, 0.35f)});
-    slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
-    const std::vector<uint8_t> full = Frame("clouds_full", [&] { DrawQueued(); });
-    slClouds_ControlFlags = 7;
-    // Texels to match this small, narrow frame's pixels (the game's 0.3 suits its own screens).
-    slCloudImpostors_GetSettings().scale = 1.0f;
-    slCloudImpostors::CreateInstance(nullptr, 0);
-    slClouds_UpdateView(m_camera.matrix, 5000.0f, m_camera.planes, m_camera.projection);
-    slClouds_Update();
-    const std::vector<uint8_t> impostor = Frame("clouds_impostor", [&] { DrawQueued(); });
+    std::vector<uint8_t> full, impostor;
+    FramesInFullAndAsImpostor("clouds_full", "clouds_impostor", &full, &impostor);
     ASSERT_TRUE(m_population->GetSlot(0).tiles[0].hasImpostor);
     ASSERT_TRUE(m_population->GetSlot(0).tiles[0].rendered);
     double sum = 0.0;
@@ -170,6 +178,25 @@ TEST_F(SlCloudFrameGL, ImpostorMatchesTheCloudDrawnInFull)
     }
     ASSERT_GT(pixels, 200) << "the cloud covers part of the frame";
     EXPECT_LT(sum / (pixels * 3.0), 4.0) << "mean difference over " << pixels << " pixels";
+}
+
+// With the impostors' settings on particles only, a cloud whose impostor is rendered is queued and
+// drawn as its particles: the frame is the one drawn in full, not the impostor's.
+TEST_F(SlCloudFrameGL, ParticlesOnlyDrawsTheCloudsInFull)
+{
+    std::vector<uint8_t> full, impostor;
+    FramesInFullAndAsImpostor("clouds_particles_full", "clouds_particles_impostor", &full, &impostor);
+    ASSERT_TRUE(m_population->GetSlot(0).tiles[0].rendered);
+    ASSERT_NE(full, impostor) << "the impostor's frame differs from the particles'";
+    slCloudImpostors_GetSettings().imposteringOnly = false;
+    std::vector<int32_t> keys;
+    m_population->GetQueueKeys(&keys);
+    EXPECT_EQ(keys.size(), 1u);
+    const uint32_t before = slClouds_FrameStats.cloudsQueued[slClouds_FrameStats.ring % 5];
+    m_population->QueueVisibleClouds(nullptr);
+    EXPECT_EQ(slClouds_FrameStats.cloudsQueued[slClouds_FrameStats.ring % 5], before + 1) << "queued as a full cloud";
+    const std::vector<uint8_t> particles = Frame("clouds_particles_only", [&] { DrawQueued(); });
+    EXPECT_TRUE(particles == full) << "particles only draws the cloud as the full frame does";
 }
 
 // Seen whole from 700 units, the impostor of a cloud of large puffs covers what its full drawing

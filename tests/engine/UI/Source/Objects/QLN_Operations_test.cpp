@@ -4,6 +4,7 @@
 #include "../../../Metagame/Source/Database/FW_TestTables.h"
 #include "../Stage/QLN_StageTestWorld.h"
 #include "Database/FW_MetaValues.h"
+#include "Memory/MEM_PoolTable.h"
 #include "Scripting/PDR_Program.h"
 #include "UI/Core/QLN_Executor.h"
 #include "Tracing/CR_Log.h"
@@ -19,9 +20,13 @@ using namespace qlnStageTest;
 namespace
 {
 std::vector<std::string> g_hooks;
+// The innermost name on the thread's named call stack at each hook call.
+std::vector<std::string> g_hookLabels;
 int32_t RecordHook(const char* text, void*, int32_t)
 {
     g_hooks.push_back(text);
+    const char* label = mem_GetScopeLabel(mem_GetScopeLabelCount() - 1);
+    g_hookLabels.push_back(label != nullptr ? label : "");
     return 0;
 }
 
@@ -41,6 +46,7 @@ public:
         m_language.RegisterOperations(*m_world->script.machine);
         qlnSetHookFunctionCallback(&RecordHook, nullptr, 0);
         g_hooks.clear();
+        g_hookLabels.clear();
         // Frame 1 places a box at depth 1; frame 3 is labelled "end"; three frames in all.
         m_box = Box(4.0f);
         m_world->movie.m_resources[1] = m_box;
@@ -222,7 +228,11 @@ TEST_F(QlnOperations, OperationsActOnTheStackTheClipAndTheGlobals)
          {"WARNING : No method 'nosuch' to call", "Too many arguments (20) in a call to 'nosuch'"}, nullptr},
         {"CALLFUNCTION of a global method: the hook", nullptr,
          "PUSH STRING extra\nPUSH STRING goto:options\nPUSH SINTEGER 2\nPUSH STRING hook\nCALLFUNCTION\nYIELD\nEND",
-         {"Null:{NULL}"}, {}, [](QlnOperations&) { EXPECT_EQ(g_hooks, std::vector<std::string>{"goto:options"}); }},
+         {"Null:{NULL}"}, {}, [](QlnOperations&) {
+             EXPECT_EQ(g_hooks, std::vector<std::string>{"goto:options"});
+             EXPECT_EQ(g_hookLabels, std::vector<std::string>{"qlnHookFunction"}) << "on the named call stack";
+             EXPECT_EQ(mem_GetScopeLabelCount(), 0);
+         }},
         {"an anonymous DEFINEFUNCTION pushes a Method", nullptr, "DEFINEFUNCTION  6 0\nEND\nYIELD\nEND", {}, {},
          [](QlnOperations& t) {
              pdrCallContext* context = t.m_world->script.machine->GetCurrentContext();

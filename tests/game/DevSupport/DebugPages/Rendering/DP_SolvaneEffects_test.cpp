@@ -1,7 +1,8 @@
 // The effects and clouds page: the view mode without impostors and through three sheets, the
 // cloud flag buttons by key, the invariance slider's stop at 2 degrees, the shadow caster bits,
 // the impostor settings and the shadow maps' update mode the page writes; the bounding-box switch
-// by whether the debug primitives' shaders loaded, and the emitters' boxes it draws.
+// by whether the debug primitives' shaders loaded, and the emitters' boxes it draws; the effect
+// watcher's line and the clouds' impostering-only switch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "DeferredShading/SL_SceneShadows.h"
 #include "DevSupport/DebugPages/Rendering/DP_SolvaneEffects.h"
 #include "DevSupport/TW_DebugControls.h"
+#include "Particles/System/SL_EffectSystemWatcher.h"
 #include "SL_CloudImpostors.h"
 #include "SL_Clouds.h"
 
@@ -30,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        slEffectSystemWatcher::DestroyInstance();
         slCloudImpostors_GetSettings() = m_impostors;
         slClouds_ControlFlags = m_flags;
         slSceneShadow_SetCasterBits(m_casters);
@@ -177,6 +180,31 @@ TEST_F(SolvaneEffectsPageTest, ImpostorSlidersAndUpdateAllDriveTheRenderersSetti
         EXPECT_EQ(slSceneShadow::GetInstance()->GetUpdateMode(), mode);
     }
     slSceneShadow::DestroyInstance();
+}
+
+// The line under the invariance slider lists the effect watcher's longest updates while a watcher
+// exists, else says none is in use; the impostering button drives the cloud population's switch.
+TEST_F(SolvaneEffectsPageTest, TheWatcherLineAndTheImposteringSwitch)
+{
+    auto slow = slTest_MakePrototype("slowsmoke", {});
+    auto slower = slTest_MakePrototype("bigfire", {});
+    slEffectSystemWatcher* watcher = slEffectSystemWatcher::CreateInstance();
+    watcher->Record(slow.get(), 1.0f);
+    watcher->Record(slower.get(), 2.0f);
+    // Down to the impostering button and a press; the open page updates every frame.
+    dpSolvaneEffects& page = Start<dpSolvaneEffects>(Keys(2, 1));
+    EXPECT_STREQ(page.GetButton(192.0f)->GetText(), "[slEffectSystemWatcher not in use]") << "until the first update";
+    EXPECT_STREQ(page.GetButton(128.0f)->GetText(), "Clouds: Impostering Only");
+    Run();
+    EXPECT_STREQ(page.GetButton(192.0f)->GetText(), "Highest CPU: 1:bigfire, 2:slowsmoke, ");
+    EXPECT_FALSE(slCloudImpostors_GetSettings().imposteringOnly);
+    EXPECT_STREQ(page.GetButton(128.0f)->GetText(), "Clouds: Particles Only");
+    slEffectSystemWatcher::DestroyInstance();
+    page.Update(1.0f / 30.0f);
+    EXPECT_STREQ(page.GetButton(192.0f)->GetText(), "[slEffectSystemWatcher not in use]");
+    page.GetButton(128.0f)->Activate();
+    EXPECT_TRUE(slCloudImpostors_GetSettings().imposteringOnly);
+    EXPECT_STREQ(page.GetButton(128.0f)->GetText(), "Clouds: Impostering Only");
 }
 
 // The page starts the debug primitives and its end shuts them down; without their shaders (no
