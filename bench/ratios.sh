@@ -114,9 +114,10 @@ rows kitplugins "kit zlib plug-in, 963 bytes, compress ; decompress (against com
   BM_KitZLibCompress BM_LibdeflateCompress BM_KitZLibDecompress BM_LibdeflateDecompress
 rows kitplugins "kit RC4 ; HMAC-MD5, 963 bytes ; 66,000-step password key (against bare Nettle)" \
   BM_KitRC4 BM_NettleArcfour BM_KitHMACMD5 BM_NettleHmacMD5 BM_KitDeriveKey66000 BM_NettleMD5Loop66000
-run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords|BitPackerWrite|BitPackerRead|ChunksBitPacked)$'
-rows chunkstream "range-coded values write ; read ; decoded chunks (against a bit packer of the same fields)" \
-  BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked
+run chunkstream bench_chunkstream '^BM_(RangeCoderWrite|RawWordsWrite|RangeCoderRead|RawWordsRead|ChunksDecoded|ChunksRawWords|BitPackerWrite|BitPackerRead|ChunksBitPacked|ChunksBitPackedInline)$'
+rows chunkstream "range-coded values write ; read ; decoded chunks (against a bit packer of the same fields ; the chunks against its fields unpacked inline)" \
+  BM_RangeCoderWrite BM_BitPackerWrite BM_RangeCoderRead BM_BitPackerRead BM_ChunksDecoded BM_ChunksBitPacked \
+  BM_ChunksDecoded BM_ChunksBitPackedInline
 rows chunkstream "range-coded values write ; read ; decoded chunks (against raw 32-bit words)" \
   BM_RangeCoderWrite BM_RawWordsWrite BM_RangeCoderRead BM_RawWordsRead BM_ChunksDecoded BM_ChunksRawWords
 run objectmanager bench_objectmanager '^BM_(ObjectManagerUpdate|PlainDirtyLoop)/(8|32|64)$'

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -238,6 +239,10 @@ namespace
 {
 constexpr int kChunks = 256;
 
+// The stream's own receive: each frame's id read, its class found in the registrar, a chunk made
+// in place from the prototype and its fields read by its Deserialise through the reader, the masks
+// and the trailing id read and checked, the class's received counters counted, the chunk handled
+// through its virtual receive.
 void BM_ChunksDecoded(benchmark::State& state)
 {
     ngMarshallingRegistrar::Initialise();
@@ -252,48 +257,120 @@ void BM_ChunksDecoded(benchmark::State& state)
     {
         const ngReceiveReport report = ngChunkStream_Receive(in, out.GetData(), out.GetSize(), receiver);
         benchmark::DoNotOptimize(report.m_handled);
+        if (report.m_handled != kChunks || report.m_result != ngReceive_Complete)
+        {
+            state.SkipWithError("the chunks were not all handled");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kChunks);
 }
 
-// The bit packer's peer: the same chunks' fields (id, eight fields, two masks, id, with the
-// stream's maxima) unpacked into a chunk and handled.
-void BM_ChunksBitPacked(benchmark::State& state)
+// The bit packer as a stream a chunk reads its fields from (the chunk's own Deserialise through
+// the reader, one call a field, as the range decoder is read).
+class benchBitInput final : public ngInputBuffer
 {
+public:
+    uint32_t ReadValue(uint32_t maximum) override { return m_bits.Read(maximum); }
+    benchBitReader m_bits;
+};
+
+// The bit packer's peers do a chunk's work as the stream's receive does: the same frames' fields
+// (id, eight fields, two masks, id, with the stream's maxima) unpacked; the id's class found in
+// the registrar, a chunk made in place from its prototype and its fields filled; the ids, the
+// destination against the session's nodes and the data left checked; the class's received
+// counters counted; the chunk handled through its virtual receive. ThroughChunk: the fields are
+// read by the chunk's Deserialise through a reader, as received chunks are; else they are unpacked
+// here with their maxima known to the compiler (the floor of a bit-packed stream).
+template <bool ThroughChunk>
+void ChunksBitPacked(benchmark::State& state)
+{
+    ngMarshallingRegistrar::Initialise();
+    const ngMarshallingRegistrar* registrar = ngMarshallingRegistrar::Get();
+    const uint32_t count = registrar->GetTypeCount();
     const benchChunk chunk;
-    constexpr uint32_t kIdMaximum = 2;
+    const uint32_t chunkId = *chunk.GetTypeId();
     benchBitWriter out;
-    out.Reset(kChunks * 4 + 2);
+    out.Reset(kChunks * 4 + 4);
     for (int i = 0; i < kChunks; ++i)
     {
-        out.Write(1, kIdMaximum);
+        out.Write(chunkId, count);
         for (int f = 0; f < 8; ++f)
             out.Write(chunk.m_fields[f], kMaxima[f]);
         out.Write(1, 0xFFFF);
         out.Write(0, 0xFFFF);
-        out.Write(1, kIdMaximum);
+        out.Write(chunkId, count);
     }
     out.Finish();
-    benchBitReader in;
+    const uint64_t* end = out.words.data() + out.at;
+    const uint16_t sessionNodes = 0xFFFF;
+    benchBitInput input;
+    benchBitReader& in = input.m_bits;
     for (auto _ : state)
     {
         in.Start(out.words.data());
-        benchChunk decoded;
+        ngChunkReader reader;
+        reader.m_stream = &input;
         int handled = 0;
         for (int i = 0; i < kChunks; ++i)
         {
-            const uint32_t id = in.Read(kIdMaximum);
-            for (int f = 0; f < 8; ++f)
-                decoded.m_fields[f] = in.Read(kMaxima[f]);
-            const uint32_t destination = in.Read(0xFFFF), served = in.Read(0xFFFF);
-            const uint32_t trailing = in.Read(kIdMaximum);
-            if (id == trailing && (destination & 1u) != 0 && served == 0)
-                handled += decoded.OnReceive(0);
+            if (in.words > end)
+                break;  // past the data
+            const uint32_t id = in.Read(count);
+            const ngDataChunk* prototype = registrar->GetPrototype(id);
+            if (!prototype)
+                break;
+            ngTrafficStatistics_Add(prototype->GetStatistics()->Current(ngTrafficStatistics::SecondWindow),
+                                    ngTraffic_Free0, 1);
+            alignas(std::max_align_t) unsigned char storage[512];
+            ngDataChunk* made = prototype->CreateIn(storage, sizeof(storage));
+            if (!made)
+                break;
+            if constexpr (ThroughChunk)
+            {
+                ngDeserialiseChunk(reader, *made);
+            }
+            else
+            {
+                benchChunk& decoded = static_cast<benchChunk&>(*made);
+                for (int f = 0; f < 8; ++f)
+                    decoded.m_fields[f] = in.Read(kMaxima[f]);
+            }
+            uint32_t destination = in.Read(0xFFFF);
+            const uint32_t served = in.Read(0xFFFF);
+            const uint32_t trailing = in.Read(count);
+            const bool good = !reader.m_refused && in.words <= end && trailing == id;
+            if (good)
+            {
+                destination &= sessionNodes;
+                ngTrafficStatistics_Add(prototype->GetStatistics()->Current(ngTrafficStatistics::SecondWindow),
+                                        ngTraffic_Free1, 12);
+                if ((destination & 1u) != 0 && served == 0)
+                    handled += made->OnReceive(0);
+            }
+            made->~ngDataChunk();
+            if (!good)
+                break;
         }
         benchmark::DoNotOptimize(handled);
+        if (handled != kChunks)
+        {
+            state.SkipWithError("the chunks were not all handled");
+            break;
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
+void BM_ChunksBitPacked(benchmark::State& state)
+{
+    ChunksBitPacked<true>(state);
+}
+
+void BM_ChunksBitPackedInline(benchmark::State& state)
+{
+    ChunksBitPacked<false>(state);
 }
 
 // The peer: the same chunks as raw words (id, eight fields, two masks, id) copied out.
@@ -331,6 +408,7 @@ void BM_ChunksRawWords(benchmark::State& state)
 BENCHMARK(BM_BitPackerWrite);
 BENCHMARK(BM_BitPackerRead);
 BENCHMARK(BM_ChunksBitPacked);
+BENCHMARK(BM_ChunksBitPackedInline);
 BENCHMARK(BM_RangeCoderWrite);
 BENCHMARK(BM_RawWordsWrite);
 BENCHMARK(BM_RangeCoderRead);

@@ -287,7 +287,7 @@ inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
     return v & 0xFF;
 }
 
-uint32_t ngRangeCoderInput::ReadValue(uint32_t maximum)
+uint32_t ngRangeCoderInput::Decode(uint32_t maximum)
 {
     uint32_t value;
     if (maximum >= 0x10000)

@@ -95,7 +95,7 @@ private:
     uint32_t m_range = 0x80000000u;
 };
 
-class ngRangeCoderInput : public ngInputBuffer
+class ngRangeCoderInput final : public ngInputBuffer
 {
 public:
     // Appends the packet and primes the code; a decoder is fed one packet, then Reset.
@@ -105,7 +105,9 @@ public:
     void Reset() override;
     // Decodes one value of 0..maximum. Past the data the decoder reads zero bits; nothing
     // outside the buffer is touched, and the result never exceeds the maximum.
-    uint32_t ReadValue(uint32_t maximum) override;
+    uint32_t ReadValue(uint32_t maximum) override { return Decode(maximum); }
+    // The same, called directly.
+    uint32_t Decode(uint32_t maximum);
 
 private:
     uint32_t NextShiftedByte();

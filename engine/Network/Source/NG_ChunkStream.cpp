@@ -4,7 +4,7 @@
 #include "Network/NG_Profiler.h"
 #include "Tracing/CR_Log.h"
 
-#include <memory>
+#include <cstddef>
 
 namespace
 {
@@ -20,6 +20,38 @@ const char* ReceiveFaultText(ngReceiveResult result)
     default: return "malformed";
     }
 }
+
+// A received chunk: made in the caller's storage when its class fits, else on the heap.
+class ReceivedChunk
+{
+public:
+    static constexpr size_t StorageSize = 512;
+
+    explicit ReceivedChunk(const ngDataChunk& prototype)
+    {
+        m_chunk = prototype.CreateIn(m_storage, StorageSize);
+        m_inPlace = m_chunk != nullptr;
+        if (!m_inPlace)
+            m_chunk = prototype.CreateNew();
+    }
+    ~ReceivedChunk()
+    {
+        if (m_inPlace)
+            m_chunk->~ngDataChunk();
+        else
+            delete m_chunk;
+    }
+    ReceivedChunk(const ReceivedChunk&) = delete;
+    ReceivedChunk& operator=(const ReceivedChunk&) = delete;
+
+    ngDataChunk& operator*() const { return *m_chunk; }
+    ngDataChunk* operator->() const { return m_chunk; }
+
+private:
+    alignas(std::max_align_t) unsigned char m_storage[StorageSize];
+    ngDataChunk* m_chunk;
+    bool m_inPlace;
+};
 
 void WriteFrameHead(ngChunkWriter& writer, uint16_t id, uint16_t count)
 {
@@ -114,6 +146,7 @@ ngReceiveReport ngChunkStream_Receive(ngRangeCoderInput& input, const void* data
     const uint16_t count = registrar->GetTypeCount();
     ngChunkReader reader;
     reader.m_stream = &input;
+    reader.m_rangeCoder = &input;
     ngReceiveResult result = ngReceive_Complete;
     const ngDataChunk* prototype = nullptr;
     while (!reader.m_endOfStream)
@@ -133,7 +166,7 @@ ngReceiveReport ngChunkStream_Receive(ngRangeCoderInput& input, const void* data
         }
         ngTrafficStatistics_Add(prototype->GetStatistics()->Current(ngTrafficStatistics::SecondWindow), ngTraffic_Free0, 1);
         const uint32_t start = input.GetPosition();
-        std::unique_ptr<ngDataChunk> chunk(prototype->CreateNew());
+        ReceivedChunk chunk(*prototype);
         ngDeserialiseChunk(reader, *chunk);
         if (reader.m_refused)
         {

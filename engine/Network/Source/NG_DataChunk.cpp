@@ -34,11 +34,6 @@ bool NameLess(const char* a, const char* b)
 }
 }  // namespace
 
-uint32_t ngChunkReader::ReadValue(uint32_t maximum)
-{
-    return m_stream->ReadValue(maximum);
-}
-
 bool ngChunkReader::CanHold(uint32_t count) const
 {
     // The decoder runs up to four bytes ahead of what it has handed out.

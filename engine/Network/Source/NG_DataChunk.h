@@ -3,23 +3,28 @@
 // order, each as one value with a declared maximum; peers send its 16-bit type id, which the
 // message registry gives out by class name.
 
+#include "Network/NG_Buffer.h"
 #include "Network/NG_TrafficStatistics.h"
 #include "Network/NG_Types.h"
 #include "SF_Serialiser.h"
 
+#include <cstddef>
 #include <cstdint>
-
-class ngInputBuffer;
-class ngOutputBuffer;
+#include <new>
 
 struct ngChunkReader
 {
     ngInputBuffer* m_stream = nullptr;
+    // The same stream when it is a range decoder: its values are read without a virtual call.
+    ngRangeCoderInput* m_rangeCoder = nullptr;
     bool m_endOfStream = false;
     // Set by a chunk that refuses what it read: the rest of the packet is dropped.
     bool m_refused = false;
 
-    uint32_t ReadValue(uint32_t maximum);
+    uint32_t ReadValue(uint32_t maximum)
+    {
+        return m_rangeCoder ? m_rangeCoder->Decode(maximum) : m_stream->ReadValue(maximum);
+    }
     // Whether the data left can still hold the count of byte-sized values (a count read from a
     // peer is checked with it before anything is sized by it).
     bool CanHold(uint32_t count) const;
@@ -40,6 +45,15 @@ enum ngDelivery : int32_t
     ngDelivery_Unsequenced = 2
 };
 
+// A chunk of the class made in place when the storage holds it (storage aligned for any scalar).
+template <typename Class>
+inline Class* ngDataChunk_CreateIn(void* storage, size_t size)
+{
+    if (sizeof(Class) > size || alignof(Class) > alignof(std::max_align_t))
+        return nullptr;
+    return new (storage) Class();
+}
+
 class ngDataChunk : public sfSerialisable
 {
 public:
@@ -55,6 +69,9 @@ public:
     // The id held by the class's prototype (instances hold NoTypeId).
     virtual const uint16_t* GetTypeId() const { return &s_prototype.m_typeId; }
     virtual ngDataChunk* CreateNew() const { return new ngDataChunk(); }
+    // A new instance made in the storage given, or nullptr (nothing made) when the class does not
+    // fit it; the caller runs its destructor.
+    virtual ngDataChunk* CreateIn(void* storage, size_t size) const { return ngDataChunk_CreateIn<ngDataChunk>(storage, size); }
     virtual void Deserialise(ngChunkReader&) {}
     virtual void Serialise(ngChunkWriter&) const {}
     // Asked before a frame is written: a chunk whose fields cannot travel as they stand (a value
@@ -94,7 +111,11 @@ public:                                                                         
     const utlRTTI* GetType() const override { return &s_rtti; }                            \
     ngTrafficStatistics* GetStatistics() const override { return &s_statistics; }          \
     const uint16_t* GetTypeId() const override { return &s_prototype.m_typeId; }           \
-    ngDataChunk* CreateNew() const override { return new Class(); }
+    ngDataChunk* CreateNew() const override { return new Class(); }                        \
+    ngDataChunk* CreateIn(void* storage, size_t size) const override                       \
+    {                                                                                      \
+        return ngDataChunk_CreateIn<Class>(storage, size);                                 \
+    }
 
 // The static data of a message class whose type record carries the given name, not registered.
 #define NG_DEFINE_CHUNK_NAMED(Class, Name)                                                 \

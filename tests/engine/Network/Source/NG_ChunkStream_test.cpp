@@ -67,10 +67,64 @@ class StreamTestMisread : public ngDataChunk
         reader.ReadValue(0xFFFFFFFF);
     }
 };
+
+// Counts its instances; each received one must start empty (its list grows by what it reads), and
+// its padding puts the large one past the receiver's in-place storage. Refuses a count of 7.
+int s_lifeMade = 0;
+int s_lifeDestroyed = 0;
+std::vector<size_t> s_lifeSizes;
+
+template <size_t Padding>
+class StreamTestLife : public ngDataChunk
+{
+public:
+    StreamTestLife() { ++s_lifeMade; }
+    explicit StreamTestLife(uint32_t count) : m_count(count) { ++s_lifeMade; }
+    ~StreamTestLife() override { ++s_lifeDestroyed; }
+    bool OnReceive(ngPeerConnectionId) override
+    {
+        s_lifeSizes.push_back(m_list.size());
+        return true;
+    }
+    void Serialise(ngChunkWriter& writer) const override
+    {
+        writer.WriteValue(m_count, 15);
+        for (uint32_t i = 0; i < m_count; ++i)
+            writer.WriteValue(i, 255);
+    }
+    void Deserialise(ngChunkReader& reader) override
+    {
+        const uint32_t count = reader.ReadValue(15);
+        if (count == 7)
+        {
+            reader.Refuse();
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            m_list.push_back(reader.ReadValue(255));
+    }
+    uint32_t m_count = 0;
+    std::vector<uint32_t> m_list;
+    unsigned char m_padding[Padding] = {};
+};
+
+class StreamTestLifeSmall : public StreamTestLife<8>
+{
+    NG_DECLARE_CHUNK(StreamTestLifeSmall)
+    using StreamTestLife::StreamTestLife;
+};
+
+class StreamTestLifeLarge : public StreamTestLife<4096>
+{
+    NG_DECLARE_CHUNK(StreamTestLifeLarge)
+    using StreamTestLife::StreamTestLife;
+};
 }  // namespace
 
 NG_DEFINE_CHUNK(StreamTestState)
 NG_DEFINE_CHUNK(StreamTestMisread)
+NG_DEFINE_CHUNK(StreamTestLifeSmall)
+NG_DEFINE_CHUNK(StreamTestLifeLarge)
 
 namespace
 {
@@ -378,4 +432,61 @@ TEST_F(ngChunkStreamTest, EachWrittenChunkIsAProfilerSampleOfItsClass)
     EXPECT_EQ(buffer->Get(0).m_end, total + first);
     EXPECT_EQ(buffer->Get(1).m_start, total + first);
     EXPECT_EQ(buffer->Get(1).m_difference, second);
+}
+
+// Chunks are made where the receiver keeps them (in place when they fit, else on the heap): each
+// is made of its own class, starts empty, and is destroyed once, however the packet ends.
+TEST_F(ngChunkStreamTest, ReceivedChunksAreMadeFreshAndDestroyedOnce)
+{
+    // The in-place making refuses storage too small or too loosely aligned for the class.
+    alignas(std::max_align_t) unsigned char storage[sizeof(StreamTestLifeLarge)];
+    const int before = s_lifeMade;
+    EXPECT_EQ(StreamTestLifeLarge::s_prototype.CreateIn(storage, sizeof(StreamTestLifeLarge) - 1), nullptr);
+    EXPECT_EQ(s_lifeMade, before);
+    ngDataChunk* made = StreamTestLifeSmall::s_prototype.CreateIn(storage, sizeof(storage));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), &StreamTestLifeSmall::s_rtti);
+    EXPECT_EQ(made->m_typeId, ngDataChunk::NoTypeId);
+    made->~ngDataChunk();
+
+    const struct
+    {
+        const char* what;
+        bool large;
+        std::vector<uint32_t> counts;  // a chunk each; 7 is refused
+        ngReceiveResult result;
+        std::vector<size_t> handled;   // the list sizes the handled chunks saw
+        bool misread;                  // a chunk that reads past its frame follows
+    } cases[] = {
+        {"in place", false, {3, 0, 5, 1}, ngReceive_Complete, {3, 0, 5, 1}, false},
+        {"on the heap", true, {3, 0, 5, 1}, ngReceive_Complete, {3, 0, 5, 1}, false},
+        {"in place, refused", false, {2, 7, 4}, ngReceive_Refused, {2}, false},
+        {"on the heap, refused", true, {2, 7, 4}, ngReceive_Refused, {2}, false},
+        {"in place, then a misread", false, {4}, ngReceive_IdMismatch, {4}, true},
+        {"on the heap, then a misread", true, {4}, ngReceive_IdMismatch, {4}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ngRangeCoderOutput out;
+        for (uint32_t count : c.counts)
+        {
+            if (c.large)
+                EXPECT_GT(ngChunkStream_Write(out, 0, StreamTestLifeLarge(count), {1, 0}), 0u);
+            else
+                EXPECT_GT(ngChunkStream_Write(out, 0, StreamTestLifeSmall(count), {1, 0}), 0u);
+        }
+        if (c.misread)
+            ngChunkStream_Write(out, 0, StreamTestMisread(), {1, 0});
+        const std::vector<uint8_t> bytes = Packet(out);
+
+        s_lifeMade = s_lifeDestroyed = 0;
+        s_lifeSizes.clear();
+        const ngReceiveReport report = Receive(bytes);
+        EXPECT_EQ(report.m_result, c.result);
+        EXPECT_EQ(s_lifeSizes, c.handled);
+        EXPECT_EQ(s_lifeMade, s_lifeDestroyed);
+        const size_t reached = c.result == ngReceive_Refused ? 2 : c.counts.size();
+        EXPECT_EQ(size_t(s_lifeMade), reached);
+    }
 }
