@@ -4,7 +4,8 @@
 // Down, Enter), creates the game under its signed-in name on the match options (Enter) and starts it
 // from the lobby (Enter, which waits for another player); the joiner chooses a player match, then
 // "Browse matches" (Down, Enter), and joins the focused game found (Right, which waits for one). The network UI's local-network flow moves the pages. Both then play the network mission
-// until their frame limit.
+// until their frame limit; the GL walk's recordings (data/recordings/mp_lan_*.txt) also choose a
+// team dogfight and, once the mission's timer has ended the match, use the debrief's keys.
 
 #include <gtest/gtest.h>
 
