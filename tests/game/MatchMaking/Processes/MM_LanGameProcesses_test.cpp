@@ -98,7 +98,8 @@ struct Machine
 };
 
 // The shell command that runs one machine in its own folder below the current one, keys from
-// "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt".
+// "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt"; it
+// is ended after 300 s (the GL walk to the debrief and back takes about two minutes).
 std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra,
                            const char* device = "null")
 {
@@ -106,7 +107,7 @@ std::string MachineCommand(const std::string& role, uint16_t discovery, int fram
     const std::string folder = here + "/" + role;
     std::filesystem::create_directories(folder);
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(240) + twBinaryDir() +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(300) + twBinaryDir() +
            "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
            "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
            extra + " > run.txt 2>&1; echo $? > status.txt)";
