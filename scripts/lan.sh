@@ -136,22 +136,14 @@ fi
 # A short mission timer: the machines read a copy of the data (links to the build's, the network
 # mission's WAD packed again with the timer's trigger and warning times).
 if [ -n "$mission_timer" ]; then
-  mission_stage="$run/mission-timer/stage"
-  mission_xml="$mission_stage/mp_demo_dogfight.xml"
-  mkdir -p "$run/mission-timer"
-  cp -r "$build/data/stage/missions/mp_demo_dogfight" "$mission_stage"
-  sed -i "s|<TriggerTime>600</TriggerTime><WarnTime>540</WarnTime>|<TriggerTime>$mission_timer</TriggerTime><WarnTime>$((mission_timer - 5))</WarnTime>|" "$mission_xml"
-  grep -qF "<TriggerTime>$mission_timer</TriggerTime>" "$mission_xml" || fail "the network mission's timer was not found"
-  cp -rs "$build/data" "$run/mission-timer/build-data"
-  rm -f "$run/mission-timer/build-data/wads/missions/mp_demo_dogfight.wad.w32"
-  "$build/tools/twpack" wad "$mission_stage" "$run/mission-timer/build-data/wads/missions/mp_demo_dogfight.wad.w32" \
-    > "$run/mission-timer/pack.log" 2>&1 || fail "the network mission's WAD was not packed: $(tail -3 "$run/mission-timer/pack.log")"
+  "$root/scripts/mission_timer.sh" "$build" mp_demo_dogfight "$mission_timer" "$run/mission-timer" ||
+    fail "the network mission's timer was not set"
   # The games read the copy; their folders stay where they were.
   shadow="$run/mission-timer/build"
   mkdir -p "$shadow"
   ln -s "$build/tarnwing" "$shadow/tarnwing"
   ln -s "$build/tools" "$shadow/tools"
-  ln -s "$run/mission-timer/build-data" "$shadow/data"
+  ln -s "$run/mission-timer/data" "$shadow/data"
   build=$shadow
 fi
 

@@ -583,6 +583,8 @@ bool mmDebriefScreen::ApplyFilters()
     BuildStatsTable(false);
     ComputeHiddenPlayers();
     BuildStatsTable(true);
+    crLog_Info("mmDebriefScreen - the results filtered: %u of %u player(s) shown\n",
+               unsigned(m_rows.size() > m_hidden.size() ? m_rows.size() - m_hidden.size() : 0), unsigned(m_rows.size()));
     mmScreen_SignalPageUpdated();
     return allFound;
 }
@@ -626,6 +628,7 @@ bool mmDebriefScreen::StepFilter(const char* name, bool forward, int32_t* value)
         entry->SelectPreviousOption();
     if (value != nullptr)
         *value = entry->GetCurrentOption().FilterValue;
+    crLog_Info("mmDebriefScreen - the filter '%s' stepped to %d\n", name, int(entry->GetCurrentOption().FilterValue));
     return true;
 }
 

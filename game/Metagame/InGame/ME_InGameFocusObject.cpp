@@ -1196,9 +1196,15 @@ void meInGameFocusObject::WaitForNetworkEnd()
     const float now = ngTimeManager::GetNetworkTime();
     if (m_networkEndStart < 0.0f)
         m_networkEndStart = now;
+    // A fixed-step run waits by its steps, as all it draws does: by the wall clock the same wait
+    // is thousands of steps on a fast machine and a few on a slow one.
+    const coTimeManager* time = coTimeManager::GetInstance();
+    const double step = time != nullptr ? double(time->GetTimeStep()) : double(kFrameStep);
+    const double elapsed = RenderingAllFrames() ? double(m_networkEndSteps) * step : double(now - m_networkEndStart);
+    ++m_networkEndSteps;
     const meStatisticsCollector* statistics = meGameState::GetStatistics();
     const bool synced = statistics == nullptr || statistics->AreAllPlayersStatisticsSynced();
-    if (meInGameFlow_UpdateNetworkEnd(double(now - m_networkEndStart), synced))
+    if (meInGameFlow_UpdateNetworkEnd(elapsed, synced))
         aiNetwork_GetSettings().gameHasEnded = true;
 }
 

@@ -255,6 +255,8 @@ private:
     // "restartAtFrame n": the mission restarts once, when frame n is reached (0: the option is off).
     int32_t m_restartAtFrame = 0;
     float m_networkEndStart = -1.0f;
+    // The updates the network end has waited (a fixed-step run counts its wait in them).
+    uint32_t m_networkEndSteps = 0;
     static bool s_scoreboardRequested;
     // Releases the screens' requested movies (a load that stopped before the screens were made).
     void ReleaseScreenFiles();

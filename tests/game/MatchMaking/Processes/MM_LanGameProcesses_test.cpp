@@ -4,7 +4,8 @@
 // Down, Enter), creates the game under its signed-in name on the match options (Enter) and starts it
 // from the lobby (Enter, which waits for another player); the joiner chooses a player match, then
 // "Browse matches" (Down, Enter), and joins the focused game found (Right, which waits for one). The network UI's local-network flow moves the pages. Both then play the network mission
-// until their frame limit.
+// until their frame limit; the GL walk's recordings (data/recordings/mp_lan_*.txt) also choose a
+// team dogfight and, once the mission's timer has ended the match, use the debrief's keys.
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,8 @@ struct Machine
 };
 
 // The shell command that runs one machine in its own folder below the current one, keys from
-// "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt".
+// "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt"; it
+// is ended after 300 s (the GL walk to the debrief and back takes about two minutes).
 std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra,
                            const char* device = "null")
 {
@@ -105,7 +107,7 @@ std::string MachineCommand(const std::string& role, uint16_t discovery, int fram
     const std::string folder = here + "/" + role;
     std::filesystem::create_directories(folder);
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(240) + twBinaryDir() +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(300) + twBinaryDir() +
            "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
            "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
            extra + " > run.txt 2>&1; echo $? > status.txt)";
@@ -509,31 +511,58 @@ uint16_t OtherDiscoveryPort(uint16_t first)
     }
     return 0;
 }
+
+// The last state hash a machine logged ("State hash: <hex>"), or "missing".
+std::string LastStateHash(const std::string& output)
+{
+    const std::string marker = "State hash: ";
+    const size_t at = output.rfind(marker);
+    return at == std::string::npos ? "missing" : output.substr(at + marker.size(), 16);
+}
+
+// The shots of a folder from the step given on.
+std::vector<std::string> ShotsFrom(const std::string& folder, long step)
+{
+    std::vector<std::string> later;
+    for (const std::string& shot : twScreenShotsIn(folder))
+        if (std::strtol(shot.c_str(), nullptr, 10) >= step)
+            later.push_back(shot);
+    return later;
+}
 } // namespace
 
 // The LAN match through its screens on the headless GL device at 640 x 360, as the two players see
 // it, each replaying its recording (data/recordings/mp_lan_host.txt, mp_lan_join.txt) in a fresh
-// home: the host creates the match and waits in the lobby, the joiner browses, finds it and joins,
-// the host's start takes both to the wait screen and into the network mission, and a frame limit
-// ends both cleanly. Each screen's first frame, "<step>_<screen>.png", holds the probes kept
-// beside the recordings (mp_lan_host_shots.txt, mp_lan_join_shots.txt), and the lobby's and the
-// wait screen's on both machines match their reference pictures ("reference/lan_<role>_<screen>.png"
-// beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them anew). Two null-device machines
-// replay the same recordings at the same time: each shows the same screens in the same order as
-// its GL twin, at the same steps where its own keys bring them.
+// home: the host creates a team dogfight and waits in the lobby, the joiner browses, finds it and
+// joins, the host's start takes both to the wait screen and into the network mission, which the
+// mission's timer ends (a copy of the data with the timer at 20 s, made by
+// scripts/mission_timer.sh): both show the debrief, the host steps the team filter on its
+// statistics, both go back to the lobby and a frame limit ends both cleanly. Each screen's first
+// frame, "<step>_<screen>.png", holds the probes kept beside the recordings (mp_lan_host_shots.txt,
+// mp_lan_join_shots.txt), the lobby after the debrief its own, and the lobby's, the wait screen's
+// and the debrief's on both machines match their reference pictures
+// ("reference/lan_<role>_<screen>.png" beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them
+// anew). Two null-device machines replay the same recordings at the same time: each shows the same
+// screens in the same order as its GL twin, at the same steps where its own keys bring them, and
+// each pair ends the match with one state hash.
 TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
 {
 #if defined(TW_SANITIZE)
     GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
 #endif
-    constexpr int k_frames = 400;
+    constexpr int k_frames = 2500;
     const std::string root = SourceRoot();
     const std::string recordings = root + "/data/recordings/";
     twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
     const uint16_t plainDiscovery = OtherDiscoveryPort(discovery);
     ASSERT_NE(plainDiscovery, 0);
+    const std::string timer =
+        root + "/scripts/mission_timer.sh " + twBinaryDir() + " network_dogfight 20 " + here + "/timer > timer.txt 2>&1";
+    ASSERT_EQ(std::system(timer.c_str()), 0) << twReadFile("timer.txt");
+    const std::string data = " -dataroot " + here + "/timer/data";
     for (const char* device : {"gl", "null"})
     {
         std::filesystem::create_directories(device);
@@ -542,11 +571,11 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     }
     for (const char* role : {"gl/host", "gl/joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
-    const std::string shots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+    const std::string shots = data + " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
     const std::string command = "(" + MachineCommand("gl/host", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("gl/joiner", discovery, k_frames, shots, "headless") + " & " +
-                                MachineCommand("null/host", plainDiscovery, k_frames, "") + " & " +
-                                MachineCommand("null/joiner", plainDiscovery, k_frames, "") + " & wait)";
+                                MachineCommand("null/host", plainDiscovery, k_frames, data) + " & " +
+                                MachineCommand("null/joiner", plainDiscovery, k_frames, data) + " & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("gl/host");
     const Machine joiner = ReadMachine("gl/joiner");
@@ -555,6 +584,9 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
     ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
     const std::string end = "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit";
+    const char* const failed = "Mission Status - Mission Failed - Time is up";
+    const char* const debriefed = "mmUiScreen - frontend/mp_debrief.qla entered from [Playing]";
+    const char* const backInTheLobby = "mmUiScreen - frontend/mp_lobby.qla entered from [GameDebriefing]";
     EXPECT_EQ(twFirstMissingInOrder(host.output, {"mmUiScreen - frontend/mp_mainmenu.qla entered from [None]",
                                                 "mmLanMatch - creating the LAN game \"Pilot\"",
                                                 "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
@@ -563,7 +595,13 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                                 // The lobby screen's start changes the screen itself.
                                                 "mmUiScreen - frontend/mp_wait.qla entered from [None]",
                                                 "of frontend/mp_wait.qla written",
-                                                "meInGameFlowNode - loading mission <network_dogfight>", end,
+                                                "meInGameFlowNode - loading mission <network_dogfight>",
+                                                "NV_NetworkMissionFailed (\"NETWORK_DOGFIGHT_OUT_OF_TIME\") sent to every peer",
+                                                failed, debriefed, "of frontend/mp_debrief.qla written",
+                                                // Right, then Down on the team filter: the Allies only.
+                                                "mmDebriefScreen - the filter 'IDS_filter_team' stepped to 1",
+                                                "mmDebriefScreen - the results filtered: 1 of 2 player(s) shown",
+                                                backInTheLobby, "of frontend/mp_lobby.qla written", end,
                                                 "coGameMain - shut down"}),
               "")
         << LogTail(host.output);
@@ -575,20 +613,34 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                    "of frontend/mp_lobby.qla written",
                                    "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
                                    "of frontend/mp_wait.qla written",
-                                   "meInGameFlowNode - loading mission <network_dogfight>", end, "coGameMain - shut down"}),
+                                   "meInGameFlowNode - loading mission <network_dogfight>",
+                                   "NV_NetworkMissionFailed: the host failed the mission", failed, debriefed,
+                                   "of frontend/mp_debrief.qla written", backInTheLobby,
+                                   "of frontend/mp_lobby.qla written", end, "coGameMain - shut down"}),
               "")
         << LogTail(joiner.output);
+    // Only the host stepped a filter.
+    EXPECT_EQ(joiner.output.find("mmDebriefScreen - the filter '"), std::string::npos) << LogTail(joiner.output);
     for (const Machine* machine : {&host, &joiner})
     {
         EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
         EXPECT_EQ(machine->output.find("is in no string table"), std::string::npos) << LogTail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
     }
-    // The probes beside each recording hold in its machine's first frames.
+    // The probes beside each recording hold in its machine's first frames; the lobby after the
+    // debrief lists both players.
+    const std::string lobbyAgain = "mp_lobby 500 250 is 2A3C78 6\n"
+                                   "mp_lobby words 70 60 330 100 Players\n"
+                                   "mp_lobby words 70 105 330 135 Pilot\n"
+                                   "mp_lobby words 70 138 330 168 Pilot(1)\n";
     const struct
     {
         const char* role;
+        const Machine* machine;
         const char* probes;
-    } probed[] = {{"gl/host", "mp_lan_host_shots.txt"}, {"gl/joiner", "mp_lan_join_shots.txt"}};
+        std::string lobbyProbes;
+    } probed[] = {{"gl/host", &host, "mp_lan_host_shots.txt", lobbyAgain + "mp_lobby words 0 322 200 350 Enter Start game\n"},
+                  {"gl/joiner", &joiner, "mp_lan_join_shots.txt", lobbyAgain}};
     for (const auto& machine : probed)
     {
         SCOPED_TRACE(machine.role);
@@ -599,26 +651,40 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
         const std::string probes = twReadFile(recordings + machine.probes);
         ASSERT_FALSE(probes.empty());
         EXPECT_EQ(twProbeFirstFrames(probes, shots, folder), "");
+        const std::string debrief = FirstFrame(".", machine.machine->output, "frontend/mp_debrief.qla");
+        const size_t name = debrief.rfind('/');
+        ASSERT_NE(name, std::string::npos) << LogTail(machine.machine->output);
+        const long step = std::strtol(debrief.c_str() + name + 1, nullptr, 10);
+        EXPECT_EQ(twProbeFirstFrames(machine.lobbyProbes, ShotsFrom(folder, step), folder), "");
     }
     // The null device's machines went the same way: the same screens at the same steps, but for
-    // the joiner's lobby (entered once the host's game is found) and the wait screens (the host's
-    // start waits for the joiner).
+    // the joiner's lobbies (entered once the host's game is found, and once the host's lobby
+    // answers after the debrief), the wait screens (the host's start waits for the joiner) and
+    // the debriefs (the match ends by the host's mission time, which starts when both are in).
     const Machine plainHost = ReadMachine("null/host");
     const Machine plainJoiner = ReadMachine("null/joiner");
     ASSERT_EQ(plainHost.status, "0\n") << LogTail(plainHost.output);
     ASSERT_EQ(plainJoiner.status, "0\n") << LogTail(plainJoiner.output);
-    const std::vector<std::string> hostScreens = ScreensAtOwnSteps(host.output, {"mp_wait"});
-    const std::vector<std::string> joinerScreens = ScreensAtOwnSteps(joiner.output, {"mp_lobby", "mp_wait"});
+    const std::vector<std::string> hostTimed = {"mp_wait", "mp_debrief"};
+    const std::vector<std::string> joinerTimed = {"mp_lobby", "mp_wait", "mp_debrief"};
+    const std::vector<std::string> hostScreens = ScreensAtOwnSteps(host.output, hostTimed);
+    const std::vector<std::string> joinerScreens = ScreensAtOwnSteps(joiner.output, joinerTimed);
     const auto names = [](std::vector<std::string> screens) {
         for (std::string& screen : screens)
             screen = screen.substr(0, screen.find('@'));
         return screens;
     };
-    EXPECT_EQ(names(hostScreens), (std::vector<std::string>{"mp_mainmenu", "mp_matchoptions", "mp_lobby", "mp_wait"}));
-    EXPECT_EQ(names(joinerScreens), (std::vector<std::string>{"mp_mainmenu", "mp_browseresults", "mp_lobby", "mp_wait"}));
-    EXPECT_EQ(ScreensAtOwnSteps(plainHost.output, {"mp_wait"}), hostScreens) << LogTail(plainHost.output);
-    EXPECT_EQ(ScreensAtOwnSteps(plainJoiner.output, {"mp_lobby", "mp_wait"}), joinerScreens)
-        << LogTail(plainJoiner.output);
+    EXPECT_EQ(names(hostScreens), (std::vector<std::string>{"mp_mainmenu", "mp_matchoptions", "mp_lobby", "mp_wait",
+                                                            "mp_debrief", "mp_lobby"}));
+    EXPECT_EQ(names(joinerScreens), (std::vector<std::string>{"mp_mainmenu", "mp_browseresults", "mp_lobby", "mp_wait",
+                                                              "mp_debrief", "mp_lobby"}));
+    EXPECT_EQ(ScreensAtOwnSteps(plainHost.output, hostTimed), hostScreens) << LogTail(plainHost.output);
+    EXPECT_EQ(ScreensAtOwnSteps(plainJoiner.output, joinerTimed), joinerScreens) << LogTail(plainJoiner.output);
+    // Each pair's machines end the match in one state.
+    EXPECT_NE(LastStateHash(host.output), "missing") << LogTail(host.output);
+    EXPECT_EQ(LastStateHash(joiner.output), LastStateHash(host.output)) << LogTail(joiner.output);
+    EXPECT_NE(LastStateHash(plainHost.output), "missing") << LogTail(plainHost.output);
+    EXPECT_EQ(LastStateHash(plainJoiner.output), LastStateHash(plainHost.output)) << LogTail(plainJoiner.output);
     const struct
     {
         const char* role;
@@ -627,8 +693,10 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
         const char* reference;
     } pictures[] = {{"gl/host", &host, "frontend/mp_lobby.qla", "lan_host_lobby.png"},
                     {"gl/host", &host, "frontend/mp_wait.qla", "lan_host_wait.png"},
+                    {"gl/host", &host, "frontend/mp_debrief.qla", "lan_host_debrief.png"},
                     {"gl/joiner", &joiner, "frontend/mp_lobby.qla", "lan_joiner_lobby.png"},
-                    {"gl/joiner", &joiner, "frontend/mp_wait.qla", "lan_joiner_wait.png"}};
+                    {"gl/joiner", &joiner, "frontend/mp_wait.qla", "lan_joiner_wait.png"},
+                    {"gl/joiner", &joiner, "frontend/mp_debrief.qla", "lan_joiner_debrief.png"}};
     for (const auto& picture : pictures)
     {
         SCOPED_TRACE(picture.reference);
@@ -655,6 +723,10 @@ void CopyKeys(const std::string& from, const std::string& to, long before, const
     }
     keys << tail << "end 100000\n";
 }
+
+// The recordings' keys before this step take both machines into the match (the host's start, the
+// joiner's join); the debrief's keys come after it.
+constexpr long k_matchKeysEnd = 1000;
 
 // Esc (input 69) pressed at the step.
 std::string EscAt(int step)
@@ -698,9 +770,9 @@ TEST(MatchMakingLanGame, TheNetworkErrorDialogOverTheMissionIsDrawnInWords)
     const std::string here = std::filesystem::current_path().string();
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
-    std::filesystem::copy_file(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt");
-    // The joiner's recording, then Esc long after the host is lost.
-    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
+    // The recordings up to the match; the joiner's then Esc long after the host is lost.
+    CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", k_matchKeysEnd, "");
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", k_matchKeysEnd, EscAt(k_dismissStep));
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
     // The host is killed by its pid once the joiner's mission has run 2 s, or after 200 s whatever
@@ -788,12 +860,12 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     const std::string here = std::filesystem::current_path().string();
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
-    // The host's recording up to its start (Enter on the lobby, the last press), the joiner's
-    // with Esc (input 69) after it.
+    // The host's recording up to its start (Enter on the lobby), the joiner's up to the match with
+    // Esc (input 69) after it.
     CopyKeys(root + "/data/recordings/mp_lan_host.txt", "host_keys.txt", 150, "");
-    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", 100000, EscAt(k_dismissStep));
+    CopyKeys(root + "/data/recordings/mp_lan_join.txt", "joiner_keys.txt", k_matchKeysEnd, EscAt(k_dismissStep));
     ASSERT_EQ(twReadFile("host_keys.txt").find("\n150 68 1\n"), std::string::npos);
-    ASSERT_NE(twReadFile("host_keys.txt").find("\n120 68 1\n"), std::string::npos);
+    ASSERT_NE(twReadFile("host_keys.txt").find("\n130 68 1\n"), std::string::npos);
     std::filesystem::create_directories("host");
     std::filesystem::create_directories("joiner/shots");
     const std::string host = KillableHostCommand(here, discovery);
