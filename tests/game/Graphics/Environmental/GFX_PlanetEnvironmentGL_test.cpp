@@ -234,6 +234,25 @@ protected:
         slCamera_Get(0)->BuildContext(&context);
     }
 
+    // The demo mission's environment with the demo level's terrain read whole (under a
+    // GfxEnvTerrainScope): null, a failure added, when it does not load.
+    gfxLevelTerrain* StartDemoTerrain(gfxPlanetEnvironment** environment, twLogCapture& log)
+    {
+        meGameState::GetInstance()->SetMissionName("demo_dogfight");
+        *environment = gfxPlanetEnvironment_Create();
+        (*environment)->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        const std::string data = twBinaryDir() + "/data";
+        if (!terrain->Load(data + "/levels/demo/", "levels/demo/", "demo") || !terrain->StartChunk("demo") ||
+            terrain->Stream() || !terrain->HasRenderer())
+        {
+            ADD_FAILURE() << "the demo terrain did not load: " << log.Text();
+            return nullptr;
+        }
+        (*environment)->CreateTerrain();
+        return terrain;
+    }
+
     std::unique_ptr<pmTestControl> m_control;
     pmViewport* m_viewport = nullptr;
     maMatrix4x4 m_camera = maMatrix4x4_Identity;
@@ -908,16 +927,9 @@ TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainCullListsTheSameTilesForAnyWorkerC
 {
     GfxEnvTerrainScope files;
     twLogCapture log;
-    meGameState::GetInstance()->SetMissionName("demo_dogfight");
-    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
-    environment->Initialise();
-    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
-    const std::string data = twBinaryDir() + "/data";
-    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
-    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
-    EXPECT_FALSE(terrain->Stream());
-    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
-    environment->CreateTerrain();
+    gfxPlanetEnvironment* environment = nullptr;
+    gfxLevelTerrain* terrain = StartDemoTerrain(&environment, log);
+    ASSERT_NE(terrain, nullptr);
     slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
     const slTerrainFileRecord& record = terrain->GetTerrain()->GetRecord();
 
@@ -961,16 +973,9 @@ TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainJobsKickedAheadGiveTheCullOfTheVie
 {
     GfxEnvTerrainScope files;
     twLogCapture log;
-    meGameState::GetInstance()->SetMissionName("demo_dogfight");
-    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
-    environment->Initialise();
-    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
-    const std::string data = twBinaryDir() + "/data";
-    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
-    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
-    EXPECT_FALSE(terrain->Stream());
-    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
-    environment->CreateTerrain();
+    gfxPlanetEnvironment* environment = nullptr;
+    gfxLevelTerrain* terrain = StartDemoTerrain(&environment, log);
+    ASSERT_NE(terrain, nullptr);
     slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
 
     // Two views over the south edge looking north and down, the second 400 m further east.
