@@ -426,12 +426,34 @@ void gfxRender_TerrainOffscreen()
     ++environment->passes.terrainOffscreen;
 }
 
+namespace
+{
+// The terrain step's environment when the step draws.
+gfxEnvironment* RbTerrainStep()
+{
+    gfxEnvironment* environment = gfxRender_GetSwitches().terrain ? RbEnvironment() : nullptr;
+    return environment != nullptr && environment->terrainEnabled ? environment : nullptr;
+}
+} // namespace
+
+void gfxRender_KickTerrainCull(pmViewport* viewport)
+{
+    if (RbTerrainStep() == nullptr)
+        return;
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->KickTerrainCull(viewport);
+}
+
+void gfxRender_FinishTerrainCull()
+{
+    if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())
+        planet->FinishTerrainCull();
+}
+
 void gfxRender_Terrain()
 {
-    if (!gfxRender_GetSwitches().terrain)
-        return;
-    gfxEnvironment* environment = RbEnvironment();
-    if (environment == nullptr || !environment->terrainEnabled)
+    gfxEnvironment* environment = RbTerrainStep();
+    if (environment == nullptr)
         return;
     gfxRenderBuffer_SetFrameLightingConstants();
     if (gfxPlanetEnvironment* planet = gfxPlanetEnvironment::GetInstance())

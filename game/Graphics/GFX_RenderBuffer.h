@@ -71,6 +71,10 @@ int32_t gfxRenderBuffer_GetAcquireFailureCount();
 // Render-pass entry points: nothing without the level environment (or when its guard is off).
 void gfxRender_TerrainOffscreen();
 void gfxRender_Terrain();
+// The terrain step's view jobs kicked ahead for the viewport it will draw (when the step will
+// draw), so that they run beside the passes before it; and waited for at the frame's end.
+void gfxRender_KickTerrainCull(pmViewport* viewport);
+void gfxRender_FinishTerrainCull();
 void gfxRender_TerrainShadowTexture(pmTexture* texture, const maMatrix4x4& matrix);
 // The water's off-screen phase with the contents below (counted; the burning districts alone
 // without the water).

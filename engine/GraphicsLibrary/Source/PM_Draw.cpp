@@ -174,7 +174,7 @@ void pmDraw_DrawPrimitive(int32_t kind, uint32_t first, uint32_t count)
 }
 
 void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
-                                 uint32_t, uint32_t)
+                                 uint32_t minIndex, uint32_t maxIndex)
 {
     if (!IsValidKind(kind))
         return;
@@ -191,7 +191,9 @@ void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t ind
         pmGL.DrawElementsInstancedBaseVertex(GLKind(kind), GLsizei(indexCount), type, offset, GLsizei(instances),
                                              GLint(baseVertex));
     else
-        pmGL.DrawElementsBaseVertex(GLKind(kind), GLsizei(indexCount), type, offset, GLint(baseVertex));
+        // The range spares the driver a walk of the indices for the vertices to fetch and shade.
+        pmGL.DrawRangeElementsBaseVertex(GLKind(kind), GLuint(minIndex), GLuint(maxIndex), GLsizei(indexCount), type,
+                                         offset, GLint(baseVertex));
 }
 
 void pmDraw_SetQuadIndexBuffer()
@@ -872,10 +874,12 @@ void pmDraw_IndexedVertices(int32_t kind, uint32_t firstIndex, uint32_t indexCou
             return;
         }
     }
+    // The stretch's own range when known, narrower than the caller's.
+    const uint32_t low = fits ? lowestIndex : minIndex, high = fits ? highestIndex : maxIndex;
     DrawPerPass([&] {
         if (s_bracketReady && !pmIndexBuffer_Flush())
             return;
-        pmDraw_DrawIndexedPrimitive(kind, firstIndex, indexCount, baseVertex, minIndex, maxIndex);
+        pmDraw_DrawIndexedPrimitive(kind, firstIndex, indexCount, baseVertex, low, high);
     });
 }
 

@@ -127,6 +127,7 @@ void pmDraw_GetWorldViewProjection(maMatrix4x4* out);
 void pmDraw_BeginDraw();
 void pmDraw_EndDraw();
 void pmDraw_DrawPrimitive(int32_t kind, uint32_t first, uint32_t count);
+// Every index of the stretch lies within minIndex..maxIndex (the device fetches only those).
 void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
                                  uint32_t minIndex, uint32_t maxIndex);
 // Makes the quad indices current and binds them; quads of vertexCount vertices from index 0.

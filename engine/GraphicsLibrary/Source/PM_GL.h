@@ -234,6 +234,7 @@ enum : GLenum
     X(void*, MapBufferRange, (GLenum, GLintptr, GLsizeiptr, GLbitfield))                                         \
     X(GLboolean, UnmapBuffer, (GLenum))                                                                           \
     X(void, DrawElementsBaseVertex, (GLenum, GLsizei, GLenum, const void*, GLint))                               \
+    X(void, DrawRangeElementsBaseVertex, (GLenum, GLuint, GLuint, GLsizei, GLenum, const void*, GLint))         \
     X(void, VertexBindingDivisor, (GLuint, GLuint))                                                               \
     X(void, DrawArraysInstanced, (GLenum, GLint, GLsizei, GLsizei))                                               \
     X(void, DrawElementsInstancedBaseVertex, (GLenum, GLsizei, GLenum, const void*, GLsizei, GLint))             \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -352,6 +353,7 @@ void gfxLevelTerrain::ResetForRestart()
     }
     // A fresh load's first frame has no view culls: the shadow fit reads the last frame's view of
     // the tiles, which would otherwise be the mission before's.
+    FinishCull();
     slTerrainRenderer* renderer = m_terrain != nullptr ? m_terrain->GetRenderer() : nullptr;
     if (renderer == nullptr)
         return;
@@ -371,35 +373,81 @@ bool gfxLevelTerrain::HasRenderer() const
     return m_terrain != nullptr && m_terrain->GetRenderer() != nullptr && m_terrain->GetRenderer()->IsInitialised();
 }
 
-void gfxLevelTerrain::Cull(pmViewport* viewport)
+namespace
 {
-    if (!HasRenderer() || viewport == nullptr)
-        return;
+bool LtJobsStarted()
+{
+    const jobManager* manager = jobManager::GetInstance();
+    return manager != nullptr && manager->IsStarted();
+}
+} // namespace
+
+bool gfxLevelTerrain::KickViewJobs(pmViewport* viewport)
+{
     slTerrainRenderer* renderer = m_terrain->GetRenderer();
     // Last frame's grid job is done before its grid is written again.
     renderer->WaitLodGrid();
     renderer->QueueLodGrid(*m_terrain, viewport);
+    if (!LtJobsStarted())
+        return false;
+    // The jobs read their own copies: the viewport may change before they have run.
+    std::copy_n(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)), 6, m_viewPlanes);
+    m_viewMatrix = pmViewport_GetViewMatrix(viewport);
+    m_viewCamera = pmViewport_GetCameraMatrix(viewport);
+    m_viewCullEnabled = 1;
+    m_viewCullBatch->Reset();
+    JobList* list = m_viewCullBatch->GetList(0);
+    renderer->QueueCullAndSortJob(list, *m_terrain, m_viewPlanes, &m_viewMatrix, &m_viewCullEnabled, 0);
+    m_viewCullRunning = list->GetCount() > 0;
+    if (m_viewCullRunning)
+        m_viewCullBatch->Kick();
+    return true;
+}
+
+void gfxLevelTerrain::KickCull(pmViewport* viewport)
+{
+    if (!HasRenderer() || viewport == nullptr || !LtJobsStarted())
+        return;
+    FinishCull();
+    m_viewCullKicked = KickViewJobs(viewport);
+}
+
+bool gfxLevelTerrain::IsKickedFor(pmViewport* viewport) const
+{
+    // The same planes and matrices give the same tiles and grid, bit for bit.
     const maPlane* planes = pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport));
-    const jobManager* manager = jobManager::GetInstance();
-    if (manager != nullptr && manager->IsStarted())
-    {
-        // The job reads its own copies: the viewport may change before it has run.
-        std::copy_n(planes, 6, m_viewPlanes);
-        m_viewMatrix = pmViewport_GetViewMatrix(viewport);
-        m_viewCullEnabled = 1;
-        m_viewCullBatch->Reset();
-        JobList* list = m_viewCullBatch->GetList(0);
-        renderer->QueueCullAndSortJob(list, *m_terrain, m_viewPlanes, &m_viewMatrix, &m_viewCullEnabled, 0);
-        if (list->GetCount() > 0)
-        {
-            m_viewCullBatch->Kick();
-            m_viewCullBatch->WaitForAllJobsToFinish(true);
-        }
-    }
+    return m_viewCullKicked && std::memcmp(planes, m_viewPlanes, sizeof(m_viewPlanes)) == 0 &&
+           std::memcmp(&pmViewport_GetViewMatrix(viewport), &m_viewMatrix, sizeof(m_viewMatrix)) == 0 &&
+           std::memcmp(&pmViewport_GetCameraMatrix(viewport), &m_viewCamera, sizeof(m_viewCamera)) == 0;
+}
+
+void gfxLevelTerrain::FinishCull()
+{
+    if (m_viewCullRunning)
+        m_viewCullBatch->WaitForAllJobsToFinish(true);
+    m_viewCullRunning = false;
+    m_viewCullKicked = false;
+    if (m_terrain != nullptr && m_terrain->GetRenderer() != nullptr)
+        m_terrain->GetRenderer()->WaitLodGrid();
+}
+
+void gfxLevelTerrain::Cull(pmViewport* viewport)
+{
+    if (!HasRenderer() || viewport == nullptr)
+        return;
+    // The jobs kicked ahead for this view are its cull; for another view (a screenshot's tile)
+    // they are waited for and made again.
+    const bool kicked = IsKickedFor(viewport);
+    FinishCull();
+    if (kicked)
+        return;
+    if (KickViewJobs(viewport))
+        FinishCull();
     else
-        renderer->RunCullAndSort(planes, pmViewport_GetViewMatrix(viewport), 0);
+        m_terrain->GetRenderer()->RunCullAndSort(pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(viewport)),
+                                                 pmViewport_GetViewMatrix(viewport), 0);
     // The draw reads the grid.
-    renderer->WaitLodGrid();
+    m_terrain->GetRenderer()->WaitLodGrid();
 }
 
 void gfxLevelTerrain::QueueShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,
@@ -523,6 +571,8 @@ void gfxLevelTerrain::UpdateOffscreen()
 
 void gfxLevelTerrain::Release()
 {
+    // The view's jobs read the terrain's boxes and write its grid.
+    FinishCull();
     if (m_chunkBuffer == nullptr)
         return;
     // The read writes into the buffer: it must end before the buffer goes.

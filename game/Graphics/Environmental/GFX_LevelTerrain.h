@@ -66,6 +66,12 @@ public:
     // waited for (both run on the calling thread without a job system); then the draw of the
     // culled tiles. Both do nothing before the renderer exists.
     void Cull(pmViewport* viewport);
+    // The same jobs kicked ahead of the terrain step (with a job system), so that they run beside
+    // the frame's earlier passes: Cull of a viewport with the same planes, view and camera then
+    // only waits for them; any other view culls again. FinishCull waits for jobs still running
+    // (the frame's end, a restart and the terrain's end call it).
+    void KickCull(pmViewport* viewport);
+    void FinishCull();
     void Render();
     // A shadow split's caster cull (slot 1 to 4) queued into the list, reading the planes, view
     // and enable byte when it runs; a view slot's cull output (null before the renderer exists);
@@ -104,7 +110,15 @@ private:
     std::unique_ptr<JobBatch> m_viewCullBatch;
     maPlane m_viewPlanes[6] = {};
     maMatrix4x4 m_viewMatrix = maMatrix4x4_Identity;
+    maMatrix4x4 m_viewCamera = maMatrix4x4_Identity;
     uint8_t m_viewCullEnabled = 1;
+    // The view's jobs were kicked ahead by KickCull; the cull job runs in the batch.
+    bool m_viewCullKicked = false;
+    bool m_viewCullRunning = false;
+    // Queues the grid job and, with a job system, kicks the view cull into the batch: false
+    // without one (the grid is then made in place and the cull is the caller's).
+    bool KickViewJobs(pmViewport* viewport);
+    bool IsKickedFor(pmViewport* viewport) const;
     slTerrainTileSplatGroup* m_splatGroups[2] = {};
     std::vector<uint8_t> m_diffusePacking;
     std::string m_chunkFolder;

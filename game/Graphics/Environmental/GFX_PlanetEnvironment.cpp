@@ -1330,6 +1330,18 @@ void gfxPlanetEnvironment::CullTerrain(pmViewport* viewport)
         m_terrain->Cull(viewport);
 }
 
+void gfxPlanetEnvironment::KickTerrainCull(pmViewport* viewport)
+{
+    if (m_terrain != nullptr)
+        m_terrain->KickCull(viewport);
+}
+
+void gfxPlanetEnvironment::FinishTerrainCull()
+{
+    if (m_terrain != nullptr)
+        m_terrain->FinishCull();
+}
+
 void gfxPlanetEnvironment::QueueTerrainShadowCull(JobList* list, const maPlane planes[6], const maMatrix4x4* view,
                                                   const uint8_t* enabled, uint32_t slot)
 {

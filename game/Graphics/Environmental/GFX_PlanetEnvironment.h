@@ -226,6 +226,9 @@ public:
     // (the test framework's passed and plain lines). Nothing without a terrain.
     void ReportTerrainMemory(void (*passed)(const char*), void (*line)(const char*)) const;
     void CullTerrain(pmViewport* viewport);
+    // The view's terrain jobs kicked ahead of CullTerrain, and waited for (gfxLevelTerrain::KickCull).
+    void KickTerrainCull(pmViewport* viewport);
+    void FinishTerrainCull();
     void RenderTerrain();
     // The terrain's caster cull of one shadow split (slot 1 to 4) into the list; the job reads
     // the planes, view and enable byte when it runs. The culled node list, its count and its

@@ -624,6 +624,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     {
         IgcPrepareScope prepare;
         gfxSwarmPlanes_CullRenderInstancesOpaque(main);
+        // So do the terrain step's view jobs: it waits for them.
+        gfxRender_KickTerrainCull(main);
         if (clouds != nullptr)
         {
             IgcScope scope("Clouds prepare");
@@ -693,6 +695,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
         IgcScope fade("Fade");
         gfxFullScreenEffects_DrawFade();
     }
+    // Nothing of the view's jobs runs past the frame (the next world step reads the view's cull).
+    gfxRender_FinishTerrainCull();
 }
 
 void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)

@@ -146,6 +146,23 @@ std::vector<uint8_t> Pixel(uint32_t x, uint32_t y)
     return rgba;
 }
 
+// The index ranges the indexed draws hand the driver (first and last index, base vertex),
+// recorded on the way through.
+struct DrawnRange
+{
+    GLuint start, end;
+    GLint baseVertex;
+    bool operator==(const DrawnRange&) const = default;
+};
+std::vector<DrawnRange> s_drawnRanges;
+decltype(pmGLFunctions::DrawRangeElementsBaseVertex) s_drawRange = nullptr;
+void RecordDrawRange(GLenum kind, GLuint start, GLuint end, GLsizei count, GLenum type, const void* offset,
+                     GLint baseVertex)
+{
+    s_drawnRanges.push_back({start, end, baseVertex});
+    s_drawRange(kind, start, end, count, type, offset, baseVertex);
+}
+
 // The world point the draws' transform takes to the normalised device point (x, y, z): the
 // inverse of the CPU product of the viewport's world-to-projection and the matrix stack.
 maVector3D WorldPointAt(float x, float y, float z)
@@ -280,7 +297,14 @@ TEST(PmRenderControlGL, ClearsAndDrawsIntoTheBackBufferTopRowFirst)
     pmVertexBuffer_Set(buffer);
     pmDraw_Vertices(pmPrimitive_TriangleList, 0, 3);
     pmIndexBuffer_Set(indices);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleStrip, 0, 4, 3, 0, 3);
+    // The driver is told the stretch's own indices, not the caller's wider bounds (the strip's
+    // vertices 3 to 6; 3 to 10 exist): it fetches and shades those only.
+    s_drawRange = pmGL.DrawRangeElementsBaseVertex;
+    pmGL.DrawRangeElementsBaseVertex = &RecordDrawRange;
+    s_drawnRanges.clear();
+    pmDraw_IndexedVertices(pmPrimitive_TriangleStrip, 0, 4, 3, 0, 7);
+    pmGL.DrawRangeElementsBaseVertex = s_drawRange;
+    EXPECT_EQ(s_drawnRanges, (std::vector<DrawnRange>{{0, 3, 3}}));
     pmVertexBuffer_SetToStream(buffer, 0, 7 * 16, -1);
     pmDrawVertices_Extended(pmExtendedPrimitive_QuadList, 4);
     EXPECT_EQ(pmIndexBuffer_GetCurrent(), indices);

@@ -234,6 +234,25 @@ protected:
         slCamera_Get(0)->BuildContext(&context);
     }
 
+    // The demo mission's environment with the demo level's terrain read whole (under a
+    // GfxEnvTerrainScope): null, a failure added, when it does not load.
+    gfxLevelTerrain* StartDemoTerrain(gfxPlanetEnvironment** environment, twLogCapture& log)
+    {
+        meGameState::GetInstance()->SetMissionName("demo_dogfight");
+        *environment = gfxPlanetEnvironment_Create();
+        (*environment)->Initialise();
+        gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
+        const std::string data = twBinaryDir() + "/data";
+        if (!terrain->Load(data + "/levels/demo/", "levels/demo/", "demo") || !terrain->StartChunk("demo") ||
+            terrain->Stream() || !terrain->HasRenderer())
+        {
+            ADD_FAILURE() << "the demo terrain did not load: " << log.Text();
+            return nullptr;
+        }
+        (*environment)->CreateTerrain();
+        return terrain;
+    }
+
     std::unique_ptr<pmTestControl> m_control;
     pmViewport* m_viewport = nullptr;
     maMatrix4x4 m_camera = maMatrix4x4_Identity;
@@ -908,16 +927,9 @@ TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainCullListsTheSameTilesForAnyWorkerC
 {
     GfxEnvTerrainScope files;
     twLogCapture log;
-    meGameState::GetInstance()->SetMissionName("demo_dogfight");
-    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
-    environment->Initialise();
-    gfxLevelTerrain* terrain = gfxLevelTerrain::CreateInstance();
-    const std::string data = twBinaryDir() + "/data";
-    ASSERT_TRUE(terrain->Load(data + "/levels/demo/", "levels/demo/", "demo")) << log.Text();
-    ASSERT_TRUE(terrain->StartChunk("demo")) << log.Text();
-    EXPECT_FALSE(terrain->Stream());
-    ASSERT_TRUE(terrain->HasRenderer()) << log.Text();
-    environment->CreateTerrain();
+    gfxPlanetEnvironment* environment = nullptr;
+    gfxLevelTerrain* terrain = StartDemoTerrain(&environment, log);
+    ASSERT_NE(terrain, nullptr);
     slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
     const slTerrainFileRecord& record = terrain->GetTerrain()->GetRecord();
 
@@ -952,4 +964,84 @@ TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainCullListsTheSameTilesForAnyWorkerC
         EXPECT_EQ(renderer->GetViewSlot(0).count, expected.count);
     }
     gfxPlanetEnvironment::DestroyInstance();
+}
+
+// The view's terrain jobs kicked ahead of the terrain step: the step's cull of the same view only
+// waits for them and finds the tiles and grid of a cull in the step; a view that moved after the
+// kick is culled again; a restart or the terrain's end while they run waits for them.
+TEST_F(GfxPlanetEnvironmentGL, TheViewsTerrainJobsKickedAheadGiveTheCullOfTheViewTheStepDraws)
+{
+    GfxEnvTerrainScope files;
+    twLogCapture log;
+    gfxPlanetEnvironment* environment = nullptr;
+    gfxLevelTerrain* terrain = StartDemoTerrain(&environment, log);
+    ASSERT_NE(terrain, nullptr);
+    slTerrainRenderer* renderer = terrain->GetTerrain()->GetRenderer();
+
+    // Two views over the south edge looking north and down, the second 400 m further east.
+    const float c = 0.9781476f, s = 0.2079117f;
+    const maMatrix4x4 south = {{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 350, -1750, 1}}};
+    const maMatrix4x4 east = {{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {400, 350, -1750, 1}}};
+    struct Expected
+    {
+        std::vector<uint16_t> tiles;
+        std::vector<float> grid;
+    };
+    auto cullInStep = [&](const maMatrix4x4& camera) {
+        PlaceCamera(camera);
+        environment->CullTerrain(m_viewport);
+        const slTerrainCullOutput& out = renderer->GetViewSlot(0);
+        return Expected{std::vector<uint16_t>(out.tileIds, out.tileIds + out.count), renderer->Grid()};
+    };
+    const Expected atSouth = cullInStep(south), atEast = cullInStep(east);
+    ASSERT_FALSE(atSouth.tiles.empty());
+    ASSERT_NE(atSouth.tiles, atEast.tiles) << "the two views list different tiles";
+    ASSERT_NE(atSouth.grid, atEast.grid) << "the two views' grids differ";
+
+    struct Case
+    {
+        const char* name;
+        int32_t workers;
+        const maMatrix4x4* kickedFor;
+        const maMatrix4x4* drawn;
+        const Expected* expected;
+    };
+    const Case cases[] = {
+        {"kicked for the drawn view", 3, &south, &south, &atSouth},
+        {"kicked for the drawn view, one worker", 1, &east, &east, &atEast},
+        {"the view moved after the kick", 3, &south, &east, &atEast},
+        {"the view moved back after the kick", 3, &east, &south, &atSouth},
+        {"no job system: nothing kicked", 0, &east, &south, &atSouth},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::unique_ptr<jobTestSystem> jobs = test.workers > 0 ? std::make_unique<jobTestSystem>(test.workers) : nullptr;
+        // The frame before drew the other view.
+        cullInStep(test.drawn == &south ? east : south);
+        PlaceCamera(*test.kickedFor);
+        environment->KickTerrainCull(m_viewport);
+        PlaceCamera(*test.drawn);
+        environment->CullTerrain(m_viewport);
+        const slTerrainCullOutput& out = renderer->GetViewSlot(0);
+        EXPECT_EQ(std::vector<uint16_t>(out.tileIds, out.tileIds + out.count), test.expected->tiles);
+        EXPECT_EQ(renderer->Grid(), test.expected->grid);
+        // The frame's end with nothing left running, and a second one, are no fault.
+        environment->FinishTerrainCull();
+        environment->FinishTerrainCull();
+    }
+    {
+        // A restart while the jobs run waits for them, then empties the view.
+        jobTestSystem jobs(3);
+        PlaceCamera(south);
+        environment->KickTerrainCull(m_viewport);
+        terrain->ResetForRestart();
+        EXPECT_EQ(renderer->GetViewSlot(0).count, 0u);
+        environment->CullTerrain(m_viewport);
+        EXPECT_EQ(renderer->GetViewSlot(0).count, atSouth.tiles.size());
+        // So does the terrain's end.
+        environment->KickTerrainCull(m_viewport);
+        gfxPlanetEnvironment::DestroyInstance();
+    }
+    EXPECT_EQ(log.Text().find("kicked by one thread"), std::string::npos) << log.Text();
 }
