@@ -1,4 +1,4 @@
-// The sun's scene shadow as its receivers read it (terrain, planes, ships). The split is chosen by
+// The sun's scene shadow as its receivers read it (terrain, planes, ships, landmarks, the city). The split is chosen by
 // the point's view depth; the point goes to its split's quadrant of the map through that split's
 // world-to-map matrix, which the scene shadow makes once a frame (the camera's world-to-view times
 // the split's view-to-map matrix, its depth already pulled toward the light by twice the first
@@ -30,6 +30,13 @@ uniform vec4 g_vSceneShadowFade;
 float slSceneShadowLitTexel(ivec2 texel, ivec2 lo, ivec2 hi, float depth)
 {
     return texelFetch(g_txSceneShadowMap, clamp(texel, lo, hi), 0).r < depth ? 0.0 : 1.0;
+}
+
+// The way to the sun as a split's map was drawn: the map's depth grows along the sun's rays.
+vec3 slSceneShadowToSunOf(mat4 toMap)
+{
+    vec3 dz = toMap[2].xyz;
+    return -dz / max(length(dz), 1e-12);
 }
 
 float slSceneShadowSunShare(vec3 world, vec3 normal)
@@ -70,9 +77,9 @@ float slSceneShadowSunShare(vec3 world, vec3 normal)
     float texel = g_vSceneShadowFade.z;
     // The map's u, v and depth change along the world's axes (position * toMap takes the columns):
     // the depth grows along the sun's rays, and a texel spans texel / |du| metres.
-    vec3 du = toMap[0].xyz, dv = toMap[1].xyz, dz = toMap[2].xyz;
+    vec3 du = toMap[0].xyz, dv = toMap[1].xyz;
     float texelMetres = texel / max(min(length(du), length(dv)), 1e-12);
-    vec3 toSun = -dz / max(length(dz), 1e-12);
+    vec3 toSun = slSceneShadowToSunOf(toMap);
     // Without a normal the point counts as facing the sun.
     float cosine = 1.0, sine = 0.0;
     if (dot(normal, normal) > 1e-12)
