@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
@@ -192,6 +194,24 @@ inline char* pmTestShaderTextHook(const char*, const char*, size_t* size)
     std::memcpy(data, text.data(), text.size());
     *size = text.size();
     return data;
+}
+
+// Target parameters of width x height pixels: the colour targets' formats in order (at most four)
+// and the depth-stencil format (pmTextureFormat_None for none).
+inline pmTargetParameters pmTestTargetParameters(uint32_t width, uint32_t height,
+                                                 std::initializer_list<pmTextureFormat> colours,
+                                                 pmTextureFormat depth)
+{
+    pmTargetParameters params = {};
+    params.width = width;
+    params.height = height;
+    for (pmTextureFormat& format : params.colourFormats)
+        format = pmTextureFormat_None;
+    for (pmTextureFormat format : colours)
+        if (params.colourCount < 4)
+            params.colourFormats[params.colourCount++] = format;
+    params.depthFormat = depth;
+    return params;
 }
 
 // A rectangle from (x0, y0) to (x1, y1) in pixels of the current viewport, in one colour

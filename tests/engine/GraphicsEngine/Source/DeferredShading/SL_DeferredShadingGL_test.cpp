@@ -637,13 +637,22 @@ void WriteReceiverShaders(const pmTestFiles& files)
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
 }
 
-// The common symbols (the world and view matrices the receivers' shaders read) while it lives.
-struct CommonSymbols
+// The scene with the receivers' shaders written and the common symbols (the world and view
+// matrices those shaders read) started while it lives.
+struct ReceiverScene : SunShareScene
 {
-    CommonSymbols() { pmCommonShaderSymbols_Startup(); }
-    ~CommonSymbols() { pmCommonShaderSymbols_Shutdown(); }
-    CommonSymbols(const CommonSymbols&) = delete;
-    CommonSymbols& operator=(const CommonSymbols&) = delete;
+    ReceiverScene()
+    {
+        if (control.Get() == nullptr)
+            return;
+        WriteReceiverShaders(files);
+        pmCommonShaderSymbols_Startup();
+    }
+    ~ReceiverScene()
+    {
+        if (control.Get() != nullptr)
+            pmCommonShaderSymbols_Shutdown();
+    }
 };
 
 void SetReceiverLighting(float ambient, float sun)
@@ -661,11 +670,9 @@ void SetReceiverLighting(float ambient, float sun)
 // top shows a shadow whose core keeps the ambient light only: 0.3 / (0.3 + 0.7 cos) of the colour.
 TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShadesAndNothingBesideIt)
 {
-    SunShareScene scene;
+    ReceiverScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
-    WriteReceiverShaders(scene.files);
-    const CommonSymbols common;
     twLogCapture log;
     scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
     std::vector<float> plate;
@@ -735,26 +742,17 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
 // share on the low sun's ground alone (no acne), a dark core and a soft edge under a box top 10 m up.
 TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNormalTargetsAlpha)
 {
-    SunShareScene scene;
+    ReceiverScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
-    WriteReceiverShaders(scene.files);
-    const CommonSymbols common;
     twLogCapture log;
     pmShader* terrain = pmShader_Load("StaticUntexturedDeferred");
     ASSERT_NE(terrain, nullptr) << log.Text();
 
     // Albedo and normal as the deferred variants write them, and a depth-stencil target.
     constexpr uint32_t size = SunShareScene::kSize;
-    pmTargetParameters params = {};
-    params.width = size;
-    params.height = size;
-    params.colourCount = 2;
-    params.colourFormats[0] = pmTextureFormat(11);
-    params.colourFormats[1] = pmTextureFormat(11);
-    params.colourFormats[2] = pmTextureFormat_None;
-    params.colourFormats[3] = pmTextureFormat_None;
-    params.depthFormat = pmTextureFormat(21);
+    const pmTargetParameters params =
+        pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21));
     pmViewport* gbuffer = pmViewport_CreateOffscreen(&params);
     ASSERT_NE(gbuffer, nullptr);
     pmTarget* targets = pmViewport_GetTarget(gbuffer);
@@ -768,10 +766,7 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
     pmViewport_SetProjection(gbuffer, pmViewport_GetProjectionParams(scene.camera));
     pmViewport_SetCameraMatrix(gbuffer, pmViewport_GetCameraMatrix(scene.camera));
     pmViewport_SetClearColor(gbuffer, 0.0f, 0.0f, 0.0f, 0.0f);
-    pmTargetParameters readParams = params;
-    readParams.colourCount = 1;
-    readParams.colourFormats[1] = pmTextureFormat_None;
-    readParams.depthFormat = pmTextureFormat_None;
+    const pmTargetParameters readParams = pmTestTargetParameters(size, size, {pmTextureFormat(11)}, pmTextureFormat_None);
 
     std::vector<float> box;
     DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);

@@ -480,15 +480,8 @@ TEST(SlTerrainGL, TheForwardVariantWritesTheGroundsViewDepthIntoTheSecondTarget)
     TerrainClipmapScene scene;
 
     // The scene's targets as the game's render buffer has them: colour, view depth, depth-stencil.
-    pmTargetParameters params = {};
-    params.width = frame;
-    params.height = frame;
-    params.colourCount = 2;
-    params.colourFormats[0] = pmTextureFormat(11);
-    params.colourFormats[1] = pmTextureFormat(18);
-    params.colourFormats[2] = pmTextureFormat_None;
-    params.colourFormats[3] = pmTextureFormat_None;
-    params.depthFormat = pmTextureFormat(21);
+    const pmTargetParameters params =
+        pmTestTargetParameters(frame, frame, {pmTextureFormat(11), pmTextureFormat(18)}, pmTextureFormat(21));
     pmViewport* viewport = pmViewport_CreateOffscreen(&params);
     ASSERT_NE(viewport, nullptr) << scope.LogText();
     pmTarget* targets = pmViewport_GetTarget(viewport);
