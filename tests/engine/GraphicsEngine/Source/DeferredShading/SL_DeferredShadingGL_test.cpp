@@ -630,9 +630,12 @@ void WriteReceiverShaders(const pmTestFiles& files)
 {
     for (const char* name :
          {"sl_sceneshadowlit.glsl", "landmarks_vertex.glsl", "landmarks_diffuse.glsl", "landmarks_diffnormspec.shader.w32",
-          "landmarks_diffnormspec1alight.shader.w32", "landmarks_diffnormspec_fogged.shader.w32", "sl_cityscape.glsl",
-          "sl_cityscapemodel.glsl", "sl_cityscapefirelight.glsl", "sl_cityscapearealight.glsl",
-          "sl_cityscapespec.shader.w32", "sl_cityscapespec_undamaged.shader.w32", "sl_cityscapespecalight.shader.w32",
+          "landmarks_diffnormspec1alight.shader.w32", "landmarks_diffnormspec2alight.shader.w32",
+          "landmarks_diffnormspec_fogged.shader.w32", "sl_cityscape.glsl", "sl_cityscapemodel.glsl",
+          "sl_cityscapefirelight.glsl", "sl_cityscapearealight.glsl", "sl_cityscapespec.shader.w32",
+          "sl_cityscapespecd.shader.w32", "sl_cityscapespec_undamaged.shader.w32",
+          "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
+          "sl_cityscapespec_undamagedalight.shader.w32",
           "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
 }
@@ -664,7 +667,7 @@ void SetReceiverLighting(float ambient, float sun)
 }
 } // namespace
 
-// A white box drawn by the landmarks' and the city's shaders under a sun from (1, 1, -1), a plate
+// A white box drawn by every landmark and city building shader that receives, under a sun from (1, 1, -1), a plate
 // 15 m over its top (beside the box, not itself drawn) shading the top's middle. Without the plate
 // every pixel of the box keeps its full colour (no acne on the top or the sunlit wall); with it the
 // top shows a shadow whose core keeps the ambient light only: 0.3 / (0.3 + 0.7 cos) of the colour.
@@ -686,9 +689,11 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
     {
         const char* shader;
         bool city;
-    } receivers[] = {{"LandMarks_DiffNormSpec", false},          {"LandMarks_DiffNormSpec1ALight", false},
-                     {"LandMarks_DiffNormSpec_Fogged", false},   {"SL_CityScapeSpec", true},
-                     {"SL_CityScapeSpec_Undamaged", true},       {"SL_CityScapeSpecALight", true}};
+    } receivers[] = {{"LandMarks_DiffNormSpec", false},        {"LandMarks_DiffNormSpec1ALight", false},
+                     {"LandMarks_DiffNormSpec2Alight", false},  {"LandMarks_DiffNormSpec_Fogged", false},
+                     {"SL_CityScapeSpec", true},                {"SL_CityScapeSpecD", true},
+                     {"SL_CityScapeSpec_Undamaged", true},      {"SL_CityScapeSpec_UndamagedD", true},
+                     {"SL_CityScapeSpecALight", true},          {"SL_CityScapeSpec_UndamagedALight", true}};
     const float cosine = 0.57735f;
     const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
     for (const auto& r : receivers)
