@@ -756,22 +756,10 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
 
     // Albedo and normal as the deferred variants write them, and a depth-stencil target.
     constexpr uint32_t size = SunShareScene::kSize;
-    const pmTargetParameters params =
-        pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21));
-    pmViewport* gbuffer = pmViewport_CreateOffscreen(&params);
-    ASSERT_NE(gbuffer, nullptr);
-    pmTarget* targets = pmViewport_GetTarget(gbuffer);
-    pmTexture* albedo = pmTarget_CreateMatchingColorTexture("deferred_test_albedo", targets, 0, 1);
-    pmTexture* normal = pmTarget_CreateMatchingColorTexture("deferred_test_normal", targets, 1, 1);
-    pmTexture* depth = pmTarget_CreateMatchingDepthStencilTexture("deferred_test_depth", targets, 1);
-    ASSERT_TRUE(albedo != nullptr && normal != nullptr && depth != nullptr);
-    pmViewport_SetColorTargetTexture(gbuffer, 0, albedo);
-    pmViewport_SetColorTargetTexture(gbuffer, 1, normal);
-    pmViewport_SetDepthStencilTargetTexture(gbuffer, depth);
-    pmViewport_SetProjection(gbuffer, pmViewport_GetProjectionParams(scene.camera));
-    pmViewport_SetCameraMatrix(gbuffer, pmViewport_GetCameraMatrix(scene.camera));
-    pmViewport_SetClearColor(gbuffer, 0.0f, 0.0f, 0.0f, 0.0f);
-    const pmTargetParameters readParams = pmTestTargetParameters(size, size, {pmTextureFormat(11)}, pmTextureFormat_None);
+    const pmTestOffscreenViewport gbuffer(
+        pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21)), scene.camera);
+    ASSERT_TRUE(gbuffer.Complete());
+    pmViewport_SetClearColor(gbuffer.viewport, 0.0f, 0.0f, 0.0f, 0.0f);
 
     std::vector<float> box;
     DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
@@ -782,13 +770,10 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
         shadow.SetDisabled(false);
         ASSERT_NE(shadow.GetShadowMap(), nullptr);
         scene.DrawMap(shadow, withBox ? box : std::vector<float>(), {});
-        scene.DrawReceivers([&] { SunShareScene::Draw(terrain, scene.decl, SunShareScene::Ground()); }, gbuffer);
-        pmTarget* read = pmTarget_Create(&readParams, nullptr);
-        ASSERT_NE(read, nullptr);
-        pmTarget_SetColorTexture(read, normal, 0);
+        scene.DrawReceivers([&] { SunShareScene::Draw(terrain, scene.decl, SunShareScene::Ground()); }, gbuffer.viewport);
+        // The normal target, the second.
         std::vector<uint8_t> texels(size_t(size) * size * 4, 0);
-        ASSERT_EQ(pmTarget_GetPixels(read, texels.data(), texels.size()), 1);
-        pmTarget_Destroy(read);
+        ASSERT_TRUE(gbuffer.Read(1, texels.data(), texels.size()));
         ShareCounts counts;
         for (size_t i = 0; i < texels.size(); i += 4)
         {
@@ -812,8 +797,5 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
         EXPECT_LT(counts.shaded, counts.ground / 2);
     }
     pmShader_Destroy(terrain);
-    pmViewport_Destroy(gbuffer);
-    for (pmTexture* texture : {albedo, normal, depth})
-        pmTexture_Destroy(texture);
     EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }
