@@ -1,14 +1,14 @@
-// The sun's scene shadow as its receivers read it (terrain, planes, ships, landmarks, the city). The split is chosen by
-// the point's view depth; the point goes to its split's quadrant of the map through that split's
-// world-to-map matrix, which the scene shadow makes once a frame (the camera's world-to-view times
-// the split's view-to-map matrix, its depth already pulled toward the light by twice the first
-// normal offset), so every receiver needs only its world position and normal. Before the map is
-// read the point moves out along its normal by the split's normal offset (in the split's texels,
-// more the more the surface turns from the sun) and its depth toward the light by the depth bias,
-// so a surface never shades itself. The map holds the casters' light depth; the test against it is
-// filtered: four bilinear depth compares half a texel around the point, so a caster one texel wide
-// shades a soft spot that moves smoothly with it instead of a texel that is there or not. Nothing
-// is shadowed while the map was not drawn this frame.
+// The sun's scene shadow as its receivers read it (terrain, planes, ships, landmarks, the city).
+// The split is chosen by the point's view depth; the point goes to its split's quadrant of the map
+// through that split's world-to-map matrix, which the scene shadow makes once a frame (the camera's
+// world-to-view times the split's view-to-map matrix, its depth already pulled toward the light by
+// twice the first normal offset), so every receiver needs only its world position and normal.
+// Before the map is read the point moves out along its normal by the split's normal offset (in the
+// split's texels, more the more the surface turns from the sun) and its depth toward the light by
+// the depth bias, so a surface never shades itself. The map holds the casters' light depth; the
+// test against it is filtered: four bilinear depth compares half a texel around the point, so a
+// caster one texel wide shades a soft spot that moves smoothly with it instead of a texel that is
+// there or not. Nothing is shadowed while the map was not drawn this frame.
 uniform bool g_bShadowsEnabled;
 uniform sampler2D g_txSceneShadowMap;
 uniform mat4 g_mWorldToLightProjUV0;
