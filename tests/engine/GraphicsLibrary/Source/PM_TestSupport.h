@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "PM_Screenshot.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Target.h"
+#include "PM_Texture.h"
 #include "PM_Viewport.h"
 #include "SF_FilenameArchive.h"
 #include "TW_TestSupport.h"
@@ -193,6 +196,91 @@ inline char* pmTestShaderTextHook(const char*, const char*, size_t* size)
     *size = text.size();
     return data;
 }
+
+// Target parameters of width x height pixels: the colour targets' formats in order (at most four)
+// and the depth-stencil format (pmTextureFormat_None for none).
+inline pmTargetParameters pmTestTargetParameters(uint32_t width, uint32_t height,
+                                                 std::initializer_list<pmTextureFormat> colours,
+                                                 pmTextureFormat depth)
+{
+    pmTargetParameters params = {};
+    params.width = width;
+    params.height = height;
+    for (pmTextureFormat& format : params.colourFormats)
+        format = pmTextureFormat_None;
+    for (pmTextureFormat format : colours)
+        if (params.colourCount < 4)
+            params.colourFormats[params.colourCount++] = format;
+    params.depthFormat = depth;
+    return params;
+}
+
+// An off-screen viewport over textures of its own, made to the parameters (its colour targets and
+// its depth-stencil target), that sees as the camera does; the textures go with it.
+struct pmTestOffscreenViewport
+{
+    pmTargetParameters params;
+    pmViewport* viewport = nullptr;
+    pmTexture* colours[4] = {};
+    pmTexture* depth = nullptr;
+
+    pmTestOffscreenViewport(const pmTargetParameters& parameters, pmViewport* camera)
+        : params(parameters), viewport(pmViewport_CreateOffscreen(&params))
+    {
+        if (viewport == nullptr)
+            return;
+        pmTarget* targets = pmViewport_GetTarget(viewport);
+        for (uint32_t i = 0; i < params.colourCount; ++i)
+        {
+            const std::string name = "test_offscreen_colour" + std::to_string(i);
+            colours[i] = pmTarget_CreateMatchingColorTexture(name.c_str(), targets, int32_t(i), 1);
+            pmViewport_SetColorTargetTexture(viewport, int32_t(i), colours[i]);
+        }
+        if (params.depthFormat != pmTextureFormat_None)
+        {
+            depth = pmTarget_CreateMatchingDepthStencilTexture("test_offscreen_depth", targets, 1);
+            pmViewport_SetDepthStencilTargetTexture(viewport, depth);
+        }
+        pmViewport_SetProjection(viewport, pmViewport_GetProjectionParams(camera));
+        pmViewport_SetCameraMatrix(viewport, pmViewport_GetCameraMatrix(camera));
+    }
+    ~pmTestOffscreenViewport()
+    {
+        if (viewport != nullptr)
+            pmViewport_Destroy(viewport);
+        for (pmTexture* texture : colours)
+            if (texture != nullptr)
+                pmTexture_Destroy(texture);
+        if (depth != nullptr)
+            pmTexture_Destroy(depth);
+    }
+    pmTestOffscreenViewport(const pmTestOffscreenViewport&) = delete;
+    pmTestOffscreenViewport& operator=(const pmTestOffscreenViewport&) = delete;
+
+    // Every texture was made.
+    bool Complete() const
+    {
+        for (uint32_t i = 0; i < params.colourCount; ++i)
+            if (colours[i] == nullptr)
+                return false;
+        return viewport != nullptr && (params.depthFormat == pmTextureFormat_None || depth != nullptr);
+    }
+
+    // Colour target i's texels read back into the buffer (its format's bytes a texel); false when
+    // the read fails.
+    bool Read(uint32_t i, void* buffer, size_t bytes) const
+    {
+        const pmTargetParameters one = pmTestTargetParameters(params.width, params.height,
+                                                              {params.colourFormats[i]}, pmTextureFormat_None);
+        pmTarget* read = pmTarget_Create(&one, nullptr);
+        if (read == nullptr)
+            return false;
+        pmTarget_SetColorTexture(read, colours[i], 0);
+        const bool done = pmTarget_GetPixels(read, buffer, bytes) == 1;
+        pmTarget_Destroy(read);
+        return done;
+    }
+};
 
 // A rectangle from (x0, y0) to (x1, y1) in pixels of the current viewport, in one colour
 // (0xAARRGGBB), drawn through immediate 2D with its shader.

@@ -1,14 +1,14 @@
-// The sun's scene shadow as its receivers read it (terrain, planes, ships). The split is chosen by
-// the point's view depth; the point goes to its split's quadrant of the map through that split's
-// world-to-map matrix, which the scene shadow makes once a frame (the camera's world-to-view times
-// the split's view-to-map matrix, its depth already pulled toward the light by twice the first
-// normal offset), so every receiver needs only its world position and normal. Before the map is
-// read the point moves out along its normal by the split's normal offset (in the split's texels,
-// more the more the surface turns from the sun) and its depth toward the light by the depth bias,
-// so a surface never shades itself. The map holds the casters' light depth; the test against it is
-// filtered: four bilinear depth compares half a texel around the point, so a caster one texel wide
-// shades a soft spot that moves smoothly with it instead of a texel that is there or not. Nothing
-// is shadowed while the map was not drawn this frame.
+// The sun's scene shadow as its receivers read it (terrain, planes, ships, landmarks, the city).
+// The split is chosen by the point's view depth; the point goes to its split's quadrant of the map
+// through that split's world-to-map matrix, which the scene shadow makes once a frame (the camera's
+// world-to-view times the split's view-to-map matrix, its depth already pulled toward the light by
+// twice the first normal offset), so every receiver needs only its world position and normal.
+// Before the map is read the point moves out along its normal by the split's normal offset (in the
+// split's texels, more the more the surface turns from the sun) and its depth toward the light by
+// the depth bias, so a surface never shades itself. The map holds the casters' light depth; the
+// test against it is filtered: four bilinear depth compares half a texel around the point, so a
+// caster one texel wide shades a soft spot that moves smoothly with it instead of a texel that is
+// there or not. Nothing is shadowed while the map was not drawn this frame.
 uniform bool g_bShadowsEnabled;
 uniform sampler2D g_txSceneShadowMap;
 uniform mat4 g_mWorldToLightProjUV0;
@@ -30,6 +30,13 @@ uniform vec4 g_vSceneShadowFade;
 float slSceneShadowLitTexel(ivec2 texel, ivec2 lo, ivec2 hi, float depth)
 {
     return texelFetch(g_txSceneShadowMap, clamp(texel, lo, hi), 0).r < depth ? 0.0 : 1.0;
+}
+
+// The way to the sun as a split's map was drawn: the map's depth grows along the sun's rays.
+vec3 slSceneShadowToSunOf(mat4 toMap)
+{
+    vec3 dz = toMap[2].xyz;
+    return -dz / max(length(dz), 1e-12);
 }
 
 float slSceneShadowSunShare(vec3 world, vec3 normal)
@@ -70,9 +77,9 @@ float slSceneShadowSunShare(vec3 world, vec3 normal)
     float texel = g_vSceneShadowFade.z;
     // The map's u, v and depth change along the world's axes (position * toMap takes the columns):
     // the depth grows along the sun's rays, and a texel spans texel / |du| metres.
-    vec3 du = toMap[0].xyz, dv = toMap[1].xyz, dz = toMap[2].xyz;
+    vec3 du = toMap[0].xyz, dv = toMap[1].xyz;
     float texelMetres = texel / max(min(length(du), length(dv)), 1e-12);
-    vec3 toSun = -dz / max(length(dz), 1e-12);
+    vec3 toSun = slSceneShadowToSunOf(toMap);
     // Without a normal the point counts as facing the sun.
     float cosine = 1.0, sine = 0.0;
     if (dot(normal, normal) > 1e-12)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -403,7 +404,8 @@ struct SunShareScene
         }
     }
 
-    static void Draw(pmShader* shader, pmVertexDecl* decl, const std::vector<float>& vertices)
+    // Triangles of vertices floatsPerVertex floats long (the declaration's layout).
+    static void Draw(pmShader* shader, pmVertexDecl* decl, const std::vector<float>& vertices, uint32_t floatsPerVertex = 3)
     {
         if (vertices.empty())
             return;
@@ -411,33 +413,38 @@ struct SunShareScene
         pmShader_SetCurrent(shader);
         pmVertexDecl_Set(decl);
         pmVertexBuffer_Set(buffer);
-        pmDraw_Vertices(pmPrimitive_TriangleList, 0, uint32_t(vertices.size() / 3));
+        pmDraw_Vertices(pmPrimitive_TriangleList, 0, uint32_t(vertices.size() / floatsPerVertex));
         pmVertexBuffer_Set(nullptr);
         pmVertexDecl_Set(nullptr);
         pmShader_SetCurrent(nullptr);
         pmVertexBuffer_Destroy(buffer);
     }
 
-    // The shares (0..255) of the target's pixels; the sky (the clear colour's blue) is -1.
-    std::vector<int> Render(slSceneShadow& shadow, const std::vector<float>& casters, const std::vector<float>& outlines)
+    static std::vector<float> Ground()
+    {
+        std::vector<float> ground;
+        DeferredAddQuad(&ground, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
+        return ground;
+    }
+
+    // Begins the frame and draws the ground and the casters into every split (the outlines filled
+    // and by their edges), the sun travelling along sunward; the receivers' constants are set.
+    void DrawMap(slSceneShadow& shadow, const std::vector<float>& casters, const std::vector<float>& outlines)
     {
         shadow.SetShadowsOn(true);
         shadow.SetView(camera);
-        shadow.SetLightDirection(maVector3D(-std::cos(0.349f), -std::sin(0.349f), 0.0f));
+        shadow.SetLightDirection(sunward);
         const float bounds[6] = {-3000.0f, 0.0f, 1.0f, 3000.0f, 30.0f, 5000.0f};
         shadow.SetCasterBounds(bounds);
         shadow.ComputeSplits();
         for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
             shadow.UpdateSplit(split, false, false);
-        std::vector<float> ground;
-        DeferredAddQuad(&ground, -3000.0f, 3000.0f, -3000.0f, 3000.0f, 0.0f);
-
         EXPECT_EQ(pmRenderControl_BeginRender(), 1);
         shadow.BeginShadowRender();
         for (int32_t split = 0; split < slSceneShadow_MaxSplits; ++split)
         {
             shadow.BeginSplitRender(split);
-            std::vector<float> all = ground;
+            std::vector<float> all = Ground();
             all.insert(all.end(), casters.begin(), casters.end());
             all.insert(all.end(), outlines.begin(), outlines.end());
             Draw(depthShader, decl, all);
@@ -449,20 +456,43 @@ struct SunShareScene
         shadow.SetAllShaderConstants();
         shadow.SetFade(1.0f, 5000.0f, 0.0f);
         shadow.SetUpReceivers(true);
-        pmViewport_BeginRender(camera, pmClear_All, 1.0f, 0);
+    }
+
+    // After DrawMap: the receivers drawn by the camera into view (the camera by default), whose
+    // first colour target is read back; the frame ends.
+    std::vector<uint8_t> DrawReceivers(const std::function<void()>& draw, pmViewport* view = nullptr)
+    {
+        view = view != nullptr ? view : camera;
+        pmViewport_BeginRender(view, pmClear_All, 1.0f, 0);
         pmRasteriserState_Set(&pmRasteriserState_CullNone);
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
-        Draw(receiver, decl, ground);
+        draw();
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
         EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, kSize, kSize, rgba.data()));
-        pmViewport_EndRender(camera);
+        pmViewport_EndRender(view);
         pmRenderControl_EndRender();
         pmRenderControl_Present();
-        std::vector<int> shares(size_t(kSize) * kSize);
-        for (size_t i = 0; i < shares.size(); ++i)
-            shares[i] = rgba[i * 4 + 2] == 255 && rgba[i * 4] == 0 ? -1 : rgba[i * 4];
-        return shares;
+        return rgba;
     }
+
+    // The red channel (0..255) of the pixels; the sky (the clear colour's blue) is -1.
+    static std::vector<int> Reds(const std::vector<uint8_t>& rgba)
+    {
+        std::vector<int> reds(rgba.size() / 4);
+        for (size_t i = 0; i < reds.size(); ++i)
+            reds[i] = rgba[i * 4 + 2] == 255 && rgba[i * 4] == 0 ? -1 : rgba[i * 4];
+        return reds;
+    }
+
+    // The shares (0..255) of the ground's pixels drawn with the test receiver; the sky is -1.
+    std::vector<int> Render(slSceneShadow& shadow, const std::vector<float>& casters, const std::vector<float>& outlines)
+    {
+        DrawMap(shadow, casters, outlines);
+        return Reds(DrawReceivers([&] { Draw(receiver, decl, Ground()); }));
+    }
+
+    // The way the sunlight travels: 20 degrees over the horizon, from +x.
+    maVector3D sunward{-std::cos(0.349f), -std::sin(0.349f), 0.0f};
 };
 
 struct ShareCounts
@@ -571,4 +601,201 @@ TEST(SlDeferredShadingGL, ACasterEdgeOnToTheSunCastsOnlyWithItsOutlinePass)
         else
             EXPECT_EQ(counts.shaded, 0);
     }
+}
+
+namespace
+{
+// The box x -20..20, y 0..10, z 0..40 on the ground, five faces, both windings, each vertex its
+// position followed by the floats of extra.
+std::vector<float> ReceiverBox(const std::vector<float>& extra)
+{
+    std::vector<float> faces;
+    SunShareAddQuad(&faces, maVector3D(-20, 10, 0), maVector3D(40, 0, 0), maVector3D(0, 0, 40));
+    SunShareAddQuad(&faces, maVector3D(-20, 0, 0), maVector3D(40, 0, 0), maVector3D(0, 10, 0));
+    SunShareAddQuad(&faces, maVector3D(-20, 0, 40), maVector3D(40, 0, 0), maVector3D(0, 10, 0));
+    SunShareAddQuad(&faces, maVector3D(20, 0, 0), maVector3D(0, 0, 40), maVector3D(0, 10, 0));
+    SunShareAddQuad(&faces, maVector3D(-20, 0, 0), maVector3D(0, 0, 40), maVector3D(0, 10, 0));
+    std::vector<float> out;
+    for (size_t i = 0; i < faces.size(); i += 3)
+    {
+        out.insert(out.end(), faces.begin() + std::ptrdiff_t(i), faces.begin() + std::ptrdiff_t(i) + 3);
+        out.insert(out.end(), extra.begin(), extra.end());
+    }
+    return out;
+}
+
+// The shaders a landmark and a city building are drawn with, and the terrain's deferred variant,
+// with the files they include.
+void WriteReceiverShaders(const pmTestFiles& files)
+{
+    for (const char* name :
+         {"sl_sceneshadowlit.glsl", "landmarks_vertex.glsl", "landmarks_diffuse.glsl", "landmarks_diffnormspec.shader.w32",
+          "landmarks_diffnormspec1alight.shader.w32", "landmarks_diffnormspec2alight.shader.w32",
+          "landmarks_diffnormspec_fogged.shader.w32", "sl_cityscape.glsl", "sl_cityscapemodel.glsl",
+          "sl_cityscapefirelight.glsl", "sl_cityscapearealight.glsl", "sl_cityscapespec.shader.w32",
+          "sl_cityscapespecd.shader.w32", "sl_cityscapespec_undamaged.shader.w32",
+          "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
+          "sl_cityscapespec_undamagedalight.shader.w32",
+          "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32"})
+        files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
+}
+
+// The scene with the receivers' shaders written and the common symbols (the world and view
+// matrices those shaders read) started while it lives.
+struct ReceiverScene : SunShareScene
+{
+    ReceiverScene()
+    {
+        if (control.Get() == nullptr)
+            return;
+        WriteReceiverShaders(files);
+        pmCommonShaderSymbols_Startup();
+    }
+    ~ReceiverScene()
+    {
+        if (control.Get() != nullptr)
+            pmCommonShaderSymbols_Shutdown();
+    }
+};
+
+void SetReceiverLighting(float ambient, float sun)
+{
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), ambient, ambient, ambient, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), sun, sun, sun, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_modelColour"), 1.0f, 1.0f, 1.0f, 1.0f);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
+}
+} // namespace
+
+// A white box drawn by every landmark and city building shader that receives, under a sun from (1, 1, -1), a plate
+// 15 m over its top (beside the box, not itself drawn) shading the top's middle. Without the plate
+// every pixel of the box keeps its full colour (no acne on the top or the sunlit wall); with it the
+// top shows a shadow whose core keeps the ambient light only: 0.3 / (0.3 + 0.7 cos) of the colour.
+TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShadesAndNothingBesideIt)
+{
+    ReceiverScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
+    std::vector<float> plate;
+    DeferredAddQuad(&plate, 10.0f, 20.0f, 0.0f, 10.0f, 25.0f);
+    // The city's placement codes: no turn (sine 0, cosine 1) and no scaling.
+    const std::vector<float> codes = {0.5f, 1.0f, 0.5f, 0.5f};
+    pmVertexComponent cityComponents[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                           pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
+    pmVertexDecl* cityDecl = pmVertexDecl_Create(cityComponents, 2, false);
+    const struct
+    {
+        const char* shader;
+        bool city;
+    } receivers[] = {{"LandMarks_DiffNormSpec", false},        {"LandMarks_DiffNormSpec1ALight", false},
+                     {"LandMarks_DiffNormSpec2Alight", false},  {"LandMarks_DiffNormSpec_Fogged", false},
+                     {"SL_CityScapeSpec", true},                {"SL_CityScapeSpecD", true},
+                     {"SL_CityScapeSpec_Undamaged", true},      {"SL_CityScapeSpec_UndamagedD", true},
+                     {"SL_CityScapeSpecALight", true},          {"SL_CityScapeSpec_UndamagedALight", true}};
+    const float cosine = 0.57735f;
+    const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
+    for (const auto& r : receivers)
+    {
+        pmShader* shader = pmShader_Load(r.shader);
+        ASSERT_NE(shader, nullptr) << r.shader << log.Text();
+        for (const bool shaded : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << r.shader << (shaded ? " under the plate" : " alone"));
+            slSceneShadow shadow{slSceneShadowSettings()};
+            shadow.SetDisabled(false);
+            ASSERT_NE(shadow.GetShadowMap(), nullptr);
+            const std::vector<float> box = ReceiverBox(r.city ? codes : std::vector<float>());
+            const std::vector<float> boxPositions = ReceiverBox({});
+            std::vector<float> casters = boxPositions;
+            if (shaded)
+                casters.insert(casters.end(), plate.begin(), plate.end());
+            scene.DrawMap(shadow, casters, {});
+            SetReceiverLighting(0.3f, 0.7f);
+            const std::vector<int> reds = SunShareScene::Reds(scene.DrawReceivers([&] {
+                SunShareScene::Draw(shader, r.city ? cityDecl : scene.decl, box, r.city ? 7u : 3u);
+            }));
+            int drawn = 0, shadedPixels = 0, darkest = 255;
+            for (int red : reds)
+                if (red >= 0)
+                {
+                    ++drawn;
+                    shadedPixels += red < 250 ? 1 : 0;
+                    darkest = std::min(darkest, red);
+                }
+            std::printf("%s: %d box pixels, %d shaded, darkest %d\n", r.shader, drawn, shadedPixels, darkest);
+            ASSERT_GT(drawn, 300);
+            if (!shaded)
+            {
+                EXPECT_EQ(shadedPixels, 0) << "acne";
+                continue;
+            }
+            EXPECT_GT(shadedPixels, 15);
+            EXPECT_LT(shadedPixels, drawn / 4);
+            EXPECT_NEAR(darkest, core, 6) << "the ambient light stays";
+        }
+        pmShader_Destroy(shader);
+    }
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+    pmVertexDecl_Destroy(cityDecl);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+// The terrain's deferred variant writes the albedo and the normal into the G-buffer's first two
+// targets and the sun's share the scene shadow leaves each point into the normal's alpha: the full
+// share on the low sun's ground alone (no acne), a dark core and a soft edge under a box top 10 m up.
+TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNormalTargetsAlpha)
+{
+    ReceiverScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    pmShader* terrain = pmShader_Load("StaticUntexturedDeferred");
+    ASSERT_NE(terrain, nullptr) << log.Text();
+
+    // Albedo and normal as the deferred variants write them, and a depth-stencil target.
+    constexpr uint32_t size = SunShareScene::kSize;
+    const pmTestOffscreenViewport gbuffer(
+        pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21)), scene.camera);
+    ASSERT_TRUE(gbuffer.Complete());
+    pmViewport_SetClearColor(gbuffer.viewport, 0.0f, 0.0f, 0.0f, 0.0f);
+
+    std::vector<float> box;
+    DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
+    for (const bool withBox : {false, true})
+    {
+        SCOPED_TRACE(withBox ? "under a box top" : "the ground alone");
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        ASSERT_NE(shadow.GetShadowMap(), nullptr);
+        scene.DrawMap(shadow, withBox ? box : std::vector<float>(), {});
+        scene.DrawReceivers([&] { SunShareScene::Draw(terrain, scene.decl, SunShareScene::Ground()); }, gbuffer.viewport);
+        // The normal target, the second.
+        std::vector<uint8_t> texels(size_t(size) * size * 4, 0);
+        ASSERT_TRUE(gbuffer.Read(1, texels.data(), texels.size()));
+        ShareCounts counts;
+        for (size_t i = 0; i < texels.size(); i += 4)
+        {
+            // Drawn ground: its normal points up (the packed y near 1); the cleared sky is 0.
+            const uint8_t up = texels[i + 1];
+            const int share = texels[i + 3];
+            if (up < 200)
+                continue;
+            ++counts.ground;
+            counts.shaded += share < 250 ? 1 : 0;
+            counts.dark += share < 64 ? 1 : 0;
+        }
+        ASSERT_GT(counts.ground, int(size * size / 2));
+        if (!withBox)
+        {
+            EXPECT_EQ(counts.shaded, 0) << "acne";
+            continue;
+        }
+        EXPECT_GT(counts.dark, 20);
+        EXPECT_GT(counts.shaded, counts.dark) << "a soft edge";
+        EXPECT_LT(counts.shaded, counts.ground / 2);
+    }
+    pmShader_Destroy(terrain);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }

@@ -480,34 +480,12 @@ TEST(SlTerrainGL, TheForwardVariantWritesTheGroundsViewDepthIntoTheSecondTarget)
     TerrainClipmapScene scene;
 
     // The scene's targets as the game's render buffer has them: colour, view depth, depth-stencil.
-    pmTargetParameters params = {};
-    params.width = frame;
-    params.height = frame;
-    params.colourCount = 2;
-    params.colourFormats[0] = pmTextureFormat(11);
-    params.colourFormats[1] = pmTextureFormat(18);
-    params.colourFormats[2] = pmTextureFormat_None;
-    params.colourFormats[3] = pmTextureFormat_None;
-    params.depthFormat = pmTextureFormat(21);
-    pmViewport* viewport = pmViewport_CreateOffscreen(&params);
-    ASSERT_NE(viewport, nullptr) << scope.LogText();
-    pmTarget* targets = pmViewport_GetTarget(viewport);
-    pmTexture* colour = pmTarget_CreateMatchingColorTexture("terrain_test_colour", targets, 0, 1);
-    pmTexture* viewDepth = pmTarget_CreateMatchingColorTexture("terrain_test_view_depth", targets, 1, 1);
-    pmTexture* depthStencil = pmTarget_CreateMatchingDepthStencilTexture("terrain_test_depth", targets, 1);
-    ASSERT_TRUE(colour != nullptr && viewDepth != nullptr && depthStencil != nullptr) << scope.LogText();
-    pmViewport_SetColorTargetTexture(viewport, 0, colour);
-    pmViewport_SetColorTargetTexture(viewport, 1, viewDepth);
-    pmViewport_SetDepthStencilTargetTexture(viewport, depthStencil);
-    pmViewport_SetProjection(viewport, pmViewport_GetProjectionParams(scene.viewport));
-    pmViewport_SetCameraMatrix(viewport, pmViewport_GetCameraMatrix(scene.viewport));
+    const pmTestOffscreenViewport sceneTargets(
+        pmTestTargetParameters(frame, frame, {pmTextureFormat(11), pmTextureFormat(18)}, pmTextureFormat(21)),
+        scene.viewport);
+    ASSERT_TRUE(sceneTargets.Complete()) << scope.LogText();
+    pmViewport* viewport = sceneTargets.viewport;
     pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
-    // A target reading the view depth as its first colour.
-    pmTargetParameters readParams = params;
-    readParams.colourCount = 1;
-    readParams.colourFormats[0] = pmTextureFormat(18);
-    readParams.colourFormats[1] = pmTextureFormat_None;
-    readParams.depthFormat = pmTextureFormat_None;
 
     slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
     using Flags = slTerrainRendererResources;
@@ -529,12 +507,9 @@ TEST(SlTerrainGL, TheForwardVariantWritesTheGroundsViewDepthIntoTheSecondTarget)
         pmRenderControl_EndRender();
         pmRenderControl_Present();
 
-        pmTarget* read = pmTarget_Create(&readParams, nullptr);
-        ASSERT_NE(read, nullptr);
-        pmTarget_SetColorTexture(read, viewDepth, 0);
+        // The view depth, the second target.
         std::vector<float> depth(size_t(frame) * frame, -1.0f);
-        ASSERT_EQ(pmTarget_GetPixels(read, depth.data(), depth.size() * sizeof(float)), 1) << scope.LogText();
-        pmTarget_Destroy(read);
+        ASSERT_TRUE(sceneTargets.Read(1, depth.data(), depth.size() * sizeof(float))) << scope.LogText();
         auto at = [&](float x, float z) {
             const TerrainPoint p = TerrainProject(viewport, x, 0.0f, z, frame);
             return depth[size_t(p.y) * frame + size_t(p.x)];
@@ -547,9 +522,6 @@ TEST(SlTerrainGL, TheForwardVariantWritesTheGroundsViewDepthIntoTheSecondTarget)
         pmShader_SetCurrent(nullptr);
     }
     slTerrainRendererResources::Destroy(resources);
-    pmViewport_Destroy(viewport);
-    for (pmTexture* texture : {colour, viewDepth, depthStencil})
-        pmTexture_Destroy(texture);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 
