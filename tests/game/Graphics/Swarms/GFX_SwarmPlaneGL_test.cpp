@@ -228,6 +228,22 @@ pmTexture* MippedCheckerSkin()
     return texture;
 }
 
+// The demo Spitfire resolved and wearing the mipped checker skin (the caller destroys the skin),
+// its instance ready to draw.
+void CheckeredSpitfire(std::vector<std::unique_ptr<twDemoPlane>>& planes, pmTexture** skin,
+                       gfxSwarmPlaneInstance* instance)
+{
+    planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    *skin = MippedCheckerSkin();
+    ASSERT_NE(*skin, nullptr);
+    ASSERT_EQ(*skin, actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
+    ASSERT_EQ(7u, pmTexture_GetLevelCount(*skin));
+    instance->InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+}
+
 // The test camera's cull view (at the origin, looking down +z, the fixture's field of view) for the
 // actor's level-0 bounding sphere.
 gfxSwarmPlaneCullView CameraCullView(const gfxSwarmActorPlane& actor)
@@ -805,16 +821,10 @@ TEST_F(GfxSwarmPlaneGL, TheLightFactorScalesTheSunOnThePlane)
 // the picture (each against its reference), and put back the plane draws byte for byte as before.
 TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore)
 {
-    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
-    gfxSwarmActorPlane& actor = m_planes.back()->actor;
-    ASSERT_NE(actor.GetLODs(), nullptr);
-    actor.ResolveModels();
-    pmTexture* skin = MippedCheckerSkin();
-    ASSERT_NE(skin, nullptr);
-    ASSERT_EQ(skin, actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
-    ASSERT_EQ(7u, pmTexture_GetLevelCount(skin));
+    pmTexture* skin = nullptr;
     gfxSwarmPlaneInstance instance;
-    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    ASSERT_NO_FATAL_FAILURE(CheckeredSpitfire(m_planes, &skin, &instance));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
     // Low over the wing from behind and some way off, so the skin shrinks and runs away from the
     // camera (the filtering shows).
     const maMatrix4x4 place = Placement(0.4f, -1.25f, 0.2f, 0.0f, -2.5f, 22.0f);
@@ -907,14 +917,10 @@ TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore
 // skin's unit, trilinear on the others).
 TEST_F(GfxSwarmPlaneGL, ThePassesAfterASwarmPassSampleAsTheyDidBeforeIt)
 {
-    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
-    gfxSwarmActorPlane& actor = m_planes.back()->actor;
-    ASSERT_NE(actor.GetLODs(), nullptr);
-    actor.ResolveModels();
-    pmTexture* skin = MippedCheckerSkin();
-    ASSERT_NE(skin, nullptr);
+    pmTexture* skin = nullptr;
     gfxSwarmPlaneInstance instance;
-    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    ASSERT_NO_FATAL_FAILURE(CheckeredSpitfire(m_planes, &skin, &instance));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
     const maMatrix4x4 place = Placement(0.4f, -1.25f, 0.2f, 0.0f, -2.5f, 22.0f);
     gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
     const gfxSwarmPlaneRenderOptions saved = options;
