@@ -1,11 +1,13 @@
 #include "PM_RenderState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
 #include "PM_Profile.h"
+#include "PM_Texture.h"
 #include "Tracing/CR_Log.h"
 
 namespace
@@ -64,6 +66,8 @@ const pmSamplerState k_sampler[14] = {
     Sampler(7, 3, 3, 3, 0xFFFFFFFFu), pmSamplerState{0, 0, 0, 0, 0.0f, 0, 0, 0.0f, 0.0f},
 };
 constexpr int32_t k_predefinedSamplers = 13;
+constexpr int32_t k_trilinearFilter = 9;
+constexpr int32_t k_anisotropicFilter = 10;
 const pmSamplerState& k_neverApplied = k_sampler[13];
 
 constexpr int32_t k_pixelSamplers = 16;
@@ -441,20 +445,68 @@ void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler)
     entry.pending = true;
 }
 
+pmSamplerState pmSamplerState_ForTexture(const pmSamplerState& state, bool mipMapped)
+{
+    if (state.filter != k_anisotropicFilter || mipMapped)
+        return state;
+    pmSamplerState linear = state;
+    linear.filter = k_trilinearFilter;
+    linear.maxAnisotropy = 1;
+    return linear;
+}
+
 void pmSamplerState_Flush()
 {
     for (int32_t slot = 0; slot < k_samplers; ++slot)
     {
         SamplerSlot& entry = s_samplers[slot];
-        if (!entry.pending || entry.requested == nullptr)
+        if (entry.requested == nullptr)
             continue;
-        if (!SameSampler(*entry.requested, entry.applied))
+        // An anisotropic request follows the texture bound since: it changes with no request.
+        const bool anisotropic = entry.requested->filter == k_anisotropicFilter;
+        if (!entry.pending && !anisotropic)
+            continue;
+        // Slots and units share their numbers: pixel samplers 0..15, vertex samplers 16..19.
+        const pmSamplerState state = pmSamplerState_ForTexture(*entry.requested, pmTexture_IsBoundMipMapped(uint32_t(slot)));
+        if (!SameSampler(state, entry.applied))
         {
-            ApplySampler(slot, *entry.requested);
-            entry.applied = *entry.requested;
+            ApplySampler(slot, state);
+            entry.applied = state;
         }
         entry.pending = false;
     }
+}
+
+const pmSamplerState* pmSamplerState_GetRequested(int32_t sampler)
+{
+    int32_t slot = -1;
+    if (sampler >= 0 && sampler < k_pixelSamplers)
+        slot = sampler;
+    else if (sampler >= 256 && sampler < 256 + k_vertexSamplers)
+        slot = k_pixelSamplers + (sampler - 256);
+    return slot >= 0 ? s_samplers[slot].requested : nullptr;
+}
+
+pmSamplerStateKeeper::pmSamplerStateKeeper(int32_t first, int32_t count)
+{
+    m_first = std::clamp(first, 0, k_pixelSamplers);
+    m_count = std::clamp(count, 0, std::min(k_capacity, k_pixelSamplers - m_first));
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        const pmSamplerState* requested = s_samplers[m_first + i].requested;
+        if (requested != nullptr && !IsPredefined(requested, k_sampler, k_predefinedSamplers))
+        {
+            m_values[i] = *requested;
+            requested = &m_values[i];
+        }
+        m_requested[i] = requested;
+    }
+}
+
+pmSamplerStateKeeper::~pmSamplerStateKeeper()
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        pmSamplerState_Set(m_requested[i], m_first + i);
 }
 
 void pmWriteMask_Set(uint32_t mask, uint32_t target)

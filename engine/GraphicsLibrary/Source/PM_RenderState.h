@@ -130,7 +130,35 @@ const pmBlendState* pmBlendState_GetCurrent();
 void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler);
 // Whether the record is one of the library's predefined sampler descriptions.
 bool pmSamplerState_IsPredefined(const pmSamplerState* state);
+// Sends the requests that changed. Anisotropic filtering is a finer choice among a texture's mip
+// levels: on a unit whose texture has one level the request is sent as trilinear (a software
+// rasteriser would walk the pixel's whole footprint on that level, many times the cost of the draw).
 void pmSamplerState_Flush();
+// The state a request becomes on a texture with or without a mip chain.
+pmSamplerState pmSamplerState_ForTexture(const pmSamplerState& state, bool mipMapped);
+// The values requested for a sampler (null for an index that is no sampler, or one never set).
+const pmSamplerState* pmSamplerState_GetRequested(int32_t sampler);
+
+// Keeps the states requested for the pixel samplers [first, first + count) and requests them
+// again when it goes: a pass that sets samplers of its own leaves the passes after it sampling as
+// they did before it. Requests cost nothing until a draw flushes them, and a state the sampler
+// already has is not sent again.
+class pmSamplerStateKeeper
+{
+public:
+    pmSamplerStateKeeper(int32_t first, int32_t count);
+    ~pmSamplerStateKeeper();
+    pmSamplerStateKeeper(const pmSamplerStateKeeper&) = delete;
+    pmSamplerStateKeeper& operator=(const pmSamplerStateKeeper&) = delete;
+
+private:
+    static constexpr int32_t k_capacity = 16;
+    int32_t m_first = 0;
+    int32_t m_count = 0;
+    // A library record by its address, a caller's by its values.
+    const pmSamplerState* m_requested[k_capacity] = {};
+    pmSamplerState m_values[k_capacity] = {};
+};
 void pmWriteMask_Set(uint32_t mask, uint32_t target);
 uint32_t pmWriteMask_Get(uint32_t target);
 // The colour outputs the bound program writes (bit n: location n). A target past the first that

@@ -291,6 +291,7 @@ void Draw()
 {
     if (!s_view.ready || s_view.instance == nullptr || s_view.level < 0)
         return;
+    const gfxSwarmSamplerScope samplers;
     gfxSwarm_SetOpaqueRenderStates();
     // In its own shadow when this frame's buffer was drawn.
     if (gfxSwarmPlane_BindSelfShadow(*s_view.actor, 0, s_view.matrix, 1.0f))

@@ -259,6 +259,7 @@ gfxSwarmInfantryDrawCounts gfxSwarmInfantryModels::Draw(const gfxSwarmInfantrySt
     gfxSwarmInfantryDrawCounts counts;
     pmViewport* top = pmViewportStack_GetTop();
     const pmVisibilityVolume* volume = top != nullptr ? pmViewport_GetVisibilityVolume(top) : nullptr;
+    const gfxSwarmSamplerScope samplers;
     gfxSwarm_SetOpaqueRenderStates();
 
     // Parachutes: the plain geometry draw, both faces of the canopy.

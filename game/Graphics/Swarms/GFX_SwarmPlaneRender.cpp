@@ -167,7 +167,7 @@ void gfxSwarm_SetRenderStates()
     const gfxSwarmSharedSymbols& symbols = SharedSymbols();
     const gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
     const pmSamplerState sampler = gfxSwarmPlane_SamplerState(options);
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
         pmSamplerState_Set(&sampler, i);
     const maVector4D views = gfxSwarmPlane_ViewsVector(options);
     pmShaderSymbolId_SetVector4D(symbols.planeViews, views.x, views.y, views.z, views.w);

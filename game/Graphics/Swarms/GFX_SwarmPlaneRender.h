@@ -47,10 +47,20 @@ struct gfxSwarmPlaneRenderStats
 };
 
 // The render state every swarm draw starts from: back faces culled, depth tested and written,
-// "m_zBias" (3.0, 0.01), the sun's direction and the level's shadow settings;
-// then blending off (opaque) or alpha blending (translucent).
+// pixel samplers 0 to 5 as the options say (gfxSwarmPlane_SamplerState), "m_zBias" (3.0, 0.01),
+// the sun's direction and the level's shadow settings; then blending off (opaque) or alpha
+// blending (translucent). A swarm pass holds a gfxSwarmSamplerScope over its draws.
 void gfxSwarm_SetOpaqueRenderStates();
 void gfxSwarm_SetTranslucentRenderStates();
+
+constexpr int32_t gfxSwarm_SamplerCount = 6;
+// Held over a swarm pass: the samplers the swarm draws set go back to what they were, so the
+// passes after it do not sample with the planes' filtering.
+class gfxSwarmSamplerScope : public pmSamplerStateKeeper
+{
+public:
+    gfxSwarmSamplerScope() : pmSamplerStateKeeper(0, gfxSwarm_SamplerCount) {}
+};
 
 // The shader symbols every swarm draw shares ("g_pmLightDirection0", "g_lightDirection",
 // "g_pmFogRange", "g_pmFogColor", "g_shadowLength", "g_shadowAmount", "m_pmEnvironmentTexture",
@@ -93,9 +103,8 @@ struct gfxSwarmPlaneRenderOptions
     bool drawBoundingVolumeStream = false;
     bool drawBoundingVolumeHierarchyStream = false;
     // Every swarm draw's samplers (gfxSwarm_SetOpaqueRenderStates): anisotropic filtering (3) or
-    // trilinear, and the level-of-detail bias added to "allPlanes"' MipMapLodBias. Filtering
-    // starts off: on the software rasteriser it made a demo frame over ten times as slow.
-    bool anisotropic = false;
+    // trilinear, and the level-of-detail bias added to "allPlanes"' MipMapLodBias.
+    bool anisotropic = true;
     float mipMapBias = 0.0f;
     // The plane bodies' views: their world normals as colours, the sun's specular spot scaled,
     // and dirt and oiliness cycling (the phase advances with the frames while it is on).

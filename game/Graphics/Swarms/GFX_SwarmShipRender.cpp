@@ -156,6 +156,7 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
     float thresholds[3];
     gfxSwarmShip_LevelThresholds(base->sphere.radius, view.fieldOfView, thresholds);
     const int32_t numLODs = actor.GetProperties() != nullptr ? actor.GetProperties()->NumLODs : 1;
+    const gfxSwarmSamplerScope samplers;
     gfxSwarm_SetOpaqueRenderStates();
     // The hulls' paint is their colour times the diffuse texture their material names, if any.
     const pmCommonDiffuseWhiteScope diffuse;
@@ -201,6 +202,7 @@ int32_t gfxSwarmActorShip_Render(gfxSwarmActorShip& actor, const gfxSwarmShipVie
 int32_t gfxSwarmWeapons_DrawAll(const maFrustum& volume, float drawDistance, pmShader* shader)
 {
     const float distance = drawDistance >= 0.0f ? drawDistance : gfxSwarmPlaneLOD_GetBombDrawDistance();
+    const gfxSwarmSamplerScope samplers;
     gfxSwarm_SetOpaqueRenderStates();
     int32_t drawn = 0;
     for (int32_t w = 0; gfxSwarmWeapon* weapon = gfxSwarmWeapons_GetWeapon(w); ++w)

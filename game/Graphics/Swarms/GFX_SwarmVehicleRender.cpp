@@ -66,6 +66,7 @@ int32_t RenderVehicles(gfxSwarmActorVehicle& actor, const gfxSwarmShipView& view
     if (!actor.HasModels())
         return 0;
     actor.Cull(view.frustum, view.camera, view.fieldOfView);
+    const gfxSwarmSamplerScope samplers;
     gfxSwarm_SetOpaqueRenderStates();
     // The materials' own shininess where they hold one; the level's for those that hold none. The
     // damage shader is also the ships' and the planes' shadow-buffer shader: its depth switch off

@@ -986,6 +986,8 @@ void meInGameCommon::RenderScene(pmViewport*)
     if (slSceneShadow* shadow = IgcSceneShadow())
         shadow->SetUpReceivers(m_shadowsActive);
     {
+        // The crews sample as the planes do; the passes after them as they did before.
+        const gfxSwarmSamplerScope samplers;
         IgcScope planes("Planes render");
         if (switches.planes)
             gfxSwarmPlanes_RenderInstancesOpaque(switches.planeBodies && gfxRenderBuffer_GetViewport() != nullptr &&
@@ -999,6 +1001,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     {
         // The parts broken off the planes, under the planes' states.
         IgcScope parts("Plane chunks render");
+        const gfxSwarmSamplerScope samplers;
         cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
         if (chunks != nullptr && chunks->GetActivePlaneChunkCount() + chunks->GetActiveBasicChunkCount() > 0)
         {
@@ -1069,6 +1072,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope glass("Plane glass render");
+        const gfxSwarmSamplerScope samplers;
         if (switches.planes)
             gfxSwarmPlanes_RenderInstancesGlass(switches.planeBodies && gfxRenderBuffer_GetViewport() != nullptr &&
                                                 main != nullptr);
@@ -1080,6 +1084,7 @@ void meInGameCommon::RenderScene(pmViewport*)
     }
     {
         IgcScope highlights("Plane highlight render");
+        const gfxSwarmSamplerScope samplers;
         gfxSwarmPlanes_RenderAceKillHighlights(gfxRenderBuffer_GetViewport() != nullptr && main != nullptr);
     }
     {

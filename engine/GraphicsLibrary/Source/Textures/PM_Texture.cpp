@@ -136,6 +136,7 @@ int32_t s_texSizeShift = 0;
 void (*s_texDestroyHook)(pmTexture*) = nullptr;
 uint32_t s_texNullIds = 0;
 uint32_t s_texBound[k_texUnits] = {};
+bool s_texBoundMipMapped[k_texUnits] = {};
 // What the context holds: the texture on each unit and the active unit, in the context of
 // s_texDeviceGeneration (none known in another one). A bind the unit holds already is not sent.
 uint32_t s_texDeviceBound[k_texUnits] = {};
@@ -1076,6 +1077,7 @@ void pmTexture_BindToUnit(const pmTexture* texture, uint32_t unit)
     if (s_texBound[unit] != id)
         pmProfile_CountStateChange();
     s_texBound[unit] = id;
+    s_texBoundMipMapped[unit] = id != 0 && texture->levels > 1;
     if (!pmGL_IsAvailable())
     {
         pmNullDevice_Record("SetTexture %u %s", unit, id != 0 ? texture->name : "NULL");
@@ -1095,6 +1097,11 @@ void pmTexture_ForgetUnitBindings()
 }
 
 uint32_t pmTexture_GetBoundOnUnit(uint32_t unit) { return unit < uint32_t(k_texUnits) ? s_texBound[unit] : 0; }
+
+bool pmTexture_IsBoundMipMapped(uint32_t unit)
+{
+    return unit < uint32_t(k_texUnits) && s_texBoundMipMapped[unit];
+}
 
 int32_t pmTexture_UnbindFromPixelSamplers(const pmTexture* texture)
 {

@@ -167,6 +167,8 @@ void pmTexture_ForgetUnitBindings();
 int32_t pmTexture_SamplerToUnit(int32_t sampler);
 // The GL texture bound on a unit through pmTexture_BindToUnit (0 = none).
 uint32_t pmTexture_GetBoundOnUnit(uint32_t unit);
+// Whether the texture bound on a unit has more than one mip level.
+bool pmTexture_IsBoundMipMapped(uint32_t unit);
 // Unbinds the texture from every pixel sampler (units 0..15) it is bound to, so that it can
 // be rendered to; returns how many were unbound.
 int32_t pmTexture_UnbindFromPixelSamplers(const pmTexture* texture);

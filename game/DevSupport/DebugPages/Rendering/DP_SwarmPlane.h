@@ -33,7 +33,7 @@ struct dpSwarmPlaneSettings
     bool hitLocations = false;
     bool normalsAsColours = false;
     bool dirtCycling = false;
-    bool anisotropic = false; // as the plane draw starts (gfxSwarmPlaneRenderOptions)
+    bool anisotropic = true; // as the plane draw starts (gfxSwarmPlaneRenderOptions)
     float spotIntensity = 1.0f;
     bool pageSwitch = true;
     float mipMapBias = 0.0f;

@@ -1,5 +1,6 @@
 // Render states on the recording null device: predefined records skip repeats, a caller's
-// records are always sent, sampler requests are copied and flushed by content.
+// records are always sent, sampler requests are copied and flushed by content, kept and requested
+// again by a keeper, and anisotropic ones follow the mip levels of the texture bound.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "PM_NullDevice.h"
 #include "PM_RenderState.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_TextureTestSupport.h"
 
 namespace
 {
@@ -102,6 +105,99 @@ TEST_F(PmRenderStateTest, TheFirstFlushOfAFrameSendsEverySampler)
     EXPECT_EQ(pmNullDevice_CountOf("SS "), 20);
 }
 
+// A keeper puts back what its samplers were asked for when it was made: a library record by its
+// address, a caller's by the values it had then (the record itself may have changed since); the
+// samplers outside its run keep what was asked inside it.
+TEST_F(PmRenderStateTest, AKeeperRequestsAgainWhatItsSamplersHadWhenItWasMade)
+{
+    pmSamplerState own = pmSamplerState_LinearClamp;
+    own.mipLodBias = 1.5f;
+    pmSamplerState_Set(&pmSamplerState_PointClamp, 0);
+    pmSamplerState_Set(&own, 1);
+    pmSamplerState_Set(&pmSamplerState_LinearWrap, 2);
+    pmSamplerState_Flush();
+    own.mipLodBias = -3.0f;
+    {
+        pmSamplerStateKeeper keeper(0, 2);
+        for (int32_t slot = 0; slot < 3; ++slot)
+            pmSamplerState_Set(&pmSamplerState_TrilinearWrap, slot);
+        pmSamplerState_Flush();
+        EXPECT_EQ(pmSamplerState_GetRequested(0), &pmSamplerState_TrilinearWrap);
+    }
+    EXPECT_EQ(pmSamplerState_GetRequested(0), &pmSamplerState_PointClamp);
+    ASSERT_NE(pmSamplerState_GetRequested(1), nullptr);
+    EXPECT_EQ(pmSamplerState_GetRequested(1)->mipLodBias, 1.5f);
+    EXPECT_EQ(pmSamplerState_GetRequested(1)->filter, pmSamplerState_LinearClamp.filter);
+    EXPECT_EQ(pmSamplerState_GetRequested(2), &pmSamplerState_TrilinearWrap);
+    pmNullDevice_ClearLog();
+    pmSamplerState_Flush();
+    EXPECT_EQ(pmNullDevice_CountOf("SS 0 filter 0 address 2 2 2"), 1) << pmNullDevice_GetLog();
+    EXPECT_EQ(pmNullDevice_CountOf("SS 1 filter 7 address 2 2 2 bias 1.5"), 1);
+    EXPECT_EQ(pmNullDevice_CountOf("SS "), 2);
+    // A run past the pixel samplers keeps only theirs; indices that are no sampler have no request.
+    pmSamplerState_Set(&pmSamplerState_PointWrap, 257);
+    {
+        pmSamplerStateKeeper keeper(14, 8);
+        pmSamplerState_Set(&pmSamplerState_LinearClamp, 257);
+    }
+    EXPECT_EQ(pmSamplerState_GetRequested(257), &pmSamplerState_LinearClamp);
+    EXPECT_EQ(pmSamplerState_GetRequested(16), nullptr);
+    EXPECT_EQ(pmSamplerState_GetRequested(-1), nullptr);
+}
+
+// An anisotropic request follows the texture on its unit: trilinear on a texture of one level (or
+// none), anisotropic on a mip chain, sent again when the texture changes with no new request;
+// other filters go as asked whatever the texture.
+TEST_F(PmRenderStateTest, AnAnisotropicRequestIsSentAsTrilinearOnATextureOfOneLevel)
+{
+    const std::string oneLevel = pmTestDds(pmD3DFormat_A8R8G8B8, 16, 16, 1);
+    const std::string chain = pmTestDds(pmD3DFormat_A8R8G8B8, 16, 16, 5);
+    pmTexture* flat = pmTexture_CreateFromMemory("flat", oneLevel.data(), oneLevel.size());
+    pmTexture* mipped = pmTexture_CreateFromMemory("mipped", chain.data(), chain.size());
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(mipped, nullptr);
+    ASSERT_EQ(pmTexture_GetLevelCount(flat), 1u);
+    ASSERT_EQ(pmTexture_GetLevelCount(mipped), 5u);
+    pmSamplerState anisotropic = pmSamplerState_TrilinearWrap;
+    anisotropic.filter = 10;
+    anisotropic.maxAnisotropy = 3;
+    const char* const trilinear = "SS 1 filter 9 address 0 0 0 bias 0 aniso 1";
+    const char* const filtered = "SS 1 filter 10 address 0 0 0 bias 0 aniso 3";
+    pmSamplerState_Set(&pmSamplerState_PointClamp, 1);
+    pmSamplerState_Flush();
+    const struct
+    {
+        const char* name;
+        pmTexture* texture;
+        const pmSamplerState* request;  // null: none since the last step
+        const char* sent;                // null: nothing sent
+    } steps[] = {
+        {"nothing bound", nullptr, &anisotropic, trilinear},
+        {"a mip chain bound", mipped, nullptr, filtered},
+        {"the same again", mipped, &anisotropic, nullptr},
+        {"one level bound", flat, nullptr, trilinear},
+        {"asked again on one level", flat, &anisotropic, nullptr},
+        {"point filtering on one level", flat, &pmSamplerState_PointWrap, "SS 1 filter 0 address 0 0 0"},
+        {"point filtering on a mip chain", mipped, nullptr, nullptr},
+    };
+    for (const auto& step : steps)
+    {
+        pmNullDevice_ClearLog();
+        pmTexture_BindToUnit(step.texture, 1);
+        if (step.request != nullptr)
+            pmSamplerState_Set(step.request, 1);
+        pmSamplerState_Flush();
+        EXPECT_EQ(pmNullDevice_CountOf("SS "), step.sent != nullptr ? 1 : 0) << step.name << "\n" << pmNullDevice_GetLog();
+        if (step.sent != nullptr)
+        {
+            EXPECT_EQ(pmNullDevice_CountOf(step.sent), 1) << step.name << "\n" << pmNullDevice_GetLog();
+        }
+    }
+    pmTexture_BindToUnit(nullptr, 1);
+    pmTexture_Destroy(flat);
+    pmTexture_Destroy(mipped);
+}
+
 TEST_F(PmRenderStateTest, WriteMasksOfAnInvalidTargetGoToTargetZeroUnremembered)
 {
     pmWriteMask_Set(7, 1);
@@ -123,14 +219,6 @@ TEST_F(PmRenderStateTest, WriteMasksOfAnInvalidTargetGoToTargetZeroUnremembered)
 // context bound in the new one is an error and leaves the unit without a sampler).
 TEST(PmRenderStateGL, EachSamplerStateIsOneObjectSharedBySlotsAndMadeAgainInANewContext)
 {
-    constexpr GLenum k_samplerBinding = 0x8919;
-    const auto boundTo = [](GLuint unit) {
-        GLint name = 0;
-        pmGL.ActiveTexture(PM_GL_TEXTURE0 + unit);
-        pmGL.GetIntegerv(k_samplerBinding, &name);
-        pmGL.ActiveTexture(PM_GL_TEXTURE0);
-        return name;
-    };
     pmSamplerState custom = pmSamplerState_PointClamp;  // a caller's record with the same values
     const struct
     {
@@ -158,7 +246,7 @@ TEST(PmRenderStateGL, EachSamplerStateIsOneObjectSharedBySlotsAndMadeAgainInANew
             pmSamplerState_Set(step.state, step.slot);
             pmSamplerState_Flush();
             const GLuint unit = GLuint(step.slot < 256 ? step.slot : 16 + step.slot - 256);
-            names.push_back(boundTo(unit));
+            names.push_back(pmTestBoundSampler(unit));
             EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR) << context << " " << step.name;
             EXPECT_NE(names.back(), 0) << context << " " << step.name;
             if (step.sameAs >= 0)

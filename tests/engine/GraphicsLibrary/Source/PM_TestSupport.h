@@ -282,6 +282,17 @@ struct pmTestOffscreenViewport
     }
 };
 
+// The GL sampler object bound on a texture unit (0 for none).
+inline GLint pmTestBoundSampler(GLuint unit)
+{
+    constexpr GLenum k_samplerBinding = 0x8919;
+    GLint name = 0;
+    pmGL.ActiveTexture(PM_GL_TEXTURE0 + unit);
+    pmGL.GetIntegerv(k_samplerBinding, &name);
+    pmGL.ActiveTexture(PM_GL_TEXTURE0);
+    return name;
+}
+
 // A rectangle from (x0, y0) to (x1, y1) in pixels of the current viewport, in one colour
 // (0xAARRGGBB), drawn through immediate 2D with its shader.
 inline void pmTestDrawQuad2D(float x0, float y0, float x1, float y1, uint32_t colour)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -225,6 +226,22 @@ pmTexture* MippedCheckerSkin()
     if (texture != nullptr)
         pmTexture_LoadFromMemory(texture, file.data(), file.size());
     return texture;
+}
+
+// The demo Spitfire resolved and wearing the mipped checker skin (the caller destroys the skin),
+// its instance ready to draw.
+void CheckeredSpitfire(std::vector<std::unique_ptr<twDemoPlane>>& planes, pmTexture** skin,
+                       gfxSwarmPlaneInstance* instance)
+{
+    planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    actor.ResolveModels();
+    *skin = MippedCheckerSkin();
+    ASSERT_NE(*skin, nullptr);
+    ASSERT_EQ(*skin, actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
+    ASSERT_EQ(7u, pmTexture_GetLevelCount(*skin));
+    instance->InitRenderState(actor.GetLODs(), actor.GetNodeStride());
 }
 
 // The test camera's cull view (at the origin, looking down +z, the fixture's field of view) for the
@@ -804,16 +821,10 @@ TEST_F(GfxSwarmPlaneGL, TheLightFactorScalesTheSunOnThePlane)
 // the picture (each against its reference), and put back the plane draws byte for byte as before.
 TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore)
 {
-    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
-    gfxSwarmActorPlane& actor = m_planes.back()->actor;
-    ASSERT_NE(actor.GetLODs(), nullptr);
-    actor.ResolveModels();
-    pmTexture* skin = MippedCheckerSkin();
-    ASSERT_NE(skin, nullptr);
-    ASSERT_EQ(skin, actor.GetSkinTexture(gfxSwarmActorPlane::Skin_Diffuse));
-    ASSERT_EQ(7u, pmTexture_GetLevelCount(skin));
+    pmTexture* skin = nullptr;
     gfxSwarmPlaneInstance instance;
-    instance.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    ASSERT_NO_FATAL_FAILURE(CheckeredSpitfire(m_planes, &skin, &instance));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
     // Low over the wing from behind and some way off, so the skin shrinks and runs away from the
     // camera (the filtering shows).
     const maMatrix4x4 place = Placement(0.4f, -1.25f, 0.2f, 0.0f, -2.5f, 22.0f);
@@ -887,7 +898,7 @@ TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore
     }
     options = started;
     gfxSwarmPlaneRenderOptions o;
-    EXPECT_FALSE(o.anisotropic);
+    EXPECT_TRUE(o.anisotropic) << "the swarm draws filter anisotropically as they start";
     o.anisotropic = true;
     EXPECT_EQ(10, gfxSwarmPlane_SamplerState(o).filter);
     EXPECT_EQ(3u, gfxSwarmPlane_SamplerState(o).maxAnisotropy);
@@ -895,6 +906,69 @@ TEST_F(GfxSwarmPlaneGL, ThePagesPlaneViewsChangeThePictureAndBackLeaveItAsBefore
     o.mipMapBias = -2.5f;
     EXPECT_EQ(pmSamplerState_TrilinearWrap.filter, gfxSwarmPlane_SamplerState(o).filter);
     EXPECT_EQ(-2.5f, gfxSwarmPlane_SamplerState(o).mipLodBias) << "no allPlanes record: its bias is 0";
+    options = saved;
+    m_planes.clear();
+    pmTexture_Destroy(skin);
+}
+
+// The passes after a swarm pass sample as they did before it: under the pass's scope each of the
+// swarm's samplers is asked for its old state again and binds its old GL sampler object at the
+// next flush; without the scope they all keep the planes' filtering (anisotropic on the mipped
+// skin's unit, trilinear on the others).
+TEST_F(GfxSwarmPlaneGL, ThePassesAfterASwarmPassSampleAsTheyDidBeforeIt)
+{
+    pmTexture* skin = nullptr;
+    gfxSwarmPlaneInstance instance;
+    ASSERT_NO_FATAL_FAILURE(CheckeredSpitfire(m_planes, &skin, &instance));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    const maMatrix4x4 place = Placement(0.4f, -1.25f, 0.2f, 0.0f, -2.5f, 22.0f);
+    gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
+    const gfxSwarmPlaneRenderOptions saved = options;
+    options.anisotropic = true;
+    for (const bool scoped : {true, false})
+    {
+        SCOPED_TRACE(scoped ? "under the scope" : "without it");
+        std::vector<GLint> before, after;
+        std::vector<const pmSamplerState*> requested;
+        const std::vector<uint8_t> frame = Frame(scoped ? "swarmplanes_samplers_scoped" : "swarmplanes_samplers_unscoped", [&] {
+            for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
+                pmSamplerState_Set(&pmSamplerState_PointClamp, i);
+            pmSamplerState_Flush();
+            for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
+                before.push_back(pmTestBoundSampler(GLuint(i)));
+            {
+                std::optional<gfxSwarmSamplerScope> scope;
+                if (scoped)
+                    scope.emplace();
+                gfxSwarm_SetOpaqueRenderStates();
+                pmMatrixStack_PushSetMatrix(&place);
+                gfxSwarmPlane_DrawLevelOpaque(actor, instance, 0);
+                pmMatrixStack_PopMatrix();
+            }
+            pmSamplerState_Flush();
+            for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
+            {
+                after.push_back(pmTestBoundSampler(GLuint(i)));
+                requested.push_back(pmSamplerState_GetRequested(i));
+            }
+        });
+        EXPECT_GT(Lit(frame), int(kWidth * kHeight / 50)) << "the plane was not drawn";
+        ASSERT_EQ(after.size(), size_t(gfxSwarm_SamplerCount));
+        for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
+        {
+            EXPECT_NE(before[size_t(i)], 0) << i;
+            if (scoped)
+            {
+                EXPECT_EQ(requested[size_t(i)], &pmSamplerState_PointClamp) << i;
+                EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << i;
+            }
+            else
+            {
+                EXPECT_NE(requested[size_t(i)], &pmSamplerState_PointClamp) << i;
+                EXPECT_NE(after[size_t(i)], before[size_t(i)]) << i;
+            }
+        }
+    }
     options = saved;
     m_planes.clear();
     pmTexture_Destroy(skin);

@@ -172,22 +172,22 @@ TEST_F(SwarmPlanePageTest, PressesAndSlidersReachThePlaneDrawsOptions)
         // bounding volumes, their stream, the hierarchy stream, normals, dirt, anisotropic
         bool switches[6];
     } cases[] = {
-        {0, 1, false, 5, 5, {false, false, false, false, false, false}},  // drawing off
-        {0, 2, true, 5, 5, {false, false, false, false, false, false}},   // and on again
-        {3, 1, true, 0, 5, {false, false, false, false, false, false}},
-        {3, 5, true, 4, 5, {false, false, false, false, false, false}},
-        {3, 6, true, 5, 5, {false, false, false, false, false, false}},
-        {4, 3, true, 5, 2, {false, false, false, false, false, false}},
-        {4, 6, true, 5, 5, {false, false, false, false, false, false}},
-        {5, 1, true, 5, 5, {true, false, false, false, false, false}},
-        {6, 1, true, 5, 5, {false, true, false, false, false, false}},
-        {7, 1, true, 5, 5, {false, false, true, false, false, false}},
-        {8, 1, true, 5, 5, {false, false, false, false, false, false}},  // hit locations: drawn by the page
-        {9, 1, true, 5, 5, {false, false, false, true, false, false}},
-        {9, 2, true, 5, 5, {false, false, false, false, false, false}},
-        {11, 1, true, 5, 5, {false, false, false, false, true, false}},
-        {12, 1, true, 5, 5, {false, false, false, false, false, true}},
-        {12, 2, true, 5, 5, {false, false, false, false, false, false}},
+        {0, 1, false, 5, 5, {false, false, false, false, false, true}},  // drawing off
+        {0, 2, true, 5, 5, {false, false, false, false, false, true}},   // and on again
+        {3, 1, true, 0, 5, {false, false, false, false, false, true}},
+        {3, 5, true, 4, 5, {false, false, false, false, false, true}},
+        {3, 6, true, 5, 5, {false, false, false, false, false, true}},
+        {4, 3, true, 5, 2, {false, false, false, false, false, true}},
+        {4, 6, true, 5, 5, {false, false, false, false, false, true}},
+        {5, 1, true, 5, 5, {true, false, false, false, false, true}},
+        {6, 1, true, 5, 5, {false, true, false, false, false, true}},
+        {7, 1, true, 5, 5, {false, false, true, false, false, true}},
+        {8, 1, true, 5, 5, {false, false, false, false, false, true}},  // hit locations: drawn by the page
+        {9, 1, true, 5, 5, {false, false, false, true, false, true}},
+        {9, 2, true, 5, 5, {false, false, false, false, false, true}},
+        {11, 1, true, 5, 5, {false, false, false, false, true, true}},
+        {12, 1, true, 5, 5, {false, false, false, false, false, false}},  // filtering: on as the page starts, off
+        {12, 2, true, 5, 5, {false, false, false, false, false, true}},
     };
     for (const auto& c : cases)
     {
