@@ -276,6 +276,19 @@ void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace)
     s_startTrace = trace;
 }
 
+void gfxPlaneEffects_SetChunkEffects()
+{
+    cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+    if (chunks == nullptr)
+        return;
+    cnChunkEffects effects;
+    effects.fireTrail = gfxLevelEffect_Get(gfxLevelEffect_PlaneDeathMedium);
+    effects.burningGround = gfxLevelEffect_Get(gfxLevelEffect_FireSmall);
+    effects.smokeTrail = gfxLevelEffect_Get(gfxLevelEffect_DebrisSmokeMedium);
+    effects.splash = gfxLevelEffect_Get(gfxLevelEffect_WaterDeathImpact);
+    chunks->SetEffects(effects);
+}
+
 uint32_t gfxPlaneEffects_TypeBits(const char* name)
 {
     if (name == nullptr)
