@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,19 @@ bool LookUp(int32_t entityId, cnChunkOwner* owner)
 bool TouchesSurface(const maMatrix4x4& box, const maVector3D& sides, bool)
 {
     return box.m[3][1] - 0.5f * sides.y <= g_surface;
+}
+
+// An effect of one timed component that runs for the seconds given.
+std::unique_ptr<slEffectPrototype> TimedEffect(const char* name, float seconds)
+{
+    auto prototype = std::make_unique<slEffectPrototype>(nullptr);
+    prototype->SetName(name);
+    auto* component = new slTimedComponentPrototype(seconds);
+    prototype->AddComponent(component);
+    slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
+    item.component = component;
+    item.lifetime = seconds;
+    return prototype;
 }
 
 maMatrix4x4 At(float x, float y, float z)
@@ -583,17 +597,8 @@ TEST_F(PlaneChunkManagerTest, ModelChunkLandsSlidesAndRests)
 TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
 {
     // Effects of one 5 s component each; they outlive the system that runs them.
-    auto effect = [](const char* name) {
-        auto prototype = std::make_unique<slEffectPrototype>(nullptr);
-        prototype->SetName(name);
-        auto* component = new slTimedComponentPrototype(5.0f);
-        prototype->AddComponent(component);
-        slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
-        item.component = component;
-        item.lifetime = 5.0f;
-        return prototype;
-    };
-    const auto fireEffect = effect("fire"), groundEffect = effect("burning"), smokeEffect = effect("smoke");
+    const auto fireEffect = TimedEffect("fire", 5.0f), groundEffect = TimedEffect("burning", 5.0f),
+               smokeEffect = TimedEffect("smoke", 5.0f);
     const slEffectPrototype &fire = *fireEffect, &ground = *groundEffect, &smoke = *smokeEffect;
     slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 600, 600}};
     manager->SetEffectSystem(&system);
@@ -663,15 +668,7 @@ private:
     {
         std::unique_ptr<slEffectPrototype>& made = s_self->m_prototypes[name];
         if (made == nullptr)
-        {
-            made = std::make_unique<slEffectPrototype>(nullptr);
-            made->SetName(name);
-            auto* component = new slTimedComponentPrototype(30.0f);
-            made->AddComponent(component);
-            slEffectScheduleItem& item = made->GetSchedule().AddItem();
-            item.component = component;
-            item.lifetime = 30.0f;
-        }
+            made = TimedEffect(name, 30.0f);
         return made.get();
     }
 
@@ -800,6 +797,55 @@ TEST_F(PlaneChunkManagerTest, BrokenOffPartsBurnSmokeAndSplashWithTheLevelsEffec
         twPhysicsSceneManager::DestroyInstance();
         manager = nullptr;
     }
+}
+
+// The effects are looks only: a break-up whose effects the system cannot run (no room for one)
+// throws its parts exactly as one whose effects all run, with the same parts given the trails.
+TEST_F(PlaneChunkManagerTest, AFullEffectSystemLeavesThePartsFlightAlone)
+{
+    const auto fire = TimedEffect("fire", 5.0f), ground = TimedEffect("burning", 5.0f), smoke = TimedEffect("smoke", 5.0f);
+    struct Throw
+    {
+        std::vector<maMatrix4x4> matrices;
+        std::vector<slEffectID> trails;
+        uint32_t running = 0;
+    };
+    auto breakUp = [&](uint32_t capacity) {
+        manager->ReleaseAll();
+        cnPlaneChunkManager::DestroyInstance();
+        manager = cnPlaneChunkManager::CreateInstance();
+        manager->SetOwnerLookup(LookUp);
+        manager->SetBoxTest(TouchesSurface);
+        slEffectSystem system{slEffectSystemSettings{1u << 20, 4, capacity, capacity}};
+        manager->SetEffectSystem(&system);
+        manager->SetEffects(cnChunkEffects{fire.get(), ground.get(), smoke.get(), nullptr});
+        TestPlane plane(1);
+        for (int32_t i = 0; i < 60; ++i)
+            plane.AddPart("bit", maVector3D(float(i % 10) - 5.0f, 0.0f, float(i / 10) - 3.0f), 0.5f);
+        plane.Register();
+        cnOctopusDeathSettings settings;
+        manager->SetOctopusSettings(&settings);
+        manager->BreakApart(1, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), 1e6f});
+        manager->SetOctopusSettings(nullptr);
+        Step(1.0f);
+        Throw result;
+        result.running = system.GetReferenceCount();
+        for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+        {
+            result.matrices.push_back(chunk->GetMatrix());
+            result.trails.push_back(chunk->m_trailEffect);
+        }
+        manager->ReleaseAll();
+        return result;
+    };
+    const Throw roomy = breakUp(600);
+    const Throw full = breakUp(0);
+    EXPECT_GT(roomy.running, 2u);
+    EXPECT_EQ(0u, full.running);
+    ASSERT_EQ(roomy.matrices.size(), full.matrices.size());
+    EXPECT_EQ(roomy.trails, full.trails);
+    for (size_t i = 0; i < roomy.matrices.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&roomy.matrices[i], &full.matrices[i], sizeof(maMatrix4x4))) << i;
 }
 
 TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
