@@ -145,6 +145,25 @@ protected:
         plane->Register();
         return plane;
     }
+    // Parts of side 0.5 at the ground, `columns` to a row, centred on the aircraft.
+    static std::unique_ptr<TestPlane> GridPlane(int32_t id, int32_t parts, int32_t columns)
+    {
+        auto plane = std::make_unique<TestPlane>(id);
+        const float rows = float(parts / columns);
+        for (int32_t i = 0; i < parts; ++i)
+            plane->AddPart("bit", maVector3D(float(i % columns) - 0.5f * float(columns), 0.0f, float(i / columns) - 0.5f * rows),
+                           0.5f);
+        plane->Register();
+        return plane;
+    }
+    // The explosion death (mode 0) of the parts within the sphere about the model's origin.
+    void Explode(int32_t id, float radiusSquared)
+    {
+        cnOctopusDeathSettings settings;
+        manager->SetOctopusSettings(&settings);
+        manager->BreakApart(id, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), radiusSquared});
+        manager->SetOctopusSettings(nullptr);
+    }
     void Step(float seconds, float dt = 0.1f)
     {
         for (float t = 0.0f; t < seconds - 1e-4f; t += dt)
@@ -603,13 +622,8 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
     slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 600, 600}};
     manager->SetEffectSystem(&system);
     manager->SetEffects(cnChunkEffects{&fire, &ground, &smoke, nullptr});
-    TestPlane plane(1);
-    for (int32_t i = 0; i < 40; ++i)
-        plane.AddPart("bit", maVector3D(float(i % 8) - 4.0f, 0.0f, float(i / 8) - 2.5f), 0.5f);
-    plane.Register();
-    cnOctopusDeathSettings settings;
-    manager->SetOctopusSettings(&settings);
-    manager->BreakApart(1, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), 400.0f});
+    const auto plane = GridPlane(1, 40, 8);
+    Explode(1, 400.0f);
     // A fire trail per heading sector used and two smoke trails.
     int32_t fires = 0, smokes = 0;
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
@@ -724,17 +738,9 @@ TEST_F(PlaneChunkManagerTest, BrokenOffPartsBurnSmokeAndSplashWithTheLevelsEffec
             auto level = c.levelEffects ? std::make_unique<ChunkLevelEffects>() : nullptr;
             gfxPlaneEffects_SetChunkEffects();
 
-            TestPlane plane(1);
-            for (int32_t i = 0; i < 300; ++i)
-                plane.AddPart("bit", maVector3D(float(i % 20) - 10.0f, 0.0f, float(i / 20) - 7.5f), 0.5f);
-            plane.Register();
+            const auto plane = GridPlane(1, 300, 20);
             if (c.death == Explosion)
-            {
-                cnOctopusDeathSettings settings;
-                manager->SetOctopusSettings(&settings);
-                manager->BreakApart(1, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), 1e6f});
-                manager->SetOctopusSettings(nullptr);
-            }
+                Explode(1, 1e6f);
             else
                 manager->BreakIntoPieces(1, false, c.death == WaterCrash, false);
             const std::vector<cnBasicModelChunk*>& chunks = manager->GetActiveBasicChunks();
@@ -819,14 +825,8 @@ TEST_F(PlaneChunkManagerTest, AFullEffectSystemLeavesThePartsFlightAlone)
         slEffectSystem system{slEffectSystemSettings{1u << 20, 4, capacity, capacity}};
         manager->SetEffectSystem(&system);
         manager->SetEffects(cnChunkEffects{fire.get(), ground.get(), smoke.get(), nullptr});
-        TestPlane plane(1);
-        for (int32_t i = 0; i < 60; ++i)
-            plane.AddPart("bit", maVector3D(float(i % 10) - 5.0f, 0.0f, float(i / 10) - 3.0f), 0.5f);
-        plane.Register();
-        cnOctopusDeathSettings settings;
-        manager->SetOctopusSettings(&settings);
-        manager->BreakApart(1, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), 1e6f});
-        manager->SetOctopusSettings(nullptr);
+        const auto plane = GridPlane(1, 60, 10);
+        Explode(1, 1e6f);
         Step(1.0f);
         Throw result;
         result.running = system.GetReferenceCount();
