@@ -287,6 +287,9 @@ void gfxPlaneEffects_SetChunkEffects()
     effects.smokeTrail = gfxLevelEffect_Get(gfxLevelEffect_DebrisSmokeMedium);
     effects.splash = gfxLevelEffect_Get(gfxLevelEffect_WaterDeathImpact);
     chunks->SetEffects(effects);
+    auto name = [](slEffectID effect) { return effect != nullptr ? effect->GetName() : "none"; };
+    crLog_Info("Plane chunk effects: fire trail %s, burning ground %s, smoke trail %s, splash %s",
+               name(effects.fireTrail), name(effects.burningGround), name(effects.smokeTrail), name(effects.splash));
 }
 
 uint32_t gfxPlaneEffects_TypeBits(const char* name)

@@ -81,7 +81,7 @@ void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace);
 // ("plane_death_medium") and leaves a small fire where it lands ("firestorm_2"), smokes as the
 // debris of a death does ("plane_debrissmoke_medium"), and splashes where it falls into water
 // as a crashing aircraft does ("plane_waterdeathimpact"). An effect the level did not load stays
-// null (none started).
+// null (none started). The four are logged ("Plane chunk effects: ...", "none" for a null one).
 void gfxPlaneEffects_SetChunkEffects();
 
 class gfxPlaneEffectsHandler;
