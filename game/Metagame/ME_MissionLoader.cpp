@@ -28,6 +28,7 @@
 #include "AI/Scripting/AI_ScriptManager.h"
 #include "AI/Events/EV_EventQueue.h"
 #include "Collision/Simulation/CN_CollisionManager.h"
+#include "Collision/Simulation/CN_PlaneChunkManager.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Core/CO_FileSystemStartup.h"
 #include "Core/CO_GameMemoryPools.h"
@@ -1062,6 +1063,9 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
     {
         StepPool pool(coMemoryPoolType_VisualEffects);
         gfxEffectMonitors_Create(MissionSpec());
+        // The collision manager's chunk manager exists (step 34) and the level's effect ids are
+        // loaded (step 14): broken-off parts burn, smoke and splash from here.
+        gfxPlaneEffects_SetChunkEffects();
         if (SoundEnabled())
         {
             aiSound_CreateEntityHandlers();
@@ -1663,6 +1667,9 @@ void meMissionLoader::UnloadWorld(int32_t reached)
         StepPool pool(coMemoryPoolType_Cityscape);
         DestroySingleton<gfxCityScape>();
     }
+    // The chunk manager outlives the level's effect ids: its parts start nothing more.
+    if (cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance())
+        chunks->SetEffects(cnChunkEffects{});
     gfxEffects_UnloadLevelEffectIds();
     gfxHUD_ReleaseFonts();
     HudConnectFocusCamera(false);

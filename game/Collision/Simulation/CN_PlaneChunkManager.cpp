@@ -308,6 +308,7 @@ void cnBasicModelChunk::Reset()
     m_instance = nullptr;
     m_lodSet = 0;
     m_partIndex = -1;
+    m_trailEffect = nullptr;
     m_landedEffect = nullptr;
     m_age = 0.0f;
     m_minFlightTime = 0.0f;
@@ -342,14 +343,15 @@ void cnBasicModelChunk::Init(cnPlaneChunkManager* manager, gfxSwarmPlaneInstance
 void cnBasicModelChunk::StartTrail(slEffectID trail, slEffectID landed)
 {
     m_trail.Start(m_manager->GetEffectSystem(), trail, m_matrix);
+    m_trailEffect = trail;
     m_landedEffect = landed;
 }
 
 void cnBasicModelChunk::MoveEffects()
 {
+    // The splash stays on the water where the part went in.
     m_trail.SetMatrix(m_matrix);
     m_landed.SetMatrix(m_matrix);
-    m_splash.SetMatrix(m_matrix);
 }
 
 void cnBasicModelChunk::Update(float dt)
@@ -377,7 +379,9 @@ void cnBasicModelChunk::Update(float dt)
             if (collision != nullptr && collision->IsUnderWater(position))
             {
                 m_flags &= ~uint32_t(Flag_Water);
-                m_splash.Start(m_manager->GetEffectSystem(), m_manager->GetEffects().splash, m_matrix);
+                maMatrix4x4 surface = m_matrix;
+                surface.m[3][1] = collision->GetWaterHeightAbove(position, position.y);
+                m_splash.Start(m_manager->GetEffectSystem(), m_manager->GetEffects().splash, surface);
                 m_velocity = maVector3D(0.0f, -6.0f, 0.0f);
                 m_acceleration = maVector3D(0.0f, 0.0f, 0.0f);
                 m_angularVelocity = Scaled(m_angularVelocity, 0.25f);
@@ -908,7 +912,8 @@ void cnPlaneChunkManager::BreakApart(int32_t entityId, const cnBreakApartDeath& 
     {
         std::vector<cnBasicModelChunk*> plain;
         for (cnBasicModelChunk* chunk : thrown)
-            if (!chunk->m_trail.IsRunning() && chunk->m_landedEffect == nullptr)
+            // What was asked, not what runs: a full effect system leaves the choice alone.
+            if (chunk->m_trailEffect == nullptr && chunk->m_landedEffect == nullptr)
                 plain.push_back(chunk);
         if (plain.empty())
             break;

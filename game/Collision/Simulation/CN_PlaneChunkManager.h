@@ -163,7 +163,9 @@ public:
     // Stops the effects and returns to the pool's rest state.
     void Reset();
 
-    // Effects: a trail that burns (landing starts the landed effect) or smokes.
+    // Effects: a trail that burns (landing starts the landed effect) or smokes. The trail and
+    // the landed effect follow the chunk; a water chunk's splash starts on the water surface
+    // above it and stays there while the chunk sinks.
     void StartTrail(slEffectID trail, slEffectID landed);
 
     gfxSwarmPlaneInstance* m_instance = nullptr;
@@ -175,6 +177,8 @@ public:
     slEffectHandle m_trail;
     slEffectHandle m_landed;
     slEffectHandle m_splash;
+    // The trail asked for (whether or not the system could run it) and the landed effect.
+    slEffectID m_trailEffect = nullptr;
     slEffectID m_landedEffect = nullptr;
     float m_age = 0.0f;
     float m_minFlightTime = 0.0f;

@@ -276,6 +276,22 @@ void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace)
     s_startTrace = trace;
 }
 
+void gfxPlaneEffects_SetChunkEffects()
+{
+    cnPlaneChunkManager* chunks = cnPlaneChunkManager::GetInstance();
+    if (chunks == nullptr)
+        return;
+    cnChunkEffects effects;
+    effects.fireTrail = gfxLevelEffect_Get(gfxLevelEffect_PlaneDeathMedium);
+    effects.burningGround = gfxLevelEffect_Get(gfxLevelEffect_FireSmall);
+    effects.smokeTrail = gfxLevelEffect_Get(gfxLevelEffect_DebrisSmokeMedium);
+    effects.splash = gfxLevelEffect_Get(gfxLevelEffect_WaterDeathImpact);
+    chunks->SetEffects(effects);
+    auto name = [](slEffectID effect) { return effect != nullptr ? effect->GetName() : "none"; };
+    crLog_Info("Plane chunk effects: fire trail %s, burning ground %s, smoke trail %s, splash %s",
+               name(effects.fireTrail), name(effects.burningGround), name(effects.smokeTrail), name(effects.splash));
+}
+
 uint32_t gfxPlaneEffects_TypeBits(const char* name)
 {
     if (name == nullptr)

@@ -76,6 +76,14 @@ void gfxPlaneEffects_SetTrailCreator(gfxPlaneEffectsTrailCreator creator);
 using gfxPlaneEffectsStartTrace = void (*)(int32_t entityId, const char* effectName);
 void gfxPlaneEffects_SetStartTrace(gfxPlaneEffectsStartTrace trace);
 
+// The broken-off parts' effects from the level's effect ids, given to the plane chunk manager
+// (nothing without one): a falling part burns as a handler's burning chunk does
+// ("plane_death_medium") and leaves a small fire where it lands ("firestorm_2"), smokes as the
+// debris of a death does ("plane_debrissmoke_medium"), and splashes where it falls into water
+// as a crashing aircraft does ("plane_waterdeathimpact"). An effect the level did not load stays
+// null (none started). The four are logged ("Plane chunk effects: ...", "none" for a null one).
+void gfxPlaneEffects_SetChunkEffects();
+
 class gfxPlaneEffectsHandler;
 
 // An explosion where a wing breaks away: it goes off after the wing's detach delay, jolts the

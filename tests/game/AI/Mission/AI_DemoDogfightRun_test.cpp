@@ -103,6 +103,18 @@ TEST(DemoDogfightRun, TwoRunsAndOneOrFourWorkersLogTheSameStateHash)
     EXPECT_NE(twStateHash(longer.log), hash);
 }
 
+// The mission load gives the parts that break off aircraft the level's effects: each of the four
+// is in the demo's effect files.
+TEST(DemoDogfightRun, TheBrokenOffPartsGetTheLevelsFireSmokeAndSplash)
+{
+    twScopedTempDir directory;
+    const GameRun run = PlayDemo(1, 5, "chunks.txt", "", true);
+    ASSERT_TRUE(twRunEndedAsAsked(run, 0, 5));
+    EXPECT_NE(run.log.find("Plane chunk effects: fire trail plane_death_medium, burning ground firestorm_2, smoke "
+                           "trail plane_debrissmoke_medium, splash plane_waterdeathimpact"),
+              std::string::npos);
+}
+
 // The frame profile read-out: a short null-device run logs its three spans over every frame it
 // presented, and ends on the hash of the same run without it.
 TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)

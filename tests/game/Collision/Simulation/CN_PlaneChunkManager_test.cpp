@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AI/World/AI_Entity.h"
+#include "CN_CollisionTestSupport.h"
 #include "Collision/CN_CollisionSettings.h"
+#include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/Simulation/CN_PlaneChunkManager.h"
 #include "Collision/CN_PlaneChunkSpec.h"
 #include "Collision/TW_PhysicsSceneManager.h"
 #include "Graphics/Simulation/Effects/GFX_PlaneEffects.h"
+#include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
+#include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
 #include "System/SL_TimedComponent.h"
 #include "TW_TestSupport.h"
 
@@ -35,6 +40,19 @@ bool LookUp(int32_t entityId, cnChunkOwner* owner)
 bool TouchesSurface(const maMatrix4x4& box, const maVector3D& sides, bool)
 {
     return box.m[3][1] - 0.5f * sides.y <= g_surface;
+}
+
+// An effect of one timed component that runs for the seconds given.
+std::unique_ptr<slEffectPrototype> TimedEffect(const char* name, float seconds)
+{
+    auto prototype = std::make_unique<slEffectPrototype>(nullptr);
+    prototype->SetName(name);
+    auto* component = new slTimedComponentPrototype(seconds);
+    prototype->AddComponent(component);
+    slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
+    item.component = component;
+    item.lifetime = seconds;
+    return prototype;
 }
 
 maMatrix4x4 At(float x, float y, float z)
@@ -126,6 +144,25 @@ protected:
         plane->AddSpec("rudder");
         plane->Register();
         return plane;
+    }
+    // Parts of side 0.5 at the ground, `columns` to a row, centred on the aircraft.
+    static std::unique_ptr<TestPlane> GridPlane(int32_t id, int32_t parts, int32_t columns)
+    {
+        auto plane = std::make_unique<TestPlane>(id);
+        const float rows = float(parts / columns);
+        for (int32_t i = 0; i < parts; ++i)
+            plane->AddPart("bit", maVector3D(float(i % columns) - 0.5f * float(columns), 0.0f, float(i / columns) - 0.5f * rows),
+                           0.5f);
+        plane->Register();
+        return plane;
+    }
+    // The explosion death (mode 0) of the parts within the sphere about the model's origin.
+    void Explode(int32_t id, float radiusSquared)
+    {
+        cnOctopusDeathSettings settings;
+        manager->SetOctopusSettings(&settings);
+        manager->BreakApart(id, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), radiusSquared});
+        manager->SetOctopusSettings(nullptr);
     }
     void Step(float seconds, float dt = 0.1f)
     {
@@ -579,28 +616,14 @@ TEST_F(PlaneChunkManagerTest, ModelChunkLandsSlidesAndRests)
 TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
 {
     // Effects of one 5 s component each; they outlive the system that runs them.
-    auto effect = [](const char* name) {
-        auto prototype = std::make_unique<slEffectPrototype>(nullptr);
-        prototype->SetName(name);
-        auto* component = new slTimedComponentPrototype(5.0f);
-        prototype->AddComponent(component);
-        slEffectScheduleItem& item = prototype->GetSchedule().AddItem();
-        item.component = component;
-        item.lifetime = 5.0f;
-        return prototype;
-    };
-    const auto fireEffect = effect("fire"), groundEffect = effect("burning"), smokeEffect = effect("smoke");
+    const auto fireEffect = TimedEffect("fire", 5.0f), groundEffect = TimedEffect("burning", 5.0f),
+               smokeEffect = TimedEffect("smoke", 5.0f);
     const slEffectPrototype &fire = *fireEffect, &ground = *groundEffect, &smoke = *smokeEffect;
     slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 600, 600}};
     manager->SetEffectSystem(&system);
     manager->SetEffects(cnChunkEffects{&fire, &ground, &smoke, nullptr});
-    TestPlane plane(1);
-    for (int32_t i = 0; i < 40; ++i)
-        plane.AddPart("bit", maVector3D(float(i % 8) - 4.0f, 0.0f, float(i / 8) - 2.5f), 0.5f);
-    plane.Register();
-    cnOctopusDeathSettings settings;
-    manager->SetOctopusSettings(&settings);
-    manager->BreakApart(1, cnBreakApartDeath{0, maVector3D(0.0f, 0.0f, 0.0f), 400.0f});
+    const auto plane = GridPlane(1, 40, 8);
+    Explode(1, 400.0f);
     // A fire trail per heading sector used and two smoke trails.
     int32_t fires = 0, smokes = 0;
     for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
@@ -628,6 +651,201 @@ TEST_F(PlaneChunkManagerTest, EffectsFollowTheChunks)
     // Releasing the chunks lets go of their effects.
     manager->ReleaseAll();
     EXPECT_EQ(0u, system.GetReferenceCount());
+}
+
+// The level's effects as the game loads them: a named prototype of one 30 s component per name.
+class ChunkLevelEffects
+{
+public:
+    ChunkLevelEffects()
+    {
+        s_self = this;
+        gfxLevelEffectIdsSource source;
+        source.lookup = &Lookup;
+        gfxEffects_LoadLevelEffectIds(source);
+    }
+    ~ChunkLevelEffects()
+    {
+        gfxEffects_UnloadLevelEffectIds();
+        s_self = nullptr;
+    }
+    ChunkLevelEffects(const ChunkLevelEffects&) = delete;
+    ChunkLevelEffects& operator=(const ChunkLevelEffects&) = delete;
+
+    static std::string NameOf(const slEffectHandle& handle)
+    {
+        return handle.IsRunning() ? handle.GetInstance()->GetPrototype()->GetName() : "";
+    }
+
+private:
+    static slEffectPrototype* Lookup(const char* name, bool)
+    {
+        std::unique_ptr<slEffectPrototype>& made = s_self->m_prototypes[name];
+        if (made == nullptr)
+            made = TimedEffect(name, 30.0f);
+        return made.get();
+    }
+
+    static ChunkLevelEffects* s_self;
+    std::map<std::string, std::unique_ptr<slEffectPrototype>> m_prototypes;
+};
+ChunkLevelEffects* ChunkLevelEffects::s_self = nullptr;
+
+// The mission's chunk effects come from the level's effect ids: a part that comes off burns or
+// smokes as it falls, a burning one leaves a fire where it lands, one that falls into the sea
+// splashes. Without the level's effects (or before they are given) parts come off all the same
+// and start nothing.
+TEST_F(PlaneChunkManagerTest, BrokenOffPartsBurnSmokeAndSplashWithTheLevelsEffects)
+{
+    enum Death
+    {
+        GroundCrash,
+        WaterCrash,
+        Explosion,
+    };
+    const struct
+    {
+        const char* name;
+        Death death;
+        bool levelEffects;
+    } cases[] = {
+        {"ground crash", GroundCrash, true},
+        {"water crash", WaterCrash, true},
+        {"explosion", Explosion, true},
+        {"ground crash, no effects", GroundCrash, false},
+        {"water crash, no effects", WaterCrash, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The collision manager makes the chunk manager and knows the sea (level 0).
+        cnPlaneChunkManager::DestroyInstance();
+        phyRegisterShapeTests();
+        cnTestDatabase database;
+        database.Create<cnCollisionSettings>("cnCollisionSettings", "CollisionSettings", "global/ai");
+        cnCollisionManager::CreateInstance();
+        gfxLevelWater water;
+        water.SetSea(c.death == WaterCrash, 0.0f);
+        cnCollisionManager::GetInstance()->SetupWater(&water);
+        twPhysicsSceneManager::CreateInstance();
+        manager = cnPlaneChunkManager::GetInstance();
+        ASSERT_NE(nullptr, manager);
+        manager->SetOwnerLookup(LookUp);
+        manager->SetBoxTest(TouchesSurface);
+        slEffectSystem system{slEffectSystemSettings{1u << 22, 4, 1200, 1200}};
+        manager->SetEffectSystem(&system);
+        {
+            auto level = c.levelEffects ? std::make_unique<ChunkLevelEffects>() : nullptr;
+            gfxPlaneEffects_SetChunkEffects();
+
+            const auto plane = GridPlane(1, 300, 20);
+            if (c.death == Explosion)
+                Explode(1, 1e6f);
+            else
+                manager->BreakIntoPieces(1, false, c.death == WaterCrash, false);
+            const std::vector<cnBasicModelChunk*>& chunks = manager->GetActiveBasicChunks();
+            ASSERT_GT(chunks.size(), 20u);
+
+            // Coming off: a fire or a smoke trail (never in water); the fire will burn on the ground.
+            int32_t fires = 0, smokes = 0;
+            for (const cnBasicModelChunk* chunk : chunks)
+            {
+                const std::string trail = ChunkLevelEffects::NameOf(chunk->m_trail);
+                fires += trail == "plane_death_medium" ? 1 : 0;
+                smokes += trail == "plane_debrissmoke_medium" ? 1 : 0;
+                EXPECT_TRUE(trail.empty() || trail == "plane_death_medium" || trail == "plane_debrissmoke_medium") << trail;
+                EXPECT_EQ(trail == "plane_death_medium", chunk->m_landedEffect != nullptr);
+                if (chunk->m_landedEffect != nullptr)
+                {
+                    EXPECT_STREQ("firestorm_2", chunk->m_landedEffect->GetName());
+                }
+            }
+            const bool trails = c.levelEffects && c.death != WaterCrash;
+            EXPECT_EQ(trails, fires > 0);
+            EXPECT_EQ(trails, smokes > 0);
+            if (c.death == Explosion && c.levelEffects)
+            {
+                // One fire per heading sector the pieces went, two smokes on pieces without one.
+                EXPECT_LE(fires, 5);
+                EXPECT_EQ(2, smokes);
+            }
+
+            // Down: the burning ones burn where they came to the ground, the others went into the water.
+            Step(6.0f);
+            int32_t burning = 0, splashes = 0;
+            for (const cnBasicModelChunk* chunk : chunks)
+            {
+                EXPECT_FALSE(chunk->m_trail.IsRunning());
+                const std::string landed = ChunkLevelEffects::NameOf(chunk->m_landed);
+                const std::string splash = ChunkLevelEffects::NameOf(chunk->m_splash);
+                burning += landed == "firestorm_2" ? 1 : 0;
+                splashes += splash == "plane_waterdeathimpact" ? 1 : 0;
+                if (chunk->m_landed.IsRunning())
+                {
+                    EXPECT_EQ(chunk->GetMatrix().m[3][0], chunk->m_landed.GetInstance()->GetPosition()[0]);
+                }
+                // The splash stays on the sea while the part sinks below it.
+                if (chunk->m_splash.IsRunning())
+                {
+                    EXPECT_EQ(0.0f, chunk->m_splash.GetInstance()->GetPosition()[1]);
+                    EXPECT_LT(chunk->GetMatrix().m[3][1], -1.0f);
+                }
+            }
+            EXPECT_EQ(fires, burning);
+            EXPECT_EQ(c.levelEffects && c.death == WaterCrash ? int32_t(chunks.size()) : 0, splashes);
+            EXPECT_EQ(uint32_t(burning + splashes), system.GetReferenceCount());
+            manager->ReleaseAll();
+            EXPECT_EQ(0u, system.GetReferenceCount());
+        }
+        // The level's ids went: what the manager holds is what the loader leaves it at unload.
+        manager->SetEffects(cnChunkEffects{});
+        cnCollisionManager::DestroyInstance();
+        twPhysicsSceneManager::DestroyInstance();
+        manager = nullptr;
+    }
+}
+
+// The effects are looks only: a break-up whose effects the system cannot run (no room for one)
+// throws its parts exactly as one whose effects all run, with the same parts given the trails.
+TEST_F(PlaneChunkManagerTest, AFullEffectSystemLeavesThePartsFlightAlone)
+{
+    const auto fire = TimedEffect("fire", 5.0f), ground = TimedEffect("burning", 5.0f), smoke = TimedEffect("smoke", 5.0f);
+    struct Throw
+    {
+        std::vector<maMatrix4x4> matrices;
+        std::vector<slEffectID> trails;
+        uint32_t running = 0;
+    };
+    auto breakUp = [&](uint32_t capacity) {
+        manager->ReleaseAll();
+        cnPlaneChunkManager::DestroyInstance();
+        manager = cnPlaneChunkManager::CreateInstance();
+        manager->SetOwnerLookup(LookUp);
+        manager->SetBoxTest(TouchesSurface);
+        slEffectSystem system{slEffectSystemSettings{1u << 20, 4, capacity, capacity}};
+        manager->SetEffectSystem(&system);
+        manager->SetEffects(cnChunkEffects{fire.get(), ground.get(), smoke.get(), nullptr});
+        const auto plane = GridPlane(1, 60, 10);
+        Explode(1, 1e6f);
+        Step(1.0f);
+        Throw result;
+        result.running = system.GetReferenceCount();
+        for (const cnBasicModelChunk* chunk : manager->GetActiveBasicChunks())
+        {
+            result.matrices.push_back(chunk->GetMatrix());
+            result.trails.push_back(chunk->m_trailEffect);
+        }
+        manager->ReleaseAll();
+        return result;
+    };
+    const Throw roomy = breakUp(600);
+    const Throw full = breakUp(0);
+    EXPECT_GT(roomy.running, 2u);
+    EXPECT_EQ(0u, full.running);
+    ASSERT_EQ(roomy.matrices.size(), full.matrices.size());
+    EXPECT_EQ(roomy.trails, full.trails);
+    for (size_t i = 0; i < roomy.matrices.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&roomy.matrices[i], &full.matrices[i], sizeof(maMatrix4x4))) << i;
 }
 
 TEST_F(PlaneChunkManagerTest, HitLocationBreakOffGoesThroughTheEffectsHandler)
