@@ -574,6 +574,37 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     m_system->SetHost(false);
 }
 
+// The quick match's found-game page joins the game on entering, on either lobby (the LAN's page
+// has no texts); "No game found" (6001) as its first text creates a game instead.
+TEST_F(NetworkPages, TheFoundGamePageJoinsOnEnteringOrCreatesWhenNoneWasFound)
+{
+    struct Case
+    {
+        const char* name;
+        bool online;
+        std::vector<int32_t> texts;
+        int32_t action;
+    };
+    const Case cases[] = {{"LAN", false, {}, ngUiActionID_Join},
+                          {"online, a game", true, {6002}, ngUiActionID_Join},
+                          {"online, no texts", true, {}, ngUiActionID_Join},
+                          {"online, none found", true, {6001, 6002}, ngUiActionID_Create},
+                          {"LAN, none found", false, {6001}, ngUiActionID_Create}};
+    Add<mmFlowPage_FoundGame>(4028);
+    Add<mmFlowPage>(4027);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_system->SetActiveLobby(c.online ? m_system->GetOnlineLobby() : m_system->GetLanLobby());
+        Show(4027);
+        m_flow->texts = c.texts;
+        m_flow->executed.clear();
+        Show(4028);
+        EXPECT_EQ(m_flow->executed, std::vector<int32_t>{c.action});
+    }
+    m_system->SetActiveLobby(m_system->GetLanLobby());
+}
+
 // Back in the front end after the game, with no screen shown yet, the playing page fills each
 // frame with the loading animation (at most one a thirtieth of a second) and clears the profile
 // manager's screen-change flag, which leaving the page sets; once a screen shows, it draws nothing
