@@ -356,9 +356,8 @@ void mmFlowPage_QuickMatch::OnEnter(ngUiPage*)
 
 void mmFlowPage_FoundGame::OnEnter(ngUiPage*)
 {
-    // The LAN's found game is joined by the player (or its test script) from the page.
-    if (!mmFlowPage_IsOnline())
-        return;
+    // The game found is joined at once (the LAN's page has no texts, so it always joins); "No
+    // game found" creates one instead.
     if (mmFlowPage_FirstTextId() != k_noGameFound)
     {
         mmFlowPage_ExecuteAction(ngUiActionID_Join);

@@ -307,6 +307,7 @@ protected:
 
 private:
     bool Waited() const;
+    void StopListening();
     int32_t m_state = mmPlayingState_NotStarted;
     float m_stateTime = 0.0f;
     bool m_restart = false;

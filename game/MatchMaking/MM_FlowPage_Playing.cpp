@@ -5,10 +5,12 @@
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkQueries.h"
 #include "Database/FW_MetaValues.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "MatchMaking/MM_FlowPage.h"
 #include "MatchMaking/MM_LanMatch.h"
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Metagame/State/ME_GameState.h"
+#include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_PlayerManager.h"
 #include "Network/NG_System.h"
@@ -41,7 +43,7 @@ ngErrorManager* mmPlaying_Errors()
 mmFlowPage_Playing::~mmFlowPage_Playing()
 {
     // A page deleted while current leaves no listener behind in the lobby.
-    OnLeave(nullptr);
+    StopListening();
 }
 
 void mmFlowPage_Playing::SetState(int32_t state)
@@ -78,13 +80,20 @@ void mmFlowPage_Playing::OnEnter(ngUiPage*)
     m_listening = true;
 }
 
-void mmFlowPage_Playing::OnLeave(ngUiPage*)
+void mmFlowPage_Playing::StopListening()
 {
     if (m_listening)
         if (ngLobby* lobby = mmLanMatch::GetLobby())
             lobby->GetPlayerManagement().RemovePlayerJoinedListener(
                 ngLobbyPlayerManagement::Listener::FromMember<mmFlowPage_Playing, &mmFlowPage_Playing::OnPlayerJoined>(this));
     m_listening = false;
+}
+
+void mmFlowPage_Playing::OnLeave(ngUiPage*)
+{
+    StopListening();
+    if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+        profiles->SetScreenChanging(true);
 }
 
 void mmFlowPage_Playing::OnEvent(int32_t code)
@@ -178,6 +187,14 @@ void mmFlowPage_Playing::OnUpdate()
         SetState(mmPlayingState_AnnounceInGame);
         break;
     case mmPlayingState_BackInFrontEnd:
+        // Back from the game with no screen shown yet: the loading animation fills the frames.
+        if (GetHost() != nullptr && !GetHost()->HasScreenFocusObject())
+        {
+            if (mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance())
+                profiles->SetScreenChanging(false);
+            muloQuillaneSystem_UpdateLoadAnimation(false);
+        }
+        break;
     case mmPlayingState_NotStarted:
         break;
     default:

@@ -40,15 +40,6 @@ ngLanLobby* LanLobby()
                : nullptr;
 }
 
-// A lobby left uninitialised (or back at rest) is made ready for a game first.
-void PrepareLobby(ngLobby& lobby)
-{
-    if (lobby.GetCurrentState() == ngLobbyState_Uninitialised)
-    {
-        lobby.Initialise(0);
-        lobby.Update();
-    }
-}
 } // namespace
 
 namespace mmLanMatch
@@ -147,14 +138,14 @@ void OnActionExecuted(int32_t action, int32_t flowPage, int32_t focus)
     {
         // The discovery aimed and the lobby readied before the flow browses.
         ConfigureDiscovery();
-        PrepareLobby(*lobby);
+        lobby->Prepare(0);
         s_ask = Ask_Browse;
         ngPrintf("mmLanMatch - browsing the LAN games\n");
     }
     else if (flowPage == ngUiPageID_CreateMatch && action == ngUiActionID_Create)
     {
         ConfigureDiscovery();
-        PrepareLobby(*lobby);
+        lobby->Prepare(0);
         s_ask = Ask_Create;
         const ngUiManager* ui = ngUiManager::GetInstance();
         ngUiAbstractFlow* flow = ui != nullptr ? ui->GetFlow() : nullptr;

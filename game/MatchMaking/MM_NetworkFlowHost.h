@@ -18,4 +18,6 @@ public:
     virtual void StartNetworkGame() = 0;
     // Leaves the network front end ("ExitNetworkFrontEnd" posted to the flow node).
     virtual void ExitNetworkFrontEnd() {}
+    // A screen's focus object is shown (none between a game's end and the next screen).
+    virtual bool HasScreenFocusObject() const { return true; }
 };

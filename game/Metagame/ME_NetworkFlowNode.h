@@ -132,6 +132,7 @@ public:
     mmFlowPage* GetCurrentFlowPage() const { return m_currentPage; }
     mmUiScreen* GetCurrentScreen() const { return m_currentScreen; }
     muloQuillaneFocusObject* GetScreenFocusObject() const { return m_screenFocus; }
+    bool HasScreenFocusObject() const override { return m_screenFocus != nullptr; }
     meNetworkUpdateFocusObject* GetUpdateFocusObject() const { return m_updateFocus; }
     mmNetworkErrorDialog* GetErrorDialog() const { return m_errorDialog; }
     const std::vector<int32_t>& GetPageQueue() const { return m_pageQueue; }

@@ -42,20 +42,17 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     s_instance = this;
     // The online lobby's server, from "network.ini" (no host unless it names one).
     ngOstrelLobby::SetServerSettings(m_node->GetServerSettings());
-    // Online with a server named, the online lobby is made ready now: it makes the kit's online
-    // UI host (Embrin) from the server settings, and the network UI runs the kit's flow.
-    // Otherwise the multiplayer menus run the local-network flow. The pool configurations remake
-    // the pools, so the manager takes the caller's pool (the network pool this object pushes
-    // around its updates) rather than an index kept across them.
+    // The active lobby is made ready for user 0's games. Online with a server named, that makes
+    // the kit's online UI host (Embrin) from the server settings, and the network UI runs the
+    // kit's flow; otherwise the multiplayer menus run the local-network flow. The pool
+    // configurations remake the pools, so the manager takes the caller's pool (the network pool
+    // this object pushes around its updates) rather than an index kept across them.
     ngSystem* system = ngSystem::GetInstance();
+    if (ngLobby* active = system != nullptr ? system->GetActiveLobby() : nullptr)
+        active->Prepare(0);
     ngOstrelLobby* lobby = meNetworkUpdate_OnlineConnected() && system->GetActiveLobby() == system->GetOnlineLobby()
                                ? dynamic_cast<ngOstrelLobby*>(system->GetOnlineLobby())
                                : nullptr;
-    if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Uninitialised)
-    {
-        lobby->Initialise(0);
-        lobby->Update();
-    }
     // Once the online lobby is ready (its kit binding made), so that the kit knows the four
     // leaderboards, their columns and the current one; before the network UI manager.
     muloLeaderboard_DefineLeaderboards();
@@ -65,10 +62,6 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     {
         ui->CreateFlow(true, "");
         crLog_Info("meNetworkUpdateFocusObject - network UI up on the online flow\n");
-        // The game properties' fields on the kit's pages (the create page's mode and map): the
-        // properties were registered before the kit's flow existed.
-        if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
-            properties->RegisterMatchMakingFields();
     }
     else
     {
@@ -80,6 +73,11 @@ meNetworkUpdateFocusObject::meNetworkUpdateFocusObject(meNetworkFlowNode* node)
     }
     // The leaderboards' texts go to the online flow alone (none on the local-network flow).
     muloLeaderboard_RegisterTexts();
+    // The game properties' pending matchmaking fields go to the kit's pages (the create page's
+    // mode and map): the properties were registered before the kit's flow existed. Without the
+    // kit's flow (the local-network flow) there is nothing to match them to.
+    if (const ngPropertyManager* properties = ngPropertyManager::GetInstance())
+        properties->RegisterMatchMakingFields();
     m_node->CreateFlowPages();
     m_frameTimer = meNetworkFlowNode::Now();
 }
@@ -91,6 +89,12 @@ meNetworkUpdateFocusObject::~meNetworkUpdateFocusObject()
         ui->Shutdown();
     ngUiManager::DestroyInstance();
     muloLeaderboard_ReleaseLeaderboards();
+    // The active lobby lets its game go (a host's players are told the lobby ended), forgets
+    // the peers' delegates and its found games, and is back at rest; online it also lets the
+    // kit's online UI host go.
+    if (ngSystem* system = ngSystem::GetInstance())
+        if (ngLobby* active = system->GetActiveLobby())
+            active->Shutdown();
     if (s_instance == this)
         s_instance = nullptr;
 }

@@ -258,6 +258,10 @@ public:
     // The save indicator's movie ("frontend/<name>.qla") and its render commands.
     static constexpr const char* kIndicatorMovie = "autosave_animation";
     static constexpr uint32_t kIndicatorCommandBytes = 0x80000;
+    // Set while a screen's focus object is being replaced (the network playing page sets it on
+    // leaving), cleared once no screen is shown.
+    void SetScreenChanging(bool changing) { m_screenChanging = changing; }
+    bool IsScreenChanging() const { return m_screenChanging; }
 
     // Puts its focus object on the focus stack and makes the save service.
     explicit mePlayerProfileManager(int32_t flags);
@@ -346,6 +350,7 @@ private:
     uint8_t m_restartTimer = 0;
     float m_indicatorTimer = 0.0f;
     bool m_drawIndicator = true;
+    bool m_screenChanging = false;
     meCanUpgradeProfileFunction m_canUpgrade = nullptr;
     meUpgradeProfileFunction m_upgrade = nullptr;
     std::string m_accountsFolder = "accounts";

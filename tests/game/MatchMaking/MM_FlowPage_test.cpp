@@ -14,6 +14,7 @@
 #include "Database/DB_TypeManager.h"
 #include "Database/FW_Database.h"
 #include "Database/FW_MetaValues.h"
+#include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "MatchMaking/MM_FilterScreen.h"
 #include "Database/FW_Table.h"
 #include "MatchMaking/MM_FlowPage.h"
@@ -55,7 +56,9 @@ public:
     bool IsShuttingDownOnline() const override { return false; }
     void SetLeaveOnLANStart(bool) override {}
     void StartNetworkGame() override { ++starts; }
+    bool HasScreenFocusObject() const override { return screen; }
     bool active = false;
+    bool screen = true;
     int shutdowns = 0;
     int starts = 0;
 };
@@ -569,6 +572,89 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
     crTime_SetCounterSource(nullptr);
     m_system->SetHost(false);
+}
+
+// The quick match's found-game page joins the game on entering, on either lobby (the LAN's page
+// has no texts); "No game found" (6001) as its first text creates a game instead.
+TEST_F(NetworkPages, TheFoundGamePageJoinsOnEnteringOrCreatesWhenNoneWasFound)
+{
+    struct Case
+    {
+        const char* name;
+        bool online;
+        std::vector<int32_t> texts;
+        int32_t action;
+    };
+    const Case cases[] = {{"LAN", false, {}, ngUiActionID_Join},
+                          {"online, a game", true, {6002}, ngUiActionID_Join},
+                          {"online, no texts", true, {}, ngUiActionID_Join},
+                          {"online, none found", true, {6001, 6002}, ngUiActionID_Create},
+                          {"LAN, none found", false, {6001}, ngUiActionID_Create}};
+    Add<mmFlowPage_FoundGame>(4028);
+    Add<mmFlowPage>(4027);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_system->SetActiveLobby(c.online ? m_system->GetOnlineLobby() : m_system->GetLanLobby());
+        Show(4027);
+        m_flow->texts = c.texts;
+        m_flow->executed.clear();
+        Show(4028);
+        EXPECT_EQ(m_flow->executed, std::vector<int32_t>{c.action});
+    }
+    m_system->SetActiveLobby(m_system->GetLanLobby());
+}
+
+// Back in the front end after the game, with no screen shown yet, the playing page fills each
+// frame with the loading animation (at most one a thirtieth of a second) and clears the profile
+// manager's screen-change flag, which leaving the page sets; once a screen shows, it draws nothing
+// and the flag stays.
+TEST_F(NetworkPages, BackFromTheGameTheLoadingAnimationFillsTheFramesUntilAScreenShows)
+{
+    struct Case
+    {
+        const char* name;
+        bool screen;
+        double frameSeconds;
+        uint32_t drawn; // of four frames
+    };
+    const Case cases[] = {{"no screen, 1/20 s frames", false, 0.05, 4},
+                          {"no screen, 1/50 s frames", false, 0.02, 2},
+                          {"a screen shown", true, 0.05, 0}};
+    static double loadClock = 1000.0;
+    muloQuillaneSystemServices services = muloQuillaneSystem_DefaultServices();
+    services.now = [] { return loadClock; };
+    services.isMainThread = [] { return true; };
+    muloQuillaneSystem_SetServices(&services);
+    mePlayerProfileManager::CreateInstance(0);
+    mePlayerProfileManager* profiles = mePlayerProfileManager::GetInstance();
+    PageHost host;
+    auto* playing = Add<mmFlowPage_Playing>(4024, static_cast<mmNetworkFlowHost*>(&host));
+    ASSERT_NE(AddLocalPlayer(), nullptr);
+    Show(4024);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        loadClock += 1.0;
+        profiles->SetScreenChanging(true);
+        host.screen = c.screen;
+        playing->SetState(mmPlayingState_BackInFrontEnd);
+        const uint32_t before = muloQuillaneSystem_GetLoadAnimationFrameCount();
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            loadClock += c.frameSeconds;
+            m_ui->Update();
+        }
+        EXPECT_EQ(muloQuillaneSystem_GetLoadAnimationFrameCount() - before, c.drawn);
+        EXPECT_EQ(profiles->IsScreenChanging(), c.drawn == 0);
+        EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
+    }
+    profiles->SetScreenChanging(false);
+    Add<mmFlowPage>(4005);
+    Show(4005);
+    EXPECT_TRUE(profiles->IsScreenChanging()) << "set on leaving the page";
+    mePlayerProfileManager::DestroyInstance();
+    muloQuillaneSystem_SetServices(nullptr);
 }
 
 namespace

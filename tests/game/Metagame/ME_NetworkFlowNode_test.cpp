@@ -31,6 +31,7 @@
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/ME_NetworkFlowNode.h"
 #include "Metagame/ME_NetworkUpdateFocusObject.h"
+#include "Network/Lobby/NG_LanLobby.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_System.h"
@@ -38,6 +39,7 @@
 #include "Tracing/CR_Log.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include "FileIO/FI_TestSupport.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
@@ -747,6 +749,63 @@ TEST_F(NetworkFlowTest, TheUpdateObjectDefinesAndReleasesTheLeaderboards)
     ngUiLeaderboardManager::SetOnlineQuery(nullptr);
     if (ownsManager)
         ngUiLeaderboardManager::DestroyInstance();
+}
+
+// The update object makes the active lobby ready for user 0 when it is made (entered at once,
+// and only from rest: a lobby already initialised, or with its initialisation queued, is not
+// initialised again) and lets it go back to rest when it goes, so the next network front end
+// prepares it afresh.
+TEST_F(NetworkFlowTest, TheUpdateObjectPreparesAndReleasesTheActiveLobby)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(ngLanLobby&);
+        int32_t stateMade;
+        long initialisations; // by the update object
+    };
+    const Case cases[] = {
+        {"at rest", [](ngLanLobby&) {}, ngLobbyState_Initialised, 1},
+        {"initialised",
+         [](ngLanLobby& lobby) {
+             lobby.Initialise(0);
+             lobby.Update();
+         },
+         ngLobbyState_Initialised, 0},
+        {"initialisation queued", [](ngLanLobby& lobby) { lobby.Initialise(0); }, ngLobbyState_Uninitialised, 0},
+    };
+    ngUiManager::DestroyInstance();
+    m_network->ReleaseScreens();
+    ngMarshallingRegistrar::Initialise();
+    auto system = std::make_unique<ngSystem>();
+    ngSystemStartParams params;
+    params.voiceEnabled = false;
+    system->Start(params);
+    auto* lobby = static_cast<ngLanLobby*>(system->GetLanLobby());
+    system->SetActiveLobby(lobby);
+    const std::string initialising = "queued transition to state ngLobbyState_Initialised";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.before(*lobby);
+        NetLines();
+        {
+            meNetworkUpdateFocusObject update(m_network);
+            EXPECT_EQ(lobby->GetCurrentState(), c.stateMade);
+            EXPECT_EQ(lobby->GetLocalUserIndex(), 0);
+            const std::vector<std::string> lines = NetLines();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.find(initialising) != std::string::npos; }),
+                      c.initialisations);
+        }
+        EXPECT_EQ(lobby->GetCurrentState(), ngLobbyState_Uninitialised);
+        EXPECT_EQ(lobby->GetQueuedState(), ngLobbyState_Uninitialised);
+        EXPECT_EQ(lobby->GetLocalUserIndex(), -1);
+    }
+    system->SetActiveLobby(nullptr);
+    system->Shutdown();
+    system.reset();
+    ngMarshallingRegistrar::Shutdown();
 }
 
 TEST_F(NetworkFlowDeathTest, OneUpdateObjectAtATime)

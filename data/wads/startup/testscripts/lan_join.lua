@@ -1,6 +1,6 @@
 -- LAN match, joining side: in LAN mode a quick match from the multiplayer menu (5003) searches
--- the LAN (4027) by discovery, with no address of the host, until the game is found (4028), joins
--- it (Join, 13: 4020, then the lobby 4022), follows the host's start and plays the mission to its
+-- the LAN (4027) by discovery, with no address of the host, until the game is found (4028, which
+-- joins it on entering: 4020, then the lobby 4022), follows the host's start and plays the mission to its
 -- end; by Play Again from the debriefing it goes back to the host's lobby and leaves it. Losing
 -- the host raises an error the lobby's dialog claims: the script resolves it and
 -- leaves through the network front end. With "-lobbyonly" it leaves from the lobby, no game
@@ -26,13 +26,8 @@ if not WaitForPage(4027, 5) then
     Fail("The search was not reached")
     return
 end
-if not WaitForPage(4028, 120) then
-    Fail("No game was found")
-    return
-end
-NetworkUI_ExecuteAction(13)
-if not WaitForPage(4022, 30) then
-    Fail("The lobby was not reached")
+if not WaitForPage(4022, 150) then
+    Fail("No game was found and joined: the lobby was not reached")
     return
 end
 -- With "-lobbyonly" the run ends in the lobby, once the host has seen this player in it.

@@ -1,5 +1,5 @@
 -- Network UI, joining side: a quick match from the multiplayer menu (5003) searches the LAN
--- (4027) until a game is found (4028), joins it (Join, 13: 4020, then the lobby 4022) and follows
+-- (4027) until a game is found (4028, which joins it on entering: 4020, then the lobby 4022) and follows
 -- the host's start into the game.
 NewSection("NetworkUI join")
 
@@ -20,13 +20,8 @@ if not WaitForPage(4027, 5) then
     FailOnPage("The search was not reached")
     return
 end
-if not WaitForPage(4028, 120) then
-    FailOnPage("No game was found")
-    return
-end
-NetworkUI_ExecuteAction(13)
-if not WaitForPage(4022, 30) then
-    FailOnPage("The lobby was not reached")
+if not WaitForPage(4022, 150) then
+    FailOnPage("No game was found and joined: the lobby was not reached")
     return
 end
 if not WaitFor(NetworkUI_HasEnteredGameFlow, 150, 0.1) then

@@ -52,6 +52,14 @@ void ngLobby::SetGamePlaying()
     QueueState(ngLobbyState_GamePlaying);
 }
 
+void ngLobby::Prepare(int32_t userIndex)
+{
+    if (m_currentState != ngLobbyState_Uninitialised || m_queuedState != ngLobbyState_Uninitialised)
+        return;
+    Initialise(userIndex);
+    Update();
+}
+
 void ngLobby::QueueState(int32_t state)
 {
     ngPrintf("ngLobby queued transition to state %s\n", GetStateName(state));

@@ -99,6 +99,9 @@ public:
     // Host: the game takes no more players (no discovery answer or open session, no admission)
     // until the lobby is entered again.
     void CloseToNewPlayers() { DisableJoining(); }
+    // Made ready for the user's games (Initialise) and in Initialised at once; a lobby already
+    // past Uninitialised, or on its way out of it, is left as it is.
+    void Prepare(int32_t userIndex);
     // Back to Uninitialised with no end reason; listeners and delegates stay.
     virtual void Reset();
     // Performs a queued transition at the start of an update.

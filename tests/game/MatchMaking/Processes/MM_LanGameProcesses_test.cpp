@@ -264,7 +264,8 @@ TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
 // A third machine joins the game under way through the same pages: the host still answers the
 // LAN discovery while the mission plays, takes the late joiner in and tells it the game is
 // starting once it is in the lobby; the late joiner's lobby page follows, it loads the mission,
-// takes the control data and plays; the host hands it every player's statistics. The player
+// takes the control data and plays; the host hands it every player's statistics (the host
+// aircraft's flight time as it stood at the entry among them). The player
 // entries that reach a machine while its mission loads are kept and taken once it has loaded.
 TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
 {
@@ -319,6 +320,21 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
     EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
     EXPECT_EQ(SharedStatistics(StatisticsTable(late.output)), hostTable) << LogTail(late.output);
+    // The host's snapshot of every player's statistics at the late joiner's entry: the host
+    // aircraft's flight time (slot 0, statistic 52), which only the host measures, as it stood
+    // then: above 0 and no more than the host's own at its end. The first joiner's aircraft
+    // (slot 1) is measured on the first joiner alone, so neither the host nor the late joiner
+    // holds a value of it.
+    const auto value = [](const std::string& table, const std::string& entry) {
+        const size_t at = table.find(" " + entry + "=");
+        return at == std::string::npos ? -1.0 : std::atof(table.c_str() + at + entry.size() + 2);
+    };
+    const std::string lateTable = StatisticsTable(late.output);
+    const double hostFlight = value(StatisticsTable(host.output), "s0.52");
+    EXPECT_GT(value(lateTable, "s0.52"), 0.0) << lateTable;
+    EXPECT_LE(value(lateTable, "s0.52"), hostFlight) << lateTable << "\n" << StatisticsTable(host.output);
+    EXPECT_GT(value(StatisticsTable(joiner.output), "s1.52"), 0.0) << StatisticsTable(joiner.output);
+    EXPECT_EQ(value(lateTable, "s1.52"), -1.0) << lateTable;
     for (const Machine* machine : {&host, &joiner, &late})
     {
         EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
