@@ -528,6 +528,7 @@ bool aiEntityManager::ActivateEntity(int32_t id)
     bool changed = false;
     if (status == aiComponentStatus_Inactive)
     {
+        WaitSwarmBatchOfType(entity->currentType);
         table->SetStatus(entity->m_componentSlot, aiComponentStatus_Active);
         table->SetSlotActive(entity->m_componentSlot);
         RebuildComponentCache(*entity);
@@ -560,6 +561,7 @@ bool aiEntityManager::DeactivateEntity(int32_t id)
     bool changed = false;
     if (table != nullptr && table->GetStatus(entity->m_componentSlot) == aiComponentStatus_Active)
     {
+        WaitSwarmBatchOfType(entity->currentType);
         table->SetStatus(entity->m_componentSlot, aiComponentStatus_Inactive);
         table->SetSlotInactive(entity->m_componentSlot);
         RebuildComponentCache(*entity);
@@ -648,6 +650,8 @@ int32_t aiEntityManager::ChangeEntityComponents(aiEntityType oldType, int32_t ol
         crLog_Error("Couldn't change entity components - new type has no such component");
         return -1;
     }
+    WaitSwarmBatchOfType(oldType);
+    WaitSwarmBatchOfType(newType);
     const int32_t slot = aiEntityComponents_ChangeType(*from, oldSlot, *to, entity);
     if (slot >= 0 && entity != nullptr)
     {
@@ -656,6 +660,12 @@ int32_t aiEntityManager::ChangeEntityComponents(aiEntityType oldType, int32_t ol
         RebuildComponentCache(*entity);
     }
     return slot;
+}
+
+void aiEntityManager::WaitSwarmBatchOfType(int32_t type)
+{
+    if (m_swarmBridge != nullptr)
+        m_swarmBridge->WaitBatchOfType(type);
 }
 
 void aiEntityManager::RebuildComponentCache(aiEntity& entity) const

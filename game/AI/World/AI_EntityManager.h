@@ -198,6 +198,9 @@ public:
     int32_t GetAvoidanceJobCount() const { return m_avoidanceJobs; }
     aiEntitiesUpdate* GetEntitiesUpdate() const { return m_entitiesUpdate.get(); }
     aiSwarmActorBridge* GetSwarmActorBridge() const { return m_swarmBridge.get(); }
+    // Before the calling thread changes the table or physics records of entities of this type
+    // while the swarm batches run: waits for the batch that reads them (when this thread kicked it).
+    void WaitSwarmBatchOfType(int32_t type);
     // The occupancy tree: one node per entity with a collision model, its user data the
     // entity's aiEntityOccupancyData; rewritten in step 2 of Update2. Null before construction.
     utlAlignedBoxTree* GetOccupancyTree() const { return m_occupancyTree; }

@@ -465,31 +465,41 @@ void aiSwarmActorBridge::KickSwarmActorBatches()
     }
 }
 
+namespace
+{
+void WaitKicked(JobBatch* batch, bool& kicked)
+{
+    if (kicked)
+    {
+        batch->WaitForAllJobsToFinish(false);
+        kicked = false;
+    }
+}
+} // namespace
+
 void aiSwarmActorBridge::WaitPlanesBatch()
 {
-    if (m_planesKicked)
-    {
-        m_planes->WaitForAllJobsToFinish(false);
-        m_planesKicked = false;
-    }
+    WaitKicked(m_planes.get(), m_planesKicked);
 }
 
 void aiSwarmActorBridge::WaitShipsBatch()
 {
-    if (m_shipsKicked)
-    {
-        m_ships->WaitForAllJobsToFinish(false);
-        m_shipsKicked = false;
-    }
+    WaitKicked(m_ships.get(), m_shipsKicked);
 }
 
 void aiSwarmActorBridge::WaitVehiclesBatch()
 {
-    if (m_vehiclesKicked)
-    {
-        m_vehicles->WaitForAllJobsToFinish(false);
-        m_vehiclesKicked = false;
-    }
+    WaitKicked(m_vehicles.get(), m_vehiclesKicked);
+}
+
+void aiSwarmActorBridge::WaitBatchOfType(int32_t entityType)
+{
+    const bool ship = entityType == aiEntityType_Ship || entityType == aiEntityType_DyingShip;
+    JobBatch* batch = IsAircraft(entityType) ? m_planes.get() : ship ? m_ships.get() : m_vehicles.get();
+    bool& kicked = IsAircraft(entityType) ? m_planesKicked : ship ? m_shipsKicked : m_vehiclesKicked;
+    // Another thread's wait would be refused, and the mark cleared with the jobs still running.
+    if (kicked && batch->IsKickedByCallingThread())
+        WaitKicked(batch, kicked);
 }
 
 void aiSwarmActorBridge::WaitSwarmActorBatches()

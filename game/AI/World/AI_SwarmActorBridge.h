@@ -126,6 +126,10 @@ public:
     void WaitPlanesBatch();
     void WaitShipsBatch();
     void WaitVehiclesBatch();
+    // The wait of the batch whose jobs read the tables of entities of this type and write their
+    // instances (planes for aircraft, ships for ships, vehicles for the rest), before the calling
+    // thread changes them; nothing on a thread other than the one that kicked it.
+    void WaitBatchOfType(int32_t entityType);
 
     // The main-thread pass; while paused transforms are still written but crews, effects and
     // animations do not advance.

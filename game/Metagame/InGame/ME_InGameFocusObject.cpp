@@ -607,7 +607,10 @@ void meInGameFocusObject::WorldStep(bool simulate, bool foreground)
             Step("aiEntityManager::Update2");
             entities->Update2(step);
         }
-        // The swarm animations: the ships' animations and attached effects on the world's time.
+        // The swarm animations: the ships' animations and attached effects on the world's time,
+        // from the transforms the ships batch wrote.
+        if (aiSwarmActorBridge* swarms = entities != nullptr ? entities->GetSwarmActorBridge() : nullptr)
+            swarms->WaitShipsBatch();
         gfxSwarmManager_UpdateShipInstances(effectsStep);
         // The soldiers' parachutes, LODs and animation phases, after the groups wrote them.
         gfxSwarmInfantry_UpdateAll(effectsStep);

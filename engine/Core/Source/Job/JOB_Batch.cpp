@@ -239,6 +239,12 @@ bool JobBatch::IsComplete()
     }
 }
 
+bool JobBatch::IsKickedByCallingThread() const
+{
+    return m_state != JobBatchState_Idle && std::this_thread::get_id() == m_kickingThreadId &&
+           syThread_GetCurrentInfo() == m_kickingThread;
+}
+
 void JobBatch::WaitForAllJobsToFinish(bool reset)
 {
     if (m_state == JobBatchState_Idle)

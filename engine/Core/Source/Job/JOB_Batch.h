@@ -147,6 +147,8 @@ public:
 
     const char* GetName() const { return m_chain.GetName(); }
     JobBatchState GetState() const { return m_state; }
+    // Kicked and not yet waited for, by the calling thread (the one thread that may wait for it).
+    bool IsKickedByCallingThread() const;
     uint32_t GetListCount() const { return m_listCount; }
     JobList* GetList(uint32_t i) const { return m_lists[i]; }
     const JobChain& GetChain() const { return m_chain; }

@@ -221,7 +221,12 @@ void SetSmokingFlag(aiEntity* entity)
 {
     if (aiFlightPhysics* physics = entity != nullptr ? static_cast<aiFlightPhysics*>(entity->GetPhysicsData()) : nullptr)
         if (dynamic_cast<aiAircraftEntity*>(entity) != nullptr)
+        {
+            // The planes batch reads the record's flags while it runs.
+            if (aiEntityManager* manager = aiEntityManager::GetInstance())
+                manager->WaitSwarmBatchOfType(entity->currentType);
             physics->m_flightFlags |= kFlightFlagSmoking;
+        }
 }
 
 // Removes the entry at i (order kept).

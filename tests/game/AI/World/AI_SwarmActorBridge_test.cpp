@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "AI/Flight/AI_PhysicsRecord.h"
@@ -831,6 +833,48 @@ TEST_F(SwarmBatchTest, KickAndWaitPlaceInstancesAlikeForOneAndFourWorkers)
     ASSERT_EQ(results[0].size(), results[1].size());
     for (size_t i = 0; i < results[0].size(); ++i)
         EXPECT_EQ(0, std::memcmp(&results[0][i], &results[1][i], sizeof(gfxPlaneInstanceState)));
+}
+
+// Activation, deactivation and the smoke flag change what the swarm jobs read (status bytes,
+// physics records): made while the batches run, each first waits for the batch of its entity's
+// pool, and only on the thread that kicked it (another thread's wait would leave the jobs running
+// with the batch marked as waited for).
+TEST_F(SwarmBatchTest, AChangeToAnEntityWaitsForTheBatchOfItsPoolOnTheKickingThreadOnly)
+{
+    aiEntityManager& manager = BuildMission();
+    jobTestSystem jobs(2);
+    aiSwarmActorBridge* bridge = manager.GetSwarmActorBridge();
+    ASSERT_NE(nullptr, bridge);
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        bool planes, ships, vehicles;  // waited for
+    } cases[] = {
+        {"an aircraft deactivated", [&] { manager.DeactivateEntity(m_planeA->GetId()); }, true, false, false},
+        {"an aircraft activated", [&] { manager.ActivateEntity(m_planeA->GetId()); }, true, false, false},
+        {"a ship deactivated", [&] { manager.DeactivateEntity(m_ship->GetId()); }, false, true, false},
+        {"a dying aircraft's record", [&] { manager.WaitSwarmBatchOfType(aiEntityType_DyingAircraft); }, true, false,
+         false},
+        {"a vehicle's record", [&] { manager.WaitSwarmBatchOfType(aiEntityType_ComplexVehicle); }, false, false, true},
+        {"an aircraft's record on another thread",
+         [&] { std::thread([&] { manager.WaitSwarmBatchOfType(aiEntityType_ComplexAIAircraft); }).join(); }, false,
+         false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        bridge->KickSwarmActorBatches();
+        c.make();
+        EXPECT_EQ(c.planes, bridge->GetPlanesBatch()->GetState() == JobBatchState_Idle);
+        EXPECT_EQ(c.ships, bridge->GetShipsBatch()->GetState() == JobBatchState_Idle);
+        EXPECT_EQ(c.vehicles, bridge->GetVehiclesBatch()->GetState() == JobBatchState_Idle);
+        // The frame's own wait still finds every batch the change did not wait for.
+        bridge->WaitSwarmActorBatches();
+        EXPECT_EQ(JobBatchState_Idle, bridge->GetPlanesBatch()->GetState());
+        EXPECT_EQ(JobBatchState_Idle, bridge->GetShipsBatch()->GetState());
+        EXPECT_EQ(JobBatchState_Idle, bridge->GetVehiclesBatch()->GetState());
+    }
 }
 
 // A turret job writes the aim angles of each turret into its owner's instance by the turret's
