@@ -15,6 +15,7 @@
 #include "Database/DB_TreeFixture.h"
 #include "Graphics/Scene/Cameras/GFX_CutsceneCamera.h"
 #include "DeferredShading/SL_SceneShadows.h"
+#include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Environmental/GFX_CityScape.h"
 #include "Graphics/Scene/Environmental/GFX_EnvironmentHandOver.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
@@ -204,6 +205,39 @@ TEST_F(gfxPlanetEnvironmentTest, TheDataHoldsTheDemoTheDefaultAndANightLevelThat
     EXPECT_FLOAT_EQ(demo->StageList[0].ZFar, 10000.0f);
     EXPECT_FLOAT_EQ(demo->StageList[0].FogSettings.FogColor.x, 0.62f);
     EXPECT_FLOAT_EQ(demo->StageList[0].LightSettings.BloomParam.x, 0.6f);
+}
+
+// Searchlight beams draw from each level's settings: without them no beam draws at any distance.
+TEST_F(gfxPlanetEnvironmentTest, EachLevelsSearchlightBeamsDrawNearAndFadeOutByTheFogsOpaqueDistance)
+{
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(dbXmlObjectReader_ReadDirectory(types, root->CreateFolderPath("global"),
+                                                (std::string(source) + "/data/databases/global").c_str(), false));
+    for (const char* name : {"default", "demo_dogfight", "demo_night", "demo_river_chunks", "graphics_views"})
+    {
+        const auto* level = static_cast<gfxLevelEnvironmentSettings*>(
+            objects->FindObjectByPath((std::string("global/environment/") + name).c_str()));
+        ASSERT_NE(level, nullptr) << name;
+        ASSERT_EQ(level->StageList.size(), 1u) << name;
+        const gfxSpotlightSettings& beams = level->Spotlights;
+        const float opaque = level->StageList[0].FogSettings.FogOpaqueDistance;
+        const auto visibility = [&beams](float distance) {
+            return gfxSpotLightBeam_Visibility(distance, beams.FadeStartDist, beams.FadePeakDist, beams.FadeMax0to1);
+        };
+        // A searchlight a kilometre away shines at full strength, one halfway to the fog is dimmer.
+        EXPECT_FLOAT_EQ(visibility(1000.0f), 1.0f) << name;
+        EXPECT_GT(visibility(opaque * 0.5f), 0.0f) << name;
+        EXPECT_LT(visibility(opaque * 0.5f), 1.0f) << name;
+        // Gone where the fog hides everything (the beams draw unfogged), and faded out before it
+        // rather than cut off at full strength.
+        EXPECT_LE(beams.FadePeakDist, opaque) << name;
+        EXPECT_EQ(visibility(opaque), 0.0f) << name;
+        EXPECT_LT(visibility(beams.FadePeakDist - 10.0f), 0.01f) << name;
+        // The beams' shape keeps the record's defaults.
+        EXPECT_FLOAT_EQ(beams.StartSize, 40.0f) << name;
+        EXPECT_FLOAT_EQ(beams.EndColor, 0.2f) << name;
+    }
 }
 
 TEST_F(gfxPlanetEnvironmentTest, FarClipsOverTenKilometresAreReportedOutsideBourget)
