@@ -661,6 +661,8 @@ void aiAircraftEntity::AllocateModelInstance()
     if (instance == nullptr)
         return;
     instance->ResetForEntity();
+    // The instance draws its type's model: its parts, crews and skins come from that actor.
+    instance->SetActor(planeType->pool->GetRenderActor(), 0);
     instance->SetCrewEnabled((m_stateFlags & aiEntityFlag_CrewEnabled) != 0);
     instance->enginesRunning = (m_stateFlags & aiEntityFlag_EnginesEnabled) != 0 ? 1 : 0;
     instance->entityId = GetId();

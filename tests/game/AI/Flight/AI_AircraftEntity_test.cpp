@@ -17,6 +17,7 @@
 #include "Collision/Simulation/CN_CollisionManager.h"
 #include "Collision/CN_CollisionSettings.h"
 #include "Collision/CN_CollisionModelPrototype.h"
+#include "Collision/Simulation/CN_PlaneChunkManager.h"
 #include "Graphics/Collision/Environmental/GFX_WaterPolygon.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
@@ -29,6 +30,7 @@
 #include "WeaponSystem/WS_ProjectilePool.h"
 #include "WeaponSystem/WS_WeaponGroup.h"
 #include "../WeaponSystem/WS_WeaponTestSupport.h"
+#include "../../../engine/GraphicsEngine/Source/Effects/SL_EffectTestSupport.h"
 
 namespace
 {
@@ -414,6 +416,64 @@ TEST_F(AircraftTest, EnginesAndCrewSwitchedOffStayOffOnANewInstance)
     EXPECT_FALSE(plane->GetPlaneInstance()->IsCrewEnabled());
     EXPECT_EQ(plane->GetPlaneInstance()->entityId, plane->GetId());
     EXPECT_FLOAT_EQ(plane->GetModelScale(), 1.5f);
+}
+
+// The instance draws its type's model, so a crash has parts to throw: every part of a taxiing
+// aircraft comes off, each a flying chunk, and some of them burn or smoke as they fall.
+TEST_F(AircraftTest, InstanceTakesItsTypesModelAndACrashThrowsItsParts)
+{
+    m_pool->StartRenderActor("testplane");
+    gfxSwarmActorPlane* actor = m_pool->GetRenderActor();
+    ASSERT_NE(actor, nullptr);
+    constexpr int32_t kParts = 40;
+    for (int32_t i = 0; i < kParts; ++i)
+    {
+        gfxPlaneModelPart part;
+        part.nodeName = "part" + std::to_string(i);
+        part.boxMin = maVector3D(float(i), -0.5f, -0.5f);
+        part.boxMax = maVector3D(float(i) + 1.0f, 0.5f, 0.5f);
+        part.hasBox = true;
+        actor->AccessModelParts(0)->push_back(part);
+    }
+    aiAircraftEntity* plane = AddAircraft(aiEntityType_ComplexAIAircraft);
+    plane->IsTaxiing = true;
+    Start();
+    gfxSwarmPlaneInstance* instance = plane->GetPlaneInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetActor(), actor);
+    EXPECT_EQ(instance->GetLodSet(), 0);
+    ASSERT_EQ(instance->GetModelParts(0), actor->GetModelParts(0));
+    EXPECT_EQ(instance->FindPart(0, "PART7"), 7);
+
+    const auto fire = slTest_MakePrototype("fire", {{30.0f, 0.0f, 30.0f, 0}});
+    const auto ground = slTest_MakePrototype("burning", {{30.0f, 0.0f, 30.0f, 0}});
+    const auto smoke = slTest_MakePrototype("smoke", {{30.0f, 0.0f, 30.0f, 0}});
+    slEffectSystem system{slEffectSystemSettings{1u << 20, 4, 600, 600}};
+    cnPlaneChunkManager* chunks = cnPlaneChunkManager::CreateInstance();
+    chunks->SetEffectSystem(&system);
+    chunks->SetEffects(cnChunkEffects{fire.get(), ground.get(), smoke.get(), nullptr});
+    plane->TakeDamage(Impact(evDamageFlags_GroundImpact));
+    ASSERT_TRUE(plane->IsDying());
+    EXPECT_TRUE(instance->IsBroken());
+    EXPECT_EQ(chunks->GetActiveBasicChunkCount(), kParts);
+    int32_t detached = 0, trails = 0;
+    for (int32_t i = 0; i < kParts; ++i)
+        detached += instance->GetPartState(0, i) == gfxPlanePart_Detached ? 1 : 0;
+    for (const cnBasicModelChunk* chunk : chunks->GetActiveBasicChunks())
+        trails += chunk->m_trail.IsRunning() ? 1 : 0;
+    EXPECT_EQ(detached, kParts);
+    EXPECT_GE(trails, 1);
+    EXPECT_EQ(system.GetInstanceCount(), uint32_t(trails));
+    cnPlaneChunkManager::DestroyInstance();
+    EXPECT_EQ(system.GetReferenceCount(), 0u);
+
+    // A new instance of the type starts whole, drawing the same model.
+    plane->DeallocateModelInstance();
+    plane->AllocateModelInstance();
+    ASSERT_NE(plane->GetPlaneInstance(), nullptr);
+    EXPECT_EQ(plane->GetPlaneInstance()->GetActor(), actor);
+    EXPECT_FALSE(plane->GetPlaneInstance()->IsBroken());
+    EXPECT_EQ(plane->GetPlaneInstance()->GetPartState(0, 0), gfxPlanePart_Attached);
 }
 
 TEST_F(AircraftTest, FullPoolLeavesTheAircraftWithoutInstance)
