@@ -37,6 +37,8 @@ fi
 if { [ "$kind" = asan ] || [ "$kind" = fuzz ]; } && [ -z "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 fi
+# CI (TW_TEST_PRUNE=1) links its test and benchmark programs without debug information: its disk is small.
+if [ "${TW_TEST_PRUNE:-0}" = 1 ]; then flags+=(-DTW_STRIP_PROGRAMS=ON); else flags+=(-DTW_STRIP_PROGRAMS=OFF); fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "build/$kind" --target "$@"

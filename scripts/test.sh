@@ -49,15 +49,21 @@ run_suite() {
   stage "$kind tests" ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 600 --no-tests=error "$@"
 }
 
-# TW_TEST_PRUNE=1 (.ci/run sets it): once a tree's suite has passed, its test and benchmark programs
-# are deleted; the objects stay, so a later run only relinks them. The four trees side by side
-# otherwise outgrow a CI machine's disk.
+# TW_TEST_PRUNE=1 (.ci/run sets it): once a tree's suite has passed, its test, benchmark and fuzz
+# programs are deleted; the objects stay, so a later run only relinks them. The run starts by deleting
+# what an earlier, failed run left. The four trees side by side otherwise outgrow a CI machine's disk.
 prune_programs() {
   [ "${TW_TEST_PRUNE:-0}" = 1 ] || return 0
-  find "build/$1/tests" "build/$1/bench" -maxdepth 1 -type f \( -name '*_tests' -o -name 'bench_*' \) \
-    -executable -delete 2>/dev/null || true
-  echo "=== $1: test and benchmark programs deleted ($(df -h --output=avail . | tail -1 | tr -d ' ') left on disk)"
+  local tree
+  for tree in "$@"; do
+    [ -d "build/$tree" ] || continue
+    find "build/$tree/tests" "build/$tree/bench" "build/$tree/fuzz" -maxdepth 1 -type f \
+      \( -name '*_tests' -o -name '*_driver' -o -name 'co_registry_listing_*' -o -name 'bench_*' -o -name 'fuzz_*' \) \
+      -executable -delete 2>/dev/null || true
+  done
+  echo "=== $*: test, benchmark and fuzz programs deleted ($(df -h --output=avail . | tail -1 | tr -d ' ') left on disk)"
 }
+prune_programs release asan tsan fuzz
 
 # Tests labelled "alone" (whole games playing an online match in real time, whose fight a loaded
 # machine changes) run after the suite, one at a time beside the LAN cases, not among hundreds of
@@ -121,8 +127,10 @@ prune_programs asan
 stage "tsan build (tests labelled threads)" bash scripts/build.sh tsan tw_tests_threads tw_data
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
   stage "tsan tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error -L '^threads$'
+prune_programs tsan
 
 # A brief run of the libFuzzer targets (clang build with coverage and sanitizers): about two
 # minutes shared by every target (scripts/fuzz.sh runs them for longer).
 stage "fuzz build" bash scripts/build.sh fuzz tw_fuzz
 stage "fuzz runs" bash fuzz/run_fuzz.sh build/fuzz --total 120
+prune_programs fuzz

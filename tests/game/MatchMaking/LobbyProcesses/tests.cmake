@@ -1,6 +1,7 @@
 # The lobby messages between two driver processes on 127.0.0.1.
 if(NOT TARGET mm_lobby_driver)
   add_executable(mm_lobby_driver ${d}/../LobbyDriver/MM_LobbyDriver.cpp)
+  tw_lean_program(mm_lobby_driver)
   target_include_directories(mm_lobby_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/NetworkUI/Source)
   target_link_libraries(mm_lobby_driver PRIVATE tw_game_main)
   tw_link_engine(mm_lobby_driver)

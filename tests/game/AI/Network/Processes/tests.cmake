@@ -1,6 +1,7 @@
 # Network games of the whole game across processes: one driver per machine on 127.0.0.1.
 if(NOT TARGET ai_netplay_driver)
   add_executable(ai_netplay_driver ${CMAKE_SOURCE_DIR}/tests/game/AI/Network/Driver/AI_NetplayDriver.cpp)
+  tw_lean_program(ai_netplay_driver)
   target_link_libraries(ai_netplay_driver PRIVATE tw_game_main tw_aitypes tw_airoutes)
   tw_link_engine(ai_netplay_driver)
 endif()
