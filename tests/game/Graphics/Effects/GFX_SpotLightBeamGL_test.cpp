@@ -114,6 +114,34 @@ std::vector<uint8_t> PlainLoopBeam(const gfxSpotLight& light, const gfxSpotlight
     return grey;
 }
 
+// A lit beam from the origin along +x, a full reference length long: brightness factor 1, 120
+// quads, four segments.
+gfxSpotLight LitBeamAlongX(const maVector3D& origin)
+{
+    gfxSpotLight light;
+    light.state = 1;
+    light.position = origin;
+    light.direction = maVector3D(1.0f, 0.0f, 0.0f);
+    light.length = 3600.0f;
+    light.widthScale = 1.0f;
+    return light;
+}
+
+// Radii and grey levels at the two ends; the fade reaching all the way to the peak.
+gfxSpotlightSettings BeamSettings(float startSize, float endSize, float startColour, float endColour, float fadeStart,
+                                  float fadePeak)
+{
+    gfxSpotlightSettings settings;
+    settings.StartSize = startSize;
+    settings.EndSize = endSize;
+    settings.StartColor = startColour;
+    settings.EndColor = endColour;
+    settings.FadeStartDist = fadeStart;
+    settings.FadePeakDist = fadePeak;
+    settings.FadeMax0to1 = 1.0f;
+    return settings;
+}
+
 TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
 {
     gfxTestGLDevice gl(kWidth, kHeight);
@@ -123,20 +151,8 @@ TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
     pmShader_SetLoadHook(nullptr);
     ASSERT_NE(shader, nullptr);
 
-    gfxSpotLight light;
-    light.state = 1;
-    light.position = maVector3D(0.0f, 0.0f, 0.0f);
-    light.direction = maVector3D(1.0f, 0.0f, 0.0f);
-    light.length = 3600.0f; // a full reference length: brightness factor 1, 120 quads
-    light.widthScale = 1.0f;
-    gfxSpotlightSettings settings;
-    settings.StartSize = 20.0f;
-    settings.EndSize = 60.0f;
-    settings.StartColor = 0.3f;
-    settings.EndColor = 0.05f;
-    settings.FadeStartDist = 1000.0f;
-    settings.FadePeakDist = 2000.0f;
-    settings.FadeMax0to1 = 1.0f;
+    const gfxSpotLight light = LitBeamAlongX(maVector3D(0.0f, 0.0f, 0.0f));
+    const gfxSpotlightSettings settings = BeamSettings(20.0f, 60.0f, 0.3f, 0.05f, 1000.0f, 2000.0f);
     const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.length);
     ASSERT_EQ(segments, 4);
 
@@ -270,19 +286,8 @@ TEST(SpotLightBeamGL, TheGamesUnfoggedShaderDrawsTheBeamsUnderFog)
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogColor"), 1.0f, 0.0f, 0.0f, 1.0f);
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogGlobalRange"), 1.0f, 0.0f, 0.5f, 0.0f);
 
-    gfxSpotLight light;
-    light.state = 1;
-    light.position = maVector3D(-1800.0f, -300.0f, 3000.0f);
-    light.direction = maVector3D(1.0f, 0.0f, 0.0f);
-    light.length = 3600.0f;
-    light.widthScale = 1.0f;
-    gfxSpotlightSettings settings;
-    settings.StartSize = 40.0f;
-    settings.EndSize = 200.0f;
-    settings.StartColor = 0.8f;
-    settings.EndColor = 0.2f;
-    settings.FadeStartDist = 10000.0f;
-    settings.FadePeakDist = 20000.0f;
+    const gfxSpotLight light = LitBeamAlongX(maVector3D(-1800.0f, -300.0f, 3000.0f));
+    const gfxSpotlightSettings settings = BeamSettings(40.0f, 200.0f, 0.8f, 0.2f, 10000.0f, 20000.0f);
     const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.length);
     int32_t quads = 0;
     pmShader* afterGlow = nullptr;
