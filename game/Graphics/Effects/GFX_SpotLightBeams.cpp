@@ -53,15 +53,10 @@ int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment,
         gfxSpotLightBeam_Visibility(cameraDistance, settings.FadeStartDist, settings.FadePeakDist, settings.FadeMax0to1);
     if (!(visibility > 0.0f))
         return 0;
-    // The game's shaders hold no unfogged variant of the textured one, which draws unfogged too.
     if (shader == nullptr)
         if (gfxRenderDevice* device = gfxRenderDevice_Get())
             if (gfxSimpleShaderManager* shaders = device->GetShaderManager())
-            {
                 shader = shaders->GetShader(gfxSimpleShader_Im3D_PCT_NoFog);
-                if (shader == nullptr)
-                    shader = shaders->GetShader(gfxSimpleShader_Im3D_PCT);
-            }
     if (shader == nullptr)
         return 0;
     pmRasteriserState_Set(&pmRasteriserState_CullNone);

@@ -11,17 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "Database/DB_Folder.h"
+#include "Database/DB_ObjectManager.h"
+#include "Database/DB_TypeManager.h"
+#include "Database/DB_XmlObjectFile.h"
 #include "GFX_DebugShapes.h"
 #include "GFX_RenderDevice.h"
+#include "GFX_SimpleShaderManager.h"
 #include "GFX_TestDevice.h"
 #include "Graphics/Effects/GFX_SpotLightBeams.h"
 #include "Graphics/Scene/Effects/GFX_SpotLightManager.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Maths/MA_Projection.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
+#include "PM_Texture.h"
+#include "PM_Viewport.h"
 #include "SL_SortedRenderPhase.h"
+#include "TW_ReferenceImage.h"
 
 namespace spotlight_beam_gl_test
 {
@@ -105,6 +114,34 @@ std::vector<uint8_t> PlainLoopBeam(const gfxSpotLight& light, const gfxSpotlight
     return grey;
 }
 
+// A lit beam from the origin along +x, a full reference length long: brightness factor 1, 120
+// quads, four segments.
+gfxSpotLight LitBeamAlongX(const maVector3D& origin)
+{
+    gfxSpotLight light;
+    light.state = 1;
+    light.position = origin;
+    light.direction = maVector3D(1.0f, 0.0f, 0.0f);
+    light.length = 3600.0f;
+    light.widthScale = 1.0f;
+    return light;
+}
+
+// Radii and grey levels at the two ends; the fade reaching all the way to the peak.
+gfxSpotlightSettings BeamSettings(float startSize, float endSize, float startColour, float endColour, float fadeStart,
+                                  float fadePeak)
+{
+    gfxSpotlightSettings settings;
+    settings.StartSize = startSize;
+    settings.EndSize = endSize;
+    settings.StartColor = startColour;
+    settings.EndColor = endColour;
+    settings.FadeStartDist = fadeStart;
+    settings.FadePeakDist = fadePeak;
+    settings.FadeMax0to1 = 1.0f;
+    return settings;
+}
+
 TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
 {
     gfxTestGLDevice gl(kWidth, kHeight);
@@ -114,20 +151,8 @@ TEST(SpotLightBeamGL, BrightnessFallsAlongTheBeamAndQuadsCrowdTowardTheOrigin)
     pmShader_SetLoadHook(nullptr);
     ASSERT_NE(shader, nullptr);
 
-    gfxSpotLight light;
-    light.state = 1;
-    light.position = maVector3D(0.0f, 0.0f, 0.0f);
-    light.direction = maVector3D(1.0f, 0.0f, 0.0f);
-    light.length = 3600.0f; // a full reference length: brightness factor 1, 120 quads
-    light.widthScale = 1.0f;
-    gfxSpotlightSettings settings;
-    settings.StartSize = 20.0f;
-    settings.EndSize = 60.0f;
-    settings.StartColor = 0.3f;
-    settings.EndColor = 0.05f;
-    settings.FadeStartDist = 1000.0f;
-    settings.FadePeakDist = 2000.0f;
-    settings.FadeMax0to1 = 1.0f;
+    const gfxSpotLight light = LitBeamAlongX(maVector3D(0.0f, 0.0f, 0.0f));
+    const gfxSpotlightSettings settings = BeamSettings(20.0f, 60.0f, 0.3f, 0.05f, 1000.0f, 2000.0f);
     const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.length);
     ASSERT_EQ(segments, 4);
 
@@ -221,6 +246,88 @@ TEST(SpotLightBeamGL, QueuedSegmentsDrawFromTheFramesCopiesOfTheRecords)
     EXPECT_EQ(pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr), lights.GetTexture());
     gfxSpotLightBeams_SetDrawContext(nullptr, maVector3D(0.0f, 0.0f, 0.0f), nullptr, nullptr);
     pmShader_Destroy(shader);
+}
+
+// The game's own unfogged record and shader, loaded as the game loads its global shaders, under a
+// scene fog that would turn anything fogged at the beam's depth red: the beam draws grey (its
+// colour alone) and a debug glow quad drawn after another shader takes the unfogged one too. The
+// frame is compared with "reference/spotlight_beam_unfogged.png".
+TEST(SpotLightBeamGL, TheGamesUnfoggedShaderDrawsTheBeamsUnderFog)
+{
+    constexpr uint32_t kW = 256;
+    constexpr uint32_t kH = 128;
+    gfxTestGLDevice gl(kW, kH);
+    GFX_SKIP_WITHOUT_GL(gl);
+    pmShader_SetLoadHook(BeamShaderHook);
+    pmShader* other = pmShader_Load("test_beam");
+    ASSERT_NE(other, nullptr);
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    const std::string record = pmTestFiles::SourceData("databases/global/shaders/PM_Im3DPCT_NoFog.db.xml");
+    ASSERT_FALSE(record.empty());
+    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(
+        dbTypeManager::Instance(), dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/shaders"),
+        record.c_str()));
+    gfxSimpleShaderManager* shaders = gl.Device()->GetShaderManager();
+    ASSERT_NE(shaders, nullptr);
+    shaders->LoadGlobalShaders();
+    pmShader* noFog = shaders->GetShader(gfxSimpleShader_Im3D_PCT_NoFog);
+    ASSERT_NE(noFog, nullptr);
+    EXPECT_STREQ(pmShader_GetName(noFog), "PM_Im3DPCT_NoFog");
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection, maFieldOfView{0.9f, float(kW) / float(kH), 1.0f, 10000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    // A global fog as the deferred pass sets it: full red by view depth 10.
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogColor"), 1.0f, 0.0f, 0.0f, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogGlobalRange"), 1.0f, 0.0f, 0.5f, 0.0f);
+
+    const gfxSpotLight light = LitBeamAlongX(maVector3D(-1800.0f, -300.0f, 3000.0f));
+    const gfxSpotlightSettings settings = BeamSettings(40.0f, 200.0f, 0.8f, 0.2f, 10000.0f, 20000.0f);
+    const int32_t segments = gfxSpotLightBeam_SegmentCount(light.direction, light.length);
+    int32_t quads = 0;
+    pmShader* afterGlow = nullptr;
+    const std::vector<uint8_t> rgba =
+        pmTestRenderFrame(viewport, kW, kH, "test-work/spotlight_beam_unfogged", [&] {
+            for (int32_t i = 0; i < segments; ++i)
+                quads += gfxSpotLightBeam_DrawSegment(light, i, segments, settings, 0.0f, pmTextureDefaults_GetWhite(),
+                                                      nullptr);
+            // The glow quad of the debug shapes, after another shader was made current.
+            pmShader_SetCurrent(other);
+            const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            gfxDraw_Billboard(maVector3D(0.0f, 500.0f, 3000.0f), 150.0f, white);
+            afterGlow = pmShader_GetCurrent();
+        });
+    pmViewport_Destroy(viewport);
+    EXPECT_EQ(quads, gfxSpotLightBeam_QuadCount(light.length));
+    EXPECT_EQ(afterGlow, noFog) << "the glow quad keeps the shader set before it";
+
+    // Lit pixels: every one grey (red, green and blue alike); fog would have reddened them.
+    size_t lit = 0;
+    size_t tinted = 0;
+    for (size_t p = 0; p < size_t(kW) * kH; ++p)
+    {
+        const uint8_t* px = &rgba[p * 4];
+        if (px[0] < 16)
+            continue;
+        ++lit;
+        tinted += std::abs(int(px[0]) - int(px[1])) > 3 || std::abs(int(px[0]) - int(px[2])) > 3 ? 1 : 0;
+    }
+    EXPECT_GT(lit, size_t(kW) * kH / 20) << "the beam and the glow draw";
+    EXPECT_EQ(tinted, 0u) << "drawn fogged";
+
+    const std::string reference = std::string(TW_EFFECTS_REFERENCE_DIR) + "/spotlight_beam_unfogged.png";
+    if (twUpdatingReferenceImages())
+        stbi_write_png(reference.c_str(), int(kW), int(kH), 4, rgba.data(), int(kW * 4));
+    const size_t total = size_t(kW) * kH;
+    EXPECT_GE(twCompareWithReference(rgba.data(), kW, kH, 4, reference, 2).matching, total - total / 500)
+        << reference;
+    dbObjectManager::Instance()->Clear();
+    pmShader_Destroy(other);
 }
 
 TEST(SpotLightBeams, QuadsCrowdTowardTheOriginAndEachSegmentDrawsItsShare)
