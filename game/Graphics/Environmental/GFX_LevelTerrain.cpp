@@ -143,13 +143,14 @@ void gfxLevelTerrain::MakeTextureCache(const char* name)
     for (pmTexture* splatlas : splatlases)
         if (splatlas != nullptr)
             pmTexture_Destroy(splatlas);
-    // The data has no per-tile texture files (the normal channel is unpacked): such channels wear
-    // their default texture, and nothing is read while the loader holds the file system.
+    // The normal channel is unpacked: its far tiles' textures are files of the level folder, read
+    // as the terrain's own files (the loader holds the file system's block meanwhile); a level
+    // without them wears the default unit normal.
     // The low terrain-textures quality reads the tiles' textures at half their sides.
     const int32_t shift = gfxLevelTerrain_GetTextureQuality() == 0 ? 1 : 0;
     pmTexture_SetSizeShift(shift);
     pmTexturePack_SetSizeShift(shift);
-    m_textureCache->LoadTextures(1);
+    m_textureCache->LoadTextures(0, m_folder.c_str());
     pmTexturePack_SetSizeShift(0);
     pmTexture_SetSizeShift(0);
     crLog_Info("gfxLevelTerrain: %s, %u x %u tiles of %g, texture cache made\n", name, uint32_t(terrain.tilesX),

@@ -150,12 +150,13 @@ slTerrainTextureCache::~slTerrainTextureCache()
     }
 }
 
-void slTerrainTextureCache::LoadTextures(uint32_t unpackedMode)
+void slTerrainTextureCache::LoadTextures(uint32_t unpackedMode, const char* tileFolder)
 {
     for (int32_t c = 0; c < ChannelCount; ++c)
     {
         ChannelRecord& channel = m_channels[c];
-        channel.tileCache->Load(m_directory.c_str(), unpackedMode);
+        const bool ownFiles = !channel.tileCache->IsPacked() && tileFolder != nullptr;
+        channel.tileCache->Load(ownFiles ? tileFolder : m_directory.c_str(), unpackedMode);
         if (channel.splatlas != nullptr)
             continue;
         // Empty until loaded.

@@ -86,10 +86,10 @@ public:
     slTerrainTextureCache(const slTerrainTextureCache&) = delete;
     slTerrainTextureCache& operator=(const slTerrainTextureCache&) = delete;
 
-    // Loads each channel's tile textures (unpacked channels by mode: 0 each tile's texture file, 1
-    // the channel's default texture everywhere, for data without per-tile files) and takes the
-    // named splatlases.
-    void LoadTextures(uint32_t unpackedMode = 0);
+    // Loads each channel's tile textures (unpacked channels by mode: 0 each tile's texture file
+    // "Tile_XXXX_YYYY_<c>.dds" in tileFolder, or in the cache's directory when it is null, 1 the
+    // channel's default texture everywhere) and takes the named splatlases.
+    void LoadTextures(uint32_t unpackedMode = 0, const char* tileFolder = nullptr);
     bool ValidateBlockSizes(void (*error)(const char*), void (*warning)(const char*)) const;
     // The memory of the textures: the clipmap levels' targets, then each channel's splat block
     // slots as plain lines, their sum as a passed line. The bytes counted.

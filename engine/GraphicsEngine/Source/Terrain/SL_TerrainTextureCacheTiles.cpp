@@ -5,6 +5,7 @@
 #include "PM_Texture.h"
 #include "SL_StreamingManager.h"
 #include "SL_TerrainGeometry.h"
+#include "Collision/SL_TerrainFileIO.h"
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
@@ -175,13 +176,12 @@ bool slTerrainTileTextureCache::Load(const char* directory, int32_t mode)
                 m_textures[i] = pmTexture_CreateNamed(slTileCache_Name("%s%c_%04u", "", m_letter, i).c_str());
         return true;
     }
+    m_tileFolder = directory != nullptr ? directory : "";
     bool missing = mode != 0;
     for (uint32_t y = 0; y < m_tilesY && !missing; ++y)
         for (uint32_t x = 0; x < m_tilesX && !missing; ++x)
         {
-            char name[32];
-            std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c", x, y, m_letter);
-            pmTexture* texture = pmTexture_Load(name);
+            pmTexture* texture = LoadTileTexture(x, y);
             if (texture == nullptr || ReplaceIfNotLoaded(&texture))
             {
                 // One missing tile makes every tile still empty use the default.
@@ -201,6 +201,20 @@ bool slTerrainTileTextureCache::Load(const char* directory, int32_t mode)
                 slot = pmTexture_AddReference(fallback);
     }
     return false;
+}
+
+pmTexture* slTerrainTileTextureCache::LoadTileTexture(uint32_t x, uint32_t y) const
+{
+    // Read as the terrain's own files, not through the file system's current block: the level's
+    // load holds a block of its own while the terrain loads.
+    char name[32];
+    std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c.dds", x, y, m_letter);
+    const std::string path = m_tileFolder + name;
+    std::vector<uint8_t> bytes;
+    slTerrainFileIO* io = slTerrainFileIO_Get();
+    if (io == nullptr || !io->ReadFile(path.c_str(), &bytes) || bytes.empty())
+        return nullptr;
+    return pmTexture_CreateFromMemory(path.c_str(), bytes.data(), bytes.size());
 }
 
 uint32_t slTerrainTileTextureCache::PageOf(uint32_t x, uint32_t y) const
@@ -296,9 +310,9 @@ void slTerrainTileTextureCache::EnsureTileTexture(uint32_t x, uint32_t y)
     }
     if (m_textures[size_t(y) * m_tilesX + x] != nullptr)
         return;
-    char name[32];
-    std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c", x, y, m_letter);
-    pmTexture* texture = pmTexture_Load(name);
+    pmTexture* texture = LoadTileTexture(x, y);
+    if (texture == nullptr && GetDefaultTexture() != nullptr)
+        texture = pmTexture_AddReference(GetDefaultTexture());
     ReplaceIfNotLoaded(&texture);
     SetTileTexture(x, y, texture);
     if (texture != nullptr)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct pmTexture;
@@ -46,7 +47,8 @@ class slStreamingManager;
 class slStreamingManager_BlockRequestCount;
 class slStreamingTexturePack;
 
-// A channel's pre-made tile textures. Unpacked: "Tile_XXXX_YYYY_<c>" per tile, loaded by name; a
+// A channel's pre-made tile textures. Unpacked: "<dir>Tile_XXXX_YYYY_<c>.dds" per tile, read
+// through the terrain's files (slTerrainFileIO); a
 // tile without one uses the channel's default (white for 'D', the unit-normal-Z texture for 'N',
 // black for 'S'). Packed: the tiles lie on atlas pages "<c>_XXXX" streamed as texture packs
 // ("<dir><c>_0_XXXX.texpack.w32.chunk", the pages' high-resolution images, by accumulated
@@ -62,9 +64,9 @@ public:
     slTerrainTileTextureCache(const slTerrainTileTextureCache&) = delete;
     slTerrainTileTextureCache& operator=(const slTerrainTileTextureCache&) = delete;
 
-    // Packed: sets the packs up and loads the base pack; true. Unpacked, mode 0 loads every
-    // tile's texture (the first missing one makes the rest default), mode 1 gives every tile the
-    // default; false.
+    // Packed: sets the packs up and loads the base pack (directory: the chunks' prefix); true.
+    // Unpacked (directory: the folder of the tiles' files), mode 0 loads every tile's texture
+    // (the first missing one makes the rest default), mode 1 gives every tile the default; false.
     bool Load(const char* directory, int32_t mode);
     bool IsPacked() const { return m_packing != nullptr; }
     uint32_t GetPageCount() const { return m_packing != nullptr ? m_packing->pageCount : 0; }
@@ -79,7 +81,8 @@ public:
     void UpdateStreaming();
     // Replaces a tile's texture (one reference taken) and its texel area.
     void SetTileTexture(uint32_t x, uint32_t y, pmTexture* texture);
-    // Creates the page texture (packed) or loads the tile texture (unpacked) when the entry is empty.
+    // Creates the page texture (packed) or loads the tile texture (unpacked, from the folder Load
+    // was given; the default when it has none) when the entry is empty.
     void EnsureTileTexture(uint32_t x, uint32_t y);
     // A texture without device data is dropped and replaced by the default (with a reference).
     bool ReplaceIfNotLoaded(pmTexture** texture) const;
@@ -90,6 +93,8 @@ public:
 
 private:
     uint32_t PageOf(uint32_t x, uint32_t y) const;
+    // The unpacked tile's texture file as a texture (one reference), null when it cannot be read.
+    pmTexture* LoadTileTexture(uint32_t x, uint32_t y) const;
 
     uint32_t m_tilesX;
     uint32_t m_tilesY;
@@ -103,6 +108,7 @@ private:
     uint8_t* m_packingImage = nullptr;
     const slTerrainTexturePacking* m_packing = nullptr;
     uint32_t m_blockCount;
+    std::string m_tileFolder;  // unpacked: where the tiles' files lie
 };
 
 // The tiles nearest the focus that get a composed (pre-splatted) texture from a fixed pool: each

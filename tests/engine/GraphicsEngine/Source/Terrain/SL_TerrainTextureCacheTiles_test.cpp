@@ -7,8 +7,11 @@
 #include "PM_TexturePackTestSupport.h"
 #include "SL_StreamingManager.h"
 #include "SL_TerrainTestSupport.h"
+#include "FileIO/FI_FileSystem.h"
+#include "PM_DDS.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +91,58 @@ TEST_F(TileCacheTest, AnUnpackedChannelWhoseFirstTileIsMissingUsesTheDefaultEver
     EXPECT_FALSE(other.Load(nullptr, 1));
     EXPECT_EQ(other.GetTexture(1, 0, nullptr), pmTextureDefaults_GetWhite());
     other.EnsureTileTexture(0, 0);
+}
+
+// An unpacked channel's tile files are the terrain's own reads: a level's load holds a file block
+// of its own meanwhile, which the file system's reads of other folders may not leave. A file that
+// is no texture stands for a missing tile.
+TEST_F(TileCacheTest, AnUnpackedChannelReadsItsTileFilesWhileTheLoadHoldsAFileBlock)
+{
+    const auto writeTile = [&](uint32_t x, uint32_t y, uint32_t side) {
+        std::vector<uint32_t> texels(size_t(side) * side, 0xFF8080FFu);
+        pmDdsImage image{pmD3DFormat_A8R8G8B8, side, side, 1, 1, 1, false, false,
+                         reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4};
+        char name[32];
+        std::snprintf(name, sizeof(name), "Tile_%04u_%04u_N.dds", x, y);
+        ASSERT_TRUE(pmDds_WriteFile((scope.Prefix() + name).c_str(), image));
+    };
+    writeTile(0, 0, 8);
+    writeTile(1, 0, 16);
+    writeTile(0, 1, 4);
+    std::FILE* broken = std::fopen((scope.Prefix() + "Tile_0001_0001_N.dds").c_str(), "wb");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("not a texture", broken);
+    std::fclose(broken);
+    const char* previousBlock = fiGetCurrentBlock();
+    fiBeginBlock("Locked");
+    slTerrainTileTextureCache cache(2, 3, nullptr, 0, 'N', 4);
+    EXPECT_FALSE(cache.Load(scope.Prefix().c_str(), 0));
+    if (previousBlock != nullptr)
+        fiBeginBlock(previousBlock);
+    else
+        fiEndBlock();
+    EXPECT_EQ(scope.LogText().find("not within file IO block"), std::string::npos) << scope.LogText();
+    struct Case
+    {
+        uint32_t x, y, texelArea;
+        bool isDefault;
+    };
+    for (const Case& c : {Case{0, 0, 64, false}, Case{1, 0, 256, false}, Case{0, 1, 16, false},
+                          Case{1, 1, 0, true}, Case{0, 2, 0, true}, Case{1, 2, 0, true}})
+    {
+        pmTexture* texture = cache.GetTexture(c.x, c.y, nullptr);
+        EXPECT_EQ(texture == pmTextureDefaults_GetUnitNormalZ(), c.isDefault) << c.x << ", " << c.y;
+        if (!c.isDefault)
+        {
+            EXPECT_EQ(cache.GetTexelArea(c.x, c.y), c.texelArea) << c.x << ", " << c.y;
+        }
+    }
+    // A tile asked for later comes from the same folder.
+    slTerrainTileTextureCache later(2, 1, nullptr, 0, 'N', 4);
+    EXPECT_FALSE(later.Load(scope.Prefix().c_str(), 1));
+    later.SetTileTexture(1, 0, nullptr);
+    later.EnsureTileTexture(1, 0);
+    EXPECT_EQ(later.GetTexelArea(1, 0), 256u);
 }
 
 TEST_F(TileCacheTest, MalformedPackingImagesLeaveTheChannelUnpacked)
