@@ -12,8 +12,6 @@
 #include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Combat/AI_TokenSystem.h"
 #include "AI/Combat/AI_Tokens.h"
-#include "AI/Decisions/AI_Objective.h"
-#include "AI/Decisions/AI_Priorities.h"
 #include "Collision/CN_CollisionModel.h"
 #include "Graphics/Scene/HUD/GFX_DPadMenus.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
@@ -50,17 +48,6 @@ maVector3D WingmenRotate(const maQuaternion& q, const maVector3D& v)
     maVector3D r;
     maQuaternion_RotateVector(&r, q, v);
     return r;
-}
-
-// The order marker of a wingman's Logic record: the formation order holds it (the priorities
-// choose nothing while it is forced), a free engagement lets them choose again.
-void SetOrderMarker(int32_t entityId, int32_t marker)
-{
-    const aiEntity* wingman = WingmenEntityOf(entityId);
-    if (wingman == nullptr || wingman->type != aiEntityType_ComplexAIAircraft)
-        return;
-    if (auto* logic = static_cast<aiLogicComplex*>(wingman->GetLogicData()))
-        logic->currentSlot = marker;
 }
 
 // The D-pad's HUD element shows or selects the item (its first float).
@@ -295,7 +282,6 @@ void aiWingmenManager::ExecutePendingCommand()
                 continue;
             const maVector3D relative =
                 aiFormation_GetRelativeOffset(aiFormationType_Diamond, slot + 1, 0, spacing, false);
-            SetOrderMarker(m_slots[slot].entityId, aiPrioritySlot_Forced);
             const aiEntityMessage message = aiEntityMessage::MakeMessage(
                 kFormUpMessage, m_playerId, maVector3D(-relative.x, -relative.y, -relative.z), true);
             aiMessagingRights_TrySendMessage(m_slots[slot].entityId, message);
@@ -307,7 +293,6 @@ void aiWingmenManager::ExecutePendingCommand()
         {
             if (!IsFilled(slot))
                 continue;
-            SetOrderMarker(m_slots[slot].entityId, aiPrioritySlot_None);
             const aiEntityMessage message =
                 aiEntityMessage::MakeMessage(kEngageMessage, -1, maVector3D(0.0f, 0.0f, 0.0f), false);
             aiMessagingRights_TrySendMessage(m_slots[slot].entityId, message);

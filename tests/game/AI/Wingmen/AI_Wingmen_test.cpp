@@ -6,7 +6,6 @@
 #include "AI/World/AI_EntityMessages.h"
 #include "AI/Squads/AI_Formation.h"
 #include "AI/Decisions/AI_Knowledge.h"
-#include "AI/Decisions/AI_Objective.h"
 #include "AI/Combat/AI_Tokens.h"
 #include "AI/Wingmen/AI_Wingmen.h"
 #include "Graphics/Scene/HUD/GFX_HUDManager.h"
@@ -168,12 +167,6 @@ protected:
         if (aiEntityMessageQueue* queue = aiMessagingRights_GetMessageQueue(*m_manager->GetEntity(entityId)))
             *queue = aiEntityMessageQueue{};
     }
-    // The order marker of the entity's Logic record.
-    int32_t OrderMarker(int32_t entityId)
-    {
-        const auto* logic = static_cast<const aiLogicComplex*>(aiEntity_GetLogicData(*m_manager->GetEntity(entityId)));
-        return logic != nullptr ? logic->currentSlot : -99;
-    }
     void AttackPlayer()
     {
         aiTokens* tokens = aiTokens_OfEntity(0);
@@ -216,11 +209,6 @@ TEST_F(aiWingmenMission, MessagesCarryTheCommandsValues)
     }
     EXPECT_EQ(FirstMessage(3).type, 0);
 
-    // The formation order holds the wingmen's priorities; entity 3 is no wingman.
-    EXPECT_EQ(OrderMarker(1), -2);
-    EXPECT_EQ(OrderMarker(2), -2);
-    EXPECT_EQ(OrderMarker(3), -1);
-
     // Engage: message 30 with no target.
     wingmen.SetCommand(aiWingmenCommand_Engage);
     wingmen.ExecutePendingCommand();
@@ -231,8 +219,6 @@ TEST_F(aiWingmenMission, MessagesCarryTheCommandsValues)
     EXPECT_EQ(engage.offset[1], 0.0f);
     EXPECT_EQ(engage.value1, 10.0f);
     EXPECT_FALSE(engage.flag);
-    EXPECT_EQ(OrderMarker(1), -1);
-    EXPECT_EQ(OrderMarker(2), -1);
     ClearMessages(1);
     ClearMessages(2);
 
