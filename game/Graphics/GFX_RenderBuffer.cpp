@@ -206,10 +206,10 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         entries.push_back({uint32_t(viewWidth), uint32_t(viewHeight), 1, pmTextureFormat(kRbColourFormat), 0});
         entries.push_back({uint32_t(viewWidth), uint32_t(viewHeight), 1, pmTextureFormat(kRbDepthStencilFormat), 0});
     }
-    // The plane shadow buffers and their depth targets (the plane views take the larger
-    // front-end sizes); the other front-end screens show no plane.
-    if (s_rbPoolMode != gfxTargetPoolMode_FrontEnd)
-        gfxSwarmPlaneShadow_DescribeTargetPool(&entries, s_rbPoolMode == gfxTargetPoolMode_PlaneSelect);
+    // The plane shadow buffers and their depth targets (the front end's plane views take the
+    // larger front-end sizes: besides the plane screens' the network menu's customisation preview,
+    // on the front end's list).
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, s_rbPoolMode != gfxTargetPoolMode_InGame);
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 

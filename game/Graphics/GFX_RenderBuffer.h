@@ -25,10 +25,10 @@ void gfxRenderBuffer_ResolveFrameSymbols();
 // The render-target pool's set-up (the pool's creation callback): the render buffer's three
 // targets at the anti-aliasing manager's sampling size, the post-processing targets at the
 // window size and the two 512 x 256 bloom buffers. A mission's list adds its own targets (the
-// scene shadows' map, the water's mirror, the sea's normal map, the refraction copy and the plane
-// shadows); the plane screens' list adds the plane views' (the view's colour and depth at the
-// window size cut to 16:9, and the plane shadows at their front-end sizes); the other front-end
-// screens' list has neither.
+// scene shadows' map, the water's mirror, the sea's normal map, the refraction copy) and the plane
+// shadows at the mission's sizes; the front end's the plane shadows at the front-end sizes (the
+// network menu's customisation preview draws a plane on it), and the plane screens' list adds the
+// plane view's colour and depth at the window size cut to 16:9.
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height);
 
 // The list the pool is made with: the front end's, a mission's or the plane screens'. The front

@@ -123,12 +123,13 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
 
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
     EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
-    // Without the five mission targets and the seven of the plane shadows: only the plane
-    // screens show planes.
-    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 12);
+    // Without the five mission targets and the plane shadows' ground map; the plane shadow
+    // buffers of the plane view's front-end sizes (1024 and three of 512, not 256).
+    EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 6);
     std::vector<pmRenderTargetPoolEntry> planeShadows;
     gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
-    EXPECT_FALSE(gfxTestPoolHas(1024, 1024, planeShadows[0].format));
+    EXPECT_TRUE(gfxTestPoolHas(512, 512, planeShadows[1].format));
+    EXPECT_FALSE(gfxTestPoolHas(256, 256, planeShadows[1].format));
     EXPECT_FALSE(gfxTestPoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
     EXPECT_FALSE(gfxTestPoolHas(512, 512, pmTextureFormat(11)));
     // The render buffer's frame and a plane view (colour 11, depth 21 at the view's size).
@@ -173,8 +174,8 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
 }
 
 // Each list at a 4:3 window: the plane screens' adds the plane view's colour and depth at the
-// window cut to 16:9 and the plane shadows at their front-end sizes; the other front-end screens'
-// has neither; a mission's has the plane shadows at the mission's sizes.
+// window cut to 16:9 to the front end's; both have the plane shadows at their front-end sizes, a
+// mission's at the mission's.
 TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
 {
     gfxTestFrame frame(640, 480, 0);
@@ -188,7 +189,7 @@ TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
         bool frontEndShadows;
         bool missionShadows;
     } lists[] = {
-        {gfxTargetPoolMode_FrontEnd, false, false, false},
+        {gfxTargetPoolMode_FrontEnd, false, true, false},
         {gfxTargetPoolMode_PlaneSelect, true, true, false},
         {gfxTargetPoolMode_InGame, false, false, true},
     };
