@@ -107,6 +107,21 @@ TEST(RenderBuffer, ThePrintRequestLogsThePoolsUseOnceAtTheNextFrame)
     }
 }
 
+// A plane view's request: one colour target of format 11 and depth 21 at the size.
+pmRenderTargetRequest PlaneViewRequest(uint32_t width, uint32_t height)
+{
+    pmRenderTargetRequest view = {};
+    view.params.width = width;
+    view.params.height = height;
+    view.params.colourCount = 1;
+    view.params.colourFormats[0] = pmTextureFormat(11);
+    view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
+    view.params.depthFormat = pmTextureFormat(21);
+    for (uint32_t& levels : view.levels)
+        levels = 1;
+    return view;
+}
+
 // The pool made again on entering and leaving a mission: the front end's list has no mission
 // targets but still serves the render buffer and a plane view's colour and depth; a target still
 // held when the pool is remade is reported. The front end's list is the start-up one (its plane
@@ -137,15 +152,7 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
     EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
     gfxRenderBuffer_ReleaseColorTarget();
     gfxRenderBuffer_ReleaseDepthTargets();
-    pmRenderTargetRequest view = {};
-    view.params.width = 640;
-    view.params.height = 360;
-    view.params.colourCount = 1;
-    view.params.colourFormats[0] = pmTextureFormat(11);
-    view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
-    view.params.depthFormat = pmTextureFormat(21);
-    for (uint32_t& levels : view.levels)
-        levels = 1;
+    const pmRenderTargetRequest view = PlaneViewRequest(640, 360);
     pmRenderTargetSet set = {};
     EXPECT_EQ(pmRenderTargetPool_Acquire(&set, &view), 0);
     EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 2);
@@ -202,15 +209,7 @@ TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
         EXPECT_EQ(gfxTestPoolHas(512, 512, shadowFormat), list.frontEndShadows);
         EXPECT_EQ(gfxTestPoolHas(256, 256, shadowFormat), list.missionShadows);
         // The plane view's colour 11 and depth 21 at 640 x 360.
-        pmRenderTargetRequest view = {};
-        view.params.width = 640;
-        view.params.height = 360;
-        view.params.colourCount = 1;
-        view.params.colourFormats[0] = pmTextureFormat(11);
-        view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
-        view.params.depthFormat = pmTextureFormat(21);
-        for (uint32_t& levels : view.levels)
-            levels = 1;
+        const pmRenderTargetRequest view = PlaneViewRequest(640, 360);
         pmRenderTargetSet set = {};
         EXPECT_EQ(pmRenderTargetPool_Acquire(&set, &view) == 0, list.viewServed);
         for (pmTexture* texture : {set.textures[0], set.textures[4]})

@@ -944,10 +944,12 @@ dbFolder* EmptyHUDFolder()
     return dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
 }
 
-// The image registry with a red and a green image, both on one texture of four texels (two red,
-// two green) that the caller destroys; null when it cannot be made.
-pmTexture* ReadRedAndGreenImages(dbFolder* folder, const char* red, const char* green)
+// An emptied database whose "global/hud" holds the image registry with a red and a green image,
+// both on one texture of four texels (two red, two green) that the caller destroys; null when it
+// cannot be made.
+pmTexture* ReadRedAndGreenImages(const char* red, const char* green)
 {
+    dbFolder* folder = EmptyHUDFolder();
     const char* uv = R"(<dbAttribute name="UV"><dbAttribute name="x" value="%d" /><dbAttribute name="y" value="0" /><dbAttribute name="z" value="2" /><dbAttribute name="w" value="1" /></dbAttribute>)";
     char redUV[256], greenUV[256];
     std::snprintf(redUV, sizeof(redUV), uv, 0);
@@ -979,6 +981,18 @@ std::string HUDPair(const char* name, float x, float y)
     return text;
 }
 
+// Reads into "global/hud" an element definition at a position and size (percent, the same in
+// both layouts) with its vectors (colours, floats, images).
+bool ReadElementDef(const char* name, float x, float y, float width, float height, const std::string& vectors)
+{
+    const std::string element = std::string(R"(<dbNamedObject name=")") + name + R"(" type="gfxHUDElementDef">)" +
+                                HUDPair("Position_Normal", x, y) + HUDPair("Position_Widescreen", x, y) +
+                                HUDPair("Size_Normal", width, height) + HUDPair("Size_Widescreen", width, height) +
+                                vectors + "</dbNamedObject>";
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    return dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str());
+}
+
 // Each probe's colour within 6 of each channel (alpha aside).
 struct ColourProbe
 {
@@ -1002,14 +1016,11 @@ TEST(HUDGL, AnEditedElementDrawsAllOfItsImages)
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
     SetClear(gl, 0.0f, 0.0f, 0.0f);
-    dbFolder* folder = EmptyHUDFolder();
-    pmTexture* texture = ReadRedAndGreenImages(folder, "Red", "Green");
+    pmTexture* texture = ReadRedAndGreenImages("Red", "Green");
     ASSERT_NE(texture, nullptr);
-    const std::string element = std::string(R"(<dbNamedObject name="Edited" type="gfxHUDElementDef">)") +
-                                HUDPair("Position_Normal", 25, 25) + HUDPair("Position_Widescreen", 25, 25) +
-                                HUDPair("Size_Normal", 50, 50) + HUDPair("Size_Widescreen", 50, 50) +
-                                R"(<dbVector name="Images" size="2"><dbVectorElement value="Red" /><dbVectorElement value="Green" /></dbVector></dbNamedObject>)";
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str()));
+    ASSERT_TRUE(ReadElementDef(
+        "Edited", 25, 25, 50, 50,
+        R"(<dbVector name="Images" size="2"><dbVectorElement value="Red" /><dbVectorElement value="Green" /></dbVector>)"));
 
     gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
     gfxHUDElement* edited = hud->AddElement("Edited");
@@ -1047,20 +1058,16 @@ TEST(HUDGL, TheWingmanMenuDrawsTheSlotsAndAMarkerForEachWingman)
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
     SetClear(gl, 0.0f, 0.0f, 0.0f);
-    dbFolder* folder = EmptyHUDFolder();
-    pmTexture* texture = ReadRedAndGreenImages(folder, "WingmanSlot", "WingmanMarker");
+    pmTexture* texture = ReadRedAndGreenImages("WingmanSlot", "WingmanMarker");
     ASSERT_NE(texture, nullptr);
     // Half-extents of 16 pixels; Floats: slot offset 0.2 (128 pixels across), fade-in, shown,
     // fade-out, marker offset -0.1, label offset.
     const float half = 16.0f;
-    const std::string element =
-        std::string(R"(<dbNamedObject name="Wingmen" type="gfxHUDElementDef">)") + HUDPair("Position_Normal", 50, 50) +
-        HUDPair("Position_Widescreen", 50, 50) + HUDPair("Size_Normal", 100.0f * half / kWidth, 100.0f * half / kHeight) +
-        HUDPair("Size_Widescreen", 100.0f * half / kWidth, 100.0f * half / kHeight) +
+    ASSERT_TRUE(ReadElementDef(
+        "Wingmen", 50, 50, 100.0f * half / kWidth, 100.0f * half / kHeight,
         R"(<dbVector name="Colors" size="3"><dbVectorElement value="0xFFFFFFFF" /><dbVectorElement value="0x808080FF" /><dbVectorElement value="0xFFFF00FF" /></dbVector>)"
         R"(<dbVector name="Floats" size="6"><dbVectorElement value="0.2" /><dbVectorElement value="0.1" /><dbVectorElement value="5" /><dbVectorElement value="0.1" /><dbVectorElement value="-0.1" /><dbVectorElement value="0.3" /></dbVector>)"
-        R"(<dbVector name="Images" size="2"><dbVectorElement value="WingmanSlot" /><dbVectorElement value="WingmanMarker" /></dbVector></dbNamedObject>)";
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str()));
+        R"(<dbVector name="Images" size="2"><dbVectorElement value="WingmanSlot" /><dbVectorElement value="WingmanMarker" /></dbVector>)"));
 
     gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
     gfxWingmen* wingmen = hud->AddElementOf<gfxWingmen>("Wingmen");
