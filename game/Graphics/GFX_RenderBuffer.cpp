@@ -198,13 +198,31 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         };
         entries.insert(entries.end(), mission.begin(), mission.end());
     }
-    // The plane shadow buffers and their depth targets (the front end's plane view takes the
-    // larger front-end sizes).
-    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, s_rbPoolMode == gfxTargetPoolMode_FrontEnd);
+    if (s_rbPoolMode == gfxTargetPoolMode_PlaneSelect)
+    {
+        // The plane view's colour and depth at the widescreen size.
+        int32_t viewWidth = int32_t(width), viewHeight = int32_t(height);
+        gfxRenderBuffer_FitToWidescreen(viewWidth, viewHeight);
+        entries.push_back({uint32_t(viewWidth), uint32_t(viewHeight), 1, pmTextureFormat(kRbColourFormat), 0});
+        entries.push_back({uint32_t(viewWidth), uint32_t(viewHeight), 1, pmTextureFormat(kRbDepthStencilFormat), 0});
+    }
+    // The plane shadow buffers and their depth targets (the front end's plane views take the
+    // larger front-end sizes: besides the plane screens' the network menu's customisation preview,
+    // on the front end's list).
+    gfxSwarmPlaneShadow_DescribeTargetPool(&entries, s_rbPoolMode != gfxTargetPoolMode_InGame);
     pmRenderTargetPool_SetEntries(entries.data(), int32_t(entries.size()));
 }
 
 gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode() { return s_rbPoolMode; }
+
+void gfxRenderBuffer_FitToWidescreen(int32_t& width, int32_t& height)
+{
+    constexpr float kWidescreen = 1.7777778f;
+    if (height > 0 && float(width) / float(height) > kWidescreen)
+        width = int32_t(std::lround(float(height) * kWidescreen));
+    else
+        height = int32_t(std::lround(float(width) / kWidescreen));
+}
 
 // Set while the pool is taken down between two lists (a mission's entry and exit).
 static bool s_rbPoolDestroyed = false;
@@ -221,8 +239,9 @@ void gfxRenderBuffer_DestroyTargetPool()
 
 int32_t gfxRenderBuffer_GetTargetPoolMemoryPool(gfxTargetPoolMode mode)
 {
-    const int32_t kind = mode == gfxTargetPoolMode_InGame ? coMemoryPoolType_RenderTargets
-                                                          : coMemoryPoolType_FrontEndCommon;
+    const int32_t kind = mode == gfxTargetPoolMode_InGame        ? coMemoryPoolType_RenderTargets
+                         : mode == gfxTargetPoolMode_PlaneSelect ? coMemoryPoolType_PlaneSelect
+                                                                 : coMemoryPoolType_FrontEndCommon;
     // Before the configurations exist (start-up, tests without them) the pool goes to Global.
     const coMemoryPools* pools = coMemoryPools::GetInstance();
     return pools != nullptr && pools->GetPool(kind) != nullptr ? kind : coMemoryPoolType_Global;
@@ -234,8 +253,9 @@ void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode)
     if (!pmRenderTargetPool_Exists() && !s_rbPoolDestroyed)
         return;
     gfxRenderBuffer_DestroyTargetPool();
-    // The mission's list lives in "RenderTargets", the front end's in "FrontEndCommon": each pool
-    // is taken down before the configuration switch that destroys its memory pool.
+    // The mission's list lives in "RenderTargets", the plane screens' in "PlaneSelect", the front
+    // end's in "FrontEndCommon": each pool is taken down before the configuration switch that
+    // destroys its memory pool.
     const int32_t kind = gfxRenderBuffer_GetTargetPoolMemoryPool(mode);
     coMemoryPools::PushPool(kind);
     pmRenderTargetPool_Create();

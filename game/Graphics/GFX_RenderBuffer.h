@@ -24,19 +24,24 @@ void gfxRenderBuffer_ResolveFrameSymbols();
 
 // The render-target pool's set-up (the pool's creation callback): the render buffer's three
 // targets at the anti-aliasing manager's sampling size, the post-processing targets at the
-// window size and the two 512 x 256 bloom buffers.
-// The front end's list leaves out the mission's own targets (the scene shadows' map, the water's
-// mirror, the sea's normal map and the refraction copy); the rest (plane views, post-processing,
-// particle buffers, plane shadows) stays for the front end's plane views.
+// window size and the two 512 x 256 bloom buffers. A mission's list adds its own targets (the
+// scene shadows' map, the water's mirror, the sea's normal map, the refraction copy) and the plane
+// shadows at the mission's sizes; the front end's the plane shadows at the front-end sizes (the
+// network menu's customisation preview draws a plane on it), and the plane screens' list adds the
+// plane view's colour and depth at the window size cut to 16:9.
 void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height);
 
-// The list the pool is made with: the front end's or a mission's. The front end's from the start
-// (its plane views draw before any mission); a mission's flow takes the mission's at its entry.
+// The list the pool is made with: the front end's, a mission's or the plane screens'. The front
+// end's from the start; a mission's flow takes the mission's at its entry, each front-end screen
+// its own as it is entered.
 enum gfxTargetPoolMode : int32_t
 {
     gfxTargetPoolMode_FrontEnd = 0,
     gfxTargetPoolMode_InGame = 1,
+    gfxTargetPoolMode_PlaneSelect = 2,
 };
+// A size cut to 16:9: a wider one loses width, a narrower one height (rounded).
+void gfxRenderBuffer_FitToWidescreen(int32_t& width, int32_t& height);
 gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode();
 // Destroys the render-target pool and makes it again with the mode's list, inside the mode's
 // memory pool (only the mode is kept while no pool exists and none was destroyed here: the
@@ -45,8 +50,9 @@ gfxTargetPoolMode gfxRenderBuffer_GetTargetPoolMode();
 void gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode mode);
 // Takes the pool down until the next recreation (before the memory pool it lives in goes).
 void gfxRenderBuffer_DestroyTargetPool();
-// The memory-pool type the mode's list is made in: "RenderTargets" for a mission's,
-// "FrontEndCommon" for the front end's; Global while that pool does not exist.
+// The memory-pool type the mode's list is made in: "RenderTargets" for a mission's, "PlaneSelect"
+// for the plane screens', "FrontEndCommon" for the front end's; Global while that pool does not
+// exist.
 int32_t gfxRenderBuffer_GetTargetPoolMemoryPool(gfxTargetPoolMode mode);
 
 // Per frame.

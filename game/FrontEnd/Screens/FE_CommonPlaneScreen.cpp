@@ -14,6 +14,7 @@
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneRender.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
@@ -428,10 +429,7 @@ feSelectablePlane* muloCommonPlaneScreen::FindSelectablePlane(const char* name)
 
 void muloCommonPlaneScreen::FitToWidescreen(int32_t& width, int32_t& height)
 {
-    if (height > 0 && float(width) / float(height) > kWidescreen)
-        width = int32_t(std::lround(float(height) * kWidescreen));
-    else
-        height = int32_t(std::lround(float(width) / kWidescreen));
+    gfxRenderBuffer_FitToWidescreen(width, height);
 }
 
 int32_t muloCommonPlaneScreen::WeaponSlotOfKind(int32_t kind)

@@ -88,4 +88,6 @@ public:
 
 protected:
     muloQuillaneFocusObject* CreateFocusObject(float width, float height) override;
+    // The pool stays as the screen before left it.
+    int32_t GetTargetPoolMode() const override { return -1; }
 };

@@ -11,6 +11,7 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "FrontEnd/Screens/FE_MissionSelectScreen.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Graphics/Simulation/Swarms/GFX_SwarmActorPlaneProperties.h"
 #include "Metagame/State/ME_FrontEndRecords.h"
 #include "Metagame/State/ME_GameState.h"
@@ -436,4 +437,9 @@ muloPlaneSelectScreenBehaviour::muloPlaneSelectScreenBehaviour()
 muloQuillaneFocusObject* muloPlaneSelectScreenBehaviour::CreateFocusObject(float width, float height)
 {
     return new muloPlaneSelectScreen(GetOwner(), GetFile().c_str(), width, height);
+}
+
+int32_t muloPlaneSelectScreenBehaviour::GetTargetPoolMode() const
+{
+    return gfxTargetPoolMode_PlaneSelect;
 }

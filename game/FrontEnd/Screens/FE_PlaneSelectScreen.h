@@ -57,4 +57,6 @@ public:
 
 protected:
     muloQuillaneFocusObject* CreateFocusObject(float width, float height) override;
+    // The plane views' list.
+    int32_t GetTargetPoolMode() const override;
 };

@@ -4,6 +4,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Database/FW_MetaValues.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Metagame/State/ME_PlayerProfileManager.h"
 #include "Tracing/CR_Log.h"
@@ -131,4 +132,10 @@ void muloRewardViewerScreenBehaviour::OnDeactivate()
         coMemoryPools::PopPool(coMemoryPoolType_GlobalMetagame);
     }
     muloQuillaneFocusObjectBehaviour::OnDeactivate();
+    RemakeTargetPool(gfxTargetPoolMode_FrontEnd);
+}
+
+int32_t muloRewardViewerScreenBehaviour::GetTargetPoolMode() const
+{
+    return gfxTargetPoolMode_PlaneSelect;
 }

@@ -46,9 +46,12 @@ public:
     // A press build forgets the pending rewards; "autotest" adds "whirlwind1". With none pending
     // the node moves on at once ("gotoNext", not under "autotest") and no screen is made.
     void OnActivate() override;
-    // The profile saved, then the base's (the screen goes, the pool is restored).
+    // The profile saved, then the base's (the screen goes, the pool is restored); the
+    // render-target pool goes back to the front end's list.
     void OnDeactivate() override;
 
 protected:
     muloQuillaneFocusObject* CreateFocusObject(float width, float height) override;
+    // The plane views' list.
+    int32_t GetTargetPoolMode() const override;
 };

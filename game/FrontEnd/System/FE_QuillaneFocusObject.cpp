@@ -23,6 +23,7 @@
 #include "FrontEnd/FE_FrontEndManager.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
+#include "Graphics/GFX_RenderBuffer.h"
 #include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
@@ -750,6 +751,18 @@ muloQuillaneFocusObject* muloQuillaneFocusObjectBehaviour::CreateFocusObject(flo
     return new muloQuillaneFocusObject(GetOwner(), m_file.c_str(), width, height);
 }
 
+int32_t muloQuillaneFocusObjectBehaviour::GetTargetPoolMode() const
+{
+    return gfxTargetPoolMode_FrontEnd;
+}
+
+void muloQuillaneFocusObjectBehaviour::RemakeTargetPool(int32_t mode)
+{
+    // A mission's pool is the mission's to remake.
+    if (mode >= 0 && gfxRenderBuffer_GetTargetPoolMode() != gfxTargetPoolMode_InGame)
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode(mode));
+}
+
 void muloQuillaneFocusObjectBehaviour::OnActivate()
 {
     // The screens' memory configurations ("configuration") are not all in the data yet: the
@@ -757,6 +770,7 @@ void muloQuillaneFocusObjectBehaviour::OnActivate()
     m_poolPushed = m_pool >= 0 && m_pool < coMemoryPoolType_Count;
     if (m_poolPushed)
         coMemoryPools::PushPool(m_pool);
+    RemakeTargetPool(GetTargetPoolMode());
     m_focusObject = CreateFocusObject(float(pmRenderControl_GetWidescreenWidth()),
                                       float(pmRenderControl_GetWidescreenHeight()));
 }

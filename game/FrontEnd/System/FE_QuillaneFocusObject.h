@@ -274,6 +274,13 @@ public:
 protected:
     // Makes the screen's focus object; screens make their own.
     virtual muloQuillaneFocusObject* CreateFocusObject(float width, float height);
+    // The render-target pool list (gfxTargetPoolMode) the screen's activation remakes the pool
+    // with, before its focus object is made; -1 keeps the pool as it is. The front end's by
+    // default.
+    virtual int32_t GetTargetPoolMode() const;
+    // Remakes the render-target pool with the list (gfxTargetPoolMode); -1, and a running
+    // mission's pool, are left as they are.
+    static void RemakeTargetPool(int32_t mode);
 
 private:
     muloQuillaneFocusObject* m_focusObject = nullptr;

@@ -19,6 +19,7 @@
 #include "FrontEnd/FE_EndCommand.h"
 #include "FrontEnd/Screens/FE_FixedImageScreen.h"
 #include "FrontEnd/Screens/FE_MissionBriefing.h"
+#include "FrontEnd/Screens/FE_PlaneSelectScreen.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
 #include "FrontEnd/Screens/FE_RewardViewerScreen.h"
 #include "FrontEnd/Screens/FE_StatisticsBehaviour.h"
@@ -41,6 +42,7 @@
 #include "UI/Stage/QLN_Stage.h"
 #include "TW_TestSupport.h"
 #include "UTL_ObjectFactory.h"
+#include "../Graphics/GFX_GraphicsTestSupport.h"
 
 namespace after_mission_test
 {
@@ -644,6 +646,63 @@ TEST_F(RewardViewerMovieTest, EachRewardMovesTheMovieToItsLabelAndAPlaneWithoutO
     EXPECT_TRUE(Received().empty());
     viewer.OnChangePlane();
     EXPECT_EQ(Received(), (std::vector<std::string>{"gotoNext()"}));
+}
+
+// ---------------------------------------------------------------------------
+// The screens' render-target lists
+
+// A screen without its movie: only the behaviour's own work.
+template <class Behaviour>
+class Bare : public Behaviour
+{
+protected:
+    muloQuillaneFocusObject* CreateFocusObject(float, float) override { return nullptr; }
+};
+
+template <class Behaviour>
+std::unique_ptr<muloQuillaneFocusObjectBehaviour> MakeBare()
+{
+    return std::make_unique<Bare<Behaviour>>();
+}
+
+// Entering a screen remakes the render-target pool with the screen's list (at a 4:3 window the
+// plane view's 640 x 360 targets are only in the plane screens'); the debriefing keeps the pool it
+// finds; leaving the reward viewer goes back to the front end's; a mission's pool is left alone.
+TEST_F(RewardViewerTest, EachScreenRemakesTheRenderTargetPoolWithItsOwnList)
+{
+    twScopedEnvironment environment({"tarnwing"});
+    gfxTestFrame frame(640, 480, 0);
+    const struct
+    {
+        const char* screen;
+        std::unique_ptr<muloQuillaneFocusObjectBehaviour> (*make)();
+        gfxTargetPoolMode before, entered, left;
+    } cases[] = {
+        {"briefing", &MakeBare<muloMissionBriefingBehaviour>, gfxTargetPoolMode_PlaneSelect, gfxTargetPoolMode_FrontEnd,
+         gfxTargetPoolMode_FrontEnd},
+        {"plane select", &MakeBare<muloPlaneSelectScreenBehaviour>, gfxTargetPoolMode_FrontEnd,
+         gfxTargetPoolMode_PlaneSelect, gfxTargetPoolMode_PlaneSelect},
+        {"reward viewer", &MakeBare<muloRewardViewerScreenBehaviour>, gfxTargetPoolMode_FrontEnd,
+         gfxTargetPoolMode_PlaneSelect, gfxTargetPoolMode_FrontEnd},
+        {"debriefing", &MakeBare<muloMissionDebriefingBehaviour>, gfxTargetPoolMode_PlaneSelect,
+         gfxTargetPoolMode_PlaneSelect, gfxTargetPoolMode_PlaneSelect},
+        {"briefing in a mission", &MakeBare<muloMissionBriefingBehaviour>, gfxTargetPoolMode_InGame,
+         gfxTargetPoolMode_InGame, gfxTargetPoolMode_InGame},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.screen);
+        gfxRenderBuffer_RecreateTargetPool(c.before);
+        std::unique_ptr<muloQuillaneFocusObjectBehaviour> behaviour = c.make();
+        behaviour->SetOwner(&m_node);
+        behaviour->OnActivate();
+        EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), c.entered);
+        EXPECT_EQ(gfxTestPoolHas(640, 360, pmTextureFormat(11)), c.entered == gfxTargetPoolMode_PlaneSelect);
+        behaviour->OnDeactivate();
+        EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), c.left);
+        EXPECT_EQ(gfxTestPoolHas(640, 360, pmTextureFormat(11)), c.left == gfxTargetPoolMode_PlaneSelect);
+        Received();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "PM_TestSupport.h"
 
 class gfxTestFrame
@@ -46,6 +47,17 @@ private:
     std::unique_ptr<pmTestControl> m_control;
     bool m_started = false;
 };
+
+// Whether the render-target pool holds an entry of the size and format.
+inline bool gfxTestPoolHas(uint32_t width, uint32_t height, pmTextureFormat format)
+{
+    for (int32_t i = 0; i < pmRenderTargetPool_GetEntryCount(); ++i)
+        if (const pmTexture* texture = pmRenderTargetPool_GetEntryTexture(i);
+            texture != nullptr && pmTexture_GetWidth(texture) == width && pmTexture_GetHeight(texture) == height &&
+            pmTexture_GetFormat(texture) == format)
+            return true;
+    return false;
+}
 
 // The four floats of a symbol by name.
 inline std::array<float, 4> gfxTestSymbol(const char* name)

@@ -107,15 +107,19 @@ TEST(RenderBuffer, ThePrintRequestLogsThePoolsUseOnceAtTheNextFrame)
     }
 }
 
-// Whether the pool holds an entry of the size and format.
-bool PoolHas(uint32_t width, uint32_t height, pmTextureFormat format)
+// A plane view's request: one colour target of format 11 and depth 21 at the size.
+pmRenderTargetRequest PlaneViewRequest(uint32_t width, uint32_t height)
 {
-    for (int32_t i = 0; i < pmRenderTargetPool_GetEntryCount(); ++i)
-        if (const pmTexture* texture = pmRenderTargetPool_GetEntryTexture(i);
-            texture != nullptr && pmTexture_GetWidth(texture) == width && pmTexture_GetHeight(texture) == height &&
-            pmTexture_GetFormat(texture) == format)
-            return true;
-    return false;
+    pmRenderTargetRequest view = {};
+    view.params.width = width;
+    view.params.height = height;
+    view.params.colourCount = 1;
+    view.params.colourFormats[0] = pmTextureFormat(11);
+    view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
+    view.params.depthFormat = pmTextureFormat(21);
+    for (uint32_t& levels : view.levels)
+        levels = 1;
+    return view;
 }
 
 // The pool made again on entering and leaving a mission: the front end's list has no mission
@@ -129,8 +133,8 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
     ASSERT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_InGame);
     const pmTextureFormat shadowFormat = pmTextureFormat(slSceneShadow_MapFormat);
     const int32_t inGame = pmRenderTargetPool_GetEntryCount();
-    EXPECT_TRUE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
-    EXPECT_TRUE(PoolHas(512, 512, pmTextureFormat(11)));
+    EXPECT_TRUE(gfxTestPoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    EXPECT_TRUE(gfxTestPoolHas(512, 512, pmTextureFormat(11)));
 
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
     EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
@@ -139,24 +143,16 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
     EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 6);
     std::vector<pmRenderTargetPoolEntry> planeShadows;
     gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
-    EXPECT_TRUE(PoolHas(512, 512, planeShadows[1].format));
-    EXPECT_FALSE(PoolHas(256, 256, planeShadows[1].format));
-    EXPECT_FALSE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
-    EXPECT_FALSE(PoolHas(512, 512, pmTextureFormat(11)));
+    EXPECT_TRUE(gfxTestPoolHas(512, 512, planeShadows[1].format));
+    EXPECT_FALSE(gfxTestPoolHas(256, 256, planeShadows[1].format));
+    EXPECT_FALSE(gfxTestPoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    EXPECT_FALSE(gfxTestPoolHas(512, 512, pmTextureFormat(11)));
     // The render buffer's frame and a plane view (colour 11, depth 21 at the view's size).
     gfxRenderBuffer_AcquireRenderTargets();
     EXPECT_EQ(gfxRenderBuffer_GetAcquireFailureCount(), 0);
     gfxRenderBuffer_ReleaseColorTarget();
     gfxRenderBuffer_ReleaseDepthTargets();
-    pmRenderTargetRequest view = {};
-    view.params.width = 640;
-    view.params.height = 360;
-    view.params.colourCount = 1;
-    view.params.colourFormats[0] = pmTextureFormat(11);
-    view.params.colourFormats[1] = view.params.colourFormats[2] = view.params.colourFormats[3] = pmTextureFormat_None;
-    view.params.depthFormat = pmTextureFormat(21);
-    for (uint32_t& levels : view.levels)
-        levels = 1;
+    const pmRenderTargetRequest view = PlaneViewRequest(640, 360);
     pmRenderTargetSet set = {};
     EXPECT_EQ(pmRenderTargetPool_Acquire(&set, &view), 0);
     EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 2);
@@ -172,7 +168,7 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
         pmTexture_Destroy(texture);
     EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 0);
     EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame);
-    EXPECT_TRUE(PoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
+    EXPECT_TRUE(gfxTestPoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
     {
         // Without a pool only the mode is kept.
         pmRenderTargetPool_Destroy();
@@ -181,6 +177,45 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
         gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
         EXPECT_FALSE(pmRenderTargetPool_Exists());
         pmRenderTargetPool_Create();
+    }
+}
+
+// Each list at a 4:3 window: the plane screens' adds the plane view's colour and depth at the
+// window cut to 16:9 to the front end's; both have the plane shadows at their front-end sizes, a
+// mission's at the mission's.
+TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
+{
+    gfxTestFrame frame(640, 480, 0);
+    std::vector<pmRenderTargetPoolEntry> planeShadows;
+    gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
+    const pmTextureFormat shadowFormat = planeShadows[1].format;
+    const struct
+    {
+        gfxTargetPoolMode mode;
+        bool viewServed;
+        bool frontEndShadows;
+        bool missionShadows;
+    } lists[] = {
+        {gfxTargetPoolMode_FrontEnd, false, true, false},
+        {gfxTargetPoolMode_PlaneSelect, true, true, false},
+        {gfxTargetPoolMode_InGame, false, false, true},
+    };
+    for (const auto& list : lists)
+    {
+        SCOPED_TRACE(int(list.mode));
+        gfxRenderBuffer_RecreateTargetPool(list.mode);
+        EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), list.mode);
+        EXPECT_EQ(gfxTestPoolHas(1024, 1024, planeShadows[0].format), list.frontEndShadows || list.missionShadows);
+        EXPECT_EQ(gfxTestPoolHas(512, 512, shadowFormat), list.frontEndShadows);
+        EXPECT_EQ(gfxTestPoolHas(256, 256, shadowFormat), list.missionShadows);
+        // The plane view's colour 11 and depth 21 at 640 x 360.
+        const pmRenderTargetRequest view = PlaneViewRequest(640, 360);
+        pmRenderTargetSet set = {};
+        EXPECT_EQ(pmRenderTargetPool_Acquire(&set, &view) == 0, list.viewServed);
+        for (pmTexture* texture : {set.textures[0], set.textures[4]})
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        EXPECT_EQ(pmRenderTargetPool_GetInUseCount(), 0);
     }
 }
 

@@ -1,7 +1,7 @@
 // HUD drawing on the OpenGL device (EGL surfaceless, 640 x 360), read back and kept as PNGs in
 // the test work folder ("hud_<case>.png"): the letterbox bars, a textured image rectangle and
 // a typed message's glyphs, the gun sight's ring, its lead and the bomb marker on their
-// projected points, and an edited element's images.
+// projected points, an edited element's images and the wingman order menu's slots and markers.
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
@@ -21,6 +21,7 @@
 #include "GFX_TestDevice.h"
 #include "Graphics/Scene/HUD/GFX_BombIndicators.h"
 #include "Graphics/Scene/HUD/GFX_Crosshair.h"
+#include "Graphics/Scene/HUD/GFX_DPadMenus.h"
 #include "Graphics/Scene/HUD/GFX_FlightInstruments.h"
 #include "Graphics/Scene/HUD/GFX_HUDDraw.h"
 #include "Graphics/Scene/HUD/GFX_HUDElements.h"
@@ -932,42 +933,94 @@ TEST(HUDGL, ATeamDeathmatchMomentAndTheReadOuts)
 // its rectangle, whatever it draws itself: a plain element over two images, a red and a green,
 // fills the left and right halves of its rectangle only while the flag is set (the texture's
 // filtering blends the two where they meet).
+namespace
+{
+// The "global/hud" folder of an emptied database.
+dbFolder* EmptyHUDFolder()
+{
+    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
+    dbTypeManager::Instance()->ResolveAll();
+    dbObjectManager::Instance()->Clear();
+    return dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+}
+
+// An emptied database whose "global/hud" holds the image registry with a red and a green image,
+// both on one texture of four texels (two red, two green) that the caller destroys; null when it
+// cannot be made.
+pmTexture* ReadRedAndGreenImages(const char* red, const char* green)
+{
+    dbFolder* folder = EmptyHUDFolder();
+    const char* uv = R"(<dbAttribute name="UV"><dbAttribute name="x" value="%d" /><dbAttribute name="y" value="0" /><dbAttribute name="z" value="2" /><dbAttribute name="w" value="1" /></dbAttribute>)";
+    char redUV[256], greenUV[256];
+    std::snprintf(redUV, sizeof(redUV), uv, 0);
+    std::snprintf(greenUV, sizeof(greenUV), uv, 2);
+    const std::string registry =
+        std::string(R"(<dbNamedObject name="HUDImages" type="gfxHUDImageRegistry"><dbVector name="Images" size="2">)") +
+        R"(<dbVectorElement><dbAttribute name="Name" value=")" + red + "\" />" + redUV + "</dbVectorElement>" +
+        R"(<dbVectorElement><dbAttribute name="Name" value=")" + green + "\" />" + greenUV +
+        "</dbVectorElement></dbVector></dbNamedObject>";
+    if (!dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, registry.c_str()))
+        return nullptr;
+    pmTexture* texture = pmTexture_Create2D("hud_gl_red_green", 4, 1, pmTextureFormat(1), 1);
+    const uint32_t texels[4] = {0xFF0000FFu, 0xFF0000FFu, 0x00FF00FFu, 0x00FF00FFu};
+    gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance();
+    if (texture == nullptr || pmTexture_FillFromRGBA(texture, texels) != 1 || images == nullptr)
+        return texture;
+    for (const char* name : {red, green})
+        images->FindImage(crString(name))->Resolve(texture, 4, 1);
+    return texture;
+}
+
+// A position or size attribute pair (percent of the screen).
+std::string HUDPair(const char* name, float x, float y)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  R"(<dbAttribute name="%s"><dbAttribute name="x" value="%g" /><dbAttribute name="y" value="%g" /></dbAttribute>)",
+                  name, double(x), double(y));
+    return text;
+}
+
+// Reads into "global/hud" an element definition at a position and size (percent, the same in
+// both layouts) with its vectors (colours, floats, images).
+bool ReadElementDef(const char* name, float x, float y, float width, float height, const std::string& vectors)
+{
+    const std::string element = std::string(R"(<dbNamedObject name=")") + name + R"(" type="gfxHUDElementDef">)" +
+                                HUDPair("Position_Normal", x, y) + HUDPair("Position_Widescreen", x, y) +
+                                HUDPair("Size_Normal", width, height) + HUDPair("Size_Widescreen", width, height) +
+                                vectors + "</dbNamedObject>";
+    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
+    return dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str());
+}
+
+// Each probe's colour within 6 of each channel (alpha aside).
+struct ColourProbe
+{
+    uint32_t x, y, colour;
+    const char* what;
+};
+void ExpectProbes(const HUDFrame& frame, std::initializer_list<ColourProbe> probes)
+{
+    for (const ColourProbe& p : probes)
+    {
+        const uint32_t got = frame.At(p.x, p.y);
+        for (int32_t shift = 8; shift < 32; shift += 8)
+            EXPECT_NEAR(double((got >> shift) & 0xFFu), double((p.colour >> shift) & 0xFFu), 6.0)
+                << p.what << " " << std::hex << got;
+    }
+}
+} // namespace
+
 TEST(HUDGL, AnEditedElementDrawsAllOfItsImages)
 {
     gfxTestGLDevice gl(kWidth, kHeight);
     GFX_SKIP_WITHOUT_GL(gl);
     SetClear(gl, 0.0f, 0.0f, 0.0f);
-    dbTypeManager::Instance()->SetObjectManager(dbObjectManager::Instance());
-    dbTypeManager::Instance()->ResolveAll();
-    dbObjectManager::Instance()->Clear();
-    dbFolder* folder = dbObjectManager::Instance()->GetRootFolder()->CreateFolderPath("global/hud");
-    const char* uv = R"(<dbAttribute name="UV"><dbAttribute name="x" value="%d" /><dbAttribute name="y" value="0" /><dbAttribute name="z" value="2" /><dbAttribute name="w" value="1" /></dbAttribute>)";
-    char red[256], green[256];
-    std::snprintf(red, sizeof(red), uv, 0);
-    std::snprintf(green, sizeof(green), uv, 2);
-    const std::string registry = std::string(R"(<dbNamedObject name="HUDImages" type="gfxHUDImageRegistry"><dbVector name="Images" size="2">)") +
-                                 R"(<dbVectorElement><dbAttribute name="Name" value="Red" />)" + red + "</dbVectorElement>" +
-                                 R"(<dbVectorElement><dbAttribute name="Name" value="Green" />)" + green +
-                                 "</dbVectorElement></dbVector></dbNamedObject>";
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, registry.c_str()));
-    const std::string corner = R"(<dbAttribute name="x" value="25" /><dbAttribute name="y" value="25" />)";
-    const std::string size = R"(<dbAttribute name="x" value="50" /><dbAttribute name="y" value="50" />)";
-    const std::string element =
-        std::string(R"(<dbNamedObject name="Edited" type="gfxHUDElementDef">)") + "<dbAttribute name=\"Position_Normal\">" +
-        corner + "</dbAttribute><dbAttribute name=\"Position_Widescreen\">" + corner +
-        "</dbAttribute><dbAttribute name=\"Size_Normal\">" + size + "</dbAttribute><dbAttribute name=\"Size_Widescreen\">" +
-        size + "</dbAttribute>" +
-        R"(<dbVector name="Images" size="2"><dbVectorElement value="Red" /><dbVectorElement value="Green" /></dbVector></dbNamedObject>)";
-    ASSERT_TRUE(dbXmlObjectReader_ReadStringInto(dbTypeManager::Instance(), folder, element.c_str()));
-    // Four texels: two red, two green, an image each pair.
-    pmTexture* texture = pmTexture_Create2D("hud_gl_edited", 4, 1, pmTextureFormat(1), 1);
+    pmTexture* texture = ReadRedAndGreenImages("Red", "Green");
     ASSERT_NE(texture, nullptr);
-    const uint32_t texels[4] = {0xFF0000FFu, 0xFF0000FFu, 0x00FF00FFu, 0x00FF00FFu};
-    ASSERT_EQ(pmTexture_FillFromRGBA(texture, texels), 1);
-    gfxHUDImageRegistry* images = gfxHUDImageRegistry::GetInstance();
-    ASSERT_NE(images, nullptr);
-    for (const char* name : {"Red", "Green"})
-        images->FindImage(crString(name))->Resolve(texture, 4, 1);
+    ASSERT_TRUE(ReadElementDef(
+        "Edited", 25, 25, 50, 50,
+        R"(<dbVector name="Images" size="2"><dbVectorElement value="Red" /><dbVectorElement value="Green" /></dbVector>)"));
 
     gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
     gfxHUDElement* edited = hud->AddElement("Edited");
@@ -981,24 +1034,66 @@ TEST(HUDGL, AnEditedElementDrawsAllOfItsImages)
     RenderFrame(gl, frame, [&] { hud->Render(1); });
     frame.Save("edited");
     // The rectangle is (0.25, 0.25) to (0.75, 0.75): pixels 160..480 x 90..270, a half each.
-    struct Probe
-    {
-        uint32_t x, y, colour;
-        const char* what;
-    };
-    const Probe probes[] = {
-        {240, 180, 0xFF0000FFu, "the first image's half"}, {170, 100, 0xFF0000FFu, "the first half's corner"},
-        {400, 180, 0x00FF00FFu, "the second image's half"}, {470, 260, 0x00FF00FFu, "the second half's corner"},
-        {150, 180, 0x000000FFu, "left of the rectangle"},   {490, 180, 0x000000FFu, "right of it"},
-        {320, 80, 0x000000FFu, "above it"},                 {320, 280, 0x000000FFu, "below it"},
-    };
-    for (const Probe& p : probes)
-    {
-        const uint32_t got = frame.At(p.x, p.y);
-        for (int32_t shift = 8; shift < 32; shift += 8)
-            EXPECT_NEAR(double((got >> shift) & 0xFFu), double((p.colour >> shift) & 0xFFu), 6.0)
-                << p.what << " " << std::hex << got;
-    }
+    ExpectProbes(frame, {
+                            {240, 180, 0xFF0000FFu, "the first image's half"},
+                            {170, 100, 0xFF0000FFu, "the first half's corner"},
+                            {400, 180, 0x00FF00FFu, "the second image's half"},
+                            {470, 260, 0x00FF00FFu, "the second half's corner"},
+                            {150, 180, 0x000000FFu, "left of the rectangle"},
+                            {490, 180, 0x000000FFu, "right of it"},
+                            {320, 80, 0x000000FFu, "above it"},
+                            {320, 280, 0x000000FFu, "below it"},
+                        });
+    gfxHUDManager::DestroyInstance();
+    pmTexture_Destroy(texture);
+    dbObjectManager::Instance()->Clear();
+}
+
+// The wingman order menu in single player, open: four slots (image 0, red) 128 pixels out from
+// the centre (left, up, right, down for directions 0 to 3) and the wingman markers (image 1,
+// green) 64 pixels out for the three wingmen's directions only; the centre and the fourth
+// direction's marker place stay clear. Closed, it draws nothing.
+TEST(HUDGL, TheWingmanMenuDrawsTheSlotsAndAMarkerForEachWingman)
+{
+    gfxTestGLDevice gl(kWidth, kHeight);
+    GFX_SKIP_WITHOUT_GL(gl);
+    SetClear(gl, 0.0f, 0.0f, 0.0f);
+    pmTexture* texture = ReadRedAndGreenImages("WingmanSlot", "WingmanMarker");
+    ASSERT_NE(texture, nullptr);
+    // Half-extents of 16 pixels; Floats: slot offset 0.2 (128 pixels across), fade-in, shown,
+    // fade-out, marker offset -0.1, label offset.
+    const float half = 16.0f;
+    ASSERT_TRUE(ReadElementDef(
+        "Wingmen", 50, 50, 100.0f * half / kWidth, 100.0f * half / kHeight,
+        R"(<dbVector name="Colors" size="3"><dbVectorElement value="0xFFFFFFFF" /><dbVectorElement value="0x808080FF" /><dbVectorElement value="0xFFFF00FF" /></dbVector>)"
+        R"(<dbVector name="Floats" size="6"><dbVectorElement value="0.2" /><dbVectorElement value="0.1" /><dbVectorElement value="5" /><dbVectorElement value="0.1" /><dbVectorElement value="-0.1" /><dbVectorElement value="0.3" /></dbVector>)"
+        R"(<dbVector name="Images" size="2"><dbVectorElement value="WingmanSlot" /><dbVectorElement value="WingmanMarker" /></dbVector>)"));
+
+    gfxHUDManager* hud = gfxHUDManager::CreateInstance(1);
+    gfxWingmen* wingmen = hud->AddElementOf<gfxWingmen>("Wingmen");
+    ASSERT_NE(wingmen, nullptr);
+    wingmen->SetLayoutMode(0);
+    HUDFrame frame;
+    RenderFrame(gl, frame, [&] { hud->Render(1); });
+    EXPECT_EQ(frame.At(192, 180), 0x000000FFu) << "closed: nothing is drawn";
+    wingmen->Open(3);
+    wingmen->Update(0.1f);
+    ASSERT_EQ(wingmen->GetState(), gfxWingmen::kShown);
+    wingmen->Update(0.01f);
+    RenderFrame(gl, frame, [&] { hud->Render(1); });
+    frame.Save("wingmen");
+    ExpectProbes(frame, {
+                            {192, 180, 0xFF0000FFu, "slot 0, left"},
+                            {320, 52, 0xFF0000FFu, "slot 1, up"},
+                            {448, 180, 0xFF0000FFu, "slot 2, right"},
+                            {320, 308, 0xFF0000FFu, "slot 3, down"},
+                            {256, 180, 0x00FF00FFu, "wingman 0's marker"},
+                            {320, 116, 0x00FF00FFu, "wingman 1's marker"},
+                            {384, 180, 0x00FF00FFu, "wingman 2's marker"},
+                            {320, 244, 0x000000FFu, "no marker for the combined order"},
+                            {320, 180, 0x000000FFu, "the centre"},
+                            {192 + 20, 180, 0x000000FFu, "right of slot 0"},
+                        });
     gfxHUDManager::DestroyInstance();
     pmTexture_Destroy(texture);
     dbObjectManager::Instance()->Clear();
