@@ -56,8 +56,7 @@ struct ShTechnique
     std::vector<GLuint> programs;  // one per pass; empty without GL
     std::vector<uint32_t> outputs; // each pass's colour outputs, bit n for location n
     std::vector<ShParam> params[ShKind_Count];
-    GLint worldViewProjection = -1;  // pass 0's location of the symbol overridden by apply
-    int32_t worldViewProjectionParam = -1;  // the vector parameter at that location
+    int32_t worldViewProjectionParam = -1;  // the vector parameter of the symbol overridden by apply
     uint32_t generation = 0;
 };
 
@@ -509,11 +508,8 @@ void ShBindTechnique(ShTechnique* technique, const char* shader)
                 if (unit >= 0)
                     pmGL.ProgramUniform1i(program, location, unit);
             }
-            if (pass == 0 && kind == ShKind_Vector && rows == 4 && strcasecmp(uniform.c_str(), k_shWorldViewProjection) == 0)
-            {
-                technique->worldViewProjection = location;
+            if (kind == ShKind_Vector && rows == 4 && strcasecmp(uniform.c_str(), k_shWorldViewProjection) == 0)
                 technique->worldViewProjectionParam = int32_t(found - params.begin());
-            }
         }
     }
     static const char* const k_kindNames[ShKind_Count] = {"boolean", "integer", "texture", "float"};
@@ -641,8 +637,8 @@ void ShUseProgram(const ShTechnique& technique, size_t pass)
 }
 
 // Whether the parameter's programs hold these bytes already; if not, they are recorded as sent
-// (the caller uploads them). The world-view-projection's parameter shares its location in pass 0
-// with the matrix an apply writes: its bytes there are the apply's.
+// (the caller uploads them). The world-view-projection's parameter shares its locations with the
+// matrix an apply writes: its bytes there are the apply's.
 bool ShHoldsAlready(const ShParam& param, const void* data, size_t bytes)
 {
     const uint32_t generation = pmGL_GetContextGeneration();
@@ -1163,24 +1159,18 @@ bool pmShader_Apply(const float* worldViewProjection)
     if (technique == nullptr || technique->programs.empty() || !pmGL_IsAvailable())
         return false;
     ShUseProgram(*technique, 0);
-    const bool overridden = technique->worldViewProjection >= 0 && worldViewProjection != nullptr;
+    const bool overridden = technique->worldViewProjectionParam >= 0 && worldViewProjection != nullptr;
     if (!overridden)
     {
         ShFlush(technique, -1);
         return true;
     }
-    // One program: the symbol's value would be overwritten at once, so it is not sent, and the
-    // parameter's record is the matrix's. Several: the symbol goes to every pass, the matrix to
-    // pass 0, and the record is no longer what pass 0 holds.
-    const bool single = technique->programs.size() == 1;
-    const ShParam& param = technique->params[ShKind_Vector][size_t(technique->worldViewProjectionParam)];
-    ShFlush(technique, single ? technique->worldViewProjectionParam : -1);
-    if (single && ShHoldsAlready(param, worldViewProjection, 16 * sizeof(float)))
-        return true;
-    // Row-vector matrices go up unchanged, read row by row; shaders multiply v * M.
-    pmGL.UniformMatrix4fv(technique->worldViewProjection, 1, 1, worldViewProjection);
-    if (!single)
-        param.sentGeneration = 0;
+    // The matrix stands for the symbol in every pass: the symbol's value would be overwritten at
+    // once, so it is not sent, and the parameter's record is the matrix's (the same matrix again
+    // goes up to no pass).
+    ShFlush(technique, technique->worldViewProjectionParam);
+    ShUploadMatrices(*technique, technique->params[ShKind_Vector][size_t(technique->worldViewProjectionParam)],
+                     worldViewProjection, 1);
     return true;
 }
 

@@ -751,9 +751,10 @@ TEST_F(PmShaderGL, ATargetTheProgramDoesNotWriteKeepsItsValues)
             pmShader_Destroy(shader);
 }
 
-// A draw's world-view-projection goes up when the program does not hold it: not again for the
-// same matrix, again after a flush of its own wrote the symbol's value at the same location. With
-// two passes the symbol goes to every pass and the matrix to pass 0, draw after draw.
+// A draw's world-view-projection goes up when the programs do not hold it: not again for the
+// same matrix, again after a flush of its own wrote the symbol's value at the same locations. With
+// two passes every pass that reads the symbol takes the matrix (a pass 0 without it too), and a
+// changed symbol goes to none of them while the matrix stands for it.
 TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
 {
     PM_SKIP_WITHOUT_GL(Ready());
@@ -761,10 +762,14 @@ TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
                                   "a_position * g_pmWorldViewProjection");
     s_files["one.shader.w32"] = "technique Default\npass P\n" + pass;
     s_files["two.shader.w32"] = "technique Default\npass P\n" + pass + "pass Q\n" + pass;
+    s_files["late.shader.w32"] =
+        "technique Default\npass P\n" + Pass("", "", "vec4(1.0)", "a_position") + "pass Q\n" + pass;
     pmShader* one = pmShader_Load("one");
     pmShader* two = pmShader_Load("two");
+    pmShader* late = pmShader_Load("late");
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
+    ASSERT_NE(late, nullptr);
     const pmShaderSymbolId symbol = pmShaderSymbols_GetId("g_pmWorldViewProjection");
     // Matrices by a value of their own; what GL holds is the transpose of the row-major floats.
     const auto matrix = [](float value) {
@@ -788,8 +793,8 @@ TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
         float symbol;   // set first (0: left)
         float applied;  // 0: a flush of its own
         int uploads;
-        float pass0;
-        int passUploads;  // two passes: the symbol's
+        float pass0;      // 0: the pass has no such uniform
+        int passUploads;  // several passes: one a pass
         float pass1;
     } k_steps[] = {
         {"one: a matrix", one, 0.0f, 1.0f, 1, 1.0f, 0, 0.0f},
@@ -797,9 +802,14 @@ TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
         {"one: another matrix", one, 0.0f, 2.0f, 1, 2.0f, 0, 0.0f},
         {"one: the symbol's flush", one, 0.0f, 0.0f, 1, 7.0f, 0, 0.0f},
         {"one: the matrix again", one, 0.0f, 2.0f, 1, 2.0f, 0, 0.0f},
-        {"two: a matrix", two, 0.0f, 1.0f, 1, 1.0f, 2, 7.0f},
-        {"two: the same matrix", two, 0.0f, 1.0f, 1, 1.0f, 0, 7.0f},
-        {"two: the symbol changed", two, 8.0f, 1.0f, 1, 1.0f, 2, 8.0f},
+        {"two: a matrix", two, 0.0f, 1.0f, 0, 1.0f, 2, 1.0f},
+        {"two: the same matrix", two, 0.0f, 1.0f, 0, 1.0f, 0, 1.0f},
+        {"two: the symbol changed", two, 8.0f, 1.0f, 0, 1.0f, 0, 1.0f},
+        {"two: another matrix", two, 0.0f, 3.0f, 0, 3.0f, 2, 3.0f},
+        {"two: the symbol's flush", two, 0.0f, 0.0f, 0, 8.0f, 2, 8.0f},
+        {"two: the matrix again", two, 0.0f, 3.0f, 0, 3.0f, 2, 3.0f},
+        {"late: a matrix", late, 0.0f, 4.0f, 0, 0.0f, 1, 4.0f},
+        {"late: the same matrix", late, 0.0f, 4.0f, 0, 0.0f, 0, 4.0f},
     };
     for (const auto& step : k_steps)
     {
@@ -815,15 +825,18 @@ TEST_F(PmShaderGL, TheWorldViewProjectionGoesUpWhenTheProgramDoesNotHoldIt)
         }
         EXPECT_EQ(uploads.Take(), step.uploads) << step.step;
         EXPECT_EQ(passUploads.Take(), step.passUploads) << step.step;
-        EXPECT_EQ(held(step.shader, 0), step.pass0) << step.step;
-        if (step.shader == two)
+        if (step.pass0 != 0.0f)
         {
-            EXPECT_EQ(held(two, 1), step.pass1) << step.step;
+            EXPECT_EQ(held(step.shader, 0), step.pass0) << step.step;
+        }
+        if (step.shader != one)
+        {
+            EXPECT_EQ(held(step.shader, 1), step.pass1) << step.step;
         }
     }
     pmShader_SetCurrent(nullptr);
-    pmShader_Destroy(one);
-    pmShader_Destroy(two);
+    for (pmShader* shader : {one, two, late})
+        pmShader_Destroy(shader);
 }
 
 // A draw's uploads and index checks leave nothing in the pool in force while it draws (a game's
