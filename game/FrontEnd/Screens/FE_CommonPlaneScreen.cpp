@@ -11,6 +11,7 @@
 #include "Database/DB_ObjectManager.h"
 #include "FileIO/FI_FileSystem.h"
 #include "FrontEnd/Screens/FE_FixedImageScreen.h"
+#include "FrontEnd/System/FE_QuillaneFocusObject.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/GFX_AAManager.h"
@@ -44,6 +45,17 @@
 
 namespace
 {
+// The front end's screens remake the render-target pool with their lists through this; a
+// mission's pool is the mission's to remake.
+static_assert(muloTargetPoolMode_FrontEnd == gfxTargetPoolMode_FrontEnd);
+void RemakeScreenTargetPool(int32_t mode)
+{
+    if (gfxRenderBuffer_GetTargetPoolMode() != gfxTargetPoolMode_InGame)
+        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode(mode));
+}
+[[maybe_unused]] const bool s_screenTargetPoolRemakeSet =
+    (muloQuillaneFocusObject_SetTargetPoolRemake(&RemakeScreenTargetPool), true);
+
 constexpr const char* kPlanesFolder = "global/metagame/planes";
 const muloPlaneModelHooks* s_model = nullptr;
 const muloPlaneEngineSoundHooks* s_engineSound = nullptr;

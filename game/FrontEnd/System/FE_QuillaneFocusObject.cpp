@@ -23,7 +23,6 @@
 #include "FrontEnd/FE_FrontEndManager.h"
 #include "FrontEnd/FE_QuillaneFocusObjectBehaviour.h"
 #include "FrontEnd/System/FE_QuillaneSystem.h"
-#include "Graphics/GFX_RenderBuffer.h"
 #include "Input/CTL_Devices.h"
 #include "Input/SignalManager/CTL_SignalManager.h"
 #include "Input/SignalManager/CTL_SignalName.h"
@@ -751,16 +750,25 @@ muloQuillaneFocusObject* muloQuillaneFocusObjectBehaviour::CreateFocusObject(flo
     return new muloQuillaneFocusObject(GetOwner(), m_file.c_str(), width, height);
 }
 
+namespace
+{
+muloTargetPoolRemake s_targetPoolRemake = nullptr;
+}
+
+void muloQuillaneFocusObject_SetTargetPoolRemake(muloTargetPoolRemake remake)
+{
+    s_targetPoolRemake = remake;
+}
+
 int32_t muloQuillaneFocusObjectBehaviour::GetTargetPoolMode() const
 {
-    return gfxTargetPoolMode_FrontEnd;
+    return muloTargetPoolMode_FrontEnd;
 }
 
 void muloQuillaneFocusObjectBehaviour::RemakeTargetPool(int32_t mode)
 {
-    // A mission's pool is the mission's to remake.
-    if (mode >= 0 && gfxRenderBuffer_GetTargetPoolMode() != gfxTargetPoolMode_InGame)
-        gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode(mode));
+    if (mode >= 0 && s_targetPoolRemake != nullptr)
+        s_targetPoolRemake(mode);
 }
 
 void muloQuillaneFocusObjectBehaviour::OnActivate()

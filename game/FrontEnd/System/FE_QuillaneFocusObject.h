@@ -14,6 +14,13 @@
 #include "StandardGame/SG_Cursor.h"
 #include "UI/Core/QLN_Hook.h"
 
+// The render buffer sits above the front end: the layer that owns it installs how a screen's
+// list (a gfxTargetPoolMode) remakes the render-target pool. Without one no screen remakes it.
+using muloTargetPoolRemake = void (*)(int32_t mode);
+void muloQuillaneFocusObject_SetTargetPoolRemake(muloTargetPoolRemake remake);
+// The front end's own list (gfxTargetPoolMode_FrontEnd).
+constexpr int32_t muloTargetPoolMode_FrontEnd = 0;
+
 class qlnAnimation;
 class qlnStage;
 struct pmTexture;
@@ -276,10 +283,10 @@ protected:
     virtual muloQuillaneFocusObject* CreateFocusObject(float width, float height);
     // The render-target pool list (gfxTargetPoolMode) the screen's activation remakes the pool
     // with, before its focus object is made; -1 keeps the pool as it is. The front end's by
-    // default.
+    // default (muloTargetPoolMode_FrontEnd).
     virtual int32_t GetTargetPoolMode() const;
-    // Remakes the render-target pool with the list (gfxTargetPoolMode); -1, and a running
-    // mission's pool, are left as they are.
+    // Remakes the render-target pool with the list (gfxTargetPoolMode) through the installed
+    // remake; -1 is left as it is.
     static void RemakeTargetPool(int32_t mode);
 
 private:
