@@ -36,6 +36,10 @@ MAPS = {
                   6400, "The bombers got through"),
 }
 
+# Depots placed elsewhere than below their side's start: Dover's Axis start lies over the sea, its
+# depot in the harbour cove behind the beach.
+DEPOTS = {("mp_dover", "Axis"): (2500.0, 300.0)}
+
 SPACING = 1200.0
 TEAM_OFFSETS = [(0, 0), (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1)]
 
@@ -162,7 +166,7 @@ def make(root, name):
         write(os.path.join(players, record + ".db.xml"), text + '\t<dbAttribute name="maxHealth" value="100" />\n</dbNamedObject>\n')
     # The depots stand on the ground below the sides' starts.
     for i, team in enumerate(("Allies", "Axis")):
-        sx, sz = side_start[team]
+        sx, sz = DEPOTS.get((name, team), side_start[team])
         record = ("allied" if team == "Allies" else "axis") + "_depot"
         text = entity(record, "aiBuildingEntity", 116 + i, (sx, round(max(ground(sx, sz), 0.0), 1), sz), team, 0,
                       16 + i, "Active", '\t<dbAttribute name="type" value="Building" />\n')
