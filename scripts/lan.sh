@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lan.sh [--case clean|impaired|kill-joiner|kill-host|hostile|sixteen]: two (or more) game processes
-# on a LAN made of network namespaces play the network demo dogfight (data/missions/mp_demo_dogfight)
+# on a LAN made of network namespaces play the network demo dogfight (data/missions/mp_demo_dogfight,
+# or TW_LAN_MISSION's)
 # through the network front end: the host creates the match (testscripts/lan_host.lua), each
 # joiner finds it by LAN discovery and joins (testscripts/lan_join.lua, replaying
 # data/recordings/mp_demo_join.txt). Machine k runs in namespace "twlan-<case>-<k>" at
@@ -17,6 +18,9 @@
 #   TW_MAIN_BUILD=<dir>   the build folder (default build/release)
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
 #   TW_LAN_HOSTILE_SEED=<n>  the hostile sender's seed (default 1)
+#   TW_LAN_MISSION=<name> the network mission every machine plays whatever the map ("-networkmission";
+#                         default mp_demo_dogfight; a map's own, e.g. mp_dover, has no bandits: its
+#                         match ends by its timer or a mode's limit)
 #   TW_LAN_MISSION_TIMER=<s>  the network mission's "AITimer" runs out after <s> seconds (10 to
 #                         599; a copy of the data under the case's folder), so the match fails:
 #                         every machine then logs "Mission Status - Mission Failed" in place of
@@ -43,6 +47,12 @@ default_limit=600
 [ "$case_name" = kill-host ] && default_limit=120
 limit=${TW_LAN_LIMIT:-$default_limit}
 mission_timer=${TW_LAN_MISSION_TIMER:-}
+mission=${TW_LAN_MISSION:-mp_demo_dogfight}
+mission_source="$root/data/missions/$mission"
+if [ ! -f "$mission_source/$mission.xml" ]; then
+  echo "lan.sh: TW_LAN_MISSION names no mission of data/missions: '$mission'" >&2
+  exit 2
+fi
 if [ -n "$mission_timer" ]; then
   case "$mission_timer" in
     *[!0-9]*) mission_timer=0 ;;
@@ -136,7 +146,7 @@ fi
 # A short mission timer: the machines read a copy of the data (links to the build's, the network
 # mission's WAD packed again with the timer's trigger and warning times).
 if [ -n "$mission_timer" ]; then
-  "$root/scripts/mission_timer.sh" "$build" mp_demo_dogfight "$mission_timer" "$run/mission-timer" ||
+  "$root/scripts/mission_timer.sh" "$build" "$mission" "$mission_timer" "$run/mission-timer" ||
     fail "the network mission's timer was not set"
   # The games read the copy; their folders stay where they were.
   shadow="$run/mission-timer/build"
@@ -164,7 +174,7 @@ start() {
   # seconds since its start: a start a second slower (a loaded machine, a development run's asset
   # server try) drew the Axis, and the joiner flew entity 0 into the fight. Seed 5 draws the Allies.
   local options=(-trace -netlog -disablesound -reportWithPID -hostip "$subnet.$k" -dataroot "$build/data"
-                 -teamSeed 5)
+                 -teamSeed 5 -networkmission "$mission")
   if [ "$k" = 1 ]; then
     options+=(-autotest lan_host -jobWorkers 1 -lanPlayers "$machines")
   else
@@ -371,7 +381,11 @@ check_clean_end() {
 # depends on when each machine's messages arrive, and a loaded machine's, sixteen slow processes'
 # or a lone host's fight can outlast the timer), so long as every machine ended it the same way.
 # With TW_LAN_MISSION_TIMER only the timer's failure is. The machine's end goes into $ended_by.
-timer_failure="Mission Status - Mission Failed - The bandits got away"
+# The timer's failure names the mission's text of the key its timer fails with.
+failure_key=$(grep -o 'Mission_Failed("[A-Za-z0-9_]*")' "$mission_source/$mission.xml" | head -1 | sed 's/.*("\(.*\)")/\1/')
+failure_text=$(sed -n "s/^\"$failure_key\",\"\(.*\)\"\r\{0,1\}$/\1/p" "$mission_source/english/$mission.csv" 2>/dev/null | head -1)
+[ -n "$failure_text" ] || { echo "lan.sh: no failure text for the timer of $mission" >&2; exit 2; }
+timer_failure="Mission Status - Mission Failed - $failure_text"
 ended_as=
 check_match() {
   local name log complete="Mission Status - Mission Complete!" timed_out=$timer_failure

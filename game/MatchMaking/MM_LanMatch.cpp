@@ -26,11 +26,17 @@ constexpr int32_t k_itemQuickMatch = 5003;
 constexpr int32_t k_itemBrowse = 5004;
 constexpr int32_t k_fieldGameName = 1012;
 mmLanMatch::Ask s_ask = mmLanMatch::Ask_None;
-// The network mission played on each map, in the order of the lobby's "IDS_map" ("mp_london",
-// "mp_dover", "mp_alps", "mp_berlin"): the maps have no missions of their own yet. The first map
-// and the default one play the dogfight.
-constexpr const char* k_missions[] = {"network_dogfight", "mp_demo_dogfight", "network_dogfight",
-                                      "network_conquest"};
+// The network mission of each map, in the order of the lobby's "IDS_map" ("mp_london", "mp_dover",
+// "mp_alps", "mp_berlin"): each map's own.
+constexpr const char* k_missions[] = {"mp_london", "mp_dover", "mp_alps", "mp_berlin"};
+
+// "-networkmission <name>" (the process tests' test missions): every map plays that one.
+const char* ForcedMission()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* forced = environment != nullptr ? environment->GetOptionValue("networkmission") : nullptr;
+    return forced != nullptr && *forced != '\0' ? forced : nullptr;
+}
 
 ngLanLobby* LanLobby()
 {
@@ -49,7 +55,10 @@ void Reset()
     s_ask = Ask_None;
     // The lists outlive every pool but the global one.
     coMemoryPools::PushPool(coMemoryPoolType_Global);
-    aiNetwork_SetMapNames(std::vector<std::string>(std::begin(k_missions), std::end(k_missions)));
+    std::vector<std::string> missions(std::begin(k_missions), std::end(k_missions));
+    if (const char* forced = ForcedMission())
+        missions.assign(missions.size(), forced);
+    aiNetwork_SetMapNames(missions);
     coMemoryPools::PopPool(coMemoryPoolType_Global);
 }
 
@@ -74,7 +83,8 @@ ngLobby* GetLobby()
 
 const char* GetFirstMission()
 {
-    return k_missions[k_defaultMap];
+    const char* forced = ForcedMission();
+    return forced != nullptr ? forced : k_missions[k_defaultMap];
 }
 
 bool ConfigureDiscovery()

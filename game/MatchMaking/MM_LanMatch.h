@@ -4,6 +4,8 @@
 // discovery, and starts the host's game once another player is in. Each page acts only on what this machine asked for (a page reached another
 // way leaves the lobby alone). "-landiscovery ADDRESS:PORT" aims the discovery at one address:
 // requests to PORT there, answers to PORT + 1 (tests on one machine; the broadcast otherwise).
+// "-networkmission NAME" makes every map play the mission NAME (the process tests' test missions;
+// every machine of the match is given the same).
 
 #include <cstdint>
 
@@ -43,7 +45,7 @@ bool CanStartGame();
 bool StartGame();
 // Active players in the lobby (this machine's own included).
 int32_t CountPlayers();
-// The mission of the default map (the one a lobby without a map plays).
+// The mission of the default map (the one a lobby without a map plays), or "-networkmission"'s.
 const char* GetFirstMission();
 
 // The map of a new lobby ("IDS_map"): its mission is the one played when the lobby names none.

@@ -60,17 +60,24 @@ def height_at(x, z):
     return h + (14.0 - h) * w
 
 
-def main():
-    print("# The demo level's terrain: a regular height grid (heights in world units), written by")
-    print("# tools/terrain/make_demo_heights.py from its height function (the valley of the demo's")
-    print("# path north from the origin, ridges either side, the west shore, two lake basins, a river).")
+def write_grid(comment, cells_x, cells_z, cell, origin_x, origin_z, height):
+    """Prints a level's text height grid: its comment lines, the grid line, the rows of heights."""
+    for line in comment:
+        print("# " + line)
     print("# grid <cellsX> <cellsZ> <cellSize> <originX> <originZ>, then cellsZ + 1 rows of cellsX + 1 heights,")
     print("# z growing row by row, x growing within a row.")
-    print(f"grid {CELLS_X} {CELLS_Z} {CELL:g} {ORIGIN_X:g} {ORIGIN_Z:g}")
-    for row in range(CELLS_Z + 1):
-        z = ORIGIN_Z + row * CELL
-        heights = [height_at(ORIGIN_X + col * CELL, z) for col in range(CELLS_X + 1)]
+    print(f"grid {cells_x} {cells_z} {cell:g} {origin_x:g} {origin_z:g}")
+    for row in range(cells_z + 1):
+        z = origin_z + row * cell
+        heights = [height(origin_x + col * cell, z) for col in range(cells_x + 1)]
         print("row " + " ".join(f"{h:.1f}" for h in heights))
+
+
+def main():
+    write_grid(["The demo level's terrain: a regular height grid (heights in world units), written by",
+                "tools/terrain/make_demo_heights.py from its height function (the valley of the demo's",
+                "path north from the origin, ridges either side, the west shore, two lake basins, a river)."],
+               CELLS_X, CELLS_Z, CELL, ORIGIN_X, ORIGIN_Z, height_at)
 
 
 if __name__ == "__main__":

@@ -559,7 +559,11 @@ void gfxPlanetEnvironment::Initialise()
     m_heldForMission = false;
     coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
     const meGameState* state = meGameState::GetInstance();
-    LoadSettings(state != nullptr ? state->GetMissionName() : "default");
+    // The mission's record may name the environment it shares (the network maps share their levels').
+    const meMissionInfo* mission = state != nullptr ? meMissionInfo::Find(state->GetMissionName()) : nullptr;
+    LoadSettings(mission != nullptr && !mission->EnvironmentSettings.empty() ? mission->EnvironmentSettings.c_str()
+                 : state != nullptr                                          ? state->GetMissionName()
+                                                                             : "default");
     // The sea's sound takes the level's ocean record.
     if (state != nullptr && state->IsSoundEnabled() && m_settings != nullptr)
     {

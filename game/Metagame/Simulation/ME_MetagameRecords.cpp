@@ -17,6 +17,7 @@ DB_REGISTER_CLASS(meMissionInfo, dbNamedObject)
     DB_ATTRIBUTE(MissionLocation);
     DB_ATTRIBUTE(MissionYear);
     DB_ATTRIBUTE(MissionCode);
+    DB_ATTRIBUTE(EnvironmentSettings);
     DB_ATTRIBUTE(UseHighVisMarkers);
     DB_ATTRIBUTE(SecondaryWeaponReq);
 }

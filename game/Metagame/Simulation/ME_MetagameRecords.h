@@ -39,6 +39,9 @@ public:
     crString MissionLocation;
     crString MissionYear;
     crString MissionCode;
+    // The level environment record the mission plays in ("global/environment/<name>"); empty: the
+    // one of the mission's own name.
+    crString EnvironmentSettings;
     bool UseHighVisMarkers = false;
     meMissionRequirement SecondaryWeaponReq = meMissionRequirement_Any;
 };

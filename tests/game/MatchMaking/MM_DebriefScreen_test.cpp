@@ -491,7 +491,8 @@ TEST_F(DebriefScreenTest, TheNetworkMissionsGiveTheirPlaceAndDateInEveryLanguage
         crStringTableManager::GetInstance()->RemoveTable("frontend");
         ASSERT_TRUE(crStringTableManager::GetInstance()->AddTable(table));
         m_screen.RegisterScriptFunctions(4024);
-        for (const char* mission : {"network_dogfight", "mp_demo_dogfight", "network_conquest"})
+        for (const char* mission : {"mp_london", "mp_dover", "mp_alps", "mp_berlin", "network_dogfight", "mp_demo_dogfight",
+                                     "network_conquest"})
         {
             SCOPED_TRACE(mission);
             ASSERT_NE(meMissionInfo::Find(mission), nullptr);

@@ -405,36 +405,53 @@ TEST_F(MatchMakingLanMatch, TeamSwapsCountOnlyWhereTheModeAllowsThem)
     aiNetwork_GetSettings().gameMode = saved;
 }
 
-// The lobby's "IDS_map" (the registered properties) picks the network mission each map plays; a
-// new lobby's map ("mp_alps") plays the default mission, and the mission a lobby without a map
-// plays is that one too.
+// The lobby's "IDS_map" (the registered properties) picks the network mission each map plays, its
+// own; a new lobby's map ("mp_alps") plays the default mission, and the mission a lobby without a
+// map plays is that one too. "-networkmission" makes every map play the one it names.
 TEST(MatchMakingLanMissions, EachMapPlaysItsNetworkMission)
 {
-    ngMarshallingRegistrar::Initialise();
-    auto system = std::make_unique<ngSystem>();
-    mmRegisterGameProperties();
-    system->Start(16, 15);
-    system->SetActiveLobby(system->GetLanLobby());
-    mmLanMatch::Reset();
-    std::string mission;
-    ASSERT_TRUE(aiNetworkGameValues::MapName(&mission));
-    EXPECT_EQ(mission, "network_dogfight");
-    EXPECT_STREQ(mmLanMatch::GetFirstMission(), "network_dogfight");
-    ngPropertyValue* map = system->GetLanLobby()->GetGameDetails().m_values.FindValue("IDS_map");
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetAsInt(), mmLanMatch::k_defaultMap);
-    const char* const expected[] = {"network_dogfight", "mp_demo_dogfight", "network_dogfight", "network_conquest"};
-    for (int32_t i = 0; i < 4; ++i)
+    struct Case
     {
-        map->SetFromInt(i);
+        const char* option;
+        const char* expected[4];
+    };
+    const Case cases[] = {
+        {nullptr, {"mp_london", "mp_dover", "mp_alps", "mp_berlin"}},
+        {"network_dogfight", {"network_dogfight", "network_dogfight", "network_dogfight", "network_dogfight"}},
+        {"", {"mp_london", "mp_dover", "mp_alps", "mp_berlin"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option != nullptr ? c.option : "(none)");
+        std::vector<std::string> arguments{"test"};
+        if (c.option != nullptr)
+            arguments.insert(arguments.end(), {"-networkmission", c.option});
+        twScopedEnvironment environment(arguments);
+        ngMarshallingRegistrar::Initialise();
+        auto system = std::make_unique<ngSystem>();
+        mmRegisterGameProperties();
+        system->Start(16, 15);
+        system->SetActiveLobby(system->GetLanLobby());
+        mmLanMatch::Reset();
+        std::string mission;
         ASSERT_TRUE(aiNetworkGameValues::MapName(&mission));
-        EXPECT_EQ(mission, expected[i]) << mmGetMapNames()[size_t(i)];
+        EXPECT_EQ(mission, c.expected[mmLanMatch::k_defaultMap]);
+        EXPECT_EQ(std::string(mmLanMatch::GetFirstMission()), c.expected[mmLanMatch::k_defaultMap]);
+        ngPropertyValue* map = system->GetLanLobby()->GetGameDetails().m_values.FindValue("IDS_map");
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetAsInt(), mmLanMatch::k_defaultMap);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            map->SetFromInt(i);
+            ASSERT_TRUE(aiNetworkGameValues::MapName(&mission));
+            EXPECT_EQ(mission, c.expected[i]) << mmGetMapNames()[size_t(i)];
+        }
+        mmLanMatch::Release();
+        system->SetActiveLobby(nullptr);
+        system->Shutdown();
+        system.reset();
+        ngMarshallingRegistrar::Shutdown();
     }
-    mmLanMatch::Release();
-    system->SetActiveLobby(nullptr);
-    system->Shutdown();
-    system.reset();
-    ngMarshallingRegistrar::Shutdown();
 }
 
 namespace

@@ -78,7 +78,7 @@ std::string RegistrationMismatches(dbTypeManager* types)
     const Case cases[] = {
         {"meMissionInfo", "dbNamedObject",
          {"MissionName", "DefaultPlane", "TerrainName", "OpeningCutscene", "MissionLocation", "MissionYear",
-          "MissionCode", "UseHighVisMarkers", "SecondaryWeaponReq"}},
+          "MissionCode", "EnvironmentSettings", "UseHighVisMarkers", "SecondaryWeaponReq"}},
         {"meUpgradeInfo", "dbNamedObject", {"Unlocks", "Type", "AceTokensRequired", "Description"}},
         {"mePlanePack", "dbNamedObject", {"Planes", "Id"}},
         {"mePlanePackPlane", "dbNamedObject", {"Plane", "Team", "UnitType", "Health"}},

@@ -9,7 +9,7 @@
 NewSection("LAN host")
 
 local k_expectedPlayers = 2
-local k_mapDover = 2 -- "mp_dover", whose network mission is "mp_demo_dogfight"
+local k_mapDover = 2 -- "mp_dover" (the tests play "-networkmission"'s mission on it)
 local k_teamDeathmatch = 2
 
 if not RunScriptFile("testscripts/network_common.lua") then

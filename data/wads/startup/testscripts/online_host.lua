@@ -10,7 +10,7 @@
 -- lobby, no game started.
 NewSection("Online host")
 
-local k_mapDover = "Dover" -- "mp_dover", whose network mission is "mp_demo_dogfight"
+local k_mapDover = "Dover" -- "mp_dover" (the tests play "-networkmission"'s mission on it)
 local k_teamDogfight = "Team Dogfight"
 
 local k_ranked = Environment_GetArg("matchkind") == "ranked"

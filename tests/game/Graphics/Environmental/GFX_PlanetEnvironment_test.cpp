@@ -21,6 +21,7 @@
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
 #include "Graphics/Environmental/GFX_PlanetEnvironment.h"
+#include "Metagame/Simulation/ME_MetagameRecords.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "Metagame/State/ME_GameState.h"
 #include "Maths/MA_Projection.h"
@@ -338,6 +339,37 @@ TEST_F(gfxPlanetEnvironmentTest, TheLevelsRecordIsChosenElseDefaultWithThePackTh
     // The platform folder comes first.
     gfxLevelEnvironmentSettings* platform = Level("global/environment_win32", "channel");
     EXPECT_EQ(Environment("channel").GetSettings(), platform);
+}
+
+// A mission record's "EnvironmentSettings" names the record (and pack) the mission shares; an
+// empty one, a name without a record or no mission record leave the mission's own name's.
+TEST_F(gfxPlanetEnvironmentTest, AMissionsRecordNamesTheEnvironmentItShares)
+{
+    gfxLevelEnvironmentSettings* coast = Level("global/environment", "coast");
+    gfxLevelEnvironmentSettings* own = Level("global/environment", "own");
+    gfxLevelEnvironmentSettings* fallback = Level("global/environment", "default");
+    dbFolder* missions = root->CreateFolderPath("global/metagame/missions");
+    Make<meMissionInfo>(missions, "shares")->EnvironmentSettings = crString("coast");
+    Make<meMissionInfo>(missions, "own");
+    Make<meMissionInfo>(missions, "lost")->EnvironmentSettings = crString("nowhere");
+    const struct
+    {
+        const char* mission;
+        const gfxLevelEnvironmentSettings* expected;
+        const char* pack;
+    } cases[] = {
+        {"shares", coast, "environments/coast/environment"},
+        {"own", own, "environments/own/environment"},
+        {"lost", fallback, "environments/default/environment"},
+        {"unrecorded", fallback, "environments/default/environment"},
+    };
+    for (const auto& c : cases)
+    {
+        gfxPlanetEnvironment& environment = Environment(c.mission);
+        EXPECT_EQ(environment.GetSettings(), c.expected) << c.mission;
+        EXPECT_STREQ(environment.GetTexturePackBase(), c.pack) << c.mission;
+        gfxPlanetEnvironment::DestroyInstance();
+    }
 }
 
 TEST_F(gfxPlanetEnvironmentTest, APlaneWithoutItsOwnRecordTakesTheOneOfItsNameWithoutTheLastCharacter)

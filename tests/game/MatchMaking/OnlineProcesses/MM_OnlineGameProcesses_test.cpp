@@ -310,7 +310,7 @@ TEST(MatchMakingLanMatchEnd, TheSameMatchOnTheLanWritesNoLeaderboardRow)
         std::filesystem::create_directories(folder);
         return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
                "/config TW_GFX_DEVICE=null " + twTimeoutPrefix(kMatchSeconds) + twBinaryDir() +
-               "/tarnwing -trace -disablesound -teamSeed 5 -landiscovery 127.0.0.1:" + std::to_string(discovery) +
+               "/tarnwing -trace -disablesound -teamSeed 5 -networkmission mp_demo_dogfight -landiscovery 127.0.0.1:" + std::to_string(discovery) +
                options + " -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
     };
     const std::string command =

@@ -101,7 +101,7 @@ inline std::string MachineCommand(const std::string& role, const std::vector<std
         << "\"key\",\"value\"\nServerHost," << server << "\nServerPort," << port << "\nFirstCredential," << kAccessKey
         << "\nSecondCredential,\n";
     return "(cd " + folder + " && " + Joined(prefix) + "env XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
-           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + twBinaryDir() + "/tarnwing -trace -autotest " +
+           "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(seconds) + twBinaryDir() + "/tarnwing -trace -networkmission mp_demo_dogfight -autotest " +
            script + " -disablesound " + options + " -onlinename " + account + " -onlinepassword '" + password +
            "' -dataroot " + twBinaryDir() + "/data > run.txt 2>&1; echo $? > status.txt)";
 }

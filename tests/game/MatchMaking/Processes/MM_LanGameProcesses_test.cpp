@@ -108,7 +108,7 @@ std::string MachineCommand(const std::string& role, uint16_t discovery, int fram
     std::filesystem::create_directories(folder);
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
            "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(300) + twBinaryDir() +
-           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here + "/" + role +
+           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -networkmission network_dogfight -inputReplay " + here + "/" + role +
            "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
            extra + " > run.txt 2>&1; echo $? > status.txt)";
 }
@@ -372,7 +372,7 @@ std::string AutotestCommand(const std::string& role, const std::string& script, 
     const std::string aim = discovery != 0 ? " -landiscovery 127.0.0.1:" + std::to_string(discovery) : "";
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
            "/config TW_GFX_DEVICE=null " + inside + twTimeoutPrefix(300) + twBinaryDir() + "/tarnwing -trace -autotest " +
-           script + " -disablesound -renderAllFrames" + aim + extra + " -dataroot " + twBinaryDir() +
+           script + " -disablesound -renderAllFrames -networkmission network_dogfight" + aim + extra + " -dataroot " + twBinaryDir() +
            "/data > run.txt 2>&1; echo $? > status.txt)";
 }
 
@@ -756,7 +756,7 @@ std::string KillableHostCommand(const std::string& here, uint16_t discovery)
 {
     return "(cd " + here + "/host && exec env XDG_DATA_HOME=" + here + "/host/data XDG_CONFIG_HOME=" + here +
            "/host/config TW_GFX_DEVICE=null " + twBinaryDir() +
-           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -inputReplay " + here +
+           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -networkmission network_dogfight -inputReplay " + here +
            "/host_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames 100000 > run.txt 2>&1) & host=$!; ";
 }
 } // namespace
