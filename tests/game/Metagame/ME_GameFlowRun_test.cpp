@@ -2304,11 +2304,11 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
     const char* movie = "frontend/mp_mainmenu.qla";
     // The rows on the narrower panel at the left (the preview plane to its right), row i's box
-    // 17 pixels below row i - 1's.
+    // 16.5 pixels below row i - 1's.
     const auto row = [&](int i, const char* words, int entry) {
-        return FrameWords{movie, {21, 90 + 17 * i, 200, 107 + 17 * i}, words, "eng", entry};
+        return FrameWords{movie, {21, 93 + 33 * i / 2, 200, 110 + 33 * i / 2}, words, "eng", entry};
     };
-    ExpectFrameWords(run.output, {{movie, {130, 60, 310, 90}, "Customise plane", "eng", 1},
+    ExpectFrameWords(run.output, {{movie, {130, 60, 310, 92}, "Customise plane", "eng", 1},
                                   row(0, "Colour 1 Hue: 0", 1), row(1, "Colour 1 Saturation: 0", 1),
                                   row(5, "Colour 2 Value: 0", 1), row(9, "Decal 1: Roundel", 1),
                                   row(10, "Decal 2: Roundel", 1), row(12, "Decal 4: Roundel", 1),
