@@ -2255,16 +2255,18 @@ TEST(TarnwingFrontEnd, TheLanMultiplayerMenuShowsItsItemsInWords)
 
 // The plane customisation of the multiplayer menu on the headless GL device, reached by the keys:
 // a player match, Right for the game options, "Customise plane" (Down, Enter). Its first frame
-// (once the preview plane, the Bf109 of the data, has flown in right of the panel) lists the three
-// colours and each of the four decal locations' decals in words and matches its reference picture
-// ("reference/lan_plane_customisation.png"). Right there turns colour 1's hue 30 degrees
-// on; Down three times and Right take location 1's next decal, Down and Right twice location 2's
-// decal after that, Down twice and Right location 4's next; Left goes back to the game options
-// (the profile saved on leaving the customisation), Down and Enter come back to the
-// customisation, whose movie reads the profile's colours and decals back and whose preview plane
-// wears them ("reference/lan_plane_customised.png"); Left twice goes back to the main menu, and
-// the match created from there sends the plane out customised: colour 1 full orange (hue 30),
-// each location's decal as chosen.
+// (once the preview plane, the Bf109 of the data, has flown in right of the panel) lists the hue,
+// saturation and value of the three colours and each of the four decal locations' decals in words
+// and matches its reference picture ("reference/lan_plane_customisation.png"). Right there turns
+// colour 1's hue 30 degrees on (the unset black taking full saturation and value); Down and Left
+// take its saturation to 90, Down and Left twice its value to 80; Up three times wraps to location
+// 4, whose Right takes the next decal, Up twice and Left gives location 2 the last decal (wrapping
+// back), Up and Right location 1's next; Escape goes back to the game options (the profile saved
+// on leaving the customisation), Down and Enter come back to the customisation, whose movie reads
+// the profile's colours and decals back and whose preview plane wears them
+// ("reference/lan_plane_customised.png"); Escape and Left go back to the main menu, and the match
+// created from there sends the plane out customised: colour 1 orange at saturation 90 and value
+// 80, each location's decal as chosen.
 TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
 {
 #if defined(TW_SANITIZE)
@@ -2273,12 +2275,13 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     twScopedTempDir directory;
     const ProgramRun run = RunGreenScreenWalk(
         "60 3 1\n62 3 0\n70 68 1\n72 68 0\n80 2 1\n82 2 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
-        "240 2 1\n242 2 0\n250 3 1\n252 3 0\n260 3 1\n262 3 0\n270 3 1\n272 3 0\n280 2 1\n282 2 0\n"
-        "290 3 1\n292 3 0\n300 2 1\n302 2 0\n310 2 1\n312 2 0\n320 3 1\n322 3 0\n330 3 1\n332 3 0\n"
-        "340 2 1\n342 2 0\n350 1 1\n352 1 0\n360 3 1\n362 3 0\n370 68 1\n372 68 0\n"
-        "510 1 1\n512 1 0\n520 1 1\n522 1 0\n530 3 1\n532 3 0\n540 3 1\n542 3 0\n"
-        "550 68 1\n552 68 0\n570 68 1\n572 68 0\n",
-        620);
+        "240 2 1\n242 2 0\n250 3 1\n252 3 0\n260 1 1\n262 1 0\n270 3 1\n272 3 0\n280 1 1\n282 1 0\n"
+        "290 1 1\n292 1 0\n300 0 1\n302 0 0\n310 0 1\n312 0 0\n320 0 1\n322 0 0\n330 2 1\n332 2 0\n"
+        "340 0 1\n342 0 0\n350 0 1\n352 0 0\n360 1 1\n362 1 0\n370 0 1\n372 0 0\n380 2 1\n382 2 0\n"
+        "390 69 1\n392 69 0\n400 3 1\n402 3 0\n410 68 1\n412 68 0\n"
+        "550 69 1\n552 69 0\n560 1 1\n562 1 0\n570 3 1\n572 3 0\n580 3 1\n582 3 0\n"
+        "590 68 1\n592 68 0\n610 68 1\n612 68 0\n",
+        660);
     const std::string tail = Tail(run.output);
     TW_SKIP_WITHOUT_HEADLESS_GL(run.output, tail);
     ASSERT_EQ(run.status, 0) << tail;
@@ -2288,10 +2291,10 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "frame 4 of frontend/mp_mainmenu.qla written", "SaveProfile(0)",
                                                "mmUiScreen - frontend/mp_matchoptions.qla entered from [Multiplayer]",
-                                               "mmFlowPage_Lobby - the plane goes out customised (colours ff7f00ff "
+                                               "mmFlowPage_Lobby - the plane goes out customised (colours cc7014ff "
                                                "000000ff 000000ff, decals 1 2 0 1)",
                                                "mmUiScreen - frontend/mp_lobby.qla entered from [CreateMatch]",
-                                               "coGame::Run - stopped after 620 frame(s) by the frame limit",
+                                               "coGame::Run - stopped after 660 frame(s) by the frame limit",
                                                "meNetworkFlowNode - network front end down"}),
               "")
         << tail;
@@ -2301,17 +2304,19 @@ TEST(TarnwingFrontEnd, ThePlaneCustomisationIsShownInWordsAndTheLobbySendsItOut)
     EXPECT_EQ(twLeftInAPool(run.output), "") << tail;
     const char* movie = "frontend/mp_mainmenu.qla";
     // The rows on the narrower panel at the left (the preview plane to its right), row i's box
-    // 31 pixels below row i - 1's.
+    // 16.5 pixels below row i - 1's.
     const auto row = [&](int i, const char* words, int entry) {
-        return FrameWords{movie, {21, 93 + 31 * i, 289, 119 + 31 * i}, words, "eng", entry};
+        return FrameWords{movie, {21, 93 + 33 * i / 2, 200, 110 + 33 * i / 2}, words, "eng", entry};
     };
-    ExpectFrameWords(run.output, {{movie, {130, 56, 310, 94}, "Customise plane", "eng", 1},
-                                  row(0, "Colour 1: 0", 1), row(1, "Colour 2: 0", 1), row(3, "Decal 1: Roundel", 1),
-                                  row(4, "Decal 2: Roundel", 1), row(6, "Decal 4: Roundel", 1),
-                                  {movie, {10, 320, 330, 352}, "Up/Down Move Right Change Left Back", "eng", 1},
-                                  row(0, "Colour 1: 30", 2), row(1, "Colour 2: 0", 2), row(3, "Decal 1: Stripes", 2),
-                                  row(4, "Decal 2: Checks", 2), row(5, "Decal 3: Roundel", 2),
-                                  row(6, "Decal 4: Stripes", 2)});
+    ExpectFrameWords(run.output, {{movie, {130, 60, 310, 92}, "Customise plane", "eng", 1},
+                                  row(0, "Colour 1 Hue: 0", 1), row(1, "Colour 1 Saturation: 0", 1),
+                                  row(5, "Colour 2 Value: 0", 1), row(9, "Decal 1: Roundel", 1),
+                                  row(10, "Decal 2: Roundel", 1), row(12, "Decal 4: Roundel", 1),
+                                  {movie, {10, 320, 400, 352}, "Up/Down Move Left/Right Change Escape Back", "eng", 1},
+                                  row(0, "Colour 1 Hue: 30", 2), row(1, "Colour 1 Saturation: 90", 2),
+                                  row(2, "Colour 1 Value: 80", 2), row(3, "Colour 2 Hue: 0", 2),
+                                  row(9, "Decal 1: Stripes", 2), row(10, "Decal 2: Checks", 2),
+                                  row(11, "Decal 3: Roundel", 2), row(12, "Decal 4: Stripes", 2)});
     // Both customisation frames with the preview plane right of the panel: its own colours first,
     // then colour 1's orange and its decals.
     const char* source = std::getenv("TW_SOURCE_DIR");
