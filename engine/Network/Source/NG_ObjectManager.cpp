@@ -162,6 +162,8 @@ ngObjectManager::~ngObjectManager()
 
 void ngObjectManager::Join(ngNetworkObject* object)
 {
+    // Objects join from the game's code, under its mission pools: the lists outlive those.
+    const PoolScope pool(*this);
     (object->IsOwned() ? m_owned : m_notOwned).push_back(object);
 }
 
@@ -188,7 +190,10 @@ uint16_t ngObjectManager::Register(ngNetworkObject& object)
         return ngNetworkObject::NoId;
     }
     if (id >= m_table.size())
+    {
+        const PoolScope pool(*this);
         m_table.resize(std::min<size_t>(std::max(m_table.size() * 2, id + 1), ngNetworkObject::NoId), nullptr);
+    }
     m_table[id] = &object;
     Join(&object);
     return uint16_t(id);
@@ -242,7 +247,10 @@ void ngObjectManager::Update(float elapsed, ngPeerList& peers, bool connected)
     }
 
     // A delegate may change an object's ownership: the pass runs over a copy of the list.
-    m_pass = m_owned;
+    {
+        const PoolScope pool(*this);
+        m_pass = m_owned;
+    }
     m_candidates.clear();
     for (ngNetworkObject* object : m_pass)
     {
@@ -259,7 +267,10 @@ void ngObjectManager::Update(float elapsed, ngPeerList& peers, bool connected)
             }
         }
         if (candidate.m_score > 0.0f)
+        {
+            const PoolScope pool(*this);
             m_candidates.push_back(candidate);
+        }
     }
     // Best score first; equal scores by id, so the order never depends on the sort.
     std::sort(m_candidates.begin(), m_candidates.end(),

@@ -62,6 +62,8 @@ ngPlayerIndex ngPlayerManager::AddPlayer(int32_t localIndex, uint64_t uniqueId, 
         ++index;
     if (index >= size_t(MaxPlayers))
         return ngInvalidId;  // the session is full
+    // The records live as long as the network; a player may be added from a mission's update.
+    const PoolScope pool(*this);
     ngPlayer fresh;
     fresh.m_playerIndex = ngPlayerIndex(index);
     fresh.m_active = true;
@@ -84,6 +86,7 @@ bool ngPlayerManager::SetPlayer(const ngPlayer& record)
     if (record.m_playerIndex >= MaxPlayers)
         return false;
     const size_t index = record.m_playerIndex;
+    const PoolScope pool(*this);
     if (m_players.size() <= index)
         m_players.resize(index + 1);
     if (m_players[index])

@@ -88,6 +88,19 @@ ngNamedService::~ngNamedService()
     ngSystem::RecordLifecycle("delete ", m_name);
 }
 
+ngNamedService::PoolScope::PoolScope(const ngNamedService& service)
+    : m_pushed(service.m_pool >= 0 && mem_IsPoolInUse(service.m_pool))
+{
+    if (m_pushed)
+        mem_PushPool(service.m_pool);
+}
+
+ngNamedService::PoolScope::~PoolScope()
+{
+    if (m_pushed)
+        mem_PopPool();
+}
+
 void ngSystem::SetConnectivityHook(bool (*hook)())
 {
     s_connectivityHook = hook;

@@ -34,6 +34,20 @@ public:
     // The memory pool current when it was made.
     int32_t GetCreationPool() const { return m_pool; }
 
+    // Makes the service's creation pool current while it lives: what the service keeps grows
+    // there, whichever pool its caller has pushed (a mission's pool goes long before the network).
+    class PoolScope
+    {
+    public:
+        explicit PoolScope(const ngNamedService& service);
+        ~PoolScope();
+        PoolScope(const PoolScope&) = delete;
+        PoolScope& operator=(const PoolScope&) = delete;
+
+    private:
+        bool m_pushed;
+    };
+
 private:
     std::string m_name;
     int32_t m_pool;

@@ -175,11 +175,14 @@ memExternalSubPool::~memExternalSubPool()
 
 void memDoubleEndedPool_ReportOutOfOrder(const void* address)
 {
+    // A block of a sub pool destroyed before it was freed lands here: the report names that pool.
+    char gone[mem_PoolNameSize];
+    char cause[mem_PoolNameSize + 64] = "";
+    if (mem_FindDestroyedPoolOfAddress(address, gone, sizeof(gone)))
+        crCStr_Format(cause, sizeof(cause), " (a block of pool %s, destroyed before it was freed)", gone);
     const enEnvironment* environment = enEnvironment_GetInstance();
-    if (environment != nullptr && environment->IsShuttingDown())
-        mem_Report(memReport_Error, 0, "Trying to free allocation %p out of order in double-ended pool", address);
-    else
-        mem_Report(memReport_Fatal, 0, "Trying to free allocation %p out of order in double-ended pool", address);
+    const int32_t level = environment != nullptr && environment->IsShuttingDown() ? memReport_Error : memReport_Fatal;
+    mem_Report(level, 0, "Trying to free allocation %p out of order in double-ended pool%s", address, cause);
 }
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,18 @@ memPoolRecord s_pools[mem_MaxPoolCount];
 memPoolRange s_ranges[mem_MaxPoolCount];
 int32_t s_rangeCount = 0;
 
+// The ranges of the pools destroyed last, newest at s_goneNext - 1: a block freed after its pool
+// went lands in the pool around it, and its report names the pool it came from.
+struct memGonePool
+{
+    uintptr_t base;
+    uintptr_t end;
+    char name[mem_PoolNameSize];
+};
+constexpr int32_t kGonePoolCount = 16;
+memGonePool s_gone[kGonePoolCount];
+int32_t s_goneNext = 0;
+
 syMutex s_lock;  // all-zero is a valid, free mutex: usable before mem_InitCore
 thread_local bool t_holdsLock = false;
 thread_local memThreadPoolStack t_poolStack;  // a count of 0 stands for the initial stack {0}
@@ -266,6 +278,10 @@ void AddRange(int32_t index)
     s_ranges[at] = range;
     ++s_rangeCount;
     RebuildCuts();
+    // Memory a new pool takes over is no longer that of a pool destroyed before.
+    for (memGonePool& gone : s_gone)
+        if (gone.base < range.end && range.base < gone.end)
+            gone.base = gone.end = 0;
 }
 
 void RemoveRange(int32_t index)
@@ -1157,9 +1173,37 @@ void mem_DestroyPool(int32_t index)
         if (memCache_SetCacheable(index, false))
             memCache_FlushAllLocked(index);
         RemoveRange(index);
+        memGonePool& gone = s_gone[s_goneNext];
+        gone.base = reinterpret_cast<uintptr_t>(s_pools[index].base);
+        gone.end = gone.base + s_pools[index].size;
+        memcpy(gone.name, s_pools[index].name, sizeof(gone.name));
+        s_goneNext = (s_goneNext + 1) % kGonePoolCount;
         memset(&s_pools[index], 0, sizeof(s_pools[index]));
     }
     mem_Unlock();
+}
+
+bool mem_FindDestroyedPoolOfAddress(const void* address, char* name, size_t nameSize)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    bool found = false;
+    // Also asked from a pool's free callback, which runs under the lock.
+    const bool lock = !mem_HoldsLock();
+    if (lock)
+        mem_Lock();
+    for (int32_t i = 1; i <= kGonePoolCount && !found; ++i)
+    {
+        const memGonePool& gone = s_gone[(s_goneNext - i + kGonePoolCount) % kGonePoolCount];
+        if (at >= gone.base && at < gone.end)
+        {
+            found = true;
+            if (name != nullptr && nameSize > 0)
+                crCStr_Copy(name, gone.name, nameSize);
+        }
+    }
+    if (lock)
+        mem_Unlock();
+    return found;
 }
 
 void mem_ShutdownExternalHeapPool(int32_t index)

@@ -100,6 +100,9 @@ void mem_SetPoolHooks(int32_t index, memPoolAllocationHook allocationHook, memPo
 // The in-use pool with base <= address < base + size and the smallest size
 // (the lower index on equal sizes); -1 when none.
 int32_t mem_FindPoolOfAddress(const void* address);
+// Whether the address lies in the memory of one of the last pools destroyed (the newest such
+// pool's name into name); a block freed after its pool went is found so.
+bool mem_FindDestroyedPoolOfAddress(const void* address, char* name, size_t nameSize);
 
 // Each takes the global memory lock.
 void* mem_AllocateFromPool(int32_t index, size_t size, size_t alignment);

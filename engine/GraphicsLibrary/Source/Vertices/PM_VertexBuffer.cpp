@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,7 +49,58 @@ struct pmDynamicVertexBuffer
     uint32_t lastOffset;
     bool lastDiscarded;
     void* mapped;
+    // Under the map guard a lock hands out this shadow instead of GL's mapping; once unlocked it
+    // holds the poison byte until the next lock, which checks that nobody wrote through it since.
+    std::vector<uint8_t> shadow;
+    bool shadowOpen = false;
 };
+
+namespace
+{
+constexpr uint8_t kMapGuardPoison = 0xA5;
+// Off unless set, or asked for by the environment ("TW_GL_MAP_GUARD=1") when the first buffer is made.
+int32_t s_mapGuard = -1;
+uint32_t s_staleWrites = 0;
+
+bool MapGuardOn()
+{
+    if (s_mapGuard < 0)
+    {
+        const char* value = std::getenv("TW_GL_MAP_GUARD");
+        s_mapGuard = value != nullptr && value[0] == '1' ? 1 : 0;
+    }
+    return s_mapGuard == 1;
+}
+
+// A write through a pointer a lock gave out, made after its unlock, shows in the poisoned shadow.
+void CheckShadow(pmDynamicVertexBuffer* buffer)
+{
+    if (buffer->shadowOpen || buffer->shadow.empty())
+        return;
+    const auto bad = std::find_if(buffer->shadow.begin(), buffer->shadow.end(),
+                                  [](uint8_t byte) { return byte != kMapGuardPoison; });
+    if (bad == buffer->shadow.end())
+        return;
+    const size_t first = size_t(bad - buffer->shadow.begin());
+    const size_t changed = size_t(std::count_if(buffer->shadow.begin(), buffer->shadow.end(),
+                                                [](uint8_t byte) { return byte != kMapGuardPoison; }));
+    ++s_staleWrites;
+    crLog_Error("pmDynamicVertexBuffer - %zu byte(s) written after the unlock of a %zu-byte lock at offset %u (the "
+                "first at byte %zu): a pointer from a lock was used after its unlock\n",
+                changed, buffer->shadow.size(), buffer->lastOffset, first);
+    std::fill(buffer->shadow.begin(), buffer->shadow.end(), kMapGuardPoison);
+}
+}  // namespace
+
+void pmDynamicVertexBuffer_SetMapGuard(bool on)
+{
+    s_mapGuard = on ? 1 : 0;
+}
+
+uint32_t pmDynamicVertexBuffer_GetStaleWriteCount()
+{
+    return s_staleWrites;
+}
 
 struct pmVertexBufferHandle
 {
@@ -556,7 +608,7 @@ pmDynamicVertexBuffer* pmDynamicVertexBuffer_Create(int32_t size)
         return nullptr;
     VbEnsureGL(&storage->storage.glBuffer, &storage->storage.glGeneration, PM_GL_ARRAY_BUFFER, storage->storage.bytes,
                PM_GL_DYNAMIC_DRAW);
-    pmDynamicVertexBuffer* buffer = new pmDynamicVertexBuffer{storage, 0, 0, false, nullptr};
+    pmDynamicVertexBuffer* buffer = new pmDynamicVertexBuffer{storage, 0, 0, false, nullptr, {}, false};
     s_vbDynamic.push_back(buffer);
     return buffer;
 }
@@ -566,6 +618,7 @@ void pmDynamicVertexBuffer_Destroy(pmDynamicVertexBuffer* buffer)
     if (buffer == nullptr)
         return;
     pmDynamicVertexBuffer_Unlock(buffer);
+    CheckShadow(buffer);
     std::erase(s_vbDynamic, buffer);
     pmVertexBuffer_Destroy(buffer->buffer);
     delete buffer;
@@ -594,6 +647,7 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
     }
     if (buffer->mapped != nullptr || buffer->buffer->storage.locked)
         pmDynamicVertexBuffer_Unlock(buffer);
+    CheckShadow(buffer);
     bool discard = false;
     if (bytes == size || bytes >= size - buffer->position)
     {
@@ -609,6 +663,13 @@ void* pmDynamicVertexBuffer_Lock(pmDynamicVertexBuffer* buffer, uint32_t stride,
     storage->storage.locked = true;
     storage->storage.lockOffset = offset;
     storage->storage.lockCount = uint32_t(bytes);
+    if (bytes > 0 && MapGuardOn())
+    {
+        // The unlock copies the shadow into the bytes and sends them to GL.
+        buffer->shadow.assign(size_t(bytes), 0);
+        buffer->shadowOpen = true;
+        return buffer->shadow.data();
+    }
     if (bytes > 0 && VbHasGL() && pmVertexBuffer_GetGLBuffer(storage) != 0)
     {
         pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, storage->storage.glBuffer);
@@ -635,6 +696,15 @@ void pmDynamicVertexBuffer_Unlock(pmDynamicVertexBuffer* buffer)
     if (buffer == nullptr || !buffer->buffer->storage.locked)
         return;
     pmVertexBuffer* storage = buffer->buffer;
+    if (buffer->shadowOpen)
+    {
+        std::memcpy(storage->storage.bytes.data() + storage->storage.lockOffset, buffer->shadow.data(),
+                    buffer->shadow.size());
+        VbUnlockStorage(storage->storage);
+        std::fill(buffer->shadow.begin(), buffer->shadow.end(), kMapGuardPoison);
+        buffer->shadowOpen = false;
+        return;
+    }
     storage->storage.locked = false;
     if (buffer->mapped != nullptr)
     {

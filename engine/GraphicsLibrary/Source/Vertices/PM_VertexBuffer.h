@@ -85,6 +85,11 @@ pmVertexBuffer* pmDynamicVertexBuffer_GetBuffer(pmDynamicVertexBuffer* buffer);
 // Device loss and reset: the GL storage of every dynamic buffer is dropped, then made again.
 void pmDynamicVertexBuffer_ReleaseAll();
 void pmDynamicVertexBuffer_RecreateAll();
+// A debug switch (also "TW_GL_MAP_GUARD=1"): locks hand out a shadow of the range, poisoned after
+// the unlock, and the next lock or the destroy counts and logs any write made through the pointer
+// after its unlock, which on GL would land in storage the driver may have freed.
+void pmDynamicVertexBuffer_SetMapGuard(bool on);
+uint32_t pmDynamicVertexBuffer_GetStaleWriteCount();
 
 // Equal vertex buffers handed out round-robin.
 struct pmVertexBufferPool;

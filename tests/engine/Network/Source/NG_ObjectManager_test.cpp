@@ -2,6 +2,8 @@
 // the byte budget (the check follows each send), every entry clears after a send, ids are reused
 // lowest first, and nothing goes out without a connected peer or to a node without an entry.
 
+#include "../../Core/Source/Memory/MEM_TestSupport.h"
+#include "Memory/MEM_Pool.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
 #include "Network/NG_ObjectManager.h"
@@ -295,6 +297,62 @@ TEST_F(ngObjectManagerTest, TableGrowsAndLeavesWithObjects)
     objects[10].reset();
     EXPECT_EQ(manager.GetObject(10), nullptr);
     EXPECT_EQ(manager.GetOwnedCount(), 399u);
+}
+
+// The game registers its objects and moves their ownership (a player's aircraft changing
+// hands) from its mission's update, under a mission pool that goes before the network does: the
+// manager's lists (owned, not owned, the id table, the update's copy and candidates) grow in the
+// pool the manager was made in, leaving nothing in the mission's pool once its objects are gone.
+TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
+{
+    const struct
+    {
+        const char* what;
+        bool registeredInMission;  // else only the ownership moves happen under the mission's pool
+    } cases[] = {
+        {"registered under the mission's pool", true},
+        {"made owned under the mission's pool", false},
+    };
+    ngMarshallingRegistrar::Initialise();
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        memTestRealPools realPools;
+        memTestRegion region(size_t(8) << 20);
+        memPool network("network", region.Base(), size_t(4) << 20, -1);
+        memPool mission("mission", region.Base() + (size_t(4) << 20), size_t(4) << 20, -1);
+        network.Push();
+        auto manager = std::make_unique<ngObjectManager>();
+        network.Pop();
+        manager->SetSender([](ngPeerList&, ngRouteMasks&, const ngDataChunk&) { return 1u; });
+        auto peers = Peers({1});
+        const size_t missionEmpty = mission.GetTotalCommit();
+        const size_t networkBefore = network.GetTotalCommit();
+
+        // Past each list's first room: 50 owned, 100 not owned, 150 ids.
+        std::vector<std::unique_ptr<Replicated>> objects(300);
+        for (auto& object : objects)
+            object = std::make_unique<Replicated>();
+        if (test.registeredInMission)
+            mission.Push();
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i]->Register(*manager, 50.0f, 16, i % 3 != 0 && test.registeredInMission);
+        if (!test.registeredInMission)
+            mission.Push();
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (i % 3 != 0)
+                objects[i]->object.SetOwned(true);
+        manager->Update(0.1f, *peers, true);
+        mission.Pop();
+        EXPECT_EQ(manager->GetOwnedCount(), 200u);
+        EXPECT_EQ(manager->GetNotOwnedCount(), 100u);
+        EXPECT_GT(network.GetTotalCommit(), networkBefore);
+
+        objects.clear();
+        EXPECT_EQ(manager->GetOwnedCount(), 0u);
+        EXPECT_EQ(mission.GetTotalCommit(), missionEmpty) << "the manager kept memory of the mission's pool";
+        manager.reset();
+    }
 }
 
 TEST(ngNetworkObjectTest, DefaultPriorityAndDisabledPriority)

@@ -256,6 +256,78 @@ TEST_F(memDoubleEndedTest, FreeingOutOfOrderIsFatalUnlessShuttingDown)
     EXPECT_EQ(m_pool.GetBottomCount(), 0);
 }
 
+// A block freed after the sub pool it came from was destroyed lands in the double-ended pool
+// that held the sub pool, out of order there; the report names the sub pool it came from, and
+// only then.
+TEST(memDoubleEndedDeathTest, AFreeOutOfOrderNamesTheDestroyedSubPoolItCameFrom)
+{
+    twCrashDirectory crashDirectory;
+    memTestRealPools realPools;
+    memTestRegion region(1 << 20);
+    memDoubleEndedPool34 owner("stacked owner", region.Base(), 1 << 19, -1);
+    memPool* slots[2];
+    owner.SetSubPoolStorage(slots, 2);
+    owner.SetAllocationEnd(memDoubleEndedPool34::kTop);
+    memPool* front = owner.CreateSubPool<memPool>("front sub", 65536, 0, 16);
+    memPool* mission = owner.CreateSubPool<memPool>("mission sub", 65536, 0, 16);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(mission, nullptr);
+    void* kept = front->Allocate(64);
+    void* left = mission->Allocate(64);
+    ASSERT_EQ(mem_FindPoolOfAddress(left), mission->GetIndex());
+    owner.DestroySubPool(mission);  // while its block is live
+    ASSERT_EQ(mem_FindPoolOfAddress(left), owner.GetIndex());
+    owner.SetAllocationEnd(memDoubleEndedPool34::kBottom);
+    char* newer = static_cast<char*>(owner.Allocate(32));
+    ASSERT_NE(newer, nullptr);
+
+    const struct
+    {
+        const char* what;
+        void* address;
+        const char* expected;  // the report's end
+        const char* cause;     // a part of it only that report has, or null
+    } cases[] = {
+        {"a block of the destroyed sub pool", left,
+         "out of order in double-ended pool \\(a block of pool mission sub, destroyed before it was freed\\)",
+         "a block of pool mission sub"},
+        {"inside the owner's newest block", newer + 16, "out of order in double-ended pool", nullptr},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        EXPECT_DEATH(mem_Free(test.address), test.expected);
+        twScopedEnvironment environment({"tarnwing"});
+        environment.Get()->SetShuttingDown();
+        twLogCapture capture;
+        mem_Free(test.address);
+        const std::vector<std::string> lines = capture.Take();
+        const int line = memTest_Find(lines, "out of order in double-ended pool");
+        ASSERT_GE(line, 0);
+        EXPECT_NE(lines[size_t(line)].find("ERROR"), std::string::npos);
+        EXPECT_EQ(lines[size_t(line)].find("destroyed before") != std::string::npos, test.cause != nullptr);
+        if (test.cause != nullptr)
+        {
+            EXPECT_NE(lines[size_t(line)].find(test.cause), std::string::npos);
+        }
+    }
+    // A sub pool made where the destroyed one was owns its memory again: no old name for it.
+    owner.SetAllocationEnd(memDoubleEndedPool34::kTop);
+    memPool* again = owner.CreateSubPool<memPool>("mission again", 65536, 0, 16);
+    ASSERT_NE(again, nullptr);
+    char name[mem_PoolNameSize];
+    EXPECT_FALSE(mem_FindDestroyedPoolOfAddress(again->GetBase(), name, sizeof(name)));
+    owner.DestroySubPool(again);
+    EXPECT_TRUE(mem_FindDestroyedPoolOfAddress(left, name, sizeof(name)));
+    EXPECT_STREQ(name, "mission again");
+
+    owner.Free(newer);
+    front->Free(kept);
+    owner.DestroySubPool(front);
+    EXPECT_EQ(owner.GetBottomCount(), 0);
+    EXPECT_EQ(owner.GetTopCount(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Tracked pools
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -53,6 +55,52 @@ TEST(PmDynamicVertexBuffer, AWholeBufferLockAlwaysDiscards)
     pmDynamicVertexBuffer_RecreateAll();
     EXPECT_EQ(pmDynamicVertexBuffer_GetPosition(buffer), 0u);
     pmDynamicVertexBuffer_Destroy(buffer);
+}
+
+// Under the map guard what a lock's writer put in reaches the buffer at the unlock, and a write
+// through the lock's pointer after its unlock (into storage GL may have freed) is counted and
+// logged at the next lock or at the destroy, once.
+TEST(PmDynamicVertexBuffer, TheMapGuardFindsAWriteAfterTheUnlock)
+{
+    const struct
+    {
+        const char* what;
+        int staleByte;  // -1 for none
+        bool destroyFirst;
+        uint32_t found;
+    } cases[] = {
+        {"no write after the unlock", -1, false, 0},
+        {"a write after the unlock, found by the next lock", 5, false, 1},
+        {"a write after the unlock, found by the destroy", 63, true, 1},
+    };
+    pmDynamicVertexBuffer_SetMapGuard(true);
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        pmDynamicVertexBuffer* buffer = pmDynamicVertexBuffer_Create(256);
+        ASSERT_NE(buffer, nullptr);
+        const uint32_t before = pmDynamicVertexBuffer_GetStaleWriteCount();
+        uint8_t* memory = static_cast<uint8_t*>(pmDynamicVertexBuffer_Lock(buffer, 16, 4));
+        ASSERT_NE(memory, nullptr);
+        std::memset(memory, 7, 64);
+        pmDynamicVertexBuffer_Unlock(buffer);
+        EXPECT_EQ(pmVertexBuffer_GetData(pmDynamicVertexBuffer_GetBuffer(buffer))[63], 7);
+        twLogCapture capture;
+        if (test.staleByte >= 0)
+            memory[test.staleByte] = 0;
+        if (!test.destroyFirst)
+        {
+            ASSERT_NE(pmDynamicVertexBuffer_Lock(buffer, 16, 4), nullptr);
+            pmDynamicVertexBuffer_Unlock(buffer);
+        }
+        pmDynamicVertexBuffer_Destroy(buffer);
+        EXPECT_EQ(pmDynamicVertexBuffer_GetStaleWriteCount() - before, test.found);
+        const std::vector<std::string> lines = capture.Take();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+                                        { return line.find("a pointer from a lock was used after its unlock") != std::string::npos; });
+        EXPECT_EQ(logged, test.found != 0);
+    }
+    pmDynamicVertexBuffer_SetMapGuard(false);
 }
 
 TEST(PmVertexBufferPool, GrowingAddsAHandleAndBlockingAnswersNull)
