@@ -196,9 +196,6 @@ void meNetworkInGameFlowNode::OnStart()
     aiNetwork_ResetGameVariables();
     crLog_Info("meNetworkInGameFlowNode - network game of <%s> as %s\n", map.c_str(),
                aiNetwork_IsHost() ? "host" : "client");
-    // A client asks the host who controls what; the request goes once the host's connection is up.
-    if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && !aiNetwork_IsHost())
-        controller->RequestAuthorityDataFromHost();
     ActivateChild(crString("InGame"));
 }
 
@@ -696,8 +693,6 @@ void meNetworkFlowNode::CreateFlowPages()
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
         case 4009: page = new mmFlowPage_BrowseGames(id); break;
-        // The LAN's games found keep a join asked too early.
-        case 4010: page = new mmFlowPage_BrowseResults(id); break;
         case 4021: page = new mmFlowPage_DeletingGame(id); break;
         case 4022: page = new mmFlowPage_Lobby(id); break;
         case 4024: page = new mmFlowPage_Playing(id, this); break;
