@@ -1,6 +1,6 @@
-// The playing page: the local player announced in game, a client's control data asked for and
-// awaited, the network game started through the network front end; a play-again event starts the
-// steps over without telling the lobby a second time.
+// The playing page: the local player announced in game, the host's setup awaited, the network
+// game started through the network front end; a play-again event starts the steps over without
+// telling the lobby a second time.
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkQueries.h"
@@ -129,21 +129,20 @@ void mmFlowPage_Playing::OnUpdate()
         if (ngPlayer* local = mmPlaying_LocalPlayer(); local != nullptr && local->m_active)
             if (ngPropertyValue* inGame = local->m_properties.FindValue("InGameState"))
                 inGame->SetFromInt(1);
-        // A client asks the host who controls what; the host answers once its mission has set
-        // it up, and the client's mission, started after, takes it as its entities are made.
-        if (controller != nullptr && !mmPlaying_IsHost())
-            controller->RequestAuthorityDataFromHost();
+        // A client asks the host for its control data once the network game starts (the network
+        // in-game node): asked here, the answer would come before the mission that takes it.
         SetState(mmPlayingState_WaitForSetup);
         break;
     case mmPlayingState_WaitForSetup:
-        if (mmPlaying_IsHost() || (controller != nullptr && controller->IsInitialSetupComplete()))
+        // The client's setup completes in the mission, so only a lobby that fell back stops here.
+        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
         {
-            if (!m_restart && lobby != nullptr)
-                lobby->StartGame();
-            SetState(mmPlayingState_StartGame);
-        }
-        else if (lobby == nullptr || lobby->GetCurrentState() == ngLobbyState_Initialised)
             mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
+            break;
+        }
+        if (!m_restart && lobby != nullptr)
+            lobby->StartGame();
+        SetState(mmPlayingState_StartGame);
         break;
     case mmPlayingState_StartGame:
     {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "AI/Network/AI_NetworkController.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -573,62 +572,6 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
     crTime_SetCounterSource(nullptr);
     m_system->SetHost(false);
-}
-
-// A client's playing page asks the host for its control data on announcing the player in game
-// and starts nothing until the control data has come (the host's mission sets it up first); a
-// lobby that falls back meanwhile quits the game instead.
-TEST_F(NetworkPages, AClientsPlayingPageWaitsForItsControlData)
-{
-    struct Case
-    {
-        const char* name;
-        bool setupComes;
-        int32_t lobbyStateWhileWaiting;
-        int32_t state;                // after the waiting frames and what follows them
-        std::vector<int32_t> executed;
-    };
-    const Case cases[] = {
-        {"the control data comes", true, ngLobbyState_GamePlaying, mmPlayingState_StartGame, {}},
-        {"the lobby falls back", false, ngLobbyState_Initialised, mmPlayingState_WaitForSetup, {ngUiActionID_QuitGame}},
-    };
-    PageHost host;
-    m_system->SetHost(false);
-    ngLobby* lobby = m_system->GetLanLobby();
-    Add<mmFlowPage>(4022);
-    Add<mmFlowPage_Playing>(4024, static_cast<mmNetworkFlowHost*>(&host));
-    ngPlayerManager* players = ngPlayerManager::GetInstance();
-    ASSERT_NE(players, nullptr);
-    const ngPlayerIndex local = players->AddPlayer(0, 1, 0, "Pilot");
-    players->SetLocalPlayer(local, 0);
-    aiNetworkController::CreateInstance();
-    aiNetworkController* controller = aiNetworkController::GetInstance();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        controller->Reset();
-        lobby->QueueState(ngLobbyState_GamePlaying);
-        lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
-        Show(4022);
-        m_flow->executed.clear();
-        Show(4024);
-        auto* playing = static_cast<mmFlowPage_Playing*>(m_ui->GetCurrentPage());
-        ASSERT_NE(playing, nullptr);
-        EXPECT_TRUE(controller->IsControlDataRequestWaiting()) << "asked on entering the game (no host connection here)";
-        for (int i = 0; i < 5; ++i)
-            m_ui->Update();
-        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup) << "the client waits for its control data";
-        EXPECT_TRUE(m_flow->executed.empty());
-        lobby->QueueState(c.lobbyStateWhileWaiting);
-        lobby->TransitionTo(c.lobbyStateWhileWaiting, 0.0f);
-        if (c.setupComes)
-            controller->CompleteInitialSetup();
-        m_ui->Update();
-        EXPECT_EQ(playing->GetState(), c.state);
-        EXPECT_EQ(m_flow->executed, c.executed);
-        EXPECT_EQ(host.starts, 0);
-    }
-    aiNetworkController::DestroyInstance();
 }
 
 // The quick match's found-game page joins the game on entering, on either lobby (the LAN's page
