@@ -82,6 +82,7 @@ protected:
     }
     void TearDown() override
     {
+        m_discovery.reset();
         mmLanMatch::StopListening();
         mmLanMatch::Release();
         m_ui->Shutdown();
@@ -112,6 +113,20 @@ protected:
         Frames(1);
         ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
     }
+    // The host's game created from the menu (discovery aimed at loopback) and its lobby reached.
+    void HostIntoLobby()
+    {
+        ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
+        SignIn();
+        m_discovery = std::make_unique<twScopedEnvironment>(
+            std::vector<std::string>{"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
+        EnterMenu();
+        m_ui->FocusOnElement(5005);
+        ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+        ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
+        Frames(5);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -123,6 +138,7 @@ protected:
 
     std::unique_ptr<ngSystem> m_system;
     ngLanLobby* m_lan = nullptr;
+    std::unique_ptr<twScopedEnvironment> m_discovery;
     ngUiManager* m_ui = nullptr;
     Host m_host;
     std::vector<std::unique_ptr<mmFlowPage>> m_pages;
@@ -224,15 +240,7 @@ TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForAnotherPlayer)
 // needs it anew.
 TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForEveryJoinerInItsLobby)
 {
-    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-    SignIn();
-    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    EnterMenu();
-    m_ui->FocusOnElement(5005);
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
-    Frames(5);
-    ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
     auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
     ngLobbyPlayerManagement& management = m_lan->GetPlayerManagement();
     // A joiner admitted from another machine (node 1).
@@ -278,14 +286,7 @@ TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForEveryJoinerInItsLobby)
 // answers discovery once more.
 TEST_F(MatchMakingLanMatch, TheHostsStartClosesASurvivorGameToNewPlayers)
 {
-    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-    SignIn();
-    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    EnterMenu();
-    m_ui->FocusOnElement(5005);
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
-    Frames(5);
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
     ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
     ASSERT_TRUE(m_system->IsHost());
     {
@@ -357,15 +358,7 @@ private:
 // executes nothing.
 TEST_F(MatchMakingLanMatch, TheLobbyScreensStartNeedsItsRecord)
 {
-    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-    SignIn();
-    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    EnterMenu();
-    m_ui->FocusOnElement(5005);
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
-    Frames(5);
-    ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
     auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
     const bool hosting = m_system->IsHost();
     ASSERT_TRUE(hosting);
