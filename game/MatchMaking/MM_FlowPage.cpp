@@ -113,33 +113,6 @@ bool mmFlowPage_AreScriptFunctionsPublished()
     return s_published;
 }
 
-void mmFlowPage_BrowseResults::OnEnter(ngUiPage*)
-{
-    m_joinPending = false;
-}
-
-bool mmFlowPage_BrowseResults::OnAction(int32_t action)
-{
-    if (action != ngUiActionID_Join)
-    {
-        m_joinPending = false;
-        return true;
-    }
-    const ngLobby* lobby = mmLanMatch::GetLobby();
-    const ngUiManager* ui = mmFlowPage_Ui();
-    m_joinPending = lobby == nullptr || lobby->GetFoundGameCount() == 0 || ui == nullptr || ui->GetCurrentFocus() < 1;
-    return !m_joinPending;
-}
-
-void mmFlowPage_BrowseResults::OnUpdate()
-{
-    const ngLobby* lobby = mmLanMatch::GetLobby();
-    const ngUiManager* ui = mmFlowPage_Ui();
-    if (m_joinPending && lobby != nullptr && lobby->GetFoundGameCount() > 0 && ui != nullptr && ui->GetCurrentFocus() >= 1)
-        mmFlowPage_ExecuteAction(ngUiActionID_Join);
-}
-
-
 namespace
 {
 void mmFlowPage_SetMeta(const char* name, const char* value)
@@ -357,12 +330,18 @@ void mmFlowPage_QuickMatch::OnEnter(ngUiPage*)
 void mmFlowPage_FoundGame::OnEnter(ngUiPage*)
 {
     // The game found is joined at once (the LAN's page has no texts, so it always joins); "No
-    // game found" creates one instead.
-    if (mmFlowPage_FirstTextId() != k_noGameFound)
-    {
+    // game found" creates one instead. The manager signals the page updated after entering it, so
+    // the create waits for the page's update, which follows in the same frame.
+    m_createPending = mmFlowPage_FirstTextId() == k_noGameFound;
+    if (!m_createPending)
         mmFlowPage_ExecuteAction(ngUiActionID_Join);
+}
+
+void mmFlowPage_FoundGame::OnUpdate()
+{
+    if (!m_createPending)
         return;
-    }
+    m_createPending = false;
     mmFlowPage_SetMeta("ngPageUpdated", "0");
     mmFlowPage_ExecuteAction(ngUiActionID_Create);
 }

@@ -158,23 +158,6 @@ protected:
     void OnEnter(ngUiPage* previous) override;
 };
 
-// The games found (4010, LAN): Join asked before a game is found is refused and goes once one is
-// (on the row the focus rests on).
-class mmFlowPage_BrowseResults : public mmFlowPage
-{
-public:
-    explicit mmFlowPage_BrowseResults(int32_t pageId) : mmFlowPage(pageId) {}
-    bool OnAction(int32_t action) override;
-    bool IsJoinPending() const { return m_joinPending; }
-
-protected:
-    void OnEnter(ngUiPage* previous) override;
-    void OnUpdate() override;
-
-private:
-    bool m_joinPending = false;
-};
-
 // Deleting Game (4021): after the lobby, the delete's wait screen and error 38; OK in any case.
 class mmFlowPage_DeletingGame : public mmFlowPage
 {
@@ -186,20 +169,18 @@ protected:
 };
 
 // The lobby (WaitingForPlayers): the local player's properties published on entering. At the
-// host (LAN), Start Game asked alone is refused and goes a second after another player is in; a
-// host whose lobby fell back cancels. A joiner follows the host's start through the page's logic.
+// host (LAN), Start Game asked before it may go is refused and goes once another player is in and
+// every joiner's machine has sent its player from its lobby (so it holds the details); a host
+// whose lobby fell back cancels. A joiner follows the host's start through the page's logic.
 class mmFlowPage_Lobby : public mmFlowPage
 {
 public:
-    // Seconds another player has been in before a pending start goes.
-    static constexpr double kStartDelaySeconds = 1.0;
-
     explicit mmFlowPage_Lobby(int32_t pageId);
     ~mmFlowPage_Lobby() override;
     bool OnAction(int32_t action) override;
     bool IsStartPending() const { return m_startPending; }
-    // Start Game may go now: on the LAN host once another player has been in for the delay and
-    // the lobby can start; always elsewhere.
+    // Start Game may go now: on the LAN host once the lobby can start and every joiner is in its
+    // lobby; always elsewhere.
     bool IsReadyToStart() const;
     void OnErrorResolved(ngError& error) override;
     static void PublishLocalPlayerProperties();
@@ -213,7 +194,6 @@ protected:
 
 private:
     bool m_startPending = false;
-    double m_fullSince = -1.0;
     ngLobby* m_resultLobby = nullptr;
 };
 
@@ -234,7 +214,9 @@ private:
     mmNetworkFlowHost* m_host;
 };
 
-// Found Game (4028): Join, unless the search said "No game found" (then Create).
+// Found Game (4028): Join on entering, unless the search said "No game found": then Create, from
+// the page's first update of the same frame, after the manager has signalled the new page, so
+// that "ngPageUpdated" is left "0".
 class mmFlowPage_FoundGame : public mmFlowPage
 {
 public:
@@ -242,6 +224,10 @@ public:
 
 protected:
     void OnEnter(ngUiPage* previous) override;
+    void OnUpdate() override;
+
+private:
+    bool m_createPending = false;
 };
 
 // The statistics pages: "netLeaderboardGameMode" of the current leaderboard.

@@ -1,6 +1,6 @@
 // The lobby page (WaitingForPlayers): the local player's properties published on entering, the
-// host's details announced; on the LAN the host's start waits for another player and a lobby that
-// fell back is left.
+// host's details announced; on the LAN the host's start waits until another player is in and every
+// joiner is in its lobby with the details, and a lobby that fell back is left.
 #include <algorithm>
 #include <array>
 
@@ -16,15 +16,9 @@
 #include "NetworkUI/NGUI_Manager.h"
 #include "NetworkUI/NGUI_PageID.h"
 #include "Tracing/CR_Log.h"
-#include "Utility/CR_Time.h"
 
 namespace
 {
-double mmLobbyPage_Seconds()
-{
-    return double(crTime_GetSeconds());
-}
-
 bool mmLobbyPage_IsOnline()
 {
     const ngSystem* system = ngSystem::GetInstance();
@@ -126,7 +120,6 @@ void mmFlowPage_Lobby::OnEnter(ngUiPage*)
     // Team swaps asked before the lobby are not carried into it.
     mmLobbyScreen_ClearTeamSwaps();
     m_startPending = false;
-    m_fullSince = -1.0;
     PublishLocalPlayerProperties();
     const ngSystem* system = ngSystem::GetInstance();
     if (ngLobby* lobby = mmLanMatch::GetLobby(); lobby != nullptr && system != nullptr && system->IsHost())
@@ -143,9 +136,9 @@ bool mmFlowPage_Lobby::IsReadyToStart() const
 {
     if (mmLanMatch::GetAsk() != mmLanMatch::Ask_Create)
         return true;
-    // A start waits for another player, who then has a second to take the details.
-    const bool ready = m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds;
-    return ready && mmLanMatch::CanStartGame();
+    // A start waits for another player and for every joiner to be in its lobby with the details.
+    const ngLobby* lobby = mmLanMatch::GetLobby();
+    return mmLanMatch::CanStartGame() && lobby != nullptr && lobby->GetPlayerManagement().AreRemotePlayersInLobby();
 }
 
 bool mmFlowPage_Lobby::OnAction(int32_t action)
@@ -178,10 +171,6 @@ void mmFlowPage_Lobby::OnUpdate()
         mmFlowPage_ExecuteAction(ngUiActionID_Cancel);
         return;
     }
-    if (mmLanMatch::CountPlayers() < 2)
-        m_fullSince = -1.0;
-    else if (m_fullSince < 0.0)
-        m_fullSince = mmLobbyPage_Seconds();
-    if (m_startPending && m_fullSince >= 0.0 && mmLobbyPage_Seconds() - m_fullSince >= kStartDelaySeconds)
+    if (m_startPending && IsReadyToStart())
         mmFlowPage_ExecuteAction(ngUiActionID_StartGame);
 }

@@ -835,7 +835,7 @@ void mmLobbyScreen::StartGame()
     if (host)
     {
         const ngRudpInterface* transport = system != nullptr ? system->GetTransport() : nullptr;
-        // The LAN lobby page's own wait (another player in for a second) defers it too.
+        // The LAN lobby page's own wait (every joiner in its lobby with the details) defers it too.
         if ((transport != nullptr && transport->GetActiveConnectionCount() != players - 1) ||
             !mmFlowPage_LobbyIsReadyToStart())
         {

@@ -696,8 +696,6 @@ void meNetworkFlowNode::CreateFlowPages()
         case 4005: page = new mmFlowPage_MultiplayerMenu(id); break;
         case 4008: page = new mmFlowPage_CreateGame(id); break;
         case 4009: page = new mmFlowPage_BrowseGames(id); break;
-        // The LAN's games found keep a join asked too early.
-        case 4010: page = new mmFlowPage_BrowseResults(id); break;
         case 4021: page = new mmFlowPage_DeletingGame(id); break;
         case 4022: page = new mmFlowPage_Lobby(id); break;
         case 4024: page = new mmFlowPage_Playing(id, this); break;

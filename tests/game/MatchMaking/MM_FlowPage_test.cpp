@@ -575,7 +575,9 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
 }
 
 // The quick match's found-game page joins the game on entering, on either lobby (the LAN's page
-// has no texts); "No game found" (6001) as its first text creates a game instead.
+// has no texts); "No game found" (6001) as its first text creates a game instead, in the frame
+// it is entered, leaving "ngPageUpdated" "0" as the search page does (the manager's signal of the
+// new page comes after the entry: a create asked there ended with "1").
 TEST_F(NetworkPages, TheFoundGamePageJoinsOnEnteringOrCreatesWhenNoneWasFound)
 {
     struct Case
@@ -601,6 +603,9 @@ TEST_F(NetworkPages, TheFoundGamePageJoinsOnEnteringOrCreatesWhenNoneWasFound)
         m_flow->executed.clear();
         Show(4028);
         EXPECT_EQ(m_flow->executed, std::vector<int32_t>{c.action});
+        EXPECT_EQ(Meta("ngPageUpdated"), c.action == ngUiActionID_Create ? "0" : "1");
+        m_ui->Update();
+        EXPECT_EQ(m_flow->executed, std::vector<int32_t>{c.action}) << "asked once";
     }
     m_system->SetActiveLobby(m_system->GetLanLobby());
 }

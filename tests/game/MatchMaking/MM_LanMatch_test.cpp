@@ -27,6 +27,7 @@
 #include "MatchMaking/MM_NetworkFlowHost.h"
 #include "Network/Lobby/NG_LanLobby.h"
 #include "Network/NG_MarshallingRegistrar.h"
+#include "Network/NG_PlayerManager.h"
 #include "Network/NG_Properties.h"
 #include "Network/Peers/NG_RudpInterface.h"
 #include "Network/NG_System.h"
@@ -63,7 +64,7 @@ protected:
         m_ui = ngUiManager::CreateInstance();
         m_ui->CreateFlow(false, "/global/ui/network/lan");
         m_pages.push_back(std::make_unique<mmFlowPage_MultiplayerMenu>(ngUiPageID_Multiplayer));
-        m_pages.push_back(std::make_unique<mmFlowPage_BrowseResults>(ngUiPageID_BrowseMatchesResult));
+        m_pages.push_back(std::make_unique<mmFlowPage>(ngUiPageID_BrowseMatchesResult));
         m_pages.push_back(std::make_unique<mmFlowPage_Lobby>(ngUiPageID_WaitingForPlayers));
         m_pages.push_back(std::make_unique<mmFlowPage_Wait>(ngUiPageID_JoiningGame));
         m_pages.push_back(std::make_unique<mmFlowPage_Playing>(ngUiPageID_Playing, &m_host));
@@ -81,6 +82,7 @@ protected:
     }
     void TearDown() override
     {
+        m_discovery.reset();
         mmLanMatch::StopListening();
         mmLanMatch::Release();
         m_ui->Shutdown();
@@ -111,6 +113,20 @@ protected:
         Frames(1);
         ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
     }
+    // The host's game created from the menu (discovery aimed at loopback) and its lobby reached.
+    void HostIntoLobby()
+    {
+        ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
+        SignIn();
+        m_discovery = std::make_unique<twScopedEnvironment>(
+            std::vector<std::string>{"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
+        EnterMenu();
+        m_ui->FocusOnElement(5005);
+        ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
+        ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
+        Frames(5);
+        ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -122,6 +138,7 @@ protected:
 
     std::unique_ptr<ngSystem> m_system;
     ngLanLobby* m_lan = nullptr;
+    std::unique_ptr<twScopedEnvironment> m_discovery;
     ngUiManager* m_ui = nullptr;
     Host m_host;
     std::vector<std::unique_ptr<mmFlowPage>> m_pages;
@@ -159,9 +176,9 @@ TEST_F(MatchMakingLanMatch, TheDiscoveryOptionIsReadOrRefusedWhole)
     }
 }
 
-// Pages act only on what this machine asked: Join on the games found before any is found is
-// refused and stays pending (nothing joined, the page stays), and the playing page reached
-// without an ask starts nothing.
+// Pages act only on what this machine asked: Join on the games found before any is found does
+// nothing and is not kept (nothing joined, the page stays when a game is found later), and the
+// playing page reached without an ask starts nothing.
 TEST_F(MatchMakingLanMatch, PagesActOnlyOnWhatThisMachineAsked)
 {
     EnterMenu();
@@ -171,15 +188,11 @@ TEST_F(MatchMakingLanMatch, PagesActOnlyOnWhatThisMachineAsked)
     Frames(1);
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
     EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Browse);
-    EXPECT_FALSE(mmFlowPage_ExecuteAction(ngUiActionID_Join)) << "no game found yet";
-    auto* browse = static_cast<mmFlowPage_BrowseResults*>(m_pages[1].get());
-    EXPECT_TRUE(browse->IsJoinPending());
+    mmFlowPage_ExecuteAction(ngUiActionID_Join);
     Frames(3);
-    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult);
+    EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_BrowseMatchesResult) << "no game found yet";
     EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Browse);
-    // Back leaves the pending join behind.
     EXPECT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Back));
-    EXPECT_FALSE(browse->IsJoinPending());
     Frames(1);
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
     EXPECT_EQ(m_host.starts, 0);
@@ -220,19 +233,60 @@ TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForAnotherPlayer)
     EXPECT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_Multiplayer);
 }
 
+// The host's start waits for every joiner to be in its lobby with the details: a joiner's
+// machine sends its player's record on entering its lobby (after the details and the join
+// response). Until then a start stays pending, however long the player has been admitted; once
+// the record came, the page's retry starts the game; a player admitted again or a game started
+// needs it anew.
+TEST_F(MatchMakingLanMatch, TheHostsStartWaitsForEveryJoinerInItsLobby)
+{
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
+    auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
+    ngLobbyPlayerManagement& management = m_lan->GetPlayerManagement();
+    // A joiner admitted from another machine (node 1).
+    ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayerIndex joiner = players->AddPlayer(0, 99, 1, "Joiner");
+    ASSERT_EQ(mmLanMatch::CountPlayers(), 2);
+    ngPlayer record = *players->GetPlayer(joiner);
+    struct Step
+    {
+        const char* name;
+        void (*act)(ngLobbyPlayerManagement&, const ngPlayer&);
+        bool ready;
+    };
+    const Step steps[] = {
+        {"admitted, not yet in its lobby", [](ngLobbyPlayerManagement&, const ngPlayer&) {}, false},
+        {"its record came", [](ngLobbyPlayerManagement& m, const ngPlayer& r) { m.OnPlayerUpdate(r); }, true},
+        {"a game started since", [](ngLobbyPlayerManagement& m, const ngPlayer&) { m.ForgetPlayersInLobby(); }, false},
+        {"back in its lobby", [](ngLobbyPlayerManagement& m, const ngPlayer& r) { m.OnPlayerUpdate(r); }, true},
+        {"left", [](ngLobbyPlayerManagement& m, const ngPlayer& r) { m.OnPlayerLeft(r.m_playerIndex); }, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.act(management, record);
+        EXPECT_EQ(management.HasBeenHeardInLobby(joiner), step.ready);
+        // Alone again after leaving: the lobby cannot start.
+        EXPECT_EQ(lobby->IsReadyToStart(), step.ready);
+    }
+    // Admitted once more and pending: the start goes in the frame the joiner's record comes.
+    const ngPlayerIndex again = players->AddPlayer(0, 99, 1, "Joiner");
+    record = *players->GetPlayer(again);
+    EXPECT_FALSE(mmFlowPage_ExecuteAction(ngUiActionID_StartGame));
+    EXPECT_TRUE(lobby->IsStartPending());
+    Frames(3);
+    EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Create) << "nothing started";
+    management.OnPlayerUpdate(record);
+    Frames(1);
+    EXPECT_EQ(mmLanMatch::GetAsk(), mmLanMatch::Ask_Start);
+}
+
 // The host's start closes a survivor game (modes 2 and 3) to new players: the LAN lobby stops
 // answering discovery and admitting joins; the other modes stay open. Entering the lobby again
 // answers discovery once more.
 TEST_F(MatchMakingLanMatch, TheHostsStartClosesASurvivorGameToNewPlayers)
 {
-    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-    SignIn();
-    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    EnterMenu();
-    m_ui->FocusOnElement(5005);
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
-    Frames(5);
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
     ASSERT_EQ(m_lan->GetCurrentState(), ngLobbyState_InLobby);
     ASSERT_TRUE(m_system->IsHost());
     {
@@ -304,15 +358,7 @@ private:
 // executes nothing.
 TEST_F(MatchMakingLanMatch, TheLobbyScreensStartNeedsItsRecord)
 {
-    ASSERT_EQ(m_system->GetTransport()->StartHostOnGamePort(ngRudp_GetGameVersion()), ngRudpStatus_Done);
-    SignIn();
-    twScopedEnvironment environment({"test", "-landiscovery", "127.0.0.1:" + std::to_string(twFreePort())});
-    EnterMenu();
-    m_ui->FocusOnElement(5005);
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Select));
-    ASSERT_TRUE(mmFlowPage_ExecuteAction(ngUiActionID_Create));
-    Frames(5);
-    ASSERT_EQ(m_ui->GetCurrentPageId(), ngUiPageID_WaitingForPlayers);
+    ASSERT_NO_FATAL_FAILURE(HostIntoLobby());
     auto* lobby = static_cast<mmFlowPage_Lobby*>(m_pages[2].get());
     const bool hosting = m_system->IsHost();
     ASSERT_TRUE(hosting);

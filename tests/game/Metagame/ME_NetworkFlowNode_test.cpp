@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "AI/Network/AI_NetworkController.h"
@@ -264,7 +265,6 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
     EXPECT_TRUE(is(4004, static_cast<mmFlowPage_ConnectionError*>(nullptr)));
     EXPECT_TRUE(is(4005, static_cast<mmFlowPage_MultiplayerMenu*>(nullptr)));
     EXPECT_TRUE(is(4009, static_cast<mmFlowPage_BrowseGames*>(nullptr)));
-    EXPECT_TRUE(is(4010, static_cast<mmFlowPage_BrowseResults*>(nullptr)));
     EXPECT_TRUE(is(4020, static_cast<mmFlowPage_Wait*>(nullptr)));
     EXPECT_TRUE(is(4022, static_cast<mmFlowPage_Lobby*>(nullptr)));
     EXPECT_TRUE(is(4024, static_cast<mmFlowPage_Playing*>(nullptr)));
@@ -273,6 +273,8 @@ TEST_F(NetworkFlowTest, FortyFourPagesOfTheirClassesRegisteredByName)
         EXPECT_TRUE(is(id, static_cast<mmFlowPage_Leaderboard*>(nullptr))) << id;
     EXPECT_TRUE(is(4040, static_cast<mmFlowPage_Error*>(nullptr)));
     EXPECT_FALSE(is(4001, static_cast<mmFlowPage_Wait*>(nullptr)));
+    // The games found are a plain page: a join goes only as the flow takes it.
+    EXPECT_EQ(typeid(*pages[10]), typeid(mmFlowPage));
     EXPECT_STREQ(mmFlowPage_PageName(4024), "Playing");
     EXPECT_STREQ(mmFlowPage_PageName(4044), "None");
     EXPECT_STREQ(mmFlowPage_PageName(3999), "None");

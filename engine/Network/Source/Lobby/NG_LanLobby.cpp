@@ -418,6 +418,8 @@ void ngLanLobby::TransitionTo(int32_t state, float now)
         if (LanIsHost())
         {
             LanSetActivePlayersReady();
+            // The lobby after this game waits for each joiner to come back to it.
+            m_playerManagement.ForgetPlayersInLobby();
             TellPlayersStarting();
         }
         m_transitionToStarting = 1;

@@ -326,6 +326,7 @@ void ngLobbyPlayerManagement::OnJoinRequest(ngPeerNodeId p, const ngJoinEntry* e
                     ++details.m_publicSlotsFilled;
                 player->m_joinKey = key;
                 player->m_ready = false;
+                m_heardInLobby &= ~(1u << (uint32_t(index) & 31u));
                 player->m_name = MakeUniqueName(wanted.m_name, index);
                 ngMessage_NetPlayerJoinAnnouncement announcement;
                 announcement.m_record = *player;
@@ -364,6 +365,13 @@ void ngLobbyPlayerManagement::SendJoinResponse(ngPeerNodeId p, int32_t status, c
             announcement.m_record = player;
             node->Send(announcement);
         });
+        // The game's details as they stand go first: the joiner has them before it is in.
+        if (m_lobby)
+        {
+            ngMessage_GameDetailsUpdate current;
+            current.m_details.CopyFrom(m_lobby->GetGameDetails());
+            node->Send(current);
+        }
     }
     node->Send(response);
 }
@@ -580,6 +588,9 @@ void ngLobbyPlayerManagement::OnPlayerUpdate(const ngPlayer& record)
     const bool wasActive = known && known->m_active;
     if (!players || !players->SetPlayer(record))
         return;
+    // Only the player's own machine sends a record to the host.
+    if (PmIsHost() && record.m_active && !players->IsLocalPlayer(record.m_playerIndex))
+        m_heardInLobby |= 1u << (uint32_t(record.m_playerIndex) & 31u);
     if (!wasActive && record.m_active)
         Tell(m_joined, record.m_playerIndex);
     else
@@ -695,9 +706,26 @@ void ngLobbyPlayerManagement::RemovePlayer(ngPlayerIndex index)
         peers->SendToAll(left);
 }
 
+bool ngLobbyPlayerManagement::HasBeenHeardInLobby(ngPlayerIndex index) const
+{
+    return index < ngPlayerManager::MaxPlayers && (m_heardInLobby & (1u << uint32_t(index))) != 0;
+}
+
+bool ngLobbyPlayerManagement::AreRemotePlayersInLobby() const
+{
+    const ngPlayerManager* players = PmPlayers();
+    bool all = true;
+    PmForEachActivePlayer([&](const ngPlayer& player) {
+        if (!players->IsLocalPlayer(player.m_playerIndex) && !HasBeenHeardInLobby(player.m_playerIndex))
+            all = false;
+    });
+    return all;
+}
+
 void ngLobbyPlayerManagement::OnPlayerLeft(ngPlayerIndex index)
 {
     ngPrintf("Received net player left announcement for: %d\n", int(index));
+    m_heardInLobby &= ~(1u << (uint32_t(index) & 31u));
     Tell(m_left, index);
     ngPlayerManager* players = PmPlayers();
     if (ngPlayer* player = players ? players->GetPlayer(index) : nullptr)

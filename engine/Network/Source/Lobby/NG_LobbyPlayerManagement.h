@@ -110,6 +110,15 @@ public:
     // The requested name made unique among the other active players ("N", "N(1)", "N(2)").
     static std::string MakeUniqueName(const std::string& requested, ngPlayerIndex self);
 
+    // Host: a player of another machine is in the lobby once its machine has sent the player's
+    // record after being admitted (a joiner sends it on entering its lobby, after the details
+    // and the join response the host sent it). Forgotten when the player is admitted or leaves
+    // and when a game starts (each lobby after a game is entered again).
+    bool HasBeenHeardInLobby(ngPlayerIndex player) const;
+    // Every active player of another machine heard in the lobby (true with none).
+    bool AreRemotePlayersInLobby() const;
+    void ForgetPlayersInLobby() { m_heardInLobby = 0; }
+
 private:
     struct PlanEntry
     {
@@ -140,4 +149,6 @@ private:
     std::vector<KickedPlayer> m_kicked;
     uint8_t m_acceptingJoins = 1;
     uint32_t m_keyState = 0;
+    // One bit a player index: heard in the lobby (host).
+    uint32_t m_heardInLobby = 0;
 };

@@ -41,9 +41,19 @@ constexpr const char* k_playerMatch = "60 3 1\n62 3 0\n70 68 1\n72 68 0\n";
 const std::string k_hostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
                                "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n120 68 1\n122 68 0\n"
                                "150 68 1\n152 68 0\nend 100000\n";
-// The joiner: "Browse matches" (Down, Enter), then join the first game found (Right).
+// A key pressed (two steps) every `every` steps from `from` to `to`.
+std::string RepeatedKey(int key, int from, int to, int every)
+{
+    std::string keys;
+    for (int step = from; step <= to; step += every)
+        keys += std::to_string(step) + " " + std::to_string(key) + " 1\n" + std::to_string(step + 2) + " " +
+                std::to_string(key) + " 0\n";
+    return keys;
+}
+// The joiner: "Browse matches" (Down, Enter), then join the first game found (Right each second
+// until one is: a Right before does nothing, and the lobby and wait screens take none).
 const std::string k_joinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
-                                 "80 3 1\n82 3 0\n90 68 1\n92 68 0\n110 2 1\n112 2 0\nend 100000\n";
+                                 "80 3 1\n82 3 0\n90 68 1\n92 68 0\n" + RepeatedKey(2, 110, 380, 30) + "end 100000\n";
 
 // The source tree: TW_SOURCE_DIR, else two folders above the build.
 std::string SourceRoot()

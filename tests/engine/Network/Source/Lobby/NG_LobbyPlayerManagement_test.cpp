@@ -212,6 +212,8 @@ TEST_F(ngLobbyPlayerManagementTest, HostAdmissionFollowsStateSlotsAndPrivateSupp
     }
 }
 
+// The requester hears its own players, the others, the game's details as they stand and then
+// the response, in that order (the messages are ordered: it holds the details once it is in).
 TEST_F(ngLobbyPlayerManagementTest, TheRequesterHearsItsPlayersThenTheOthersThenTheResponse)
 {
     HostMesh();
@@ -227,6 +229,7 @@ TEST_F(ngLobbyPlayerManagementTest, TheRequesterHearsItsPlayersThenTheOthersThen
                                                      "ngMessage_NetPlayerJoinAnnouncement",
                                                      "ngMessage_NetPlayerJoinAnnouncement",
                                                      "ngMessage_NetPlayerJoinAnnouncement",
+                                                     "ngMessage_GameDetailsUpdate",
                                                      "ngMessage_NetPlayerJoinResponse"}));
     EXPECT_EQ(Status(sent), 4);
     // Both new players share one join key, unlike the next request's.
