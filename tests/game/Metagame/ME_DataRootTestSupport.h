@@ -4,6 +4,11 @@
 // options ("<build>/data/final/chunks.toc.options") with chunks replaced by the test's bytes or
 // left out, and the start-up WAD packed again from a changed copy of its staged files.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +68,9 @@ public:
             options.push_back(line);
         if (options.empty())
             return "the build wrote no " + built + "/final/chunks.toc.options";
-        std::string command = tools + "twpack toc";
+        // The table's options are too long for one shell command (a single argument of at most
+        // 128 KiB): the packer is started with them as its own arguments.
+        std::vector<std::string> arguments{tools + "twpack", "toc"};
         for (size_t i = 0; i < options.size(); ++i)
         {
             const bool pair = i + 1 < options.size() && (options[i] == "--add" || options[i] == "--compress");
@@ -71,7 +78,7 @@ public:
             const auto changed = pair ? m_chunks.find(name) : m_chunks.end();
             if (changed == m_chunks.end())
             {
-                command += " " + Quoted(options[i]);
+                arguments.push_back(options[i]);
                 continue;
             }
             ++i;
@@ -79,20 +86,38 @@ public:
                 continue;
             if (options[i - 1] == "--compress")
             {
-                command += " --compress " + Quoted(name);
+                arguments.insert(arguments.end(), {"--compress", name});
                 continue;
             }
             const std::string file = m_folder + "/chunk-" + std::to_string(i);
             std::ofstream(file, std::ios::binary) << *changed->second;
-            command += " --add " + Quoted(name + "=" + file);
+            arguments.insert(arguments.end(), {"--add", name + "=" + file});
         }
-        command += " " + Quoted(m_root + "/final/chunks") + " > " + Quoted(m_folder + "/twpack-toc.txt") + " 2>&1";
-        if (std::system(command.c_str()) != 0)
+        arguments.push_back(m_root + "/final/chunks");
+        if (!Run(arguments, m_folder + "/twpack-toc.txt"))
             return "twpack toc: " + twReadFile(m_folder + "/twpack-toc.txt");
         return "";
     }
 
 private:
+    // Runs the program with its arguments, its output and errors to the log; whether it exited 0.
+    static bool Run(const std::vector<std::string>& arguments, const std::string& log)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     static std::string Quoted(const std::string& text)
     {
         std::string quoted = "'";

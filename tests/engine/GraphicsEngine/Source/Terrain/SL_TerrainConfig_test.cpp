@@ -213,7 +213,8 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
         << "the data build writes " << database << "\n" << scope.LogText();
     dbFolder* folder = objects->FindObject(slTerrainConfig_Folder);
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->GetObjectCount(), 2u);
+    // "default" and the demo, Dover and Alps terrains' records.
+    EXPECT_EQ(folder->GetObjectCount(), 4u);
 
     slTerrainConfig* demo = slTerrainConfig_Find("demo");
     ASSERT_NE(demo, nullptr);
@@ -221,11 +222,11 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     ExpectValues(*demo, {131072u, 16u, 2u, 32768u, 16u, 4u, 512u, 512u, 6u, 209715u, 6u, 1u, 400.0f, 1u});
 
     // Any other terrain gets the stored "default" record, with no warning and nothing added.
-    slTerrainConfig* other = slTerrainConfig_Find("alps");
+    slTerrainConfig* other = slTerrainConfig_Find("normandy");
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->GetName(), "default");
     ExpectValues(*other, k_defaultValues);
-    EXPECT_EQ(folder->GetObjectCount(), 2u);
+    EXPECT_EQ(folder->GetObjectCount(), 4u);
     EXPECT_EQ(scope.LogText().find("creating default"), std::string::npos) << scope.LogText();
 
     // The demo terrain of the data build, initialised with the record: each streamed level has a
