@@ -768,8 +768,7 @@ std::vector<float> ImpostorQuad(const maVector3D& placement, const std::vector<f
 // through the box's middle, the sprite as wide and high as the box. Where the picture covers the
 // box, each impostor shader gives the pixel the building model gives it (so the shadow stays as
 // the model turns into its impostor): no shade alone, and under the plate the same shaded
-// pixels, as dark, as the model's. Both the box as placed and turned 30 degrees about y and
-// stretched along x and squeezed along z by its placement's codes.
+// pixels, as dark, as the model's. Both the box as placed and turned a quarter about y.
 TEST(SlDeferredShadingGL, CityImpostorsTakeTheSceneShadowWhereTheirBuildingModelTakesIt)
 {
     ReceiverScene scene;
