@@ -407,12 +407,16 @@ check_match() {
   [ -n "$hash" ] || fail "$name: no network \"State hash:\" line"
   echo "lan $case_name: $name: the match $ended_by"
 }
-# check_no_loss <k>: no connection lost for a reason of 101-105.
+# check_no_loss <k>: no connection lost for a reason of 101-105 while the match's players were
+# still in it. Once a player has said it is leaving (the end of the run), a goodbye lost on an
+# impaired link ends its connection by silence (103) on the other side: that is no loss.
 check_no_loss() {
-  local dir
+  local dir lost
   dir="$run/$(name_of "$1")"
-  if grep -qE "$lost_pattern" "$dir"/networkLog_*.txt "$dir/run.log"; then
-    fail "$(name_of "$1"): a connection was lost: $(grep -hm1 -E "$lost_pattern" "$dir"/networkLog_*.txt "$dir/run.log")"
+  lost=$(awk 'FNR == 1 { left = 0 } /Received net player [0-9]+ leaving|Sending player leaving message/ { left = 1 }
+              !left { print }' "$dir"/networkLog_*.txt "$dir/run.log" | grep -m1 -E "$lost_pattern" || true)
+  if [ -n "$lost" ]; then
+    fail "$(name_of "$1"): a connection was lost: $lost"
   fi
 }
 
