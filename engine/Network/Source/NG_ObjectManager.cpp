@@ -246,12 +246,15 @@ void ngObjectManager::Update(float elapsed, ngPeerList& peers, bool connected)
             destinations = uint16_t(destinations | (1u << n));
     }
 
-    // A delegate may change an object's ownership: the pass runs over a copy of the list.
+    // A delegate may change an object's ownership: the pass runs over a copy of the list. Each
+    // object gives at most one candidate, so the candidates' room is made here, in the manager's
+    // pool, and the pass below allocates nothing.
+    m_candidates.clear();
     {
         const PoolScope pool(*this);
         m_pass = m_owned;
+        m_candidates.reserve(m_pass.size());
     }
-    m_candidates.clear();
     for (ngNetworkObject* object : m_pass)
     {
         Candidate candidate{object, {}, 0.0f};
@@ -267,10 +270,7 @@ void ngObjectManager::Update(float elapsed, ngPeerList& peers, bool connected)
             }
         }
         if (candidate.m_score > 0.0f)
-        {
-            const PoolScope pool(*this);
             m_candidates.push_back(candidate);
-        }
     }
     // Best score first; equal scores by id, so the order never depends on the sort.
     std::sort(m_candidates.begin(), m_candidates.end(),
