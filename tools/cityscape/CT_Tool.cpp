@@ -405,12 +405,12 @@ bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file,
 }
 
 bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std::vector<uint8_t>* wad,
-                         std::string* error)
+                         std::string* error, const std::string& structureLibrary)
 {
     const std::string base = folder + "/" + name;
     std::string library, structures, placements;
     for (const auto& [path, text] : {std::pair<std::string, std::string*>{base + ".cml.txt", &library},
-                                     {base + ".mcsl", &structures},
+                                     {structureLibrary.empty() ? base + ".mcsl" : structureLibrary, &structures},
                                      {base + ".csp.txt", &placements}})
         if (!CtRead(path, text))
         {
@@ -443,19 +443,26 @@ bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std
 
 int ctTool_Main(int argc, char** argv)
 {
-    if (argc != 4 || (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library" &&
-                      std::string(argv[1]) != "placements" && std::string(argv[1]) != "city"))
+    const bool city = argc >= 2 && std::string(argv[1]) == "city";
+    if (!(argc == 4 || (city && argc == 5)) ||
+        (std::string(argv[1]) != "chunk" && std::string(argv[1]) != "library" &&
+         std::string(argv[1]) != "placements" && !city))
     {
         std::fprintf(stderr, "usage: twcity chunk <description> <output.chunk>\n"
                              "       twcity library <description> <output.cml.w32>\n"
                              "       twcity placements <description> <placements.csp>\n"
-                             "       twcity city <folder>/<name> <output.wad.w32>\n");
+                             "       twcity city <folder>/<name> <output.wad.w32> [<structures.mcsl>]\n");
         return 2;
     }
     // Models are written and read with their stream types (as twmodel does).
     pmModelStream_RegisterTypes();
     const std::string command = argv[1], source = argv[2], output = argv[3];
-    if (tlRefuseOutputsThatAreInputs("twcity", {output, output + ".vram"}, {source}))
+    // A city may draw with another city's structure library (its models' entries the same).
+    const std::string structures = argc == 5 ? argv[4] : "";
+    std::vector<std::string> inputs = {source};
+    if (!structures.empty())
+        inputs.push_back(structures);
+    if (tlRefuseOutputsThatAreInputs("twcity", {output, output + ".vram"}, inputs))
         return 2;
     std::string text, error;
     if (command == "city")
@@ -463,7 +470,8 @@ int ctTool_Main(int argc, char** argv)
         const size_t cut = source.find_last_of('/');
         std::vector<uint8_t> wad;
         if (!ctTool_BuildCityWad(cut == std::string::npos ? "." : source.substr(0, cut),
-                                 cut == std::string::npos ? source : source.substr(cut + 1), &wad, &error))
+                                 cut == std::string::npos ? source : source.substr(cut + 1), &wad, &error,
+                                 structures))
         {
             std::fprintf(stderr, "twcity: %s\n", error.c_str());
             return 1;

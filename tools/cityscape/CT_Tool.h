@@ -32,9 +32,10 @@ bool ctTool_BuildLibrary(const std::string& text, std::vector<uint8_t>* file, st
 bool ctTool_BuildPlacements(const std::string& text, std::vector<uint8_t>* file, std::string* error,
                             const std::string& folder = ".");
 // The city WAD of <name> from <folder>: "<name>.cml.w32" from "<name>.cml.txt", "<name>.mcsl" as it
-// stands and "placements.csp" from "<name>.csp.txt"; false with a message naming the file.
+// stands (or as structureLibrary, another city's file, stands) and "placements.csp" from
+// "<name>.csp.txt"; false with a message naming the file.
 bool ctTool_BuildCityWad(const std::string& folder, const std::string& name, std::vector<uint8_t>* wad,
-                         std::string* error);
+                         std::string* error, const std::string& structureLibrary = "");
 // A placements description ("<name>.csp.txt"), written as a version-4 placements file:
 //   grid 8 8 0 0 1600 1600 60          cells across x and z, the city's box x0 z0 x1 z1 and height
 //   structure 65536 -5 0 -5 5 20 5     a structure id and its box (before any building of it)

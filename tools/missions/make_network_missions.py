@@ -16,29 +16,28 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "terrain"))
-import make_demo_heights  # noqa: E402
 import make_level_heights  # noqa: E402
 
 # map: level, its city and water names (the level's layout), the ground's height function, the
 # fight's centre (x, y, z) over the level, the axis along which the sides face each other (the
 # Allies' start at centre - axis, the Axis's at centre + axis), the script numbers' base, the
-# out-of-time text. Every start keeps 200 or more above the ground (London's over the city, Berlin's
-# over the lake and the river north of it, Dover's over the cliffs, the Axis coming from the sea,
-# the Alps' in the valley between the ranges).
+# out-of-time text. Every start keeps 200 or more above the ground (London's over the city, the
+# sides along the Thames, Berlin's over the city and the Spree, Dover's over the cliffs, the Axis
+# coming from the sea, the Alps' in the valley between the ranges).
 MAPS = {
-    "mp_london": ("demo", "demo", "demo", make_demo_heights.height_at, (800.0, 650.0, -600.0), (0.0, 2500.0),
-                  6100, "The raiders are over the city"),
+    "mp_london": ("london", "london", "london", make_level_heights.london_height, (0.0, 450.0, -2000.0),
+                  (2500.0, 0.0), 6100, "The raiders are over the city"),
     "mp_dover": ("dover", "", "", make_level_heights.dover_height, (0.0, 600.0, -500.0), (0.0, -2500.0),
                  6200, "The convoy's cover is over"),
     "mp_alps": ("alps", "", "", make_level_heights.alps_height, (0.0, 2200.0, 0.0), (0.0, 3500.0),
                 6300, "The pass is lost"),
-    "mp_berlin": ("demo", "demo", "demo", make_demo_heights.height_at, (0.0, 800.0, 9500.0), (0.0, 3000.0),
-                  6400, "The bombers got through"),
+    "mp_berlin": ("berlin", "berlin", "berlin", make_level_heights.berlin_height, (-600.0, 450.0, -1500.0),
+                  (2500.0, 0.0), 6400, "The bombers got through"),
 }
 
 # Depots placed elsewhere than below their side's start: Dover's Axis start lies over the sea, its
 # depot in the harbour cove behind the beach.
-DEPOTS = {("mp_dover", "Axis"): (2500.0, 300.0)}
+DEPOTS = {("mp_dover", "Axis"): (2500.0, 300.0), }
 
 SPACING = 1200.0
 TEAM_OFFSETS = [(0, 0), (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1)]
@@ -98,9 +97,11 @@ def make(root, name):
             lines.append(spawner(pid, place, "Team", team))
             pid += 1
         pid = 430
-    # Free-for-all starts before and behind the fight (the levels' valleys and coasts run along z);
-    # the conquest starts behind the depots.
-    for i, (dx, dz) in enumerate(((-0.5, -2), (0.5, -2), (-0.5, 2), (0.5, 2))):
+    # Free-for-all starts before and behind the fight, along the axis (along z on the levels whose
+    # valleys and coasts run along z, along x on those whose rivers run east); the conquest starts
+    # behind the depots.
+    for i, (across, along) in enumerate(((-0.5, -2), (0.5, -2), (-0.5, 2), (0.5, 2))):
+        dx, dz = (along, across) if abs(ax) > abs(az) else (across, along)
         lines.append(spawner(450 + i, (cx + dx * 2 * SPACING, cy, cz + dz * 2 * SPACING), "NonTeam",
                              "Allies,Axis,Hostile"))
     for i, team in enumerate(("Allies", "Axis")):

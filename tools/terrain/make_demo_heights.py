@@ -29,13 +29,18 @@ def basin(x, z, cx, cz, rx, rz, floor, height):
 RIVER = [(-100.0, 10800.0), (150.0, 12500.0), (-50.0, 14000.0), (200.0, 15500.0)]
 
 
-def distance_to_river(x, z):
+def distance_to_path(path, x, z):
+    """The distance from (x, z) to a polyline of (x, z) points."""
     best = float("inf")
-    for (ax, az), (bx, bz) in zip(RIVER, RIVER[1:]):
+    for (ax, az), (bx, bz) in zip(path, path[1:]):
         dx, dz = bx - ax, bz - az
         t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz)))
         best = min(best, math.hypot(x - (ax + t * dx), z - (az + t * dz)))
     return best
+
+
+def distance_to_river(x, z):
+    return distance_to_path(RIVER, x, z)
 
 
 def height_at(x, z):

@@ -53,9 +53,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // three planes, the Bf 109's plain low-resolution skin (the plane view's) and the engine
         // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk; the
         // network front end's leaderboard and debrief movies; the lorry's and the tank's texture
-        // packs; the Dover and Alps levels' terrain, 194 chunks each (33 diffuse tile packs, 64
-        // splat arrays, 96 geometry arrays and the terrain record).
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 953u);
+        // packs; the Dover, Alps, London and Berlin levels' terrain, 194 chunks each (33 diffuse
+        // tile packs, 64 splat arrays, 96 geometry arrays and the terrain record), and the London
+        // and Berlin city WADs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 1343u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);
@@ -68,6 +69,10 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         EXPECT_NE(fiAsync_GetChunkSize("terrain/demo.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/dover.terrain.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("terrain/alps.terrain.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("terrain/london.terrain.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("terrain/berlin.terrain.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("cityscape/cities/london.wad.w32.chunk"), 0u);
+        EXPECT_NE(fiAsync_GetChunkSize("cityscape/cities/berlin.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/mdata.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("images/greenscreen.texpack.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("planes/spitfire.plane_low.w32.chunk"), 0u);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -217,6 +218,56 @@ TEST(CtTool, MalformedDescriptionsNameTheirLine)
     std::string error;
     EXPECT_FALSE(ctTool_BuildCityWad(CtDemoFolder(), "nowhere", &wad, &error));
     EXPECT_NE(error.find("nowhere.cml.txt"), std::string::npos) << error;
+}
+
+// The network levels' cities: streets over the level's ground on both banks of its river, none where
+// the ground under a building lies below the city's water level (the river's bed and the docks'),
+// packed with the demo city's structure library (they have none of their own).
+TEST(CtTool, TheNetworkCitiesStandOnBothBanksClearOfTheirWater)
+{
+    struct City
+    {
+        const char* name;
+        float waterLevel;
+        // The river's course from x = -300 to 300 (a straight stretch of its path): z at x = 0 and
+        // its slope.
+        float riverZ, riverSlope;
+    };
+    for (const City& city : {City{"london", 11.0f, -162.5f, 0.375f}, City{"berlin", 35.0f, 116.7f, -1.0f / 6.0f}})
+    {
+        SCOPED_TRACE(city.name);
+        const std::string folder = CtDemoFolder() + "/../../" + city.name + "/cityscape";
+        std::vector<uint8_t> placements;
+        std::string error;
+        ASSERT_TRUE(ctTool_BuildPlacements(twReadFile(folder + "/" + city.name + ".csp.txt"), &placements, &error, folder))
+            << error;
+        slCityScape town;
+        twLogCapture quiet; // no structure library: the buildings keep no structure
+        ASSERT_TRUE(town.LoadPlacementsFromMemory(placements.data(), placements.size()));
+        EXPECT_GT(town.GetPlacementCount(), 1500u);
+        int banks[2] = {}, inRiver = 0;
+        for (const slCityScapeCell& cell : town.GetGrid().cells)
+            for (const slCityScapePlacement& placement : cell.placements)
+            {
+                EXPECT_GE(placement.position.y, city.waterLevel) << placement.position.x << " " << placement.position.z;
+                if (std::fabs(placement.position.x) > 300.0f)
+                    continue;
+                const float across = placement.position.z - (city.riverZ + city.riverSlope * placement.position.x);
+                inRiver += std::fabs(across) < 100.0f;
+                ++banks[across > 0.0f];
+            }
+        EXPECT_EQ(inRiver, 0);
+        EXPECT_GT(banks[0], 50);
+        EXPECT_GT(banks[1], 50);
+
+        // The city WAD takes the demo's structure library; without it the city's own is missing.
+        std::vector<uint8_t> wad;
+        EXPECT_FALSE(ctTool_BuildCityWad(folder, city.name, &wad, &error));
+        EXPECT_NE(error.find(std::string(city.name) + ".mcsl"), std::string::npos) << error;
+        ASSERT_TRUE(ctTool_BuildCityWad(folder, city.name, &wad, &error, CtDemoFolder() + "/demo.mcsl")) << error;
+        const std::string bytes(wad.begin(), wad.end());
+        EXPECT_NE(bytes.find(twReadFile(CtDemoFolder() + "/demo.mcsl")), std::string::npos);
+    }
 }
 
 namespace

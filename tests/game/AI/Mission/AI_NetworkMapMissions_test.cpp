@@ -1,5 +1,5 @@
 // The four network maps' missions ("mp_london", "mp_dover", "mp_alps", "mp_berlin"): each names
-// its level (terrain, and the demo level's city and water for London and Berlin), carries sixteen
+// its level (terrain, and for London and Berlin their own city, lakes and rivers), carries sixteen
 // player aircraft and the starts of every mode (team starts of both sides, free-for-all and
 // conquest starts), a depot a side that the conquest objectives name, and the timer that fails the
 // match; each loads and plays on the null device with its level's terrain loaded, and on the
@@ -28,13 +28,17 @@ struct MapMission
     const char* mission;
     const char* level;
     const char* city;
+    // The level's grid as the terrain's load reports it ("16 x 32").
+    const char* cells;
+    // The level's own lakes and rivers as the environment's load counts them (none: no water file).
+    const char* water;
 };
 
 const MapMission k_maps[] = {
-    {"mp_london", "demo", "demo"},
-    {"mp_dover", "dover", ""},
-    {"mp_alps", "alps", ""},
-    {"mp_berlin", "demo", "demo"},
+    {"mp_london", "london", "london", "32 x 16", "2 lake(s), 1 river(s)"},
+    {"mp_dover", "dover", "", "16 x 32", ""},
+    {"mp_alps", "alps", "", "16 x 32", ""},
+    {"mp_berlin", "berlin", "berlin", "32 x 16", "2 lake(s), 1 river(s)"},
 };
 
 using NetworkMapMissions = twMissionFixture;
@@ -116,11 +120,18 @@ TEST(NetworkMapMissionsRun, EachLoadsItsLevelAndDrawsItsGroundWithTheNullDevices
         std::filesystem::create_directories(glDir);
         const twGameRun null = MapRun(map.mission, "null", nullDir);
         ASSERT_TRUE(twRunEndedAsAsked(null, 0));
-        EXPECT_NE(null.log.find(std::string("gfxLevelTerrain: ") + map.level + ", 16 x "), std::string::npos);
+        EXPECT_NE(null.log.find(std::string("gfxLevelTerrain: ") + map.level + ", " + map.cells), std::string::npos)
+            << null.log;
         EXPECT_NE(null.log.find("Terrain loaded"), std::string::npos);
         EXPECT_EQ(null.log.find("was not localised"), std::string::npos);
         if (*map.city != '\0')
+        {
             EXPECT_NE(null.log.find(std::string("Cityscape mem settings for ") + map.city), std::string::npos);
+        }
+        if (*map.water != '\0')
+        {
+            EXPECT_NE(null.log.find(std::string("water: ") + map.water), std::string::npos);
+        }
 
         const twGameRun drawn = MapRun(map.mission, "headless", glDir);
         TW_SKIP_WITHOUT_HEADLESS_GL(drawn.log, "");

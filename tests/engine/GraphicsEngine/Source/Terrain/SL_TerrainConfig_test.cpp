@@ -213,8 +213,8 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
         << "the data build writes " << database << "\n" << scope.LogText();
     dbFolder* folder = objects->FindObject(slTerrainConfig_Folder);
     ASSERT_NE(folder, nullptr);
-    // "default" and the demo, Dover and Alps terrains' records.
-    EXPECT_EQ(folder->GetObjectCount(), 4u);
+    // "default" and the demo, Dover, Alps, London and Berlin terrains' records.
+    EXPECT_EQ(folder->GetObjectCount(), 6u);
 
     slTerrainConfig* demo = slTerrainConfig_Find("demo");
     ASSERT_NE(demo, nullptr);
@@ -226,7 +226,7 @@ TEST(TerrainConfig, TheBuiltGlobalDatabaseHoldsTheDemoTerrainsRecord)
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(other->GetName(), "default");
     ExpectValues(*other, k_defaultValues);
-    EXPECT_EQ(folder->GetObjectCount(), 4u);
+    EXPECT_EQ(folder->GetObjectCount(), 6u);
     EXPECT_EQ(scope.LogText().find("creating default"), std::string::npos) << scope.LogText();
 
     // The demo terrain of the data build, initialised with the record: each streamed level has a
