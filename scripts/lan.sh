@@ -19,8 +19,9 @@
 #   TW_LAN_LIMIT=<s>      the case's time limit in seconds (default 600; kill-host 120)
 #   TW_LAN_HOSTILE_SEED=<n>  the hostile sender's seed (default 1)
 #   TW_LAN_MISSION=<name> the network mission every machine plays whatever the map ("-networkmission";
-#                         default mp_demo_dogfight; a map's own, e.g. mp_dover, has no bandits: its
-#                         match ends by its timer or a mode's limit)
+#                         default mp_demo_dogfight; a map's own, e.g. mp_dover, has a raid and two
+#                         Axis fighters but no kill count: its match ends by its timer or a mode's
+#                         limit)
 #   TW_LAN_MISSION_TIMER=<s>  the network mission's "AITimer" runs out after <s> seconds (10 to
 #                         599; a copy of the data under the case's folder), so the match fails:
 #                         every machine then logs "Mission Status - Mission Failed" in place of

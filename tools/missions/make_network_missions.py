@@ -8,8 +8,11 @@ them): sixteen player aircraft (entity 0 the host's Spitfire, 1-15 the joiners',
 inactive until its machine's plane select spawns it at its side's start), the starts every mode
 asks for (four free-for-all starts, eight team starts a side 1,200 apart, the Allies' first the
 fight's, which the host takes, and two conquest starts a side), a depot a side (entities 16 and
-17) that each side's conquest objective is to destroy, and the match's ten-minute timer, which
-fails it ("<MAP>_OUT_OF_TIME").
+17) that each side's conquest objective is to destroy, the match's ten-minute timer, which
+fails it ("<MAP>_OUT_OF_TIME"), and the computer's flights (complex AI the host's machine owns):
+an Allied raid of two Blenheims in a V (entities 18 and 19, squad 300) flying a route over the Axis
+depot with a Hurricane escorting them (20), and two Bf109s of the Axis (21 and 22) sent against
+the bombers (the Axis has no bomber of its own).
 """
 import os
 import sys
@@ -40,6 +43,16 @@ MAPS = {
 DEPOTS = {("mp_dover", "Axis"): (2500.0, 300.0), }
 
 SPACING = 1200.0
+# The raid's start lies this far across the fight's axis from the line between the sides.
+ACROSS = 1500.0
+# The computer's aircraft: record, entity, team, actor, model, logic, priority, offset from the
+# raid's start (along x, up, along z for the bombers and the escort; from the Axis start for the
+# fighters), health.
+FLIGHTS = [("bomber1", 18, "Allies", 3, "Blenheim", "PilotLogic", None, (0.0, 0.0, 0.0), 300),
+           ("bomber2", 19, "Allies", 3, "Blenheim", "PilotLogic", None, (-60.0, 0.0, -60.0), 300),
+           ("escort", 20, "Allies", 1, None, "VeteranLogic", 511, (0.0, 60.0, -120.0), 200),
+           ("bandit1", 21, "Axis", 2, None, "RookieLogic", 512, (0.0, 300.0, 0.0), 120),
+           ("bandit2", 22, "Axis", 2, None, "RookieLogic", 512, (80.0, 300.0, 60.0), 120)]
 TEAM_OFFSETS = [(0, 0), (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1)]
 
 
@@ -108,6 +121,25 @@ def make(root, name):
         sx, sz = side_start[team]
         for j in range(2):
             lines.append(spawner(460 + 2 * i + j, (sx + (j * 2 - 1) * SPACING * 0.5, cy + 200.0, sz), "Conquest", team))
+    # The raid: its route from the bombers' start over the Axis depot and on past it; the escort's and
+    # the fighters' priorities; a timer sets the bombers on their route once the mission runs.
+    bx, bz, by = cx - ax * 0.5 + ACROSS * (az != 0.0), cz - az * 0.5 + ACROSS * (ax != 0.0), cy + 150.0
+    dx, dz = DEPOTS.get((name, "Axis"), side_start["Axis"])
+    route = [(bx + (dx - bx) * 0.5, bz + (dz - bz) * 0.5), (dx, dz), (dx + ax * 0.6, dz + az * 0.6)]
+    for i, (wx, wz) in enumerate(route):
+        link = f"<LinkToID>{i + 1}</LinkToID>" if i + 1 < len(route) else ""
+        lines.append(f"\t\t<Waypoint><ID>{i}</ID><PlacementID>{600 + i}</PlacementID><Position>{vector(wx, by, wz)}"
+                     f"</Position>{link}</Waypoint>")
+    lines.append("\t\t<Squad><PlacementID>300</PlacementID><FormationType>V</FormationType><Members>18,19</Members></Squad>")
+    lines.append("\t\t<AIEntityList><PlacementID>400</PlacementID><EntityList>18,19</EntityList></AIEntityList>")
+    lines.append("\t\t<AIPriority><PlacementID>511</PlacementID><Type>Escort</Type><TargetType>Squad</TargetType>"
+                 "<Target>300</Target><EscortType>Offset</EscortType><EscortOffset>0,60,-120</EscortOffset>"
+                 "<StrategicValue>1</StrategicValue></AIPriority>")
+    lines.append("\t\t<AIPriority><PlacementID>512</PlacementID><Type>Attack</Type><TargetType>EntityList</TargetType>"
+                 "<Target>400</Target><StrategicValue>3</StrategicValue></AIPriority>")
+    lines.append(f"\t\t<AITimer><PlacementID>471</PlacementID><Type>OnceOff</Type><TriggerTime>0.5</TriggerTime>"
+                 f"<On_Trigger>--[[*{script + 2}*]] function On_Trigger_Bridge(count) "
+                 f"MissionVars.route = Squad_ForceObjective(300, 0, 600, 70, 0, 0) end</On_Trigger></AITimer>")
     lines.append(f"\t\t<AITimer><PlacementID>470</PlacementID><Type>OnceOff</Type><TriggerTime>600</TriggerTime>"
                  f"<WarnTime>540</WarnTime><On_Trigger>--[[*{script + 1}*]] function On_Trigger_Bridge(count) "
                  f"Mission_Failed(\"{upper}_OUT_OF_TIME\") end</On_Trigger></AITimer>")
@@ -147,10 +179,11 @@ def make(root, name):
 <dbNamedObject name="actors" type="gfxSwarmActorIndex">
 	<dbVector name="actorLists">
 		<dbVectorElement index="0">
-			<dbVector name="actors" size="3">
+			<dbVector name="actors" size="4">
 				<dbVectorElement><dbAttribute name="name" value="Spitfire" /><dbAttribute name="maxInstances" value="1" /><dbAttribute name="id" value="0" /></dbVectorElement>
 				<dbVectorElement><dbAttribute name="name" value="Hurricane" /><dbAttribute name="maxInstances" value="8" /><dbAttribute name="id" value="1" /></dbVectorElement>
 				<dbVectorElement><dbAttribute name="name" value="Bf109" /><dbAttribute name="maxInstances" value="16" /><dbAttribute name="id" value="2" /></dbVectorElement>
+				<dbVectorElement><dbAttribute name="name" value="Blenheim" /><dbAttribute name="maxInstances" value="2" /><dbAttribute name="id" value="3" /></dbVectorElement>
 			</dbVector>
 		</dbVectorElement>
 	</dbVector>
@@ -175,6 +208,17 @@ def make(root, name):
               text + '\t<dbAttribute name="initialHealth" value="500" />\n'
               '\t<dbAttribute name="currentHealth" value="500" />\n'
               '\t<dbAttribute name="maxHealth" value="500" />\n</dbNamedObject>\n')
+    # The computer's flights.
+    for i, (record, eid, team, actor, model, logic, priority, (ox, oy, oz), health) in enumerate(FLIGHTS):
+        sx, sy, sz = (bx, by, bz) if team == "Allies" else (side_start["Axis"][0], cy, side_start["Axis"][1])
+        extra = '\t<dbAttribute name="type" value="ComplexAIAircraft" />\n'
+        text = entity(record, "aiAircraftEntity", 118 + i, (sx + ox, sy + oy, sz + oz), team, actor, eid, "Active", extra)
+        text += (f'\t<dbAttribute name="modelName" value="{model}" />\n' if model else "") + \
+            f'\t<dbAttribute name="logicPropertiesID" value="{logic}" />\n' + \
+            (f'\t<dbAttribute name="primaryPriority" value="{priority}" />\n' if priority else "") + \
+            "".join(f'\t<dbAttribute name="{key}" value="{health}" />\n' for key in ("maxHealth", "initialHealth",
+                                                                                  "currentHealth"))
+        write(os.path.join(players, record + ".db.xml"), text + "</dbNamedObject>\n")
 
 
 def main(arguments):

@@ -1,9 +1,10 @@
 // The four network maps' missions ("mp_london", "mp_dover", "mp_alps", "mp_berlin"): each names
 // its level (terrain, and for London and Berlin their own city, lakes and rivers), carries sixteen
 // player aircraft and the starts of every mode (team starts of both sides, free-for-all and
-// conquest starts), a depot a side that the conquest objectives name, and the timer that fails the
-// match; each loads and plays on the null device with its level's terrain loaded, and on the
-// headless GL device at 640 x 360 frame 60 shows the level's ground, matches
+// conquest starts), a depot a side that the conquest objectives name, the timer that fails the
+// match and the computer's flights (a raid of two bombers with an escort, two Axis fighters);
+// each loads and plays on the null device with its level's terrain loaded, and on the headless GL
+// device at 640 x 360 frame 60 shows the level's ground, matches
 // "<mission>_frame60.png" in "reference/" and ends with the null device's state hash.
 // The references are made anew, never in CI, by
 //     TW_UPDATE_REFERENCE_IMAGES=1 ctest --test-dir build/release -R NetworkMapMissions
@@ -55,6 +56,17 @@ TEST_F(NetworkMapMissions, EachMapsMissionHasItsLevelItsPlayersAndEveryModesStar
         EXPECT_STREQ(spec->GetCityScapeName(), map.city);
         EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_PlayerAircraft), 16u);
         EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_Building), 2u);
+        // The computer's flights: the raid's two bombers in their squad and its escort, two Axis
+        // fighters; the route the bombers fly (three waypoints) and the two timers (the route's, the
+        // match's).
+        EXPECT_EQ(spec->GetEntityTypeCount(aiEntityType_ComplexAIAircraft), 5u);
+        ASSERT_EQ(spec->GetSquadCount(), 1u);
+        EXPECT_EQ(spec->GetSquad(0)->GetPlacementID(), 300);
+        ASSERT_NE(spec->GetWaypointMap(), nullptr);
+        for (int32_t waypoint : {600, 601, 602})
+        {
+            EXPECT_NE(spec->GetWaypointMap()->FindWaypoint(waypoint), nullptr) << waypoint;
+        }
         // Team starts: eight a side (the fight's, 410, the Allies' first); free-for-all: four open
         // to every side; conquest: two a side.
         int team[2] = {}, open = 0, conquest[2] = {};
@@ -85,7 +97,7 @@ TEST_F(NetworkMapMissions, EachMapsMissionHasItsLevelItsPlayersAndEveryModesStar
         EXPECT_EQ(conquest[0], 2);
         EXPECT_EQ(conquest[1], 2);
         EXPECT_EQ(firstAllied, 410);
-        EXPECT_EQ(spec->GetTimerCount(), 1u);
+        EXPECT_EQ(spec->GetTimerCount(), 2u);
         delete spec;
         spec = nullptr;
     }
@@ -124,6 +136,8 @@ TEST(NetworkMapMissionsRun, EachLoadsItsLevelAndDrawsItsGroundWithTheNullDevices
             << null.log;
         EXPECT_NE(null.log.find("Terrain loaded"), std::string::npos);
         EXPECT_EQ(null.log.find("was not localised"), std::string::npos);
+        // Every player aircraft and the five computer aircraft get their pilots.
+        EXPECT_EQ(twCountOf(null.log, "aiCrewManager - 21 aircraft with 21 pilots"), 1);
         if (*map.city != '\0')
         {
             EXPECT_NE(null.log.find(std::string("Cityscape mem settings for ") + map.city), std::string::npos);
