@@ -264,6 +264,8 @@ TEST(CtTool, TheNetworkCitiesStandOnBothBanksClearOfTheirWater)
         std::vector<uint8_t> wad;
         EXPECT_FALSE(ctTool_BuildCityWad(folder, city.name, &wad, &error));
         EXPECT_NE(error.find(std::string(city.name) + ".mcsl"), std::string::npos) << error;
+        EXPECT_FALSE(ctTool_BuildCityWad(folder, city.name, &wad, &error, folder + "/nowhere.mcsl"));
+        EXPECT_NE(error.find("nowhere.mcsl"), std::string::npos) << error;
         ASSERT_TRUE(ctTool_BuildCityWad(folder, city.name, &wad, &error, CtDemoFolder() + "/demo.mcsl")) << error;
         const std::string bytes(wad.begin(), wad.end());
         EXPECT_NE(bytes.find(twReadFile(CtDemoFolder() + "/demo.mcsl")), std::string::npos);
