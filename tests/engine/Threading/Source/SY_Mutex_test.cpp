@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SY_Thread.h"
+#include "TW_ReleaseStress.h"
 
 TEST(SyMutex, LockUnlockAndTryLock)
 {
@@ -164,6 +165,48 @@ TEST(SyMutex, FourThreadsCountExactlyAndLeaveTheMutexClean)
     EXPECT_EQ(counter, 4 * kIncrements);
     EXPECT_EQ(mutex.lockWord.load(), 0u);
     EXPECT_EQ(mutex.handoffCount.load(), 0u);
+}
+
+// The thread that takes the lock last frees the object that holds it (the lock at its start) as
+// soon as it has unlocked: an unlock that touched the mutex after letting the lock go would write
+// into the freed object while the other threads still leave it.
+TEST(SyMutex, TheLastUserMayFreeTheMutexOnceItHasUnlocked)
+{
+    struct Holder
+    {
+        syMutex lock;
+        int32_t users;
+    };
+    for (const int32_t threadCount : {2, 3, 4})
+    {
+        SCOPED_TRACE(threadCount);
+        std::atomic<int32_t> freed{0};
+        const int32_t rounds = twRunReleaseRounds(4000, 1.0, [&](int32_t round) {
+            Holder* holder = new Holder;
+            syMutex_Initialise(&holder->lock);
+            holder->users = threadCount;
+            syMutex_Lock(&holder->lock);
+            std::vector<std::thread> others;
+            for (int32_t t = 1; t < threadCount; ++t)
+                others.emplace_back([holder, &freed] {
+                    syMutex_Lock(&holder->lock);
+                    const bool last = --holder->users == 0;
+                    syMutex_Unlock(&holder->lock);
+                    if (last)
+                    {
+                        delete holder;
+                        freed.fetch_add(1, std::memory_order_relaxed);
+                    }
+                });
+            twReleaseDelay(round); // the others poll or sleep on the lock meanwhile
+            --holder->users;
+            syMutex_Unlock(&holder->lock);
+            for (std::thread& other : others)
+                other.join();
+            return true;
+        });
+        EXPECT_EQ(freed.load(), rounds);
+    }
 }
 
 TEST(SyMutexDeathTest, UnlockingAFreeMutexIsFatal)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JOB_TestSupport.h"
+#include "TW_ReleaseStress.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -751,4 +752,45 @@ TEST_F(JobBatchDeathTest, ScratchRequestAboveTheWorkersScratchIsFatal)
     EXPECT_DEATH(job->SetScratchSize(131073),
                  "Job::SetScratchSize\\(\\): Amount of memory requested \\(131073 bytes\\) exceeds the amount "
                  "currently supported \\(131072 bytes\\) for this platform");
+}
+
+// The kicking thread deletes the batch and what its jobs wrote as soon as the wait returns: a
+// worker or the scheduler that touched the batch's lists, codes or chain after the chain's
+// completion would write into the freed batch. The first list of each phase goes out as a range
+// the workers claim, the others as commands.
+TEST(JobBatch, TheOwnerMayDeleteTheBatchOnceItHasFinished)
+{
+    struct Case
+    {
+        int32_t workers;
+        bool waiterRunsJobs;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {3, true}, {3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, waiter runs jobs " << c.waiterRunsJobs);
+        jobManagerSettings settings;
+        settings.waiterRunsJobs = c.waiterRunsJobs;
+        jobTestSystem system(c.workers, settings);
+        twRunReleaseRounds(10000, 1.0, [&](int32_t round) {
+            const uint32_t sizes[] = {1u + uint32_t(round) % 48u, 7u, 1u + uint32_t(round) % 5u};
+            const uint32_t total = sizes[0] + sizes[1] + sizes[2];
+            std::atomic<int32_t>* counter = new std::atomic<int32_t>(0);
+            JobBatch* batch = new JobBatch("ReleasedBatch", sizes[0], 0, 16, 1);
+            for (uint32_t l = 0; l < 3; ++l)
+            {
+                if (l > 0 && batch->AddJobList(sizes[l]) == nullptr)
+                    return false;
+                for (uint32_t j = 0; j < sizes[l]; ++j)
+                    batch->AddJob(&jobTest_CountJob)->SetPointer(0, counter);
+            }
+            batch->Kick();
+            batch->WaitForAllJobsToFinish(false);
+            delete batch;
+            const int32_t counted = counter->load();
+            delete counter;
+            EXPECT_EQ(counted, int32_t(total));
+            return counted == int32_t(total);
+        });
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <sched.h>
@@ -8,6 +9,7 @@
 #include "JOB_TestSupport.h"
 #include "../Memory/MEM_TestSupport.h"
 #include "SY_Processor.h"
+#include "TW_ReleaseStress.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -401,6 +403,85 @@ TEST(JobEvent, ManyProducersAndConsumers)
         pong.WaitForever();
     }
     partner.join();
+}
+
+// The waiter frees the event as soon as it has consumed the signal: a Set or SetAndWake that
+// touched the event after publishing the signal would write into the freed event.
+TEST(JobEvent, TheWaiterMayFreeTheEventOnceSignalled)
+{
+    struct Wait
+    {
+        const char* name;
+        void (*wait)(jobAutoResetEvent*);
+    };
+    const Wait waits[] = {
+        {"WaitForever", [](jobAutoResetEvent* e) { e->WaitForever(); }},
+        {"WaitFor, spinning", [](jobAutoResetEvent* e) { EXPECT_TRUE(e->WaitFor(20000, true)); }},
+        {"WaitFor, sleeping at once", [](jobAutoResetEvent* e) { EXPECT_TRUE(e->WaitFor(20000, false)); }},
+        {"WaitOnce", [](jobAutoResetEvent* e) {
+             while (!e->WaitOnce(20000))
+             {
+             }
+         }},
+        {"TryWait", [](jobAutoResetEvent* e) {
+             while (!e->TryWait())
+                 std::this_thread::yield();
+         }},
+    };
+    struct Signal
+    {
+        const char* name;
+        void (*set)(jobAutoResetEvent*);
+    };
+    const Signal signals[] = {
+        {"Set", [](jobAutoResetEvent* e) { e->Set(); }},
+        {"SetAndWake(1)", [](jobAutoResetEvent* e) { e->SetAndWake(1); }},
+        {"SetAndWake(4)", [](jobAutoResetEvent* e) { e->SetAndWake(4); }},
+    };
+    for (const Wait& wait : waits)
+        for (const Signal& signal : signals)
+        {
+            SCOPED_TRACE(std::string(wait.name) + " after " + signal.name);
+            twRunReleaseRounds(1500, 0.25, [&](int32_t round) {
+                jobAutoResetEvent* event = new jobAutoResetEvent;
+                std::thread setter([event, round, set = signal.set] {
+                    twReleaseDelay(round);
+                    set(event);
+                });
+                wait.wait(event);
+                delete event;
+                setter.join();
+                return true;
+            });
+        }
+}
+
+// The owner frees what its jobs wrote as soon as their handle is complete: a worker that touched
+// a job's data after its arrival at the tracker would write into freed memory.
+TEST(JobHandle, TheOwnerMayFreeTheJobsDataOnceTheHandleIsComplete)
+{
+    for (const int32_t workers : {2, 3})
+    {
+        SCOPED_TRACE(workers);
+        jobTestSystem system(workers);
+        JobPool& pool = *system.Manager()->GetGlobalPool();
+        twRunReleaseRounds(20000, 1.0, [&](int32_t round) {
+            const int32_t jobs = 1 + round % 4;
+            std::atomic<int32_t>* counter = new std::atomic<int32_t>(0);
+            JobHandle handle;
+            for (int32_t j = 0; j < jobs; ++j)
+                pool.KickJob(AddCounting(pool, counter, &handle));
+            if (round % 2 == 0)
+                handle.Wait();
+            else
+                while (!handle.IsComplete())
+                    std::this_thread::yield();
+            const int32_t counted = counter->load();
+            delete counter;
+            EXPECT_EQ(counted, jobs);
+            return counted == jobs;
+        });
+    }
 }
 
 TEST(JobBusyWait, WarnsAfterTheTimeLimit)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "JOB_TestSupport.h"
 #include "Job/JOB_Scheduler.h"
 #include "Job/JOB_Tasks.h"
+#include "TW_ReleaseStress.h"
 
 namespace
 {
@@ -139,6 +141,29 @@ TEST(JobTasks, SingleJobsPushedTogetherEachRunOnceAndCompleteTheirBarrier)
         ASSERT_TRUE(barrier.IsComplete());
         for (int32_t i = 0; i < kJobs; ++i)
             EXPECT_EQ(s_singleRuns[i].load(), 1) << i;
+    }
+}
+// The caller frees what the tasks wrote, and their context, as soon as the call returns: a helper
+// that touched either after its last task would write into freed memory.
+TEST(JobTasks, TheCallerMayFreeTheTasksDataOnceTheCallReturns)
+{
+    for (const int32_t workers : {1, 3})
+    {
+        SCOPED_TRACE(workers);
+        jobTestSystem jobs(workers);
+        twRunReleaseRounds(20000, 1.0, [&](int32_t round) {
+            const uint32_t count = 2 + uint32_t(round) % 30;
+            std::atomic<int32_t>* runs = new std::atomic<int32_t>[count]();
+            auto* task = new std::function<void(uint32_t)>([runs](uint32_t i) { runs[i].fetch_add(1); });
+            JobSystem_ForEachTask("ReleasedTasks", count, *task);
+            delete task;
+            bool once = true;
+            for (uint32_t i = 0; i < count; ++i)
+                once = once && runs[i].load() == 1;
+            delete[] runs;
+            EXPECT_TRUE(once);
+            return once;
+        });
     }
 }
 } // namespace

@@ -32,20 +32,30 @@ void slParticleEmitterInstancePool::ReportLeaks() const
         }
 }
 
-void slParticleEmitterInstancePool::SetCapacity(int32_t count)
+bool slParticleEmitterInstancePool::SetCapacity(int32_t count)
 {
-    ReportLeaks();
+    // The storage is C library heap: freed under a live instance, the owner's and the jobs' later
+    // writes into it would land in glibc's free lists.
+    if (const int32_t used = GetUsedCount(); used > 0)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleEmitterPrototypeTypeFactory",
+                                __LINE__, false);
+        crLog_Error("slParticleEmitterInstancePool::SetCapacity(%i) refused: %i instances are in use", int(count),
+                    int(used));
+        return false;
+    }
     std::free(m_storage);
     m_storage = nullptr;
     m_capacity = 0;
     m_slotSize = (kHeaderSize + sizeof(slParticleEmitterInstance) + 15u) & ~size_t(15);
     if (count <= 0)
-        return;
+        return true;
     m_storage = static_cast<uint8_t*>(std::aligned_alloc(16, m_slotSize * size_t(count)));
     if (m_storage == nullptr)
-        return;
+        return false;
     std::memset(m_storage, 0, m_slotSize * size_t(count));
     m_capacity = count;
+    return true;
 }
 
 int32_t slParticleEmitterInstancePool::GetUsedCount() const

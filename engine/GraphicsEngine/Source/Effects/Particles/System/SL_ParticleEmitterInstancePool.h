@@ -22,8 +22,9 @@ public:
     slParticleEmitterInstancePool(const slParticleEmitterInstancePool&) = delete;
     slParticleEmitterInstancePool& operator=(const slParticleEmitterInstancePool&) = delete;
 
-    // Allocates and zeroes count slots (instances still in use are reported and dropped).
-    void SetCapacity(int32_t count);
+    // Allocates and zeroes count slots; refused (logged, false, the slots kept) while any instance
+    // is in use, since its holders still write into it.
+    bool SetCapacity(int32_t count);
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetUsedCount() const;
 

@@ -233,6 +233,32 @@ TEST(SlParticleEmitterInstance, PoolHandsOutTheFirstFreeSlotAndRefusesStrangers)
     EXPECT_EQ(factories.plain.GetPool().GetUsedCount(), 1023);
 }
 
+TEST(SlParticleEmitterInstance, ThePoolKeepsItsSlotsWhileAnInstanceIsInUse)
+{
+    // The slots are C library heap: made again under a live instance, its holder's next frame
+    // would write into a freed block (a heap use after free under AddressSanitizer).
+    slTestEmitterFactories factories(4);
+    slParticleEmitterInstancePool& pool = factories.plain.GetPool();
+    auto emitter = slTest_MakeEmitter(slParticleDataType_Sprite, 8, {1}, 10.0f, -1.0f);
+    auto live = slTest_Instance(*emitter);
+    ASSERT_NE(live, nullptr);
+    {
+        twLogCapture log;
+        EXPECT_FALSE(pool.SetCapacity(16));
+        EXPECT_NE(log.Text().find("slParticleEmitterInstancePool::SetCapacity(16) refused: 1 instances are in use"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(pool.GetCapacity(), 4);
+    EXPECT_EQ(pool.IndexOf(live.get()), 0);
+    for (int frame = 0; frame < 3; ++frame)
+        slTest_EmitterFrame(live.get(), 0.1f);
+    EXPECT_GT(live->GetGroup().GetCount(), 0u);
+    live.reset();
+    EXPECT_TRUE(pool.SetCapacity(16));
+    EXPECT_EQ(pool.GetCapacity(), 16);
+    EXPECT_EQ(pool.GetUsedCount(), 0);
+}
+
 TEST(SlParticleGroup, AllocatesWhiteParticlesAndFreesInEveryChannel)
 {
     slParticleGroup group;
