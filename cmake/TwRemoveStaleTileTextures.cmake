@@ -1,7 +1,7 @@
 # cmake -DDIR=<level output folder> -P TwRemoveStaleTileTextures.cmake
-# Removes the per-tile normal textures (Tile_<c>_<r>_N.dds) an earlier terrain tool wrote into a
-# level's output folder. The tool writes none now, and the terrain loader reads a channel's tile
-# files wherever they exist, so a build tree of an older tree must not keep them.
+# Removes the per-tile normal textures (Tile_<c>_<r>_N.dds) of a level's output folder before the
+# terrain tool writes them anew: the terrain loader reads a channel's tile files wherever they
+# exist, so none of an earlier run (a larger grid, an older tool) may stay beside the new ones.
 if(NOT DEFINED DIR)
   message(FATAL_ERROR "TwRemoveStaleTileTextures: DIR is not set")
 endif()

@@ -9,6 +9,7 @@
 #include "PM_TexturePackBuild.h"
 #include "Terrain/Collision/SL_TerrainCollision.h"
 #include "Terrain/SL_TerrainSplatData.h"
+#include "Terrain/SL_TerrainSplatPicture.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainSplatlas.h"
 #include "Terrain/SL_TerrainTextureCacheTiles.h"
@@ -280,6 +281,45 @@ bool ttWriteSplatGroup(uint32_t tilesX, uint32_t tilesY, uint32_t arrayTiles, co
     return true;
 }
 
+// The normal channel's far tile textures, "Tile_XXXX_YYYY_N.dds" of texels a side with every
+// level: each the picture of the tile's captured normal splats, drawn as the clipmaps draw them at
+// k_ttFarOversample times that side and box-filtered down, so that a far tile holds on average what
+// the splatting shows near.
+constexpr uint32_t k_ttFarOversample = 4;
+
+bool ttWriteFarNormals(uint32_t tilesX, uint32_t tilesY, const std::string& prefix, const ttSplatLayout& layout,
+                       const slSplatlas& atlas, const std::vector<slSplatData*>& tiles)
+{
+    std::vector<uint32_t> volume;
+    if (!atlas.BuildVolume(&volume))
+        return false;
+    const slSplatVolume source{volume.data(), atlas.GetWidth(), atlas.GetHeight(), atlas.GetLayerCount()};
+    const uint32_t texels = std::max(4u, layout.pageTexels);
+    for (uint32_t y = 0; y < tilesY; ++y)
+        for (uint32_t x = 0; x < tilesX; ++x)
+        {
+            std::vector<float> picture;
+            const slSplatData* data = tiles[size_t(y) * tilesX + x];
+            if (data == nullptr || !slSplatData_DrawPicture(*data, 1, source, texels * k_ttFarOversample, &picture))
+                return false;
+            std::vector<uint32_t> pixels;
+            uint32_t levels = 0;
+            for (uint32_t side = texels, factor = k_ttFarOversample; side >= 1; side /= 2, factor *= 2, ++levels)
+            {
+                const std::vector<uint32_t> level =
+                    slSplatPicture_ToArgb(slSplatPicture_BoxFilter(picture, texels * k_ttFarOversample, factor));
+                pixels.insert(pixels.end(), level.begin(), level.end());
+            }
+            pmDdsImage image{pmD3DFormat_A8R8G8B8, texels, texels, 1, levels, 1, false, false,
+                             reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
+            std::vector<uint8_t> file;
+            if (!pmDds_Write(image, &file) ||
+                !ttWriteWhole(slTerrainTileTexture_FileName(prefix.c_str(), x, y, 'N'), file.data(), file.size()))
+                return false;
+        }
+    return true;
+}
+
 void ttReleaseTextures(std::vector<pmTexture*>* textures)
 {
     for (pmTexture* texture : *textures)
@@ -487,7 +527,8 @@ bool ttWriteSplats(uint32_t tilesX, uint32_t tilesY, uint32_t blockTiles, const 
                 }
         }
         ttReleaseTextures(&textures);
-        written = written && ttWriteSplatGroup(tilesX, tilesY, blockTiles, prefix, letter, tiles);
+        written = written && (letter != 'N' || ttWriteFarNormals(tilesX, tilesY, prefix, layout, atlas, tiles)) &&
+                  ttWriteSplatGroup(tilesX, tilesY, blockTiles, prefix, letter, tiles);
         for (slSplatData* data : tiles)
             slSplatData::Destroy(data);
         if (!written)

@@ -4,8 +4,10 @@
 // "<c>Splatlas.spl" and its volume "DiffuseSplatlas.dds" / "NormalSplatlas.dds"), every tile's
 // splats captured through a splat target (a splat of the tile's ground over the whole tile, then
 // a seeded scatter of smaller turned ones inside it) and written as per-tile ".tsd" files and as splat
-// groups of blockTiles x blockTiles tiles; and the diffuse channel's low-resolution tile
-// textures on atlas pages, as texture packs with their packing image.
+// groups of blockTiles x blockTiles tiles; the diffuse channel's low-resolution tile textures on
+// atlas pages, as texture packs with their packing image; and the normal channel's far tile
+// textures "Tile_XXXX_YYYY_N.dds" (the page texels a side, every level), each the picture of the
+// tile's normal splats drawn as the clipmaps draw them, box-filtered down.
 //
 // Layout lines: "seed N", "splatlas W H", "ground NAME W H" (textures NAME_d and NAME_n of
 // that size), "scatter MAX MIN MAX", "pages TILES TEXELS", "choose NAME HMIN HMAX SMIN SMAX"

@@ -203,13 +203,18 @@ bool slTerrainTileTextureCache::Load(const char* directory, int32_t mode)
     return false;
 }
 
+std::string slTerrainTileTexture_FileName(const char* directory, uint32_t x, uint32_t y, char letter)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c.dds", x, y, letter);
+    return std::string(directory != nullptr ? directory : "") + name;
+}
+
 pmTexture* slTerrainTileTextureCache::LoadTileTexture(uint32_t x, uint32_t y) const
 {
     // Read as the terrain's own files, not through the file system's current block: the level's
     // load holds a block of its own while the terrain loads.
-    char name[32];
-    std::snprintf(name, sizeof(name), "Tile_%04u_%04u_%c.dds", x, y, m_letter);
-    const std::string path = m_tileFolder + name;
+    const std::string path = slTerrainTileTexture_FileName(m_tileFolder.c_str(), x, y, m_letter);
     std::vector<uint8_t> bytes;
     slTerrainFileIO* io = slTerrainFileIO_Get();
     if (io == nullptr || !io->ReadFile(path.c_str(), &bytes) || bytes.empty())

@@ -43,6 +43,9 @@ std::vector<uint8_t> slTerrainTexturePacking_BuildImage(uint32_t mapWidth, uint3
 // an array outside the image, a map smaller than its width x height, a page index past the pages.
 const slTerrainTexturePacking* slTerrainTexturePacking_Resolve(uint8_t* image, size_t size);
 
+// An unpacked channel's tile texture file, "<dir>Tile_XXXX_YYYY_<c>.dds".
+std::string slTerrainTileTexture_FileName(const char* directory, uint32_t x, uint32_t y, char letter);
+
 class slStreamingManager;
 class slStreamingManager_BlockRequestCount;
 class slStreamingTexturePack;

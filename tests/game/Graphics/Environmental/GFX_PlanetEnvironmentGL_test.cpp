@@ -708,7 +708,8 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
 
             // Over the western woods (their normal splats carry relief): the camera moves on, the
             // clipmaps follow it and are splatted anew, and the splatted normals shade the
-            // ground; with the normal stack's levels emptied the tiles' flat normals stand in.
+            // ground; with the normal stack's levels emptied the far tiles' normals stand in (the
+            // box-filtered picture of the same splats: the fine relief goes, the shade stays).
             PlaceCamera({{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {-2750, 600, -1750, 1}}});
             for (int i = 0; i < 64; ++i)
             {
@@ -733,6 +734,14 @@ TEST_F(GfxPlanetEnvironmentGL, TheFramesOffscreenStepSplatsTheClipmapsTheNearGro
             for (size_t p = 0; p < woods.size(); p += 4)
                 shaded += std::abs(int(woods[p + 1]) - int(flat[p + 1])) > 3 ? 1 : 0;
             EXPECT_GT(shaded, int(kSkyWidth * kSkyHeight / 10)) << "the splatted normals shade the woods";
+            // Near and far agree on average (about 91.1 and 91.4 in green).
+            double nearGreen = 0.0, farGreen = 0.0;
+            for (size_t p = 0; p < woods.size(); p += 4)
+            {
+                nearGreen += woods[p + 1];
+                farGreen += flat[p + 1];
+            }
+            EXPECT_NEAR(nearGreen / double(total), farGreen / double(total), 1.0) << "the far normals shade as the near";
 
             // The memory report: the clipmaps' eight 512-texel targets, both channels' sixteen
             // 32 KiB splat slots (some holding the blocks drawn), the geometry's streamed levels.

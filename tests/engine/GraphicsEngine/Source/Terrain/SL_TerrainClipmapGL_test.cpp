@@ -1,11 +1,14 @@
 // A clipmap level splatted from a terrain's splat data on a headless GL context (llvmpipe):
 // every tile's rectangle holds its atlas colour, an incremental update after a small camera move
 // draws only the band and matches a full render read through the toroidal offset, and the ground
-// rules change the ground inside a tile.
+// rules change the ground inside a tile. The terrain tool's far normal tiles are the box filter of
+// what the splat target draws from the tiles' normal splats.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include "PM_DDS.h"
 #include "PM_Draw.h"
+#include "PM_RenderState.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Target.h"
@@ -17,6 +20,7 @@
 #include "TW_ReferenceImage.h"
 #include "Terrain/SL_TerrainSplatTarget.h"
 #include "Terrain/SL_TerrainTextureCache.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +71,9 @@ protected:
             pmTexture_Destroy(atlas);
     }
     // A level of 16 x 16 tiles of 200 metres, tile (8, 8) at the origin, rising by the given
-    // height a tile along x (flat by default), its splats made by the terrain tool from the given
-    // layout (the two grounds above by default).
-    void MakeCache(const char* splats = k_clipSplats, int heightPerTile = 0)
+    // height a tile along x (flat by default), its files made by the terrain tool from the given
+    // splat layout (the two grounds above by default) under directory.
+    void BuildLevel(const char* splats = k_clipSplats, int heightPerTile = 0)
     {
         const std::string data = twBinaryDir() + "/data/";
         {
@@ -89,6 +93,13 @@ protected:
         const std::string build = twBinaryDir() + "/tools/twterrain build " + level.Path() + "/terrain.txt " +
                                   directory + " 1 131072 " + data + "textures > " + level.Path() + "/twterrain.txt 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << twReadFile(level.Path() + "/twterrain.txt");
+    }
+    // The level of BuildLevel and its texture cache.
+    void MakeCache(const char* splats = k_clipSplats, int heightPerTile = 0)
+    {
+        BuildLevel(splats, heightPerTile);
+        if (HasFatalFailure())
+            return;
         atlas = pmTexture_LoadFile((directory + "DiffuseSplatlas.dds").c_str());
         ASSERT_NE(atlas, nullptr) << "the terrain tool writes DiffuseSplatlas.dds";
         ASSERT_EQ(pmTexture_GetKind(atlas), int32_t(pmTextureKind_Volume));
@@ -325,4 +336,87 @@ TEST_F(ClipmapGLTest, TheGroundRulesChangeTheGroundInsideATile)
                   .matching,
               total - total / 200)
         << reference;
+}
+
+// The terrain tool's far normal tile (Tile_XXXX_YYYY_N.dds, 32 texels a side with every level) is
+// the picture the splat target draws from the tile's normal splats with the normal splatlas,
+// box-filtered down from 128 texels: on tiles of rough rock with a scatter of turned splats over
+// it, and on a tile where the ground rules blend rock into flat grass.
+TEST_F(ClipmapGLTest, TheFarNormalTileIsTheBoxFilterOfTheTilesSplattedNormal)
+{
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    struct Case
+    {
+        const char* what;
+        const char* splats;
+        int heightPerTile;
+        uint32_t x, y;
+    };
+    const Case cases[] = {
+        {"rock by tile, scattered", "seed 90\nsplatlas 128 128\nground splat_grass 64 64\nground splat_rock 32 32\n"
+                                    "scatter 12 0.12 0.45\npages 4 32\n", 0, 4, 5},
+        {"rock into grass by the rules", "seed 90\nsplatlas 128 128\nground splat_grass 64 64\nground splat_rock 32 32\n"
+                                         "choose splat_rock -1000 830 0 10\nchoose splat_grass 830 100000 0 10\n"
+                                         "scatter 6 0.15 0.45\npages 4 32\n", 100, 8, 5}};
+    constexpr uint32_t side = 128, far = 32, factor = side / far;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuildLevel(c.splats, c.heightPerTile);
+        ASSERT_FALSE(HasFatalFailure());
+
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(slTerrainFile_ReadWhole(slTerrainTileTexture_FileName(directory.c_str(), c.x, c.y, 'N'), &file));
+        pmDdsImage image{};
+        const char* reason = nullptr;
+        std::vector<uint32_t> tool;
+        ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, &reason)) << reason;
+        ASSERT_TRUE(pmDds_DecodeLevel0(image, &tool));
+        ASSERT_EQ(image.width, far);
+        ASSERT_EQ(image.height, far);
+        EXPECT_EQ(image.levels, 6u);
+
+        pmTexture* volume = pmTexture_LoadFile((directory + "NormalSplatlas.dds").c_str());
+        ASSERT_NE(volume, nullptr);
+        slSplatData* data = slSplatData::Load(slSplatData_TileFileName(directory.c_str(), c.x, c.y, 'N').c_str());
+        ASSERT_NE(data, nullptr);
+        slSplatTarget target(side, side, nullptr, pmTextureFormat(10), false);
+        pmTexture* colour = target.CreateMatchingTexture(1);
+        target.SetColorTexture(colour);
+        target.SetMode(1);
+        target.SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(volume, &pmSamplerState_TrilinearWrap2);
+        data->Render(&target);
+        pmRenderControl_EndRender();
+        std::vector<uint32_t> splatted(size_t(side) * side);
+        ASSERT_GE(pmTarget_GetPixels(target.GetTarget(), splatted.data(), splatted.size() * 4), 0);
+        pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
+        target.SetColorTexture(nullptr);
+        pmTexture_Destroy(colour);
+        slSplatData::Destroy(data);
+        pmTexture_Destroy(volume);
+
+        // Red, green and blue of the splatted picture's blocks against the tool's texels.
+        int worst = 0, lowest = 255, highest = 0;
+        for (uint32_t j = 0; j < far; ++j)
+            for (uint32_t i = 0; i < far; ++i)
+                for (int shift : {16, 8, 0})
+                {
+                    int sum = 0;
+                    for (uint32_t b = 0; b < factor * factor; ++b)
+                        sum += int(splatted[size_t(j * factor + b / factor) * side + i * factor + b % factor] >> shift & 0xFF);
+                    const int mean = (sum + int(factor * factor) / 2) / int(factor * factor);
+                    const int texel = int(tool[size_t(j) * far + i] >> shift & 0xFF);
+                    worst = std::max(worst, std::abs(mean - texel));
+                    if (shift == 16)
+                    {
+                        lowest = std::min(lowest, texel);
+                        highest = std::max(highest, texel);
+                    }
+                }
+        EXPECT_LE(worst, 2);
+        // The tile has relief to compare: its tilt along x varies.
+        EXPECT_GE(highest - lowest, 24);
+    }
 }

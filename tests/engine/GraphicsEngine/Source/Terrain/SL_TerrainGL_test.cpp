@@ -26,6 +26,8 @@
 #include "Terrain/SL_TerrainConfig.h"
 #include "Terrain/Collision/SL_TerrainHeightGrid.h"
 #include "Terrain/SL_TerrainRenderer.h"
+#include "Terrain/SL_TerrainTextureCacheTiles.h"
+#include "PM_DDS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,6 +466,107 @@ TEST(SlTerrainGL, AClipmapVariantDrawsTheValidPartOfAClipmapLevelOverTheTileText
         slTerrainRendererResources::Destroy(resources);
     }
 
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
+
+// A far tile shades by the data's normals: the demo level's far normal tiles (the terrain tool's)
+// load through the unpacked normal channel, and a flat tile drawn with the lit textured variant
+// under a sun low in the east (+x) wears one of relief: against the default unit normal the frame
+// changes from a flat shade, and the texels tilted east are lit brighter than those tilted west.
+TEST(SlTerrainGL, AFarTileShadesByTheDatasNormalTile)
+{
+    constexpr uint32_t frame = 128, texels = 32;
+    pmTestControl control(pmBackEnd_Headless, frame, frame);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr);
+    TerrainGLData data;
+    slTerrainTestScope scope;
+    TerrainClipmapScene scene;
+
+    // The first tile of the demo whose tilt along x spreads widely.
+    const std::string folder = twBinaryDir() + "/data/levels/demo/";
+    uint32_t tileX = 0, tileY = 0;
+    std::vector<uint32_t> tile;
+    for (uint32_t t = 0; t < 16 * 64 && tile.empty(); ++t)
+    {
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(slTerrainFile_ReadWhole(slTerrainTileTexture_FileName(folder.c_str(), t % 16, t / 16, 'N'), &file))
+            << "the data build writes the demo's far normal tiles";
+        pmDdsImage image{};
+        std::vector<uint32_t> argb;
+        ASSERT_TRUE(pmDds_Parse(file.data(), file.size(), &image, nullptr) && pmDds_DecodeLevel0(image, &argb));
+        ASSERT_EQ(image.width, texels);
+        int lowest = 255, highest = 0;
+        for (uint32_t texel : argb)
+        {
+            lowest = std::min(lowest, int(texel >> 16 & 0xFF));
+            highest = std::max(highest, int(texel >> 16 & 0xFF));
+        }
+        if (highest - lowest >= 60)
+        {
+            tile = argb;
+            tileX = t % 16;
+            tileY = t / 16;
+        }
+    }
+    ASSERT_FALSE(tile.empty()) << "no demo tile has relief";
+    slTerrainTileTextureCache normals(16, 64, nullptr, 0, 'N', 0);
+    normals.Load(folder.c_str(), 0);
+    pmTexture* relief = normals.GetTexture(tileX, tileY, nullptr);
+    ASSERT_NE(relief, normals.GetDefaultTexture());
+
+    slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
+    pmShader* shader = resources->GetShader(slTerrainRendererResources::RenderFlag_Textured);
+    ASSERT_NE(shader, nullptr) << scope.LogText();
+    TerrainClipmapConstants(resources, scene.tileTexture);
+    // The sun from the east, 45 degrees up, as a view-space direction.
+    maVector4D sun;
+    maMatrix4x4_TransformVector4(&sun, pmViewport_GetViewMatrix(scene.viewport), maVector4D(-0.7071f, -0.7071f, 0.0f, 0.0f));
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"), sun.x, sun.y, sun.z, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 0.2f, 0.2f, 0.2f, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.8f, 0.8f, 0.8f, 1.0f);
+
+    std::vector<uint8_t> flat, shaded;
+    pmCommonShaderSymbols_SetNormalTextureAndSampler(normals.GetDefaultTexture(), &pmSamplerState_LinearWrap);
+    TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, flat);
+    pmCommonShaderSymbols_SetNormalTextureAndSampler(relief, &pmSamplerState_LinearWrap);
+    TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, shaded);
+    pmCommonShaderSymbols_SetNormalTexture(nullptr);
+
+    // Red at each texel's centre (u along x, v along z over the 100 m tile), by its tilt along x
+    // (the flat draw 0 apart, the relief about 64; east about 111 against west's 77).
+    int flatLowest = 255, flatHighest = 0, lowest = 255, highest = 0;
+    double east = 0.0, west = 0.0;
+    uint32_t eastCount = 0, westCount = 0;
+    for (uint32_t j = 0; j < texels; ++j)
+        for (uint32_t i = 0; i < texels; ++i)
+        {
+            const float x = (float(i) + 0.5f) * 100.0f / texels, z = (float(j) + 0.5f) * 100.0f / texels;
+            const TerrainPoint p = TerrainProject(scene.viewport, x, 0.0f, z, frame);
+            const size_t pixel = (size_t(p.y) * frame + size_t(p.x)) * 4;
+            flatLowest = std::min(flatLowest, int(flat[pixel]));
+            flatHighest = std::max(flatHighest, int(flat[pixel]));
+            lowest = std::min(lowest, int(shaded[pixel]));
+            highest = std::max(highest, int(shaded[pixel]));
+            const int tilt = int(tile[size_t(j) * texels + i] >> 16 & 0xFF) - 128;
+            if (tilt > 12)
+            {
+                east += shaded[pixel];
+                ++eastCount;
+            }
+            else if (tilt < -12)
+            {
+                west += shaded[pixel];
+                ++westCount;
+            }
+        }
+    EXPECT_LE(flatHighest - flatLowest, 2);
+    EXPECT_GE(highest - lowest, 20) << "tile " << tileX << ", " << tileY;
+    ASSERT_GT(eastCount, 0u);
+    ASSERT_GT(westCount, 0u);
+    EXPECT_GT(east / eastCount, west / westCount + 12.0) << "tile " << tileX << ", " << tileY;
+
+    pmShader_SetCurrent(nullptr);
+    slTerrainRendererResources::Destroy(resources);
     EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
 }
 
