@@ -4,6 +4,8 @@
 #include "SW_Vehicle.h"
 #include "TL_OutputFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,10 @@ struct LevelLines
     bool wingTip = false;
     uint32_t tableA = 0;
     std::map<std::string, NodeLines> nodes;
+    // A level made from another: its nodes copied, renamed to this level's prefix, simplified.
+    int32_t from = -1;
+    uint32_t batches = 0;  // each node keeps this many of its first batches (0: all)
+    std::vector<std::string> merge, drop;  // names without the level prefix
 };
 
 bool Fail(std::string* error, int32_t line, const std::string& what)
@@ -57,6 +63,198 @@ std::vector<uint8_t> ReadFile(const char* path, bool* ok)
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     *ok = bool(in) || in.eof();
     return bytes;
+}
+
+// A node name without its level prefix ("L0_LWing" and "cL0_Gun" give "LWing" and "cGun").
+std::string BareName(const std::string& name, int32_t level)
+{
+    const std::string prefix = "L" + std::to_string(level) + "_";
+    if (name.compare(0, prefix.size(), prefix) == 0)
+        return name.substr(prefix.size());
+    if (name.size() > 1 && name[0] == 'c' && name.compare(1, prefix.size(), prefix) == 0)
+        return "c" + name.substr(1 + prefix.size());
+    return name;
+}
+
+std::string LevelName(const std::string& name, int32_t from, int32_t level)
+{
+    const std::string bare = BareName(name, from);
+    if (bare == name)
+        return name;
+    const std::string prefix = "L" + std::to_string(level) + "_";
+    return bare[0] == 'c' && name[0] == 'c' ? "c" + prefix + bare.substr(1) : prefix + bare;
+}
+
+bool Listed(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Row vectors: p M.
+void TransformPoint(const float* m, const float* p, float* out)
+{
+    for (int32_t k = 0; k < 3; ++k)
+        out[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + m[12 + k];
+}
+
+void Multiply(const float* a, const float* b, float* out)
+{
+    float r[16];
+    for (int32_t i = 0; i < 4; ++i)
+        for (int32_t j = 0; j < 4; ++j)
+            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+    std::memcpy(out, r, sizeof(r));
+}
+
+// Keeps a node's first count batches, their materials and the vertices they use.
+void KeepBatches(mtNode* node, uint32_t count)
+{
+    if (count == 0 || node->batches.size() <= count)
+        return;
+    node->batches.resize(count);
+    if (node->materials.size() > count)
+        node->materials.resize(count);
+    const mtBatch& last = node->batches.back();
+    node->indices.resize(last.firstIndex + last.indexCount);
+    uint32_t vertices = 0;
+    for (uint32_t index : node->indices)
+        vertices = std::max(vertices, index + 1);
+    node->positions.resize(size_t(vertices) * 3);
+    if (!node->uvs.empty())
+        node->uvs.resize(size_t(vertices) * 2);
+    if (!node->bones.empty())
+        node->bones.resize(vertices);
+}
+
+// Puts a node's geometry (already in the target's frame by toTarget) into the target node.
+void MergeInto(mtNode* target, const mtNode& node, const float* toTarget)
+{
+    const uint32_t firstVertex = uint32_t(target->positions.size() / 3);
+    const uint32_t firstIndex = uint32_t(target->indices.size());
+    const bool uvs = !target->uvs.empty() || !node.uvs.empty();
+    if (uvs)
+        target->uvs.resize(size_t(firstVertex) * 2, 0.0f);
+    for (size_t v = 0; v + 2 < node.positions.size(); v += 3)
+    {
+        float p[3];
+        TransformPoint(toTarget, &node.positions[v], p);
+        target->positions.insert(target->positions.end(), p, p + 3);
+    }
+    if (uvs)
+    {
+        target->uvs.insert(target->uvs.end(), node.uvs.begin(), node.uvs.end());
+        target->uvs.resize(target->positions.size() / 3 * 2, 0.0f);
+    }
+    for (uint32_t index : node.indices)
+        target->indices.push_back(firstVertex + index);
+    for (mtBatch batch : node.batches)
+    {
+        batch.firstIndex += firstIndex;
+        target->batches.push_back(batch);
+    }
+    target->materials.insert(target->materials.end(), node.materials.begin(), node.materials.end());
+    target->textured = target->textured || node.textured;
+    const float* b = node.box;
+    if (b[0] == b[3] && b[1] == b[4] && b[2] == b[5])
+        return;
+    float* t = target->box;
+    const bool empty = t[0] == t[3] && t[1] == t[4] && t[2] == t[5];
+    for (int32_t c = 0; c < 8; ++c)
+    {
+        const float corner[3] = {b[(c & 1) ? 3 : 0], b[(c & 2) ? 4 : 1], b[(c & 4) ? 5 : 2]};
+        float p[3];
+        TransformPoint(toTarget, corner, p);
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            t[k] = empty && c == 0 ? p[k] : std::min(t[k], p[k]);
+            t[3 + k] = empty && c == 0 ? p[k] : std::max(t[3 + k], p[k]);
+        }
+    }
+}
+
+// Level `level` made from level `from`: its nodes renamed to the level's prefix, each keeping its
+// first batches; the merged nodes drawn as part of their nearest kept ancestor, the dropped
+// ones left out with their subtrees. The plane lines follow their nodes, without locators (they
+// belong to level 0).
+bool DeriveLevel(const LevelLines& sourceLines, const mtDescription& source, int32_t from, int32_t level,
+                 LevelLines* lines, mtDescription* out, std::string* error)
+{
+    constexpr int32_t dropped = -2;
+    const size_t count = source.nodes.size();
+    std::vector<int32_t> into(count, dropped);  // the kept source node that draws each node
+    std::vector<std::array<float, 16>> toTarget(count);
+    std::vector<int32_t> renumbered(count, -1);
+    std::vector<std::string> used;
+    *out = mtDescription();
+    out->materials = source.materials;
+    out->hasBounds = source.hasBounds;
+    std::memcpy(out->bounds, source.bounds, sizeof(out->bounds));
+    for (size_t i = 0; i < count; ++i)
+    {
+        mtNode node = source.nodes[i];
+        const std::string bare = BareName(node.name, from);
+        const int32_t parent = node.parent;
+        const bool merge = Listed(lines->merge, bare), drop = Listed(lines->drop, bare);
+        if (merge || drop)
+            used.push_back(bare);
+        if (drop || (parent >= 0 && into[size_t(parent)] == dropped))
+            continue;
+        KeepBatches(&node, lines->batches);
+        if (merge)
+        {
+            if (parent < 0)
+            {
+                *error = "the root " + bare + " cannot be merged";
+                return false;
+            }
+            if (!node.joints.empty())
+            {
+                *error = "the skinned node " + bare + " cannot be merged";
+                return false;
+            }
+            into[i] = into[size_t(parent)];
+            Multiply(node.matrix, toTarget[size_t(parent)].data(), toTarget[i].data());
+            MergeInto(&out->nodes[size_t(renumbered[size_t(into[i])])], node, toTarget[i].data());
+            continue;
+        }
+        into[i] = int32_t(i);
+        toTarget[i] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (parent >= 0)
+        {
+            // Under a merged parent: the parent's frame in the node it went into.
+            Multiply(node.matrix, toTarget[size_t(parent)].data(), node.matrix);
+            node.parent = renumbered[size_t(into[size_t(parent)])];
+        }
+        const auto found = sourceLines.nodes.find(node.name);
+        node.name = LevelName(node.name, from, level);
+        if (found != sourceLines.nodes.end())
+        {
+            NodeLines copy = found->second;
+            copy.locators.clear();
+            if (!copy.turretPitch.empty())
+                copy.turretPitch = LevelName(copy.turretPitch, from, level);
+            lines->nodes[node.name] = copy;
+        }
+        renumbered[i] = int32_t(out->nodes.size());
+        out->nodes.push_back(std::move(node));
+    }
+    for (const std::vector<std::string>* names : {&lines->merge, &lines->drop})
+        for (const std::string& name : *names)
+            if (!Listed(used, name))
+            {
+                *error = "no node " + name + " in level " + std::to_string(from);
+                return false;
+            }
+    // A turret whose pitch node went into another node pitches with itself.
+    for (auto& [name, copy] : lines->nodes)
+    {
+        bool present = copy.turretPitch.empty();
+        for (const mtNode& node : out->nodes)
+            present = present || node.name == copy.turretPitch;
+        if (!present)
+            copy.turretPitch.clear();
+    }
+    return true;
 }
 
 }  // namespace
@@ -93,6 +291,14 @@ bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error)
         {
             if (!(words >> level) || level < 0 || level > 4)
                 return Fail(error, number, "level needs a number from 0 to 4");
+            std::string from;
+            if (words >> from)
+            {
+                int32_t source = -1;
+                if (from != "from" || !(words >> source) || source < 0 || source > 4 || source == level)
+                    return Fail(error, number, "level " + std::to_string(level) + " from needs another level");
+                levels[level].from = source;
+            }
             node.clear();
             continue;
         }
@@ -108,6 +314,22 @@ bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error)
         {
             if (!(words >> current.tableA))
                 return Fail(error, number, "tablea needs a count");
+            continue;
+        }
+        if (current.from >= 0)
+        {
+            if (word == "batches")
+            {
+                if (!(words >> current.batches) || current.batches == 0)
+                    return Fail(error, number, "batches needs a count above 0");
+                continue;
+            }
+            if (word != "merge" && word != "drop")
+                return Fail(error, number, "\"" + word + "\" in a level made from another");
+            std::vector<std::string>& names = word == "merge" ? current.merge : current.drop;
+            std::string name;
+            while (words >> name)
+                names.push_back(name);
             continue;
         }
         static const char* const nodeWords[] = {"swarmflags", "locator", "blade", "propeller", "spinner",
@@ -160,14 +382,37 @@ bool swPlane_Parse(const std::string& text, swPlane* out, std::string* error)
 
     for (int32_t l = 0; l < 5; ++l)
     {
-        mtDescription& d = out->levels[l];
         std::string modelError;
-        if (!mtTool_Parse(levels[l].modelText, &d, &modelError))
+        if (levels[l].from < 0 && !mtTool_Parse(levels[l].modelText, &out->levels[l], &modelError))
         {
             if (error != nullptr)
                 *error = "level " + std::to_string(l) + ": " + modelError;
             return false;
         }
+    }
+    for (int32_t l = 0; l < 5; ++l)
+    {
+        const int32_t from = levels[l].from;
+        if (from < 0)
+            continue;
+        if (levels[from].from >= 0)
+        {
+            if (error != nullptr)
+                *error = "level " + std::to_string(l) + " is made from level " + std::to_string(from) +
+                         ", which is made from another";
+            return false;
+        }
+        std::string deriveError;
+        if (!DeriveLevel(levels[from], out->levels[from], from, l, &levels[l], &out->levels[l], &deriveError))
+        {
+            if (error != nullptr)
+                *error = "level " + std::to_string(l) + ": " + deriveError;
+            return false;
+        }
+    }
+    for (int32_t l = 0; l < 5; ++l)
+    {
+        mtDescription& d = out->levels[l];
         if (d.nodes.empty())
         {
             if (error != nullptr)

@@ -4,6 +4,11 @@
 //
 //   sphere 0 0 0 6          # level 0's bounding sphere (centre, radius)
 //   level 2                 # the lines after it describe level 2 (0 finest .. 4)
+//   level 3 from 0          # level 3 made from level 0's nodes (renamed "L3_"); its lines are
+//     batches 1             #   only these four: each node keeps its first mesh batch,
+//     merge LAileron Rudder #   these nodes are drawn as part of their nearest kept ancestor,
+//     drop Gear             #   these are left out with their subtrees (names without prefix),
+//     tablea 0              #   and tablea / wingtip as above
 //   wingtip                 # the level's wing-tip flag (paired levels)
 //   tablea 1                # the level draws glass (table A's count)
 //   node L0_Engine          # (a model line) the node the next plane lines belong to

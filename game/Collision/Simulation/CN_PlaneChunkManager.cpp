@@ -962,8 +962,13 @@ void cnPlaneChunkManager::CollectVisible()
 {
     m_drawList.clear();
     maVector3D eye(0.0f, 0.0f, 0.0f);
+    m_fieldOfView = 0.0f;
     if (slCamera_GetCount() > 0)
+    {
         slCamera_Get(0)->GetPosition(&eye);
+        m_fieldOfView = slCamera_Get(0)->GetFieldOfView();
+    }
+    m_eye = eye;
     const float distance = gfxSwarmActorPlane_GetDrawDistance();
     const float limit = distance * distance;
     auto consider = [&](const cnSimpleRigidBody* body) {
@@ -980,11 +985,31 @@ void cnPlaneChunkManager::CollectVisible()
 
 namespace
 {
-// The finest of levels 0 to 2 the actor holds a model for; -1 without one.
-int32_t ChunkLevel(const gfxSwarmActorPlane& actor)
+// The level a broken-off piece draws at: the level its distance from the eye gives a plane of
+// its scale (the planes' own test, from the finest), else the nearest level to that one among
+// levels 0 to lastLevel (coarser first) that holds a model and the piece's node; -1 when none.
+template <typename HasNode>
+int32_t ChunkLevel(const gfxSwarmActorPlane& actor, float distanceSquared, float fieldOfView, float scale,
+                   int32_t lastLevel, HasNode hasNode)
 {
-    for (int32_t level = 0; level < cnPlaneChunkNode::LodCount; ++level)
-        if (actor.HasLODModel(level))
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    if (lods == nullptr)
+        return -1;
+    int32_t wanted = lastLevel;
+    for (int32_t level = 0; level < lastLevel && fieldOfView > 0.0f; ++level)
+        if (lods[level].IsWithinRange(distanceSquared, fieldOfView, scale))
+        {
+            wanted = level;
+            break;
+        }
+    if (!(fieldOfView > 0.0f))
+        wanted = 0;
+    const auto usable = [&](int32_t level) { return actor.HasLODModel(level) && hasNode(level); };
+    for (int32_t level = wanted; level <= lastLevel; ++level)
+        if (usable(level))
+            return level;
+    for (int32_t level = wanted - 1; level >= 0; --level)
+        if (usable(level))
             return level;
     return -1;
 }
@@ -994,6 +1019,13 @@ const gfxSwarmPlaneInstance& NeutralInstance()
 {
     static const gfxSwarmPlaneInstance s_instance;
     return s_instance;
+}
+
+float DistanceSquaredFrom(const maVector3D& eye, const cnSimpleRigidBody& body)
+{
+    maVector3D offset;
+    maVector3D::Subtract(&offset, PointOf(body.GetMatrix()), eye);
+    return maVector3D::LengthSquared(offset);
 }
 
 maMatrix4x4 ScaleMatrix(float scale)
@@ -1007,6 +1039,7 @@ maMatrix4x4 ScaleMatrix(float scale)
 int32_t cnPlaneChunkManager::DrawChunks(cnChunkNodeDraw draw)
 {
     CollectVisible();
+    const auto DistanceSquared = [this](const cnSimpleRigidBody& body) { return DistanceSquaredFrom(m_eye, body); };
     int32_t drawn = 0;
     if (draw == nullptr)
         return drawn;
@@ -1019,12 +1052,22 @@ int32_t cnPlaneChunkManager::DrawChunks(cnChunkNodeDraw draw)
         if (const cnPlaneChunk* chunk = dynamic_cast<const cnPlaneChunk*>(body))
         {
             gfxSwarmActorPlane* actor = chunk->m_spec != nullptr ? chunk->m_spec->GetBoundActor() : nullptr;
-            const int32_t level = actor != nullptr ? ChunkLevel(*actor) : -1;
-            if (level < 0)
+            if (actor == nullptr)
                 continue;
             cnChunkOwner owner;
             const bool owned = FindOwner(chunk->m_ownerId, &owner) && owner.planeInstance != nullptr &&
                                owner.planeInstance->GetActor() == actor;
+            const float scale = owned ? owner.planeInstance->GetModelScale() : chunk->m_modelScale;
+            const int32_t level = ChunkLevel(*actor, DistanceSquared(*body), m_fieldOfView, scale,
+                                             cnPlaneChunkNode::LodCount - 1, [&](int32_t l) {
+                                                 for (int32_t i = 0; i < chunk->m_spec->GetChunkNodeCount(); ++i)
+                                                     if (const cnPlaneChunkNode* node = chunk->m_spec->GetChunkNode(i))
+                                                         if (node->lodNodes[l] >= 0)
+                                                             return true;
+                                                 return false;
+                                             });
+            if (level < 0)
+                continue;
             const gfxSwarmPlaneInstance& instance = owned ? *owner.planeInstance : NeutralInstance();
             maMatrix4x4 transform;
             if (chunk->m_state == cnPlaneChunk::State_Falling)
@@ -1061,14 +1104,20 @@ int32_t cnPlaneChunkManager::DrawChunks(cnChunkNodeDraw draw)
         gfxSwarmActorPlane* actor = chunk != nullptr && chunk->m_instance != nullptr ? chunk->m_instance->GetActor()
                                                                                      : nullptr;
         const gfxPlaneModelParts* parts = actor != nullptr ? actor->GetModelParts(chunk->m_lodSet) : nullptr;
-        const int32_t level = actor != nullptr ? ChunkLevel(*actor) : -1;
-        if (parts == nullptr || level < 0 || chunk->m_partIndex < 0 || size_t(chunk->m_partIndex) >= parts->size() ||
+        if (parts == nullptr || chunk->m_partIndex < 0 || size_t(chunk->m_partIndex) >= parts->size() ||
             actor->GetLODs() == nullptr)
             continue;
         const gfxPlaneModelPart& part = (*parts)[size_t(chunk->m_partIndex)];
-        const uint16_t node = actor->GetLODs()[level].FindNodeByName(part.nodeName.c_str());
-        if (node == gfxSwarmLOD_NoNode)
+        const gfxSwarmPlaneLOD* lods = actor->GetLODs();
+        // A part is drawn by its node in the level its distance gives; the levels with part lists
+        // (0 to 3) name their nodes as the plane's own.
+        const int32_t level =
+            ChunkLevel(*actor, DistanceSquared(*body), m_fieldOfView, chunk->m_modelScale,
+                       gfxSwarmActorPlane::MaxModels - 1,
+                       [&](int32_t l) { return lods[l].FindNodeByName(part.nodeName.c_str()) != gfxSwarmLOD_NoNode; });
+        if (level < 0)
             continue;
+        const uint16_t node = lods[level].FindNodeByName(part.nodeName.c_str());
         // The chunk sits at the part box's centre turned by the part: the model scaled, moved by
         // minus that centre and turned back by the part's rotation, then the chunk.
         maVector3D centre;

@@ -222,8 +222,11 @@ public:
     void BreakApart(int32_t entityId, const cnBreakApartDeath& death);
     void Update(float dt);
     // Draw every chunk within the plane draw distance of the camera (camera 0) under the current
-    // view: the falling plane chunks' nodes and the basic chunks' parts, each at the finest of the
-    // aircraft's levels 0 to 2 that has a model. Draw takes the body nodes, DrawGlass the glass
+    // view: the falling plane chunks' nodes and the basic chunks' parts, each at the level of
+    // detail its distance from the camera gives (the planes' level test with the camera's field of
+    // view and the piece's model scale; the finest without a camera), of levels 0 to 2 for the
+    // plane chunks and 0 to 3 for the parts, or else the nearest such level (coarser first) that
+    // has a model and the piece's node. Draw takes the body nodes, DrawGlass the glass
     // ones, DrawShadows the body nodes' depth (the shadow buffers). A dangling chunk is drawn at
     // its swing on its aircraft (whose own draw leaves its nodes out from the moment it starts to
     // dangle). The renderer gives the node draws. The nodes drawn.
@@ -310,6 +313,9 @@ private:
     uint32_t m_basicChunkMisses = 0;
     uint32_t m_ignoredChunkBitReports = 0;
     std::vector<const cnSimpleRigidBody*> m_drawList;
+    // The eye and field of view (radians, 0 without a camera) of the last CollectVisible.
+    maVector3D m_eye{0.0f, 0.0f, 0.0f};
+    float m_fieldOfView = 0.0f;
 };
 
 // A hit location's break-off: the Physics state bits of the chunks of detachChunkType go to the

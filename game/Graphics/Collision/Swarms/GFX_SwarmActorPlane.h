@@ -92,6 +92,9 @@ typedef std::vector<gfxPlaneModelPart> gfxPlaneModelParts;
 // (the box's sides stay the node's own, turned by the part matrix). A node without a box
 // (all corners 0, or a corner past the other) is a part without a box.
 gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level);
+// The same with the node boxes given (six floats a node, in node order; fewer: the nodes past
+// them are parts without a box).
+gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level, const std::vector<float>& boxes);
 // Part states of an instance.
 constexpr uint8_t gfxPlanePart_Attached = 0;
 constexpr uint8_t gfxPlanePart_Detached = 2;
@@ -274,7 +277,11 @@ public:
     int32_t GetSharedPropellerCount() const { return int32_t(m_sharedPropellerAngles.size()); }
     float GetSharedPropellerAngle(int32_t propeller) const;
 
-    // The part list of a model (its level-of-detail set); null out of range.
+    // The part list of a level-of-detail set; null out of range. Set k holds the parts of level k
+    // (0 to 3) once the low chunk is installed: set 0 those of the finest level (its bounding
+    // data), sets 2 and 3 those of their models (the models' node boxes) and set 1 those of level
+    // 1's nodes with the boxes of level 0's nodes of the same names (its model comes later, with
+    // streaming). The levels name their nodes as the plane's own, so the sets share part names.
     const gfxPlaneModelParts* GetModelParts(int32_t lodSet) const;
     gfxPlaneModelParts* AccessModelParts(int32_t lodSet);
 
@@ -294,6 +301,8 @@ private:
     void ReleaseLevelMaterials(int32_t lod);
     void ReleaseAnimatedModels();
     void MakeDecalSet();
+    // Sets 1 to 3 from their levels (GetModelParts).
+    void MakeLevelParts();
     void ReleaseShaders();
     void StartSkinLoad();
     void ReleaseSkin();

@@ -76,7 +76,8 @@ void gfxSwarmActorPlane::ReleaseLevels()
     m_decalSet = nullptr;
     delete[] m_lods;
     m_lods = nullptr;
-    m_parts[0].clear();
+    for (gfxPlaneModelParts& parts : m_parts)
+        parts.clear();
     m_sharedPropellerAngles.clear();
     m_nodeStride = 0;
     std::vector<uint8_t>().swap(m_lowChunk);
@@ -269,6 +270,7 @@ bool gfxSwarmActorPlane::InstallBuffer()
         m_ownsModel[l] = true;
         TakeModelNodes(m_lods[l], model);
     }
+    MakeLevelParts();
     // Sub-models 1 then 0; their images are fixed up inside the chunk, which stays.
     gfxSwarmPlaneAnimatedModelServices* services = gfxSwarmPlane_GetAnimatedModelServices();
     for (int32_t i = 1; i >= 0 && services != nullptr; --i)
@@ -287,6 +289,46 @@ bool gfxSwarmActorPlane::InstallBuffer()
     if (m_usesDecals)
         MakeDecalSet();
     return true;
+}
+
+namespace
+{
+// The node boxes of a model (six floats a node); empty without them.
+std::vector<float> ModelNodeBoxes(const pmModel* model, uint32_t nodes)
+{
+    const pmModelStream* stream = model != nullptr ? pmModel_GetStreamOfType(model, pmModelStreamType_Bounds) : nullptr;
+    std::vector<float> boxes;
+    if (stream == nullptr || pmModelStream_GetNodexCount(stream) < nodes)
+        return boxes;
+    for (uint32_t i = 0; i < nodes; ++i)
+    {
+        const float* box = pmModelBoundsStream_GetBox(stream, uint16_t(i));
+        if (box == nullptr)
+            return {};
+        boxes.insert(boxes.end(), box, box + 6);
+    }
+    return boxes;
+}
+}  // namespace
+
+void gfxSwarmActorPlane::MakeLevelParts()
+{
+    for (int32_t set = 1; set < MaxModels; ++set)
+    {
+        const gfxSwarmPlaneLOD& level = m_lods[set];
+        const uint32_t nodes = uint32_t(level.nodeNames.size());
+        m_parts[set] = gfxSwarmPlane_MakeModelParts(level, ModelNodeBoxes(m_models[set], nodes));
+        // Without its model (level 1 until streaming brings it) a part takes the box of set 0's
+        // part of its name.
+        for (gfxPlaneModelPart& part : m_parts[set])
+            for (const gfxPlaneModelPart& own : m_parts[0])
+                if (!part.hasBox && own.hasBox && own.nodeName == part.nodeName)
+                {
+                    part.boxMin = own.boxMin;
+                    part.boxMax = own.boxMax;
+                    part.hasBox = true;
+                }
+    }
 }
 
 void gfxSwarmActorPlane::MakeDecalSet()

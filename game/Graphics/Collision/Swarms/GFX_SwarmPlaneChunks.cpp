@@ -35,6 +35,14 @@ std::string PartName(const std::string& node)
 
 gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level)
 {
+    std::vector<float> boxes(level.boundingData.count);
+    for (uint32_t i = 0; i < level.boundingData.count; ++i)
+        boxes[i] = level.boundingData[i];
+    return gfxSwarmPlane_MakeModelParts(level, boxes);
+}
+
+gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level, const std::vector<float>& boxes)
+{
     gfxPlaneModelParts parts;
     const size_t count = level.nodeNames.size();
     parts.resize(count);
@@ -46,11 +54,11 @@ gfxPlaneModelParts gfxSwarmPlane_MakeModelParts(const gfxSwarmPlaneLOD& level)
         part.matrix = level.GetNodeTransform(node);
         const uint16_t parent = level.GetParent(node);
         part.parent = parent < count ? parent : gfxSwarmNode_None;
-        if ((i + 1) * 6u > level.boundingData.count)
+        if ((i + 1) * 6u > boxes.size())
             continue;
         float box[6];
         for (uint32_t k = 0; k < 6; ++k)
-            box[k] = level.boundingData[uint32_t(i) * 6u + k];
+            box[k] = boxes[uint32_t(i) * 6u + k];
         const bool ordered = box[3] >= box[0] && box[4] >= box[1] && box[5] >= box[2];
         const bool empty = box[3] == box[0] && box[4] == box[1] && box[5] == box[2];
         if (!ordered || empty)

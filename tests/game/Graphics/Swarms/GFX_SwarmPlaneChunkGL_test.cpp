@@ -30,6 +30,7 @@
 #include "PM_ShaderSymbols.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
+#include "SL_Camera.h"
 
 namespace
 {
@@ -199,6 +200,16 @@ bool LookUpOwner(int32_t entityId, cnChunkOwner* owner)
 bool NeverTouches(const maMatrix4x4&, const maVector3D&, bool)
 {
     return false;
+}
+
+// The levels and nodes the chunk manager drew at, through the scene's body draw.
+std::vector<std::pair<int32_t, std::string>> s_drawnAt;
+bool DrawAndRecord(gfxSwarmActorPlane& actor, const gfxSwarmPlaneInstance& instance, int32_t level, uint16_t node,
+                   const maMatrix4x4& transform)
+{
+    const gfxSwarmPlaneLOD& lod = actor.GetLODs()[level];
+    s_drawnAt.emplace_back(level, node < lod.nodeNames.size() ? lod.nodeNames[node] : std::string());
+    return gfxSwarmPlane_ChunkDrawers().body(actor, instance, level, node, transform);
 }
 }  // namespace
 
@@ -438,4 +449,113 @@ TEST_F(GfxSwarmPlaneChunkGL, ADanglingWingIsDrawnAtItsSwingByItsChunkAndNoLonger
         cnPlaneChunkManager::DestroyInstance();
         spec.ReleaseBinding();
     }
+}
+
+// A far plane draws its coarse model (level 3 at 400 m: one batch a node, the control surfaces
+// merged into the wings and tail, no engine, canopy or gear), and a part that came off leaves that
+// model too, as its node carries the plane's own name there.
+TEST_F(GfxSwarmPlaneChunkGL, AFarPlanesCoarseModelLosesThePartsThatCameOff)
+{
+    gfxSwarmActorPlane& actor = m_plane->actor;
+    const gfxSwarmPlaneLOD* lods = actor.GetLODs();
+    bool hasModel[gfxSwarmPlaneLOD_Count];
+    for (int32_t l = 0; l < gfxSwarmPlaneLOD_Count; ++l)
+        hasModel[l] = actor.HasLODModel(l);
+    gfxSwarmPlaneLevelInput in;
+    in.lods = lods;
+    in.hasModel = hasModel;
+    in.fieldOfView = 0.9f;
+    in.distanceSquared = 400.0f * 400.0f;
+    EXPECT_EQ(gfxSwarmPlaneLOD_ChooseLevel(in).level, 3);
+
+    // Seen near, so that the two models' pictures can be told apart.
+    const maMatrix4x4 place = Place(0.0f, -2.0f, 16.0f);
+    uint32_t indices = 0;  // of the last frame's draws
+    const auto drawLevel = [&](const char* stem, int32_t level) {
+        return Frame(stem, [&] {
+            pmDrawStats_Reset();
+            pmMatrixStack_PushSetMatrix(&place);
+            gfxSwarmPlane_DrawLevelOpaque(actor, m_instance, level);
+            pmMatrixStack_PopMatrix();
+            indices = pmDrawStats_Get().vertices;
+        });
+    };
+    m_instance.SetActor(&actor, 0);
+    const std::vector<uint8_t> fine = drawLevel("planechunk_far_level0", 0);
+    const uint32_t fineIndices = indices;
+    const std::vector<uint8_t> coarse = drawLevel("planechunk_far_level3", 3);
+    EXPECT_GT(Lit(coarse), 1000);
+    EXPECT_GT(indices, 0u);
+    EXPECT_LT(indices * 5, fineIndices * 4) << "level 3 draws as many triangles as level 0";
+    // The same plane seen from above: only the blades' tips and the wing tips' glass tell them apart.
+    EXPECT_LE(PixelsOff(fine, coarse), int(kWidth * kHeight / 200));
+    const int32_t wing = m_instance.FindPart(0, "LWing");
+    ASSERT_GE(wing, 0);
+    m_instance.SetPartState(0, wing, gfxPlanePart_Detached);
+    const std::vector<uint8_t> broken = drawLevel("planechunk_far_level3_nowing", 3);
+    EXPECT_GT(Lit(coarse), Lit(broken) + 500) << "the coarse model still draws the wing that came off";
+    m_instance.ClearHiddenNodes();
+}
+
+// The pieces a plane breaks into draw at the level their distance gives (the planes' own test:
+// 60 m level 1, 200 m level 2, 400 m level 3, far beyond still 3); a far plane whose fine models
+// are streamed out draws a near piece at the next coarser level that has it.
+TEST_F(GfxSwarmPlaneChunkGL, PiecesOfAPlaneDrawAtTheLevelTheirDistanceGives)
+{
+    gfxSwarmActorPlane& actor = m_plane->actor;
+    const float settings[4] = {0.9f, float(kWidth) / float(kHeight), 1.0f, 3000.0f};
+    slCamera_CreateAll(1, settings);  // at the origin: the pieces' distance is their z
+    struct Case
+    {
+        float z;
+        bool fineModels;
+        int32_t level;
+    };
+    for (const Case& c : {Case{60.0f, true, 1}, Case{200.0f, true, 2}, Case{400.0f, true, 3}, Case{2000.0f, true, 3},
+                          Case{60.0f, false, 2}})
+    {
+        SCOPED_TRACE(std::to_string(c.z) + (c.fineModels ? "" : " without levels 0 and 1"));
+        if (!c.fineModels)
+        {
+            actor.UnsetLODModel(0);
+            actor.UnsetLODModel(1);
+        }
+        s_owner = cnChunkOwner();
+        s_owner.entityId = 7;
+        s_owner.planeInstance = &m_instance;
+        s_owner.world = Place(0.0f, 0.0f, c.z);
+        s_owner.previousWorld = s_owner.world;
+        s_owner.modelRadius = 10.0f;
+        m_instance.ResetForEntity();
+        m_instance.SetActor(&actor, 0);
+        cnPlaneChunkManager* manager = cnPlaneChunkManager::CreateInstance();
+        manager->SetOwnerLookup(LookUpOwner);
+        manager->SetBoxTest(NeverTouches);
+        manager->BreakIntoPieces(7, true, false, false);
+        ASSERT_GT(manager->GetActiveBasicChunkCount(), 10);
+        s_drawnAt.clear();
+        // The picture through a lens that makes the pieces as large as at 60 m (the camera that
+        // chooses the levels keeps its field of view).
+        maProjection lens{};
+        maProjection_FromFieldOfView(&lens, maFieldOfView{0.9f * 60.0f / c.z, float(kWidth) / float(kHeight), 1.0f, 3000.0f});
+        pmViewport_SetProjection(m_viewport, lens);
+        cnChunkNodeDrawers drawers = gfxSwarmPlane_ChunkDrawers();
+        drawers.body = DrawAndRecord;
+        int32_t nodes = 0;
+        const std::vector<uint8_t> frame = Frame(("planechunk_pieces_" + std::to_string(int(c.z))).c_str(),
+                                                 [&] { nodes = manager->Draw(drawers); });
+        EXPECT_GT(nodes, 5);
+        EXPECT_GT(Lit(frame), 100);
+        bool wing = false;
+        for (const auto& [level, name] : s_drawnAt)
+            if (name.find("LWing") != std::string::npos && name.find("Glass") == std::string::npos)
+            {
+                wing = true;
+                EXPECT_EQ(level, c.level) << name;
+                EXPECT_EQ(name, "L" + std::to_string(c.level) + "_LWing");
+            }
+        EXPECT_TRUE(wing) << "the wing piece is not drawn";
+        cnPlaneChunkManager::DestroyInstance();
+    }
+    slCamera_DestroyAll();
 }

@@ -317,7 +317,7 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
                 EXPECT_TRUE(listed) << e.name << " " << l << " " << lod.nodeNames[n];
             }
         }
-        EXPECT_EQ(lods[4].GetNodeCount(), 2) << e.name;
+        EXPECT_EQ(lods[4].GetNodeCount(), 3) << e.name;  // the body and the two wings
         EXPECT_GT(chunk.GetBoundingSphere()[3], 4.0f) << e.name;
         for (int32_t l = 2; l <= 4; ++l)
             EXPECT_GT(chunk.GetLevelModel(l).size, 0u) << e.name << " " << l;
@@ -336,6 +336,48 @@ TEST(SwarmPlaneLOD, TheDemoPlanesBuildAndOpen)
     EXPECT_FALSE(swPlane_Parse("level 0\nblade\n", &plane, &error));
     EXPECT_FALSE(swPlane_Parse("level 7\n", &plane, &error));
     EXPECT_FALSE(swPlane_Parse("level 0\nnode a\n  parent -\n", &plane, &error));  // levels 1-4 empty
+    // Levels made from another: what each refuses.
+    const std::string base = "level 0\nmaterial m\n  shader PM_Model\n"
+                             "node L0_A\n  parent -\n  box 0 0 0 1 1 1\n  mesh box\n  use m\n"
+                             "node L0_B\n  parent L0_A\n  box 0 0 0 1 1 1\n  mesh box\n  use m\n";
+    struct Refused
+    {
+        const char* levels;
+        const char* message;
+    };
+    for (const Refused& r : {
+             Refused{"level 4 from 0\nmerge C\n", "no node C in level 0"},
+             Refused{"level 4 from 0\ndrop C\n", "no node C in level 0"},
+             Refused{"level 4 from 0\nmerge A\n", "the root A cannot be merged"},
+             Refused{"level 4 from 4\n", "from needs another level"},
+             Refused{"level 4 from 3\n", "which is made from another"},
+             Refused{"level 4 from 0\nnode L4_C\n", "in a level made from another"},
+             Refused{"level 4 from 0\nbatches 0\n", "batches needs a count above 0"},
+             Refused{"level 4 from 0\ndrop A\n", "level 4 has no nodes"},
+         })
+    {
+        EXPECT_FALSE(swPlane_Parse(base + "level 1 from 0\nlevel 2 from 0\nlevel 3 from 0\n" + r.levels, &plane, &error))
+            << r.levels;
+        EXPECT_NE(error.find(r.message), std::string::npos) << r.levels << ": " << error;
+    }
+    // A merged node's geometry goes into its parent, in the parent's frame, and grows its box;
+    // a dropped one leaves with its subtree; batches keeps each node's first ones.
+    const std::string made = base + "  box 0 0 0 1 1 1\n  mesh box\n  use m\n" +
+                             "node L0_C\n  parent L0_B\n  translate 0 2 0\n  box 0 0 0 1 1 1\n  mesh box\n  use m\n" +
+                             "level 1 from 0\nlevel 2 from 0\nbatches 1\nlevel 3 from 0\nmerge B\n"
+                             "level 4 from 0\ndrop B\n";
+    ASSERT_TRUE(swPlane_Parse(made, &plane, &error)) << error;
+    EXPECT_EQ(plane.levels[1].nodes.size(), 3u);
+    EXPECT_EQ(plane.levels[1].nodes[1].name, "L1_B");
+    EXPECT_EQ(plane.levels[1].nodes[1].batches.size(), 2u);
+    EXPECT_EQ(plane.levels[2].nodes[1].batches.size(), 1u);
+    EXPECT_EQ(plane.levels[2].nodes[1].positions.size(), 8u * 3u);
+    ASSERT_EQ(plane.levels[3].nodes.size(), 2u);
+    EXPECT_EQ(plane.levels[3].nodes[0].batches.size(), 3u);
+    EXPECT_EQ(plane.levels[3].nodes[1].name, "L3_C");
+    EXPECT_EQ(plane.levels[3].nodes[1].parent, 0);
+    EXPECT_FLOAT_EQ(plane.levels[3].nodes[1].matrix[13], 2.0f);
+    EXPECT_EQ(plane.levels[4].nodes.size(), 1u);
 }
 
 namespace
@@ -367,9 +409,10 @@ TEST(SwarmActorPlane, TheLowChunkInstallsFiveLevelsWithTheCoarseModels)
     EXPECT_FALSE(actor.HasLODModel(1));
     for (int32_t l = 2; l <= 4; ++l)
         EXPECT_TRUE(actor.HasLODModel(l)) << l;
-    // Levels 2 to 4 name their nodes from their models.
-    EXPECT_NE(lods[3].FindNodeByName("Wings"), 0xFFFF);
-    EXPECT_EQ(lods[3].GetParent(lods[3].FindNodeByName("Wings")), lods[3].FindNodeByName("Body"));
+    // Levels 2 to 4 name their nodes from their models; the far ones merge the control surfaces.
+    EXPECT_NE(lods[3].FindNodeByName("LWing"), 0xFFFF);
+    EXPECT_EQ(lods[3].GetParent(lods[3].FindNodeByName("LWing")), lods[3].FindNodeByName("Body"));
+    EXPECT_EQ(lods[3].FindNodeByName("LAileron"), 0xFFFF);
     EXPECT_EQ(lods[2].GetWingTipGlassCount(), 0);
     EXPECT_TRUE(lods[2].IsGlassNode(lods[2].FindNodeByName("CanopyGlass")));
     EXPECT_EQ(actor.GetNodeStride(), uint32_t(lods[0].GetNodeCount()));
@@ -430,11 +473,65 @@ TEST(SwarmActorPlane, TheLowChunkGivesTheModelPartsACrashBreaksInto)
         else
             EXPECT_EQ(int32_t(part.parent), instance.FindPart(0, c.parent)) << c.name;
     }
-    // Only the finest model's set is filled; a fresh install replaces the list, not adds to it.
-    EXPECT_TRUE(actor.GetModelParts(1)->empty());
-    const size_t count = parts->size();
+    // A fresh install replaces the lists, not adds to them.
+    size_t counts[gfxSwarmActorPlane::MaxModels];
+    for (int32_t set = 0; set < gfxSwarmActorPlane::MaxModels; ++set)
+        counts[set] = actor.GetModelParts(set)->size();
     ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size()));
-    EXPECT_EQ(actor.GetModelParts(0)->size(), count);
+    for (int32_t set = 0; set < gfxSwarmActorPlane::MaxModels; ++set)
+        EXPECT_EQ(actor.GetModelParts(set)->size(), counts[set]) << set;
+}
+
+TEST(SwarmActorPlane, EveryLevelOfDetailSetHoldsThePlanesBreakableParts)
+{
+    pmModelStream_RegisterTypes();
+    // Per demo plane: how many parts each set holds (levels 0 to 3), and a part of the farthest
+    // set whose box took in a merged node (its box's lowest z), or none.
+    struct Case
+    {
+        const char* name;
+        size_t parts[gfxSwarmActorPlane::MaxModels];
+        const char* grown;
+        float grownMinZ;
+    };
+    for (const Case& c : {Case{"spitfire", {17, 17, 7, 4}, "LWing", -1.3f},
+                          Case{"hurricane", {17, 17, 7, 4}, "LWing", -1.4f},
+                          Case{"bf109", {17, 17, 7, 4}, "LWing", -1.15f},
+                          Case{"blenheim", {11, 11, 9, 6}, nullptr, 0.0f}})
+    {
+        const std::vector<uint8_t> low = DemoPlaneLowChunk(c.name);
+        gfxSwarmActorPlane actor(c.name);
+        ASSERT_TRUE(actor.InstallLowChunk(low.data(), low.size())) << c.name;
+        const gfxPlaneModelParts& own = *actor.GetModelParts(0);
+        for (int32_t set = 0; set < gfxSwarmActorPlane::MaxModels; ++set)
+        {
+            const gfxPlaneModelParts& parts = *actor.GetModelParts(set);
+            EXPECT_EQ(parts.size(), c.parts[set]) << c.name << " set " << set;
+            for (const gfxPlaneModelPart& part : parts)
+            {
+                // Named as one of the plane's own parts, at its place, with a box; its parent
+                // part is in the same set.
+                const auto found = std::find_if(own.begin(), own.end(), [&](const gfxPlaneModelPart& p) {
+                    return p.nodeName == part.nodeName;
+                });
+                ASSERT_NE(found, own.end()) << c.name << " set " << set << ": " << part.nodeName;
+                EXPECT_TRUE(part.hasBox) << c.name << " set " << set << ": " << part.nodeName;
+                for (int32_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(part.matrix.m[3][k], found->matrix.m[3][k], 1e-4f) << c.name << " " << part.nodeName;
+                EXPECT_TRUE(part.parent == 0xFFFF || part.parent < parts.size()) << c.name << " " << part.nodeName;
+                if (set == 1)
+                    EXPECT_EQ(part.boxMin.z, found->boxMin.z) << c.name << " " << part.nodeName;
+            }
+        }
+        if (c.grown != nullptr)
+        {
+            const gfxPlaneModelParts& far = *actor.GetModelParts(3);
+            const auto grown = std::find_if(far.begin(), far.end(),
+                                            [&](const gfxPlaneModelPart& p) { return p.nodeName == c.grown; });
+            ASSERT_NE(grown, far.end()) << c.name;
+            EXPECT_NEAR(grown->boxMin.z, c.grownMinZ, 1e-4f) << c.name;
+        }
+    }
 }
 
 TEST(SwarmActorPlane, APartThatComesOffLeavesThePlanesDrawUnlessTheCarcassKeepsIt)
