@@ -435,9 +435,11 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
             gfxLevelTerrain::DestroyInstance();
         m_terrain = nullptr;
     }
+    // The weather, in every mode: its emitters go back to the effect manager that made them while
+    // that manager still exists (a later start would destroy them against another one).
+    gfxWeather_Release();
     if (m_initialised && !m_planeScreenMode)
     {
-        gfxWeather_Release();
         delete m_sunOcclusion;
         m_sunOcclusion = nullptr;
         if (m_skyDome || m_skyTexture != nullptr)
@@ -937,6 +939,9 @@ void gfxPlanetEnvironment::CacheTerrain()
 
 void gfxPlanetEnvironment::EndPlaneScreenMode()
 {
+    // Held for the mission: nothing updates the weather until the mission's start, and the effect
+    // manager of this time may be gone by then.
+    gfxWeather_Release();
     m_planeScreenMode = false;
     m_initialised = false;
 }

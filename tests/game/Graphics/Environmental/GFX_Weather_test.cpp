@@ -13,12 +13,15 @@
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Graphics/Scene/Effects/GFX_LevelEffectIds.h"
+#include "Graphics/Environmental/GFX_EnvironmentSettings.h"
+#include "Graphics/Environmental/GFX_PlanetEnvironment.h"
 #include "Graphics/Environmental/GFX_Weather.h"
 #include "../GFX_GraphicsTestSupport.h"
 #include "Maths/MA_Geometry.h"
 #include "Particles/GFX_ParticleEffectManager.h"
 #include "PM_Viewport.h"
 #include "SL_Scene.h"
+#include "Particles/System/SL_ParticleEmitterInstancePool.h"
 #include "PM_Draw.h"
 #include "PM_GL.h"
 #include "PM_Shader.h"
@@ -160,6 +163,15 @@ protected:
         list->SetName("ParticleEffectFilesToLoadAndCreate");
         list->Files.push_back(crString("weather.sla"));
         effects->AddObject(list, true);
+        StartEffects();
+        pmShader_SetLoadHook(pmTestDataShaderHook);
+        gfxWeather_Initialise();
+    }
+    // The manager, its effect system and the level's effect ids (a manager made before is deleted).
+    void StartEffects()
+    {
+        gfxEffects_UnloadLevelEffectIds();
+        m_manager.reset();
         m_manager = std::make_unique<gfxParticleEffectManager>(gfxParticleEffectManager::kDefaultHeapSize);
         m_manager->LoadEffects();
         m_manager->CreateEffectSystem();
@@ -171,8 +183,6 @@ protected:
             return gfxParticleEffectManager_GetPrototypeLibrary()->GetEffect(name, report);
         };
         gfxEffects_LoadLevelEffectIds(source);
-        pmShader_SetLoadHook(pmTestDataShaderHook);
-        gfxWeather_Initialise();
     }
     virtual std::string EffectText() const
     {
@@ -541,6 +551,62 @@ protected:
     std::string EffectText() const override { return WtLevelWeatherText(); }
 };
 }  // namespace
+
+// A plane view's environment with rain in its stage updates the running weather and releases it
+// when it ends, deleted or held for the mission: its emitters go back to the manager that made
+// them at once, so that the manager's deletion finds none in use and the next start has nothing
+// left to destroy against the next manager.
+TEST_F(WeatherFieldTest, APlaneViewsEnvironmentGivesItsEmittersBackWhenItEnds)
+{
+    dbFolder* global = dbObjectManager::Instance()->GetRootFolder()->FindFolder("global");
+    auto* level = new gfxLevelEnvironmentSettings();
+    level->SetName("default");
+    level->StageList.resize(1);
+    level->StageList[0].Rain = 0.5f;
+    Folder(global, "environment")->AddObject(level, false);
+    struct Case
+    {
+        const char* name;
+        bool held;  // the plane screen leaves it standing for the mission
+    };
+    for (const Case& c : {Case{"deleted", false}, Case{"held for the mission", true}})
+    {
+        SCOPED_TRACE(c.name);
+        StartEffects();
+        gfxWeather_Initialise();
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->LoadPlaneSettings("spitfire1");
+        ASSERT_EQ(environment->GetSettings(), level);
+        environment->Update(0.02f);
+        ASSERT_TRUE(gfxWeather_GetRain().IsCreated());
+        slParticleEmitterPrototype* rain = Emitter("rain");
+        ASSERT_EQ(rain->GetInstancesExisting(), gfxWeather_EmitterCount);
+        ASSERT_GE(slParticleEmitterInstancePool::GetPlain()->GetUsedCount(), gfxWeather_EmitterCount);
+
+        if (c.held)
+            environment->EndPlaneScreenMode();
+        else
+            gfxPlanetEnvironment::DestroyInstance();
+        EXPECT_FALSE(gfxWeather_IsInitialised());
+        EXPECT_FALSE(gfxWeather_GetRain().IsCreated());
+        EXPECT_EQ(gfxWeather_GetRain().GetEffect(), nullptr);
+        EXPECT_EQ(rain->GetInstancesExisting(), 0);
+        EXPECT_EQ(slParticleEmitterInstancePool::GetPlain()->GetUsedCount(), 0);
+
+        // The manager goes and another comes; the next start makes its own field.
+        StartEffects();
+        if (!c.held)
+            environment = gfxPlanetEnvironment_Create();
+        environment->Initialise();
+        EXPECT_TRUE(gfxWeather_IsInitialised());
+        EXPECT_FALSE(gfxWeather_GetRain().IsCreated());
+        environment->Update(0.02f);
+        ASSERT_TRUE(gfxWeather_GetRain().IsCreated());
+        EXPECT_EQ(Emitter("rain")->GetInstancesExisting(), gfxWeather_EmitterCount);
+        gfxPlanetEnvironment::DestroyInstance();
+        EXPECT_EQ(Emitter("rain")->GetInstancesExisting(), 0);
+    }
+}
 
 // The field's emitters run with the rain effect: the effect system's frame spawns particles in
 // every active cell (and none in the inactive ones) long after the prototype's own item has
