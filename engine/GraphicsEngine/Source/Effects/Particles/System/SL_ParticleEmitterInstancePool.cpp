@@ -52,7 +52,12 @@ bool slParticleEmitterInstancePool::SetCapacity(int32_t count)
         return true;
     m_storage = static_cast<uint8_t*>(std::aligned_alloc(16, m_slotSize * size_t(count)));
     if (m_storage == nullptr)
+    {
+        crLog_SetSourceLocation("GraphicsEngine/Source/Effects/Particles/SL_ParticleEmitterPrototypeTypeFactory",
+                                __LINE__, false);
+        crLog_Error("slParticleEmitterInstancePool::SetCapacity(%i) failed: no memory for the slots", int(count));
         return false;
+    }
     std::memset(m_storage, 0, m_slotSize * size_t(count));
     m_capacity = count;
     return true;

@@ -24,7 +24,7 @@ public:
 
     // Allocates and zeroes count slots; refused (logged, false, the slots kept) while any instance
     // is in use, since its holders still write into it.
-    bool SetCapacity(int32_t count);
+    [[nodiscard]] bool SetCapacity(int32_t count);
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetUsedCount() const;
 

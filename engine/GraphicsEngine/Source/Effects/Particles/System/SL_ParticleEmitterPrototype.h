@@ -286,7 +286,10 @@ public:
     }
     void SetInstanceCapacity(int32_t count)
     {
-        m_pool.SetCapacity(count);
+        // A refusal or a failed allocation is logged by the pool; the plain pool is only
+        // published once it holds its slots.
+        if (!m_pool.SetCapacity(count))
+            return;
         if constexpr (std::is_same_v<Prototype, slParticleEmitterPrototype>)
             slParticleEmitterInstancePool::SetPlain(&m_pool);
     }
