@@ -183,6 +183,7 @@ void pmProfile_FrameBegin()
     frame.prepareTicks = 0;
     frame.prepareDepth = 0;
     frame.drawCalls = 0;
+    frame.drawnElements = 0;
     frame.stateChanges = 0;
     frame.distinctDraws = 0;
     frame.distinctPrograms = 0;
@@ -207,6 +208,7 @@ void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t fir
 {
     pmProfileFrame& frame = Current();
     ++frame.drawCalls;
+    frame.drawnElements += uint64_t(count) * (instances > 0 ? instances : 1);
     uint64_t key = 1469598103934665603ull;
     for (const uint64_t part : {uint64_t(uintptr_t(vertices)), uint64_t(uintptr_t(indices)), uint64_t(first),
                                 uint64_t(count), uint64_t(uint32_t(base)), uint64_t(uint32_t(kind)),

@@ -66,6 +66,7 @@ struct pmProfileFrame
     // records, texture binds), and the floor a minimal instanced loop of the same meshes would
     // submit: one draw for each distinct mesh range and program, one change for each program.
     uint32_t drawCalls;
+    uint64_t drawnElements;  // the draws' indices (vertices where not indexed) times their instances
     uint32_t stateChanges;
     uint32_t distinctDraws;
     uint32_t distinctPrograms;

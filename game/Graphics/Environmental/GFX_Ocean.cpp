@@ -23,6 +23,7 @@
 #include "Tracing/CR_Log.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -62,6 +63,13 @@ void BuildGrid(int32_t columns, int32_t rows, std::vector<gfxOceanVertex>* verti
             const uint32_t cell[6] = {i, i + 1, i + w, i + w, i + 1, i + w + 1};
             indices->insert(indices->end(), cell, cell + 6);
         }
+}
+
+std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows)
+{
+    const uint32_t w = uint32_t(columns + 1);
+    const uint32_t right = uint32_t(columns), bottom = uint32_t(rows) * w;
+    return {0, right, bottom, bottom, right, bottom + right};
 }
 
 namespace
@@ -350,9 +358,9 @@ void gfxNormalMapNoiseGenerator::GenerateNormalmap(const gfxOceanSettings& setti
     pmShader_SetCurrent(m_shader);
     setFloat(kGsAmplitude, 2.0f * settings.NoiseStrength);
     pmViewport_BeginRender(m_viewport, 126, 1.0f, 0);
+    // The bound indices are the grid's corners: one quad over the target (see gfxOcean::BuildMapQuad).
     const uint32_t vertices = uint32_t(m_gridColumns * m_gridRows);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, uint32_t(6 * (m_gridColumns - 1) * (m_gridRows - 1)), 0, 0,
-                           vertices - 1);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 6, 0, 0, vertices - 1);
     pmViewport_EndRender(m_viewport);
 }
 
@@ -406,6 +414,7 @@ struct OceanState
     uint32_t indexCount = 0;
     pmVertexBuffer* vertexBuffer = nullptr;
     pmIndexBuffer* indexBuffer = nullptr;
+    pmIndexBuffer* mapIndexBuffer = nullptr;  // the normal map's quad over the grid's corners
     pmVertexDecl* decl = nullptr;
     pmShader* shader = nullptr;
     std::unique_ptr<gfxNormalMapNoiseGenerator> generator;
@@ -480,6 +489,8 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     std::vector<uint32_t> indices;
     BuildGrid(columns, rows, &unused, &indices);
     s_ocean.indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
+    const std::array<uint32_t, 6> quad = BuildMapQuad(columns, rows);
+    s_ocean.mapIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(quad.size()), pmIndexType_32Bit, quad.data());
 }
 
 void Shutdown()
@@ -489,12 +500,15 @@ void Shutdown()
         pmVertexBuffer_Destroy(s_ocean.vertexBuffer);
     if (s_ocean.indexBuffer != nullptr)
         pmIndexBuffer_Destroy(s_ocean.indexBuffer);
+    if (s_ocean.mapIndexBuffer != nullptr)
+        pmIndexBuffer_Destroy(s_ocean.mapIndexBuffer);
     if (s_ocean.shader != nullptr)
         pmShader_Destroy(s_ocean.shader);
     if (s_ocean.decl != nullptr)
         pmVertexDecl_Destroy(s_ocean.decl);
     s_ocean.vertexBuffer = nullptr;
     s_ocean.indexBuffer = nullptr;
+    s_ocean.mapIndexBuffer = nullptr;
     s_ocean.shader = nullptr;
     s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
@@ -544,7 +558,7 @@ void UpdateNormalMap(pmViewport* mainViewport)
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmVertexDecl_Set(s_ocean.decl);
     pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
-    pmIndexBuffer_Set(s_ocean.indexBuffer);
+    pmIndexBuffer_Set(s_ocean.mapIndexBuffer);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     s_ocean.generator->GenerateNormalmap(*s_ocean.settings);
     pmRasteriserState_Set(&pmRasteriserState_CullCW);

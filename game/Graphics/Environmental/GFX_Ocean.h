@@ -6,6 +6,7 @@
 #include "Maths/MA_Matrix.h"
 #include "Maths/MA_Vector.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,10 @@ namespace gfxOcean
 // The grid of columns x rows cells: (columns + 1) x (rows + 1) vertices with u = column / columns
 // and v = row / rows (the second set by repeated addition), and two triangles a cell.
 void BuildGrid(int32_t columns, int32_t rows, std::vector<gfxOceanVertex>* vertices, std::vector<uint32_t>* indices);
+// The normal map's draw: the grid's four corner vertices as two triangles. The map's vertex
+// program places each vertex by its texture coordinates, which are affine across the grid, so the
+// one quad gives every texel what the grid's cells gave, for two triangles in place of theirs.
+std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows);
 
 // The projector's lift and aim in the sea's frame (the sea is y = 0), for displacement planes at
 // +-strength: below strength + 600 and not looking within 0.01 of level, the position is lifted

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "AI/Sequences/AI_AceKillZone.h"
 #include "SL_Screenshot.h"
@@ -56,6 +57,7 @@
 #include "PM_Viewport.h"
 #include "Profiling/CR_Profiler.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/CR_Time.h"
 #include "SL_DeferredLightManager.h"
 #include "Utility/EN_Environment.h"
 #include "WeaponSystem/WS_WeaponSystem.h"
@@ -71,8 +73,87 @@ struct IgcDrawHook
 IgcDrawHook s_igcEntityDraw;
 IgcDrawHook s_igcGlobalDraw;
 
-// A named step: its profiling scope, its render-event marker (a GL debug group) and its name for
-// the recorder.
+// The steps' profile (developer option "frameStepProfile"): each named step's own main-thread CPU
+// time, draws and drawn elements (its inner steps' taken out), summed over the frames rendered and
+// logged when the renderer goes. A step is known by its name under its parent's.
+struct IgcStepTotals
+{
+    double cpuMs = 0.0;
+    uint64_t draws = 0;
+    uint64_t elements = 0;
+    uint64_t entries = 0;
+};
+struct IgcOpenStep
+{
+    std::string key;
+    double cpuMs = 0.0;
+    uint64_t draws = 0;
+    uint64_t elements = 0;
+    double innerCpuMs = 0.0;
+    uint64_t innerDraws = 0;
+    uint64_t innerElements = 0;
+};
+bool s_stepProfile = false;
+uint64_t s_stepFrames = 0;
+std::vector<IgcOpenStep> s_openSteps;
+std::map<std::string, IgcStepTotals> s_stepTotals;
+
+void IgcStepCounts(uint64_t* draws, uint64_t* elements)
+{
+    const pmProfileFrame& frame = *pmProfile_GetFrame(pmProfile_GetCurrentIndex());
+    *draws = frame.drawCalls;
+    *elements = frame.drawnElements;
+}
+
+void IgcStepBegin(const char* name)
+{
+    IgcOpenStep step;
+    step.key = s_openSteps.empty() ? std::string(name) : s_openSteps.back().key + " / " + name;
+    step.cpuMs = crTime_GetThreadMilliseconds();
+    IgcStepCounts(&step.draws, &step.elements);
+    s_openSteps.push_back(std::move(step));
+}
+
+void IgcStepEnd()
+{
+    IgcOpenStep step = std::move(s_openSteps.back());
+    s_openSteps.pop_back();
+    uint64_t draws = 0, elements = 0;
+    IgcStepCounts(&draws, &elements);
+    // A present inside the step starts the counts again: its draws are the new frame's.
+    draws = draws >= step.draws ? draws - step.draws : draws;
+    elements = elements >= step.elements ? elements - step.elements : elements;
+    const double cpuMs = crTime_GetThreadMilliseconds() - step.cpuMs;
+    IgcStepTotals& totals = s_stepTotals[step.key];
+    totals.cpuMs += cpuMs - step.innerCpuMs;
+    totals.draws += draws - std::min(draws, step.innerDraws);
+    totals.elements += elements - std::min(elements, step.innerElements);
+    ++totals.entries;
+    if (!s_openSteps.empty())
+    {
+        IgcOpenStep& parent = s_openSteps.back();
+        parent.innerCpuMs += cpuMs;
+        parent.innerDraws += draws;
+        parent.innerElements += elements;
+    }
+}
+
+void IgcLogStepProfile()
+{
+    if (!s_stepProfile || s_stepFrames == 0)
+        return;
+    const double frames = double(s_stepFrames);
+    for (const auto& [key, totals] : s_stepTotals)
+        crLog_Info("frame step %s: %.3f ms, %.1f draws, %.0f elements, %.2f entries a frame\n", key.c_str(),
+                   totals.cpuMs / frames, double(totals.draws) / frames, double(totals.elements) / frames,
+                   double(totals.entries) / frames);
+    crLog_Info("frame steps: %llu frame(s)\n", static_cast<unsigned long long>(s_stepFrames));
+    s_stepTotals.clear();
+    s_stepFrames = 0;
+}
+
+// A named step: its profiling scope, its render-event marker (a GL debug group), its name for
+// the recorder and its share of the steps' profile.
 class IgcScope
 {
 public:
@@ -82,9 +163,13 @@ public:
         crExecutionProfiling_Begin(name);
         if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
             markers->Begin(name);
+        if (s_stepProfile)
+            IgcStepBegin(name);
     }
     ~IgcScope()
     {
+        if (s_stepProfile)
+            IgcStepEnd();
         if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
             markers->End();
         crExecutionProfiling_End();
@@ -301,6 +386,7 @@ meInGameCommon::meInGameCommon()
     gfxSwarmPlanes_SetTrace(enEnvironment_HasOption("tracePlanes"));
     gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
     gfxSwarmPlanes_AccessOptions().castChunkShadows = !enEnvironment_HasOption("noPlaneChunkShadows");
+    s_stepProfile = enEnvironment_HasOption("frameStepProfile");
     gfxSwarmPlanes_AccessOptions().drawNodeBounds = enEnvironment_HasOption("drawPlaneNodeBounds");
 }
 
@@ -308,6 +394,7 @@ meInGameCommon::~meInGameCommon()
 {
     if (m_shadowKicked)
         m_shadowBatch->WaitForAllJobsToFinish(false);
+    IgcLogStepProfile();
 }
 
 void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)
@@ -611,6 +698,8 @@ void meInGameCommon::GenerateShadows()
 void meInGameCommon::RenderFrame(bool paused, float timeStep)
 {
     IgcScope scope("cpu-render");
+    if (s_stepProfile)
+        ++s_stepFrames;
     pmViewport* main = IgcMainViewport();
     // The full-screen passes' current viewport takes the scene when they and the render buffer run
     // (developer option "directFrame": the scene straight into the main viewport, no passes).

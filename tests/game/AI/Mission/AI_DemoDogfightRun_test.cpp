@@ -122,7 +122,8 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     twScopedTempDir directory;
     constexpr int kFrames = 60;
     const std::string draws = directory.Path() + "/draws.txt";
-    const GameRun profiled = PlayDemo(4, kFrames, "profiled.txt", " -frameProfile -frameDrawList " + draws, true);
+    const GameRun profiled =
+        PlayDemo(4, kFrames, "profiled.txt", " -frameProfile -frameStepProfile -frameDrawList " + draws, true);
     ASSERT_TRUE(twRunEndedAsAsked(profiled, 0, kFrames));
     for (const char* span : {"update", "render", "prepare", "draw", "present", "cpu"})
     {
@@ -137,11 +138,24 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
     }
     EXPECT_TRUE(std::regex_search(profiled.log, std::regex(R"(frame profile submission: median \d+ draw calls, \d+ )"
                                                            R"(state changes; instanced floor \d+ draw calls)")));
+    // The steps' profile: a line a step, known by its name under its parents', over the frames
+    // rendered.
+    std::smatch steps;
+    ASSERT_TRUE(std::regex_search(profiled.log, steps, std::regex(R"(frame steps: (\d+) frame\(s\))")));
+    EXPECT_GE(std::stoi(steps[1].str()), kFrames - 1);
+    EXPECT_LE(std::stoi(steps[1].str()), kFrames);
+    for (const char* step : {"cpu-render", "cpu-render / DoOffscreenRender / RenderScene / terrain",
+                             "cpu-render / DoOffscreenRender / Step3_GenerateShadows / shadows.terrain.zpass"})
+        EXPECT_TRUE(std::regex_search(profiled.log, std::regex(std::string("frame step ") + step +
+                                                               R"(: [0-9]+\.[0-9]{3} ms, [0-9]+\.[0-9] draws, )"
+                                                               R"([0-9]+ elements, [0-9]+\.[0-9]{2} entries a frame)")))
+            << step;
     // The last frame's draw list goes to its file (the null device draws nothing, so only its head).
     EXPECT_EQ(twReadFile(draws).rfind("# count kind indexed program draws instances\n", 0), 0u);
     const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
     ASSERT_TRUE(twRunEndedAsAsked(plain, 0, kFrames));
     EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);
+    EXPECT_EQ(plain.log.find("frame step"), std::string::npos);
     EXPECT_EQ(twStateHash(profiled.log), twStateHash(plain.log));
     EXPECT_EQ(twStateHash(plain.log).size(), 16u);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,30 @@ TEST(GfxOceanGrid, TheLevelsGridCoversTheUnitSquareWithTwoTrianglesACell)
     const uint32_t i = 63 * 33 + 31;
     const uint32_t lastCell[6] = {i, i + 1, i + 33, i + 33, i + 1, i + 34};
     EXPECT_TRUE(std::equal(lastCell, lastCell + 6, indices.end() - 6));
+}
+
+// The normal map's quad: the grid's four corners (u and v at 0 and 1) as the cells' two triangles
+// with their winding, so that it covers the target as the cells did.
+TEST(GfxOceanGrid, TheNormalMapsQuadIsTheGridsCornersWoundAsItsCells)
+{
+    std::vector<gfxOceanVertex> vertices;
+    std::vector<uint32_t> indices;
+    gfxOcean::BuildGrid(32, 64, &vertices, &indices);
+    const std::array<uint32_t, 6> quad = gfxOcean::BuildMapQuad(32, 64);
+    const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+    for (size_t i = 0; i < quad.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_LT(quad[i], vertices.size());
+        EXPECT_EQ(vertices[quad[i]].uv0[0], corners[i][0]);
+        EXPECT_EQ(vertices[quad[i]].uv0[1], corners[i][1]);
+        EXPECT_EQ(vertices[quad[i]].uv1[0], corners[i][0]);
+        EXPECT_EQ(vertices[quad[i]].uv1[1], corners[i][1]);
+    }
+    // The cells' order of corners: (i, i + 1, i + W) and (i + W, i + 1, i + W + 1).
+    EXPECT_EQ(quad[0], indices[0]);
+    EXPECT_EQ(quad[2], indices.end()[-4] - 31);
+    EXPECT_EQ(quad[5], indices.back());
 }
 
 TEST(GfxOceanProjector, IsLiftedAndAimedOnlyCloseToTheSeaAndNotLookingLevel)
