@@ -1,6 +1,7 @@
 // The playing page: the local player announced in game, the host's setup awaited, the network
 // game started through the network front end; a play-again event starts the steps over without
 // telling the lobby a second time.
+#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkQueries.h"
@@ -129,20 +130,28 @@ void mmFlowPage_Playing::OnUpdate()
         if (ngPlayer* local = mmPlaying_LocalPlayer(); local != nullptr && local->m_active)
             if (ngPropertyValue* inGame = local->m_properties.FindValue("InGameState"))
                 inGame->SetFromInt(1);
-        // A client asks the host for its control data once the network game starts (the network
-        // in-game node): asked here, the answer would come before the mission that takes it.
+        // A client asks the host who controls what; the table waits for the mission's entities.
+        if (aiNetwork_IsClient() && controller != nullptr)
+            controller->RequestAuthorityDataFromHost();
         SetState(mmPlayingState_WaitForSetup);
         break;
     case mmPlayingState_WaitForSetup:
-        // The client's setup completes in the mission, so only a lobby that fell back stops here.
-        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
+        if (mmPlaying_IsHost() || (controller != nullptr && controller->IsInitialSetupComplete()))
         {
-            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
+            if (!m_restart && lobby != nullptr)
+                lobby->StartGame();
+            SetState(mmPlayingState_StartGame);
             break;
         }
-        if (!m_restart && lobby != nullptr)
-            lobby->StartGame();
-        SetState(mmPlayingState_StartGame);
+        // A lost host drops the lobby back; a host that never answers is left after a while.
+        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
+            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
+        else if (crTime_GetSeconds() - m_stateTime > kSetupWaitSeconds)
+        {
+            crLog_Error("mmFlowPage_Playing - no control data from the host in %.0f s: leaving the game",
+                        double(kSetupWaitSeconds));
+            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
+        }
         break;
     case mmPlayingState_StartGame:
     {
