@@ -1,7 +1,6 @@
 // The playing page: the local player announced in game, the host's setup awaited, the network
 // game started through the network front end; a play-again event starts the steps over without
 // telling the lobby a second time.
-#include "AI/Mission/AI_NetworkGame.h"
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkQueries.h"
@@ -131,7 +130,7 @@ void mmFlowPage_Playing::OnUpdate()
             if (ngPropertyValue* inGame = local->m_properties.FindValue("InGameState"))
                 inGame->SetFromInt(1);
         // A client asks the host who controls what; the table waits for the mission's entities.
-        if (aiNetwork_IsClient() && controller != nullptr)
+        if (!mmPlaying_IsHost() && controller != nullptr)
             controller->RequestAuthorityDataFromHost();
         SetState(mmPlayingState_WaitForSetup);
         break;

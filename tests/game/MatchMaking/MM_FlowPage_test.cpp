@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Network/AI_NetworkController.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -572,6 +573,84 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
     crTime_SetCounterSource(nullptr);
     m_system->SetHost(false);
+}
+
+// A client's playing page asks the host for the control data (here the request waits for the
+// host's connection, which the test's system has none of) and stays on WaitForSetup: the game is
+// started once the data is in; a lobby that fell back, or a host silent for the page's bound,
+// quits (action 21) and nothing starts.
+TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheHostsControlData)
+{
+    enum End
+    {
+        End_DataIn,
+        End_LobbyFellBack,
+        End_HostSilent,
+    };
+    const struct
+    {
+        const char* name;
+        End end;
+    } cases[] = {{"the data comes", End_DataIn}, {"the lobby falls back", End_LobbyFellBack},
+                 {"the host stays silent", End_HostSilent}};
+    s_pageNanoseconds = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+    crTime_SetCounterSource([] { return s_pageNanoseconds; });
+    const auto advance = [&](double seconds) {
+        s_pageNanoseconds += uint64_t(seconds * 1e9);
+        m_ui->Update();
+    };
+    PageHost host;
+    m_system->SetHost(false);
+    ngLobby* lobby = m_system->GetLanLobby();
+    auto* playing = Add<mmFlowPage_Playing>(4024, static_cast<mmNetworkFlowHost*>(&host));
+    Add<mmFlowPage>(4022);
+    ASSERT_NE(AddLocalPlayer(), nullptr);
+    const bool ownsController = aiNetworkController::GetInstance() == nullptr;
+    if (ownsController)
+        aiNetworkController::CreateInstance();
+    aiNetworkController& controller = *aiNetworkController::GetInstance();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        controller.Reset();
+        lobby->QueueState(ngLobbyState_GamePlaying);
+        lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
+        Show(4022);
+        m_flow->executed.clear();
+        host.starts = 0;
+        Show(4024);
+        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
+        EXPECT_TRUE(controller.IsControlDataRequestWaiting()) << "asked on the page";
+        advance(30.0);
+        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
+        EXPECT_TRUE(m_flow->executed.empty());
+        switch (c.end)
+        {
+        case End_DataIn:
+            controller.CompleteInitialSetup();
+            advance(0.1);
+            EXPECT_EQ(playing->GetState(), mmPlayingState_StartGame);
+            advance(0.6);
+            EXPECT_EQ(host.starts, 1);
+            EXPECT_TRUE(m_flow->executed.empty());
+            continue;
+        case End_LobbyFellBack:
+            lobby->QueueState(ngLobbyState_Initialised);
+            lobby->TransitionTo(ngLobbyState_Initialised, 0.0f);
+            advance(0.1);
+            break;
+        case End_HostSilent:
+            advance(mmFlowPage_Playing::kSetupWaitSeconds - 30.0 + 0.1);
+            break;
+        }
+        EXPECT_EQ(m_flow->executed, std::vector<int32_t>{ngUiActionID_QuitGame});
+        EXPECT_EQ(host.starts, 0);
+    }
+    if (ownsController)
+        aiNetworkController::DestroyInstance();
+    crTime_SetCounterSource(nullptr);
 }
 
 // The quick match's found-game page joins the game on entering, on either lobby (the LAN's page

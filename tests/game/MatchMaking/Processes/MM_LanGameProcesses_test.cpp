@@ -315,11 +315,12 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     std::ofstream("joiner_keys.txt") << k_joinerKeys;
     std::ofstream("late_keys.txt") << k_joinerKeys;
     // The late joiner starts once the host has taken the first joiner into the mission (at most
-    // two minutes of looking); the first two play long enough to outlast its joining and play.
+    // two minutes of looking); the first two play long enough to outlast its joining and play, the
+    // host the longest (it plays on while the first joiner waits for its control data).
     const std::string waitForGame =
         "for i in $(seq 1200); do grep -q 'Peer node 1 entered game via connection' host/run.txt 2>/dev/null && break; "
         "sleep 0.1; done";
-    const std::string command = "(" + MachineCommand("host", discovery, 25000, "") + " & " +
+    const std::string command = "(" + MachineCommand("host", discovery, 25000 + k_hostExtraFrames, "") + " & " +
                                 MachineCommand("joiner", discovery, 25000, "") + " & (" + waitForGame + "; " +
                                 MachineCommand("late", discovery, 3000, "") + ") & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
@@ -335,7 +336,8 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "Telling peer node 2 the game is starting",
                                                 "Peer node 2 entered game via connection",
                                                 "Sending every active player's statistics to peer node 2",
-                                                "coGame::Run - stopped after 25000 frame(s) by the frame limit"}),
+                                                "coGame::Run - stopped after " + std::to_string(25000 + k_hostExtraFrames) +
+                                                    " frame(s) by the frame limit"}),
               "")
         << LogTail(host.output);
     EXPECT_EQ(twFirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
