@@ -2,7 +2,7 @@
 // the byte budget (the check follows each send), every entry clears after a send, ids are reused
 // lowest first, and nothing goes out without a connected peer or to a node without an entry.
 
-#include "../../Core/Source/Memory/MEM_TestSupport.h"
+#include "NG_PoolTestSupport.h"
 #include "Memory/MEM_Pool.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -317,13 +317,10 @@ TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        memTestRealPools realPools;
-        memTestRegion region(size_t(8) << 20);
-        memPool network("network", region.Base(), size_t(4) << 20, -1);
-        memPool mission("mission", region.Base() + (size_t(4) << 20), size_t(4) << 20, -1);
-        network.Push();
-        auto manager = std::make_unique<ngObjectManager>();
-        network.Pop();
+        ngTestPools pools;
+        memPool& network = pools.network;
+        memPool& mission = pools.mission;
+        auto manager = pools.MakeInNetwork<ngObjectManager>();
         manager->SetSender([](ngPeerList&, ngRouteMasks&, const ngDataChunk&) { return 1u; });
         auto peers = Peers({1});
         const size_t missionEmpty = mission.GetTotalCommit();

@@ -2,8 +2,7 @@
 // error manager's queues and errors, the time manager's peers, a lobby's listener lists) grow in
 // the pool the service was made in: the mission's pool goes long before the network does.
 
-#include "../../Core/Source/Memory/MEM_TestSupport.h"
-#include "Memory/MEM_Pool.h"
+#include "NG_PoolTestSupport.h"
 #include "Network/Lobby/NG_Lobby.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_TimeManager.h"
@@ -92,13 +91,10 @@ TEST(ngServicePoolTest, ContainersGrowInTheServicesPoolWhicheverPoolIsCurrent)
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        memTestRealPools realPools;
-        memTestRegion region(size_t(8) << 20);
-        memPool network("network", region.Base(), size_t(4) << 20, -1);
-        memPool mission("mission", region.Base() + (size_t(4) << 20), size_t(4) << 20, -1);
-        network.Push();
-        auto services = std::make_unique<Services>();
-        network.Pop();
+        ngTestPools pools;
+        memPool& network = pools.network;
+        memPool& mission = pools.mission;
+        auto services = pools.MakeInNetwork<Services>();
         const size_t missionEmpty = mission.GetTotalCommit();
         const size_t networkBefore = network.GetTotalCommit();
 
