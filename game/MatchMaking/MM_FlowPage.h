@@ -275,9 +275,6 @@ class mmFlowPage_Playing : public mmFlowPage_ErrorExit
 {
 public:
     static constexpr float kStepSeconds = 0.5f;
-    // A client waits this long for the host's control data before it leaves the game (the host
-    // answers once its mission's set-up is made, early in its load).
-    static constexpr float kSetupWaitSeconds = 60.0f;
     mmFlowPage_Playing(int32_t pageId, mmNetworkFlowHost* host) : mmFlowPage_ErrorExit(pageId, host) {}
     ~mmFlowPage_Playing() override;
     // The game was started since the page was last entered.

@@ -135,22 +135,19 @@ void mmFlowPage_Playing::OnUpdate()
         SetState(mmPlayingState_WaitForSetup);
         break;
     case mmPlayingState_WaitForSetup:
-        if (mmPlaying_IsHost() || (controller != nullptr && controller->IsInitialSetupComplete()))
+        // The host's answer comes once its mission's set-up is made, early in its load: a client
+        // that waited here for it would start its mission that much after the host's. Its mission
+        // loads meanwhile instead, and its game waits for the table (the controller keeps one that
+        // comes before the entities; the plane select spawns nobody before it), so only a lobby
+        // that fell back stops here.
+        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
         {
-            if (!m_restart && lobby != nullptr)
-                lobby->StartGame();
-            SetState(mmPlayingState_StartGame);
+            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
             break;
         }
-        // A lost host drops the lobby back; a host that never answers is left after a while.
-        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
-            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
-        else if (crTime_GetSeconds() - m_stateTime > kSetupWaitSeconds)
-        {
-            crLog_Error("mmFlowPage_Playing - no control data from the host in %.0f s: leaving the game",
-                        double(kSetupWaitSeconds));
-            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
-        }
+        if (!m_restart && lobby != nullptr)
+            lobby->StartGame();
+        SetState(mmPlayingState_StartGame);
         break;
     case mmPlayingState_StartGame:
     {

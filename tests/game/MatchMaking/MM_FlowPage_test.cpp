@@ -576,23 +576,11 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
 }
 
 // A client's playing page asks the host for the control data (here the request waits for the
-// host's connection, which the test's system has none of) and stays on WaitForSetup: the game is
-// started once the data is in; a lobby that fell back, or a host silent for the page's bound,
-// quits (action 21) and nothing starts.
-TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheHostsControlData)
+// host's connection, which the test's system has none of) and starts the game half a second later
+// without it: the mission loads while the data comes and its game waits for it. A lobby that fell
+// back quits (action 21) and nothing starts.
+TEST_F(NetworkPages, AClientsPlayingPageAsksForTheControlDataAndLoadsWhileItComes)
 {
-    enum End
-    {
-        End_DataIn,
-        End_LobbyFellBack,
-        End_HostSilent,
-    };
-    const struct
-    {
-        const char* name;
-        End end;
-    } cases[] = {{"the data comes", End_DataIn}, {"the lobby falls back", End_LobbyFellBack},
-                 {"the host stays silent", End_HostSilent}};
     s_pageNanoseconds = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
@@ -611,9 +599,9 @@ TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheHostsControlData)
     if (ownsController)
         aiNetworkController::CreateInstance();
     aiNetworkController& controller = *aiNetworkController::GetInstance();
-    for (const auto& c : cases)
+    for (const bool fallsBack : {false, true})
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(fallsBack ? "the lobby falls back" : "the game starts");
         controller.Reset();
         lobby->QueueState(ngLobbyState_GamePlaying);
         lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
@@ -623,30 +611,17 @@ TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheHostsControlData)
         Show(4024);
         EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
         EXPECT_TRUE(controller.IsControlDataRequestWaiting()) << "asked on the page";
-        advance(30.0);
-        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
-        EXPECT_TRUE(m_flow->executed.empty());
-        switch (c.end)
+        if (fallsBack)
         {
-        case End_DataIn:
-            controller.CompleteInitialSetup();
-            advance(0.1);
-            EXPECT_EQ(playing->GetState(), mmPlayingState_StartGame);
-            advance(0.6);
-            EXPECT_EQ(host.starts, 1);
-            EXPECT_TRUE(m_flow->executed.empty());
-            continue;
-        case End_LobbyFellBack:
             lobby->QueueState(ngLobbyState_Initialised);
             lobby->TransitionTo(ngLobbyState_Initialised, 0.0f);
-            advance(0.1);
-            break;
-        case End_HostSilent:
-            advance(mmFlowPage_Playing::kSetupWaitSeconds - 30.0 + 0.1);
-            break;
         }
-        EXPECT_EQ(m_flow->executed, std::vector<int32_t>{ngUiActionID_QuitGame});
-        EXPECT_EQ(host.starts, 0);
+        advance(0.1);
+        // (The quit leaves the page in the real flow; the test's flow stays.)
+        EXPECT_EQ(m_flow->executed, fallsBack ? std::vector<int32_t>{ngUiActionID_QuitGame} : std::vector<int32_t>{});
+        advance(0.6);
+        EXPECT_FALSE(controller.IsInitialSetupComplete());
+        EXPECT_EQ(host.starts, fallsBack ? 0 : 1);
     }
     if (ownsController)
         aiNetworkController::DestroyInstance();

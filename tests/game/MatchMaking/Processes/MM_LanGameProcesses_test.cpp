@@ -101,14 +101,6 @@ std::string SharedStatistics(const std::string& table)
     return shared;
 }
 
-// The joiner asks for the host's control data on the playing page and starts its mission only
-// once the answer is in, which the host gives when its own mission's set-up is made: the joiner's
-// mission starts about a second after the host's (the two pages' half-second settles and the
-// host's load up to its set-up, more through loss and delay). Frames follow each other at once
-// here, so the host plays thousands of frames in that second: it gets this many more than the
-// joiner, to be in the mission while the joiner plays its own.
-constexpr int k_hostExtraFrames = 10000;
-
 struct Machine
 {
     std::string output;
@@ -138,9 +130,9 @@ Machine ReadMachine(const std::string& role)
 } // namespace
 
 // Clean and through seeded loss and delay: both machines reach the mission through the pages, the
-// joiner asks for the host's control data on the playing page, starts once it is in and hands
-// its own aircraft over once the mission's entities exist; both end by their frame limit with
-// every pool empty.
+// joiner asks for the host's control data on the playing page, loads its mission while it comes
+// and hands its own aircraft over once both are in, both end by their frame limit with every pool
+// empty.
 TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 {
     struct Case
@@ -157,15 +149,13 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         ASSERT_NE(discovery, 0);
         std::ofstream("host_keys.txt") << k_hostKeys;
         std::ofstream("joiner_keys.txt") << k_joinerKeys;
-        const std::string command = "(" + MachineCommand("host", discovery, 1500 + k_hostExtraFrames, c.impairment) +
-                                    " & " + MachineCommand("joiner", discovery, 1500, c.impairment) + " & wait)";
+        const std::string command = "(" + MachineCommand("host", discovery, 1500, c.impairment) + " & " +
+                                    MachineCommand("joiner", discovery, 1500, c.impairment) + " & wait)";
         ASSERT_NE(std::system(command.c_str()), -1);
         const Machine host = ReadMachine("host");
         const Machine joiner = ReadMachine("joiner");
         ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
         ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
-        const std::string hostEnd =
-            "coGame::Run - stopped after " + std::to_string(1500 + k_hostExtraFrames) + " frame(s) by the frame limit";
         const char* const end = "coGame::Run - stopped after 1500 frame(s) by the frame limit";
         EXPECT_EQ(twFirstMissingInOrder(host.output, {"meNetworkFlowNode - signed in as \"Pilot\" on the LAN",
                                                     "mmLanMatch - creating the LAN game \"Pilot\"",
@@ -173,7 +163,7 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
-                                                    "OnReceiveInitialControlDataRequest sent packet to peer", hostEnd,
+                                                    "OnReceiveInitialControlDataRequest sent packet to peer", end,
                                                     "meNetworkFlowNode - network front end down",
                                                     "coGameMain - shut down"}),
                   "")
@@ -183,8 +173,6 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                       "mmLanMatch - joining \"Pilot\"",
                                                       "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
                                                       "RequestAuthorityDataFromHost sending packet to host",
-                                                      "OnReceiveInitialControlData called",
-                                                      "the control table waits for the mission's entities",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
                                                       "the local player (slot 1) flies entity 1", end,
@@ -213,18 +201,9 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 
 namespace
 {
-// The mission frame of the trace line before the entity's first respawn on this machine; -1
-// without one.
-int SpawnFrame(const std::string& output, int entity)
-{
-    const size_t respawn = output.find("FinaliseRespawn(" + std::to_string(entity) + ")");
-    const size_t frame = respawn == std::string::npos ? std::string::npos : output.rfind("frame ", respawn);
-    return frame == std::string::npos ? -1 : std::atoi(output.c_str() + frame + 6);
-}
-
 // The largest minus the smallest altitude an entity's trace lines ("frame <n> entity <id> type 2
-// at (x y z)") give from mission frame `from` to `to`; -1 without such a line.
-double AltitudeRange(const std::string& output, int entity, int from, int to)
+// at (x y z)") give from mission frame `from` on; -1 without such a line.
+double AltitudeRange(const std::string& output, int entity, int from)
 {
     const std::string marker = " entity " + std::to_string(entity) + " type 2 at (";
     double low = 0.0, high = -1.0;
@@ -232,8 +211,7 @@ double AltitudeRange(const std::string& output, int entity, int from, int to)
     for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
     {
         const size_t frame = output.rfind("frame ", at);
-        const int atFrame = frame == std::string::npos ? -1 : std::atoi(output.c_str() + frame + 6);
-        if (atFrame < from || atFrame > to)
+        if (frame == std::string::npos || std::atoi(output.c_str() + frame + 6) < from)
             continue;
         double x = 0.0, y = 0.0, z = 0.0;
         if (std::sscanf(output.c_str() + at + marker.size(), "%lf %lf %lf", &x, &y, &z) != 3)
@@ -269,8 +247,8 @@ TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
         ASSERT_NE(discovery, 0);
         std::ofstream("host_keys.txt") << k_hostKeys.substr(0, k_hostKeys.size() - end.size()) << c.stick << end;
         std::ofstream("joiner_keys.txt") << k_joinerKeys.substr(0, k_joinerKeys.size() - end.size()) << c.stick << end;
-        const std::string command = "(" + MachineCommand("host", discovery, 3000 + k_hostExtraFrames, " -traceEntities 1") +
-                                    " & " + MachineCommand("joiner", discovery, 3000, " -traceEntities 1") + " & wait)";
+        const std::string command = "(" + MachineCommand("host", discovery, 3000, " -traceEntities 1") + " & " +
+                                    MachineCommand("joiner", discovery, 3000, " -traceEntities 1") + " & wait)";
         ASSERT_NE(std::system(command.c_str()), -1);
         const Machine host = ReadMachine("host");
         const Machine joiner = ReadMachine("joiner");
@@ -282,15 +260,11 @@ TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
         EXPECT_NE(host.output.find("aiNetworkController: entity 1 (team 3) spawns at respawner"), std::string::npos)
             << LogTail(host.output);
         EXPECT_EQ(host.output.find("invalid furthest spawner"), std::string::npos) << LogTail(host.output);
-        // Well after each spawn, for as long as the joiner plays: the host's aircraft (0) on the
-        // host, the joiner's (1) on the joiner (the host spawns when the joiner is ready, so its
-        // frames count from its own spawn).
+        // Well after both spawns: the host's aircraft (0) on the host, the joiner's (1) on the joiner.
         for (const auto& [machine, entity] : {std::pair{&host, 0}, std::pair{&joiner, 1}})
         {
             SCOPED_TRACE(entity);
-            const int spawn = SpawnFrame(machine->output, entity);
-            ASSERT_GE(spawn, 0) << LogTail(machine->output);
-            const double range = AltitudeRange(machine->output, entity, spawn + 800, spawn + 2500);
+            const double range = AltitudeRange(machine->output, entity, 1000);
             ASSERT_GE(range, 0.0) << LogTail(machine->output);
             if (c.climbs)
                 EXPECT_GT(range, 50.0);
@@ -302,8 +276,8 @@ TEST(MatchMakingLanGame, EachPlayersHeldStickFliesItsOwnAircraft)
 
 // A third machine joins the game under way through the same pages: the host still answers the
 // LAN discovery while the mission plays, takes the late joiner in and tells it the game is
-// starting once it is in the lobby; the late joiner's lobby page follows, it takes the control
-// data, loads the mission and plays; the host hands it every player's statistics (the host
+// starting once it is in the lobby; the late joiner's lobby page follows, it loads the mission,
+// takes the control data and plays; the host hands it every player's statistics (the host
 // aircraft's flight time as it stood at the entry among them). The player
 // entries that reach a machine while its mission loads are kept and taken once it has loaded.
 TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
@@ -315,12 +289,11 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     std::ofstream("joiner_keys.txt") << k_joinerKeys;
     std::ofstream("late_keys.txt") << k_joinerKeys;
     // The late joiner starts once the host has taken the first joiner into the mission (at most
-    // two minutes of looking); the first two play long enough to outlast its joining and play, the
-    // host the longest (it plays on while the first joiner waits for its control data).
+    // two minutes of looking); the first two play long enough to outlast its joining and play.
     const std::string waitForGame =
         "for i in $(seq 1200); do grep -q 'Peer node 1 entered game via connection' host/run.txt 2>/dev/null && break; "
         "sleep 0.1; done";
-    const std::string command = "(" + MachineCommand("host", discovery, 25000 + k_hostExtraFrames, "") + " & " +
+    const std::string command = "(" + MachineCommand("host", discovery, 25000, "") + " & " +
                                 MachineCommand("joiner", discovery, 25000, "") + " & (" + waitForGame + "; " +
                                 MachineCommand("late", discovery, 3000, "") + ") & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
@@ -336,8 +309,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "Telling peer node 2 the game is starting",
                                                 "Peer node 2 entered game via connection",
                                                 "Sending every active player's statistics to peer node 2",
-                                                "coGame::Run - stopped after " + std::to_string(25000 + k_hostExtraFrames) +
-                                                    " frame(s) by the frame limit"}),
+                                                "coGame::Run - stopped after 25000 frame(s) by the frame limit"}),
               "")
         << LogTail(host.output);
     EXPECT_EQ(twFirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
@@ -345,10 +317,11 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
+                                                "RequestAuthorityDataFromHost sending packet to host",
                                                 "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
-                                                "OnReceiveInitialControlData called",
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
+                                                "aiNetworkController: the local player (slot",
                                                 "coGame::Run - stopped after 3000 frame(s) by the frame limit",
                                                 "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
               "")
@@ -601,9 +574,7 @@ std::vector<std::string> ShotsFrom(const std::string& folder, long step)
 // ("reference/lan_<role>_<screen>.png" beside this file; TW_UPDATE_REFERENCE_IMAGES=1 writes them
 // anew). Two null-device machines replay the same recordings at the same time: each shows the same
 // screens in the same order as its GL twin, at the same steps where its own keys bring them, and
-// each pair ends the match with one state hash. (The null-device host gets more frames for the
-// joiner's wait for its control data, as in the tests above: the GL machines' frames are drawn at
-// their own pace, the null device's follow each other at once.)
+// each pair ends the match with one state hash.
 TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
 {
 #if defined(TW_SANITIZE)
@@ -633,7 +604,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     const std::string shots = data + " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
     const std::string command = "(" + MachineCommand("gl/host", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("gl/joiner", discovery, k_frames, shots, "headless") + " & " +
-                                MachineCommand("null/host", plainDiscovery, k_frames + k_hostExtraFrames, data) + " & " +
+                                MachineCommand("null/host", plainDiscovery, k_frames, data) + " & " +
                                 MachineCommand("null/joiner", plainDiscovery, k_frames, data) + " & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("gl/host");
