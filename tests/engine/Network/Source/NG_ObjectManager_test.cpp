@@ -318,13 +318,11 @@ TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
     {
         SCOPED_TRACE(test.what);
         ngTestPools pools;
-        memPool& network = pools.network;
         memPool& mission = pools.mission;
         auto manager = pools.MakeInNetwork<ngObjectManager>();
         manager->SetSender([](ngPeerList&, ngRouteMasks&, const ngDataChunk&) { return 1u; });
         auto peers = Peers({1});
-        const size_t missionEmpty = mission.GetTotalCommit();
-        const size_t networkBefore = network.GetTotalCommit();
+        pools.Mark();
 
         // Past each list's first room: 50 owned, 100 not owned, 150 ids.
         std::vector<std::unique_ptr<Replicated>> objects(300);
@@ -343,11 +341,11 @@ TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
         mission.Pop();
         EXPECT_EQ(manager->GetOwnedCount(), 200u);
         EXPECT_EQ(manager->GetNotOwnedCount(), 100u);
-        EXPECT_GT(network.GetTotalCommit(), networkBefore);
+        EXPECT_TRUE(pools.NetworkGrew());
 
         objects.clear();
         EXPECT_EQ(manager->GetOwnedCount(), 0u);
-        EXPECT_EQ(mission.GetTotalCommit(), missionEmpty) << "the manager kept memory of the mission's pool";
+        EXPECT_TRUE(pools.MissionAsMarked()) << "the manager kept memory of the mission's pool";
         manager.reset();
     }
 }

@@ -24,4 +24,16 @@ struct ngTestPools
         network.Pop();
         return made;
     }
+    // The two pools' commits now, for the checks below.
+    void Mark()
+    {
+        missionMark = mission.GetTotalCommit();
+        networkMark = network.GetTotalCommit();
+    }
+    // Nothing of the mission's pool is held since the mark.
+    bool MissionAsMarked() const { return mission.GetTotalCommit() == missionMark; }
+    bool NetworkGrew() const { return network.GetTotalCommit() > networkMark; }
+
+    size_t missionMark = 0;
+    size_t networkMark = 0;
 };

@@ -92,23 +92,19 @@ TEST(ngServicePoolTest, ContainersGrowInTheServicesPoolWhicheverPoolIsCurrent)
     {
         SCOPED_TRACE(test.what);
         ngTestPools pools;
-        memPool& network = pools.network;
-        memPool& mission = pools.mission;
         auto services = pools.MakeInNetwork<Services>();
-        const size_t missionEmpty = mission.GetTotalCommit();
-        const size_t networkBefore = network.GetTotalCommit();
-
-        mission.Push();
+        pools.Mark();
+        pools.mission.Push();
         test.grow(*services);
-        mission.Pop();
-        EXPECT_EQ(mission.GetTotalCommit(), missionEmpty) << "grown in the mission's pool";
-        EXPECT_GT(network.GetTotalCommit(), networkBefore);
+        pools.mission.Pop();
+        EXPECT_TRUE(pools.MissionAsMarked()) << "grown in the mission's pool";
+        EXPECT_TRUE(pools.NetworkGrew());
 
         for (Listener& listener : listeners)
             services->errors.RemoveListener(&listener);
         services->errors.RemoveListener(&claimer);
         services->errors.ResolveAllErrors(ngErrorResolution_Automatic, ngErrorResolution_Automatic);
         services.reset();
-        EXPECT_EQ(mission.GetTotalCommit(), missionEmpty);
+        EXPECT_TRUE(pools.MissionAsMarked());
     }
 }
