@@ -115,7 +115,7 @@ public:
     const std::vector<uint8_t>& GetPendingControlRequests() const { return m_pendingControlRequests; }
     // On a client, the host's table: taken once, before the set-up is complete, when it fits the
     // slot table; the entities then follow it, at once when they exist, else once they do (the
-    // table usually comes while the client waits on the playing page). False when ignored.
+    // playing page asks before the mission loads, so the table may come first). False when ignored.
     bool OnReceiveInitialControlData(const aiNetworkInitialControlData& data);
     // Every entity's ownership flag and network objects after the table.
     void ApplyControlTable();
