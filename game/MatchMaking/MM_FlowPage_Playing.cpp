@@ -129,12 +129,17 @@ void mmFlowPage_Playing::OnUpdate()
         if (ngPlayer* local = mmPlaying_LocalPlayer(); local != nullptr && local->m_active)
             if (ngPropertyValue* inGame = local->m_properties.FindValue("InGameState"))
                 inGame->SetFromInt(1);
-        // A client asks the host for its control data once the network game starts (the network
-        // in-game node): asked here, the answer would come before the mission that takes it.
+        // A client asks the host who controls what; the table waits for the mission's entities.
+        if (!mmPlaying_IsHost() && controller != nullptr)
+            controller->RequestAuthorityDataFromHost();
         SetState(mmPlayingState_WaitForSetup);
         break;
     case mmPlayingState_WaitForSetup:
-        // The client's setup completes in the mission, so only a lobby that fell back stops here.
+        // The host's answer comes once its mission's set-up is made, early in its load: a client
+        // that waited here for it would start its mission that much after the host's. Its mission
+        // loads meanwhile instead, and its game waits for the table (the controller keeps one that
+        // comes before the entities; the plane select spawns nobody before it), so only a lobby
+        // that fell back stops here.
         if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
         {
             mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);

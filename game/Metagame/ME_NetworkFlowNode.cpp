@@ -196,9 +196,6 @@ void meNetworkInGameFlowNode::OnStart()
     aiNetwork_ResetGameVariables();
     crLog_Info("meNetworkInGameFlowNode - network game of <%s> as %s\n", map.c_str(),
                aiNetwork_IsHost() ? "host" : "client");
-    // A client asks the host who controls what; the request goes once the host's connection is up.
-    if (aiNetworkController* controller = aiNetworkController::GetInstance(); controller != nullptr && !aiNetwork_IsHost())
-        controller->RequestAuthorityDataFromHost();
     ActivateChild(crString("InGame"));
 }
 

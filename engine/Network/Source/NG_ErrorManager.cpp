@@ -1,5 +1,8 @@
 #include "Network/NG_ErrorManager.h"
 
+#include "Memory/MEM_PoolTable.h"
+#include "Network/NG_System.h"
+
 #include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 
@@ -91,7 +94,7 @@ int32_t ngErrorPriority_GetForError(ngErrorID id)
 }
 
 ngError::ngError(ngErrorID id, const char* text)
-    : m_id(id), m_text(text ? text : ""), m_priority(ngErrorPriority_GetForError(id))
+    : m_id(id), m_text(text ? text : ""), m_priority(ngErrorPriority_GetForError(id)), m_pool(mem_GetCurrentPool())
 {
 }
 
@@ -112,6 +115,7 @@ void ngError::SetResolution(int32_t resolution)
 
 void ngError::AddOption(int32_t option)
 {
+    const ngNamedService::PoolScope pool(m_pool);
     if (!HasOption(option))
         m_options.push_back(option);
 }
@@ -121,7 +125,7 @@ bool ngError::HasOption(int32_t option) const
     return std::find(m_options.begin(), m_options.end(), option) != m_options.end();
 }
 
-ngErrorManager::ngErrorManager()
+ngErrorManager::ngErrorManager() : m_pool(mem_GetCurrentPool())
 {
     m_listeners.reserve(5);
 }
@@ -152,9 +156,15 @@ void ngErrorManager::SetSystemManager(ngErrorManager* manager)
     s_systemErrorManager = manager;
 }
 
+ngError* ngErrorManager::NewError(ngErrorID id, const char* text) const
+{
+    const ngNamedService::PoolScope pool(m_pool);
+    return new ngError(id, text);
+}
+
 void ngErrorManager::PostError(ngErrorID id, uint32_t flags)
 {
-    ngError* error = new ngError(id);
+    ngError* error = NewError(id);
     if (flags & ngErrorFlag_Dismiss)
         error->AddOption(ngErrorOption_Dismiss);
     if (flags & ngErrorFlag_Retry)
@@ -166,7 +176,10 @@ void ngErrorManager::QueueError(ngError* error)
 {
     if (!error)
         return;
-    m_pending.push_back(error);
+    {
+        const ngNamedService::PoolScope pool(m_pool);
+        m_pending.push_back(error);
+    }
     ProcessErrors();
 }
 
@@ -190,6 +203,7 @@ void ngErrorManager::ResolveAllErrors(int32_t first, int32_t others)
 
 void ngErrorManager::AddListener(ngErrorListener* listener)
 {
+    const ngNamedService::PoolScope pool(m_pool);
     m_listeners.push_back(listener);
 }
 
@@ -211,7 +225,10 @@ void ngErrorManager::TellGainedPriority(ngError& error)
 void ngErrorManager::RaiseError(ngError* error)
 {
     const bool wasEmpty = m_raised.empty();
-    m_raised.push_back(error);
+    {
+        const ngNamedService::PoolScope pool(m_pool);
+        m_raised.push_back(error);
+    }
     ngError* previousFirst = m_raised.front();
     std::stable_sort(m_raised.begin(), m_raised.end(),
                      [](const ngError* a, const ngError* b) { return a->GetPriority() < b->GetPriority(); });

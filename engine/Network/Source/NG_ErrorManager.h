@@ -59,6 +59,8 @@ private:
     int32_t m_priority;
     int32_t m_resolution = ngErrorResolution_None;
     std::vector<int32_t> m_options;
+    // The pool current when the error was made: its options grow there.
+    int32_t m_pool;
 };
 
 class ngErrorListener
@@ -82,6 +84,9 @@ public:
     void PostError(ngErrorID id, uint32_t flags);
     // With the dismiss option only.
     void PostErrorId(ngErrorID id) { PostError(id, ngErrorFlag_Dismiss); }
+    // An error made in the manager's pool (its options grow there too), for QueueError: one made
+    // under a pool that goes before the network would be freed after it.
+    ngError* NewError(ngErrorID id, const char* text = "") const;
     // Takes ownership of the error.
     void QueueError(ngError* error);
     void ResolveError(ngError* error, int32_t resolution);
@@ -105,5 +110,8 @@ private:
     std::deque<ngError*> m_raised;
     std::deque<ngError*> m_pending;
     std::vector<ngErrorListener*> m_listeners;
+    // The pool current when the manager was made: its queues and errors grow there, whichever
+    // pool the caller has pushed.
+    int32_t m_pool;
     bool m_processing = false;
 };

@@ -88,11 +88,10 @@ ngNamedService::~ngNamedService()
     ngSystem::RecordLifecycle("delete ", m_name);
 }
 
-ngNamedService::PoolScope::PoolScope(const ngNamedService& service)
-    : m_pushed(service.m_pool >= 0 && mem_IsPoolInUse(service.m_pool))
+ngNamedService::PoolScope::PoolScope(int32_t pool) : m_pushed(pool >= 0 && mem_IsPoolInUse(pool))
 {
     if (m_pushed)
-        mem_PushPool(service.m_pool);
+        mem_PushPool(pool);
 }
 
 ngNamedService::PoolScope::~PoolScope()

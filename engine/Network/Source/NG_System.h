@@ -39,7 +39,9 @@ public:
     class PoolScope
     {
     public:
-        explicit PoolScope(const ngNamedService& service);
+        explicit PoolScope(const ngNamedService& service) : PoolScope(service.m_pool) {}
+        // For what is not a service but keeps the pool it was made in the same way.
+        explicit PoolScope(int32_t pool);
         ~PoolScope();
         PoolScope(const PoolScope&) = delete;
         PoolScope& operator=(const PoolScope&) = delete;

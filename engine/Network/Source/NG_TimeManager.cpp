@@ -213,6 +213,7 @@ ngTimePeer* ngTimeManager::AddPeer(const ngTimePeer& record)
         }
     if (!added)
     {
+        const PoolScope pool(*this);
         m_peers.push_back(record);
         added = &m_peers.back();
     }

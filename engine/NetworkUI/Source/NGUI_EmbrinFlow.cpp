@@ -9,6 +9,7 @@
 
 #include "Database/FW_MetaValues.h"
 #include "Localisation/CR_StringTable.h"
+#include "Network/NG_ErrorManager.h"
 #include "Network/NG_Trace.h"
 #include "Tracing/CR_Log.h"
 #include "Utility/EN_Environment.h"
@@ -709,7 +710,9 @@ ngError* ngUiEmbrinFlow::CreatePageError()
                  text.c_str());
         return nullptr;
     }
-    ngError* error = new ngError(id, text.c_str());
+    // Made in the error manager's pool when there is one: the manager keeps it.
+    const ngErrorManager* errors = ngErrorManager::GetSystemManager();
+    ngError* error = errors != nullptr ? errors->NewError(id, text.c_str()) : new ngError(id, text.c_str());
     bool added = false;
     for (const UIAction* action : page->GetActions())
     {

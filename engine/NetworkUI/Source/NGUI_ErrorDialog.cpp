@@ -107,7 +107,7 @@ void ngUiErrorDialog::PostTestError(ngErrorID id, const std::vector<int32_t>& re
     ngErrorManager* manager = GetErrorManager();
     if (manager == nullptr)
         return;
-    ngError* error = new ngError(id, "");
+    ngError* error = manager->NewError(id, "");
     for (int32_t resolution : resolutions)
         error->AddOption(resolution);
     manager->QueueError(error);

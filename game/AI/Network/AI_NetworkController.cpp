@@ -176,6 +176,7 @@ void aiNetworkController::Reset()
     m_inactiveEntities.clear();
     m_queuedLeaves.clear();
     m_controlDataRequestWaiting = false;
+    m_controlTableWaiting = false;
 }
 
 void aiNetworkController::CompleteInitialSetup()
@@ -498,6 +499,8 @@ void aiNetworkController::Update()
             SendWaitingControlDataRequest();
         return;
     }
+    // The table that came before the mission: its entities exist now.
+    ApplyWaitingControlTable();
     const bool started = aiNetwork_HasGameStarted();
     if (started)
         aiNetwork_UpdatePushToTalk();

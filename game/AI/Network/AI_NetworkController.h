@@ -114,10 +114,17 @@ public:
     void ProcessPendingControlDataRequests();
     const std::vector<uint8_t>& GetPendingControlRequests() const { return m_pendingControlRequests; }
     // On a client, the host's table: taken once, before the set-up is complete, when it fits the
-    // slot table; the entities then follow it. False when ignored.
+    // slot table; the entities then follow it, at once when they exist, else once they do (the
+    // playing page asks before the mission loads, so the table may come first). False when ignored.
     bool OnReceiveInitialControlData(const aiNetworkInitialControlData& data);
     // Every entity's ownership flag and network objects after the table.
     void ApplyControlTable();
+    // A table taken before the mission's entities existed waits for them.
+    bool IsControlTableWaiting() const { return m_controlTableWaiting; }
+    // The waiting table's control on the entities, the local player's aircraft and the players'
+    // statistics, once the mission's entities exist (the controller's update tries each frame).
+    // False when nothing waited or the entities do not exist yet.
+    bool ApplyWaitingControlTable();
 
     // ---- Authority ----
     // At a network mission's load. The host gives each player aircraft to the slot flying it (or
@@ -202,6 +209,7 @@ private:
     std::vector<uint8_t> m_queuedLeaves;
     bool m_attached = false;
     bool m_controlDataRequestWaiting = false;
+    bool m_controlTableWaiting = false;
 };
 
 // The network player index of the player with that unique id; 16 without one.

@@ -170,12 +170,23 @@ bool aiNetworkController::OnReceiveInitialControlData(const aiNetworkInitialCont
     }
     m_initialSetupComplete = true;
     ngPrintf("aiNetworkController::m_initialSetupComplete set to true \n");
+    m_controlTableWaiting = true;
+    if (!ApplyWaitingControlTable())
+        ngPrintf("aiNetworkController: the control table waits for the mission's entities\n");
+    return true;
+}
+
+bool aiNetworkController::ApplyWaitingControlTable()
+{
+    const aiEntityManager* entities = aiEntityManager::GetInstance();
+    if (!m_controlTableWaiting || entities == nullptr)
+        return false;
+    m_controlTableWaiting = false;
     ApplyControlTable();
     TakeLocalPlayerAircraft();
     // The players who entered the game before the table came count from now on.
     meStatisticsCollector* statistics = meGameState::GetStatistics();
-    const aiEntityManager* entities = aiEntityManager::GetInstance();
-    for (uint32_t slot = 0; statistics != nullptr && entities != nullptr && slot < m_slots.size(); ++slot)
+    for (uint32_t slot = 0; statistics != nullptr && slot < m_slots.size(); ++slot)
         if (const aiEntity* entity = m_slots[slot].active && m_slots[slot].playerEntity >= 0
                                          ? entities->GetEntity(m_slots[slot].playerEntity)
                                          : nullptr)

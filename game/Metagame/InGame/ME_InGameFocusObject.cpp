@@ -1456,11 +1456,12 @@ void meInGameFocusObject::RemoveSlotAircraft()
 {
     // Every player spawns again from the plane select: the slots' aircraft leave the world. A
     // client learns the slots from the host's control data, which may come after the start: its
-    // slots' aircraft leave once it has them (else its own would fly on and the plane select,
-    // which waits while it flies, would never spawn it).
+    // slots' aircraft leave once it has them and they fly under it (else its own would fly on and
+    // the plane select, which waits while it flies, would never spawn it).
     aiEntityManager* entities = aiEntityManager::GetInstance();
     aiNetworkController* controller = aiNetworkController::GetInstance();
-    m_slotAircraftAwaitSetup = aiNetwork_IsClient() && controller != nullptr && !controller->IsInitialSetupComplete();
+    m_slotAircraftAwaitSetup = aiNetwork_IsClient() && controller != nullptr &&
+                               (!controller->IsInitialSetupComplete() || controller->IsControlTableWaiting());
     if (m_slotAircraftAwaitSetup)
         return;
     for (uint32_t slot = 0; entities != nullptr && controller != nullptr && slot < uint32_t(aiNetwork_SlotCount); ++slot)
@@ -1479,7 +1480,7 @@ void meInGameFocusObject::UpdateScreens()
 {
     if (m_slotAircraftAwaitSetup)
         if (const aiNetworkController* controller = aiNetworkController::GetInstance();
-            controller != nullptr && controller->IsInitialSetupComplete())
+            controller != nullptr && controller->IsInitialSetupComplete() && !controller->IsControlTableWaiting())
             RemoveSlotAircraft();
     const bool paused = m_state == InGameFocusObjectState_Paused;
     const bool failedPause = paused && m_failed;

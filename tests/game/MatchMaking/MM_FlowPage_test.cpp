@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Network/AI_NetworkController.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -572,6 +573,59 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
     EXPECT_EQ(playing->GetState(), mmPlayingState_BackInFrontEnd);
     crTime_SetCounterSource(nullptr);
     m_system->SetHost(false);
+}
+
+// A client's playing page asks the host for the control data (here the request waits for the
+// host's connection, which the test's system has none of) and starts the game half a second later
+// without it: the mission loads while the data comes and its game waits for it. A lobby that fell
+// back quits (action 21) and nothing starts.
+TEST_F(NetworkPages, AClientsPlayingPageAsksForTheControlDataAndLoadsWhileItComes)
+{
+    s_pageNanoseconds = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+    crTime_SetCounterSource([] { return s_pageNanoseconds; });
+    const auto advance = [&](double seconds) {
+        s_pageNanoseconds += uint64_t(seconds * 1e9);
+        m_ui->Update();
+    };
+    PageHost host;
+    m_system->SetHost(false);
+    ngLobby* lobby = m_system->GetLanLobby();
+    auto* playing = Add<mmFlowPage_Playing>(4024, static_cast<mmNetworkFlowHost*>(&host));
+    Add<mmFlowPage>(4022);
+    ASSERT_NE(AddLocalPlayer(), nullptr);
+    const bool ownsController = aiNetworkController::GetInstance() == nullptr;
+    if (ownsController)
+        aiNetworkController::CreateInstance();
+    aiNetworkController& controller = *aiNetworkController::GetInstance();
+    for (const bool fallsBack : {false, true})
+    {
+        SCOPED_TRACE(fallsBack ? "the lobby falls back" : "the game starts");
+        controller.Reset();
+        lobby->QueueState(ngLobbyState_GamePlaying);
+        lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
+        Show(4022);
+        m_flow->executed.clear();
+        host.starts = 0;
+        Show(4024);
+        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
+        EXPECT_TRUE(controller.IsControlDataRequestWaiting()) << "asked on the page";
+        if (fallsBack)
+        {
+            lobby->QueueState(ngLobbyState_Initialised);
+            lobby->TransitionTo(ngLobbyState_Initialised, 0.0f);
+        }
+        advance(0.1);
+        // (The quit leaves the page in the real flow; the test's flow stays.)
+        EXPECT_EQ(m_flow->executed, fallsBack ? std::vector<int32_t>{ngUiActionID_QuitGame} : std::vector<int32_t>{});
+        advance(0.6);
+        EXPECT_FALSE(controller.IsInitialSetupComplete());
+        EXPECT_EQ(host.starts, fallsBack ? 0 : 1);
+    }
+    if (ownsController)
+        aiNetworkController::DestroyInstance();
+    crTime_SetCounterSource(nullptr);
 }
 
 // The quick match's found-game page joins the game on entering, on either lobby (the LAN's page

@@ -83,6 +83,7 @@ void ngLobby::NotifyStateListeners(const ngLobbyStateChange* change)
 
 void ngLobby::AddStateChangeListener(const crDelegate<ngLobbyStateChange>& listener)
 {
+    const PoolScope pool(*this);
     m_stateListeners.push_back(listener);
 }
 

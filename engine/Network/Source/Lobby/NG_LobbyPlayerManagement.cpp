@@ -81,6 +81,12 @@ ngLobbyPlayerManagement::ngLobbyPlayerManagement()
     m_keyState = seed() | 1u;
 }
 
+void ngLobbyPlayerManagement::Add(std::vector<Listener>& list, const Listener& listener)
+{
+    const ngNamedService::PoolScope pool(m_lobby != nullptr ? m_lobby->GetCreationPool() : -1);
+    list.push_back(listener);
+}
+
 bool ngLobbyPlayerManagement::Remove(std::vector<Listener>& list, const Listener& listener)
 {
     const auto found = std::find(list.begin(), list.end(), listener);
@@ -811,7 +817,10 @@ bool ngLobbyPlayerManagement::KickPlayer(ngPlayerIndex index)
     kicked.m_uniqueId = player->m_uniqueId;
     if (node)
         kicked.m_address = node->m_address;
-    m_kicked.push_back(kicked);
+    {
+        const ngNamedService::PoolScope pool(m_lobby != nullptr ? m_lobby->GetCreationPool() : -1);
+        m_kicked.push_back(kicked);
+    }
     if (!node)
     {
         crLog_Info("Trying to kick Invalid player!\n");

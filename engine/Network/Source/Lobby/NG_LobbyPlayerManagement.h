@@ -56,9 +56,10 @@ public:
     // The lobby that embeds this (its details, slots, delegates and state).
     void SetLobby(ngLobby* lobby) { m_lobby = lobby; }
 
-    void AddPlayerUpdatedListener(const Listener& listener) { m_updated.push_back(listener); }
-    void AddPlayerJoinedListener(const Listener& listener) { m_joined.push_back(listener); }
-    void AddPlayerLeftListener(const Listener& listener) { m_left.push_back(listener); }
+    // The lists grow in the lobby's pool, whoever adds to them.
+    void AddPlayerUpdatedListener(const Listener& listener) { Add(m_updated, listener); }
+    void AddPlayerJoinedListener(const Listener& listener) { Add(m_joined, listener); }
+    void AddPlayerLeftListener(const Listener& listener) { Add(m_left, listener); }
     bool RemovePlayerUpdatedListener(const Listener& listener) { return Remove(m_updated, listener); }
     bool RemovePlayerJoinedListener(const Listener& listener) { return Remove(m_joined, listener); }
     bool RemovePlayerLeftListener(const Listener& listener) { return Remove(m_left, listener); }
@@ -128,6 +129,7 @@ private:
         ngPlayerIndex m_playerIndex = ngInvalidId;
     };
 
+    void Add(std::vector<Listener>& list, const Listener& listener);
     static bool Remove(std::vector<Listener>& list, const Listener& listener);
     static void Tell(const std::vector<Listener>& list, ngPlayerIndex player);
     void DetailsChanged() const;

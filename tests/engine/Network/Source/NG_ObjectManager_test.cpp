@@ -2,7 +2,7 @@
 // the byte budget (the check follows each send), every entry clears after a send, ids are reused
 // lowest first, and nothing goes out without a connected peer or to a node without an entry.
 
-#include "../../Core/Source/Memory/MEM_TestSupport.h"
+#include "NG_PoolTestSupport.h"
 #include "Memory/MEM_Pool.h"
 #include "Network/NG_ChunkStream.h"
 #include "Network/NG_MarshallingRegistrar.h"
@@ -317,17 +317,12 @@ TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        memTestRealPools realPools;
-        memTestRegion region(size_t(8) << 20);
-        memPool network("network", region.Base(), size_t(4) << 20, -1);
-        memPool mission("mission", region.Base() + (size_t(4) << 20), size_t(4) << 20, -1);
-        network.Push();
-        auto manager = std::make_unique<ngObjectManager>();
-        network.Pop();
+        ngTestPools pools;
+        memPool& mission = pools.mission;
+        auto manager = pools.MakeInNetwork<ngObjectManager>();
         manager->SetSender([](ngPeerList&, ngRouteMasks&, const ngDataChunk&) { return 1u; });
         auto peers = Peers({1});
-        const size_t missionEmpty = mission.GetTotalCommit();
-        const size_t networkBefore = network.GetTotalCommit();
+        pools.Mark();
 
         // Past each list's first room: 50 owned, 100 not owned, 150 ids.
         std::vector<std::unique_ptr<Replicated>> objects(300);
@@ -346,11 +341,11 @@ TEST(ngObjectManagerPoolTest, ListsGrowInTheManagersPoolWhicheverPoolIsCurrent)
         mission.Pop();
         EXPECT_EQ(manager->GetOwnedCount(), 200u);
         EXPECT_EQ(manager->GetNotOwnedCount(), 100u);
-        EXPECT_GT(network.GetTotalCommit(), networkBefore);
+        EXPECT_TRUE(pools.NetworkGrew());
 
         objects.clear();
         EXPECT_EQ(manager->GetOwnedCount(), 0u);
-        EXPECT_EQ(mission.GetTotalCommit(), missionEmpty) << "the manager kept memory of the mission's pool";
+        EXPECT_TRUE(pools.MissionAsMarked()) << "the manager kept memory of the mission's pool";
         manager.reset();
     }
 }

@@ -42,10 +42,7 @@ class aiInitialControlDataTest : public aiNetworkFixture
 protected:
     void Make(bool host)
     {
-        for (int32_t i = 0; i < 5; ++i)
-            Add({aiEntityType_PlayerAircraft, 100.0f, i < 3, maVector3D(float(i) * 100.0f, 500.0f, 0.0f)});
-        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(600.0f, 500.0f, 0.0f)});
-        Build().ActivateInitialEntities();
+        MakeEntities();
         Mesh(host);
     }
     // The host's table of the comment above.
@@ -64,6 +61,13 @@ protected:
         return data;
     }
     bool Remote(int32_t id) { return aiNetwork_IsRemotelySimulated(m_manager->GetEntity(id)); }
+    void MakeEntities()
+    {
+        for (int32_t i = 0; i < 5; ++i)
+            Add({aiEntityType_PlayerAircraft, 100.0f, i < 3, maVector3D(float(i) * 100.0f, 500.0f, 0.0f)});
+        Add({aiEntityType_ComplexAIAircraft, 100.0f, true, maVector3D(600.0f, 500.0f, 0.0f)});
+        Build().ActivateInitialEntities();
+    }
 };
 
 TEST_F(aiInitialControlDataTest, SixteenSlotsAndAnEmptyListCodeAsTheirTable)
@@ -203,5 +207,44 @@ TEST_F(aiInitialControlDataTest, AClientTakesTheHostsTableOnceAndOnlyFromTheHost
     EXPECT_FALSE(ControlDataRoundTrip(later).OnReceive(0));
     EXPECT_EQ(Controller().GetSlot(0)->ownedEntities, (std::vector<int32_t>{0, 5}));
     EXPECT_EQ(Controller().GetInactiveEntities(), (std::vector<int32_t>{3, 4}));
+}
+// The table usually comes while the client's playing page waits, before its mission has made the
+// entities: it is taken then (the page may start the game), kept, and applied on the network frame
+// once the entities exist, once; a controller reset between matches drops what waited.
+TEST_F(aiInitialControlDataTest, ATableTakenBeforeTheMissionsEntitiesIsAppliedOnceTheyExist)
+{
+    Mesh(false);
+    const int32_t playerBefore = meGameState::GetInstance()->GetPlayerEntityId();
+    for (const bool reset : {true, false})
+    {
+        SCOPED_TRACE(reset ? "reset before the mission" : "kept for the mission");
+        TraceLines();
+        EXPECT_TRUE(ControlDataRoundTrip(HostTable()).OnReceive(0));
+        EXPECT_TRUE(Controller().IsInitialSetupComplete());
+        EXPECT_TRUE(Controller().IsControlTableWaiting());
+        EXPECT_TRUE(Traced("the control table waits for the mission's entities"));
+        // No entities yet: the network frame keeps it, and the local player is not named.
+        Controller().Update();
+        EXPECT_TRUE(Controller().IsControlTableWaiting());
+        EXPECT_EQ(meGameState::GetInstance()->GetPlayerEntityId(), playerBefore);
+        if (reset)
+        {
+            Controller().Reset();
+            EXPECT_FALSE(Controller().IsControlTableWaiting());
+            EXPECT_FALSE(Controller().IsInitialSetupComplete());
+        }
+    }
+    MakeEntities();
+    Controller().Update();
+    EXPECT_FALSE(Controller().IsControlTableWaiting());
+    // This machine is node 2: its own aircraft is simulated and flown here, the rest follow their
+    // owners.
+    EXPECT_EQ(meGameState::GetInstance()->GetPlayerEntityId(), 2);
+    EXPECT_TRUE(Traced("the local player (slot 2) flies entity 2"));
+    EXPECT_FALSE(Remote(2));
+    for (int32_t id : {0, 1, 3, 4, 5})
+        EXPECT_TRUE(Remote(id)) << id;
+    Controller().Update();
+    EXPECT_FALSE(Traced("flies entity")) << "applied once";
 }
 } // namespace

@@ -403,8 +403,14 @@ TEST(MatchMakingOnlineGame, ALateJoinerFindsTheOnlineMatchUnderWayByQuickMatchAn
                                                   kTransition + "InLobby => ngLobbyState_GameStarting",
                                                   kTransition + "GameStarting => ngLobbyState_GamePlaying",
                                                   "meInGameFlowNode - loading mission <mp_demo_dogfight>",
-                                                  "OnReceiveInitialControlData called", kMissionEnd, "State hash: ",
+                                                  "aiNetworkController: the local player (slot", kMissionEnd, "State hash: ",
                                                   "coGameMain - shut down"}),
+              "")
+        << Tail(late.output);
+    // The playing page asks for the host's control data before the mission loads.
+    EXPECT_EQ(twFirstMissingInOrder(late.output, {kTransition + "InLobby => ngLobbyState_GameStarting",
+                                                  "RequestAuthorityDataFromHost sending packet to host",
+                                                  "meInGameFlowNode - loading mission <mp_demo_dogfight>"}),
               "")
         << Tail(late.output);
     // The first joiner sees the late one enter its game.

@@ -130,8 +130,9 @@ Machine ReadMachine(const std::string& role)
 } // namespace
 
 // Clean and through seeded loss and delay: both machines reach the mission through the pages, the
-// joiner asks for the host's control data once its mission loads and takes it, both end by their
-// frame limit with every pool empty.
+// joiner asks for the host's control data on the playing page, loads its mission while it comes
+// and hands its own aircraft over once both are in, both end by their frame limit with every pool
+// empty.
 TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 {
     struct Case
@@ -171,9 +172,11 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                       "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
                                                       "mmLanMatch - joining \"Pilot\"",
                                                       "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
+                                                      "RequestAuthorityDataFromHost sending packet to host",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
-                                                      "OnReceiveInitialControlData called", end, "meNetworkFlowNode - network front end down",
+                                                      "the local player (slot 1) flies entity 1", end,
+                                                      "meNetworkFlowNode - network front end down",
                                                       "coGameMain - shut down"}),
                   "")
             << LogTail(joiner.output);
@@ -314,10 +317,11 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "mmLanMatch - joining \"Pilot\"",
                                                 "Received OnReceiveTransitionToStarting",
                                                 "ngLobbyState_InLobby->ngLobbyState_GameStarting",
+                                                "RequestAuthorityDataFromHost sending packet to host",
                                                 "mmUiScreen - frontend/mp_wait.qla entered from [WaitingForPlayers]",
                                                 "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                 "meInGameFlowNode - loading mission <network_dogfight>",
-                                                "OnReceiveInitialControlData called",
+                                                "aiNetworkController: the local player (slot",
                                                 "coGame::Run - stopped after 3000 frame(s) by the frame limit",
                                                 "meNetworkFlowNode - network front end down", "coGameMain - shut down"}),
               "")
