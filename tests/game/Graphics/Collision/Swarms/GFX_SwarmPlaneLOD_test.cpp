@@ -520,7 +520,9 @@ TEST(SwarmActorPlane, EveryLevelOfDetailSetHoldsThePlanesBreakableParts)
                     EXPECT_NEAR(part.matrix.m[3][k], found->matrix.m[3][k], 1e-4f) << c.name << " " << part.nodeName;
                 EXPECT_TRUE(part.parent == 0xFFFF || part.parent < parts.size()) << c.name << " " << part.nodeName;
                 if (set == 1)
+                {
                     EXPECT_EQ(part.boxMin.z, found->boxMin.z) << c.name << " " << part.nodeName;
+                }
             }
         }
         if (c.grown != nullptr)
