@@ -950,6 +950,11 @@ const std::string k_survivorHostKeys = std::string("TarnwingInputRecording 1\n")
                                        "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
                                        "112 3 1\n114 3 0\n118 3 1\n120 3 0\n124 2 1\n126 2 0\n130 2 1\n132 2 0\n" +
                                        RepeatedKey(3, 136, 154, 6) + "160 1 1\n162 1 0\n170 68 1\n172 68 0\n190 68 1\n192 68 0\nend 100000\n";
+// The joiner of that match: a player match, then "Quick match" (Enter) once the host's game is up,
+// searching the LAN through the searching page and joining what it finds; the stick held a quarter
+// forward (input 157 at 0.25) from before its spawn.
+const std::string k_quickMatchJoinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
+                                           k_playerMatch + "330 68 1\n332 68 0\n400 157 0.25\nend 100000\n";
 // Dover's level (the sea south, the downs north), at the game's own pace: a survivor round is
 // timed on the pacing clock (the respawn time, then the results), which a fixed-step run outruns
 // by far.
@@ -957,9 +962,10 @@ constexpr const char* k_pacedDover = " -networkmission mp_dover";
 } // namespace
 
 // A survivor match of one round on Dover's level, ended by a crash, as both players see it on the
-// headless GL device at 640 x 360: the joiner holds the stick a quarter forward from before its
-// spawn (input 157 at 0.25), and its own simulation flies its aircraft down into the ground (or
-// the sea); the host flies level. The joiner's aircraft dies on both machines, the host's never;
+// headless GL device at 640 x 360: the joiner finds the host's game by a quick match, its
+// searching page saying so in words, and joins it; it holds the stick a quarter forward from
+// before its spawn, and its own simulation flies its aircraft down into the ground (or the sea);
+// the host flies level. The joiner's aircraft dies on both machines, the host's never;
 // with one aircraft left the round is over, and with it the match: the host's slot has won the
 // round on both machines' statistics, both end the mission and show the debrief, which says "You
 // won" on the host and "You lost" on the joiner; both exit 0 at their frame limit with one state
@@ -975,9 +981,8 @@ TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOn
     twScopedTempDir directory;
     const uint16_t discovery = twFreeDiscoveryPort();
     ASSERT_NE(discovery, 0);
-    const std::string end = "end 100000\n";
     std::ofstream("host_keys.txt") << k_survivorHostKeys;
-    std::ofstream("joiner_keys.txt") << k_joinerKeys.substr(0, k_joinerKeys.size() - end.size()) << "400 157 0.25\n" << end;
+    std::ofstream("joiner_keys.txt") << k_quickMatchJoinerKeys;
     for (const char* role : {"host", "joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
     const std::string shots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
@@ -1002,7 +1007,10 @@ TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOn
                                                 "coGameMain - shut down"}),
               "")
         << LogTail(host.output);
-    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmLanMatch - joining \"Pilot\"",
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmUiScreen - frontend/mp_searching.qla entered from [Multiplayer]",
+                                                  "of frontend/mp_searching.qla written",
+                                                  "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                  "mmUiScreen - frontend/mp_lobby.qla entered from [",
                                                   "meInGameFlowNode - loading mission <mp_dover>",
                                                   "aiNetworkController: the local player (slot 1) flies entity 1", crashed,
                                                   matchOver, debriefed, "of frontend/mp_debrief.qla written", limit,
@@ -1021,5 +1029,10 @@ TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOn
     EXPECT_NE(LastStateHash(host.output), "missing") << LogTail(host.output);
     EXPECT_EQ(LastStateHash(joiner.output), LastStateHash(host.output)) << LogTail(joiner.output);
     ExpectWords("host", host.output, {{"frontend/mp_debrief.qla", {70, 48, 400, 76}, "Debriefing - You won"}});
-    ExpectWords("joiner", joiner.output, {{"frontend/mp_debrief.qla", {70, 48, 400, 76}, "Debriefing - You lost"}});
+    // The joiner joined what it found: it created no game of its own.
+    EXPECT_EQ(joiner.output.find("mmLanMatch - creating the LAN game"), std::string::npos) << LogTail(joiner.output);
+    ExpectWords("joiner", joiner.output,
+                {{"frontend/mp_searching.qla", {70, 60, 330, 100}, "Searching for games..."},
+                 {"frontend/mp_searching.qla", {70, 100, 330, 140}, "Quick match"},
+                 {"frontend/mp_debrief.qla", {70, 48, 400, 76}, "Debriefing - You lost"}});
 }
