@@ -107,6 +107,9 @@ struct Machine
     std::string status;
 };
 
+// The GL walks' pictures: 640 x 360, each screen's first settled frame in "shots".
+constexpr const char* k_screenShots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+
 // The network test mission (no ground) flown at the fixed step, every update one step.
 constexpr const char* k_fixedStepTestMission = " -renderAllFrames -networkmission network_dogfight";
 
@@ -601,7 +604,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     }
     for (const char* role : {"gl/host", "gl/joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
-    const std::string shots = data + " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+    const std::string shots = data + k_screenShots;
     const std::string command = "(" + MachineCommand("gl/host", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("gl/joiner", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("null/host", plainDiscovery, k_frames, data) + " & " +
@@ -901,7 +904,7 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     const std::string host = KillableHostCommand(here, discovery);
     const std::string joiner =
         MachineCommand("joiner", discovery, k_frames,
-                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3", "headless") +
+                       k_screenShots, "headless") +
         " & ";
     const std::string kill =
         "for i in $(seq 1200); do grep -q 'ngLobbyState_RetrievingGameInfo->ngLobbyState_InLobby' joiner/run.txt "
@@ -985,9 +988,9 @@ TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOn
     std::ofstream("joiner_keys.txt") << k_quickMatchJoinerKeys;
     for (const char* role : {"host", "joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
-    const std::string shots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
-    const std::string command = "(" + MachineCommand("host", discovery, k_frames, shots, "headless", k_pacedDover) + " & " +
-                                MachineCommand("joiner", discovery, k_frames, shots, "headless", k_pacedDover) + " & wait)";
+    const std::string command = "(" + MachineCommand("host", discovery, k_frames, k_screenShots, "headless", k_pacedDover) +
+                                " & " + MachineCommand("joiner", discovery, k_frames, k_screenShots, "headless", k_pacedDover) +
+                                " & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
     const Machine host = ReadMachine("host");
     const Machine joiner = ReadMachine("joiner");
