@@ -276,6 +276,12 @@ void cnCollisionModel::SetTransform(const maVector3D& position, const maQuaterni
         m_actor->body.SetState(position, orientation, m_worldMatrix, velocity);
 }
 
+void cnCollisionModel::KeepActorPose()
+{
+    if (m_actor != nullptr && (m_actor->body.properties.flags & phyActorFlags_Kinematic) != 0)
+        m_actor->body.SaveBackup();
+}
+
 void cnCollisionModel::SetCollisionEnabled(bool enabled)
 {
     if (m_actor == nullptr)

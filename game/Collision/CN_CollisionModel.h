@@ -52,6 +52,9 @@ public:
     bool Update(float dt, const maVector3D& position, const maQuaternion& orientation, const maVector3D& velocity,
                 bool alive);
     void SetTransform(const maVector3D& position, const maQuaternion& orientation, const maVector3D& velocity);
+    // A kinematic actor keeps the pose last set through the scene's next step (which otherwise
+    // undoes the jobs' prediction back to where the last batch found the body).
+    void KeepActorPose();
     void SetCollisionEnabled(bool enabled);
 
     // Queries

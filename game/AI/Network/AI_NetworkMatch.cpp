@@ -469,6 +469,19 @@ void aiNetwork_ResetMatchState()
     MatchState() = MatchRoundState();
 }
 
+namespace
+{
+// The match winner (slot and team) in the game state; a new game starts with neither (16, 4).
+void PublishMatchWinners(uint8_t slot, int32_t team)
+{
+    if (meGameState* game = meGameState::GetInstance())
+    {
+        game->winningPlayer = slot;
+        game->winningTeam = team;
+    }
+}
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The game on each machine
 
@@ -500,6 +513,7 @@ void aiNetwork::BeginGame()
     }
     MatchRoundState& state = MatchState();
     aiNetwork_ResetRoundState();
+    PublishMatchWinners(aiNetwork_NoSlot, aiTeam_Count);
     MatchSettings().suddenDeath = false;
     MatchSettings().roundNumber = 1;
     state.invalidModeReported = false;
@@ -966,6 +980,9 @@ void aiNetwork_SettleMatchWinner()
     default:
         break;
     }
+    // The game state's winner fields, which the debrief reads (before, nothing wrote them and
+    // every machine's debrief said the match was lost).
+    PublishMatchWinners(winners.matchWinnerSlot, winners.matchWinningTeam);
 }
 
 void aiNetwork_ShowResult(bool final)

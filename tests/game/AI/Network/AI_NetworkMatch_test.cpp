@@ -251,6 +251,34 @@ TEST_F(aiNetworkMatchTest, SurvivorRoundDecisionResultAndEnd)
     EXPECT_TRUE(aiNetwork_IsEndTimerStopped());
 }
 
+// The last round's match result settles the match winner into the game state, which the
+// debrief reads (its "You won"); a game's start clears it.
+TEST_F(aiNetworkMatchTest, TheMatchWinnerReachesTheGameState)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        m_entities[i]->team = aiTeam_Hostile;
+    m_lobby->Set("IDS_game_mode", 2);
+    m_lobby->Set("IDS_rounds", 0);
+    meGameState& game = *meGameState::GetInstance();
+    game.winningPlayer = 5;
+    game.winningTeam = aiTeam_Allies;
+    aiNetwork::BeginGame();
+    EXPECT_EQ(aiNetwork_GetRoundCount(), 1);
+    EXPECT_EQ(int32_t(game.winningPlayer), 16);
+    EXPECT_EQ(game.winningTeam, 4);
+    m_entities[0]->ForceDead();
+    m_entities[2]->ForceDead();
+    EXPECT_EQ(RunUntil({20.0, 22.1}), "00");
+    EXPECT_TRUE(aiNetwork_AreRoundResultsShown());
+    EXPECT_EQ(int32_t(game.winningPlayer), 16) << "the round's result alone";
+    EXPECT_EQ(RunUntil({22.2}), "0");
+    EXPECT_EQ(int32_t(game.winningPlayer), 1);
+    EXPECT_EQ(RunUntil({27.3}), "1");
+    EXPECT_EQ(int32_t(game.winningPlayer), int32_t(aiNetwork_GetWinners().matchWinnerSlot));
+    aiNetwork::BeginGame();
+    EXPECT_EQ(int32_t(game.winningPlayer), 16);
+}
+
 // The conquest war's front moves one step towards the loser; a win at either end finishes it.
 TEST_F(aiNetworkMatchTest, ConquestWarFront)
 {

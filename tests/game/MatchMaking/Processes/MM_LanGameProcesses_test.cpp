@@ -107,18 +107,25 @@ struct Machine
     std::string status;
 };
 
+// The GL walks' pictures: 640 x 360, each screen's first settled frame in "shots".
+constexpr const char* k_screenShots = " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+
+// The network test mission (no ground) flown at the fixed step, every update one step.
+constexpr const char* k_fixedStepTestMission = " -renderAllFrames -networkmission network_dogfight";
+
 // The shell command that runs one machine in its own folder below the current one, keys from
 // "<role>_keys.txt", its log in "<role>/run.txt" and its exit status in "<role>/status.txt"; it
-// is ended after 300 s (the GL walk to the debrief and back takes about two minutes).
+// is ended after 300 s (the GL walk to the debrief and back takes about two minutes). `game`
+// chooses the mission and the pacing.
 std::string MachineCommand(const std::string& role, uint16_t discovery, int frames, const std::string& extra,
-                           const char* device = "null")
+                           const char* device = "null", const char* game = k_fixedStepTestMission)
 {
     const std::string here = std::filesystem::current_path().string();
     const std::string folder = here + "/" + role;
     std::filesystem::create_directories(folder);
     return "(cd " + folder + " && XDG_DATA_HOME=" + folder + "/data XDG_CONFIG_HOME=" + folder +
            "/config TW_GFX_DEVICE=" + device + " " + twTimeoutPrefix(300) + twBinaryDir() +
-           "/tarnwing -trace -greenscreen -disablesound -renderAllFrames -networkmission network_dogfight -inputReplay " + here + "/" + role +
+           "/tarnwing -trace -greenscreen -disablesound" + game + " -inputReplay " + here + "/" + role +
            "_keys.txt -landiscovery 127.0.0.1:" + std::to_string(discovery) + " -frames " + std::to_string(frames) +
            extra + " > run.txt 2>&1; echo $? > status.txt)";
 }
@@ -601,7 +608,7 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
     }
     for (const char* role : {"gl/host", "gl/joiner"})
         std::filesystem::create_directories(std::string(role) + "/shots");
-    const std::string shots = data + " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3";
+    const std::string shots = data + k_screenShots;
     const std::string command = "(" + MachineCommand("gl/host", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("gl/joiner", discovery, k_frames, shots, "headless") + " & " +
                                 MachineCommand("null/host", plainDiscovery, k_frames, data) + " & " +
@@ -901,7 +908,7 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
     const std::string host = KillableHostCommand(here, discovery);
     const std::string joiner =
         MachineCommand("joiner", discovery, k_frames,
-                       " -width 640 -height 360 -screenshotscreens -screenshotdir shots -screenshotsettle 3", "headless") +
+                       k_screenShots, "headless") +
         " & ";
     const std::string kill =
         "for i in $(seq 1200); do grep -q 'ngLobbyState_RetrievingGameInfo->ngLobbyState_InLobby' joiner/run.txt "
@@ -939,4 +946,100 @@ TEST(MatchMakingLanGame, TheHostLostInTheLobbyIsShownInWordsAndDismissed)
                                "startmenu 440 140 is F08020 6\n"
                                "startmenu words 20 15 300 55 Main menu\n";
     EXPECT_EQ(twProbeFirstFrames(probes, twScreenShotsIn("joiner/shots"), "joiner/shots"), "");
+}
+
+namespace
+{
+// The host of a survivor match of one round: "Create match" (Down, Down, Enter); on the match
+// options Down, Down (the game mode), Right, Right (Survivor), Down four times (the rounds), Left
+// (1), then Enter (create) and Enter on the lobby (start, which waits for another player).
+const std::string k_survivorHostKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd + k_playerMatch +
+                                       "80 3 1\n82 3 0\n90 3 1\n92 3 0\n100 68 1\n102 68 0\n"
+                                       "112 3 1\n114 3 0\n118 3 1\n120 3 0\n124 2 1\n126 2 0\n130 2 1\n132 2 0\n" +
+                                       RepeatedKey(3, 136, 154, 6) + "160 1 1\n162 1 0\n170 68 1\n172 68 0\n190 68 1\n192 68 0\nend 100000\n";
+// The joiner of that match: a player match, then "Quick match" (Enter) once the host's game is up,
+// searching the LAN through the searching page and joining what it finds; the stick held a quarter
+// forward (input 157 at 0.25) from before its spawn.
+const std::string k_quickMatchJoinerKeys = std::string("TarnwingInputRecording 1\n") + k_openNetworkFrontEnd +
+                                           k_playerMatch + "330 68 1\n332 68 0\n400 157 0.25\nend 100000\n";
+// Dover's level (the sea south, the downs north), at the game's own pace: a survivor round is
+// timed on the pacing clock (the respawn time, then the results), which a fixed-step run outruns
+// by far.
+constexpr const char* k_pacedDover = " -networkmission mp_dover";
+} // namespace
+
+// A survivor match of one round on Dover's level, ended by a crash, as both players see it on the
+// headless GL device at 640 x 360: the joiner finds the host's game by a quick match, its
+// searching page saying so in words, and joins it; it holds the stick a quarter forward from
+// before its spawn, and its own simulation flies its aircraft down into the ground (or the sea);
+// the host flies level. The joiner's aircraft dies on both machines, the host's never;
+// with one aircraft left the round is over, and with it the match: the host's slot has won the
+// round on both machines' statistics, both end the mission and show the debrief, which says "You
+// won" on the host and "You lost" on the joiner; both exit 0 at their frame limit with one state
+// hash and every pool empty. (Before, a player's physics body stayed at its start and its aircraft
+// dived through the ground untouched.)
+TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOneWin)
+{
+#if defined(TW_SANITIZE)
+    GTEST_SKIP() << "the headless GL driver leaks allocations of its own; the release build runs this";
+#endif
+    // The debriefs come about 1700 frames in (at 30 a second, the pace of the game).
+    constexpr int k_frames = 2400;
+    twScopedTempDir directory;
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::ofstream("host_keys.txt") << k_survivorHostKeys;
+    std::ofstream("joiner_keys.txt") << k_quickMatchJoinerKeys;
+    for (const char* role : {"host", "joiner"})
+        std::filesystem::create_directories(std::string(role) + "/shots");
+    const std::string command = "(" + MachineCommand("host", discovery, k_frames, k_screenShots, "headless", k_pacedDover) +
+                                " & " + MachineCommand("joiner", discovery, k_frames, k_screenShots, "headless", k_pacedDover) +
+                                " & wait)";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    const Machine host = ReadMachine("host");
+    const Machine joiner = ReadMachine("joiner");
+    TW_SKIP_WITHOUT_HEADLESS_GL(host.output, LogTail(host.output));
+    TW_SKIP_WITHOUT_HEADLESS_GL(joiner.output, LogTail(joiner.output));
+    ASSERT_EQ(host.status, "0\n") << LogTail(host.output);
+    ASSERT_EQ(joiner.status, "0\n") << LogTail(joiner.output);
+    const std::string limit = "coGame::Run - stopped after " + std::to_string(k_frames) + " frame(s) by the frame limit";
+    const char* const crashed = "Entity (1) is now a DyingAircraft";
+    const char* const matchOver = "Mission Status - Mission Ended - the match is over";
+    const char* const debriefed = "mmUiScreen - frontend/mp_debrief.qla entered from [Playing]";
+    EXPECT_EQ(twFirstMissingInOrder(host.output, {"mmLanMatch - creating the LAN game \"Pilot\"",
+                                                "mmLobbyScreen - survivor game: closed to new players",
+                                                "meInGameFlowNode - loading mission <mp_dover>",
+                                                "Received NV_EventDying for (1), and we are acting upon it.", crashed,
+                                                matchOver, debriefed, "of frontend/mp_debrief.qla written", limit,
+                                                "coGameMain - shut down"}),
+              "")
+        << LogTail(host.output);
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmUiScreen - frontend/mp_searching.qla entered from [Multiplayer]",
+                                                  "of frontend/mp_searching.qla written",
+                                                  "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
+                                                  "mmUiScreen - frontend/mp_lobby.qla entered from [",
+                                                  "meInGameFlowNode - loading mission <mp_dover>",
+                                                  "aiNetworkController: the local player (slot 1) flies entity 1", crashed,
+                                                  matchOver, debriefed, "of frontend/mp_debrief.qla written", limit,
+                                                  "coGameMain - shut down"}),
+              "")
+        << LogTail(joiner.output);
+    for (const Machine* machine : {&host, &joiner})
+    {
+        // The host's aircraft flew on; the slot it flies for won the round (statistic 61).
+        EXPECT_EQ(machine->output.find("Entity (0) is now a DyingAircraft"), std::string::npos) << LogTail(machine->output);
+        EXPECT_NE((" " + StatisticsTable(machine->output) + " ").find(" s0.61=1 "), std::string::npos)
+            << StatisticsTable(machine->output);
+        EXPECT_EQ(twLeftInAPool(machine->output), "") << LogTail(machine->output);
+        EXPECT_EQ(machine->output.find("FATAL"), std::string::npos) << LogTail(machine->output);
+    }
+    EXPECT_NE(LastStateHash(host.output), "missing") << LogTail(host.output);
+    EXPECT_EQ(LastStateHash(joiner.output), LastStateHash(host.output)) << LogTail(joiner.output);
+    ExpectWords("host", host.output, {{"frontend/mp_debrief.qla", {70, 48, 400, 76}, "Debriefing - You won"}});
+    // The joiner joined what it found: it created no game of its own.
+    EXPECT_EQ(joiner.output.find("mmLanMatch - creating the LAN game"), std::string::npos) << LogTail(joiner.output);
+    ExpectWords("joiner", joiner.output,
+                {{"frontend/mp_searching.qla", {70, 60, 330, 100}, "Searching for games..."},
+                 {"frontend/mp_searching.qla", {70, 100, 330, 140}, "Quick match"},
+                 {"frontend/mp_debrief.qla", {70, 48, 400, 76}, "Debriefing - You lost"}});
 }
