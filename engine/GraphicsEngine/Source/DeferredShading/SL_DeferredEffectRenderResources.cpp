@@ -17,6 +17,7 @@ struct DeferredResourcesState
     pmShader* fogCone = nullptr;
     pmShader* fogGlobal = nullptr;
     pmShader* pointLight = nullptr;
+    pmShader* sunLight = nullptr;
     pmShader* fullScreen = nullptr;
     pmShaderSymbolId reflectionTexture = -1;
     pmShaderSymbolId environmentTexture = -1;
@@ -49,6 +50,7 @@ void slDeferredEffectRenderResources::Startup()
     s.fogCone = pmShader_Load("SL_DeferredFogCone");
     s.fogGlobal = pmShader_Load("SL_DeferredGlobalFog");
     s.pointLight = pmShader_Load("SL_DeferredPointLight");
+    s.sunLight = pmShader_Load("SL_DeferredSun");
     s.fullScreen = s.textureToDepth;
     s.reflectionTexture = pmShaderSymbols_GetId("m_pmReflectionTexture");
     s.environmentTexture = pmShaderSymbols_GetId("m_pmEnvironmentTexture");
@@ -85,6 +87,7 @@ void slDeferredEffectRenderResources::Shutdown()
     DeferredDropShader(s.fogCone);
     DeferredDropShader(s.fogGlobal);
     DeferredDropShader(s.pointLight);
+    DeferredDropShader(s.sunLight);
     s.fullScreen = nullptr;
     if (s.lightingViewport != nullptr)
         pmViewport_Destroy(s.lightingViewport);
@@ -109,6 +112,7 @@ pmShader* slDeferredEffectRenderResources::GetFogShader(int32_t kind)
 }
 
 pmShader* slDeferredEffectRenderResources::GetPointLightShader() { return s_deferredResources.pointLight; }
+pmShader* slDeferredEffectRenderResources::GetSunLightShader() { return s_deferredResources.sunLight; }
 
 pmViewport* slDeferredEffectRenderResources::GetLightingViewport() { return s_deferredResources.lightingViewport; }
 const pmRenderTargetRequest& slDeferredEffectRenderResources::GetLightingTargetRequest()

@@ -34,6 +34,8 @@ public:
     static pmShader* GetFogShader(int32_t kind);
     // The additive point-light shader that DrawLights draws with (null before start-up).
     static pmShader* GetPointLightShader();
+    // The sun shader that DrawSunLight draws with (null before start-up).
+    static pmShader* GetSunLightShader();
     static pmViewport* GetLightingViewport();
     static const pmRenderTargetRequest& GetLightingTargetRequest();
 

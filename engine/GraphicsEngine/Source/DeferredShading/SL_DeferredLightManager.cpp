@@ -422,6 +422,33 @@ int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
     return drawn;
 }
 
+int32_t slDeferredLightManager::DrawSunLight(pmTexture* albedo, pmTexture* normal)
+{
+    pmShader* shader = slDeferredEffectRenderResources::GetSunLightShader();
+    if (shader == nullptr || albedo == nullptr || normal == nullptr || !HasDirectionalLight() ||
+        pmViewportStack_GetTop() == nullptr)
+        return 0;
+    // The directional light is in slot 0; row 2 of its transform is the way its light travels.
+    const slLightDescription& sun = m_Lights[0];
+    const float* d = sun.transform.m[2];
+    pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), albedo, &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"), normal, &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunDirection"), d[0], d[1], d[2], 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunAmbient"), sun.ambientColor.x, sun.ambientColor.y,
+                                 sun.ambientColor.z, 0.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunColour"), sun.color.x, sun.color.y, sun.color.z,
+                                 0.0f);
+    pmMatrixStack_PushIdentity();
+    slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
+    pmMatrixStack_PopMatrix();
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmNormalTexture"), nullptr);
+    pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    return 1;
+}
+
 int32_t slDeferredLightManager::DrawFireLights(pmTexture* viewDepth)
 {
     const float* colour = slDeferredFireLights::GetColour();

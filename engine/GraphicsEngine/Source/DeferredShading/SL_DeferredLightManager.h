@@ -86,6 +86,11 @@ public:
     // projection and the pixel) lies within its radius, fading with the squared distance share.
     // Lights at or behind the camera plane are left out. Returns the number drawn.
     int32_t DrawLights(pmTexture* viewDepth);
+    // Lights a G-buffer's albedo (alpha 1 where drawn) and packed world normal (alpha the sun's
+    // share the scene shadow left the point) with the frame's directional light into the viewport
+    // being rendered: albedo x (ambient + colour x facing x share); texels never drawn are left
+    // as they are. Returns 1 when drawn, 0 without a directional light, textures or shader.
+    int32_t DrawSunLight(pmTexture* albedo, pmTexture* normal);
     // Adds the frame's fire lights (slDeferredFireLights, at most its kMaxLights) onto the viewport
     // being rendered, in the fire-light colour times its reflectivity (alpha): each lights what
     // lies within its second (directional) size at full strength and, at a quarter of it, what

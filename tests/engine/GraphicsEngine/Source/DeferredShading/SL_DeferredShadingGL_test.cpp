@@ -1,6 +1,7 @@
 // Deferred shading passes on a headless GL context (llvmpipe).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,7 +33,8 @@ int32_t DeferredWriteShaders(const pmTestFiles& files)
     for (const char* name : {"pm_rowvectors.glsl", "sl_fogvolume.glsl", "sl_texturetodepth.shader.w32",
                              "sl_deferredfogellipsoid.shader.w32",
                              "sl_deferredfogcone.shader.w32", "sl_deferredglobalfog.shader.w32",
-                             "sl_shadowdepth.shader.w32"})
+                             "sl_shadowdepth.shader.w32", "sl_deferredpointlight.shader.w32",
+                             "sl_deferredsun.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
     const int32_t slot = sfFileManager_AddPath(sfFileManager_FindFreePathSlot(), "shaders");
     pmShader_SetLoadRoot(slot);
@@ -636,7 +638,8 @@ void WriteReceiverShaders(const pmTestFiles& files)
           "sl_cityscapespecd.shader.w32", "sl_cityscapespec_undamaged.shader.w32",
           "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
           "sl_cityscapespec_undamagedalight.shader.w32",
-          "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32"})
+          "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32",
+          "staticuntextured.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
 }
 
@@ -655,6 +658,20 @@ struct ReceiverScene : SunShareScene
     {
         if (control.Get() != nullptr)
             pmCommonShaderSymbols_Shutdown();
+    }
+};
+
+// Albedo and normal as the terrain's deferred variants write them (cleared to 0, alpha included),
+// and a depth-stencil target, seen by the camera.
+struct TerrainGBuffer : pmTestOffscreenViewport
+{
+    explicit TerrainGBuffer(pmViewport* camera)
+        : pmTestOffscreenViewport(pmTestTargetParameters(SunShareScene::kSize, SunShareScene::kSize,
+                                                         {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21)),
+                                  camera)
+    {
+        if (viewport != nullptr)
+            pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 0.0f);
     }
 };
 
@@ -754,12 +771,9 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
     pmShader* terrain = pmShader_Load("StaticUntexturedDeferred");
     ASSERT_NE(terrain, nullptr) << log.Text();
 
-    // Albedo and normal as the deferred variants write them, and a depth-stencil target.
     constexpr uint32_t size = SunShareScene::kSize;
-    const pmTestOffscreenViewport gbuffer(
-        pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21)), scene.camera);
+    const TerrainGBuffer gbuffer(scene.camera);
     ASSERT_TRUE(gbuffer.Complete());
-    pmViewport_SetClearColor(gbuffer.viewport, 0.0f, 0.0f, 0.0f, 0.0f);
 
     std::vector<float> box;
     DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
@@ -797,5 +811,113 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
         EXPECT_LT(counts.shaded, counts.ground / 2);
     }
     pmShader_Destroy(terrain);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+// The sun pass over the terrain's deferred G-buffer gives the forward variant's picture: the ground,
+// a box top 10 m up shading it and a ramp turned to the sun, under the low sun with the same
+// ambient and sun colours, within the normal's 8-bit packing. Without a directional light in the
+// list the pass draws nothing and the target keeps its clear colour.
+TEST(SlDeferredShadingGL, TheSunPassOverTheTerrainsGBufferMatchesTheForwardTerrain)
+{
+    ReceiverScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+    twLogCapture log;
+    slDeferredEffectRenderResources::Startup();
+    ASSERT_NE(slDeferredEffectRenderResources::GetSunLightShader(), nullptr) << log.Text();
+    pmShader* forward = pmShader_Load("StaticUntextured");
+    pmShader* deferred = pmShader_Load("StaticUntexturedDeferred");
+    ASSERT_NE(forward, nullptr) << log.Text();
+    ASSERT_NE(deferred, nullptr) << log.Text();
+
+    constexpr uint32_t size = SunShareScene::kSize;
+    const TerrainGBuffer gbuffer(scene.camera);
+    ASSERT_TRUE(gbuffer.Complete());
+
+    std::vector<float> box, receivers = SunShareScene::Ground();
+    DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
+    SunShareAddQuad(&receivers, maVector3D(20.0f, 0.0f, 0.0f), maVector3D(0.0f, 0.0f, 30.0f), maVector3D(-20.0f, 15.0f, 0.0f));
+    receivers.insert(receivers.end(), box.begin(), box.end());
+    const float ambient = 0.25f, sun = 0.8f;
+    SetReceiverLighting(ambient, sun);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogGlobalRange"), 1.0f, 0.0f, 0.0f, 0.0f);
+    const maMatrix4x4& view = pmViewport_GetViewMatrix(scene.camera);
+    const maVector3D& d = scene.sunward;
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"),
+                                 d.x * view.m[0][0] + d.y * view.m[1][0] + d.z * view.m[2][0],
+                                 d.x * view.m[0][1] + d.y * view.m[1][1] + d.z * view.m[2][1],
+                                 d.x * view.m[0][2] + d.y * view.m[1][2] + d.z * view.m[2][2], 0.0f);
+
+    slSceneShadow shadow{slSceneShadowSettings()};
+    shadow.SetDisabled(false);
+    ASSERT_NE(shadow.GetShadowMap(), nullptr);
+    scene.DrawMap(shadow, box, {});
+    const std::vector<uint8_t> lit = scene.DrawReceivers([&] { SunShareScene::Draw(forward, scene.decl, receivers); });
+    scene.DrawMap(shadow, box, {});
+    scene.DrawReceivers([&] { SunShareScene::Draw(deferred, scene.decl, receivers); }, gbuffer.viewport);
+
+    // The sun pass into the camera's target, cleared to the forward picture's sky.
+    const auto sunPass = [&](slDeferredLightManager& lights, int32_t* drawn) {
+        EXPECT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(scene.camera, pmClear_All, 1.0f, 0);
+        *drawn = lights.DrawSunLight(gbuffer.colours[0], gbuffer.colours[1]);
+        std::vector<uint8_t> rgba(size_t(size) * size * 4, 0);
+        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, size, size, rgba.data()));
+        pmViewport_EndRender(scene.camera);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        return rgba;
+    };
+    slDeferredLightManager lights(4);
+    slLightDescription point;
+    slLightDescription_MakePoint(&point, maMatrix4x4_Identity, maVector3D(1.0f, 1.0f, 1.0f), maVector3D(0.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+    lights.AddLight(point);
+    int32_t drawn = -1;
+    const std::vector<uint8_t> unlit = sunPass(lights, &drawn);
+    EXPECT_EQ(drawn, 0) << "no directional light";
+    for (size_t i = 0; i < unlit.size(); i += 4)
+        ASSERT_TRUE(unlit[i] == 0 && unlit[i + 1] == 0 && unlit[i + 2] == 255) << "pixel " << i / 4;
+
+    slLightDescription sunLight;
+    slLightDescription_MakeDirectional(&sunLight, scene.sunward, maVector3D(ambient, ambient, ambient),
+                                       maVector3D(ambient, ambient, ambient), maVector3D(sun, sun, sun),
+                                       maVector3D(0.0f, 0.0f, 0.0f));
+    lights.AddLight(sunLight);
+    const std::vector<uint8_t> relit = sunPass(lights, &drawn);
+    EXPECT_EQ(drawn, 1);
+    // The green of the sunlit flat ground (its albedo's 0.42, the sun 20 degrees high).
+    const float sunlitGreen = 255.0f * 0.42f * (ambient + sun * std::sin(0.349f));
+    int ground = 0, shaded = 0, worst = 0;
+    std::vector<int> greens;
+    for (size_t i = 0; i < lit.size(); i += 4)
+    {
+        if (lit[i + 2] == 255 && lit[i] == 0)
+        {
+            EXPECT_TRUE(relit[i + 2] == 255 && relit[i] == 0) << "sky at pixel " << i / 4;
+            continue;
+        }
+        ++ground;
+        for (int ch = 0; ch < 3; ++ch)
+            worst = std::max(worst, std::abs(int(lit[i + ch]) - int(relit[i + ch])));
+        shaded += lit[i + 1] < 0.8f * sunlitGreen ? 1 : 0;
+        greens.push_back(lit[i + 1]);
+    }
+    std::sort(greens.begin(), greens.end());
+    std::printf("%d drawn pixels, %d shaded, greens %d..%d, largest difference %d\n", ground, shaded,
+                greens.empty() ? -1 : greens.front(), greens.empty() ? -1 : greens.back(), worst);
+    ASSERT_GT(ground, int(size * size / 2));
+    EXPECT_GT(shaded, 10) << "the box top's shadow is in the picture";
+    EXPECT_GT(greens.back() - greens.front(), 30) << "the ramp, the ground and the shadow differ";
+    EXPECT_LE(worst, 3);
+
+    pmShader_Destroy(deferred);
+    pmShader_Destroy(forward);
+    slDeferredEffectRenderResources::Shutdown();
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
     EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }
