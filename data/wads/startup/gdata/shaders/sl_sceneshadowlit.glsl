@@ -9,13 +9,9 @@ uniform vec4 g_pmAmbientColor;
 uniform vec4 g_pmLightColor0;
 uniform mat4 g_pmViewInverse;
 
-vec3 slSceneShadowLitFactor(vec3 world)
+// The factor at a point whose face normal is known (unit, or zero for none).
+vec3 slSceneShadowLitFactorAt(vec3 world, vec3 normal)
 {
-    vec3 across = cross(dFdx(world), dFdy(world));
-    vec3 normal = dot(across, across) > 1e-24 ? normalize(across) : vec3(0.0);
-    vec3 eye = vec3(g_pmViewInverse[0][3], g_pmViewInverse[1][3], g_pmViewInverse[2][3]);
-    if (dot(normal, eye - world) < 0.0)
-        normal = -normal;
     float share = slSceneShadowSunShare(world, normal);
     if (share >= 1.0)
         return vec3(1.0);
@@ -25,4 +21,14 @@ vec3 slSceneShadowLitFactor(vec3 world)
     vec3 kept = g_pmAmbientColor.rgb + sun * share;
     // Where neither light reaches, the colour is left alone.
     return mix(vec3(1.0), kept / max(lit, vec3(1e-4)), step(vec3(1e-4), lit));
+}
+
+vec3 slSceneShadowLitFactor(vec3 world)
+{
+    vec3 across = cross(dFdx(world), dFdy(world));
+    vec3 normal = dot(across, across) > 1e-24 ? normalize(across) : vec3(0.0);
+    vec3 eye = vec3(g_pmViewInverse[0][3], g_pmViewInverse[1][3], g_pmViewInverse[2][3]);
+    if (dot(normal, eye - world) < 0.0)
+        normal = -normal;
+    return slSceneShadowLitFactorAt(world, normal);
 }

@@ -1,7 +1,9 @@
 // Deferred shading passes on a headless GL context (llvmpipe).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -635,7 +637,9 @@ void WriteReceiverShaders(const pmTestFiles& files)
           "sl_cityscapefirelight.glsl", "sl_cityscapearealight.glsl", "sl_cityscapespec.shader.w32",
           "sl_cityscapespecd.shader.w32", "sl_cityscapespec_undamaged.shader.w32",
           "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
-          "sl_cityscapespec_undamagedalight.shader.w32",
+          "sl_cityscapespec_undamagedalight.shader.w32", "sl_cityscapeimpostor.glsl", "sl_cityscapeimpostorlit.glsl",
+          "sl_cityscapeimpostor.shader.w32", "sl_cityscapeimpostord.shader.w32",
+          "sl_cityscapeimpostoralight.shader.w32",
           "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
 }
@@ -739,6 +743,139 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
     }
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
     pmVertexDecl_Destroy(cityDecl);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+namespace
+{
+// A city building's impostor as the impostor pass draws one instance: the sprite's quad (corner x,
+// y and texture u, v), the placement (texture coordinates 3) and its turn and scale codes (4).
+std::vector<float> ImpostorQuad(const maVector3D& placement, const std::vector<float>& codes)
+{
+    const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    std::vector<float> out;
+    for (const int corner : {0, 1, 2, 0, 2, 3})
+    {
+        out.insert(out.end(), corners[corner], corners[corner] + 4);
+        out.insert(out.end(), {placement.x, placement.y, placement.z, 1.0f});
+        out.insert(out.end(), codes.begin(), codes.end());
+    }
+    return out;
+}
+} // namespace
+
+// The box of the building test above seen as its impostor: a picture on a camera-facing quad
+// through the box's middle, the sprite as wide and high as the box. Where the picture covers the
+// box, each impostor shader gives the pixel the building model gives it (so the shadow stays as
+// the model turns into its impostor): no shade alone, and under the plate the same shaded
+// pixels, as dark, as the model's. Both the box as placed and turned a quarter about y.
+TEST(SlDeferredShadingGL, CityImpostorsTakeTheSceneShadowWhereTheirBuildingModelTakesIt)
+{
+    ReceiverScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
+    pmVertexComponent modelComponents[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                            pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, 0, 0, 4),
+                                            pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
+    pmVertexDecl* modelDecl = pmVertexDecl_Create(modelComponents, 3, false);
+    pmVertexComponent impostorComponents[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 4),
+                                               pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, 0, 0, 4),
+                                               pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
+    pmVertexDecl* impostorDecl = pmVertexDecl_Create(impostorComponents, 3, false);
+    pmShader* model = pmShader_Load("SL_CityScapeSpec");
+    ASSERT_NE(model, nullptr) << log.Text();
+    // The sprite of the box x -20..20, y 0..10, z 0..40 about a placement at its footprint's middle
+    // (the building model's vertices are the box less that placement); never faded.
+    const auto setSprite = [] {
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_slCityScapeImpostorOffsetToSpriteCenter"), 0.0f, 5.0f, 0.0f);
+        pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_slCityScapeImpostorHalfSpriteSize"), 20.0f, 5.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_slCityScapeImpostorFadeOutNear"), 1e6f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_slCityScapeImpostorFovScalar"), 1.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_impostorColorFactor"), 1.0f);
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<float> codes; // sine, cosine, x and z scale codes
+        maVector3D placement;
+    } placements[] = {{"as placed", {0.5f, 1.0f, 0.5f, 0.5f}, maVector3D(0.0f, 0.0f, 20.0f)},
+                      {"turned 30 degrees and stretched", {0.75f, 0.9330127f, 1.0f, 0.0f}, maVector3D(10.0f, 0.0f, 20.0f)}};
+    for (const auto& p : placements)
+    {
+        // The model's box about the placement (its footprint's middle), and the box in the world
+        // as the codes turn and scale it (the city's model vertex stage).
+        const std::vector<float> box = ReceiverBox({});
+        std::vector<float> modelVertices, casters;
+        const float sine = 2.0f * p.codes[0] - 1.0f, cosine = 2.0f * p.codes[1] - 1.0f;
+        const float scaleX = 1.0f + 0.1f * (2.0f * p.codes[2] - 1.0f), scaleZ = 1.0f + 0.1f * (2.0f * p.codes[3] - 1.0f);
+        for (size_t i = 0; i < box.size(); i += 3)
+        {
+            const float x = box[i], y = box[i + 1], z = box[i + 2] - 20.0f;
+            modelVertices.insert(modelVertices.end(), {x, y, z, p.placement.x, p.placement.y, p.placement.z, 1.0f});
+            modelVertices.insert(modelVertices.end(), p.codes.begin(), p.codes.end());
+            const float sx = scaleX * x, sz = scaleZ * z;
+            casters.insert(casters.end(),
+                           {cosine * sx - sine * sz + p.placement.x, y, cosine * sz + sine * sx + p.placement.z});
+        }
+        // The sun along (-1, -1, 1) takes the plate's shadow 15 m down onto the top's middle.
+        std::vector<float> plate;
+        DeferredAddQuad(&plate, p.placement.x + 10.0f, p.placement.x + 20.0f, p.placement.z - 20.0f, p.placement.z - 10.0f,
+                        25.0f);
+        for (const char* impostorName : {"SL_CityScapeImpostor", "SL_CityScapeImpostorD", "SL_CityScapeImpostorALight"})
+        {
+            pmShader* impostor = pmShader_Load(impostorName);
+            ASSERT_NE(impostor, nullptr) << impostorName << log.Text();
+            for (const bool shaded : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << impostorName << ", " << p.name << (shaded ? ", under the plate" : ", alone"));
+                std::vector<float> all = casters;
+                if (shaded)
+                    all.insert(all.end(), plate.begin(), plate.end());
+                const auto draw = [&](const std::function<void()>& receiver) {
+                    slSceneShadow shadow{slSceneShadowSettings()};
+                    shadow.SetDisabled(false);
+                    EXPECT_NE(shadow.GetShadowMap(), nullptr);
+                    scene.DrawMap(shadow, all, {});
+                    SetReceiverLighting(0.3f, 0.7f);
+                    setSprite();
+                    return SunShareScene::Reds(scene.DrawReceivers(receiver));
+                };
+                const std::vector<int> modelReds = draw([&] { SunShareScene::Draw(model, modelDecl, modelVertices, 11u); });
+                const std::vector<int> impostorReds = draw(
+                    [&] { SunShareScene::Draw(impostor, impostorDecl, ImpostorQuad(p.placement, p.codes), 12u); });
+                int both = 0, differing = 0, shadedModel = 0, shadedImpostor = 0, darkest = 255;
+                for (size_t i = 0; i < modelReds.size(); ++i)
+                {
+                    if (modelReds[i] < 0 || impostorReds[i] < 0)
+                        continue;
+                    ++both;
+                    differing += std::abs(modelReds[i] - impostorReds[i]) > 8 ? 1 : 0;
+                    shadedModel += modelReds[i] < 250 ? 1 : 0;
+                    shadedImpostor += impostorReds[i] < 250 ? 1 : 0;
+                    darkest = std::min(darkest, impostorReds[i]);
+                }
+                std::printf("%s, %s%s: %d pixels of both, %d differ, shaded %d (model %d), darkest %d\n", impostorName,
+                            p.name, shaded ? " shaded" : "", both, differing, shadedImpostor, shadedModel, darkest);
+                ASSERT_GT(both, 100);
+                EXPECT_LE(differing, both / 50) << "the impostor's pixels are the model's";
+                if (!shaded)
+                {
+                    EXPECT_EQ(shadedImpostor, 0) << "acne";
+                    continue;
+                }
+                EXPECT_GT(shadedModel, 15);
+                EXPECT_NEAR(shadedImpostor, shadedModel, 2 + shadedModel / 10);
+                EXPECT_LT(darkest, 160) << "the sun taken off";
+            }
+            pmShader_Destroy(impostor);
+        }
+    }
+    pmShader_Destroy(model);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+    pmVertexDecl_Destroy(impostorDecl);
+    pmVertexDecl_Destroy(modelDecl);
     EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }
 
