@@ -49,6 +49,13 @@ void slSceneShadow_SetNoReceiversIfUnset()
         slSceneShadow_SetNoReceivers();
 }
 
+void slSceneShadow_SetReceiversMirrored(bool mirrored, float height)
+{
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowMirror"), mirrored ? 1.0f : 0.0f,
+                                     mirrored ? height : 0.0f, 0.0f, 0.0f);
+}
+
 slSceneShadow::slSceneShadow(const slSceneShadowSettings& settings)
 {
     slShadowFrustum_SetDefaults(&m_Frustum, settings);

@@ -9,13 +9,14 @@ uniform vec4 g_pmAmbientColor;
 uniform vec4 g_pmLightColor0;
 uniform mat4 g_pmViewInverse;
 
-// The factor at a point whose face normal is known (unit, or zero for none).
+// The factor at a point whose face normal is known (unit, or zero for none), both as drawn.
 vec3 slSceneShadowLitFactorAt(vec3 world, vec3 normal)
 {
     float share = slSceneShadowSunShare(world, normal);
     if (share >= 1.0)
         return vec3(1.0);
-    float facing = dot(normal, normal) > 0.0 ? max(dot(normal, slSceneShadowToSunOf(g_mWorldToLightProjUV0)), 0.0) : 1.0;
+    vec3 n = slSceneShadowUnmirrored(normal, 0.0);
+    float facing = dot(n, n) > 0.0 ? max(dot(n, slSceneShadowToSunOf(g_mWorldToLightProjUV0)), 0.0) : 1.0;
     vec3 sun = g_pmLightColor0.rgb * facing;
     vec3 lit = g_pmAmbientColor.rgb + sun;
     vec3 kept = g_pmAmbientColor.rgb + sun * share;

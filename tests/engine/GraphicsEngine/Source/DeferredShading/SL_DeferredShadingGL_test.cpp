@@ -639,7 +639,7 @@ void WriteReceiverShaders(const pmTestFiles& files)
           "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
           "sl_cityscapespec_undamagedalight.shader.w32", "sl_cityscapeimpostor.glsl", "sl_cityscapeimpostorlit.glsl",
           "sl_cityscapeimpostor.shader.w32", "sl_cityscapeimpostord.shader.w32",
-          "sl_cityscapeimpostoralight.shader.w32",
+          "sl_cityscapeimpostoralight.shader.w32", "landmarks_reflection.shader.w32",
           "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
 }
@@ -743,6 +743,92 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
     }
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
     pmVertexDecl_Destroy(cityDecl);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+// The landmarks mirrored in the water take the sun off where the scene shadow falls on the
+// landmark itself: the box under the plate drawn by the reflection's shader, mirrored about the
+// ground (the water's plane) and seen from the camera's mirror image below it, shows the roof's
+// shadow as the landmark's own shader shows it from above (the same count of shaded pixels, as
+// dark), and nothing shaded without the plate. The shadow read at the mirrored point itself (under
+// the ground, its normal turned down) shades the whole face or nothing of it.
+TEST(SlDeferredShadingGL, LandmarksMirroredInTheWaterTakeTheShadowWhereTheLandmarkStands)
+{
+    ReceiverScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
+    pmShader* landmark = pmShader_Load("LandMarks_DiffNormSpec");
+    pmShader* reflection = pmShader_Load("LandMarks_Reflection");
+    ASSERT_NE(landmark, nullptr) << log.Text();
+    ASSERT_NE(reflection, nullptr) << log.Text();
+    pmViewport* below = DeferredGroundCamera();
+    maMatrix4x4 belowMatrix;
+    maMatrix4x4_MakeOrientation(&belowMatrix, maVector3D(0.0f, -50.0f, -60.0f), maVector3D(0.0f, 0.5f, 1.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_Orthonormalise(&belowMatrix);
+    pmViewport_SetCameraMatrix(below, belowMatrix);
+    pmViewport_SetClearColor(below, 0.0f, 0.0f, 1.0f, 1.0f);
+    maMatrix4x4 mirror = maMatrix4x4_Identity;
+    mirror.m[1][1] = -1.0f;
+    std::vector<float> plate;
+    DeferredAddQuad(&plate, 10.0f, 20.0f, 0.0f, 10.0f, 25.0f);
+    const std::vector<float> box = ReceiverBox({});
+    const float cosine = 0.57735f;
+    const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
+    struct Counts
+    {
+        int drawn = 0, shaded = 0, darkest = 255;
+    };
+    const auto render = [&](bool shaded, bool mirrored) {
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        EXPECT_NE(shadow.GetShadowMap(), nullptr);
+        std::vector<float> casters = box;
+        if (shaded)
+            casters.insert(casters.end(), plate.begin(), plate.end());
+        scene.DrawMap(shadow, casters, {});
+        SetReceiverLighting(0.3f, 0.7f);
+        const std::vector<int> reds = SunShareScene::Reds(scene.DrawReceivers(
+            [&] {
+                if (!mirrored)
+                {
+                    SunShareScene::Draw(landmark, scene.decl, box);
+                    return;
+                }
+                pmMatrixStack_PushPreMultiplyMatrix(mirror);
+                slSceneShadow_SetReceiversMirrored(true, 0.0f);
+                SunShareScene::Draw(reflection, scene.decl, box);
+                slSceneShadow_SetReceiversMirrored(false, 0.0f);
+                pmMatrixStack_PopMatrix();
+            },
+            mirrored ? below : nullptr));
+        Counts counts;
+        for (int red : reds)
+            if (red >= 0)
+            {
+                ++counts.drawn;
+                counts.shaded += red < 250 ? 1 : 0;
+                counts.darkest = std::min(counts.darkest, red);
+            }
+        std::printf("%s%s: %d box pixels, %d shaded, darkest %d\n", mirrored ? "mirrored" : "landmark",
+                    shaded ? " under the plate" : " alone", counts.drawn, counts.shaded, counts.darkest);
+        return counts;
+    };
+    const Counts alone = render(false, true);
+    ASSERT_GT(alone.drawn, 300);
+    EXPECT_EQ(alone.shaded, 0) << "acne";
+    const Counts landmarkShaded = render(true, false);
+    const Counts mirroredShaded = render(true, true);
+    ASSERT_GT(landmarkShaded.shaded, 15);
+    EXPECT_NEAR(mirroredShaded.drawn, landmarkShaded.drawn, landmarkShaded.drawn / 10);
+    EXPECT_NEAR(mirroredShaded.shaded, landmarkShaded.shaded, 2 + landmarkShaded.shaded / 10);
+    EXPECT_NEAR(mirroredShaded.darkest, core, 6) << "the ambient light stays";
+    pmViewport_Destroy(below);
+    pmShader_Destroy(reflection);
+    pmShader_Destroy(landmark);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
     EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }
 
