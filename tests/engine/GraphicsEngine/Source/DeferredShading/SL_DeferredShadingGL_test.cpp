@@ -669,6 +669,22 @@ void SetReceiverLighting(float ambient, float sun)
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_modelColour"), 1.0f, 1.0f, 1.0f, 1.0f);
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
 }
+
+// The receivers' box under a sun from (1, 1, -1), lit by 0.3 ambient and 0.7 sun: a plate 15 m
+// over the top of a box whose footprint starts at (x, z) shades the top's middle, whose core keeps
+// the ambient light only, 0.3 / (0.3 + 0.7 cos) of the colour.
+struct BoxUnderPlateScene : ReceiverScene
+{
+    BoxUnderPlateScene() { sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f); }
+    static std::vector<float> Plate(float x = -20.0f, float z = 0.0f)
+    {
+        std::vector<float> plate;
+        DeferredAddQuad(&plate, x + 30.0f, x + 40.0f, z, z + 10.0f, 25.0f);
+        return plate;
+    }
+    static constexpr float kCosine = 0.57735f;
+    static constexpr int kCore = int(255.0f * 0.3f / (0.3f + 0.7f * kCosine) + 0.5f);
+};
 } // namespace
 
 // A white box drawn by every landmark and city building shader that receives, under a sun from (1, 1, -1), a plate
@@ -677,13 +693,11 @@ void SetReceiverLighting(float ambient, float sun)
 // top shows a shadow whose core keeps the ambient light only: 0.3 / (0.3 + 0.7 cos) of the colour.
 TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShadesAndNothingBesideIt)
 {
-    ReceiverScene scene;
+    BoxUnderPlateScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
     twLogCapture log;
-    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
-    std::vector<float> plate;
-    DeferredAddQuad(&plate, 10.0f, 20.0f, 0.0f, 10.0f, 25.0f);
+    const std::vector<float> plate = BoxUnderPlateScene::Plate();
     // The city's placement codes: no turn (sine 0, cosine 1) and no scaling.
     const std::vector<float> codes = {0.5f, 1.0f, 0.5f, 0.5f};
     pmVertexComponent cityComponents[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
@@ -698,8 +712,7 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
                      {"SL_CityScapeSpec", true},                {"SL_CityScapeSpecD", true},
                      {"SL_CityScapeSpec_Undamaged", true},      {"SL_CityScapeSpec_UndamagedD", true},
                      {"SL_CityScapeSpecALight", true},          {"SL_CityScapeSpec_UndamagedALight", true}};
-    const float cosine = 0.57735f;
-    const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
+    const int core = BoxUnderPlateScene::kCore;
     for (const auto& r : receivers)
     {
         pmShader* shader = pmShader_Load(r.shader);
@@ -754,11 +767,10 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
 // the ground, its normal turned down) shades the whole face or nothing of it.
 TEST(SlDeferredShadingGL, LandmarksMirroredInTheWaterTakeTheShadowWhereTheLandmarkStands)
 {
-    ReceiverScene scene;
+    BoxUnderPlateScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
     twLogCapture log;
-    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
     pmShader* landmark = pmShader_Load("LandMarks_DiffNormSpec");
     pmShader* reflection = pmShader_Load("LandMarks_Reflection");
     ASSERT_NE(landmark, nullptr) << log.Text();
@@ -772,11 +784,9 @@ TEST(SlDeferredShadingGL, LandmarksMirroredInTheWaterTakeTheShadowWhereTheLandma
     pmViewport_SetClearColor(below, 0.0f, 0.0f, 1.0f, 1.0f);
     maMatrix4x4 mirror = maMatrix4x4_Identity;
     mirror.m[1][1] = -1.0f;
-    std::vector<float> plate;
-    DeferredAddQuad(&plate, 10.0f, 20.0f, 0.0f, 10.0f, 25.0f);
+    const std::vector<float> plate = BoxUnderPlateScene::Plate();
     const std::vector<float> box = ReceiverBox({});
-    const float cosine = 0.57735f;
-    const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
+    const int core = BoxUnderPlateScene::kCore;
     struct Counts
     {
         int drawn = 0, shaded = 0, darkest = 255;
@@ -857,11 +867,10 @@ std::vector<float> ImpostorQuad(const maVector3D& placement, const std::vector<f
 // pixels, as dark, as the model's. Both the box as placed and turned a quarter about y.
 TEST(SlDeferredShadingGL, CityImpostorsTakeTheSceneShadowWhereTheirBuildingModelTakesIt)
 {
-    ReceiverScene scene;
+    BoxUnderPlateScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
     twLogCapture log;
-    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
     pmVertexComponent modelComponents[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
                                             pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, 0, 0, 4),
                                             pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
@@ -906,9 +915,7 @@ TEST(SlDeferredShadingGL, CityImpostorsTakeTheSceneShadowWhereTheirBuildingModel
                            {cosine * sx - sine * sz + p.placement.x, y, cosine * sz + sine * sx + p.placement.z});
         }
         // The sun along (-1, -1, 1) takes the plate's shadow 15 m down onto the top's middle.
-        std::vector<float> plate;
-        DeferredAddQuad(&plate, p.placement.x + 10.0f, p.placement.x + 20.0f, p.placement.z - 20.0f, p.placement.z - 10.0f,
-                        25.0f);
+        const std::vector<float> plate = BoxUnderPlateScene::Plate(p.placement.x - 20.0f, p.placement.z - 20.0f);
         for (const char* impostorName : {"SL_CityScapeImpostor", "SL_CityScapeImpostorD", "SL_CityScapeImpostorALight"})
         {
             pmShader* impostor = pmShader_Load(impostorName);
