@@ -83,6 +83,24 @@ void PeSetFloat(const char* name, float value) { PeSetVector(name, maVector4D(va
 maVector4D PeScaled(const maVector4D& v, float s) { return maVector4D(v.x * s, v.y * s, v.z * s, v.w * s); }
 
 maVector3D PeXYZ(const maVector4D& v) { return maVector3D(v.x, v.y, v.z); }
+
+// The sky map is read round the dome's longitude (u wraps) and from the zenith down (v clamps); set
+// with the map, never the sampling the unit held from the draw before (a clamped or white-bordered
+// sampler there drew the seam at the dome's back as a bright upright band).
+const pmSamplerState& SkyDomeSampler()
+{
+    static const pmSamplerState sampler = [] {
+        pmSamplerState state = pmSamplerState_LinearWrap;
+        state.addressV = 2;
+        return state;
+    }();
+    return sampler;
+}
+
+void SkyDomeSetMap(pmShaderSymbolId id, pmTexture* sky)
+{
+    pmShaderSymbolId_SetTextureWithSampler(id, sky, &SkyDomeSampler());
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -186,7 +204,7 @@ void gfxSunOcclusionQuery::Render(const maVector4D& sun, const gfxSunSettings& s
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmShader_SetCurrent(shader);
     if (pmTexture* sky = gfxSkyDome_GetSkyTexture(); sky != nullptr && pmShaderSymbols_IsStarted())
-        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("EnvironmentMap"), sky);
+        SkyDomeSetMap(pmShaderSymbols_GetId("EnvironmentMap"), sky);
     pmVertexDecl_Set(m_sphereDecl);
     pmVertexBuffer_SetToStream(m_sphere, 0, 0, -1);
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
@@ -356,7 +374,7 @@ void gfxSkyDome_Render(const maMatrix4x4& camera, float farClip, float height, f
     if (s_skyDome.zfar >= 0)
         pmShaderSymbolId_SetFloat(s_skyDome.zfar, farClip * 0.8f);
     if (s_skyDome.environmentMap >= 0)
-        pmShaderSymbolId_SetTexture(s_skyDome.environmentMap, s_skyDome.sky);
+        SkyDomeSetMap(s_skyDome.environmentMap, s_skyDome.sky);
     const maMatrix4x4 world = gfxSkyDome_WorldMatrix(camera, 1.0f, height, rotation);
     if (s_skyDome.view >= 0)
     {

@@ -3,6 +3,7 @@
 #include "Core/CO_GameMemoryPools.h"
 #include "Core/CO_MemoryPoolTypes.h"
 #include "Debugging/CR_Debug.h"
+#include "DeferredShading/SL_SceneShadows.h"
 #include "Graphics/Environmental/GFX_Environment.h"
 #include "Graphics/Environmental/GFX_EnvironmentSettings.h"
 #include "Graphics/Environmental/GFX_Ocean.h"
@@ -625,6 +626,7 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
     s_water.renderingReflection = true;
     const float height = s_water.oceanSettings != nullptr ? s_water.oceanSettings->ReflectionHeight : 0.0f;
     pmMatrixStack_PushPreMultiplyMatrix(MakeReflectionMirror(height));
+    slSceneShadow_SetReceiversMirrored(true, height);
     // The mirror turns every triangle's winding round.
     pmRasteriserState_Set(&pmRasteriserState_CullCCW);
     pmDepthStencilState_Set(&k_reflectionDepth);
@@ -642,6 +644,7 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
     pmDepthStencilState_Set(&k_reflectionEffects);
     if (contents.effects)
         contents.effects(viewport);
+    slSceneShadow_SetReceiversMirrored(false, 0.0f);
     pmMatrixStack_PopMatrix();
     pmViewport_EndRender(viewport);
     s_water.renderingReflection = false;

@@ -157,6 +157,9 @@ void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32
 void slSceneShadow_SetNoReceivers();
 // The same when no scene shadow has set them yet (a draw outside a running game's frame).
 void slSceneShadow_SetNoReceiversIfUnset();
+// While receivers are drawn mirrored about the plane y = height (the water's reflection), the
+// points and normals they pass are mirrored back before the shadow is read; off again after.
+void slSceneShadow_SetReceiversMirrored(bool mirrored, float height);
 
 class slSceneShadow : public crSingleton<slSceneShadow>
 {

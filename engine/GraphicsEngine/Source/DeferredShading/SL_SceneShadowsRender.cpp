@@ -21,6 +21,13 @@ const pmTargetClear k_noClear = {0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0};
 int32_t s_shadowAcquireFailed = 0;
 } // namespace
 
+void slSceneShadow_SetReceiversMirrored(bool mirrored, float height)
+{
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowMirror"), mirrored ? 1.0f : 0.0f,
+                                     mirrored ? height : 0.0f, 0.0f, 0.0f);
+}
+
 void slSceneShadow_SetNoReceivers()
 {
     if (!pmShaderSymbols_IsStarted())
@@ -40,6 +47,7 @@ void slSceneShadow_SetNoReceivers()
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowViewDepth"), 0.0f, 0.0f, 1.0f, 0.0f);
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_vSceneShadowFade"), 1.0f, 0.0f,
                                  1.0f / float(k_shadowMapSize), 0.0f);
+    slSceneShadow_SetReceiversMirrored(false, 0.0f);
 }
 
 void slSceneShadow_SetNoReceiversIfUnset()
@@ -376,6 +384,9 @@ void slSceneShadow::SetShaderConstants()
     static pmSamplerState s_shadowSampler;
     s_shadowSampler = sampler;
     pmShaderSymbolId_SetTextureWithSampler(m_SymShadowMap, m_Set.textures[0], &s_shadowSampler);
+    // Unmirrored unless a mirrored pass says otherwise.
+    if (pmShaderSymbolId_GetType(pmShaderSymbols_GetId("g_vSceneShadowMirror")) == pmShaderSymbolType_Invalid)
+        slSceneShadow_SetReceiversMirrored(false, 0.0f);
 }
 
 void slSceneShadow::SetAllShaderConstants()

@@ -365,6 +365,35 @@ TEST_F(GfxPlanetEnvironmentGL, TheDemoSkyByDayAndByNightDrawsAsAPlainLoopOfItsTr
     EXPECT_GT(Off(tops[0], tops[1]), int(kSkyWidth * kSkyHeight / 2));
 }
 
+// The sky reads its map with its own sampling: drawn after a white-bordered clamp was left on the
+// unit (as the scene shadow's receivers leave it) it is the sky drawn after a wrapping sampler,
+// looking all round (the map's seam at the dome's back drew a bright band under the border).
+TEST_F(GfxPlanetEnvironmentGL, TheSkyIsTheSameWhateverSamplingTheUnitHeldBefore)
+{
+    meGameState::GetInstance()->SetMissionName("demo_dogfight");
+    gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+    environment->Initialise();
+    ASSERT_NE(gfxSkyDome_GetSkyTexture(), nullptr);
+    for (int quarter = 0; quarter < 4; ++quarter)
+    {
+        // Level, turned a quarter more about y each time.
+        const float angle = float(quarter) * 1.5707963f, c = std::cos(angle), s = std::sin(angle);
+        const maMatrix4x4 camera = {{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 300, 0, 1}}};
+        pmViewport_SetCameraMatrix(m_viewport, camera);
+        std::vector<uint8_t> frames[2];
+        const pmSamplerState* before[2] = {&pmSamplerState_LinearBorderWhite, &pmSamplerState_LinearWrap};
+        for (int i = 0; i < 2; ++i)
+            frames[i] = Frame("environment_sky_sampling_" + std::to_string(quarter) + "_" + std::to_string(i), [&] {
+                for (int32_t unit = 0; unit < 4; ++unit)
+                    pmSamplerState_Set(before[i], unit);
+                environment->RenderSky();
+            });
+        EXPECT_EQ(Off(frames[0], frames[1]), 0) << "turned " << quarter << " quarters";
+    }
+    pmViewport_SetCameraMatrix(m_viewport, m_camera);
+    gfxPlanetEnvironment::DestroyInstance();
+}
+
 TEST_F(GfxPlanetEnvironmentGL, TheDemoTerrainLitAndFoggedUnderItsSkyDrawsAsAPlainLoopOfItsTiles)
 {
     GfxEnvTerrainScope files;

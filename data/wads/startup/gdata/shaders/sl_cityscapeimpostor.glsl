@@ -16,8 +16,12 @@ in vec4 a_position;
 in vec4 a_texCoord3;
 out vec2 v_texCoord;
 out float v_alpha;
-// The quad's point in the world (the fire lights read it).
+// The quad's point in the world (the fire lights read it), and the placement and its codes (the
+// scene shadow's receiver finds the building's volume by them).
 out vec3 v_cityWorld;
+flat out vec3 v_cityPlacement;
+flat out vec4 v_cityCodes;
+in vec4 a_texCoord4;
 void slCityImpostorVertex()
 {
     vec3 centre = a_texCoord3.xyz + g_slCityScapeImpostorOffsetToSpriteCenter;
@@ -27,6 +31,8 @@ void slCityImpostorVertex()
                   up * (a_position.y * g_slCityScapeImpostorHalfSpriteSize.y);
     gl_Position = pmToClip(vec4(corner, 1.0));
     v_cityWorld = corner;
+    v_cityPlacement = a_texCoord3.xyz;
+    v_cityCodes = a_texCoord4;
     v_texCoord = a_position.zw;
     float d = distance(centre, pmRow(g_pmViewInverse, 3).xyz) * g_slCityScapeImpostorFovScalar;
     float fadeIn = clamp((d - g_slCityScapeImpostorFadeInNear) / max(g_slCityScapeImpostorFadeInRange, 1e-3), 0.0, 1.0);

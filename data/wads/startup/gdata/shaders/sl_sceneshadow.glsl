@@ -25,6 +25,14 @@ uniform vec2 m_csmZBias;
 uniform vec4 g_vSceneShadowViewDepth;
 // x the strength (the fade near the ground), y the view depth where the shadows end, z one texel.
 uniform vec4 g_vSceneShadowFade;
+// x 1 while the receivers are drawn mirrored about the plane y = y (the water's reflection), else 0.
+uniform vec4 g_vSceneShadowMirror;
+
+// A drawn point (w 1) or way (w 0) back where it lies in the world: the mirrored one mirrored again.
+vec3 slSceneShadowUnmirrored(vec3 v, float w)
+{
+    return g_vSceneShadowMirror.x != 0.0 ? vec3(v.x, 2.0 * g_vSceneShadowMirror.y * w - v.y, v.z) : v;
+}
 
 // 1 where the map's texel is farther from the light than the depth, 0 where a caster is nearer.
 float slSceneShadowLitTexel(ivec2 texel, ivec2 lo, ivec2 hi, float depth)
@@ -39,11 +47,13 @@ vec3 slSceneShadowToSunOf(mat4 toMap)
     return -dz / max(length(dz), 1e-12);
 }
 
+// The point and normal as drawn (mirrored in the water's reflection).
 float slSceneShadowSunShare(vec3 world, vec3 normal)
 {
     if (!g_bShadowsEnabled)
         return 1.0;
-    vec4 position = vec4(world, 1.0);
+    normal = slSceneShadowUnmirrored(normal, 0.0);
+    vec4 position = vec4(slSceneShadowUnmirrored(world, 1.0), 1.0);
     float depth = dot(position, g_vSceneShadowViewDepth);
     if (depth <= 0.0 || depth >= g_vSceneShadowFade.y)
         return 1.0;

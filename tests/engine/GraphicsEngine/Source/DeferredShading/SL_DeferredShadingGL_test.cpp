@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -637,7 +638,9 @@ void WriteReceiverShaders(const pmTestFiles& files)
           "sl_cityscapefirelight.glsl", "sl_cityscapearealight.glsl", "sl_cityscapespec.shader.w32",
           "sl_cityscapespecd.shader.w32", "sl_cityscapespec_undamaged.shader.w32",
           "sl_cityscapespec_undamagedd.shader.w32", "sl_cityscapespecalight.shader.w32",
-          "sl_cityscapespec_undamagedalight.shader.w32",
+          "sl_cityscapespec_undamagedalight.shader.w32", "sl_cityscapeimpostor.glsl", "sl_cityscapeimpostorlit.glsl",
+          "sl_cityscapeimpostor.shader.w32", "sl_cityscapeimpostord.shader.w32",
+          "sl_cityscapeimpostoralight.shader.w32", "landmarks_reflection.shader.w32",
           "sl_terrain.glsl", "terrainubershader.cgfxh", "staticuntextureddeferred.shader.w32",
           "staticuntextured.shader.w32"})
         files.Write(std::string("shaders/") + name, pmTestFiles::SourceData(std::string("wads/startup/gdata/shaders/") + name));
@@ -682,6 +685,22 @@ void SetReceiverLighting(float ambient, float sun)
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_modelColour"), 1.0f, 1.0f, 1.0f, 1.0f);
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), pmTextureDefaults_GetWhite());
 }
+
+// The receivers' box under a sun from (1, 1, -1), lit by 0.3 ambient and 0.7 sun: a plate 15 m
+// over the top of a box whose footprint starts at (x, z) shades the top's middle, whose core keeps
+// the ambient light only, 0.3 / (0.3 + 0.7 cos) of the colour.
+struct BoxUnderPlateScene : ReceiverScene
+{
+    BoxUnderPlateScene() { sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f); }
+    static std::vector<float> Plate(float x = -20.0f, float z = 0.0f)
+    {
+        std::vector<float> plate;
+        DeferredAddQuad(&plate, x + 30.0f, x + 40.0f, z, z + 10.0f, 25.0f);
+        return plate;
+    }
+    static constexpr float kCosine = 0.57735f;
+    static constexpr int kCore = int(255.0f * 0.3f / (0.3f + 0.7f * kCosine) + 0.5f);
+};
 } // namespace
 
 // A white box drawn by every landmark and city building shader that receives, under a sun from (1, 1, -1), a plate
@@ -690,13 +709,11 @@ void SetReceiverLighting(float ambient, float sun)
 // top shows a shadow whose core keeps the ambient light only: 0.3 / (0.3 + 0.7 cos) of the colour.
 TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShadesAndNothingBesideIt)
 {
-    ReceiverScene scene;
+    BoxUnderPlateScene scene;
     PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
     ASSERT_NE(scene.depthShader, nullptr);
     twLogCapture log;
-    scene.sunward = maVector3D(-0.57735f, -0.57735f, 0.57735f);
-    std::vector<float> plate;
-    DeferredAddQuad(&plate, 10.0f, 20.0f, 0.0f, 10.0f, 25.0f);
+    const std::vector<float> plate = BoxUnderPlateScene::Plate();
     // The city's placement codes: no turn (sine 0, cosine 1) and no scaling.
     const std::vector<float> codes = {0.5f, 1.0f, 0.5f, 0.5f};
     pmVertexComponent cityComponents[2] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
@@ -711,8 +728,7 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
                      {"SL_CityScapeSpec", true},                {"SL_CityScapeSpecD", true},
                      {"SL_CityScapeSpec_Undamaged", true},      {"SL_CityScapeSpec_UndamagedD", true},
                      {"SL_CityScapeSpecALight", true},          {"SL_CityScapeSpec_UndamagedALight", true}};
-    const float cosine = 0.57735f;
-    const int core = int(255.0f * 0.3f / (0.3f + 0.7f * cosine) + 0.5f);
+    const int core = BoxUnderPlateScene::kCore;
     for (const auto& r : receivers)
     {
         pmShader* shader = pmShader_Load(r.shader);
@@ -756,6 +772,219 @@ TEST(SlDeferredShadingGL, LandmarksAndCityBuildingsTakeTheSunOffWhatACasterShade
     }
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
     pmVertexDecl_Destroy(cityDecl);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+// The landmarks mirrored in the water take the sun off where the scene shadow falls on the
+// landmark itself: the box under the plate drawn by the reflection's shader, mirrored about the
+// ground (the water's plane) and seen from the camera's mirror image below it, shows the roof's
+// shadow as the landmark's own shader shows it from above (the same count of shaded pixels, as
+// dark), and nothing shaded without the plate. The shadow read at the mirrored point itself (under
+// the ground, its normal turned down) shades the whole face or nothing of it.
+TEST(SlDeferredShadingGL, LandmarksMirroredInTheWaterTakeTheShadowWhereTheLandmarkStands)
+{
+    BoxUnderPlateScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    pmShader* landmark = pmShader_Load("LandMarks_DiffNormSpec");
+    pmShader* reflection = pmShader_Load("LandMarks_Reflection");
+    ASSERT_NE(landmark, nullptr) << log.Text();
+    ASSERT_NE(reflection, nullptr) << log.Text();
+    pmViewport* below = DeferredGroundCamera();
+    maMatrix4x4 belowMatrix;
+    maMatrix4x4_MakeOrientation(&belowMatrix, maVector3D(0.0f, -50.0f, -60.0f), maVector3D(0.0f, 0.5f, 1.0f),
+                                maVector3D(0.0f, 1.0f, 0.0f));
+    maMatrix4x4_Orthonormalise(&belowMatrix);
+    pmViewport_SetCameraMatrix(below, belowMatrix);
+    pmViewport_SetClearColor(below, 0.0f, 0.0f, 1.0f, 1.0f);
+    maMatrix4x4 mirror = maMatrix4x4_Identity;
+    mirror.m[1][1] = -1.0f;
+    const std::vector<float> plate = BoxUnderPlateScene::Plate();
+    const std::vector<float> box = ReceiverBox({});
+    const int core = BoxUnderPlateScene::kCore;
+    struct Counts
+    {
+        int drawn = 0, shaded = 0, darkest = 255;
+    };
+    const auto render = [&](bool shaded, bool mirrored) {
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        EXPECT_NE(shadow.GetShadowMap(), nullptr);
+        std::vector<float> casters = box;
+        if (shaded)
+            casters.insert(casters.end(), plate.begin(), plate.end());
+        scene.DrawMap(shadow, casters, {});
+        SetReceiverLighting(0.3f, 0.7f);
+        const std::vector<int> reds = SunShareScene::Reds(scene.DrawReceivers(
+            [&] {
+                if (!mirrored)
+                {
+                    SunShareScene::Draw(landmark, scene.decl, box);
+                    return;
+                }
+                pmMatrixStack_PushPreMultiplyMatrix(mirror);
+                slSceneShadow_SetReceiversMirrored(true, 0.0f);
+                SunShareScene::Draw(reflection, scene.decl, box);
+                slSceneShadow_SetReceiversMirrored(false, 0.0f);
+                pmMatrixStack_PopMatrix();
+            },
+            mirrored ? below : nullptr));
+        Counts counts;
+        for (int red : reds)
+            if (red >= 0)
+            {
+                ++counts.drawn;
+                counts.shaded += red < 250 ? 1 : 0;
+                counts.darkest = std::min(counts.darkest, red);
+            }
+        std::printf("%s%s: %d box pixels, %d shaded, darkest %d\n", mirrored ? "mirrored" : "landmark",
+                    shaded ? " under the plate" : " alone", counts.drawn, counts.shaded, counts.darkest);
+        return counts;
+    };
+    const Counts alone = render(false, true);
+    ASSERT_GT(alone.drawn, 300);
+    EXPECT_EQ(alone.shaded, 0) << "acne";
+    const Counts landmarkShaded = render(true, false);
+    const Counts mirroredShaded = render(true, true);
+    ASSERT_GT(landmarkShaded.shaded, 15);
+    EXPECT_NEAR(mirroredShaded.drawn, landmarkShaded.drawn, landmarkShaded.drawn / 10);
+    EXPECT_NEAR(mirroredShaded.shaded, landmarkShaded.shaded, 2 + landmarkShaded.shaded / 10);
+    EXPECT_NEAR(mirroredShaded.darkest, core, 6) << "the ambient light stays";
+    pmViewport_Destroy(below);
+    pmShader_Destroy(reflection);
+    pmShader_Destroy(landmark);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+}
+
+namespace
+{
+// A city building's impostor as the impostor pass draws one instance: the sprite's quad (corner x,
+// y and texture u, v), the placement (texture coordinates 3) and its turn and scale codes (4).
+std::vector<float> ImpostorQuad(const maVector3D& placement, const std::vector<float>& codes)
+{
+    const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    std::vector<float> out;
+    for (const int corner : {0, 1, 2, 0, 2, 3})
+    {
+        out.insert(out.end(), corners[corner], corners[corner] + 4);
+        out.insert(out.end(), {placement.x, placement.y, placement.z, 1.0f});
+        out.insert(out.end(), codes.begin(), codes.end());
+    }
+    return out;
+}
+} // namespace
+
+// The box of the building test above seen as its impostor: a picture on a camera-facing quad
+// through the box's middle, the sprite as wide and high as the box. Where the picture covers the
+// box, each impostor shader gives the pixel the building model gives it (so the shadow stays as
+// the model turns into its impostor): no shade alone, and under the plate the same shaded
+// pixels, as dark, as the model's. Both the box as placed and turned a quarter about y.
+TEST(SlDeferredShadingGL, CityImpostorsTakeTheSceneShadowWhereTheirBuildingModelTakesIt)
+{
+    BoxUnderPlateScene scene;
+    PM_SKIP_WITHOUT_GL(scene.control.Get() != nullptr);
+    ASSERT_NE(scene.depthShader, nullptr);
+    twLogCapture log;
+    pmVertexComponent modelComponents[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 3),
+                                            pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, 0, 0, 4),
+                                            pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
+    pmVertexDecl* modelDecl = pmVertexDecl_Create(modelComponents, 3, false);
+    pmVertexComponent impostorComponents[3] = {pmVertexComponent_Make(pmVertexUsage_Position, 0, 0, 4),
+                                               pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 3, 0, 0, 4),
+                                               pmVertexComponent_Make(pmVertexUsage_TexCoords0 + 4, 0, 0, 4)};
+    pmVertexDecl* impostorDecl = pmVertexDecl_Create(impostorComponents, 3, false);
+    pmShader* model = pmShader_Load("SL_CityScapeSpec");
+    ASSERT_NE(model, nullptr) << log.Text();
+    // The sprite of the box x -20..20, y 0..10, z 0..40 about a placement at its footprint's middle
+    // (the building model's vertices are the box less that placement); never faded.
+    const auto setSprite = [] {
+        pmShaderSymbolId_SetVector3D(pmShaderSymbols_GetId("g_slCityScapeImpostorOffsetToSpriteCenter"), 0.0f, 5.0f, 0.0f);
+        pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_slCityScapeImpostorHalfSpriteSize"), 20.0f, 5.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_slCityScapeImpostorFadeOutNear"), 1e6f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_slCityScapeImpostorFovScalar"), 1.0f);
+        pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_impostorColorFactor"), 1.0f);
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<float> codes; // sine, cosine, x and z scale codes
+        maVector3D placement;
+    } placements[] = {{"as placed", {0.5f, 1.0f, 0.5f, 0.5f}, maVector3D(0.0f, 0.0f, 20.0f)},
+                      {"turned 30 degrees and stretched", {0.75f, 0.9330127f, 1.0f, 0.0f}, maVector3D(10.0f, 0.0f, 20.0f)}};
+    for (const auto& p : placements)
+    {
+        // The model's box about the placement (its footprint's middle), and the box in the world
+        // as the codes turn and scale it (the city's model vertex stage).
+        const std::vector<float> box = ReceiverBox({});
+        std::vector<float> modelVertices, casters;
+        const float sine = 2.0f * p.codes[0] - 1.0f, cosine = 2.0f * p.codes[1] - 1.0f;
+        const float scaleX = 1.0f + 0.1f * (2.0f * p.codes[2] - 1.0f), scaleZ = 1.0f + 0.1f * (2.0f * p.codes[3] - 1.0f);
+        for (size_t i = 0; i < box.size(); i += 3)
+        {
+            const float x = box[i], y = box[i + 1], z = box[i + 2] - 20.0f;
+            modelVertices.insert(modelVertices.end(), {x, y, z, p.placement.x, p.placement.y, p.placement.z, 1.0f});
+            modelVertices.insert(modelVertices.end(), p.codes.begin(), p.codes.end());
+            const float sx = scaleX * x, sz = scaleZ * z;
+            casters.insert(casters.end(),
+                           {cosine * sx - sine * sz + p.placement.x, y, cosine * sz + sine * sx + p.placement.z});
+        }
+        // The sun along (-1, -1, 1) takes the plate's shadow 15 m down onto the top's middle.
+        const std::vector<float> plate = BoxUnderPlateScene::Plate(p.placement.x - 20.0f, p.placement.z - 20.0f);
+        for (const char* impostorName : {"SL_CityScapeImpostor", "SL_CityScapeImpostorD", "SL_CityScapeImpostorALight"})
+        {
+            pmShader* impostor = pmShader_Load(impostorName);
+            ASSERT_NE(impostor, nullptr) << impostorName << log.Text();
+            for (const bool shaded : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << impostorName << ", " << p.name << (shaded ? ", under the plate" : ", alone"));
+                std::vector<float> all = casters;
+                if (shaded)
+                    all.insert(all.end(), plate.begin(), plate.end());
+                const auto draw = [&](const std::function<void()>& receiver) {
+                    slSceneShadow shadow{slSceneShadowSettings()};
+                    shadow.SetDisabled(false);
+                    EXPECT_NE(shadow.GetShadowMap(), nullptr);
+                    scene.DrawMap(shadow, all, {});
+                    SetReceiverLighting(0.3f, 0.7f);
+                    setSprite();
+                    return SunShareScene::Reds(scene.DrawReceivers(receiver));
+                };
+                const std::vector<int> modelReds = draw([&] { SunShareScene::Draw(model, modelDecl, modelVertices, 11u); });
+                const std::vector<int> impostorReds = draw(
+                    [&] { SunShareScene::Draw(impostor, impostorDecl, ImpostorQuad(p.placement, p.codes), 12u); });
+                int both = 0, differing = 0, shadedModel = 0, shadedImpostor = 0, darkest = 255;
+                for (size_t i = 0; i < modelReds.size(); ++i)
+                {
+                    if (modelReds[i] < 0 || impostorReds[i] < 0)
+                        continue;
+                    ++both;
+                    differing += std::abs(modelReds[i] - impostorReds[i]) > 8 ? 1 : 0;
+                    shadedModel += modelReds[i] < 250 ? 1 : 0;
+                    shadedImpostor += impostorReds[i] < 250 ? 1 : 0;
+                    darkest = std::min(darkest, impostorReds[i]);
+                }
+                std::printf("%s, %s%s: %d pixels of both, %d differ, shaded %d (model %d), darkest %d\n", impostorName,
+                            p.name, shaded ? " shaded" : "", both, differing, shadedImpostor, shadedModel, darkest);
+                ASSERT_GT(both, 100);
+                EXPECT_LE(differing, both / 50) << "the impostor's pixels are the model's";
+                if (!shaded)
+                {
+                    EXPECT_EQ(shadedImpostor, 0) << "acne";
+                    continue;
+                }
+                EXPECT_GT(shadedModel, 15);
+                EXPECT_NEAR(shadedImpostor, shadedModel, 2 + shadedModel / 10);
+                EXPECT_LT(darkest, 160) << "the sun taken off";
+            }
+            pmShader_Destroy(impostor);
+        }
+    }
+    pmShader_Destroy(model);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmDiffuseTexture"), nullptr);
+    pmVertexDecl_Destroy(impostorDecl);
+    pmVertexDecl_Destroy(modelDecl);
     EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
 }
 
