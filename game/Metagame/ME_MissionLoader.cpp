@@ -1084,7 +1084,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             gfxEnvironment::GetInstance()->LoadStageSettings();
             gfxEnvironment::GetInstance()->CreateLightingTextures();
             gfxRenderBuffer_Startup(gfxAAManager_GetMode());
-            gfxRenderBuffer_ResolveFrameSymbols();
         }
         StepPool pool(coMemoryPoolType_VisualEffects);
         CreateSingleton<gfxLightManager>();
@@ -1581,7 +1580,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             aiNetworkObjectManager::CreateInstance(spec->GetEntityCount());
         }
         break;
-    case 62: // the renderer keeps no render-state shader constants to bind
+    case 62:
+        // The ids of the frame's lighting constants, which the scene pass writes every frame.
+        gfxRenderBuffer_ResolveFrameSymbols();
+        break;
     default:
         break;
     }

@@ -40,6 +40,8 @@
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
 #include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_ShaderSymbols.h"
 #include "AI/Flight/AI_LandMarkEntity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Memory/MEM_PoolTable.h"
@@ -1417,6 +1419,12 @@ TEST_F(MissionLoaderTest, TheLateStepsLeaveTheirStateLiveWhenTheyHaveRun)
         const gfxHandyCamManipulator* handy = gfxCamera_GetHandyCamManipulator();
         return handy != nullptr && handy->GetMode() == handyDefault;
     };
+    // A symbol table of this test's own: no ids were looked up in it before the load.
+    pmShaderSymbols_Startup(1024);
+    struct SymbolTable
+    {
+        ~SymbolTable() { pmShaderSymbols_Shutdown(); }
+    } symbolTable;
     struct Case
     {
         int32_t step;
@@ -1432,6 +1440,7 @@ TEST_F(MissionLoaderTest, TheLateStepsLeaveTheirStateLiveWhenTheyHaveRun)
         {48, "Streamed Ship Resolve", resolved(gfxSwarmRegistryKind_Ship), true},
         {53, "Job Collision Model Manager", jobModels, false},
         {59, "Camera Manager", handyMode, false},
+        {62, "Render States", gfxRenderBuffer_AreFrameSymbolsResolved, false},
     };
     twLogCapture log;
     {
