@@ -1449,9 +1449,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 59:
-        // The hand-held camera's modes; the camera's level start follows the player's activation
-        // at step 60.
+        // The hand-held camera's modes and the camera's level start: the cameras follow the
+        // player from a standing start.
         gfxCamera_StartHandyCamModes();
+        gfxCamera_SetLevelStart();
         break;
     case 60:
     {
@@ -1464,8 +1465,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The entity manager's first activation pass: the placed entities that start active.
         if (aiEntityManager* entities = aiEntityManager::GetInstance())
             entities->ActivateInitialEntities();
-        // The cameras follow the player from a standing start.
-        gfxCamera_SetLevelStart();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
