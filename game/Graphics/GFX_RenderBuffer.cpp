@@ -77,6 +77,8 @@ const char* const k_rbFrameSymbolNames[kFsCount] = {
     "m_TerrainVertexNormalBias", "m_AreaLightSunShadowAmount",
 };
 pmShaderSymbolId s_rbFrameSymbols[kFsCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The symbol table the ids were looked up in (0: never); a restarted table numbers its names anew.
+uint32_t s_rbFrameSymbolsGeneration = 0;
 
 pmTarget* RbTarget()
 {
@@ -274,6 +276,17 @@ void gfxRenderBuffer_ResolveFrameSymbols()
         return;
     for (int32_t i = 0; i < kFsCount; ++i)
         s_rbFrameSymbols[i] = pmShaderSymbols_GetId(k_rbFrameSymbolNames[i]);
+    s_rbFrameSymbolsGeneration = pmShaderSymbols_GetGeneration();
+}
+
+bool gfxRenderBuffer_AreFrameSymbolsResolved()
+{
+    if (!pmShaderSymbols_IsStarted() || s_rbFrameSymbolsGeneration != pmShaderSymbols_GetGeneration())
+        return false;
+    for (pmShaderSymbolId id : s_rbFrameSymbols)
+        if (id < 0)
+            return false;
+    return true;
 }
 
 void gfxRenderBuffer_AcquireRenderTargets()

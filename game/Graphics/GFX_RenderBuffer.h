@@ -20,7 +20,11 @@ void gfxRenderBuffer_Shutdown();
 int32_t gfxRenderBuffer_GetStartupCount();
 // Fills the target description for the mode and makes the off-screen viewport (null on failure).
 pmViewport* gfxRenderBuffer_CreateViewport(int32_t antiAliasingMode);
+// Looks up the ids of the frame's lighting constants in the shader-symbol table (the mission
+// load's "Render States" step, the asset viewer).
 void gfxRenderBuffer_ResolveFrameSymbols();
+// Whether every frame lighting id is valid in the symbol table as it is now.
+bool gfxRenderBuffer_AreFrameSymbolsResolved();
 
 // The render-target pool's set-up (the pool's creation callback): the render buffer's three
 // targets at the anti-aliasing manager's sampling size, the post-processing targets at the

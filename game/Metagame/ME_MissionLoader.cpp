@@ -1084,7 +1084,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             gfxEnvironment::GetInstance()->LoadStageSettings();
             gfxEnvironment::GetInstance()->CreateLightingTextures();
             gfxRenderBuffer_Startup(gfxAAManager_GetMode());
-            gfxRenderBuffer_ResolveFrameSymbols();
         }
         StepPool pool(coMemoryPoolType_VisualEffects);
         CreateSingleton<gfxLightManager>();
@@ -1450,9 +1449,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         break;
     }
     case 59:
-        // The hand-held camera's modes; the camera's level start follows the player's activation
-        // at step 60.
+        // The hand-held camera's modes and the camera's level start: the cameras follow the
+        // player from a standing start.
         gfxCamera_StartHandyCamModes();
+        gfxCamera_SetLevelStart();
         break;
     case 60:
     {
@@ -1465,8 +1465,6 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
         // The entity manager's first activation pass: the placed entities that start active.
         if (aiEntityManager* entities = aiEntityManager::GetInstance())
             entities->ActivateInitialEntities();
-        // The cameras follow the player from a standing start.
-        gfxCamera_SetLevelStart();
         // The keyframe functions go into the state the mission's scripts run in.
         if (aiCutsceneManager* cutscenes = aiCutsceneManager::GetInstance())
             cutscenes->RunScripts();
@@ -1581,7 +1579,10 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
             aiNetworkObjectManager::CreateInstance(spec->GetEntityCount());
         }
         break;
-    case 62: // the renderer keeps no render-state shader constants to bind
+    case 62:
+        // The ids of the frame's lighting constants, which the scene pass writes every frame.
+        gfxRenderBuffer_ResolveFrameSymbols();
+        break;
     default:
         break;
     }

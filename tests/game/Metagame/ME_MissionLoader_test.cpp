@@ -39,7 +39,10 @@
 #include "Graphics/Swarms/GFX_SwarmVehicleEffects.h"
 #include "Graphics/Simulation/Cameras/GFX_Camera.h"
 #include "Graphics/Simulation/Cameras/GFX_CameraRecords.h"
+#include "Graphics/Simulation/Cameras/GFX_PlayerCameras.h"
 #include "Graphics/Simulation/Cameras/GFX_HandyCam.h"
+#include "Graphics/GFX_RenderBuffer.h"
+#include "PM_ShaderSymbols.h"
 #include "AI/Flight/AI_LandMarkEntity.h"
 #include "Collision/CN_CollisionModelPrototype.h"
 #include "Memory/MEM_PoolTable.h"
@@ -1413,10 +1416,23 @@ TEST_F(MissionLoaderTest, TheLateStepsLeaveTheirStateLiveWhenTheyHaveRun)
         // Flattened: the tables exist (the test mission's models are the debug boxes of its entities).
         return models != nullptr && models->GetModels() != nullptr;
     };
-    const auto handyMode = [handyDefault] {
+    // The camera step: the hand-held camera's default mode, and the player's cameras on the player
+    // (the camera's level start).
+    const auto cameraStart = [handyDefault] {
         const gfxHandyCamManipulator* handy = gfxCamera_GetHandyCamManipulator();
-        return handy != nullptr && handy->GetMode() == handyDefault;
+        const auto* cockpit =
+            dynamic_cast<const gfxCockpitCameraManipulator*>(gfxCamera_GetManipulator(gfxCamera_CockpitManipulator));
+        const aiEntityManager* entities = aiEntityManager::GetInstance();
+        const aiEntity* player = entities != nullptr ? entities->GetPlayerEntity() : nullptr;
+        return handy != nullptr && handy->GetMode() == handyDefault && cockpit != nullptr && player != nullptr &&
+               cockpit->GetEntity() == player->GetId();
     };
+    // A symbol table of this test's own: no ids were looked up in it before the load.
+    pmShaderSymbols_Startup(1024);
+    struct SymbolTable
+    {
+        ~SymbolTable() { pmShaderSymbols_Shutdown(); }
+    } symbolTable;
     struct Case
     {
         int32_t step;
@@ -1431,7 +1447,8 @@ TEST_F(MissionLoaderTest, TheLateStepsLeaveTheirStateLiveWhenTheyHaveRun)
         {47, "Streamed Spotlight Resolve", resolved(gfxSwarmRegistryKind_Spotlight), true},
         {48, "Streamed Ship Resolve", resolved(gfxSwarmRegistryKind_Ship), true},
         {53, "Job Collision Model Manager", jobModels, false},
-        {59, "Camera Manager", handyMode, false},
+        {59, "Camera Manager", cameraStart, false},
+        {62, "Render States", gfxRenderBuffer_AreFrameSymbolsResolved, false},
     };
     twLogCapture log;
     {
