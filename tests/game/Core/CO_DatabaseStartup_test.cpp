@@ -61,8 +61,8 @@ TEST(CoDatabaseStartup, TheGameMainLoadsTheThreeDatabasesAndTheStringTables)
     // searching, browse results', login and leaderboard screens in "ui/network/screens", and the
     // vehicles' own shader record ("DiffuseNormalSpecular") and the unfogged immediate shader's;
     // the four network maps' mission records in "metagame/missions" and the Dover, Alps, London
-    // and Berlin levels' terrain records.
-    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 140 sub-folder(s), 636 object(s)"));
+    // and Berlin levels' terrain records; the deferred sun pass's shader record.
+    EXPECT_THAT(text, HasSubstr("loaded gdata/database/global.db.w32 into /global: 140 sub-folder(s), 637 object(s)"));
     EXPECT_EQ(text.find("Unable to find object type"), std::string::npos);
     EXPECT_EQ(text.find("no input configuration"), std::string::npos);
     EXPECT_THAT(text, HasSubstr("DB_DEMO_WELCOME = \"Welcome to Tarnwing\""));
