@@ -51,12 +51,12 @@ TEST(FileSystemStartup, MountsTheDemoDataAndReadsTheStartupWad)
         // decal packs, the crew member's model chunk and the landmarks' damage and Amiens packs;
         // the little people's and the crews' swarm packs, the two alternative skins of each of the
         // three planes, the Bf 109's plain low-resolution skin (the plane view's) and the engine
-        // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk; the
-        // network front end's leaderboard and debrief movies; the lorry's and the tank's texture
-        // packs; the Dover, Alps, London and Berlin levels' terrain, 194 chunks each (33 diffuse
-        // tile packs, 64 splat arrays, 96 geometry arrays and the terrain record), and the London
-        // and Berlin city WADs.
-        EXPECT_EQ(fiAsync_GetTocChunkCount(), 1343u);
+        // exhaust's puff pack; the developer pages' mission and the Blenheim's model chunk and base
+        // skin packs (low and high resolution); the network front end's leaderboard and debrief
+        // movies; the lorry's and the tank's texture packs; the Dover, Alps, London and Berlin
+        // levels' terrain, 194 chunks each (33 diffuse tile packs, 64 splat arrays, 96 geometry
+        // arrays and the terrain record), and the London and Berlin city WADs.
+        EXPECT_EQ(fiAsync_GetTocChunkCount(), 1345u);
         EXPECT_NE(fiAsync_GetChunkSize("wads/feglobal.wad.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/loading_animation.qla.w32.chunk"), 0u);
         EXPECT_NE(fiAsync_GetChunkSize("frontend/helptext.qla.w32.chunk"), 0u);

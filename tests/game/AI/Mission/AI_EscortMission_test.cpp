@@ -113,6 +113,8 @@ TEST(EscortMissionRun, TheBombersReachTheLastWaypointAndEveryWorkerCountEndsAlik
     EXPECT_EQ(one.log.find("no squads to escort"), std::string::npos);
     EXPECT_EQ(one.log.find("has no leader to escort"), std::string::npos);
     EXPECT_EQ(one.log.find("doesn't exist"), std::string::npos);
+    // The Blenheims load clean: their skin pack is there and every fire point their weapons name.
+    EXPECT_EQ(twCountOf(one.log, ": ERROR"), 0);
     // No bomber is lost on the way.
     EXPECT_EQ(twCountOf(one.log, "Entity (1) is now a DyingAircraft"), 0);
     EXPECT_EQ(twCountOf(one.log, "Entity (2) is now a DyingAircraft"), 0);

@@ -13,6 +13,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TW_STB_SWARMS_TESTS REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(${name} PRIVATE PkgConfig::TW_STB_SWARMS_TESTS)
 target_compile_definitions(${name} PRIVATE TW_SWARMS_REFERENCE_DIR="${CMAKE_SOURCE_DIR}/tests/game/Graphics/Swarms/reference")
-# Compiled on its own: in a unity batch it would move the batches' other files together.
+# Compiled on their own: in a unity batch they would move the batches' other files together.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFX_SwarmPlaneAnimatedModelGL_test.cpp
+                            ${CMAKE_SOURCE_DIR}/tests/game/Graphics/Collision/Swarms/GFX_PlaneTypeData_test.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
