@@ -418,8 +418,8 @@ TEST(GraphicsViewsSettings, TheSeaMirrorsTheWindmillBelowItOnlyWithReflections)
 // "LightingQuality" 2 picks the deferred path: the level's terrain resolves its deferred variants,
 // is drawn into the G-buffer and lit by the sun pass over it. Frame 420 of the recorded flight, low
 // over the fields with the ground filling most of the picture, matches the forward frame of the
-// defaults within the tolerance on all but a few pixels; the G-buffer drawn but left unlit
-// ("skipDeferredSun") loses the ground. The defaults' frame is the reference frame 420 of the
+// defaults within the tolerance on all but a few pixels (PSNR 45 dB at least); the G-buffer drawn
+// but left unlit ("skipDeferredSun") loses the ground. The defaults' frame is the reference frame 420 of the
 // demo's frames (the switch off changes nothing), and the simulation is the same in every run.
 TEST(DemoDogfightSettings, TheDeferredPathLightsTheTerrainThroughTheGBufferAsTheForwardFrameDoes)
 {
@@ -452,6 +452,7 @@ TEST(DemoDogfightSettings, TheDeferredPathLightsTheTerrainThroughTheGBufferAsThe
     const twPictureDifference difference = twDifferenceBetween(deferred.png, forward.png, 0);
     std::printf("deferred path against forward: %s\n", twDescribe(difference).c_str());
     EXPECT_LE(deferredShare, 0.002);
+    EXPECT_GE(twCompareFileWithReference(deferred.png, forward.png, kTolerance).psnr, 45.0);
     EXPECT_GT(DifferingShare(unlit, forward, "unlit G-buffer"), 0.3);
 
     const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_dogfight_frame420.png";
