@@ -50,6 +50,11 @@ uint32_t gfxLightManager_GetLightingQuality()
     return s_lightingQuality;
 }
 
+bool gfxLightManager_IsDeferredPath()
+{
+    return s_lightingQuality == gfxLightingQuality_Deferred;
+}
+
 namespace
 {
 // A deferred pass of the engine list over the render buffer's view depth (made for the pass).

@@ -47,6 +47,12 @@ private:
 };
 
 // The player's lighting quality, read when the frame's lights are drawn (1 at start): 0 leaves
-// the scene lit by the sun and the ambient alone (no point or spot light is added onto it).
+// the scene lit by the sun and the ambient alone (no point or spot light is added onto it); 2
+// (gfxLightingQuality_Deferred) lights as 1 does and picks the deferred path besides: the level's
+// terrain resolves its deferred variants, draws into the G-buffer and takes the sun in a pass over
+// it. Any other value lights as 1.
+constexpr uint32_t gfxLightingQuality_Deferred = 2;
 void gfxLightManager_SetLightingQuality(uint32_t quality);
 uint32_t gfxLightManager_GetLightingQuality();
+// True while the lighting quality picks the deferred path.
+bool gfxLightManager_IsDeferredPath();

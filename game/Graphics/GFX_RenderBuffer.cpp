@@ -23,6 +23,9 @@
 #include "Graphics/Collision/Swarms/GFX_SwarmActorPlane.h"
 #include "Graphics/Swarms/GFX_SwarmPlaneShadowManager.h"
 #include "Graphics/GFX_AAManager.h"
+#include "Graphics/GFX_MissionLights.h"
+#include "SL_DeferredLightManager.h"
+#include "Terrain/SL_TerrainRenderer.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "PM_ShaderSymbols.h"
@@ -31,6 +34,7 @@
 #include "SL_DeferredEffectRenderResources.h"
 #include "SL_DeferredShading.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -186,6 +190,17 @@ void gfxRenderBuffer_DescribeTargetPool(uint32_t width, uint32_t height)
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
         {width, height, 1, pmTextureFormat(kRbColourFormat), 0},
     };
+    if (s_rbPoolMode == gfxTargetPoolMode_InGame && gfxLightManager_IsDeferredPath())
+    {
+        // The G-buffer the deferred terrain is drawn into: diffuse, specular, normal, view depth
+        // and its depth-stencil (the frame draws over the render buffer's own).
+        const std::vector<pmRenderTargetPoolEntry> gbuffer = {
+            {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},    {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},
+            {sw, sh, 1, pmTextureFormat(kRbColourFormat), 0},    {sw, sh, 1, pmTextureFormat(kRbViewDepthFormat), 0},
+            {sw, sh, 1, pmTextureFormat(kRbDepthStencilFormat), 0},
+        };
+        entries.insert(entries.end(), gbuffer.begin(), gbuffer.end());
+    }
     if (s_rbPoolMode == gfxTargetPoolMode_InGame)
     {
         const std::vector<pmRenderTargetPoolEntry> mission = {
@@ -483,6 +498,71 @@ void gfxRender_FinishTerrainCull()
         planet->FinishTerrainCull();
 }
 
+namespace
+{
+// The terrain resolved its deferred variants and the scene is being drawn into the render buffer:
+// the terrain goes into the G-buffer and takes the sun in a pass over it.
+bool RbTerrainGoesDeferred()
+{
+    const slTerrainRendererResources* resources = slTerrainRendererResources::GetInstance();
+    return resources != nullptr && resources->IsDeferred() && slDeferredShading_GetGBuffer() != nullptr &&
+           s_rb.viewport != nullptr && pmViewportStack_GetTop() == s_rb.viewport;
+}
+
+// The G-buffer begun over the render buffer's depth and stencil (the terrain is tested against
+// what the scene drew before it and what follows against the terrain), its colour targets cleared
+// (albedo alpha 0: nothing drawn).
+bool RbBeginTerrainGBuffer()
+{
+    pmViewport* gbuffer = slDeferredShading_GetGBuffer();
+    slDeferredShading_AcquireRenderTargets();
+    pmTexture* albedo = pmViewport_GetColorTargetTexture(gbuffer, 0);
+    const bool complete = albedo != nullptr && s_rb.acquired.textures[4] != nullptr;
+    if (albedo != nullptr)
+        pmTexture_Destroy(albedo);
+    if (!complete)
+    {
+        slDeferredShading_ReleaseSurfaceTargets();
+        slDeferredShading_ReleaseDepthTargets();
+        return false;
+    }
+    pmViewport_SetDepthStencilTargetTexture(gbuffer, s_rb.acquired.textures[4]);
+    pmViewport_SetCameraMatrix(gbuffer, pmViewport_GetCameraMatrix(s_rb.viewport));
+    pmViewport_SetProjection(gbuffer, pmViewport_GetProjectionParams(s_rb.viewport));
+    pmViewport_SetClearColor(gbuffer, 0.5f, 0.5f, 0.5f, 0.0f);
+    pmViewport_BeginRender(gbuffer, pmClear_Colour | pmClear_Colour1 | pmClear_Colour2 | pmClear_Colour3, 1.0f, 0);
+    return true;
+}
+
+// The sun over the terrain's G-buffer into the render buffer (colour and view depth), then the
+// G-buffer's targets back to the pool. Returns whether the pass drew.
+bool RbEndTerrainGBuffer()
+{
+    pmViewport* gbuffer = slDeferredShading_GetGBuffer();
+    slDeferredShading_EndRender();
+    pmTexture* albedo = pmViewport_GetColorTargetTexture(gbuffer, 0);
+    pmTexture* normal = pmViewport_GetColorTargetTexture(gbuffer, 2);
+    pmTexture* depth = pmViewport_GetColorTargetTexture(gbuffer, 3);
+    const gfxLightManager* manager = gfxLightManager::GetInstance();
+    slDeferredLightManager* lights = manager != nullptr ? manager->GetLightManager() : nullptr;
+    // Developer option "skipDeferredSun": the G-buffer drawn but not lit (the ground left out of
+    // the frame; the reference-image tests show the loss).
+    static const bool skip = enEnvironment_HasOption("skipDeferredSun");
+    const bool drawn = lights != nullptr && !skip && lights->DrawSunLight(albedo, normal, depth) > 0;
+    for (pmTexture* texture : {albedo, normal, depth})
+        if (texture != nullptr)
+            pmTexture_Destroy(texture);
+    // The passes after the terrain find the states the forward ground leaves.
+    pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
+    pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    // The render buffer's depth is not the G-buffer's to give back.
+    pmViewport_SetDepthStencilTargetTexture(gbuffer, nullptr);
+    slDeferredShading_ReleaseSurfaceTargets();
+    slDeferredShading_ReleaseDepthTargets();
+    return drawn;
+}
+} // namespace
+
 void gfxRender_Terrain()
 {
     gfxEnvironment* environment = RbTerrainStep();
@@ -493,7 +573,16 @@ void gfxRender_Terrain()
     {
         planet->CullTerrain(pmViewportStack_GetTop());
         planet->SetTerrainLighting();
+        const bool deferred = RbTerrainGoesDeferred() && RbBeginTerrainGBuffer();
         planet->RenderTerrain();
+        if (deferred && RbEndTerrainGBuffer())
+        {
+            ++environment->passes.terrainDeferredSun;
+            static bool logged = false;
+            if (!logged)
+                crLog_Info("Terrain: lit by the sun pass over the G-buffer\n");
+            logged = true;
+        }
         planet->SetDefaultLighting();
     }
     ++environment->passes.terrain;

@@ -47,7 +47,8 @@ const meGraphicsKey kKeys[meGraphicsSettings::kKeyCount] = {
     ME_GS_WIDE("ScreenHeight", screenHeight),
     ME_GS_SWITCH("FullScreen", fullScreen, 255),
     ME_GS_SWITCH("SuperSampleQuality", superSampleQuality, 2),
-    ME_GS_SWITCH("LightingQuality", lightingQuality, 1),
+    // 2: the deferred path (the terrain lit through the G-buffer).
+    ME_GS_SWITCH("LightingQuality", lightingQuality, 2),
     ME_GS_SWITCH("PostProcessingQuality", postProcessingQuality, 1),
     ME_GS_SWITCH("CityScapeShadowsQuality", cityScapeShadowsQuality, 1),
     ME_GS_SWITCH("LandmarksShadowsQuality", landmarksShadowsQuality, 1),

@@ -829,6 +829,18 @@ meMissionLoader::StepResult meMissionLoader::Fail(std::string error)
     return StepResult_Stop;
 }
 
+void meMissionLoader_ApplyGraphicsSettings(const meGraphicsSettings* settings)
+{
+    // The player's texture settings, in force before the terrain and the planes load.
+    gfxLevelTerrain_SetTextureQuality(settings != nullptr ? settings->terrainTexturesQuality : 1);
+    gfxSwarmPlane_SetDroppedMipMaps(settings != nullptr ? settings->planeTexturesDroppedMipMaps : 0);
+    gfxSwarmVehicle_SetDroppedMipMaps(settings != nullptr ? settings->vehicleTexturesDroppedMipMaps : 0);
+    gfxCityScape_SetDroppedMipMaps(settings != nullptr ? settings->cityscapeTexturesDroppedMipMaps : 0);
+    // And the frame's: its lights (and with them the deferred path) and its soldiers' detail.
+    gfxLightManager_SetLightingQuality(settings != nullptr ? settings->lightingQuality : 1);
+    gfxSwarmInfantry_SetDetail(settings != nullptr ? settings->littlePeopleDetail : 1);
+}
+
 const char* meMissionLoader_CheckMissionName(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
@@ -868,17 +880,7 @@ meMissionLoader::StepResult meMissionLoader::RunStep(int32_t index)
                 dbFolder* folder = objects->CreateFolder(kRtuFolder);
                 objects->GetRootFolder()->AddSubFolder(folder);
             }
-        {
-            // The player's texture settings, in force before the terrain and the planes load.
-            const meGraphicsSettings* settings = meGraphicsSettings::Get();
-            gfxLevelTerrain_SetTextureQuality(settings != nullptr ? settings->terrainTexturesQuality : 1);
-            gfxSwarmPlane_SetDroppedMipMaps(settings != nullptr ? settings->planeTexturesDroppedMipMaps : 0);
-            gfxSwarmVehicle_SetDroppedMipMaps(settings != nullptr ? settings->vehicleTexturesDroppedMipMaps : 0);
-            gfxCityScape_SetDroppedMipMaps(settings != nullptr ? settings->cityscapeTexturesDroppedMipMaps : 0);
-            // And the frame's: its lights and its soldiers' detail.
-            gfxLightManager_SetLightingQuality(settings != nullptr ? settings->lightingQuality : 1);
-            gfxSwarmInfantry_SetDetail(settings != nullptr ? settings->littlePeopleDetail : 1);
-        }
+        meMissionLoader_ApplyGraphicsSettings(meGraphicsSettings::Get());
         break;
     case 1:
         CreateSingleton<aiCutsceneManager>();

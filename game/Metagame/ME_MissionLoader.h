@@ -10,6 +10,7 @@
 class aiMissionSpec;
 class gfxLandMarkBuildings;
 class utlXmlElement;
+class meGraphicsSettings;
 
 class meMissionLoader
 {
@@ -70,6 +71,11 @@ constexpr size_t meMissionLoader_kMissionNameLimit = 64;
 // Null for a mission name; else why it is none (empty, too long, a path or a character that no
 // mission file name has).
 const char* meMissionLoader_CheckMissionName(const char* name);
+
+// The player's graphics settings the load puts in force before the terrain and the planes load
+// (null: the defaults): the texture qualities and dropped levels, the lighting quality (which
+// picks the deferred path at 2) and the soldiers' detail.
+void meMissionLoader_ApplyGraphicsSettings(const meGraphicsSettings* settings);
 
 // Makes the world effects of a mission's Placements element (the mission specification's
 // readEffectPlacements service while the loader releases the placements).

@@ -84,6 +84,8 @@ public:
     {
         uint32_t terrainOffscreen = 0;
         uint32_t terrain = 0;
+        // Terrain steps lit by the sun pass over the G-buffer (the deferred path).
+        uint32_t terrainDeferredSun = 0;
         uint32_t terrainShadowTexture = 0;
         uint32_t waterReflection = 0;
         uint32_t water = 0;

@@ -1,4 +1,5 @@
 #include "Graphics/Environmental/GFX_LevelTerrain.h"
+#include "Graphics/GFX_MissionLights.h"
 
 #include <algorithm>
 #include <chrono>
@@ -320,7 +321,9 @@ void gfxLevelTerrain::Resolve()
     const slTerrainConfig* config = slTerrainConfig_Find(m_name.c_str());
     // The global pool, as for the load: the shared shader and declaration tables grow here.
     coMemoryPools::PushPool(coMemoryPoolType_Global);
-    m_terrain->Resolve(folder.c_str(), 0, config, nullptr, nullptr, chunks.c_str());
+    // Bit 0 of the resource flags: the deferred variants, when the lighting quality picks them.
+    m_terrain->Resolve(folder.c_str(), gfxLightManager_IsDeferredPath() ? 1u : 0u, config, nullptr, nullptr,
+                       chunks.c_str());
     if (slTerrainRenderer* renderer = m_terrain->GetRenderer())
     {
         renderer->lightUntextured = true;

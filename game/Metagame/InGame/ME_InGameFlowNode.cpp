@@ -24,6 +24,7 @@
 #include "Metagame/InGame/ME_InGameCommon.h"
 #include "Metagame/InGame/ME_InGameFlowLoadingScreen.h"
 #include "Metagame/InGame/ME_InGameFocusObject.h"
+#include "Metagame/ME_GraphicsSettings.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "Metagame/Simulation/ME_StatisticsEventListener.h"
 #include "AI/Events/AI_SoundHooks.h"
@@ -174,6 +175,10 @@ void meInGameFlowNode::OnActivate()
             pools->ApplyInGameConfiguration("InLevel", mission, true);
         }
     }
+    // The player's settings in force before the mission's list is made (the deferred path's
+    // G-buffer is on it when the lighting quality picks that path); the load's first step applies
+    // them again.
+    meMissionLoader_ApplyGraphicsSettings(meGraphicsSettings::Get());
     // The mission's list, made inside the configuration's "RenderTargets".
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_InGame);
     // Held for the whole mission; popped when the node deactivates.

@@ -1,4 +1,6 @@
 #include "Metagame/ME_GraphicsSettings.h"
+#include "Metagame/ME_MissionLoader.h"
+#include "Graphics/GFX_MissionLights.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -336,4 +338,38 @@ TEST(meGraphicsSettings, ASecondCreationIsFatal)
     meGraphicsSettings::Destroy();
     EXPECT_EQ(meGraphicsSettings::Get(), nullptr);
     meGraphicsSettings::Destroy();
+}
+
+// "LightingQuality" as the mission load reads it from the file: 2 picks the deferred path, 0 leaves
+// the frame's lights out; a value past 2 or not a number counts as missing, and the defaults the
+// game then writes light as 1 does. Without settings the defaults apply.
+TEST(meGraphicsSettings, TheLightingQualityOfTheFilePicksTheFramesLightsAndTheDeferredPath)
+{
+    ConfigHome home;
+    const struct
+    {
+        const char* text;
+        bool readable;
+        uint32_t quality;
+        bool deferred;
+    } cases[] = {
+        {"0", true, 0, false}, {"1", true, 1, false},  {"2", true, 2, true},
+        {"3", false, 1, false}, {"258", false, 1, false}, {"two", false, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        home.Put(FileWith("LightingQuality", c.text));
+        meGraphicsSettings settings;
+        const bool readable = settings.Read();
+        EXPECT_EQ(readable, c.readable);
+        if (!readable)
+            settings = meGraphicsSettings();
+        meMissionLoader_ApplyGraphicsSettings(&settings);
+        EXPECT_EQ(gfxLightManager_GetLightingQuality(), c.quality);
+        EXPECT_EQ(gfxLightManager_IsDeferredPath(), c.deferred);
+    }
+    meMissionLoader_ApplyGraphicsSettings(nullptr);
+    EXPECT_EQ(gfxLightManager_GetLightingQuality(), 1u);
+    EXPECT_FALSE(gfxLightManager_IsDeferredPath());
 }

@@ -422,7 +422,7 @@ int32_t slDeferredLightManager::DrawLights(pmTexture* viewDepth)
     return drawn;
 }
 
-int32_t slDeferredLightManager::DrawSunLight(pmTexture* albedo, pmTexture* normal)
+int32_t slDeferredLightManager::DrawSunLight(pmTexture* albedo, pmTexture* normal, pmTexture* viewDepth)
 {
     pmShader* shader = slDeferredEffectRenderResources::GetSunLightShader();
     if (shader == nullptr || albedo == nullptr || normal == nullptr || !HasDirectionalLight() ||
@@ -434,17 +434,17 @@ int32_t slDeferredLightManager::DrawSunLight(pmTexture* albedo, pmTexture* norma
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
+    const pmShaderSymbolId normalId = pmShaderSymbols_GetId("m_pmNormalTexture");
+    const pmShaderSymbolId depthId = pmShaderSymbols_GetId("g_pmDeferredSunViewDepth");
     pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmDiffuseTexture"), albedo, &pmSamplerState_PointClamp);
-    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_pmNormalTexture"), normal, &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetTextureWithSampler(normalId, normal, &pmSamplerState_PointClamp);
+    pmShaderSymbolId_SetTextureWithSampler(depthId, viewDepth, &pmSamplerState_PointClamp);
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunDirection"), d[0], d[1], d[2], 0.0f);
-    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunAmbient"), sun.ambientColor.x, sun.ambientColor.y,
-                                 sun.ambientColor.z, 0.0f);
-    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmDeferredSunColour"), sun.color.x, sun.color.y, sun.color.z,
-                                 0.0f);
     pmMatrixStack_PushIdentity();
     slDeferredEffectRenderResources::DrawFullScreenQuad(shader);
     pmMatrixStack_PopMatrix();
-    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_pmNormalTexture"), nullptr);
+    pmShaderSymbolId_SetTexture(normalId, nullptr);
+    pmShaderSymbolId_SetTexture(depthId, nullptr);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
     return 1;
 }

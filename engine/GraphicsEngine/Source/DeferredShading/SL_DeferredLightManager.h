@@ -87,10 +87,13 @@ public:
     // Lights at or behind the camera plane are left out. Returns the number drawn.
     int32_t DrawLights(pmTexture* viewDepth);
     // Lights a G-buffer's albedo (alpha 1 where drawn) and packed world normal (alpha the sun's
-    // share the scene shadow left the point) with the frame's directional light into the viewport
-    // being rendered: albedo x (ambient + colour x facing x share); texels never drawn are left
+    // share the scene shadow left the point) along the frame's directional light into the viewport
+    // being rendered: albedo x (ambient + colour x facing x share), the ambient and colour those of
+    // the lighting set in force ("g_pmAmbientColor", "g_pmLightColor0"), then the global fog
+    // ("g_pmFogColor", "g_pmFogGlobalRange") by the view depth, which also goes into the viewport's
+    // second target (none read without a view-depth texture: no fog); texels never drawn are left
     // as they are. Returns 1 when drawn, 0 without a directional light, textures or shader.
-    int32_t DrawSunLight(pmTexture* albedo, pmTexture* normal);
+    int32_t DrawSunLight(pmTexture* albedo, pmTexture* normal, pmTexture* viewDepth = nullptr);
     // Adds the frame's fire lights (slDeferredFireLights, at most its kMaxLights) onto the viewport
     // being rendered, in the fire-light colour times its reflectivity (alpha): each lights what
     // lies within its second (directional) size at full strength and, at a quarter of it, what

@@ -415,4 +415,49 @@ TEST(GraphicsViewsSettings, TheSeaMirrorsTheWindmillBelowItOnlyWithReflections)
     EXPECT_TRUE(compared.sameSize) << reference;
     EXPECT_GE(double(compared.matching), 0.999 * double(compared.total)) << reference;
 }
+// "LightingQuality" 2 picks the deferred path: the level's terrain resolves its deferred variants,
+// is drawn into the G-buffer and lit by the sun pass over it. Frame 420 of the recorded flight, low
+// over the fields with the ground filling most of the picture, matches the forward frame of the
+// defaults within the tolerance on all but a few pixels (PSNR 45 dB at least); the G-buffer drawn
+// but left unlit ("skipDeferredSun") loses the ground. The defaults' frame is the reference frame 420 of the
+// demo's frames (the switch off changes nothing), and the simulation is the same in every run.
+TEST(DemoDogfightSettings, TheDeferredPathLightsTheTerrainThroughTheGBufferAsTheForwardFrameDoes)
+{
+    constexpr int kLowFrame = 420;
+    twScopedTempDir directory;
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string flight = std::string(" -inputReplay ") + source + "/data/recordings/demo_dogfight.txt";
+    const ShadowRun forward = RunWith({"forward", 1, 1, 1, 1}, directory.Path(), kLowFrame, flight);
+    TW_SKIP_WITHOUT_HEADLESS_GL(forward.run.log, "");
+    const ShadowSettings deferredSettings = {"deferred", 1, 1, 1, 1, {{"LightingQuality", 2}}};
+    const ShadowRun deferred = RunWith(deferredSettings, directory.Path(), kLowFrame, flight);
+    const ShadowSettings unlitSettings = {"unlit", 1, 1, 1, 1, {{"LightingQuality", 2}}};
+    const ShadowRun unlit = RunWith(unlitSettings, directory.Path(), kLowFrame, flight + " -skipDeferredSun");
+    for (const ShadowRun* run : {&forward, &deferred, &unlit})
+    {
+        ASSERT_TRUE(twRunEndedAsAsked(run->run, 0));
+        ASSERT_TRUE(std::filesystem::exists(run->png)) << run->png;
+        const size_t error = run->run.log.find("\t: ERROR\t");
+        EXPECT_EQ(error, std::string::npos) << run->run.log.substr(error == std::string::npos ? 0 : error, 300);
+    }
+    EXPECT_FALSE(twStateHash(forward.run.log).empty());
+    EXPECT_EQ(twStateHash(deferred.run.log), twStateHash(forward.run.log));
+    EXPECT_EQ(twStateHash(unlit.run.log), twStateHash(forward.run.log));
+    const char* const throughGBuffer = "Terrain: lit by the sun pass over the G-buffer";
+    EXPECT_EQ(forward.run.log.find(throughGBuffer), std::string::npos);
+    EXPECT_NE(deferred.run.log.find(throughGBuffer), std::string::npos);
+
+    const double deferredShare = DifferingShare(deferred, forward, "deferred path");
+    const twPictureDifference difference = twDifferenceBetween(deferred.png, forward.png, 0);
+    std::printf("deferred path against forward: %s\n", twDescribe(difference).c_str());
+    EXPECT_LE(deferredShare, 0.002);
+    EXPECT_GE(twCompareFileWithReference(deferred.png, forward.png, kTolerance).psnr, 45.0);
+    EXPECT_GT(DifferingShare(unlit, forward, "unlit G-buffer"), 0.3);
+
+    const std::string reference = std::string(TW_MISSION_REFERENCE_DIR) + "/demo_dogfight_frame420.png";
+    const twImageComparison unchanged = twCompareFileWithReference(forward.png, reference, kTolerance);
+    EXPECT_TRUE(unchanged.sameSize) << reference;
+    EXPECT_GE(double(unchanged.matching), 0.995 * double(unchanged.total)) << reference;
+}
 }  // namespace demo_shadows_test

@@ -664,13 +664,15 @@ struct ReceiverScene : SunShareScene
     }
 };
 
-// Albedo and normal as the terrain's deferred variants write them (cleared to 0, alpha included),
-// and a depth-stencil target, seen by the camera.
+// The four-target G-buffer as the terrain's deferred variants write it: diffuse, specular, normal
+// and view depth (cleared to 0, alpha included), and a depth-stencil target, seen by the camera.
 struct TerrainGBuffer : pmTestOffscreenViewport
 {
     explicit TerrainGBuffer(pmViewport* camera)
         : pmTestOffscreenViewport(pmTestTargetParameters(SunShareScene::kSize, SunShareScene::kSize,
-                                                         {pmTextureFormat(11), pmTextureFormat(11)}, pmTextureFormat(21)),
+                                                         {pmTextureFormat(11), pmTextureFormat(11), pmTextureFormat(11),
+                                                          pmTextureFormat(18)},
+                                                         pmTextureFormat(21)),
                                   camera)
     {
         if (viewport != nullptr)
@@ -1014,9 +1016,9 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
         ASSERT_NE(shadow.GetShadowMap(), nullptr);
         scene.DrawMap(shadow, withBox ? box : std::vector<float>(), {});
         scene.DrawReceivers([&] { SunShareScene::Draw(terrain, scene.decl, SunShareScene::Ground()); }, gbuffer.viewport);
-        // The normal target, the second.
+        // The normal target, the third (after the diffuse and the specular).
         std::vector<uint8_t> texels(size_t(size) * size * 4, 0);
-        ASSERT_TRUE(gbuffer.Read(1, texels.data(), texels.size()));
+        ASSERT_TRUE(gbuffer.Read(2, texels.data(), texels.size()));
         ShareCounts counts;
         for (size_t i = 0; i < texels.size(); i += 4)
         {
@@ -1045,8 +1047,10 @@ TEST(SlDeferredShadingGL, TheTerrainsDeferredVariantCarriesTheSunShareInTheNorma
 
 // The sun pass over the terrain's deferred G-buffer gives the forward variant's picture: the ground,
 // a box top 10 m up shading it and a ramp turned to the sun, under the low sun with the same
-// ambient and sun colours, within the normal's 8-bit packing. Without a directional light in the
-// list the pass draws nothing and the target keeps its clear colour.
+// ambient and sun colours, within the normal's 8-bit packing, with and without the level's global
+// fog over it (the pass fogs by the G-buffer's view depth, as the forward ground fogs by its own),
+// and the view depth goes on into the second target. Without a directional light in the list the
+// pass draws nothing and the target keeps its clear colour.
 TEST(SlDeferredShadingGL, TheSunPassOverTheTerrainsGBufferMatchesTheForwardTerrain)
 {
     ReceiverScene scene;
@@ -1065,6 +1069,12 @@ TEST(SlDeferredShadingGL, TheSunPassOverTheTerrainsGBufferMatchesTheForwardTerra
     constexpr uint32_t size = SunShareScene::kSize;
     const TerrainGBuffer gbuffer(scene.camera);
     ASSERT_TRUE(gbuffer.Complete());
+    // The scene's colour and view depth, as the frame's render buffer holds them.
+    pmTestOffscreenViewport lit(pmTestTargetParameters(size, size, {pmTextureFormat(11), pmTextureFormat(18)},
+                                                       pmTextureFormat(21)),
+                                scene.camera);
+    ASSERT_NE(lit.viewport, nullptr);
+    pmViewport_SetClearColor(lit.viewport, 0.0f, 0.0f, 1.0f, 1.0f);
 
     std::vector<float> box, receivers = SunShareScene::Ground();
     DeferredAddQuad(&box, -5.0f, 5.0f, 0.0f, 30.0f, 10.0f);
@@ -1072,7 +1082,6 @@ TEST(SlDeferredShadingGL, TheSunPassOverTheTerrainsGBufferMatchesTheForwardTerra
     receivers.insert(receivers.end(), box.begin(), box.end());
     const float ambient = 0.25f, sun = 0.8f;
     SetReceiverLighting(ambient, sun);
-    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmFogGlobalRange"), 1.0f, 0.0f, 0.0f, 0.0f);
     const maMatrix4x4& view = pmViewport_GetViewMatrix(scene.camera);
     const maVector3D& d = scene.sunward;
     pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection_ViewSpace"),
@@ -1080,67 +1089,116 @@ TEST(SlDeferredShadingGL, TheSunPassOverTheTerrainsGBufferMatchesTheForwardTerra
                                  d.x * view.m[0][1] + d.y * view.m[1][1] + d.z * view.m[2][1],
                                  d.x * view.m[0][2] + d.y * view.m[1][2] + d.z * view.m[2][2], 0.0f);
 
-    slSceneShadow shadow{slSceneShadowSettings()};
-    shadow.SetDisabled(false);
-    ASSERT_NE(shadow.GetShadowMap(), nullptr);
-    scene.DrawMap(shadow, box, {});
-    const std::vector<uint8_t> lit = scene.DrawReceivers([&] { SunShareScene::Draw(forward, scene.decl, receivers); });
-    scene.DrawMap(shadow, box, {});
-    scene.DrawReceivers([&] { SunShareScene::Draw(deferred, scene.decl, receivers); }, gbuffer.viewport);
-
-    // The sun pass into the camera's target, cleared to the forward picture's sky.
-    const auto sunPass = [&](slDeferredLightManager& lights, int32_t* drawn) {
+    // The sun pass into the scene's targets, cleared to the forward picture's sky.
+    const auto sunPass = [&](slDeferredLightManager& lights, int32_t* drawn, std::vector<float>* depths) {
         EXPECT_EQ(pmRenderControl_BeginRender(), 1);
-        pmViewport_BeginRender(scene.camera, pmClear_All, 1.0f, 0);
-        *drawn = lights.DrawSunLight(gbuffer.colours[0], gbuffer.colours[1]);
-        std::vector<uint8_t> rgba(size_t(size) * size * 4, 0);
-        EXPECT_TRUE(pmRenderControl_ReadPixels(0, 0, size, size, rgba.data()));
-        pmViewport_EndRender(scene.camera);
+        pmViewport_BeginRender(lit.viewport, pmClear_All, 1.0f, 0);
+        *drawn = lights.DrawSunLight(gbuffer.colours[0], gbuffer.colours[2], gbuffer.colours[3]);
+        pmViewport_EndRender(lit.viewport);
         pmRenderControl_EndRender();
         pmRenderControl_Present();
+        std::vector<uint8_t> rgba(size_t(size) * size * 4, 0);
+        // The target's texels read as blue, green, red, alpha.
+        EXPECT_TRUE(lit.Read(0, rgba.data(), rgba.size()));
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            std::swap(rgba[i], rgba[i + 2]);
+        if (depths != nullptr)
+        {
+            depths->assign(size_t(size) * size, -1.0f);
+            EXPECT_TRUE(lit.Read(1, depths->data(), depths->size() * sizeof(float)));
+        }
         return rgba;
     };
     slDeferredLightManager lights(4);
     slLightDescription point;
     slLightDescription_MakePoint(&point, maMatrix4x4_Identity, maVector3D(1.0f, 1.0f, 1.0f), maVector3D(0.0f, 0.0f, 0.0f), 10.0f, 10.0f);
     lights.AddLight(point);
-    int32_t drawn = -1;
-    const std::vector<uint8_t> unlit = sunPass(lights, &drawn);
-    EXPECT_EQ(drawn, 0) << "no directional light";
-    for (size_t i = 0; i < unlit.size(); i += 4)
-        ASSERT_TRUE(unlit[i] == 0 && unlit[i + 1] == 0 && unlit[i + 2] == 255) << "pixel " << i / 4;
-
     slLightDescription sunLight;
     slLightDescription_MakeDirectional(&sunLight, scene.sunward, maVector3D(ambient, ambient, ambient),
                                        maVector3D(ambient, ambient, ambient), maVector3D(sun, sun, sun),
                                        maVector3D(0.0f, 0.0f, 0.0f));
-    lights.AddLight(sunLight);
-    const std::vector<uint8_t> relit = sunPass(lights, &drawn);
-    EXPECT_EQ(drawn, 1);
-    // The green of the sunlit flat ground (its albedo's 0.42, the sun 20 degrees high).
-    const float sunlitGreen = 255.0f * 0.42f * (ambient + sun * std::sin(0.349f));
-    int ground = 0, shaded = 0, worst = 0;
-    std::vector<int> greens;
-    for (size_t i = 0; i < lit.size(); i += 4)
+
+    const struct
     {
-        if (lit[i + 2] == 255 && lit[i] == 0)
+        const char* name;
+        float colour[4];
+        float range[4];
+    } fogs[] = {
+        {"no fog", {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        // A third of the colour gone into the grey fog about 100 m out.
+        {"global fog", {0.6f, 0.6f, 0.7f, 1.0f}, {1.0f, 0.0f, 0.004f, 0.0f}},
+    };
+    std::vector<uint8_t> unfogged;
+    for (const auto& fog : fogs)
+    {
+        SCOPED_TRACE(fog.name);
+        const pmShaderSymbolId colourId = pmShaderSymbols_GetId("g_pmFogColor");
+        const pmShaderSymbolId rangeId = pmShaderSymbols_GetId("g_pmFogGlobalRange");
+        pmShaderSymbolId_SetVector4D(colourId, fog.colour[0], fog.colour[1], fog.colour[2], fog.colour[3]);
+        pmShaderSymbolId_SetVector4D(rangeId, fog.range[0], fog.range[1], fog.range[2], fog.range[3]);
+        slSceneShadow shadow{slSceneShadowSettings()};
+        shadow.SetDisabled(false);
+        ASSERT_NE(shadow.GetShadowMap(), nullptr);
+        scene.DrawMap(shadow, box, {});
+        const std::vector<uint8_t> forwardPicture =
+            scene.DrawReceivers([&] { SunShareScene::Draw(forward, scene.decl, receivers); });
+        scene.DrawMap(shadow, box, {});
+        scene.DrawReceivers([&] { SunShareScene::Draw(deferred, scene.decl, receivers); }, gbuffer.viewport);
+        std::vector<float> storedDepths(size_t(size) * size, -1.0f);
+        ASSERT_TRUE(gbuffer.Read(3, storedDepths.data(), storedDepths.size() * sizeof(float)));
+
+        int32_t drawn = -1;
+        if (unfogged.empty())
         {
-            EXPECT_TRUE(relit[i + 2] == 255 && relit[i] == 0) << "sky at pixel " << i / 4;
-            continue;
+            slDeferredLightManager pointOnly(4);
+            pointOnly.AddLight(point);
+            const std::vector<uint8_t> unlit = sunPass(pointOnly, &drawn, nullptr);
+            EXPECT_EQ(drawn, 0) << "no directional light";
+            for (size_t i = 0; i < unlit.size(); i += 4)
+                ASSERT_TRUE(unlit[i] == 0 && unlit[i + 1] == 0 && unlit[i + 2] == 255)
+                    << "pixel " << i / 4 << ": " << int(unlit[i]) << " " << int(unlit[i + 1]) << " " << int(unlit[i + 2]);
+            lights.AddLight(sunLight);
         }
-        ++ground;
-        for (int ch = 0; ch < 3; ++ch)
-            worst = std::max(worst, std::abs(int(lit[i + ch]) - int(relit[i + ch])));
-        shaded += lit[i + 1] < 0.8f * sunlitGreen ? 1 : 0;
-        greens.push_back(lit[i + 1]);
+        std::vector<float> passDepths;
+        const std::vector<uint8_t> relit = sunPass(lights, &drawn, &passDepths);
+        EXPECT_EQ(drawn, 1);
+        // The green of the sunlit flat ground (its albedo's 0.42, the sun 20 degrees high).
+        const float sunlitGreen = 255.0f * 0.42f * (ambient + sun * std::sin(0.349f));
+        int ground = 0, shaded = 0, worst = 0, fogged = 0, depthsMissed = 0;
+        std::vector<int> greens;
+        for (size_t i = 0; i < forwardPicture.size(); i += 4)
+        {
+            if (forwardPicture[i + 2] == 255 && forwardPicture[i] == 0)
+            {
+                EXPECT_TRUE(relit[i + 2] == 255 && relit[i] == 0) << "sky at pixel " << i / 4;
+                continue;
+            }
+            ++ground;
+            for (int ch = 0; ch < 3; ++ch)
+                worst = std::max(worst, std::abs(int(forwardPicture[i + ch]) - int(relit[i + ch])));
+            shaded += forwardPicture[i + 1] < 0.8f * sunlitGreen ? 1 : 0;
+            greens.push_back(forwardPicture[i + 1]);
+            if (!unfogged.empty())
+                fogged += std::abs(int(unfogged[i]) - int(relit[i])) > 20 ? 1 : 0;
+            depthsMissed += storedDepths[i / 4] > 1.0f && passDepths[i / 4] == storedDepths[i / 4] ? 0 : 1;
+        }
+        std::sort(greens.begin(), greens.end());
+        std::printf("%s: %d drawn pixels, %d shaded, %d fogged, greens %d..%d, largest difference %d\n", fog.name,
+                    ground, shaded, fogged, greens.empty() ? -1 : greens.front(), greens.empty() ? -1 : greens.back(),
+                    worst);
+        ASSERT_GT(ground, int(size * size / 2));
+        if (unfogged.empty())
+        {
+            EXPECT_GT(shaded, 10) << "the box top's shadow is in the picture";
+            EXPECT_GT(greens.back() - greens.front(), 30) << "the ramp, the ground and the shadow differ";
+        }
+        EXPECT_LE(worst, 3);
+        EXPECT_EQ(depthsMissed, 0) << "the view depth goes into the second target";
+        if (unfogged.empty())
+            unfogged = relit;
+        else
+            EXPECT_GT(fogged, ground / 2) << "the fog is in the picture";
     }
-    std::sort(greens.begin(), greens.end());
-    std::printf("%d drawn pixels, %d shaded, greens %d..%d, largest difference %d\n", ground, shaded,
-                greens.empty() ? -1 : greens.front(), greens.empty() ? -1 : greens.back(), worst);
-    ASSERT_GT(ground, int(size * size / 2));
-    EXPECT_GT(shaded, 10) << "the box top's shadow is in the picture";
-    EXPECT_GT(greens.back() - greens.front(), 30) << "the ramp, the ground and the shadow differ";
-    EXPECT_LE(worst, 3);
 
     pmShader_Destroy(deferred);
     pmShader_Destroy(forward);
