@@ -72,8 +72,16 @@ inline uint32_t ngRange_Divide(uint32_t range, uint32_t divisor)
 {
     return (divisor & (divisor - 1)) == 0 ? range >> std::countr_zero(divisor) : range / divisor;
 }
-// Bytes one value can emit at most (two 8-bit steps and a 16-bit code: five), with a margin.
-constexpr uint32_t k_ngRangeValueBytes = 8;
+// Room a value needs on the fast path: four steps of two bytes at most, and the second byte each
+// step stores ahead.
+constexpr uint32_t k_ngRangeValueRoom = 16;
+// One split of the range into parts (a shift when parts is a power of two).
+inline void ngRange_Split(uint32_t& low, uint32_t& range, uint32_t value, uint32_t parts)
+{
+    const uint32_t r = ngRange_Divide(range, parts);
+    low += r * value;
+    range = r;
+}
 } // namespace
 
 void ngRangeCoderOutput::Reset()
@@ -90,16 +98,16 @@ void ngRangeCoderOutput::WriteByte(uint8_t byte)
     m_data[m_size++] = byte;
 }
 
-void ngRangeCoderOutput::PropagateCarry(State& state)
+void ngRangeCoderOutput::CarryInto(uint8_t* data, uint32_t size)
 {
-    for (uint32_t i = state.size; i > 0; --i)
+    for (uint32_t i = size; i > 0; --i)
     {
-        if (state.data[i - 1] != 0xFF)
+        if (data[i - 1] != 0xFF)
         {
-            ++state.data[i - 1];
+            ++data[i - 1];
             return;
         }
-        state.data[i - 1] = 0;
+        data[i - 1] = 0;
     }
 }
 
@@ -125,7 +133,7 @@ inline void ngRangeCoderOutput::Normalise(State& state)
         uint32_t byte = state.low >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry(state);
+            CarryInto(state.data, state.size);
             byte -= 0x100;
         }
         PutByte(state, byte);
@@ -154,12 +162,68 @@ inline void ngRangeCoderOutput::Code16(State& state, uint32_t value, uint32_t ma
     }
 }
 
+// The fast path's bytes, the room for a value's bytes known: no check a byte.
+inline void ngRangeCoderOutput::EmitInRoom(State& state)
+{
+    const uint32_t byte = state.low >> 23;
+    if (byte >= 0x100) [[unlikely]]
+        CarryInto(state.data, state.size);
+    state.data[state.size++] = uint8_t(byte);
+    state.range <<= 8;
+    state.low = (state.low & 0x7FFFFFu) << 8;
+}
+
+inline void ngRangeCoderOutput::NormaliseInRoom(State& state)
+{
+    while (state.range <= 0x800000u)
+        EmitInRoom(state);
+}
+
+// A byte step: a range above 0x800000 split into 256 leaves 0x8000..0x800000, so one byte leaves
+// always and a second only when the range was 0x800001..0x8000FF.
+inline void ngRangeCoderOutput::ByteStepInRoom(State& state, uint32_t byte)
+{
+    state.range >>= 8;
+    state.low += state.range * byte;
+    EmitInRoom(state);
+    if (state.range <= 0x800000u) [[unlikely]]
+        EmitInRoom(state);
+}
+
 void ngRangeCoderOutput::WriteValue(uint32_t value, uint32_t maximum)
 {
     if (value > maximum)
         value = maximum;
-    if (m_capacity - m_size < k_ngRangeValueBytes && m_capacity <= (UINT32_MAX - 1) / 2)
-        Grow(2 * m_capacity + k_ngRangeValueBytes);
+    if (m_capacity - m_size < k_ngRangeValueRoom && m_capacity <= (UINT32_MAX - 1) / 2)
+        Grow(2 * m_capacity + k_ngRangeValueRoom);
+    if (m_capacity - m_size < k_ngRangeValueRoom) [[unlikely]]
+    {
+        WriteValueChecked(value, maximum);
+        return;
+    }
+    State state = Load();
+    NormaliseInRoom(state);
+    if (maximum >= 0x10000)
+    {
+        ByteStepInRoom(state, value & 0xFF);
+        ByteStepInRoom(state, (value >> 8) & 0xFF);
+        value >>= 16;
+        maximum >>= 16;
+    }
+    if (maximum >> 8)
+    {
+        ByteStepInRoom(state, value & 0xFF);
+        ngRange_Split(state.low, state.range, value >> 8, (maximum >> 8) + 1);
+    }
+    else
+    {
+        ngRange_Split(state.low, state.range, value, maximum + 1);
+    }
+    Store(state);
+}
+
+void ngRangeCoderOutput::WriteValueChecked(uint32_t value, uint32_t maximum)
+{
     State state = Load();
     if (maximum >= 0x10000)
     {
@@ -187,7 +251,7 @@ void ngRangeCoderOutput::Finish()
         uint32_t byte = (state.range + state.low - 1) >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry(state);
+            CarryInto(state.data, state.size);
             byte -= 0x100;
         }
         PutByte(state, byte);

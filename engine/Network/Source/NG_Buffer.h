@@ -87,9 +87,14 @@ private:
     }
     void WriteByte(uint8_t byte);
     void PutByte(State& state, uint32_t byte);
-    static void PropagateCarry(State& state);
+    static void CarryInto(uint8_t* data, uint32_t size);
     void Normalise(State& state);
+    static void EmitInRoom(State& state);
+    static void NormaliseInRoom(State& state);
+    static void ByteStepInRoom(State& state, uint32_t byte);
     void Code16(State& state, uint32_t value, uint32_t maximum);
+    // A value coded a byte at a time, each byte checked for room (a buffer that cannot grow).
+    void WriteValueChecked(uint32_t value, uint32_t maximum);
 
     uint32_t m_low = 0;
     uint32_t m_range = 0x80000000u;
