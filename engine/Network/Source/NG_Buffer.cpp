@@ -270,14 +270,33 @@ void ngRangeCoderOutput::Finish()
 // Range decoder: keeps the code's distance above the encoder's low end (the low end itself is
 // never needed), so a carry the encoder made is simply part of the distance.
 
+namespace
+{
+// Zero bytes kept after a packet: the shifted bytes read from them are those past the data, so
+// the decoder reads them without a check for the end.
+constexpr uint32_t k_ngRangeZeroTail = 8;
+} // namespace
+
 bool ngRangeCoderInput::Append(const void* data, uint32_t length)
 {
+    m_tailEnd = 0;
     if (!ngBuffer::Append(data, length))
         return false;
+    if ((m_capacity - m_size >= k_ngRangeZeroTail || (m_size <= UINT32_MAX - k_ngRangeZeroTail && Grow(m_size + k_ngRangeZeroTail))))
+    {
+        std::memset(m_data + m_size, 0, k_ngRangeZeroTail);
+        m_tailEnd = m_size + k_ngRangeZeroTail - 1;
+    }
     m_code = 0;
     for (int i = 0; i < 4; ++i)
         m_code = (m_code << 8) | NextShiftedByte();
     return true;
+}
+
+void ngRangeCoderInput::Clear()
+{
+    ngInputBuffer::Clear();
+    m_tailEnd = 0;
 }
 
 void ngRangeCoderInput::Reset()
@@ -286,6 +305,7 @@ void ngRangeCoderInput::Reset()
     m_readPosition = 0;
     m_code = 0;
     m_range = 0x80000000u;
+    m_tailEnd = 0;
 }
 
 inline uint32_t ngRangeCoderInput::NextShiftedByte()
@@ -304,13 +324,50 @@ inline uint32_t ngRangeCoderInput::NextShiftedByte()
     return high * 128 + low;
 }
 
+// One byte of normalising. The code stays below the range (it is a remainder of a split, and
+// primed below 0x80000000), so nothing of it is masked off as it moves up.
+inline void ngRangeCoderInput::ShiftIn()
+{
+    const uint32_t p = m_readPosition;
+    uint32_t byte;
+    // Past the priming (p >= 4) and within the zero tail: both bytes are in the buffer.
+    if (p < m_tailEnd) [[likely]]
+    {
+        byte = (uint32_t(m_data[p - 1]) << 8 | m_data[p]) >> 1 & 0xFFu;
+        m_readPosition = p + 1;
+    }
+    else
+    {
+        byte = NextShiftedByte();
+    }
+    m_range <<= 8;
+    m_code = m_code << 8 | byte;
+}
+
 inline void ngRangeCoderInput::Normalise()
 {
     while (m_range <= 0x800000u)
+        ShiftIn();
+}
+
+// A split of the range into parts (2..256): the digit and the code's remainder.
+inline uint32_t ngRangeCoderInput::Split(uint32_t parts)
+{
+    const uint32_t d = ngRange_Divide(m_range, parts);
+    uint32_t v;
+    if (parts <= 4)
     {
-        m_range <<= 8;
-        m_code = (m_code & 0x7FFFFFu) << 8 | NextShiftedByte();
+        // A digit of 0..4 (4 only on damaged data) by comparisons, not a division on the code.
+        const uint64_t code = m_code;
+        v = uint32_t(code >= d) + uint32_t(code >= 2 * uint64_t(d)) + uint32_t(code >= 3 * uint64_t(d)) + uint32_t(code >= 4 * uint64_t(d));
     }
+    else
+    {
+        v = m_code / d;
+    }
+    m_range = d;
+    m_code -= d * v;
+    return v;
 }
 
 inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
@@ -327,7 +384,9 @@ inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
             // gives both digits and the same remainder as the two steps.
             const uint32_t bits = uint32_t(std::countr_zero(top));
             const uint32_t shift = 8 - bits;
-            const uint64_t distance = uint64_t(m_code) << 8 | NextShiftedByte();
+            const uint32_t code = m_code;
+            ShiftIn();
+            const uint64_t distance = uint64_t(code) << 8 | (m_code & 0xFFu);
             const uint64_t q = (distance >> shift) / r;
             const uint32_t divisor = r << shift;
             m_code = uint32_t(distance - q * divisor);
@@ -337,18 +396,14 @@ inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
         m_range = r;
         const uint32_t lo = m_code / r;
         m_code -= r * lo;
-        Normalise();
-        const uint32_t d = ngRange_Divide(m_range, top);
-        const uint32_t hi = m_code / d;
-        m_range = d;
-        m_code -= d * hi;
+        // A range of 0x8000..0x800000: one byte, a second only from 0x8000 itself.
+        ShiftIn();
+        if (m_range <= 0x800000u) [[unlikely]]
+            ShiftIn();
+        const uint32_t hi = Split(top);
         return (hi & 0xFF) << 8 | (lo & 0xFF);
     }
-    const uint32_t d = ngRange_Divide(m_range, maximum + 1);
-    const uint32_t v = m_code / d;
-    m_range = d;
-    m_code -= d * v;
-    return v & 0xFF;
+    return Split(maximum + 1) & 0xFF;
 }
 
 uint32_t ngRangeCoderInput::Decode(uint32_t maximum)
