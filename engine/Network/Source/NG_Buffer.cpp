@@ -72,8 +72,7 @@ inline uint32_t ngRange_Divide(uint32_t range, uint32_t divisor)
 {
     return (divisor & (divisor - 1)) == 0 ? range >> std::countr_zero(divisor) : range / divisor;
 }
-// Room a value needs on the fast path: four steps of two bytes at most, and the second byte each
-// step stores ahead.
+// Room a value needs on the fast path: four normalisings of two bytes at most, with a margin.
 constexpr uint32_t k_ngRangeValueRoom = 16;
 // One split of the range into parts (a shift when parts is a power of two).
 inline void ngRange_Split(uint32_t& low, uint32_t& range, uint32_t value, uint32_t parts)
@@ -282,7 +281,7 @@ bool ngRangeCoderInput::Append(const void* data, uint32_t length)
     m_tailEnd = 0;
     if (!ngBuffer::Append(data, length))
         return false;
-    if ((m_capacity - m_size >= k_ngRangeZeroTail || (m_size <= UINT32_MAX - k_ngRangeZeroTail && Grow(m_size + k_ngRangeZeroTail))))
+    if (m_capacity - m_size >= k_ngRangeZeroTail || (m_size <= UINT32_MAX - k_ngRangeZeroTail && Grow(m_size + k_ngRangeZeroTail)))
     {
         std::memset(m_data + m_size, 0, k_ngRangeZeroTail);
         m_tailEnd = m_size + k_ngRangeZeroTail - 1;
@@ -350,14 +349,15 @@ inline void ngRangeCoderInput::Normalise()
         ShiftIn();
 }
 
-// A split of the range into parts (2..256): the digit and the code's remainder.
+// A split of the range into parts (1..256): the digit and the code's remainder.
 inline uint32_t ngRangeCoderInput::Split(uint32_t parts)
 {
     const uint32_t d = ngRange_Divide(m_range, parts);
     uint32_t v;
     if (parts <= 4)
     {
-        // A digit of 0..4 (4 only on damaged data) by comparisons, not a division on the code.
+        // The digit (up to parts itself on damaged data) by comparisons, not a division on the
+        // code.
         const uint64_t code = m_code;
         v = uint32_t(code >= d) + uint32_t(code >= 2 * uint64_t(d)) + uint32_t(code >= 3 * uint64_t(d)) + uint32_t(code >= 4 * uint64_t(d));
     }
