@@ -72,8 +72,15 @@ inline uint32_t ngRange_Divide(uint32_t range, uint32_t divisor)
 {
     return (divisor & (divisor - 1)) == 0 ? range >> std::countr_zero(divisor) : range / divisor;
 }
-// Bytes one value can emit at most (two 8-bit steps and a 16-bit code: five), with a margin.
-constexpr uint32_t k_ngRangeValueBytes = 8;
+// Room a value needs on the fast path: four normalisings of two bytes at most, with a margin.
+constexpr uint32_t k_ngRangeValueRoom = 16;
+// One split of the range into parts (a shift when parts is a power of two).
+inline void ngRange_Split(uint32_t& low, uint32_t& range, uint32_t value, uint32_t parts)
+{
+    const uint32_t r = ngRange_Divide(range, parts);
+    low += r * value;
+    range = r;
+}
 } // namespace
 
 void ngRangeCoderOutput::Reset()
@@ -90,16 +97,16 @@ void ngRangeCoderOutput::WriteByte(uint8_t byte)
     m_data[m_size++] = byte;
 }
 
-void ngRangeCoderOutput::PropagateCarry(State& state)
+void ngRangeCoderOutput::CarryInto(uint8_t* data, uint32_t size)
 {
-    for (uint32_t i = state.size; i > 0; --i)
+    for (uint32_t i = size; i > 0; --i)
     {
-        if (state.data[i - 1] != 0xFF)
+        if (data[i - 1] != 0xFF)
         {
-            ++state.data[i - 1];
+            ++data[i - 1];
             return;
         }
-        state.data[i - 1] = 0;
+        data[i - 1] = 0;
     }
 }
 
@@ -125,7 +132,7 @@ inline void ngRangeCoderOutput::Normalise(State& state)
         uint32_t byte = state.low >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry(state);
+            CarryInto(state.data, state.size);
             byte -= 0x100;
         }
         PutByte(state, byte);
@@ -154,12 +161,68 @@ inline void ngRangeCoderOutput::Code16(State& state, uint32_t value, uint32_t ma
     }
 }
 
+// The fast path's bytes, the room for a value's bytes known: no check a byte.
+inline void ngRangeCoderOutput::EmitInRoom(State& state)
+{
+    const uint32_t byte = state.low >> 23;
+    if (byte >= 0x100) [[unlikely]]
+        CarryInto(state.data, state.size);
+    state.data[state.size++] = uint8_t(byte);
+    state.range <<= 8;
+    state.low = (state.low & 0x7FFFFFu) << 8;
+}
+
+inline void ngRangeCoderOutput::NormaliseInRoom(State& state)
+{
+    while (state.range <= 0x800000u)
+        EmitInRoom(state);
+}
+
+// A byte step: a range above 0x800000 split into 256 leaves 0x8000..0x800000, so one byte leaves
+// always and a second only when the range was 0x800001..0x8000FF.
+inline void ngRangeCoderOutput::ByteStepInRoom(State& state, uint32_t byte)
+{
+    state.range >>= 8;
+    state.low += state.range * byte;
+    EmitInRoom(state);
+    if (state.range <= 0x800000u) [[unlikely]]
+        EmitInRoom(state);
+}
+
 void ngRangeCoderOutput::WriteValue(uint32_t value, uint32_t maximum)
 {
     if (value > maximum)
         value = maximum;
-    if (m_capacity - m_size < k_ngRangeValueBytes && m_capacity <= (UINT32_MAX - 1) / 2)
-        Grow(2 * m_capacity + k_ngRangeValueBytes);
+    if (m_capacity - m_size < k_ngRangeValueRoom && m_capacity <= (UINT32_MAX - 1) / 2)
+        Grow(2 * m_capacity + k_ngRangeValueRoom);
+    if (m_capacity - m_size < k_ngRangeValueRoom) [[unlikely]]
+    {
+        WriteValueChecked(value, maximum);
+        return;
+    }
+    State state = Load();
+    NormaliseInRoom(state);
+    if (maximum >= 0x10000)
+    {
+        ByteStepInRoom(state, value & 0xFF);
+        ByteStepInRoom(state, (value >> 8) & 0xFF);
+        value >>= 16;
+        maximum >>= 16;
+    }
+    if (maximum >> 8)
+    {
+        ByteStepInRoom(state, value & 0xFF);
+        ngRange_Split(state.low, state.range, value >> 8, (maximum >> 8) + 1);
+    }
+    else
+    {
+        ngRange_Split(state.low, state.range, value, maximum + 1);
+    }
+    Store(state);
+}
+
+void ngRangeCoderOutput::WriteValueChecked(uint32_t value, uint32_t maximum)
+{
     State state = Load();
     if (maximum >= 0x10000)
     {
@@ -187,7 +250,7 @@ void ngRangeCoderOutput::Finish()
         uint32_t byte = (state.range + state.low - 1) >> 23;
         if (byte >= 0x100)
         {
-            PropagateCarry(state);
+            CarryInto(state.data, state.size);
             byte -= 0x100;
         }
         PutByte(state, byte);
@@ -206,14 +269,33 @@ void ngRangeCoderOutput::Finish()
 // Range decoder: keeps the code's distance above the encoder's low end (the low end itself is
 // never needed), so a carry the encoder made is simply part of the distance.
 
+namespace
+{
+// Zero bytes kept after a packet: the shifted bytes read from them are those past the data, so
+// the decoder reads them without a check for the end.
+constexpr uint32_t k_ngRangeZeroTail = 8;
+} // namespace
+
 bool ngRangeCoderInput::Append(const void* data, uint32_t length)
 {
+    m_tailEnd = 0;
     if (!ngBuffer::Append(data, length))
         return false;
+    if (m_capacity - m_size >= k_ngRangeZeroTail || (m_size <= UINT32_MAX - k_ngRangeZeroTail && Grow(m_size + k_ngRangeZeroTail)))
+    {
+        std::memset(m_data + m_size, 0, k_ngRangeZeroTail);
+        m_tailEnd = m_size + k_ngRangeZeroTail - 1;
+    }
     m_code = 0;
     for (int i = 0; i < 4; ++i)
         m_code = (m_code << 8) | NextShiftedByte();
     return true;
+}
+
+void ngRangeCoderInput::Clear()
+{
+    ngInputBuffer::Clear();
+    m_tailEnd = 0;
 }
 
 void ngRangeCoderInput::Reset()
@@ -222,6 +304,7 @@ void ngRangeCoderInput::Reset()
     m_readPosition = 0;
     m_code = 0;
     m_range = 0x80000000u;
+    m_tailEnd = 0;
 }
 
 inline uint32_t ngRangeCoderInput::NextShiftedByte()
@@ -240,13 +323,51 @@ inline uint32_t ngRangeCoderInput::NextShiftedByte()
     return high * 128 + low;
 }
 
+// One byte of normalising. The code stays below the range (it is a remainder of a split, and
+// primed below 0x80000000), so nothing of it is masked off as it moves up.
+inline void ngRangeCoderInput::ShiftIn()
+{
+    const uint32_t p = m_readPosition;
+    uint32_t byte;
+    // Past the priming (p >= 4) and within the zero tail: both bytes are in the buffer.
+    if (p < m_tailEnd) [[likely]]
+    {
+        byte = (uint32_t(m_data[p - 1]) << 8 | m_data[p]) >> 1 & 0xFFu;
+        m_readPosition = p + 1;
+    }
+    else
+    {
+        byte = NextShiftedByte();
+    }
+    m_range <<= 8;
+    m_code = m_code << 8 | byte;
+}
+
 inline void ngRangeCoderInput::Normalise()
 {
     while (m_range <= 0x800000u)
+        ShiftIn();
+}
+
+// A split of the range into parts (1..256): the digit and the code's remainder.
+inline uint32_t ngRangeCoderInput::Split(uint32_t parts)
+{
+    const uint32_t d = ngRange_Divide(m_range, parts);
+    uint32_t v;
+    if (parts <= 4)
     {
-        m_range <<= 8;
-        m_code = (m_code & 0x7FFFFFu) << 8 | NextShiftedByte();
+        // The digit (up to parts itself on damaged data) by comparisons, not a division on the
+        // code.
+        const uint64_t code = m_code;
+        v = uint32_t(code >= d) + uint32_t(code >= 2 * uint64_t(d)) + uint32_t(code >= 3 * uint64_t(d)) + uint32_t(code >= 4 * uint64_t(d));
     }
+    else
+    {
+        v = m_code / d;
+    }
+    m_range = d;
+    m_code -= d * v;
+    return v;
 }
 
 inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
@@ -263,7 +384,9 @@ inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
             // gives both digits and the same remainder as the two steps.
             const uint32_t bits = uint32_t(std::countr_zero(top));
             const uint32_t shift = 8 - bits;
-            const uint64_t distance = uint64_t(m_code) << 8 | NextShiftedByte();
+            const uint32_t code = m_code;
+            ShiftIn();
+            const uint64_t distance = uint64_t(code) << 8 | (m_code & 0xFFu);
             const uint64_t q = (distance >> shift) / r;
             const uint32_t divisor = r << shift;
             m_code = uint32_t(distance - q * divisor);
@@ -273,18 +396,14 @@ inline uint32_t ngRangeCoderInput::Decode16(uint32_t maximum)
         m_range = r;
         const uint32_t lo = m_code / r;
         m_code -= r * lo;
-        Normalise();
-        const uint32_t d = ngRange_Divide(m_range, top);
-        const uint32_t hi = m_code / d;
-        m_range = d;
-        m_code -= d * hi;
+        // A range of 0x8000..0x800000: one byte, a second only from 0x8000 itself.
+        ShiftIn();
+        if (m_range <= 0x800000u) [[unlikely]]
+            ShiftIn();
+        const uint32_t hi = Split(top);
         return (hi & 0xFF) << 8 | (lo & 0xFF);
     }
-    const uint32_t d = ngRange_Divide(m_range, maximum + 1);
-    const uint32_t v = m_code / d;
-    m_range = d;
-    m_code -= d * v;
-    return v & 0xFF;
+    return Split(maximum + 1) & 0xFF;
 }
 
 uint32_t ngRangeCoderInput::Decode(uint32_t maximum)

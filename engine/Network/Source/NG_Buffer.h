@@ -87,9 +87,14 @@ private:
     }
     void WriteByte(uint8_t byte);
     void PutByte(State& state, uint32_t byte);
-    static void PropagateCarry(State& state);
+    static void CarryInto(uint8_t* data, uint32_t size);
     void Normalise(State& state);
+    static void EmitInRoom(State& state);
+    static void NormaliseInRoom(State& state);
+    static void ByteStepInRoom(State& state, uint32_t byte);
     void Code16(State& state, uint32_t value, uint32_t maximum);
+    // A value coded a byte at a time, each byte checked for room (a buffer that cannot grow).
+    void WriteValueChecked(uint32_t value, uint32_t maximum);
 
     uint32_t m_low = 0;
     uint32_t m_range = 0x80000000u;
@@ -103,6 +108,7 @@ public:
     // True when there is no data or the decoder has run four bytes past it.
     bool IsEnd() const override { return m_size == 0 || m_readPosition >= uint64_t(m_size) + 4; }
     void Reset() override;
+    void Clear() override;
     // Decodes one value of 0..maximum. Past the data the decoder reads zero bits; nothing
     // outside the buffer is touched, and the result never exceeds the maximum.
     uint32_t ReadValue(uint32_t maximum) override { return Decode(maximum); }
@@ -111,10 +117,15 @@ public:
 
 private:
     uint32_t NextShiftedByte();
+    void ShiftIn();
     void Normalise();
+    uint32_t Split(uint32_t parts);
     uint32_t Decode16(uint32_t maximum);
 
     uint32_t m_range = 0x80000000u;
     // The code's distance above the encoder's low end.
     uint32_t m_code = 0;
+    // Positions below this read their shifted byte straight from the data and its zero tail
+    // (0: no tail, every byte checked).
+    uint32_t m_tailEnd = 0;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -376,6 +377,215 @@ TEST(ngRangeCoder, DecodingAnyBytesMatchesTheStepByStepDecoder)
         {
             ASSERT_EQ(decoded[i], values[i].value);
             ASSERT_EQ(model.ReadValue(values[i].maximum), values[i].value);
+        }
+    }
+}
+
+namespace
+{
+// Seeded streams of a few value models: the maxima taken in turn, the values uniform over each
+// range, each at its maximum, all zero, or at the range's edges.
+enum class ValueModel
+{
+    Uniform,
+    AtMaximum,
+    Zero,
+    Edges
+};
+
+struct StreamModel
+{
+    const char* name;
+    uint32_t seed;
+    std::vector<uint32_t> maxima;
+    ValueModel values;
+};
+
+std::vector<Value> ModelValues(const StreamModel& model, int count)
+{
+    std::mt19937 random(model.seed);
+    std::vector<Value> values;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t maximum = model.maxima[size_t(i) % model.maxima.size()];
+        uint32_t value = uint32_t(random() % (uint64_t(maximum) + 1));
+        if (model.values == ValueModel::AtMaximum)
+            value = maximum;
+        else if (model.values == ValueModel::Zero)
+            value = 0;
+        else if (model.values == ValueModel::Edges)
+        {
+            const uint32_t edges[4] = {0, 1, maximum - 1, maximum};
+            value = edges[random() % 4];
+            if (value > maximum)
+                value = 0;
+        }
+        values.push_back({value, maximum});
+    }
+    return values;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes)
+    {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+// The encoder one step at a time, as first written: a byte at a time with its own room check, a
+// carry walked back through the bytes written, a division for every split.
+std::vector<uint8_t> StepEncode(const std::vector<Value>& values)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t low = 0, range = 0x80000000u;
+    const auto put = [&](uint32_t b) {
+        if (b >= 0x100)
+        {
+            for (size_t i = bytes.size(); i > 0; --i)
+            {
+                if (bytes[i - 1] != 0xFF)
+                {
+                    ++bytes[i - 1];
+                    break;
+                }
+                bytes[i - 1] = 0;
+            }
+            b -= 0x100;
+        }
+        bytes.push_back(uint8_t(b));
+    };
+    const auto normalise = [&] {
+        while (range <= 0x800000u)
+        {
+            put(low >> 23);
+            range <<= 8;
+            low = (low & 0x7FFFFFu) << 8;
+        }
+    };
+    const auto split = [&](uint32_t v, uint32_t parts) {
+        range /= parts;
+        low += range * v;
+    };
+    const auto code16 = [&](uint32_t v, uint32_t m) {
+        normalise();
+        if (m >> 8)
+        {
+            split(v & 0xFF, 256);
+            normalise();
+            split(v >> 8, (m >> 8) + 1);
+        }
+        else
+            split(v, m + 1);
+    };
+    for (Value v : values)
+    {
+        const uint32_t value = v.value > v.maximum ? v.maximum : v.value;
+        if (v.maximum >= 0x10000)
+        {
+            normalise();
+            split(value & 0xFF, 256);
+            normalise();
+            split((value >> 8) & 0xFF, 256);
+            code16(value >> 16, v.maximum >> 16);
+        }
+        else
+            code16(value, v.maximum);
+    }
+    normalise();
+    if (low != 0)
+        put((range + low - 1) >> 23);
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    return bytes;
+}
+}  // namespace
+
+// Bytes pinned from the coder as it was before its loops were made faster: peers of older builds
+// and stored streams read these, so they must not move.
+TEST(ngRangeCoder, SeededStreamsOfEachModelKeepTheirPinnedBytes)
+{
+    const std::vector<uint32_t> chunkFields = {1, 16, 255, 768, 0xFFFF, 0x10000, 0xFFFFFFFF, 100};
+    struct Case
+    {
+        StreamModel model;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {{"chunk fields", 11, chunkFields, ValueModel::Uniform},
+         "f34cd4bc7cb65c3cbdad9a6e7b961bf53d576360e4802e9bbf00e74c86fc44be0b5ebde74edf187f3dc0beaa86f4e160b79ec23981"
+         "f5ab354decc49f"},
+        {{"booleans", 12, {1}, ValueModel::Uniform}, "db1744b360000000"},
+        {{"small odd ranges", 13, {2, 3, 5, 6, 7, 9, 100, 1000}, ValueModel::Uniform},
+         "657fa65d993f8a544beac01a5aa528b25d9c7b50"},
+        {{"powers of two", 14, {3, 15, 31, 127, 511, 1023, 0x3FFF, 0x3FFFF, 0xFFFFFF}, ValueModel::Uniform},
+         "e18591ff3333bd464ce6d2541dd0db9a8674d7017daeff30b84cdc5114f001b3ade300297c328a4e81b9e024322c8d1ab7000000"},
+        {{"16-bit fields", 15, {256, 300, 0x1000, 0x7FFF, 0xFFFF}, ValueModel::Uniform},
+         "1e7fbe097c8a1ec5ff38412643a0bfc61bb5e5a15da2d284e049b28538e2f747ef3ada9c8291d2990b8e56221e5157b5bd7858bc2e"
+         "6cfc5fe3ce6232de830000"},
+        {{"wide fields", 16, {0x10000, 0x1FFFF, 0x123456, 0x7FFFFFFF, 0xFFFFFFFF}, ValueModel::Uniform},
+         "8061775e6303187e5829f25bda5f069ebe69fe0e6292d1c7f3f0ef9ba6f2b7ef2313a5c9f82899c323ef0e6b2a8f926bff2c5d7665"
+         "ba6d09a5081437e0f94b971fdcdcf483064c359f64e0e7f12dc35ca19ed60d8b8decaf07c5e20c3f71e5b384cc443e467b6f3a5c27"
+         "baf69d7735f6211a0a63249f0000"},
+        {{"every value its maximum", 17, chunkFields, ValueModel::AtMaximum},
+         "fff87e61829e21e1dfffffffffeda9ce23827a7d88ffffffff793fcb01c9c8b640fffffffef42d1902f2538dc4fffffffe490ce6b3"
+         "0a80f5bbffffff"},
+        {{"zeros", 18, chunkFields, ValueModel::Zero},
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000"},
+        {{"edges", 19, {2, 17, 256, 767, 0xFFFE, 0x10001, 0xFFFFFFFE, 1000}, ValueModel::Edges},
+         "a13423739aa7131187ccaa5b9e851c4d52c647fa3dfd1a09166ff10d87e555f91afc8d00e4b5b1ab81b095a5518262abe72ba7fcc2"
+         "e859cba636d559ffc75700"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.model.name);
+        const std::vector<Value> values = ModelValues(c.model, 40);
+        const std::vector<uint8_t> bytes = Encode(values);
+        EXPECT_EQ(Hex(bytes), c.hex);
+        std::vector<uint32_t> expected;
+        for (const Value& v : values)
+            expected.push_back(v.value);
+        EXPECT_EQ(Decode(bytes, values), expected);
+    }
+}
+
+// On random seeds: the coder's bytes are the step-by-step encoder's, every value reads back, and
+// the step-by-step decoder reads the same. Streams of every length up to a few kilobytes, so that
+// the end of the code, carries and the buffer's growth fall anywhere.
+TEST(ngRangeCoder, RandomStreamsOnSeedsMatchTheStepCodersAndRoundTrip)
+{
+    const uint32_t seeds[] = {1, 2, 3, 77, 1001, 65537, 0xC0FFEE, 0xFFFFFFFF};
+    for (uint32_t seed : seeds)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        for (int stream = 0; stream < 40; ++stream)
+        {
+            std::vector<Value> values(random() % (stream < 20 ? 12 : 3000));
+            for (Value& v : values)
+            {
+                // Any bit width, now and then a full or an empty range; values uniform, at the
+                // maximum (runs of those carry), or past it.
+                const uint32_t bits = random() % 33;
+                v.maximum = bits == 32 ? 0xFFFFFFFF : (uint32_t(1) << bits) - 1 + (random() % 2 ? 0 : uint32_t(random()) % (uint32_t(1) << bits));
+                const uint32_t kind = random() % 8;
+                v.value = kind == 0 ? v.maximum : kind == 1 ? v.maximum + uint32_t(random() % 4) : uint32_t(uint32_t(random()) % (uint64_t(v.maximum) + 1));
+            }
+            const std::vector<uint8_t> bytes = Encode(values);
+            ASSERT_EQ(Hex(bytes), Hex(StepEncode(values))) << "stream " << stream;
+            const std::vector<uint32_t> decoded = Decode(bytes, values);
+            StepDecoder model(bytes);
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const uint32_t expected = values[i].value > values[i].maximum ? values[i].maximum : values[i].value;
+                ASSERT_EQ(decoded[i], expected) << "stream " << stream << " value " << i;
+                ASSERT_EQ(model.ReadValue(values[i].maximum), expected) << "stream " << stream << " value " << i;
+            }
         }
     }
 }
