@@ -76,10 +76,14 @@ constexpr int32_t k_samplers = k_pixelSamplers + k_vertexSamplers;
 
 struct SamplerSlot
 {
-    const pmSamplerState* requested;
+    const pmSamplerState* requested;  // what the next flush sends
     bool pending;
     pmSamplerState copy;
     pmSamplerState applied;
+    // The caller's standing request (pmSamplerState_Set), for a texture set without a sampler of
+    // its own; null when none stands. A request made for one texture's draw is never one.
+    const pmSamplerState* standing;
+    pmSamplerState standingCopy;
 };
 
 const pmRasteriserState* s_lastRasteriser = nullptr;
@@ -419,21 +423,19 @@ bool pmSamplerState_IsPredefined(const pmSamplerState* state)
     return IsPredefined(state, k_sampler, k_predefinedSamplers);
 }
 
-void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler)
+namespace
 {
-    if (state == nullptr)
-        return;
-    int32_t slot = -1;
+int32_t SamplerSlotOf(int32_t sampler)
+{
     if (sampler >= 0 && sampler < k_pixelSamplers)
-        slot = sampler;
-    else if (sampler >= 256 && sampler < 256 + k_vertexSamplers)
-        slot = k_pixelSamplers + (sampler - 256);
-    if (slot < 0)
-    {
-        crLog_Error("pmSamplerState_Set has been passed an invalid sampler index of %d. Aborting function.\n", sampler);
-        return;
-    }
-    SamplerSlot& entry = s_samplers[slot];
+        return sampler;
+    if (sampler >= 256 && sampler < 256 + k_vertexSamplers)
+        return k_pixelSamplers + (sampler - 256);
+    return -1;
+}
+
+void RequestOnSlot(SamplerSlot& entry, const pmSamplerState* state)
+{
     if (IsPredefined(state, k_sampler, k_predefinedSamplers))
         entry.requested = state;
     else
@@ -443,6 +445,58 @@ void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler)
         entry.requested = &entry.copy;
     }
     entry.pending = true;
+}
+
+void StandOnSlot(SamplerSlot& entry, const pmSamplerState* state)
+{
+    if (state == nullptr || IsPredefined(state, k_sampler, k_predefinedSamplers))
+        entry.standing = state;
+    else
+    {
+        entry.standingCopy = *state;
+        entry.standing = &entry.standingCopy;
+    }
+}
+}  // namespace
+
+void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler)
+{
+    if (state == nullptr)
+        return;
+    const int32_t slot = SamplerSlotOf(sampler);
+    if (slot < 0)
+    {
+        crLog_Error("pmSamplerState_Set has been passed an invalid sampler index of %d. Aborting function.\n", sampler);
+        return;
+    }
+    SamplerSlot& entry = s_samplers[slot];
+    RequestOnSlot(entry, state);
+    StandOnSlot(entry, state);
+}
+
+void pmSamplerState_Clear(int32_t sampler)
+{
+    const int32_t slot = SamplerSlotOf(sampler);
+    if (slot >= 0)
+        s_samplers[slot].standing = nullptr;
+}
+
+const pmSamplerState* pmSamplerState_GetStanding(int32_t sampler)
+{
+    const int32_t slot = SamplerSlotOf(sampler);
+    return slot >= 0 ? s_samplers[slot].standing : nullptr;
+}
+
+void pmSamplerState_RequestForTexture(const pmSamplerState* withTexture, int32_t sampler)
+{
+    const int32_t slot = SamplerSlotOf(sampler);
+    if (slot < 0)
+        return;
+    SamplerSlot& entry = s_samplers[slot];
+    const pmSamplerState* state = withTexture != nullptr ? withTexture
+                                  : entry.standing != nullptr ? entry.standing
+                                                              : &pmSamplerState_TrilinearWrap;
+    RequestOnSlot(entry, state);
 }
 
 pmSamplerState pmSamplerState_ForTexture(const pmSamplerState& state, bool mipMapped)
@@ -479,11 +533,7 @@ void pmSamplerState_Flush()
 
 const pmSamplerState* pmSamplerState_GetRequested(int32_t sampler)
 {
-    int32_t slot = -1;
-    if (sampler >= 0 && sampler < k_pixelSamplers)
-        slot = sampler;
-    else if (sampler >= 256 && sampler < 256 + k_vertexSamplers)
-        slot = k_pixelSamplers + (sampler - 256);
+    const int32_t slot = SamplerSlotOf(sampler);
     return slot >= 0 ? s_samplers[slot].requested : nullptr;
 }
 
@@ -493,20 +543,26 @@ pmSamplerStateKeeper::pmSamplerStateKeeper(int32_t first, int32_t count)
     m_count = std::clamp(count, 0, std::min(k_capacity, k_pixelSamplers - m_first));
     for (int32_t i = 0; i < m_count; ++i)
     {
-        const pmSamplerState* requested = s_samplers[m_first + i].requested;
-        if (requested != nullptr && !IsPredefined(requested, k_sampler, k_predefinedSamplers))
+        const pmSamplerState* standing = s_samplers[m_first + i].standing;
+        if (standing != nullptr && !IsPredefined(standing, k_sampler, k_predefinedSamplers))
         {
-            m_values[i] = *requested;
-            requested = &m_values[i];
+            m_values[i] = *standing;
+            standing = &m_values[i];
         }
-        m_requested[i] = requested;
+        m_requested[i] = standing;
     }
 }
 
 pmSamplerStateKeeper::~pmSamplerStateKeeper()
 {
     for (int32_t i = 0; i < m_count; ++i)
-        pmSamplerState_Set(m_requested[i], m_first + i);
+    {
+        SamplerSlot& entry = s_samplers[m_first + i];
+        // A sampler that had no standing request has none again: its next texture decides.
+        StandOnSlot(entry, m_requested[i]);
+        if (m_requested[i] != nullptr)
+            RequestOnSlot(entry, m_requested[i]);
+    }
 }
 
 void pmWriteMask_Set(uint32_t mask, uint32_t target)
@@ -578,6 +634,8 @@ void pmRenderState_ApplyDefaults()
     for (int32_t slot = 0; slot < k_samplers; ++slot)
     {
         pmSamplerState_Set(&pmSamplerState_TrilinearWrap, slot < k_pixelSamplers ? slot : 256 + slot - k_pixelSamplers);
+        // A frame begins with no standing request: each texture is read as it is set.
+        s_samplers[slot].standing = nullptr;
         s_samplers[slot].copy = pmSamplerState_TrilinearWrap;
         s_samplers[slot].applied = k_neverApplied;
     }

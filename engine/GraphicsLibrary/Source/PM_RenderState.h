@@ -126,8 +126,19 @@ void pmDepthStencilState_Set(const pmDepthStencilState* state);
 void pmBlendState_Set(const pmBlendState* state, uint32_t blendFactor);
 // The state last set (null before any).
 const pmBlendState* pmBlendState_GetCurrent();
-// Samplers 0..15 are the pixel samplers, 256..259 the vertex samplers 0..3.
+// Samplers 0..15 are the pixel samplers, 256..259 the vertex samplers 0..3. A caller's request
+// stands for the textures later set on that sampler without a sampler of their own, until it is
+// cleared, a keeper it was made under goes, or the frame ends.
 void pmSamplerState_Set(const pmSamplerState* state, int32_t sampler);
+// Ends the sampler's standing request: its next texture set without a sampler is read with the
+// frame's default (trilinear, wrapping).
+void pmSamplerState_Clear(int32_t sampler);
+// The sampler's standing request (null when none stands, or for an index that is no sampler).
+const pmSamplerState* pmSamplerState_GetStanding(int32_t sampler);
+// A draw's texture on the sampler (the shader's flush): read with the state set with the texture,
+// else the standing request, else the frame's default; never with what an earlier draw's texture
+// was read with. The request is for this draw alone.
+void pmSamplerState_RequestForTexture(const pmSamplerState* withTexture, int32_t sampler);
 // Whether the record is one of the library's predefined sampler descriptions.
 bool pmSamplerState_IsPredefined(const pmSamplerState* state);
 // Sends the requests that changed. Anisotropic filtering is a finer choice among a texture's mip
@@ -139,9 +150,9 @@ pmSamplerState pmSamplerState_ForTexture(const pmSamplerState& state, bool mipMa
 // The values requested for a sampler (null for an index that is no sampler, or one never set).
 const pmSamplerState* pmSamplerState_GetRequested(int32_t sampler);
 
-// Keeps the states requested for the pixel samplers [first, first + count) and requests them
-// again when it goes: a pass that sets samplers of its own leaves the passes after it sampling as
-// they did before it. Requests cost nothing until a draw flushes them, and a state the sampler
+// Keeps the standing requests of the pixel samplers [first, first + count) and puts them back when
+// it goes (none where none stood): a pass that sets samplers of its own leaves the passes after it
+// sampling as they did before it. Requests cost nothing until a draw flushes them, and a state the sampler
 // already has is not sent again.
 class pmSamplerStateKeeper
 {

@@ -1096,8 +1096,7 @@ void ShFlush(ShTechnique* technique, int32_t skipped)
         if (unit < 0)
             continue;
         pmTexture_BindToUnit(texture, uint32_t(unit));
-        if (const pmSamplerState* state = pmShaderSymbolId_GetAsSamplerState(param.id))
-            pmSamplerState_Set(state, sampler);
+        pmSamplerState_RequestForTexture(pmShaderSymbolId_GetAsSamplerState(param.id), sampler);
     }
 }
 }  // namespace

@@ -771,7 +771,8 @@ void muloCommonPlaneScreen::Render()
         pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
         pmWriteMask_Set(15, 0);
         pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
-        pmCommonShaderSymbols_SetDiffuseTexture(m_backgroundTexture);
+        // Stretched over the view: its edges are its own, not the opposite ones.
+        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(m_backgroundTexture, &pmSamplerState_LinearClamp);
         pmImmediate2D_DrawUnitSquare(0xffffffffu);
     }
     if (m_presented && s_model != nullptr && s_model->draw != nullptr)
@@ -826,7 +827,7 @@ void muloCommonPlaneScreen::Render()
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmWriteMask_Set(15, 0);
     pmBlendState_Set(&pmBlendState_Opaque, 0xffffffffu);
-    pmCommonShaderSymbols_SetDiffuseTexture(colour);
+    pmCommonShaderSymbols_SetDiffuseTextureAndSampler(colour, &pmSamplerState_LinearClamp);
     pmImmediate2D_DrawUnitSquare(0xffffffffu);
     pmCommonShaderSymbols_SetDiffuseTexture(nullptr);
     pmViewport_EndRender(main);

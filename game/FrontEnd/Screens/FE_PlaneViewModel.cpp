@@ -309,7 +309,12 @@ void Draw()
         const int32_t queued = gfxSwarmActorCrew::QueuePlaneCrew(*s_view.actor, *s_view.instance, s_view.matrix,
                                                                  s_view.level, maVector3D::Dot(at, at));
         if (queued > 0)
+        {
+            // The crew samples as the plane does.
+            const gfxSwarmSamplerScope samplers;
+            gfxSwarm_SetSamplerStates();
             gfxSwarmActorCrew::RenderFrame();
+        }
         s_view.crew += queued;
     }
     // The propellers turn a step a drawn frame; their discs go over the plane.

@@ -62,6 +62,7 @@ int32_t gfxSpotLightBeam_DrawSegment(const gfxSpotLight& light, int32_t segment,
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmBlendState_Set(&pmBlendState_Premultiplied, 0);
+    const pmSamplerStateKeeper samplers(0, 1);
     pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
     pmShader_SetCurrent(shader);
     if (diffuseSymbol >= 0)

@@ -534,6 +534,7 @@ void gfxTrailManager::Render()
     pmVertexBuffer* buffer = m_buffers[m_currentBuffer];
     if (buffer == nullptr || !m_locked)
         return;
+    const pmSamplerStateKeeper samplers(0, 1);
     pmSamplerState_Set(&pmSamplerState_LinearWrap, 0);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);

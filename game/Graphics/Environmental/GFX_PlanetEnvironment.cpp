@@ -456,25 +456,8 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     // The weather, in every mode: its emitters go back to the effect manager that made them while
     // that manager still exists (a later start would destroy them against another one).
     gfxWeather_Release();
-    if (m_initialised && !m_planeScreenMode)
-    {
-        delete m_sunOcclusion;
-        m_sunOcclusion = nullptr;
-        if (m_skyDome || m_skyTexture != nullptr)
-            gfxSkyDome_Destroy();
-        if (m_skyTexture != nullptr)
-            pmTexture_Destroy(m_skyTexture);
-        m_skyTexture = nullptr;
-        m_reflectionTexture = nullptr;
-        for (pmTexture*& texture : m_namedTextures)
-            if (texture != nullptr)
-            {
-                pmTexture_Destroy(texture);
-                texture = nullptr;
-            }
-        m_environmentPack.Release();
-        m_waterPack.Release();
-    }
+    ReleaseSkyAndTextures();
+    m_waterPack.Release();
     if (m_waterBodiesWadRequested)
         meMissionFile_Release(kWaterBodiesWad);
     m_waterBodiesWadRequested = false;
@@ -489,6 +472,28 @@ gfxPlanetEnvironment::~gfxPlanetEnvironment()
     DestroyCityScape();
     m_texturePackBase = crString();
     gfxEnvironmentHandOver::Reset();
+}
+
+void gfxPlanetEnvironment::ReleaseSkyAndTextures()
+{
+    // By what was made, in any mode: a plane view's environment may have been started in full.
+    delete m_sunOcclusion;
+    m_sunOcclusion = nullptr;
+    if (m_skyDome || m_skyTexture != nullptr)
+        gfxSkyDome_Destroy();
+    m_skyDome = false;
+    m_packSky = false;
+    if (m_skyTexture != nullptr)
+        pmTexture_Destroy(m_skyTexture);
+    m_skyTexture = nullptr;
+    m_reflectionTexture = nullptr;
+    for (pmTexture*& texture : m_namedTextures)
+        if (texture != nullptr)
+        {
+            pmTexture_Destroy(texture);
+            texture = nullptr;
+        }
+    m_environmentPack.Release();
 }
 
 uint32_t gfxPlanetEnvironment::GetOwnedTextureCount() const
@@ -578,6 +583,8 @@ void gfxPlanetEnvironment::Initialise()
     // One made ahead by the front end is the mission's from here on.
     m_heldForMission = false;
     coMemoryPools::PushPool(coMemoryPoolType_VisualEffects);
+    // A start after a plane view's full start makes its sky and textures again, not beside them.
+    ReleaseSkyAndTextures();
     const meGameState* state = meGameState::GetInstance();
     // The mission's record may name the environment it shares (the network maps share their levels').
     const meMissionInfo* mission = state != nullptr ? meMissionInfo::Find(state->GetMissionName()) : nullptr;

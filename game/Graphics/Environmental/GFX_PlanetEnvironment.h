@@ -304,6 +304,8 @@ public:
     void SetWaterBodiesStarted(bool started) { m_waterBodiesStarted = started; }
 
 private:
+    // The sun's query, the sky and the level's pack with its named textures, whatever was made.
+    void ReleaseSkyAndTextures();
     slCityScapeCullRequest CityScapeCullRequest(JobBatch* jobBatch);
     void SelectStage();
     void PublishHandOver();

@@ -785,6 +785,8 @@ void Render(pmTexture* refractionTexture, pmTexture* depthTexture)
     RefreshLakeDepths();
     // The surfaces are seen from either side.
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    // The passes' own sampling ends with them.
+    const pmSamplerStateKeeper samplers(0, 2);
     SetupPass(0);
     for (const WaterMesh& mesh : s_water.meshes)
         if (mesh.river)

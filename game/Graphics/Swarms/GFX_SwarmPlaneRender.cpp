@@ -166,9 +166,7 @@ void gfxSwarm_SetRenderStates()
         return;
     const gfxSwarmSharedSymbols& symbols = SharedSymbols();
     const gfxSwarmPlaneRenderOptions& options = gfxSwarmPlanes_AccessOptions();
-    const pmSamplerState sampler = gfxSwarmPlane_SamplerState(options);
-    for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
-        pmSamplerState_Set(&sampler, i);
+    gfxSwarm_SetSamplerStates();
     const maVector4D views = gfxSwarmPlane_ViewsVector(options);
     pmShaderSymbolId_SetVector4D(symbols.planeViews, views.x, views.y, views.z, views.w);
     pmShaderSymbolId_SetVector2D(symbols.zBias, 3.0f, 0.01f);
@@ -249,6 +247,13 @@ void gfxSwarm_LookUpShaderSymbols()
 uint32_t gfxSwarm_GetShaderSymbolLookUpCount()
 {
     return s_symbols.lookUps;
+}
+
+void gfxSwarm_SetSamplerStates()
+{
+    const pmSamplerState sampler = gfxSwarmPlane_SamplerState(gfxSwarmPlanes_AccessOptions());
+    for (int32_t i = 0; i < gfxSwarm_SamplerCount; ++i)
+        pmSamplerState_Set(&sampler, i);
 }
 
 void gfxSwarm_SetOpaqueRenderStates()

@@ -54,6 +54,8 @@ void gfxSwarm_SetOpaqueRenderStates();
 void gfxSwarm_SetTranslucentRenderStates();
 
 constexpr int32_t gfxSwarm_SamplerCount = 6;
+// Pixel samplers 0 to 5 as the options say, alone (a swarm pass's draws that set no other state).
+void gfxSwarm_SetSamplerStates();
 // Held over a swarm pass: the samplers the swarm draws set go back to what they were, so the
 // passes after it do not sample with the planes' filtering.
 class gfxSwarmSamplerScope : public pmSamplerStateKeeper

@@ -54,6 +54,7 @@ void gfxSwarmActorPropeller_DrawDisc(const gfxSwarmActorPropellerDisc& disc, flo
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_TestNoWrite);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0);
+    const pmSamplerStateKeeper samplers(0, 1);
     pmSamplerState_Set(&pmSamplerState_LinearClamp, 0);
     pmShader_SetCurrent(shader);
     pmCommonShaderSymbols_SetDiffuseTextureAndSampler(disc.prototype != nullptr ? disc.prototype->texture : nullptr,

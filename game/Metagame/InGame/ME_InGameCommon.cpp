@@ -962,6 +962,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         hud->Render(2);
     {
         IgcScope crews("Plane crews highlighted");
+        const gfxSwarmSamplerScope samplers;
+        gfxSwarm_SetSamplerStates();
         gfxSwarmActorCrew::DrawHighlighted();
     }
     gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance();
@@ -985,6 +987,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     }
     {
         IgcScope crews("Plane crews alpha");
+        const gfxSwarmSamplerScope samplers;
+        gfxSwarm_SetSamplerStates();
         gfxSwarmActorCrew::DrawAlpha();
     }
     Step("Spot lights");
@@ -1085,6 +1089,8 @@ void meInGameCommon::RenderScene(pmViewport*)
         gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance();
         if (environment != nullptr)
             environment->SetCrewLighting();
+        // Whatever the planes' last draw left on the units.
+        gfxSwarm_SetSamplerStates();
         gfxSwarmActorCrew::RenderFrame();
     }
     {

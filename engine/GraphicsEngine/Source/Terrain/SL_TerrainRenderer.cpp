@@ -690,6 +690,8 @@ void slTerrainRenderer::DrawMainView()
         return;
     const uint32_t levels = uint32_t(m_tileTable.size());
     const bool lowestOnly = (debugBits & DebugLowestLevelOnly) != 0;
+    // The lowest-level view's own sampling ends with the view.
+    const pmSamplerStateKeeper samplers(0, 1);
     // Only the texture hook's set-up is known to be the tile's textures, placements and fade-ins.
     const bool batched = g_slTerrain_BatchedMainView && !lowestOnly && textureCallback != nullptr &&
                          m_resources != nullptr && m_resources->GetBatchedDecl(false) != nullptr &&

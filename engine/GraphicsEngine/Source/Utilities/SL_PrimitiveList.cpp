@@ -88,6 +88,7 @@ void slLabel::Render()
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmBlendState_Set(&pmBlendState_AlphaBlend, 0xFFFFFFFFu);
+    const pmSamplerStateKeeper samplers(0, 1);
     pmSamplerState_Set(&pmSamplerState_PointClamp, 0);
     if (viewport != nullptr)
         pmImmediate2D_SetProjectionMode(pmIm2DProjectionMode_TopLeftPixels);

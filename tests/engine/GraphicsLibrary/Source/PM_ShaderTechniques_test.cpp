@@ -622,6 +622,114 @@ TEST_F(PmShaderGL, TheSymbolsSamplerDecidesHowATextureIsReadPastItsEdge)
     pmTexture_Destroy(texture);
 }
 
+// One frame: a draw reads its texture on unit 0 with a sampler of its own (or makes a request of
+// its own under a keeper), then a second draw's texture is set without one. It is read with the
+// request standing for its draw when there is one, else with the frame's default (wrapping), and
+// never with what the draw before left on the unit: a white-bordered or clamped sampler there had
+// drawn its read past the edge white or green.
+TEST_F(PmShaderGL, ATextureSetWithoutASamplerIsReadAlikeWhateverTheDrawBeforeLeftOnItsUnit)
+{
+    PM_SKIP_WITHOUT_GL(Ready());
+    // 4 x 4, the left two columns red and the right two green.
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const bool right = i % 4 >= 2;
+        pixels[i * 4 + 1] = right ? 255 : 0;
+        pixels[i * 4 + 2] = right ? 0 : 255;
+        pixels[i * 4 + 3] = 255;
+    }
+    const pmDdsImage image = {pmD3DFormat_A8R8G8B8, 4, 4, 1, 1, 1, false, false, pixels.data(), pixels.size()};
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(pmDds_Write(image, &file));
+    pmTexture* texture = pmTexture_CreateFromMemory("halves", file.data(), file.size());
+    ASSERT_NE(texture, nullptr);
+    for (const char* name : {"before", "after"})
+        s_files[std::string(name) + ".shader.w32"] =
+            "technique Default\npass P\n" + Pass("uniform mat4 g_pmWorldViewProjection;\n",
+                                                 std::string("uniform sampler2D m_") + name + ";\n",
+                                                 std::string("texture(m_") + name + ", vec2(1.25, 0.5))",
+                                                 "a_position * g_pmWorldViewProjection");
+    pmShader* before = pmShader_Load("before");
+    pmShader* after = pmShader_Load("after");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    pmDrawImmediateVertices_Startup(4096);
+    pmImmediate2D_Startup();
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 1.0f, 1.0f);
+
+    const std::vector<uint8_t> red = {255, 0, 0, 255};
+    const std::vector<uint8_t> green = {0, 255, 0, 255};
+    const pmSamplerState ownClamp = pmSamplerState_LinearClamp;
+    enum Request
+    {
+        None,     // nothing asked for the second draw
+        Standing, // asked for it before it
+        Cleared,  // asked, then cleared
+    };
+    const struct
+    {
+        const char* name;
+        const pmSamplerState* first;  // the first draw's sampler, set with its texture
+        bool keeper;                  // the first draw asks for a clamp of its own under a keeper
+        Request request;
+        const pmSamplerState* asked;
+        const std::vector<uint8_t>& expected;
+    } cases[] = {
+        {"after a white-bordered clamp", &pmSamplerState_LinearBorderWhite, false, None, nullptr, red},
+        {"after a clamp", &pmSamplerState_LinearClamp, false, None, nullptr, red},
+        {"after a point clamp", &pmSamplerState_PointClamp, false, None, nullptr, red},
+        {"after a wrap", &pmSamplerState_LinearWrap, false, None, nullptr, red},
+        {"after a pass's own clamp under a keeper", nullptr, true, None, nullptr, red},
+        {"its own clamp request after a wrap", &pmSamplerState_LinearWrap, false, Standing,
+         &pmSamplerState_LinearClamp, green},
+        {"its own clamp record after a border", &pmSamplerState_LinearBorderWhite, false, Standing, &ownClamp, green},
+        {"a cleared clamp request", &pmSamplerState_LinearClamp, false, Cleared, &pmSamplerState_LinearClamp, red},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        if (c.first != nullptr)
+            pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("m_before"), texture, c.first);
+        else
+            pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_before"), texture);
+        {
+            pmSamplerStateKeeper keeper(0, 1);
+            if (c.keeper)
+                pmSamplerState_Set(&pmSamplerState_LinearClamp, 0);
+            pmImmediate2D_SetShader(before);
+            pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xffffffffu);
+        }
+        if (c.request != None)
+            pmSamplerState_Set(c.asked, 0);
+        if (c.request == Cleared)
+            pmSamplerState_Clear(0);
+        pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_after"), texture);
+        pmImmediate2D_SetShader(after);
+        pmTestDrawQuad2D(0.0f, 0.0f, 16.0f, 16.0f, 0xffffffffu);
+        pmImmediate2D_SetShader(nullptr);
+        pmViewport_EndRender(viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        uint8_t rgba[4] = {};
+        ASSERT_TRUE(pmRenderControl_ReadPixels(8, 8, 1, 1, rgba));
+        EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.expected);
+    }
+
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_before"), nullptr);
+    pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("m_after"), nullptr);
+    pmShader_SetCurrent(nullptr);
+    pmViewport_Destroy(viewport);
+    pmImmediate2D_Shutdown();
+    pmDrawImmediateVertices_Shutdown();
+    pmShader_Destroy(before);
+    pmShader_Destroy(after);
+    pmTexture_Destroy(texture);
+}
+
 // A sampler is a pixel sampler when the fragment stage reads it and a vertex one when only the
 // vertex stage does, whatever location the linker gave it: the only uniform of each program has
 // location 0. A pixel sampler's unit is below 16, a vertex sampler's from 16.

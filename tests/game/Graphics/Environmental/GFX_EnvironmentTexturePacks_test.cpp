@@ -574,3 +574,52 @@ TEST_F(GfxEnvironmentPacksGL, TheWhiteCapsOfThePackShowOnTheSeaByTheirAmount)
     pmRenderTargetPool_SetCreationCallback(nullptr);
 }
 } // namespace
+
+// A plane view's environment started in full (the level's pack, its named textures and the sky
+// made) releases all of it when it ends: deleted, or held for the mission and started again there,
+// where it makes its own in place of the plane view's, not beside them. Counted through the
+// device's live textures and the packs' entries.
+TEST_F(GfxEnvironmentPacksGL, APlaneViewStartedInFullReleasesItsSkyAndTexturesWhenItEnds)
+{
+    m_files.AddPack("environments/default/environment.texpack.w32.chunk",
+                    GepBuild("environments/default/environment.texpack.txt"));
+    m_files.Mount();
+    meGameState::GetInstance()->SetMissionName("default");
+    const int32_t texturesBefore = pmTexture_GetRecordCount();
+    const int32_t entriesBefore = pmTexturePack_GetEntryCount();
+    struct Case
+    {
+        const char* name;
+        bool held;  // the plane screen leaves it standing for the mission
+    };
+    for (const Case& c : {Case{"deleted", false}, Case{"held for the mission", true}})
+    {
+        SCOPED_TRACE(c.name);
+        gfxPlanetEnvironment* environment = gfxPlanetEnvironment_Create();
+        environment->LoadPlaneSettings("spitfire");
+        environment->Initialise();
+        ASSERT_TRUE(environment->IsPlaneScreenMode());
+        const pmTexturePackChunk& pack = environment->GetEnvironmentTexturePack();
+        ASSERT_NE(pack.pack, nullptr);
+        ASSERT_TRUE(pmTestPollUntil([&] { return pmTexturePack_IsDone(pack.pack); }));
+        EXPECT_EQ(environment->GetOwnedTextureCount(), uint32_t(gfxEnvironmentTexture_Count));
+        ASSERT_NE(gfxSkyDome_GetSkyTexture(), nullptr);
+        const int32_t texturesStarted = pmTexture_GetRecordCount();
+        const int32_t entriesStarted = pmTexturePack_GetEntryCount();
+        EXPECT_GT(texturesStarted, texturesBefore);
+        EXPECT_GT(entriesStarted, entriesBefore);
+        if (c.held)
+        {
+            environment->EndPlaneScreenMode();
+            environment->Initialise();
+            ASSERT_TRUE(pmTestPollUntil([&] { return environment->GetEnvironmentTexturePack().IsDone(); }));
+            EXPECT_EQ(pmTexture_GetRecordCount(), texturesStarted);
+            EXPECT_EQ(pmTexturePack_GetEntryCount(), entriesStarted);
+        }
+        gfxPlanetEnvironment::DestroyInstance();
+        EXPECT_EQ(pmTexture_GetRecordCount(), texturesBefore);
+        EXPECT_EQ(pmTexturePack_GetEntryCount(), entriesBefore);
+        EXPECT_EQ(gfxSkyDome_GetSkyTexture(), nullptr);
+        EXPECT_EQ(gfxSkyDome_GetShader(), nullptr);
+    }
+}

@@ -294,6 +294,9 @@ void slCityScapeModelEntry_Impostor::RenderBin::Render()
 
 void slCityScapeModelEntry_Impostor::RenderBin::EndDraw()
 {
+    // The biased samplers are the bin's alone.
+    for (int32_t i = 0; i < 2; ++i)
+        pmSamplerState_Clear(i);
     pmRasteriserState_Set(&slCityScapeRasteriserState_NoCulling);
     pmBlendState_Set(&pmBlendState_Opaque, 0xFFFFFFFFu);
     pmDraw_SetStreamFrequency(0, 0, 1);

@@ -152,8 +152,9 @@ void slCityScapeModelEntry_Model::RenderBin::Render()
         return;
     SetModelStates(true);
     DrawInstanced(ChooseShader());
+    // The biased samplers are the bin's alone.
     for (int32_t i = 0; i < 4; ++i)
-        pmSamplerState_Set(&pmSamplerState_TrilinearWrap, i);
+        pmSamplerState_Clear(i);
 }
 
 void slCityScapeModelEntry_DamagedModel::RenderBin::Render()
@@ -162,6 +163,8 @@ void slCityScapeModelEntry_DamagedModel::RenderBin::Render()
         return;
     SetModelStates(true);
     DrawInstanced(ChooseShader());
+    for (int32_t i = 0; i < 4; ++i)
+        pmSamplerState_Clear(i);
 }
 
 void slCityScapeModelEntry_Shadow::RenderBin::Render()
