@@ -633,7 +633,9 @@ TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheControlDataBeforeItStarts)
             lobby->TransitionTo(ngLobbyState_Initialised, 0.0f);
         }
         if (c.dataComes)
+        {
             EXPECT_TRUE(controller.OnReceiveInitialControlData(aiNetworkInitialControlData()));
+        }
         advance(0.1);
         // (The quit leaves the page in the real flow; the test's flow stays.)
         EXPECT_EQ(m_flow->executed, c.executed);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AI_NetworkTestSupport.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "Network/NG_PlayerManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -346,7 +347,9 @@ TEST_F(PlaneSelectTest, TheFirstSpawnsCountdownOfAClientAndOfTheHost)
         {
             SCOPED_TRACE(c.what);
             aiNetwork_ResetRespawn();
-            aiNetwork_SetHost(c.host);
+            // With a network system the host is the system's.
+            system.SetHost(c.host);
+            aiNetwork_ResetGameVariables();
             aiNetwork_GetSettings().startDelay = c.startDelay;
             joiner.m_properties.FindValue("InGameState")->SetFromInt(c.joinerState);
             meInGamePlaneSelect& screen = MakeScreen();
