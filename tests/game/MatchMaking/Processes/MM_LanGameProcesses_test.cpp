@@ -137,9 +137,9 @@ Machine ReadMachine(const std::string& role)
 } // namespace
 
 // Clean and through seeded loss and delay: both machines reach the mission through the pages, the
-// joiner asks for the host's control data on the playing page, loads its mission while it comes
-// and hands its own aircraft over once both are in, both end by their frame limit with every pool
-// empty.
+// joiner asks for the host's control data on the playing page and loads its mission once it has
+// come, the host's match starts once the joiner's mission runs (nobody dropped), the joiner takes
+// its own aircraft, both end by their frame limit with every pool empty.
 TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 {
     struct Case
@@ -170,7 +170,10 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
-                                                    "OnReceiveInitialControlDataRequest sent packet to peer", end,
+                                                    "OnReceiveInitialControlDataRequest sent packet to peer",
+                                                    // The match starts once the joiner's mission runs.
+                                                    "aiNetworkStartGate - every player is in the game: the match starts after",
+                                                    "AUTHORITATIVE TIME", end,
                                                     "meNetworkFlowNode - network front end down",
                                                     "coGameMain - shut down"}),
                   "")
@@ -180,6 +183,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                       "mmLanMatch - joining \"Pilot\"",
                                                       "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
                                                       "RequestAuthorityDataFromHost sending packet to host",
+                                                      // Its mission loads once the control data has come.
+                                                      "m_initialSetupComplete set to true",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
                                                       "the local player (slot 1) flies entity 1", end,
@@ -200,6 +205,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
         EXPECT_NE(hostTable.find(".54=1"), std::string::npos) << LogTail(host.output);
         EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
+        // Nobody was dropped at the start.
+        EXPECT_EQ(host.output.find("still joining after"), std::string::npos) << LogTail(host.output);
         // One join and one start: the waiting keys were taken once each.
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
@@ -715,6 +722,21 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                                             "mp_debrief", "mp_lobby"}));
     EXPECT_EQ(names(joinerScreens), (std::vector<std::string>{"mp_mainmenu", "mp_browseresults", "mp_lobby", "mp_wait",
                                                               "mp_debrief", "mp_lobby"}));
+    // On both pairs the joiner's mission loads once the control data has come, and the host's
+    // match starts once the joiner's mission runs, nobody dropped.
+    for (const auto& [pairHost, pairJoiner] : {std::pair{&host, &joiner}, std::pair{&plainHost, &plainJoiner}})
+    {
+        EXPECT_EQ(twFirstMissingInOrder(pairJoiner->output, {"m_initialSetupComplete set to true",
+                                                           "meInGameFlowNode - loading mission <network_dogfight>"}),
+                  "")
+            << LogTail(pairJoiner->output);
+        EXPECT_EQ(twFirstMissingInOrder(pairHost->output, {"meInGameFlowNode - loading mission <network_dogfight>",
+                                                         "aiNetworkStartGate - every player is in the game",
+                                                         "AUTHORITATIVE TIME"}),
+                  "")
+            << LogTail(pairHost->output);
+        EXPECT_EQ(pairHost->output.find("still joining after"), std::string::npos) << LogTail(pairHost->output);
+    }
     EXPECT_EQ(ScreensAtOwnSteps(plainHost.output, hostTimed), hostScreens) << LogTail(plainHost.output);
     EXPECT_EQ(ScreensAtOwnSteps(plainJoiner.output, joinerTimed), joinerScreens) << LogTail(plainJoiner.output);
     // Each pair's machines end the match in one state.
