@@ -524,6 +524,53 @@ void ExpectWords(const std::string& role, const std::string& output, const std::
 }
 } // namespace
 
+// A joiner whose machine never gets into the game holds the host's start no longer than its
+// limit ("-matchStartWait 3"): the joiner (its pid in $joiner) is stopped once the host's control
+// data has come, before its mission begins, so its player stays joining; 3 s into the host's wait
+// (well before the transport's 20 s timeout would take the player away) the host drops its
+// machine, logs it, starts the match alone and plays on to its frame limit, every pool empty.
+TEST(MatchMakingLanGame, AJoinerThatNeverGetsInIsDroppedAndTheHostsMatchStarts)
+{
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::ofstream("host_keys.txt") << k_hostKeys;
+    std::ofstream("joiner_keys.txt") << k_joinerKeys;
+    std::filesystem::create_directories("joiner");
+    const std::string host = MachineCommand("host", discovery, 1500, " -matchStartWait 3") + " & hostRun=$!; ";
+    const std::string joiner =
+        "(cd " + here + "/joiner && exec env XDG_DATA_HOME=" + here + "/joiner/data XDG_CONFIG_HOME=" + here +
+        "/joiner/config TW_GFX_DEVICE=null " + twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound" +
+        k_fixedStepTestMission + " -inputReplay " + here + "/joiner_keys.txt -landiscovery 127.0.0.1:" +
+        std::to_string(discovery) + " -frames 100000 > run.txt 2>&1) & joiner=$!; ";
+    // Stopped once the data has come (or after 120 s whatever happened); killed once the host ended.
+    const std::string stop = "for i in $(seq 1200); do grep -q 'm_initialSetupComplete set to true' joiner/run.txt "
+                             "2>/dev/null && break; sleep 0.1; done; kill -STOP $joiner; wait $hostRun; "
+                             "kill -KILL $joiner; wait";
+    ASSERT_NE(std::system((host + joiner + stop).c_str()), -1);
+    const Machine machine = ReadMachine("host");
+    const std::string joinerLog = twReadFile("joiner/run.txt");
+    ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
+    // The joiner was stopped before its mission began.
+    EXPECT_NE(joinerLog.find("m_initialSetupComplete set to true"), std::string::npos) << LogTail(joinerLog);
+    EXPECT_EQ(joinerLog.find("meInGameFlowNode - loading mission"), std::string::npos) << LogTail(joinerLog);
+    EXPECT_EQ(twFirstMissingInOrder(machine.output,
+                                  {"mmLanMatch - starting the game with 2 players",
+                                   "meInGameFlowNode - loading mission <network_dogfight>",
+                                   "OnReceiveInitialControlDataRequest sent packet to peer",
+                                   "aiNetworkStartGate - the match start waits for 1 player(s) still joining (at most 3 s)",
+                                   "aiNetworkStartGate - player 1 still joining after 3 s: its machine is dropped",
+                                   "aiNetworkStartGate - the players left joining were dropped: the match starts after",
+                                   "AUTHORITATIVE TIME", "aiNetworkController: entity 0 (team 3) spawns at respawner",
+                                   "coGame::Run - stopped after 1500 frame(s) by the frame limit", "coGameMain - shut down"}),
+              "")
+        << LogTail(machine.output);
+    EXPECT_EQ(twCountOf(machine.output, "still joining after"), 1) << LogTail(machine.output);
+    EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
+    EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
+}
+
 namespace
 {
 // A machine's screens at their input steps (twScreensAtSteps), where the step of each screen
