@@ -554,6 +554,9 @@ void aiNetwork_StartMatch()
     if (!aiNetwork_IsNetworkGame() || !aiNetwork_IsHost())
         return;
     aiNetwork_SetGameHasStarted(true);
+    // The first round starts with the match, which may come well after the mission began (the
+    // start waits for every player's machine).
+    aiNetwork_StampRoundStart();
     aiNetwork_SetAuthoritativeTime(0.0f);
     const float now = aiNetwork_GetMatchTime();
     if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
