@@ -1,6 +1,6 @@
-// The playing page: the local player announced in game, the host's setup awaited, the network
-// game started through the network front end; a play-again event starts the steps over without
-// telling the lobby a second time.
+// The playing page: the local player announced in game, the host's control data awaited on a
+// client, the network game started through the network front end; a play-again event starts the
+// steps over without telling the lobby a second time.
 #include "AI/Network/AI_NetworkController.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkQueries.h"
@@ -135,19 +135,17 @@ void mmFlowPage_Playing::OnUpdate()
         SetState(mmPlayingState_WaitForSetup);
         break;
     case mmPlayingState_WaitForSetup:
-        // The host's answer comes once its mission's set-up is made, early in its load: a client
-        // that waited here for it would start its mission that much after the host's. Its mission
-        // loads meanwhile instead, and its game waits for the table (the controller keeps one that
-        // comes before the entities; the plane select spawns nobody before it), so only a lobby
-        // that fell back stops here.
-        if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
+        // A client starts its mission once the host's control data has come (the host answers
+        // once its own mission's set-up is made); the host's start waits in turn for every
+        // player's mission. A lobby that fell back meanwhile quits.
+        if (mmPlaying_IsHost() || (controller != nullptr && controller->IsInitialSetupComplete()))
         {
-            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
-            break;
+            if (!m_restart && lobby != nullptr)
+                lobby->StartGame();
+            SetState(mmPlayingState_StartGame);
         }
-        if (!m_restart && lobby != nullptr)
-            lobby->StartGame();
-        SetState(mmPlayingState_StartGame);
+        else if (lobby != nullptr && lobby->GetCurrentState() == ngLobbyState_Initialised)
+            mmFlowPage_ExecuteAction(ngUiActionID_QuitGame);
         break;
     case mmPlayingState_StartGame:
     {

@@ -483,7 +483,6 @@ void aiNetwork_ResetRespawn()
     settings.startDelay = fresh.startDelay;
     settings.spawningClosed = fresh.spawningClosed;
     settings.holdRespawn = fresh.holdRespawn;
-    settings.allPlayersReady = fresh.allPlayersReady;
     settings.respawnFallback = fresh.respawnFallback;
     settings.networkStartStamp = fresh.networkStartStamp;
     settings.teamFiltering = fresh.teamFiltering;

@@ -82,16 +82,15 @@ struct aiNetworkGameSettings
     // The plane select's side of the match (least form until the network in-game screens keep
     // it): the lobby property "GameHasStarted", the start delay of the first spawn, the
     // spawning-closed flag (the plane select hides itself while it is set), the hold flag (the
-    // respawn waits while it is set and the scoreboard is viewed), every connected player ready
-    // (the host's start waits for it), the fallback mark raised when a respawn finds no
-    // candidate, the network start stamp (the game time of the last start) and whether the
-    // candidate query filters by team. The respawn delay is the network controller's
-    // (aiNetwork_GetRespawnDelay), the contention test its aiNetwork_CanStillWin.
+    // respawn waits while it is set and the scoreboard is viewed), the fallback mark raised when
+    // a respawn finds no candidate, the network start stamp (the game time of the last start)
+    // and whether the candidate query filters by team. The respawn delay is the network
+    // controller's (aiNetwork_GetRespawnDelay), the contention test its aiNetwork_CanStillWin;
+    // the host's start waits for every player by the plane select's aiNetworkStartGate.
     bool gameHasStarted = false;
     float startDelay = 5.0f;
     bool spawningClosed = false;
     bool holdRespawn = false;
-    bool allPlayersReady = true;
     bool respawnFallback = false;
     float networkStartStamp = -1.0f;
     bool teamFiltering = true;

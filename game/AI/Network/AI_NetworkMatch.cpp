@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "Network/NG_Trace.h"
 #include "Network/Voice/NG_VoiceController.h"
 #include "Tracing/CR_Log.h"
+#include "Utility/EN_Environment.h"
 
 namespace
 {
@@ -552,10 +554,109 @@ void aiNetwork_StartMatch()
     if (!aiNetwork_IsNetworkGame() || !aiNetwork_IsHost())
         return;
     aiNetwork_SetGameHasStarted(true);
+    // The first round starts with the match, which may come well after the mission began (the
+    // start waits for every player's machine).
+    aiNetwork_StampRoundStart();
     aiNetwork_SetAuthoritativeTime(0.0f);
     const float now = aiNetwork_GetMatchTime();
     if (aiNetworkEventsHandler_NonEntity* handler = aiNetwork_GetNonEntityHandler())
         handler->OnHostSignalStartGame(now);
+}
+
+// ---------------------------------------------------------------------------
+// The host's start: every player in
+
+namespace
+{
+// The players of other machines still joining the match (bit per player index).
+uint32_t JoiningPlayers()
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    uint32_t joining = 0;
+    for (uint32_t i = 0; players != nullptr && i < players->GetPlayerCount() && i < 32; ++i)
+    {
+        const ngPlayer* player = players->GetPlayer(i);
+        if (player != nullptr && player->m_active && !players->IsLocalPlayer(ngPlayerIndex(i)) &&
+            PlayerGameState(*player) == 1)
+            joining |= 1u << i;
+    }
+    return joining;
+}
+
+// Closes the connection of the player's machine; false when it has none.
+bool DropPlayersMachine(uint32_t index)
+{
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    const ngPlayer* player = players != nullptr ? players->GetPlayer(index) : nullptr;
+    ngPeerList* peers = ngPeerList::GetInstance();
+    ngSystem* system = ngSystem::GetInstance();
+    const ngPeerNode* peer = player != nullptr && peers != nullptr ? peers->GetNode(player->m_peerNodeId) : nullptr;
+    if (peer == nullptr || !peer->m_inUse || peer->m_route == nullptr || system == nullptr)
+        return false;
+    system->OnPeerDisconnect(peer->m_route->m_peerConnectionId);
+    return true;
+}
+} // namespace
+
+float aiNetworkStartGate::GetConfiguredLimit()
+{
+    const enEnvironment* environment = enEnvironment_GetInstance();
+    const char* value = environment != nullptr && environment->HasOption("matchStartWait")
+                            ? environment->GetOptionValue("matchStartWait")
+                            : nullptr;
+    const float seconds = value != nullptr ? float(std::atof(value)) : 0.0f;
+    return std::isfinite(seconds) && seconds > 0.0f ? seconds : kDefaultLimitSeconds;
+}
+
+aiNetworkStartGate::aiNetworkStartGate(float limitSeconds)
+    : m_limit(std::isfinite(limitSeconds) && limitSeconds > 0.0f ? limitSeconds : kDefaultLimitSeconds)
+{
+}
+
+void aiNetworkStartGate::Reset()
+{
+    m_waitStart = -1.0;
+    m_waiting = 0;
+    m_dropped = 0;
+    m_open = false;
+}
+
+bool aiNetworkStartGate::Poll(double now)
+{
+    if (m_open)
+        return true;
+    const uint32_t joining = JoiningPlayers();
+    if (m_waitStart < 0.0)
+    {
+        m_waitStart = now;
+        if (joining != 0)
+            crLog_Info("aiNetworkStartGate - the match start waits for %d player(s) still joining (at most %.0f s)\n",
+                       int(std::bitset<32>(joining).count()), double(m_limit));
+    }
+    const double waited = now - m_waitStart;
+    const ngPlayerManager* players = ngPlayerManager::GetInstance();
+    for (uint32_t i = 0; i < 32; ++i)
+        if ((m_waiting >> i & 1u) != 0 && (joining >> i & 1u) == 0)
+        {
+            const ngPlayer* player = players != nullptr ? players->GetPlayer(i) : nullptr;
+            crLog_Info("aiNetworkStartGate - player %d %s after %.1f s\n", int(i),
+                       player != nullptr && player->m_active ? "is in the game" : "left", waited);
+        }
+    m_waiting = joining;
+    if (joining != 0 && waited < double(m_limit))
+        return false;
+    for (uint32_t i = 0; i < 32; ++i)
+        if ((joining >> i & 1u) != 0)
+        {
+            const bool dropped = DropPlayersMachine(i);
+            crLog_Warning("aiNetworkStartGate - player %d still joining after %.0f s: %s\n", int(i), waited,
+                          dropped ? "its machine is dropped" : "it has no connection to drop");
+            m_dropped |= 1u << i;
+        }
+    crLog_Info("aiNetworkStartGate - %s: the match starts after %.1f s\n",
+               joining == 0 ? "every player is in the game" : "the players left joining were dropped", waited);
+    m_open = true;
+    return true;
 }
 
 bool aiNetwork_HasGameEnded()

@@ -85,6 +85,38 @@ void aiNetwork_StartMatch();
 bool aiNetwork_HasGameEnded();
 void aiNetwork_SetGameHasEnded();
 
+// The host's first start waits until no player is joining any more: a player of another machine
+// whose "InGameState" is 1 (launched, its machine still waiting for the control data or loading
+// the mission) holds it; 2 (its mission began), 0, 3 or a player who left does not. One still
+// joining when the wait has lasted the limit is dropped (its machine's connection closed,
+// logged as a warning) and the match starts without it. Polled each frame with the wall clock's
+// seconds until it opens; once open it stays open until Reset.
+class aiNetworkStartGate
+{
+public:
+    static constexpr float kDefaultLimitSeconds = 60.0f;
+    // "-matchStartWait <seconds>" when it gives more than 0, else the default.
+    static float GetConfiguredLimit();
+
+    explicit aiNetworkStartGate(float limitSeconds = GetConfiguredLimit());
+    // True once every player is in (or the ones left over were dropped): the match may start.
+    bool Poll(double now);
+    bool IsOpen() const { return m_open; }
+    void Reset();
+    float GetLimit() const { return m_limit; }
+    // The players (bit per player index) the last poll found still joining.
+    uint32_t GetWaiting() const { return m_waiting; }
+    // The players the gate dropped at its limit.
+    uint32_t GetDropped() const { return m_dropped; }
+
+private:
+    float m_limit;
+    double m_waitStart = -1.0;
+    uint32_t m_waiting = 0;
+    uint32_t m_dropped = 0;
+    bool m_open = false;
+};
+
 // ---- Rules ----
 // The leading slot over the active slots in the game by "Kills" (minus "Suicides" when counting
 // them), the excluded slot left out: leader 16 and score -1000 when none; returns how many slots

@@ -1288,8 +1288,10 @@ bool NV_HostSignalStartGame::OnReceive(ngPeerConnectionId connection)
     if (!aiNetwork_SetAuthoritativeTime(m_hostGameTime))
         return false;
     aiNetwork_MarkHostEntryTime();
-    // The host has started the match: the players' first countdown runs here too.
+    // The host has started the match: the players' first countdown runs here too, and the
+    // first round starts.
     aiNetwork_GetSettings().gameHasStarted = true;
+    aiNetwork_StampRoundStart();
     return true;
 }
 

@@ -918,7 +918,9 @@ void meInGameFocusObject::Update()
         m_lag = 0.0f;
     }
 
-    bool sleepAllowed = !allFrames;
+    // A fixed-step network run keeps the step's pace until its match has started: the start
+    // waits for the other machines, whose own pace its mission's clock would otherwise outrun.
+    bool sleepAllowed = !allFrames || (network && !aiNetwork_HasGameStarted());
     if (m_lag > 0.9f && !allFrames)
     {
         const uint32_t behind = uint32_t(std::floor(m_lag + 0.5f));

@@ -30,6 +30,7 @@
 #include "Metagame/InGame/ME_InGameFocusObject.h"
 #include "Metagame/State/ME_RewardManager.h"
 #include "Metagame/State/ME_StatisticsCollector.h"
+#include "Utility/CR_Time.h"
 #include "Network/NG_Trace.h"
 #include "NetworkUI/NGUI_Manager.h"
 #include "PM_Draw.h"
@@ -453,7 +454,8 @@ void meInGamePlaneSelect::Update()
         }
         if (!started)
         {
-            if (!aiNetwork_IsHost() || !network.allPlayersReady)
+            // The host starts once every player's machine is in the game (or was dropped).
+            if (!aiNetwork_IsHost() || !m_startGate.Poll(crTime_GetSeconds()))
                 return refresh();
             aiNetwork_StartMatch();
             m_respawnCountdown = network.startDelay;

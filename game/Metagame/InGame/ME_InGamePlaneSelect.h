@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AI/Mission/AI_NetworkGame.h"
+#include "AI/Network/AI_NetworkMatch.h"
 #include "Metagame/InGame/ME_InGameQuillane.h"
 #include "Metagame/InGame/ME_InGameUIMethods.h"
 
@@ -96,6 +97,8 @@ public:
 
     bool IsFirstSpawn() const { return m_firstSpawn; }
     bool IsCountdownStarted() const { return m_countdownStarted; }
+    // The host's first start waits on it for every player's machine.
+    const aiNetworkStartGate& GetStartGate() const { return m_startGate; }
     bool IsRespawnRequested() const { return m_respawnRequested; }
     bool IsScoreboardMode() const { return m_scoreboardMode; }
     bool IsRespawnPending() const { return m_respawnPending; }
@@ -129,6 +132,7 @@ private:
 
     bool m_firstSpawn = true;
     bool m_countdownStarted = false;
+    aiNetworkStartGate m_startGate;
     bool m_respawnRequested = false;
     bool m_scoreboardMode = false;
     bool m_respawnPending = false;

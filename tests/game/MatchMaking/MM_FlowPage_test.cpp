@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AI/Network/AI_NetworkController.h"
+#include "AI/Network/AI_NetworkInitialControlData.h"
 #include "Database/DB_Folder.h"
 #include "Database/DB_ObjectManager.h"
 #include "Database/DB_TypeManager.h"
@@ -576,10 +577,10 @@ TEST_F(NetworkPages, PlayAgainRestartsTheStepsWithoutASecondLobbyStart)
 }
 
 // A client's playing page asks the host for the control data (here the request waits for the
-// host's connection, which the test's system has none of) and starts the game half a second later
-// without it: the mission loads while the data comes and its game waits for it. A lobby that fell
-// back quits (action 21) and nothing starts.
-TEST_F(NetworkPages, AClientsPlayingPageAsksForTheControlDataAndLoadsWhileItComes)
+// host's connection, which the test's system has none of) and waits for it: no start while it has
+// not come, however long; once it has, the game starts half a second later. A lobby that fell
+// back while it waits quits (action 21) and nothing starts.
+TEST_F(NetworkPages, AClientsPlayingPageWaitsForTheControlDataBeforeItStarts)
 {
     s_pageNanoseconds = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -599,9 +600,20 @@ TEST_F(NetworkPages, AClientsPlayingPageAsksForTheControlDataAndLoadsWhileItCome
     if (ownsController)
         aiNetworkController::CreateInstance();
     aiNetworkController& controller = *aiNetworkController::GetInstance();
-    for (const bool fallsBack : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(fallsBack ? "the lobby falls back" : "the game starts");
+        const char* what;
+        bool dataComes;
+        bool fallsBack;
+        std::vector<int32_t> executed;
+        int starts;
+    };
+    const Case cases[] = {{"the data never comes", false, false, {}, 0},
+                          {"the data comes", true, false, {}, 1},
+                          {"the lobby falls back while it waits", false, true, {ngUiActionID_QuitGame}, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         controller.Reset();
         lobby->QueueState(ngLobbyState_GamePlaying);
         lobby->TransitionTo(ngLobbyState_GamePlaying, 0.0f);
@@ -611,17 +623,27 @@ TEST_F(NetworkPages, AClientsPlayingPageAsksForTheControlDataAndLoadsWhileItCome
         Show(4024);
         EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup);
         EXPECT_TRUE(controller.IsControlDataRequestWaiting()) << "asked on the page";
-        if (fallsBack)
+        for (int i = 0; i < 10; ++i)
+            advance(0.6);
+        EXPECT_EQ(playing->GetState(), mmPlayingState_WaitForSetup) << "waits without the data";
+        EXPECT_EQ(host.starts, 0);
+        if (c.fallsBack)
         {
             lobby->QueueState(ngLobbyState_Initialised);
             lobby->TransitionTo(ngLobbyState_Initialised, 0.0f);
         }
+        if (c.dataComes)
+        {
+            EXPECT_TRUE(controller.OnReceiveInitialControlData(aiNetworkInitialControlData()));
+        }
         advance(0.1);
         // (The quit leaves the page in the real flow; the test's flow stays.)
-        EXPECT_EQ(m_flow->executed, fallsBack ? std::vector<int32_t>{ngUiActionID_QuitGame} : std::vector<int32_t>{});
-        advance(0.6);
-        EXPECT_FALSE(controller.IsInitialSetupComplete());
-        EXPECT_EQ(host.starts, fallsBack ? 0 : 1);
+        EXPECT_EQ(m_flow->executed, c.executed);
+        EXPECT_EQ(playing->GetState(), c.dataComes ? mmPlayingState_StartGame : mmPlayingState_WaitForSetup);
+        advance(0.3);
+        EXPECT_EQ(host.starts, 0) << "half a second after the data";
+        advance(0.3);
+        EXPECT_EQ(host.starts, c.starts);
     }
     if (ownsController)
         aiNetworkController::DestroyInstance();

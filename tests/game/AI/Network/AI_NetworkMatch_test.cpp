@@ -251,6 +251,28 @@ TEST_F(aiNetworkMatchTest, SurvivorRoundDecisionResultAndEnd)
     EXPECT_TRUE(aiNetwork_IsEndTimerStopped());
 }
 
+// The first round starts with the match, not with the mission's beginning: a host whose start
+// waited 10 s for the other machines decides no survivor round before the survivor respawn time
+// and 2 s have passed since its start (with the mission's beginning as the round's start the
+// round would be over at 21 s).
+TEST_F(aiNetworkMatchTest, TheFirstRoundStartsWithTheMatch)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        m_entities[i]->team = aiTeam_Hostile;
+    m_lobby->Set("IDS_game_mode", 2);
+    m_lobby->Set("IDS_rounds", 1);
+    aiNetwork::BeginGame();
+    m_entities[0]->ForceDead();
+    m_entities[2]->ForceDead();
+    FakeClock() = 10.0;
+    aiNetwork_StartMatch();
+    EXPECT_TRUE(aiNetwork_HasGameStarted());
+    EXPECT_EQ(RunUntil({21.0, 21.9}), "00");
+    EXPECT_FALSE(aiNetwork_IsRoundOver()) << "within the respawn time and 2 s of the match's start";
+    EXPECT_EQ(RunUntil({22.5}), "0");
+    EXPECT_TRUE(aiNetwork_IsRoundOver());
+}
+
 // The last round's match result settles the match winner into the game state, which the
 // debrief reads (its "You won"); a game's start clears it.
 TEST_F(aiNetworkMatchTest, TheMatchWinnerReachesTheGameState)

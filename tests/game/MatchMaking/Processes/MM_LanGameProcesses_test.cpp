@@ -137,9 +137,9 @@ Machine ReadMachine(const std::string& role)
 } // namespace
 
 // Clean and through seeded loss and delay: both machines reach the mission through the pages, the
-// joiner asks for the host's control data on the playing page, loads its mission while it comes
-// and hands its own aircraft over once both are in, both end by their frame limit with every pool
-// empty.
+// joiner asks for the host's control data on the playing page and loads its mission once it has
+// come, the host's match starts once the joiner's mission runs (nobody dropped), the joiner takes
+// its own aircraft, both end by their frame limit with every pool empty.
 TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
 {
     struct Case
@@ -170,7 +170,10 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                     "mmLanMatch - starting the game with 2 players",
                                                     "meNetworkInGameFlowNode - network game of <network_dogfight> as host",
                                                     "meInGameFlowNode - loading mission <network_dogfight>",
-                                                    "OnReceiveInitialControlDataRequest sent packet to peer", end,
+                                                    "OnReceiveInitialControlDataRequest sent packet to peer",
+                                                    // The match starts once the joiner's mission runs.
+                                                    "aiNetworkStartGate - every player is in the game: the match starts after",
+                                                    "AUTHORITATIVE TIME", end,
                                                     "meNetworkFlowNode - network front end down",
                                                     "coGameMain - shut down"}),
                   "")
@@ -180,6 +183,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
                                                       "mmLanMatch - joining \"Pilot\"",
                                                       "mmUiScreen - frontend/mp_lobby.qla entered from [BrowseMatchesResult]",
                                                       "RequestAuthorityDataFromHost sending packet to host",
+                                                      // Its mission loads once the control data has come.
+                                                      "m_initialSetupComplete set to true",
                                                       "meNetworkInGameFlowNode - network game of <network_dogfight> as client",
                                                       "meInGameFlowNode - loading mission <network_dogfight>",
                                                       "the local player (slot 1) flies entity 1", end,
@@ -200,6 +205,8 @@ TEST(MatchMakingLanGame, TwoProcessesMeetThroughThePagesAndPlayTheMission)
         EXPECT_NE(hostTable.find(".10=25"), std::string::npos) << LogTail(host.output);
         EXPECT_NE(hostTable.find(".54=1"), std::string::npos) << LogTail(host.output);
         EXPECT_EQ(SharedStatistics(StatisticsTable(joiner.output)), hostTable) << LogTail(joiner.output);
+        // Nobody was dropped at the start.
+        EXPECT_EQ(host.output.find("still joining after"), std::string::npos) << LogTail(host.output);
         // One join and one start: the waiting keys were taken once each.
         EXPECT_EQ(twCountOf(joiner.output, "mmLanMatch - joining"), 1);
         EXPECT_EQ(twCountOf(host.output, "mmLanMatch - starting the game"), 1);
@@ -517,6 +524,53 @@ void ExpectWords(const std::string& role, const std::string& output, const std::
 }
 } // namespace
 
+// A joiner whose machine never gets into the game holds the host's start no longer than its
+// limit ("-matchStartWait 3"): the joiner (its pid in $joiner) is stopped once the host's control
+// data has come, before its mission begins, so its player stays joining; 3 s into the host's wait
+// (well before the transport's 20 s timeout would take the player away) the host drops its
+// machine, logs it, starts the match alone and plays on to its frame limit, every pool empty.
+TEST(MatchMakingLanGame, AJoinerThatNeverGetsInIsDroppedAndTheHostsMatchStarts)
+{
+    twScopedTempDir directory;
+    const std::string here = std::filesystem::current_path().string();
+    const uint16_t discovery = twFreeDiscoveryPort();
+    ASSERT_NE(discovery, 0);
+    std::ofstream("host_keys.txt") << k_hostKeys;
+    std::ofstream("joiner_keys.txt") << k_joinerKeys;
+    std::filesystem::create_directories("joiner");
+    const std::string host = MachineCommand("host", discovery, 1500, " -matchStartWait 3") + " & hostRun=$!; ";
+    const std::string joiner =
+        "(cd " + here + "/joiner && exec env XDG_DATA_HOME=" + here + "/joiner/data XDG_CONFIG_HOME=" + here +
+        "/joiner/config TW_GFX_DEVICE=null " + twBinaryDir() + "/tarnwing -trace -greenscreen -disablesound" +
+        k_fixedStepTestMission + " -inputReplay " + here + "/joiner_keys.txt -landiscovery 127.0.0.1:" +
+        std::to_string(discovery) + " -frames 100000 > run.txt 2>&1) & joiner=$!; ";
+    // Stopped once the data has come (or after 120 s whatever happened); killed once the host ended.
+    const std::string stop = "for i in $(seq 1200); do grep -q 'm_initialSetupComplete set to true' joiner/run.txt "
+                             "2>/dev/null && break; sleep 0.1; done; kill -STOP $joiner; wait $hostRun; "
+                             "kill -KILL $joiner; wait";
+    ASSERT_NE(std::system((host + joiner + stop).c_str()), -1);
+    const Machine machine = ReadMachine("host");
+    const std::string joinerLog = twReadFile("joiner/run.txt");
+    ASSERT_EQ(machine.status, "0\n") << LogTail(machine.output);
+    // The joiner was stopped before its mission began.
+    EXPECT_NE(joinerLog.find("m_initialSetupComplete set to true"), std::string::npos) << LogTail(joinerLog);
+    EXPECT_EQ(joinerLog.find("meInGameFlowNode - loading mission"), std::string::npos) << LogTail(joinerLog);
+    EXPECT_EQ(twFirstMissingInOrder(machine.output,
+                                  {"mmLanMatch - starting the game with 2 players",
+                                   "meInGameFlowNode - loading mission <network_dogfight>",
+                                   "OnReceiveInitialControlDataRequest sent packet to peer",
+                                   "aiNetworkStartGate - the match start waits for 1 player(s) still joining (at most 3 s)",
+                                   "aiNetworkStartGate - player 1 still joining after 3 s: its machine is dropped",
+                                   "aiNetworkStartGate - the players left joining were dropped: the match starts after",
+                                   "AUTHORITATIVE TIME", "aiNetworkController: entity 0 (team 3) spawns at respawner",
+                                   "coGame::Run - stopped after 1500 frame(s) by the frame limit", "coGameMain - shut down"}),
+              "")
+        << LogTail(machine.output);
+    EXPECT_EQ(twCountOf(machine.output, "still joining after"), 1) << LogTail(machine.output);
+    EXPECT_EQ(twLeftInAPool(machine.output), "") << LogTail(machine.output);
+    EXPECT_EQ(machine.output.find("FATAL"), std::string::npos) << LogTail(machine.output);
+}
+
 namespace
 {
 // A machine's screens at their input steps (twScreensAtSteps), where the step of each screen
@@ -715,6 +769,21 @@ TEST(MatchMakingLanGame, TheHostAndTheJoinerSeeTheMatchScreensInWords)
                                                             "mp_debrief", "mp_lobby"}));
     EXPECT_EQ(names(joinerScreens), (std::vector<std::string>{"mp_mainmenu", "mp_browseresults", "mp_lobby", "mp_wait",
                                                               "mp_debrief", "mp_lobby"}));
+    // On both pairs the joiner's mission loads once the control data has come, and the host's
+    // match starts once the joiner's mission runs, nobody dropped.
+    for (const auto& [pairHost, pairJoiner] : {std::pair{&host, &joiner}, std::pair{&plainHost, &plainJoiner}})
+    {
+        EXPECT_EQ(twFirstMissingInOrder(pairJoiner->output, {"m_initialSetupComplete set to true",
+                                                           "meInGameFlowNode - loading mission <network_dogfight>"}),
+                  "")
+            << LogTail(pairJoiner->output);
+        EXPECT_EQ(twFirstMissingInOrder(pairHost->output, {"meInGameFlowNode - loading mission <network_dogfight>",
+                                                         "aiNetworkStartGate - every player is in the game",
+                                                         "AUTHORITATIVE TIME"}),
+                  "")
+            << LogTail(pairHost->output);
+        EXPECT_EQ(pairHost->output.find("still joining after"), std::string::npos) << LogTail(pairHost->output);
+    }
     EXPECT_EQ(ScreensAtOwnSteps(plainHost.output, hostTimed), hostScreens) << LogTail(plainHost.output);
     EXPECT_EQ(ScreensAtOwnSteps(plainJoiner.output, joinerTimed), joinerScreens) << LogTail(plainJoiner.output);
     // Each pair's machines end the match in one state.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AI_NetworkTestSupport.h"
+#include "AI/Network/AI_NetworkGameVariables.h"
 #include "AI/Network/AI_NetworkMatch.h"
 #include "Network/NG_PlayerManager.h"
 #include "AI/Flight/AI_AircraftEntity.h"
@@ -308,49 +309,75 @@ TEST_F(PlaneSelectTest, AMissionWithoutAPlaneForTheLocalTeamRespawnsWithTheCurre
 }
 
 // The first spawn: a client's countdown is the start delay held to at least 3 s; the host waits
-// for every connected player to be ready, then starts the game with the start delay itself.
-// Until the game has started the countdown stands.
+// while a player of another machine is still joining (its "InGameState" 1), then starts the game
+// with the start delay itself. Until the game has started the countdown stands.
 TEST_F(PlaneSelectTest, TheFirstSpawnsCountdownOfAClientAndOfTheHost)
 {
     struct Case
     {
         const char* what;
         bool host;
-        bool ready;
+        int32_t joinerState;
         float startDelay;
         bool started;
         float countdown;
     };
     const Case cases[] = {
-        {"client, short delay", false, true, 1.0f, false, 3.0f},
-        {"client, zero delay", false, true, 0.0f, false, 3.0f},
-        {"client, delay of 3", false, true, 3.0f, false, 3.0f},
-        {"client, long delay", false, true, 7.5f, false, 7.5f},
-        {"host, players not ready", true, false, 6.0f, false, 0.0f},
-        {"host, players ready", true, true, 6.0f, true, 6.0f},
-        {"host, short delay", true, true, 1.0f, true, 1.0f},
+        {"client, short delay", false, 2, 1.0f, false, 3.0f},
+        {"client, zero delay", false, 2, 0.0f, false, 3.0f},
+        {"client, delay of 3", false, 2, 3.0f, false, 3.0f},
+        {"client, long delay", false, 2, 7.5f, false, 7.5f},
+        {"client, a player still joining", false, 1, 7.5f, false, 7.5f},
+        {"host, a player still joining", true, 1, 6.0f, false, 0.0f},
+        {"host, every player in", true, 2, 6.0f, true, 6.0f},
+        {"host, short delay", true, 2, 1.0f, true, 1.0f},
     };
     MakeMission(kBothTeams);
-    for (const Case& c : cases)
+    ngMarshallingRegistrar::Initialise();
     {
-        SCOPED_TRACE(c.what);
-        aiNetwork_ResetRespawn();
-        aiNetwork_SetHost(c.host);
-        aiNetwork_GetSettings().startDelay = c.startDelay;
-        aiNetwork_GetSettings().allPlayersReady = c.ready;
-        meInGamePlaneSelect& screen = MakeScreen();
-        screen.Enter(true, false);
-        for (int32_t frame = 0; frame < 3; ++frame)
-            screen.Update();
-        EXPECT_EQ(aiNetwork_HasGameStarted(), c.started);
-        EXPECT_EQ(screen.IsCountdownStarted(), c.host ? c.started : true);
-        EXPECT_FALSE(screen.IsRespawnRequested());
-        if (c.started)
-            // Started in the first frame, the next two frames count down.
-            EXPECT_NEAR(screen.GetRespawnCountdown(), c.countdown - 2.0f / 30.0f, 1e-4f);
-        else
-            EXPECT_FLOAT_EQ(screen.GetRespawnCountdown(), c.countdown);
+        ngSystem system;
+        system.GetPropertyManager()->AddPlayerProperty(ngPropertyDefinition("InGameState", ngPropertyKind_Integer));
+        // The session's players (the system, not started, holds the property definitions only).
+        ngPlayerManager players;
+        const ngPlayerIndex local = players.AddPlayer(0, 1, 0, "host");
+        players.SetLocalPlayer(local, 0);
+        ngPlayer& joiner = *players.GetPlayer(players.AddPlayer(ngPlayer::NoLocalIndex, 2, 1, "joiner"));
+        players.GetPlayer(local)->m_properties.FindValue("InGameState")->SetFromInt(2);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            aiNetwork_ResetRespawn();
+            // With a network system the host is the system's.
+            system.SetHost(c.host);
+            aiNetwork_ResetGameVariables();
+            aiNetwork_GetSettings().startDelay = c.startDelay;
+            joiner.m_properties.FindValue("InGameState")->SetFromInt(c.joinerState);
+            meInGamePlaneSelect& screen = MakeScreen();
+            screen.Enter(true, false);
+            for (int32_t frame = 0; frame < 3; ++frame)
+                screen.Update();
+            EXPECT_EQ(aiNetwork_HasGameStarted(), c.started);
+            EXPECT_EQ(screen.IsCountdownStarted(), c.host ? c.started : true);
+            EXPECT_FALSE(screen.IsRespawnRequested());
+            if (c.started)
+                // Started in the first frame, the next two frames count down.
+                EXPECT_NEAR(screen.GetRespawnCountdown(), c.countdown - 2.0f / 30.0f, 1e-4f);
+            else
+                EXPECT_FLOAT_EQ(screen.GetRespawnCountdown(), c.countdown);
+            if (c.host && !c.started)
+            {
+                // The joiner's machine reports in: the next frame starts the game.
+                EXPECT_EQ(screen.GetStartGate().GetWaiting(), 1u << joiner.m_playerIndex);
+                joiner.m_properties.FindValue("InGameState")->SetFromInt(2);
+                screen.Update();
+                EXPECT_TRUE(aiNetwork_HasGameStarted());
+                EXPECT_FLOAT_EQ(screen.GetRespawnCountdown(), c.startDelay);
+                EXPECT_EQ(screen.GetStartGate().GetDropped(), 0u);
+            }
+            m_screen.reset();
+        }
     }
+    ngMarshallingRegistrar::Shutdown();
 }
 
 // A client whose mission was still loading when the host's start message came (so it never
