@@ -1083,8 +1083,13 @@ TEST(MatchMakingLanGame, AHeldStickCrashesTheJoinerAndTheSurvivorMatchEndsWithOn
                                                 "coGameMain - shut down"}),
               "")
         << LogTail(host.output);
+    // The searching screen's first picture is written at the end of its first frame, which may be
+    // the frame the host's game is found in: only its order after the screen's entry is checked.
     EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmUiScreen - frontend/mp_searching.qla entered from [Multiplayer]",
-                                                  "of frontend/mp_searching.qla written",
+                                                  "of frontend/mp_searching.qla written"}),
+              "")
+        << LogTail(joiner.output);
+    EXPECT_EQ(twFirstMissingInOrder(joiner.output, {"mmUiScreen - frontend/mp_searching.qla entered from [Multiplayer]",
                                                   "DISCOVERY: Found a new session #1 hosted by 7f000001 (Pilot)",
                                                   "mmUiScreen - frontend/mp_lobby.qla entered from [",
                                                   "meInGameFlowNode - loading mission <mp_dover>",
