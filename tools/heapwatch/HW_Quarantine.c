@@ -11,6 +11,7 @@
 // its kind) instead of filling it.
 #define _GNU_SOURCE
 #include <errno.h>
+#include <link.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -61,6 +62,9 @@ static int g_logFile = -1;
 static unsigned long g_found;
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static __thread int t_inside;
+// The unwinder's own code: it frees while it holds the lock its stack walks take.
+static uintptr_t g_unwinderStart;
+static uintptr_t g_unwinderEnd;
 
 static size_t hwSetting(const char* name, size_t fallback)
 {
@@ -131,6 +135,24 @@ static void* hwEvictLocked(void)
     return entry->block;
 }
 
+static int hwFindUnwinder(struct dl_phdr_info* info, size_t size, void* data)
+{
+    (void)size;
+    (void)data;
+    if (!info->dlpi_name || !strstr(info->dlpi_name, "libgcc_s"))
+        return 0;
+    for (int index = 0; index < info->dlpi_phnum; ++index)
+    {
+        const ElfW(Phdr)* header = &info->dlpi_phdr[index];
+        if (header->p_type == PT_LOAD && (header->p_flags & PF_X))
+        {
+            g_unwinderStart = info->dlpi_addr + header->p_vaddr;
+            g_unwinderEnd = g_unwinderStart + header->p_memsz;
+        }
+    }
+    return 1;
+}
+
 __attribute__((constructor)) static void hwStart(void)
 {
     t_inside = 1;
@@ -156,6 +178,7 @@ __attribute__((constructor)) static void hwStart(void)
     g_ring = (hwEntry*)ring;
     void* warm[2];
     backtrace(warm, 2); // loads the unwinder before any free needs it
+    dl_iterate_phdr(hwFindUnwinder, NULL);
     g_ready = 1;
     t_inside = 0;
 }
@@ -198,7 +221,14 @@ void free(void* block)
     entry.usable = usable;
     entry.filled = usable < g_fill ? usable : g_fill;
     entry.thread = gettid();
-    entry.depth = g_depth > 0 ? backtrace(entry.stack, g_depth) : 0;
+    const uintptr_t caller = (uintptr_t)__builtin_return_address(0);
+    const int fromUnwinder = caller >= g_unwinderStart && caller < g_unwinderEnd;
+    entry.depth = g_depth > 0 && !fromUnwinder ? backtrace(entry.stack, g_depth) : 0;
+    if (entry.depth == 0)
+    {
+        entry.stack[0] = (void*)caller;
+        entry.depth = 1;
+    }
     if (g_keep)
         memcpy(entry.kept, block, entry.filled);
     else
