@@ -3,7 +3,8 @@
 // available), many per frame, so that a run under the heap quarantine shows whether the driver
 // writes into memory it has freed around its query fences.
 // Usage: tw_querystress [frames] [queries per frame] [triangles per query] [1: ask at once after
-// the end, not a frame later]
+// the end, not a frame later; 2: no queries, a flush after every draw, so that the driver ends and
+// reuses its scenes while their fences are signalled]
 #define GL_GLEXT_PROTOTYPES 1
 #define EGL_EGLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -56,7 +57,21 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < frames; ++frame)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int index = 0; index < queriesPerFrame; ++index)
+        for (int index = 0; atOnce == 2 && index < queriesPerFrame; ++index)
+        {
+            glBegin(GL_TRIANGLES);
+            for (int triangle = 0; triangle < triangles; ++triangle)
+            {
+                const float x = (float)((index * 7 + triangle * 13 + frame) % 64) / 32.0f - 1.0f;
+                glVertex3f(x, -0.5f, 0.0f);
+                glVertex3f(x + 0.5f, -0.5f, 0.0f);
+                glVertex3f(x, 0.5f, 0.0f);
+            }
+            glEnd();
+            glFlush();
+            ++flushes;
+        }
+        for (int index = 0; atOnce != 2 && index < queriesPerFrame; ++index)
         {
             // Last frame's result first, as the engine reads it before it begins again.
             if (frame > 0 && !atOnce)
