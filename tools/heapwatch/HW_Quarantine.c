@@ -8,7 +8,9 @@
 // free's stack (default 10, 0 for none), TWQ_MAX largest block held (default 65536),
 // TWQ_LOG a file to append reports to (default: standard error only), TWQ_KEEP=1 to keep the
 // block's bytes as they were and compare them with a copy (a late unlock of a freed lock still sees
-// its kind) instead of filling it.
+// its kind) instead of filling it, TWQ_BROADCAST_DELAY_US a sleep after every
+// pthread_cond_broadcast (a fault injection: it widens the window between a waker's broadcast and
+// its unlock, where a poller that frees the object races the waker).
 #define _GNU_SOURCE
 #include <errno.h>
 #include <link.h>
@@ -16,7 +18,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <dlfcn.h>
 #include <stdint.h>
+#include <time.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -58,6 +62,8 @@ static size_t g_maxBlock = 65536;
 static int g_depth = 10;
 static int g_ready;
 static int g_keep;
+static long g_broadcastDelayUs;
+static int (*g_broadcast)(pthread_cond_t*);
 static int g_logFile = -1;
 static unsigned long g_found;
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -162,6 +168,8 @@ __attribute__((constructor)) static void hwStart(void)
     g_maxBlock = hwSetting("TWQ_MAX", g_maxBlock);
     g_depth = (int)hwSetting("TWQ_DEPTH", (size_t)g_depth);
     g_keep = hwSetting("TWQ_KEEP", 0) != 0;
+    g_broadcastDelayUs = (long)hwSetting("TWQ_BROADCAST_DELAY_US", 0);
+    g_broadcast = (int (*)(pthread_cond_t*))dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2");
     if (g_keep && g_fill > kMaxKept)
         g_fill = kMaxKept;
     if (g_depth > kMaxDepth)
@@ -330,4 +338,17 @@ void* pvalloc(size_t size)
 {
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
     return __libc_memalign(page, (size + page - 1) & ~(page - 1));
+}
+
+int pthread_cond_broadcast(pthread_cond_t* condition)
+{
+    if (!g_broadcast)
+        g_broadcast = (int (*)(pthread_cond_t*))dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2");
+    const int result = g_broadcast(condition);
+    if (g_broadcastDelayUs > 0)
+    {
+        const struct timespec pause = {g_broadcastDelayUs / 1000000, (g_broadcastDelayUs % 1000000) * 1000};
+        nanosleep(&pause, NULL);
+    }
+    return result;
 }
