@@ -10,7 +10,10 @@
 // block's bytes as they were and compare them with a copy (a late unlock of a freed lock still sees
 // its kind) instead of filling it, TWQ_BROADCAST_DELAY_US a sleep after every
 // pthread_cond_broadcast (a fault injection: it widens the window between a waker's broadcast and
-// its unlock, where a poller that frees the object races the waker).
+// its unlock, where a poller that frees the object races the waker), TWQ_FENCE_DELAY_US the same
+// sleep only after the broadcast of a fence of the GL driver (llvmpipe, Mesa 22.3: a 112-byte block
+// with its count of references at 0, its lock at 8, its condition at 48, its rank at 100 and its
+// count of signals at 104) whose last signal this is.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <link.h>
@@ -63,6 +66,7 @@ static int g_depth = 10;
 static int g_ready;
 static int g_keep;
 static long g_broadcastDelayUs;
+static long g_fenceDelayUs;
 static int (*g_broadcast)(pthread_cond_t*);
 static int g_logFile = -1;
 static unsigned long g_found;
@@ -169,6 +173,7 @@ __attribute__((constructor)) static void hwStart(void)
     g_depth = (int)hwSetting("TWQ_DEPTH", (size_t)g_depth);
     g_keep = hwSetting("TWQ_KEEP", 0) != 0;
     g_broadcastDelayUs = (long)hwSetting("TWQ_BROADCAST_DELAY_US", 0);
+    g_fenceDelayUs = (long)hwSetting("TWQ_FENCE_DELAY_US", 0);
     g_broadcast = (int (*)(pthread_cond_t*))dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2");
     if (g_keep && g_fill > kMaxKept)
         g_fill = kMaxKept;
@@ -345,9 +350,22 @@ int pthread_cond_broadcast(pthread_cond_t* condition)
     if (!g_broadcast)
         g_broadcast = (int (*)(pthread_cond_t*))dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2");
     const int result = g_broadcast(condition);
-    if (g_broadcastDelayUs > 0)
+    long delay = g_broadcastDelayUs;
+    if (g_fenceDelayUs > 0)
     {
-        const struct timespec pause = {g_broadcastDelayUs / 1000000, (g_broadcastDelayUs % 1000000) * 1000};
+        // Reads the fence's fields around any condition (8 bytes past its end at most): a switch
+        // for runs of the driver only.
+        const unsigned char* fence = (const unsigned char*)condition - 48;
+        uint32_t references, rank, signals;
+        memcpy(&references, fence, 4);
+        memcpy(&rank, fence + 100, 4);
+        memcpy(&signals, fence + 104, 4);
+        if (references >= 1 && rank >= 1 && signals == rank)
+            delay = g_fenceDelayUs;
+    }
+    if (delay > 0)
+    {
+        const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
         nanosleep(&pause, NULL);
     }
     return result;

@@ -69,3 +69,24 @@ TEST(HeapQuarantine, ReportsOnlyTheBlocksWrittenAfterTheirFree)
     }
 }
 } // namespace
+
+// The GL driver (llvmpipe, Mesa 22.3) frees a fence as soon as an unlocked poll sees its last
+// signal counted, while the signalling rasteriser thread still has to broadcast and unlock it: the
+// unlock stores a 32-bit zero at the freed block's offset 8 (its lock word), clears its owner at 16
+// and counts down 20. A sleep after the fence's last broadcast widens that window so that a short
+// run of plain flushed draws shows it; this is the writer behind the heap's broken links. The day
+// the driver holds its fence until the unlock, this test fails and the known fault can go.
+TEST(HeapQuarantine, TheGLDriverUnlocksAFenceItHasFreed)
+{
+    const std::string tools = twBinaryDir() + "/tools/";
+    const std::string command = twTimeoutPrefix(300) + "env TWQ_KEEP=1 TWQ_BLOCKS=2048 TWQ_LOG= TWQ_FENCE_DELAY_US=1000 "
+                                "LD_PRELOAD=" + tools + "tw_heapquarantine.so " + tools +
+                                "tw_querystress 10 64 4 2 > fence.txt 2>&1";
+    const int result = std::system(command.c_str());
+    const std::string output = twReadFile("fence.txt");
+    ASSERT_TRUE(result != -1 && WIFEXITED(result) && WEXITSTATUS(result) == 0) << output;
+    ASSERT_NE(output.find("querystress: 10 frames"), std::string::npos) << output;
+    EXPECT_GT(twCountOf(output, "(120 usable) written after its free ("), 0) << output;
+    EXPECT_NE(output.find("changed bytes: +8:01>00"), std::string::npos) << output;
+    EXPECT_NE(output.find("swrast_dri.so"), std::string::npos) << output;
+}
