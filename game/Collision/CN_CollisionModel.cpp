@@ -272,14 +272,20 @@ void cnCollisionModel::SetTransform(const maVector3D& position, const maQuaterni
 {
     m_previousWorldMatrix = m_worldMatrix;
     maMatrix4x4_FromQuaternionAndPosition(&m_worldMatrix, orientation, position);
-    if (m_actor != nullptr)
-        m_actor->body.SetState(position, orientation, m_worldMatrix, velocity);
-}
-
-void cnCollisionModel::KeepActorPose()
-{
-    if (m_actor != nullptr && (m_actor->body.properties.flags & phyActorFlags_Kinematic) != 0)
-        m_actor->body.SaveBackup();
+    if (m_actor == nullptr)
+        return;
+    phyBody& body = m_actor->body;
+    body.SetState(position, orientation, m_worldMatrix, velocity);
+    // The scene's step puts every awake moving body back to the state its jobs saved before they
+    // predicted it: a kinematic body's saved state takes the pose too, so the step keeps it where
+    // its entity is.
+    if ((body.properties.flags & phyActorFlags_Kinematic) != 0)
+    {
+        body.backup.position = body.position;
+        body.backup.orientation = body.orientation;
+        body.backup.worldMatrix = body.worldMatrix;
+        body.backup.linearVelocity = body.linearVelocity;
+    }
 }
 
 void cnCollisionModel::SetCollisionEnabled(bool enabled)

@@ -51,10 +51,9 @@ public:
     // True when the physics body drives the model (the entity then copies its pose back).
     bool Update(float dt, const maVector3D& position, const maQuaternion& orientation, const maVector3D& velocity,
                 bool alive);
+    // Places the model and its actor's body; a kinematic body keeps the pose through the scene's
+    // next step.
     void SetTransform(const maVector3D& position, const maQuaternion& orientation, const maVector3D& velocity);
-    // A kinematic actor keeps the pose last set through the scene's next step (which otherwise
-    // undoes the jobs' prediction back to where the last batch found the body).
-    void KeepActorPose();
     void SetCollisionEnabled(bool enabled);
 
     // Queries

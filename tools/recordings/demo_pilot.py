@@ -10,7 +10,8 @@ The result is an input recording for -inputReplay (codes 156 and 157: the left s
 along; 67: Space, fire), the flight of data/recordings/demo_dogfight.txt: from step 30 after the
 bandit that comes in level and head-on (entity 3), every sixth step and climbing away below 250 m;
 from step 420 to step 1400 after the next bandit, every tenth step, climbing below 450 m and
-diving no more than gently below 700 m; then the stick is let go.
+diving no more than gently below 700 m; then the stick is let go, and from step 1590, diving
+through 180 m, it is held half back for 20 steps, out of the dive into a gentle climb.
 """
 import math
 import re
@@ -36,6 +37,8 @@ def stick(u):
 # which it dives only gently)
 STAGES = [(30, 6, 250.0, 0.3, 0.0), (420, 10, 450.0, 0.35, 700.0)]
 STOP = 1400
+# (first step, steps, stick along): the pull out of the dive the let-go stick leaves him in
+PULL_OUT = (1590, 20, -0.5)
 
 
 def write(path, controls, end, final=False):
@@ -124,6 +127,11 @@ def main():
         print('step %d target %d distance %.0f error %.3f %.3f%s' %
               (step, target, distance, across, along, ' fire' if firing else ''), flush=True)
         step += chunk
+    if step >= STOP:
+        first, steps, along = PULL_OUT
+        for k in range(first, first + steps):
+            controls[157][k] = along
+        step = first + steps
     write(out, controls, step, final=True)
 
 

@@ -595,10 +595,6 @@ void aiEntityManager::UpdateCollisionModel(aiEntity& entity, float timeStep)
     const bool alive = !entity.IsDeadOrDying();
     if (model->Update(timeStep, state.m_position, state.m_orientation, velocity, alive))
         entity.SyncFromCollisionModel(*physics);
-    // A network game's player aircraft meets the ground, the water and the others where it flies
-    // (elsewhere the bodies still stay where the last batch found them: see docs/status).
-    else if (type == aiEntityType_PlayerAircraft && aiNetwork_IsNetworkGame())
-        model->KeepActorPose();
 }
 
 void aiEntityManager::RewriteOccupancyTree()

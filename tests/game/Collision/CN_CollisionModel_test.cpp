@@ -5,6 +5,7 @@
 #include "CN_CollisionTestSupport.h"
 #include "Collision/CN_HitLocation.h"
 #include "Collision/TW_PhysicsSceneManager.h"
+#include "Job/JOB_Batch.h"
 #include "PHY_Actor.h"
 #include "PHY_Scene.h"
 #include "PM_Draw.h"
@@ -19,6 +20,8 @@
 
 namespace
 {
+constexpr int32_t kSimpleAIAircraft = 0;
+constexpr int32_t kComplexAIAircraft = 1;
 constexpr int32_t kPlayerAircraft = 2;
 constexpr int32_t kComplexVehicle = 6;
 
@@ -342,6 +345,63 @@ TEST_F(CollisionModelTest, AfterAContactTheBodyDrivesThenBlendsBackThenTheActorI
     EXPECT_FALSE(model.Update(dt, maVector3D(0, 0, 9), maQuaternion_Identity, entityVelocity, true));
     EXPECT_FLOAT_EQ(model.GetWorldMatrix().m[3][2], 9.0f);
     model.Release();
+}
+
+// Frame by frame as the game runs it: the scene's jobs save and predict every body, the model
+// follows its entity, then the scene's step puts the bodies back to what the jobs saved. A
+// kinematic body must end each step where its entity is, and so meet what lies there: here a
+// parked vehicle that the entity flies into.
+TEST_F(CollisionModelTest, AKinematicBodyEndsEachSceneStepWhereItsEntityIsAndMeetsWhatIsThere)
+{
+    const struct
+    {
+        const char* name;
+        int32_t type;
+    } cases[] = {
+        {"player aircraft", kPlayerAircraft},
+        {"complex AI aircraft", kComplexAIAircraft},
+        {"simple AI aircraft", kSimpleAIAircraft},
+        {"vehicle", kComplexVehicle},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twPhysicsSceneManager::DestroyInstance();
+        twPhysicsSceneManager::CreateInstance();
+        std::unique_ptr<cnCollisionModelPrototype> prototype(Plane());
+        cnCollisionModel flying;
+        cnCollisionModel parked;
+        flying.Init(ParamsFor(c.type, 7), prototype.get(), maVector3D(0, 0, 0), maQuaternion_Identity);
+        parked.Init(ParamsFor(kComplexVehicle, 8), prototype.get(), maVector3D(0, 0, 100), maQuaternion_Identity);
+        ASSERT_NE(flying.GetActor(), nullptr);
+        ASSERT_TRUE(Has(flying.GetActor()->GetFlags(), phyActorFlags_Kinematic));
+        phyScene* scene = Scene();
+        scene->InsertActors();
+        JobBatch batch("GodBatch", 0, 0, 128, 1);
+        scene->AddJobs(batch);
+
+        const float dt = 0.1f;
+        const maVector3D velocity(0, 0, 200);
+        uint32_t contacts = 0;
+        for (int32_t frame = 1; frame <= 5; ++frame)
+        {
+            const maVector3D entity(0, 0, 20.0f * float(frame));
+            scene->SetTimeStep(dt);
+            JobBatch_RunInline(batch);
+            EXPECT_FALSE(flying.Update(dt, entity, maQuaternion_Identity, velocity, true));
+            parked.Update(dt, maVector3D(0, 0, 100), maQuaternion_Identity, maVector3D(0, 0, 0), true);
+            scene->WaitForJobs();
+            scene->Simulate(dt);
+            const phyBody& body = flying.GetActor()->body;
+            EXPECT_FLOAT_EQ(body.position.z, entity.z) << "frame " << frame;
+            EXPECT_FLOAT_EQ(body.worldMatrix.m[3][2], entity.z) << "frame " << frame;
+            EXPECT_FLOAT_EQ(flying.GetPosition().z, entity.z) << "frame " << frame;
+            contacts = scene->GetContacts().count;
+        }
+        EXPECT_GT(contacts, 0u) << "the body never reached the parked vehicle";
+        flying.Release();
+        parked.Release();
+    }
 }
 
 TEST_F(CollisionModelTest, ResetRestoresHealthFlagsAndCooldown)

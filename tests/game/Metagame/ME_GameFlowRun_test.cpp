@@ -1700,8 +1700,8 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
         int timeout; // seconds
         const char* says;
     } cases[] = {
-        {"stuck.txt", "af8944f3255a5c16", 20, "; stuck on \"Menu\""},
-        {"frontend_walk.txt", "af8944f3255a5c16", 240, "walk.sh: missing, after line "},
+        {"stuck.txt", "cf3d42c2bea57a1a", 20, "; stuck on \"Menu\""},
+        {"frontend_walk.txt", "cf3d42c2bea57a1a", 240, "walk.sh: missing, after line "},
         {"frontend_demo.txt", "0000000000000000", 240, "differs from the boot-level run's 0000000000000000"},
     };
     for (const auto& c : cases)

@@ -262,7 +262,7 @@ TEST(DemoDogfightMix, ThePlayersGunsHitsAndSpeechStandAboveTheEngineBed)
                                        "flight.txt");
     ASSERT_TRUE(twRunEndedAsAsked(run, 0));
     EXPECT_NE(run.log.find("Mission Status - Mission Complete!"), std::string::npos);
-    EXPECT_EQ(twStateHash(run.log), "af8944f3255a5c16");
+    EXPECT_EQ(twStateHash(run.log), "cf3d42c2bea57a1a");
     EXPECT_EQ(twMissingOrErrorLines(run.log), "");
     // The mission's general pool holds the whole load and the first frame's particle sort lists.
     EXPECT_EQ(run.log.find("You have exceeded the size of memory pool"), std::string::npos);

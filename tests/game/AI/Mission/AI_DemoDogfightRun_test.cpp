@@ -185,7 +185,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     // wingman the other two (their kills and the damage points of the demo's statistics set), one
     // death for each bandit.
     EXPECT_EQ(StatisticsLines(log), "Statistics - slot 0: kills 1, deaths 0, points 25\n"
-                                    "Statistics - entity 1: kills 2, deaths 0, points 132.346\n"
+                                    "Statistics - entity 1: kills 2, deaths 0, points 132.342\n"
                                     "Statistics - entity 2: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 3: kills 0, deaths 1, points 0\n"
                                     "Statistics - entity 4: kills 0, deaths 1, points 0\n");
@@ -198,7 +198,7 @@ TEST(DemoDogfightRun, TheAlliesShootDownTheThreeBanditsAndTheMissionCompletes)
     // The mission's end handed the player's values (his one kill) to the profile once.
     EXPECT_EQ(twCountOf(log, "Profile - career statistics: kills 1, wingman kills 0, deaths 0, points 25\n"), 1);
     // The main job's run ends on the hash of the demo as the player flies it.
-    EXPECT_EQ(twStateHash(log), "af8944f3255a5c16");
+    EXPECT_EQ(twStateHash(log), "cf3d42c2bea57a1a");
     // The demo data is whole: nothing the run looks for is missing, and nothing fails.
     EXPECT_EQ(twMissingOrErrorLines(log), "");
     // The boot level names its mission by code, as the mission select does, for the profile.
