@@ -17,6 +17,8 @@
 namespace
 {
 constexpr float s_slTileCacheDecay = 0.3f;
+// The atlas keeps a tile's first levels only: each one more doubles the border's side.
+constexpr uint32_t s_slTileCacheAtlasLevels = 4;
 
 bool slTileCache_Inside(const uint8_t* begin, const uint8_t* end, const void* at, uint64_t bytes)
 {
@@ -254,8 +256,9 @@ bool slTerrainTileTextureCache::LoadAtlas()
     }
     // A border of 2^(levels-1) texels keeps every level's cell edges on whole texels, at least one
     // border texel deep on the smallest level.
-    const uint32_t side = images[0].width, levels = images[0].levels, bytesPerPixel = pmDds_BytesPerPixel(images[0].format);
-    if (levels == 0 || levels > 16 || side % (1u << (levels - 1)) != 0)
+    const uint32_t side = images[0].width, bytesPerPixel = pmDds_BytesPerPixel(images[0].format);
+    const uint32_t levels = std::min(images[0].levels, s_slTileCacheAtlasLevels);
+    if (levels == 0 || side % (1u << (levels - 1)) != 0)
         return false;
     const uint32_t border = 1u << (levels - 1), cell = side + 2 * border;
     const uint64_t width = uint64_t(cell) * m_tilesX, height = uint64_t(cell) * m_tilesY;
