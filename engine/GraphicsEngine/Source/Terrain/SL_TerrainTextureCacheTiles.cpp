@@ -236,11 +236,12 @@ pmTexture* slTerrainTileTextureCache::LoadTileTexture(uint32_t x, uint32_t y) co
     return pmTexture_CreateFromMemory(path.c_str(), bytes.data(), bytes.size());
 }
 
-bool slTerrainTileTextureCache::LoadAtlas()
+bool slTerrainTileTextureCache::BuildAtlasFile(std::vector<uint8_t>* file, uint32_t* sideOut, uint32_t* borderOut,
+                                               uint32_t* cellOut, uint32_t* widthOut, uint32_t* heightOut) const
 {
+    // The files and the pixels are the load's scratch, larger than the level's own pool holds.
+    const memRootPoolScope root;
     const uint32_t tiles = m_tilesX * m_tilesY;
-    if (tiles < 2)
-        return false;
     std::vector<std::vector<uint8_t>> files(tiles);
     std::vector<pmDdsImage> images(tiles);
     for (uint32_t i = 0; i < tiles; ++i)
@@ -294,8 +295,24 @@ bool slTerrainTileTextureCache::LoadAtlas()
         }
     const pmDdsImage atlasImage{images[0].format, uint32_t(width), uint32_t(height), 1, levels, 1, false, false,
                                 pixels.data(), pixels.size()};
+    if (!pmDds_Write(atlasImage, file))
+        return false;
+    *sideOut = side;
+    *borderOut = border;
+    *cellOut = cell;
+    *widthOut = uint32_t(width);
+    *heightOut = uint32_t(height);
+    return true;
+}
+
+bool slTerrainTileTextureCache::LoadAtlas()
+{
+    const uint32_t tiles = m_tilesX * m_tilesY;
+    if (tiles < 2)
+        return false;
+    uint32_t side = 0, border = 0, cell = 0, width = 0, height = 0;
     std::vector<uint8_t> file;
-    if (!pmDds_Write(atlasImage, &file))
+    if (!BuildAtlasFile(&file, &side, &border, &cell, &width, &height))
         return false;
     const std::string name = m_tileFolder + "Tiles_" + std::string(1, m_letter) + "_atlas";
     pmTexture* atlas = pmTexture_CreateFromMemory(name.c_str(), file.data(), file.size());

@@ -104,6 +104,9 @@ private:
     bool ReadTileFile(uint32_t x, uint32_t y, std::vector<uint8_t>* bytes) const;
     // Every tile's file on one atlas (see above); false, nothing changed, when one cannot be.
     bool LoadAtlas();
+    // The atlas as a texture file, with its tiles' side, border, cell and its size.
+    bool BuildAtlasFile(std::vector<uint8_t>* file, uint32_t* side, uint32_t* border, uint32_t* cell, uint32_t* width,
+                        uint32_t* height) const;
 
     uint32_t m_tilesX;
     uint32_t m_tilesY;
