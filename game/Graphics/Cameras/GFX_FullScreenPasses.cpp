@@ -939,17 +939,17 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     FspSet4("m_BrightPassParam", stage->LightSettings.BrightPassParam.x, stage->LightSettings.BrightPassParam.y, 0.0f,
             0.0f);
 
-    // Bloom: the bright pass into the other viewport, two Gaussian steps through the buffers.
+    // Bloom: the bright pass into the other viewport, two Gaussian steps through the buffers. The
+    // current viewport keeps the chain's image.
     {
         FspMarker bloomMarker("Bloom");
         FspBlit(0);
         FspBlit(1);
         FspUploadKernel();
         FspBlit(2);
-        gfxFullScreenEffects_SwapViewports();
     }
 
-    // The final combiner into the current viewport, left being rendered.
+    // The grading's constants for the final pass; the current viewport is left being rendered.
     {
         const gfxLightSettings& l = stage->LightSettings;
         FspSet4("g_contrast", l.Contrast, 0.0f, 0.0f, 0.0f);
@@ -958,10 +958,9 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     }
     if (s_fsp.started)
     {
+        // Already the image the final pass reads: begun without a clear and left being rendered
+        // (a copy into the other target and back would cost a scene of its own).
         pmViewport_BeginRender(s_fsp.post[0].viewport, 0, 1.0f, 0);
-        pmCommonShaderSymbols_SetDiffuseTextureAndSampler(FspColour(s_fsp.post[1]), &pmSamplerState_LinearClamp);
-        pmCommonShaderSymbols_SetSpecularTextureAndSampler(FspColour(s_fsp.bloom[1]), &pmSamplerState_LinearClamp);
-        FspFullQuad(FspShader(gfxSimpleShader_Im2D_PCT_FinalCombiner), 0.0f, 0.0f, 1.0f, 1.0f);
         if (gfxEnvironment* environment = gfxEnvironment::GetInstance())
             ++environment->passes.weatherSplatter;
     }

@@ -27,10 +27,13 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
+#include "PM_Profile.h"
+#include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_Shader.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_Target.h"
+#include "PM_Texture.h"
 #include "PM_TestSupport.h"
 #include "PM_Viewport.h"
 #include "SL_DeferredLightManager.h"
@@ -258,6 +261,73 @@ TEST(FullScreenChainGL, CompositeBloomSpillsABrightAreaIntoItsSurroundings)
     const Image plain = composite("composite_debug");
     EXPECT_NEAR(plain.Luminance(324, 180), plain.Luminance(600, 180), 3.0f);
     EXPECT_TRUE(Near(plain.At(100, 180), {255, 255, 255}, 2));
+}
+
+// The draws the frame has counted so far.
+uint32_t DrawsSoFar()
+{
+    return pmProfile_GetFrame(pmProfile_GetCurrentIndex())->drawCalls;
+}
+
+// After the passes the chain's image is where the final pass reads it: without a blur pass the
+// lent scene itself, after one the pass's own target. The passes draw their quads and the bloom's
+// three steps, nothing more (no copy of the image into another target and back), and what is
+// drawn into the current viewport after them (the particles' last phase) is in the frame.
+TEST(FullScreenChainGL, TheBloomLeavesTheChainsImageInPlaceAndDrawsOnlyItsSteps)
+{
+    struct Case
+    {
+        int32_t blurMode;
+        uint32_t draws;     // the passes' and the bloom's
+        bool sceneTexture;  // the current viewport still holds the render buffer's colour
+    };
+    const Case cases[] = {{gfxBlurMode_None, 3, true}, {gfxBlurMode_DepthOfField, 4, false}};
+    DebugTogglesOff toggles;
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.blurMode);
+        gfxFullScreenEffects_SetBlurMode(c.blurMode);
+        gfxFullScreenEffects_SetDepthOfFieldFocus(gfxDepthOfFieldFocus::FixedDistance(5.0f), 10.0f, 2.0f);
+        gfxFullScreenEffects_UpdateDepthOfField(maVector3D(0.0f, 0.0f, 0.0f));
+        uint32_t sceneDraws = 0;
+        uint32_t passDraws = 0;
+        bool sceneTexture = false;
+        const Image image = frame.Render(
+            "in_place_" + std::to_string(c.blurMode), [&] {
+                LeftHalf(0xFF336699u);
+                sceneDraws = DrawsSoFar();
+            },
+            1000.0f, [&] {
+                passDraws = DrawsSoFar() - sceneDraws;
+                pmViewport* current = gfxFullScreenEffects_GetCurrentViewport();
+                pmTexture* held = pmTarget_GetColorTexture(pmViewport_GetTarget(current), 0);
+                pmTexture* scene = gfxRenderBuffer_GetColorTexture();
+                sceneTexture = held != nullptr && held == scene;
+                for (pmTexture* texture : {held, scene})
+                    if (texture != nullptr)
+                        pmTexture_Destroy(texture);
+                // A late draw into the current viewport, then the final pass over it.
+                pmViewport_EndRender(frame.Main());
+                pmViewport_BeginRender(current, 0, 1.0f, 0);
+                pmRasteriserState_Set(&pmRasteriserState_CullNone);
+                pmCommonShaderSymbols_SetDiffuseTexture(pmTextureDefaults_GetWhite());
+                pmTestDrawQuad2D(600.0f, 0.0f, 640.0f, 40.0f, 0xFFCC2222u);
+                pmViewport_EndRender(current);
+                pmViewport_BeginRender(frame.Main(), pmClear_All, 1.0f, 0);
+                gfxFullScreenEffects_FinalPass();
+            });
+        EXPECT_EQ(passDraws, c.draws);
+        EXPECT_EQ(sceneTexture, c.sceneTexture);
+        EXPECT_TRUE(Near(image.At(100, 180), {0x33, 0x66, 0x99}, 6));
+        EXPECT_TRUE(Near(image.At(540, 180), {128, 128, 128}, 6));
+        EXPECT_TRUE(Near(image.At(630, 10), {0xCC, 0x22, 0x22}, 6));
+        // The composed frame is opaque whatever the scene's alpha (the buffer's clear on the right).
+        for (const auto& [x, y] : {std::pair{100u, 180u}, std::pair{540u, 180u}, std::pair{630u, 10u}})
+            EXPECT_EQ(image.At(x, y)[3], 255) << x << ", " << y;
+    }
+    gfxFullScreenEffects_SetBlurMode(gfxBlurMode_None);
 }
 
 // Contrast and brightness of the stage, and the level's hue-saturation mood map, grade the

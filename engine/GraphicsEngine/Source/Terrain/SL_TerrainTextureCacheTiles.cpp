@@ -2,6 +2,7 @@
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "Memory/MEM_PoolTable.h"
+#include "PM_DDS.h"
 #include "PM_Texture.h"
 #include "SL_StreamingManager.h"
 #include "SL_TerrainGeometry.h"
@@ -16,6 +17,8 @@
 namespace
 {
 constexpr float s_slTileCacheDecay = 0.3f;
+// The atlas keeps a tile's first levels only: each one more doubles the border's side.
+constexpr uint32_t s_slTileCacheAtlasLevels = 4;
 
 bool slTileCache_Inside(const uint8_t* begin, const uint8_t* end, const void* at, uint64_t bytes)
 {
@@ -97,6 +100,9 @@ slTerrainTileTextureCache::slTerrainTileTextureCache(uint32_t tilesX, uint32_t t
     {
         m_textures.assign(size_t(tilesX) * tilesY, nullptr);
         m_texelAreas.assign(size_t(tilesX) * tilesY, 0);
+        m_placements.assign(size_t(tilesX) * tilesY * 4, 0.0f);
+        for (size_t i = 0; i < m_placements.size(); i += 4)
+            m_placements[i] = m_placements[i + 1] = 1.0f;
         return;
     }
     m_pagePolicy = new slStreamingManager_BlockRequestCount(int32_t(m_blockCount), new slStreamingBlockAllocator,
@@ -177,6 +183,8 @@ bool slTerrainTileTextureCache::Load(const char* directory, int32_t mode)
         return true;
     }
     m_tileFolder = directory != nullptr ? directory : "";
+    if (mode == 0 && m_letter == 'N' && LoadAtlas())
+        return false;
     bool missing = mode != 0;
     for (uint32_t y = 0; y < m_tilesY && !missing; ++y)
         for (uint32_t x = 0; x < m_tilesX && !missing; ++x)
@@ -210,16 +218,123 @@ std::string slTerrainTileTexture_FileName(const char* directory, uint32_t x, uin
     return std::string(directory != nullptr ? directory : "") + name;
 }
 
-pmTexture* slTerrainTileTextureCache::LoadTileTexture(uint32_t x, uint32_t y) const
+bool slTerrainTileTextureCache::ReadTileFile(uint32_t x, uint32_t y, std::vector<uint8_t>* bytes) const
 {
     // Read as the terrain's own files, not through the file system's current block: the level's
     // load holds a block of its own while the terrain loads.
     const std::string path = slTerrainTileTexture_FileName(m_tileFolder.c_str(), x, y, m_letter);
-    std::vector<uint8_t> bytes;
     slTerrainFileIO* io = slTerrainFileIO_Get();
-    if (io == nullptr || !io->ReadFile(path.c_str(), &bytes) || bytes.empty())
+    return io != nullptr && io->ReadFile(path.c_str(), bytes) && !bytes->empty();
+}
+
+pmTexture* slTerrainTileTextureCache::LoadTileTexture(uint32_t x, uint32_t y) const
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadTileFile(x, y, &bytes))
         return nullptr;
+    const std::string path = slTerrainTileTexture_FileName(m_tileFolder.c_str(), x, y, m_letter);
     return pmTexture_CreateFromMemory(path.c_str(), bytes.data(), bytes.size());
+}
+
+bool slTerrainTileTextureCache::BuildAtlasFile(std::vector<uint8_t>* file, uint32_t* sideOut, uint32_t* borderOut,
+                                               uint32_t* cellOut, uint32_t* widthOut, uint32_t* heightOut) const
+{
+    // The files and the pixels are the load's scratch, larger than the level's own pool holds.
+    const memRootPoolScope root;
+    const uint32_t tiles = m_tilesX * m_tilesY;
+    std::vector<std::vector<uint8_t>> files(tiles);
+    std::vector<pmDdsImage> images(tiles);
+    for (uint32_t i = 0; i < tiles; ++i)
+    {
+        const char* reason = nullptr;
+        pmDdsImage& image = images[i];
+        if (!ReadTileFile(i % m_tilesX, i / m_tilesX, &files[i]) ||
+            !pmDds_Parse(files[i].data(), files[i].size(), &image, &reason) || image.cube || image.volume ||
+            image.faces != 1 || pmDds_IsCompressed(image.format) || pmDds_BytesPerPixel(image.format) == 0 ||
+            image.width != image.height || image.format != images[0].format || image.width != images[0].width ||
+            image.levels != images[0].levels)
+            return false;
+    }
+    // A border of 2^(levels-1) texels keeps every level's cell edges on whole texels, at least one
+    // border texel deep on the smallest level.
+    const uint32_t side = images[0].width, bytesPerPixel = pmDds_BytesPerPixel(images[0].format);
+    const uint32_t levels = std::min(images[0].levels, s_slTileCacheAtlasLevels);
+    if (levels == 0 || side % (1u << (levels - 1)) != 0)
+        return false;
+    const uint32_t border = 1u << (levels - 1), cell = side + 2 * border;
+    const uint64_t width = uint64_t(cell) * m_tilesX, height = uint64_t(cell) * m_tilesY;
+    if (width > 8192 || height > 8192)
+        return false;
+    std::vector<size_t> levelAt(levels, 0);
+    size_t total = 0;
+    for (uint32_t level = 0; level < levels; ++level)
+    {
+        levelAt[level] = total;
+        total += size_t(width >> level) * size_t(height >> level) * bytesPerPixel;
+    }
+    std::vector<uint8_t> pixels(total, 0);
+    for (uint32_t i = 0; i < tiles; ++i)
+        for (uint32_t level = 0; level < levels; ++level)
+        {
+            const uint32_t tileSide = side >> level, cellSide = cell >> level, rim = border >> level;
+            const size_t pitch = size_t(width >> level) * bytesPerPixel;
+            const uint8_t* source = images[i].data + pmDds_SurfaceOffset(images[i], 0, level);
+            uint8_t* origin = pixels.data() + levelAt[level] + size_t(i / m_tilesX) * cellSide * pitch +
+                              size_t(i % m_tilesX) * cellSide * bytesPerPixel;
+            // Each cell texel takes the tile's nearest texel: the clamp its own texture had.
+            for (uint32_t row = 0; row < cellSide; ++row)
+            {
+                const uint32_t v = uint32_t(std::clamp(int32_t(row) - int32_t(rim), 0, int32_t(tileSide) - 1));
+                for (uint32_t column = 0; column < cellSide; ++column)
+                {
+                    const uint32_t u = uint32_t(std::clamp(int32_t(column) - int32_t(rim), 0, int32_t(tileSide) - 1));
+                    std::memcpy(origin + row * pitch + size_t(column) * bytesPerPixel,
+                                source + (size_t(v) * tileSide + u) * bytesPerPixel, bytesPerPixel);
+                }
+            }
+        }
+    const pmDdsImage atlasImage{images[0].format, uint32_t(width), uint32_t(height), 1, levels, 1, false, false,
+                                pixels.data(), pixels.size()};
+    if (!pmDds_Write(atlasImage, file))
+        return false;
+    *sideOut = side;
+    *borderOut = border;
+    *cellOut = cell;
+    *widthOut = uint32_t(width);
+    *heightOut = uint32_t(height);
+    return true;
+}
+
+bool slTerrainTileTextureCache::LoadAtlas()
+{
+    const uint32_t tiles = m_tilesX * m_tilesY;
+    if (tiles < 2)
+        return false;
+    uint32_t side = 0, border = 0, cell = 0, width = 0, height = 0;
+    std::vector<uint8_t> file;
+    if (!BuildAtlasFile(&file, &side, &border, &cell, &width, &height))
+        return false;
+    const std::string name = m_tileFolder + "Tiles_" + std::string(1, m_letter) + "_atlas";
+    pmTexture* atlas = pmTexture_CreateFromMemory(name.c_str(), file.data(), file.size());
+    if (atlas == nullptr || ReplaceIfNotLoaded(&atlas))
+    {
+        if (atlas != nullptr)
+            pmTexture_Destroy(atlas);
+        return false;
+    }
+    const float scaleU = float(side) / float(width), scaleV = float(side) / float(height);
+    for (uint32_t i = 0; i < tiles; ++i)
+    {
+        SetTileTexture(i % m_tilesX, i / m_tilesX, atlas);
+        m_texelAreas[i] = side * side;
+        float* placement = &m_placements[size_t(i) * 4];
+        placement[0] = scaleU;
+        placement[1] = scaleV;
+        placement[2] = float((i % m_tilesX) * cell + border) / float(width);
+        placement[3] = float((i / m_tilesX) * cell + border) / float(height);
+    }
+    pmTexture_Destroy(atlas);
+    return true;
 }
 
 uint32_t slTerrainTileTextureCache::PageOf(uint32_t x, uint32_t y) const
@@ -244,7 +359,10 @@ pmTexture* slTerrainTileTextureCache::GetTexture(uint32_t x, uint32_t y, float s
             texture = m_textures[page];
         }
         else
+        {
             texture = m_textures[size_t(y) * m_tilesX + x];
+            std::copy_n(&m_placements[(size_t(y) * m_tilesX + x) * 4], 4, values);
+        }
     }
     if (scaleOffset != nullptr)
         std::copy(values, values + 4, scaleOffset);
@@ -300,6 +418,9 @@ void slTerrainTileTextureCache::SetTileTexture(uint32_t x, uint32_t y, pmTexture
     slot = texture;
     const uint32_t width = texture != nullptr ? pmTexture_GetWidth(texture) : 0;
     m_texelAreas[index] = width * width;
+    // A texture of the tile's own; the atlas sets its cells after this.
+    const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    std::copy_n(identity, 4, &m_placements[index * 4]);
 }
 
 void slTerrainTileTextureCache::EnsureTileTexture(uint32_t x, uint32_t y)

@@ -53,7 +53,10 @@ class slStreamingTexturePack;
 // A channel's pre-made tile textures. Unpacked: "<dir>Tile_XXXX_YYYY_<c>.dds" per tile, read
 // through the terrain's files (slTerrainFileIO); a
 // tile without one uses the channel's default (white for 'D', the unit-normal-Z texture for 'N',
-// black for 'S'). Packed: the tiles lie on atlas pages "<c>_XXXX" streamed as texture packs
+// black for 'S'). The normal channel's tiles, when every file is an uncompressed image of one
+// size and chain, share one atlas instead, so that the terrain's batched draws reach them all:
+// each tile on a cell of its own, its edge texels repeated into a border that keeps every level's
+// filtering as the tile's own clamped texture gives it. Packed: the tiles lie on atlas pages "<c>_XXXX" streamed as texture packs
 // ("<dir><c>_0_XXXX.texpack.w32.chunk", the pages' high-resolution images, by accumulated
 // priority into blockCount blocks; "<dir><c>_1.texpack.w32.chunk", every page at low
 // resolution, loaded at once); a tile's texture is its page with a scale and offset.
@@ -98,6 +101,12 @@ private:
     uint32_t PageOf(uint32_t x, uint32_t y) const;
     // The unpacked tile's texture file as a texture (one reference), null when it cannot be read.
     pmTexture* LoadTileTexture(uint32_t x, uint32_t y) const;
+    bool ReadTileFile(uint32_t x, uint32_t y, std::vector<uint8_t>* bytes) const;
+    // Every tile's file on one atlas (see above); false, nothing changed, when one cannot be.
+    bool LoadAtlas();
+    // The atlas as a texture file, with its tiles' side, border, cell and its size.
+    bool BuildAtlasFile(std::vector<uint8_t>* file, uint32_t* side, uint32_t* border, uint32_t* cell, uint32_t* width,
+                        uint32_t* height) const;
 
     uint32_t m_tilesX;
     uint32_t m_tilesY;
@@ -107,6 +116,7 @@ private:
     slStreamingTexturePack* m_basePack = nullptr;
     std::vector<pmTexture*> m_textures;  // per tile, or per page when packed
     std::vector<uint32_t> m_texelAreas;  // per tile, unpacked only
+    std::vector<float> m_placements;     // per tile, unpacked only: UV scale and offset
     char m_letter;
     uint8_t* m_packingImage = nullptr;
     const slTerrainTexturePacking* m_packing = nullptr;

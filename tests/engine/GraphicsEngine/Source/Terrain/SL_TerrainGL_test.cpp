@@ -511,7 +511,8 @@ TEST(SlTerrainGL, AFarTileShadesByTheDatasNormalTile)
     ASSERT_FALSE(tile.empty()) << "no demo tile has relief";
     slTerrainTileTextureCache normals(16, 64, nullptr, 0, 'N', 0);
     normals.Load(folder.c_str(), 0);
-    pmTexture* relief = normals.GetTexture(tileX, tileY, nullptr);
+    float placement[4];
+    pmTexture* relief = normals.GetTexture(tileX, tileY, placement);
     ASSERT_NE(relief, normals.GetDefaultTexture());
 
     slTerrainRendererResources* resources = slTerrainRendererResources::Create(false);
@@ -528,6 +529,9 @@ TEST(SlTerrainGL, AFarTileShadesByTheDatasNormalTile)
     std::vector<uint8_t> flat, shaded;
     pmCommonShaderSymbols_SetNormalTextureAndSampler(normals.GetDefaultTexture(), &pmSamplerState_LinearWrap);
     TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, flat);
+    // The tile's cell on the channel's atlas.
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_slTerrainNormalUVScaleOffset"), placement[0], placement[1],
+                                 placement[2], placement[3]);
     pmCommonShaderSymbols_SetNormalTextureAndSampler(relief, &pmSamplerState_LinearWrap);
     TerrainClipmapDraw(scene.viewport, shader, resources, scene.tile, frame, shaded);
     pmCommonShaderSymbols_SetNormalTexture(nullptr);

@@ -300,3 +300,80 @@ TEST_F(TileCacheTest, TheDemoTilePacksStreamFromTheBuiltTableOfContents)
     EXPECT_EQ(cache.GetTexelArea(5, 5), 32u * 32u);
     EXPECT_EQ(scope.LogText().find("IO Error streaming texture pack"), std::string::npos) << scope.LogText();
 }
+
+// The normal channel's tiles share one atlas when every file is an uncompressed square of one size
+// and chain: each tile on a cell with a border of 2^(levels-1) texels (the chain cut to four
+// levels), its scale and offset onto its cell; any odd file leaves every tile its own texture.
+TEST_F(TileCacheTest, UniformNormalTilesShareOneAtlasAndOddOnesKeepTheirOwnTextures)
+{
+    struct Tile
+    {
+        uint32_t side, levels, format;
+    };
+    const Tile plain{16, 1, pmD3DFormat_A8R8G8B8}, chained{16, 5, pmD3DFormat_A8R8G8B8};
+    struct Case
+    {
+        const char* name;
+        std::vector<Tile> tiles;  // 3 x 2, row by row
+        uint32_t border;          // 0: no atlas
+    };
+    const Case cases[] = {
+        {"one level", {plain, plain, plain, plain, plain, plain}, 1},
+        {"five levels, four kept", {chained, chained, chained, chained, chained, chained}, 8},
+        {"one tile of another size", {plain, plain, plain, plain, {8, 1, pmD3DFormat_A8R8G8B8}, plain}, 0},
+        {"one tile of another chain", {chained, chained, plain, chained, chained, chained}, 0},
+        {"one compressed tile", {plain, plain, plain, {16, 1, pmD3DFormat_DXT1}, plain, plain}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            const Tile& tile = c.tiles[i];
+            size_t bytes = 0;
+            for (uint32_t level = 0; level < tile.levels; ++level)
+                bytes += pmDds_LevelSize(tile.format, pmDds_MipSize(tile.side, level), pmDds_MipSize(tile.side, level));
+            std::vector<uint8_t> data(bytes, uint8_t(0x40 + i));
+            const pmDdsImage image{tile.format, tile.side, tile.side, 1, tile.levels, 1, false, false, data.data(),
+                                   data.size()};
+            ASSERT_TRUE(pmDds_WriteFile(slTerrainTileTexture_FileName(scope.Prefix().c_str(), i % 3, i / 3, 'N').c_str(),
+                                        image));
+        }
+        slTerrainTileTextureCache cache(3, 2, nullptr, 0, 'N', 4);
+        cache.Load(scope.Prefix().c_str(), 0);
+        pmTexture* first = cache.GetTexture(0, 0, nullptr);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first, cache.GetDefaultTexture());
+        const uint32_t cell = 16 + 2 * c.border;
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 3; ++x)
+            {
+                float placement[4];
+                pmTexture* texture = cache.GetTexture(x, y, placement);
+                ASSERT_NE(texture, cache.GetDefaultTexture()) << x << ", " << y;
+                EXPECT_EQ(cache.GetTexelArea(x, y), c.tiles[y * 3 + x].side * c.tiles[y * 3 + x].side);
+                if (c.border == 0)
+                {
+                    EXPECT_EQ(texture == first, x == 0 && y == 0) << x << ", " << y;
+                    EXPECT_EQ(std::vector<float>(placement, placement + 4), (std::vector<float>{1, 1, 0, 0}));
+                    continue;
+                }
+                EXPECT_EQ(texture, first) << x << ", " << y;
+                EXPECT_EQ(pmTexture_GetWidth(texture), 3 * cell);
+                EXPECT_EQ(pmTexture_GetHeight(texture), 2 * cell);
+                EXPECT_EQ(pmTexture_GetLevelCount(texture), c.tiles[0].levels > 4 ? 4u : c.tiles[0].levels);
+                // The tile's first and last texel centres fall on its cell's inner texels.
+                const float width = float(3 * cell), height = float(2 * cell);
+                EXPECT_FLOAT_EQ(placement[0] * 0.5f / 16 + placement[2], (x * cell + c.border + 0.5f) / width);
+                EXPECT_FLOAT_EQ(placement[0] * 15.5f / 16 + placement[2], (x * cell + c.border + 15.5f) / width);
+                EXPECT_FLOAT_EQ(placement[1] * 0.5f / 16 + placement[3], (y * cell + c.border + 0.5f) / height);
+            }
+        // A tile given a texture of its own leaves the atlas with the identity placement.
+        pmTexture* own = cache.GetDefaultTexture();
+        cache.SetTileTexture(2, 1, own);
+        float placement[4];
+        EXPECT_EQ(cache.GetTexture(2, 1, placement), own);
+        EXPECT_EQ(std::vector<float>(placement, placement + 4), (std::vector<float>{1, 1, 0, 0}));
+    }
+    EXPECT_EQ(scope.LogText().find("ERROR"), std::string::npos) << scope.LogText();
+}
