@@ -1,5 +1,6 @@
 #include "Memory/MEM_Pool.h"
 
+#include "Debugging/CR_CoreDump.h"
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_Root.h"
@@ -182,6 +183,9 @@ void memDoubleEndedPool_ReportOutOfOrder(const void* address)
         crCStr_Format(cause, sizeof(cause), " (a block of pool %s, destroyed before it was freed)", gone);
     const enEnvironment* environment = enEnvironment_GetInstance();
     const int32_t level = environment != nullptr && environment->IsShuttingDown() ? memReport_Error : memReport_Fatal;
+    // The freeing call's stack names the owner that outlived its pool: the crash report keeps it.
+    if (level == memReport_Fatal)
+        crCoreDump_Write("Crash.dmp");
     mem_Report(level, 0, "Trying to free allocation %p out of order in double-ended pool%s", address, cause);
 }
 
