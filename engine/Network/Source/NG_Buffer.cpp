@@ -4,9 +4,12 @@
 #include <cstring>
 #include <new>
 
-ngBuffer::ngBuffer()
+#include "Memory/MEM_PoolTable.h"
+
+ngBuffer::ngBuffer() : m_pool(mem_GetCurrentPool())
 {
-    // From the current memory pool, like every growth after it.
+    // From the current memory pool; its growths come from the same pool, as a long-lived
+    // connection's buffer may grow while a shorter pool (a mission's) is current.
     m_data = new (std::nothrow) uint8_t[InitialCapacity];
     m_capacity = m_data ? InitialCapacity : 0;
 }
@@ -18,7 +21,12 @@ ngBuffer::~ngBuffer()
 
 bool ngBuffer::Grow(uint32_t capacity)
 {
+    const bool pushed = m_pool >= 0 && mem_IsPoolInUse(m_pool);
+    if (pushed)
+        mem_PushPool(m_pool);
     uint8_t* grown = new (std::nothrow) uint8_t[capacity];
+    if (pushed)
+        mem_PopPool();
     if (!grown)
         return false;
     if (m_size != 0)

@@ -30,6 +30,8 @@ protected:
     uint32_t m_size = 0;
     uint32_t m_capacity = 0;
     uint8_t* m_data = nullptr;
+    // The memory pool the buffer was made in, which its growths use too.
+    int32_t m_pool = -1;
 };
 
 class ngOutputBuffer : public ngBuffer

@@ -1,6 +1,9 @@
 #include "Memory/MEM_Pool.h"
 
-#include "Debugging/CR_CoreDump.h"
+#include <execinfo.h>
+
+#include <cstdio>
+
 #include "Debugging/CR_Debug.h"
 #include "Memory/MEM_Internal.h"
 #include "Memory/MEM_Root.h"
@@ -183,9 +186,16 @@ void memDoubleEndedPool_ReportOutOfOrder(const void* address)
         crCStr_Format(cause, sizeof(cause), " (a block of pool %s, destroyed before it was freed)", gone);
     const enEnvironment* environment = enEnvironment_GetInstance();
     const int32_t level = environment != nullptr && environment->IsShuttingDown() ? memReport_Error : memReport_Fatal;
-    // The freeing call's stack names the owner that outlived its pool: the crash report keeps it.
+    // The freeing call's stack names the owner that outlived its pool: it goes to standard error,
+    // which the run's log keeps.
     if (level == memReport_Fatal)
-        crCoreDump_Write("Crash.dmp");
+    {
+        void* frames[48];
+        const int count = backtrace(frames, 48);
+        std::fputs("Out-of-order free, the freeing stack:\n", stderr);
+        std::fflush(stderr);
+        backtrace_symbols_fd(frames, count, 2);
+    }
     mem_Report(level, 0, "Trying to free allocation %p out of order in double-ended pool%s", address, cause);
 }
 

@@ -1,9 +1,11 @@
 // The network services' containers that game code grows while a mission's pool is current (the
-// error manager's queues and errors, the time manager's peers, a lobby's listener lists) grow in
-// the pool the service was made in: the mission's pool goes long before the network does.
+// error manager's queues and errors, the time manager's peers, a lobby's listener lists, a peer
+// connection's coded streams) grow in the pool the service was made in: the mission's pool goes
+// long before the network does.
 
 #include "NG_PoolTestSupport.h"
 #include "Network/Lobby/NG_Lobby.h"
+#include "Network/NG_Buffer.h"
 #include "Network/NG_ErrorManager.h"
 #include "Network/NG_TimeManager.h"
 
@@ -20,6 +22,8 @@ struct Services
     ngErrorManager errors;
     ngTimeManager time;
     ngLobbyStandIn lobby{"test lobby"};
+    ngRangeCoderOutput sent;
+    ngRangeCoderInput received;
 };
 
 struct Listener : ngErrorListener
@@ -81,6 +85,13 @@ TEST(ngServicePoolTest, ContainersGrowInTheServicesPoolWhicheverPoolIsCurrent)
                  players.AddPlayerLeftListener(ngLobbyPlayerManagement::Listener(&OnPlayer));
                  players.AddPlayerUpdatedListener(ngLobbyPlayerManagement::Listener(&OnPlayer));
              }
+         }},
+        {"a connection's coded streams, sent and received",
+         [](Services& s) {
+             for (uint32_t i = 0; i < 4000; ++i)
+                 s.sent.WriteValue(i * 2654435761u, UINT32_MAX);
+             s.sent.Finish();
+             s.received.Append(s.sent.GetData(), s.sent.GetSize());
          }},
         {"lobby state listeners",
          [](Services& s) {
