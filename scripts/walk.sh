@@ -15,6 +15,7 @@
 # picture in the README).
 #   TW_JOB_WORKERS=<n>     job worker threads of the run (-jobWorkers)
 #   TW_MAIN_BUILD=<dir>    the build folder (default build/release; tarnwing and data built)
+#   TW_WALK_DIR=<dir>      the walk's folder, emptied first (default <build>/frontend-walk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,7 +26,7 @@ if [ "${1:-}" = --rendered ]; then
 fi
 build=${TW_MAIN_BUILD:-$root/build/release}
 recording=${TW_WALK_RECORDING:-$root/data/recordings/frontend_demo.txt}
-run="$build/frontend-walk"
+run=${TW_WALK_DIR:-$build/frontend-walk}
 rm -rf "$run"
 mkdir -p "$run/home/data" "$run/home/config"
 cd "$run"

@@ -1715,6 +1715,8 @@ TEST(TarnwingFrontEnd, TheWalkScriptFailsOnAStuckScreenAMissingLineAndAnotherHas
         environment.Set("TW_WALK_HASH", c.hash);
         environment.Set("TW_MAIN_TIMEOUT", std::to_string(c.timeout * twTimeoutScale()));
         environment.Set("TW_MAIN_BUILD", twBinaryDir());
+        // Its own folder: the main job's walk in the build folder is left as it was.
+        environment.Set("TW_WALK_DIR", directory.Path() + "/walk");
         const ProgramRun run =
             RunProgram("/bin/bash", {std::string(source) + "/scripts/walk.sh"}, c.timeout + 60, "walk.txt");
         EXPECT_EQ(run.status, 1) << Tail(run.output);
