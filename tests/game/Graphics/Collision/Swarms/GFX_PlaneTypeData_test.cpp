@@ -172,8 +172,7 @@ TEST_F(gfxPlaneTypeDataTest, EveryPlaneTypeHasItsLowSkinPackWithItsModelsTexture
 {
     const std::string root = twBinaryDir() + "/data";
     struct stat st;
-    if (stat((root + "/final/chunks.toc.w32").c_str(), &st) != 0)
-        GTEST_SKIP() << "no built data at " << root;
+    ASSERT_EQ(stat((root + "/final/chunks.toc.w32").c_str(), &st), 0) << "no built data at " << root;
     ASSERT_FALSE(planes.empty());
     twScopedEnvironment environment({"tarnwing", "-dataroot", root, "-forceretail"});
     twLogCapture log;
@@ -219,9 +218,7 @@ TEST_F(gfxPlaneTypeDataTest, EveryFirePointIndexIsALocatorOfItsModel)
     {
         const std::string model = plane->GetModelName();
         const ModelPoints points = ReadModelPoints(model);
-        if (!points.loaded && points.error.empty())
-            GTEST_SKIP() << "no built model of " << model;
-        ASSERT_TRUE(points.loaded) << model << ": " << points.error;
+        ASSERT_TRUE(points.loaded) << model << ": " << (points.error.empty() ? "no built model" : points.error);
 
         std::vector<NamedPoint> named;
         AddLoadOut(plane->WeaponLoadoutPlayer, "player", &named);
