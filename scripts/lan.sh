@@ -315,14 +315,26 @@ check_hostile_report() {
 
 # A connection lost for a reason of 101-105, in a network log or a run log.
 lost_pattern='reason=(10[1-5])\b|for reason (10[1-5])\b'
-# kill-joiner / kill-host: the machine goes 20 s into the match (SIGKILL, by its pid).
+# kill-host: the host goes 20 s after the start (SIGKILL, by its pid). kill-joiner: the joiner goes
+# 2 s after the host's match has started, so that the host's drop (about 11 s later) lands well
+# before the match's own end (its recorded shots end it about 24 s in); a kill 20 s after the start
+# could meet that end on a loaded machine, in the very frame the drop came.
 killed=
 case "$case_name" in
   kill-joiner) killed=2 ;;
   kill-host) killed=1 ;;
 esac
 if [ -n "$killed" ]; then
-  sleep 20
+  if [ "$killed" = 2 ]; then
+    until grep -qF "the match starts after" "$host_log" 2>/dev/null; do
+      [ $SECONDS -lt $((deadline - limit + 120)) ] && running "${pids[0]}" && running "${pids[1]}" ||
+        fail "host: the match did not start within 120 s"
+      sleep 0.5
+    done
+    sleep 2
+  else
+    sleep 20
+  fi
   running "${pids[$((killed - 1))]}" || fail "$(name_of "$killed") ended before it was to be killed"
   kill -KILL "${pids[$((killed - 1))]}"
   killed_at=$SECONDS
