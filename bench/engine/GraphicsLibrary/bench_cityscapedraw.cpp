@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -31,8 +31,8 @@
 #include "Memory/MEM_PoolTable.h"
 #include "PM_Draw.h"
 #include "PM_Model.h"
-#include "PM_ModelGeometry.h"
 #include "PM_ModelCommandStream.h"
+#include "PM_ModelGeometry.h"
 #include "PM_ShaderSymbols.h"
 #include "PM_VertexBuffer.h"
 #include "PM_VertexDecl.h"
@@ -50,6 +50,7 @@ enum : GLenum
     kGlLess = 0x0201,
     kGlCullFaceMode = 0x0B45,
     kGlFrontFace = 0x0B46,
+    kGlDepthWriteMask = 0x0B72,
     kGlDepthFunc = 0x0B74,
     kGlArrayBufferBinding = 0x8894,
     kGlVertexArrayBinding = 0x85B5,
@@ -104,13 +105,14 @@ struct RawInstancedDraw
     GLint baseVertex = 0;
     GLint cullMode = PM_GL_BACK, frontFace = PM_GL_CCW, cullOn = 0;
     std::vector<uint8_t> upload;
-    GLint saved[7] = {};
+    GLint saved[9] = {};
 
     void Save()
     {
-        const GLenum names[7] = {kGlCurrentProgram, kGlVertexArrayBinding, kGlArrayBufferBinding, kGlDepthFunc,
-                                 kGlCullFaceMode, kGlFrontFace, PM_GL_CULL_FACE};
-        for (int i = 0; i < 7; ++i)
+        const GLenum names[9] = {kGlCurrentProgram, kGlVertexArrayBinding, kGlArrayBufferBinding,
+                                 kGlDepthFunc,      kGlCullFaceMode,       kGlFrontFace,
+                                 PM_GL_CULL_FACE,   PM_GL_DEPTH_TEST,      kGlDepthWriteMask};
+        for (int i = 0; i < 9; ++i)
             pmGL.GetIntegerv(names[i], &saved[i]);
     }
     void Restore() const
@@ -125,6 +127,11 @@ struct RawInstancedDraw
             pmGL.Enable(PM_GL_CULL_FACE);
         else
             pmGL.Disable(PM_GL_CULL_FACE);
+        if (saved[7] != 0)
+            pmGL.Enable(PM_GL_DEPTH_TEST);
+        else
+            pmGL.Disable(PM_GL_DEPTH_TEST);
+        pmGL.DepthMask(GLboolean(saved[8] != 0 ? 1 : 0));
     }
 
     // One frame: the placements' instance vertices written and uploaded, one instanced draw.
