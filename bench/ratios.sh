@@ -132,11 +132,14 @@ rows netevents "64 aircraft's hits of a frame to network messages (BM_NetEventsT
 run kernels bench_jobkernels '^(BM_ObjectivesKernelDrawing|BM_PlainLoopDrawing)$'
 rows kernels "job kernel, 1,000 entities, every entity drawing (kernel / plain loop)" \
   BM_ObjectivesKernelDrawing BM_PlainLoopDrawing
-run culling bench_culling '^(BM_TerrainCullAndSort|BM_TerrainEightCornerStdSort|BM_CityscapeCull|BM_TriadOverPlacementBytes)$'
+run culling bench_culling '^(BM_TerrainCullAndSort|BM_TerrainEightCornerStdSort|BM_CityscapeCull|BM_CityscapePlainCull|BM_TriadOverPlacementBytes)$'
 rows culling "terrain cull and sort, 256 x 256 tiles (kernel / eight corners + std::sort)" \
   BM_TerrainCullAndSort BM_TerrainEightCornerStdSort
-rows culling "cityscape cull, 73,728 placements (kernel / triad over the bytes read)" \
-  BM_CityscapeCull BM_TriadOverPlacementBytes
+rows culling "cityscape cull, 73,728 placements (kernel / a plain loop of the same tests and outputs ; kernel / triad over the bytes read, a bandwidth floor)" \
+  BM_CityscapeCull BM_CityscapePlainCull BM_CityscapeCull BM_TriadOverPlacementBytes
+run cityscapedraw bench_cityscapedraw '^BM_City(InstancedBin|RawInstanced|OneDrawEach)/real_time$'
+rows cityscapedraw "10,000 cityscape instances on llvmpipe (instanced bin / a raw GL instanced draw of the same mesh, instances and picture ; instanced bin / one draw each)" \
+  BM_CityInstancedBin/real_time BM_CityRawInstanced/real_time BM_CityInstancedBin/real_time BM_CityOneDrawEach/real_time
 run actions bench_actions '^(BM_FlyToPosition|BM_RecordsOnly)/(8|64|256)$'
 rows actions "FlyToPosition, 8 / 64 / 256 aircraft (BM_FlyToPosition / BM_RecordsOnly)" \
   BM_FlyToPosition/8 BM_RecordsOnly/8 BM_FlyToPosition/64 BM_RecordsOnly/64 BM_FlyToPosition/256 BM_RecordsOnly/256

@@ -1,12 +1,15 @@
 // The culling kernels against plain peers. Terrain: the tiles of a 256 x 256 grid culled and
 // sorted by the cull-and-sort kernel (two dot products a plane) against an eight-corner test
 // with std::sort over the same scan. Cityscape: placements culled by the cull kernel against a
-// STREAM-like triad over as many bytes as the kernel reads; the placements of an entry lie in
-// one cell, as the cityscape manager cuts them.
+// plain loop doing the same work (each placement's sphere against the six planes one at a time,
+// then its level, fade and depth range into the same outputs), and against a STREAM-like triad
+// over as many bytes as the kernel reads (a bandwidth floor, not the same work); the placements
+// of an entry lie in one cell, as the cityscape manager cuts them.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -217,6 +220,110 @@ void BM_CityscapeCull(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kPlacements);
 }
 
+// The camera view's cull written plainly: one placement after another, the planes one at a time
+// with an early out (a sphere on or behind a plane is out, as in the kernel), the same outputs.
+void PlainCityscapeCull(const CityScene& scene, std::vector<slCityScapeCullOutput>& outputs,
+                        std::vector<slCityScapeDepthRange>& ranges, std::vector<slCityScapeCullCounters>& counters)
+{
+    const slCityScapeCullViewParams& params = scene.params;
+    const slCityScapeCullViewRecord& record = scene.view.records[0];
+    const float* view = &record.view.m[0][0];
+    for (uint32_t job = 0; job < kCullJobs; ++job)
+    {
+        slCityScapeCullOutput& output = outputs[job];
+        slCityScapeDepthRange& range = ranges[job];
+        slCityScapeCullCounters& counter = counters[job];
+        range.Reset();
+        counter.Reset();
+        for (uint32_t k = 0; k < 6; ++k)
+            for (uint32_t j = 0; j < 64; ++j)
+            {
+                const slCityScapePlacement& placement = scene.placements[(job * 6 + k) * 64 + j];
+                const slCityScapeStructureCullInfo& info = scene.infos[placement.structureIndex];
+                maBoundingSphere sphere;
+                maVector3D::Add(&sphere.centre, placement.position, info.sphereOffset);
+                sphere.radius = info.sphereRadius;
+                ++counter.counters[slCityScapeCullCounter_ViewTested];
+                bool in = true;
+                for (const maPlane& plane : record.planes)
+                    if (maPlane_DistanceToPoint(sphere.centre, plane) + sphere.radius <= 0.0f)
+                    {
+                        in = false;
+                        break;
+                    }
+                if (!in)
+                {
+                    output.visibility[k][j] = 0;
+                    continue;
+                }
+                ++counter.counters[slCityScapeCullCounter_ViewKept];
+                const float depth = slView_Depth(view, sphere.centre.x, sphere.centre.y, sphere.centre.z);
+                const float s = depth * params.distanceScale;
+                const float* t = info.lodDistances;
+                const uint32_t level = s > t[2] ? 3u : s > t[1] ? 2u : s > t[0] ? 1u : 0u;
+                output.lod[k][j] = uint8_t(level);
+                const float lower = level == 0 ? 0.0f : t[level - 1];
+                const float upper = level < 3 ? t[level] : params.farDistance;
+                float f = 1.0f;
+                if (upper > lower)
+                    f = std::clamp((s - lower) / (upper - lower), 0.0f, 1.0f);
+                output.fade[k][j] = uint16_t(uint32_t(f * 16383.0f) | (level << 14));
+                if (std::max(depth - sphere.radius, 0.0f) < params.shadowRange)
+                    range.AddSphere(sphere, record.view);
+                output.visibility[k][j] = 1;
+            }
+    }
+}
+
+// Whether the plain loop's outputs are the kernel's, placement by placement.
+bool SameCull(const CityScene& scene, const std::vector<slCityScapeCullOutput>& outputs,
+              const std::vector<slCityScapeDepthRange>& ranges, const std::vector<slCityScapeCullCounters>& counters)
+{
+    for (uint32_t job = 0; job < kCullJobs; ++job)
+    {
+        if (std::memcmp(&ranges[job], &scene.ranges[job], sizeof(slCityScapeDepthRange)) != 0 ||
+            std::memcmp(&counters[job], &scene.counters[job], sizeof(slCityScapeCullCounters)) != 0)
+            return false;
+        const slCityScapeCullOutput &a = outputs[job], &b = scene.outputs[job];
+        for (uint32_t k = 0; k < 6; ++k)
+            for (uint32_t j = 0; j < 64; ++j)
+            {
+                if (a.visibility[k][j] != b.visibility[k][j])
+                    return false;
+                if (a.visibility[k][j] != 0 && (a.lod[k][j] != b.lod[k][j] || a.fade[k][j] != b.fade[k][j]))
+                    return false;
+            }
+    }
+    return true;
+}
+
+void BM_CityscapePlainCull(benchmark::State& state)
+{
+    static CityScene* scene = new CityScene();
+    std::vector<slCityScapeCullOutput> outputs(kCullJobs);
+    std::vector<slCityScapeDepthRange> ranges(kCullJobs);
+    std::vector<slCityScapeCullCounters> counters(kCullJobs);
+    for (auto _ : state)
+    {
+        PlainCityscapeCull(*scene, outputs, ranges, counters);
+        benchmark::DoNotOptimize(outputs.data());
+        benchmark::ClobberMemory();
+    }
+    // The kernel's answers for the same scene, to hold the two to the same work.
+    for (uint32_t j = 0; j < kCullJobs; ++j)
+    {
+        JobKernelArgs args{scene->areas[j], nullptr, nullptr, 2};
+        SL_CityscapeCullJob(&args);
+    }
+    if (!SameCull(*scene, outputs, ranges, counters))
+        state.SkipWithError("the plain loop's outputs are not the kernel's");
+    uint32_t kept = 0;
+    for (const slCityScapeCullCounters& c : counters)
+        kept += c.counters[slCityScapeCullCounter_ViewKept];
+    state.counters["kept"] = double(kept) / kPlacements;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPlacements);
+}
+
 // a = b + s c over arrays whose two inputs together are the placement records' bytes.
 void BM_TriadOverPlacementBytes(benchmark::State& state)
 {
@@ -239,6 +346,7 @@ void BM_TriadOverPlacementBytes(benchmark::State& state)
 BENCHMARK(BM_TerrainCullAndSort);
 BENCHMARK(BM_TerrainEightCornerStdSort);
 BENCHMARK(BM_CityscapeCull);
+BENCHMARK(BM_CityscapePlainCull);
 BENCHMARK(BM_TriadOverPlacementBytes);
 } // namespace
 
