@@ -3,9 +3,10 @@
 // offset) and individual (running to a target with two obstacle points to steer around).
 // The curve's peer is BM_CurvePlainLoop: per frame the group's frame and arc-length table, per
 // soldier its place on the curve, its frame and its local matrix, as one plain loop over flat
-// arrays, checked against the soldiers' update before it is timed. BM_Curve keeps the group
-// still (its table is built once), BM_CurveMoving moves it every frame (the table built every
-// frame), against the plain loop's still and moving forms. BM_MatrixOnly only multiplies each
+// arrays, checked against the soldiers' update before it is timed; BM_CurvePlainLoopRows lets
+// the soldiers of a formation row share their frame on the curve, as the update does. BM_Curve
+// keeps the group still (its table is built once), BM_CurveMoving moves it every frame (the
+// table built every frame), against the plain loop's still and moving forms. BM_MatrixOnly only multiplies each
 // soldier's local matrix by the group frame: a row over it is a mode's cost over bare matrix
 // work, not over a peer.
 
@@ -142,80 +143,98 @@ struct PlainCurve
         followerArc = arc[i] + (arc[i + 1] - arc[i]) * (x - float(i));
     }
 
-    void Soldiers()
+    // With shareRows a soldier at the depth of the soldier before it takes that one's frame on
+    // the curve and only moves sideways (a formation row stands at one depth).
+    void Soldiers(bool shareRows)
     {
+        bool haveRow = false;
+        float rowDepth = 0.0f;
+        float point[3] = {};
+        float frame[3][4] = {}; // right, up, forward
+        float frameLocal[3][4] = {};
         for (int32_t n = 0; n < count; ++n)
         {
             if (dead[size_t(n)] != 0)
                 continue;
-            // The curve's parameter at the soldier's depth from the follower (clamped to its ends).
-            const float length = followerArc + depth[size_t(n)];
-            float u = 0.0f;
-            if (length >= arc[kSamples])
-                u = float(aiLittlePeopleCurve_Segments);
-            else if (length > 0.0f)
+            if (!shareRows || !haveRow || depth[size_t(n)] != rowDepth)
             {
-                int32_t low = 0, high = kSamples; // arc[low] <= length < arc[high]
-                while (high - low > 1)
+                rowDepth = depth[size_t(n)];
+                haveRow = true;
+                // The curve's parameter at the soldier's depth from the follower (clamped to its ends).
+                const float length = followerArc + depth[size_t(n)];
+                float u = 0.0f;
+                if (length >= arc[kSamples])
+                    u = float(aiLittlePeopleCurve_Segments);
+                else if (length > 0.0f)
                 {
-                    const int32_t middle = (low + high) / 2;
-                    if (arc[middle] <= length)
-                        low = middle;
-                    else
-                        high = middle;
+                    int32_t low = 0, high = kSamples; // arc[low] <= length < arc[high]
+                    while (high - low > 1)
+                    {
+                        const int32_t middle = (low + high) / 2;
+                        if (arc[middle] <= length)
+                            low = middle;
+                        else
+                            high = middle;
+                    }
+                    const float span = arc[low + 1] - arc[low];
+                    u = (float(low) + (span > 0.0f ? (length - arc[low]) / span : 0.0f)) / float(kPerSegment);
                 }
-                const float span = arc[low + 1] - arc[low];
-                u = (float(low) + (span > 0.0f ? (length - arc[low]) / span : 0.0f)) / float(kPerSegment);
+                const int32_t segment = std::min(int32_t(u), aiLittlePeopleCurve_Segments - 1);
+                const float t = std::clamp(u - float(segment), 0.0f, 1.0f);
+                const maVector3D* p = curve[segment];
+                const maVector3D onCurve = Bezier(p, t);
+                point[0] = onCurve.x;
+                point[1] = onCurve.y;
+                point[2] = onCurve.z;
+                // The unit tangent there; the group's nose where the curve has none.
+                float f[3];
+                for (int32_t k = 0; k < 3; ++k)
+                {
+                    const float p0 = (&p[0].x)[k], p1 = (&p[1].x)[k], p2 = (&p[2].x)[k], p3 = (&p[3].x)[k];
+                    f[k] = (p1 - p0) * 3.0f + (p0 - p1 * 2.0f + p2) * (6.0f * t) + (p3 - p2 * 3.0f + p1 * 3.0f - p0) * (3.0f * t * t);
+                }
+                const float tangentSq = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
+                const float scale = tangentSq < 1.1920929e-7f ? 0.0f : 1.0f / std::sqrt(tangentSq);
+                for (float& c : f)
+                    c *= scale;
+                if (f[0] * f[0] + f[1] * f[1] + f[2] * f[2] == 0.0f)
+                    std::memcpy(f, nose, sizeof(f));
+                // Level frame along it: right = up x forward, up = forward x right.
+                float right[3] = {f[2], 0.0f, -f[0]};
+                if (std::sqrt(right[0] * right[0] + right[2] * right[2]) < 0.001f)
+                {
+                    right[0] = -f[1];
+                    right[1] = f[0];
+                    right[2] = 0.0f;
+                }
+                const float up[3] = {f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2],
+                                     f[0] * right[1] - f[1] * right[0]};
+                const float* axes[3] = {right, up, f};
+                for (int32_t row = 0; row < 3; ++row)
+                {
+                    const float* a = axes[row];
+                    const float s = 1.0f / std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+                    frame[row][0] = a[0] * s;
+                    frame[row][1] = a[1] * s;
+                    frame[row][2] = a[2] * s;
+                    frame[row][3] = 0.0f;
+                    for (int32_t j = 0; j < 4; ++j)
+                        frameLocal[row][j] = frame[row][0] * inverse[0][j] + frame[row][1] * inverse[1][j] +
+                                             frame[row][2] * inverse[2][j];
+                }
             }
-            const int32_t segment = std::min(int32_t(u), aiLittlePeopleCurve_Segments - 1);
-            const float t = std::clamp(u - float(segment), 0.0f, 1.0f);
-            const maVector3D* p = curve[segment];
-            const maVector3D point = Bezier(p, t);
-            // The unit tangent there; the group's nose where the curve has none.
-            float f[3];
-            for (int32_t k = 0; k < 3; ++k)
-            {
-                const float p0 = (&p[0].x)[k], p1 = (&p[1].x)[k], p2 = (&p[2].x)[k], p3 = (&p[3].x)[k];
-                f[k] = (p1 - p0) * 3.0f + (p0 - p1 * 2.0f + p2) * (6.0f * t) + (p3 - p2 * 3.0f + p1 * 3.0f - p0) * (3.0f * t * t);
-            }
-            const float tangentSq = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
-            const float scale = tangentSq < 1.1920929e-7f ? 0.0f : 1.0f / std::sqrt(tangentSq);
-            for (float& c : f)
-                c *= scale;
-            if (f[0] * f[0] + f[1] * f[1] + f[2] * f[2] == 0.0f)
-                std::memcpy(f, nose, sizeof(f));
-            // Level frame along it: right = up x forward, up = forward x right.
-            float right[3] = {f[2], 0.0f, -f[0]};
-            if (std::sqrt(right[0] * right[0] + right[2] * right[2]) < 0.001f)
-            {
-                right[0] = -f[1];
-                right[1] = f[0];
-                right[2] = 0.0f;
-            }
-            const float up[3] = {f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2],
-                                 f[0] * right[1] - f[1] * right[0]};
+            // The world frame moved sideways; local := world x the group's inverse.
             float (&w)[4][4] = world[size_t(n)].m;
-            const float* axes[3] = {right, up, f};
-            for (int32_t row = 0; row < 3; ++row)
-            {
-                const float* a = axes[row];
-                const float s = 1.0f / std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-                w[row][0] = a[0] * s;
-                w[row][1] = a[1] * s;
-                w[row][2] = a[2] * s;
-                w[row][3] = 0.0f;
-            }
-            const float across = side[size_t(n)];
-            w[3][0] = point.x + w[0][0] * across;
-            w[3][1] = point.y + w[0][1] * across;
-            w[3][2] = point.z + w[0][2] * across;
-            w[3][3] = 1.0f;
-            // Local := world x the group's inverse.
             float (&o)[4][4] = local[size_t(n)].m;
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t j = 0; j < 4; ++j)
-                    o[row][j] = w[row][0] * inverse[0][j] + w[row][1] * inverse[1][j] + w[row][2] * inverse[2][j] +
-                                w[row][3] * inverse[3][j];
+            std::memcpy(w, frame, sizeof(frame));
+            std::memcpy(o, frameLocal, sizeof(frameLocal));
+            const float across = side[size_t(n)];
+            w[3][0] = point[0] + frame[0][0] * across;
+            w[3][1] = point[1] + frame[0][1] * across;
+            w[3][2] = point[2] + frame[0][2] * across;
+            w[3][3] = 1.0f;
+            for (int32_t j = 0; j < 4; ++j)
+                o[3][j] = w[3][0] * inverse[0][j] + w[3][1] * inverse[1][j] + w[3][2] * inverse[2][j] + inverse[3][j];
         }
     }
 
@@ -230,9 +249,9 @@ struct PlainCurve
     float followerArc = 0.0f;
 };
 
-// The soldiers' update and the plain loop over twelve frames of a group that moves, turns and
-// bends its curve; the largest difference of a matrix element, or a message when it is over the
-// tolerance.
+// The soldiers' update and the plain loop (sharing rows every other frame) over twelve frames of
+// a group that moves, turns and bends its curve: empty when every matrix element agrees, else the
+// first that does not.
 std::string CompareWithPlainLoop(int64_t count)
 {
     Squad squad(count);
@@ -253,7 +272,7 @@ std::string CompareWithPlainLoop(int64_t count)
         for (aiLittlePerson& p : squad.people)
             aiLittlePerson_Update(&p, &g);
         plain.Table(g);
-        plain.Soldiers();
+        plain.Soldiers(frame % 2 == 0);
         for (int32_t n = 0; n < int32_t(count); ++n)
         {
             if (n == 3)
@@ -274,7 +293,7 @@ std::string CompareWithPlainLoop(int64_t count)
     return {};
 }
 
-void RunPlainCurve(benchmark::State& state, bool moving)
+void RunPlainCurve(benchmark::State& state, bool moving, bool shareRows)
 {
     const std::string differs = CompareWithPlainLoop(state.range(0));
     if (!differs.empty())
@@ -293,7 +312,7 @@ void RunPlainCurve(benchmark::State& state, bool moving)
             MoveGroup(squad.physics, frame++);
             plain.Table(squad.physics);
         }
-        plain.Soldiers();
+        plain.Soldiers(shareRows);
         benchmark::DoNotOptimize(plain.world.data());
         benchmark::DoNotOptimize(plain.local.data());
         benchmark::ClobberMemory();
@@ -303,13 +322,24 @@ void RunPlainCurve(benchmark::State& state, bool moving)
 
 void BM_CurvePlainLoop(benchmark::State& state)
 {
-    RunPlainCurve(state, true);
+    RunPlainCurve(state, true, false);
 }
 
 // The group still: the table is built once, before the frames.
 void BM_CurvePlainLoopStill(benchmark::State& state)
 {
-    RunPlainCurve(state, false);
+    RunPlainCurve(state, false, false);
+}
+
+// A row's soldiers share its frame on the curve, as the soldiers' update does.
+void BM_CurvePlainLoopRows(benchmark::State& state)
+{
+    RunPlainCurve(state, true, true);
+}
+
+void BM_CurvePlainLoopRowsStill(benchmark::State& state)
+{
+    RunPlainCurve(state, false, true);
 }
 
 // Not a peer: only the group frame times each soldier's local matrix.
@@ -392,6 +422,8 @@ BENCHMARK(BM_Curve)->Arg(16)->Arg(127)->Arg(1024);
 BENCHMARK(BM_CurvePlainLoopStill)->Arg(16)->Arg(127)->Arg(1024);
 BENCHMARK(BM_CurveMoving)->Arg(16)->Arg(127)->Arg(1024);
 BENCHMARK(BM_CurvePlainLoop)->Arg(16)->Arg(127)->Arg(1024);
+BENCHMARK(BM_CurvePlainLoopRowsStill)->Arg(16)->Arg(127)->Arg(1024);
+BENCHMARK(BM_CurvePlainLoopRows)->Arg(16)->Arg(127)->Arg(1024);
 BENCHMARK(BM_Individual)->Arg(16)->Arg(127)->Arg(1024);
 
 BENCHMARK_MAIN();
