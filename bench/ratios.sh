@@ -140,11 +140,25 @@ rows culling "cityscape cull, 73,728 placements (kernel / a plain loop of the sa
 run cityscapedraw bench_cityscapedraw '^BM_City(InstancedBin|RawInstanced|OneDrawEach)/real_time$'
 rows cityscapedraw "10,000 cityscape instances on llvmpipe (instanced bin / a raw GL instanced draw of the same mesh, instances and picture ; instanced bin / one draw each)" \
   BM_CityInstancedBin/real_time BM_CityRawInstanced/real_time BM_CityInstancedBin/real_time BM_CityOneDrawEach/real_time
-run actions bench_actions '^(BM_FlyToPosition|BM_RecordsOnly)/(8|64|256)$'
-rows actions "FlyToPosition, 8 / 64 / 256 aircraft (BM_FlyToPosition / BM_RecordsOnly)" \
+run actions bench_actions '^(BM_FlyToPosition|BM_FlyToPositionPlainLoop|BM_RecordsOnly)/(8|64|256)$'
+rows actions "FlyToPosition, 8 / 64 / 256 aircraft (BM_FlyToPosition / the same steering as a plain loop)" \
+  BM_FlyToPosition/8 BM_FlyToPositionPlainLoop/8 BM_FlyToPosition/64 BM_FlyToPositionPlainLoop/64 \
+  BM_FlyToPosition/256 BM_FlyToPositionPlainLoop/256
+rows actions "FlyToPosition over bare record traffic, not a peer, 8 / 64 / 256 aircraft (BM_FlyToPosition / BM_RecordsOnly)" \
   BM_FlyToPosition/8 BM_RecordsOnly/8 BM_FlyToPosition/64 BM_RecordsOnly/64 BM_FlyToPosition/256 BM_RecordsOnly/256
-run infantry bench_infantry '^(BM_Curve|BM_MatrixOnly)/(16|127|1024)$'
-rows infantry "soldiers along the curve, 16 / 127 / 1024 (BM_Curve / BM_MatrixOnly)" \
+run infantry bench_infantry '^(BM_Curve|BM_CurveMoving|BM_CurvePlainLoop|BM_CurvePlainLoopStill|BM_CurvePlainLoopRows|BM_CurvePlainLoopRowsStill|BM_MatrixOnly)/(16|127|1024)$'
+rows infantry "soldiers along the curve, group moving, 16 / 127 / 1024 (BM_CurveMoving / the same as a plain loop, a frame a soldier)" \
+  BM_CurveMoving/16 BM_CurvePlainLoop/16 BM_CurveMoving/127 BM_CurvePlainLoop/127 \
+  BM_CurveMoving/1024 BM_CurvePlainLoop/1024
+rows infantry "soldiers along the curve, group moving, 16 / 127 / 1024 (BM_CurveMoving / the plain loop, a frame a formation row)" \
+  BM_CurveMoving/16 BM_CurvePlainLoopRows/16 BM_CurveMoving/127 BM_CurvePlainLoopRows/127 \
+  BM_CurveMoving/1024 BM_CurvePlainLoopRows/1024
+rows infantry "soldiers along the curve, group still, 16 / 127 / 1024 (BM_Curve / the plain loop with its table built once, a frame a soldier)" \
+  BM_Curve/16 BM_CurvePlainLoopStill/16 BM_Curve/127 BM_CurvePlainLoopStill/127 BM_Curve/1024 BM_CurvePlainLoopStill/1024
+rows infantry "soldiers along the curve, group still, 16 / 127 / 1024 (BM_Curve / the plain loop with its table built once, a frame a formation row)" \
+  BM_Curve/16 BM_CurvePlainLoopRowsStill/16 BM_Curve/127 BM_CurvePlainLoopRowsStill/127 \
+  BM_Curve/1024 BM_CurvePlainLoopRowsStill/1024
+rows infantry "soldiers along the curve over bare matrix products, not a peer, 16 / 127 / 1024 (BM_Curve / BM_MatrixOnly)" \
   BM_Curve/16 BM_MatrixOnly/16 BM_Curve/127 BM_MatrixOnly/127 BM_Curve/1024 BM_MatrixOnly/1024
 run draw bench_draw '^BM_(IndexedDraws_(Tarnwing|RawGL)/(10|100|1000|10000)|ImmediateVertices_(Tarnwing|BufferSubData)/(64|1024|16384))/real_time$'
 rows draw "indexed draws a frame on llvmpipe, 10 / 100 / 1,000 / 10,000 (BM_IndexedDraws_Tarnwing / RawGL)" \

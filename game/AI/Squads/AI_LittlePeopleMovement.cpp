@@ -439,14 +439,24 @@ void aiLittlePerson_Update(aiLittlePerson* person, const aiLittlePeopleGroupPhys
         curve.SetRow(*physics, person->m_formationOffset.z);
         const maMatrix4x4& row = curve.rowFrame;
         const float side = person->m_formationOffset.x;
-        const float place[4] = {row.m[3][0] + row.m[0][0] * side, row.m[3][1] + row.m[0][1] * side,
-                                row.m[3][2] + row.m[0][2] * side, 1.0f};
+        const float x = row.m[3][0] + row.m[0][0] * side;
+        const float y = row.m[3][1] + row.m[0][1] * side;
+        const float z = row.m[3][2] + row.m[0][2] * side;
         // The world frame is the row's moved sideways; the local one is its product with the
         // group's inverse, of which only the translation row differs from the row's.
         std::memcpy(person->m_worldMatrix.m, row.m, sizeof(float) * 12);
-        std::memcpy(person->m_worldMatrix.m[3], place, sizeof(place));
         std::memcpy(person->m_localMatrix.m, curve.rowLocal.m, sizeof(float) * 12);
+#if defined(__SSE__)
+        // The place is packed in registers: built in memory from parts and read back whole, the
+        // read waits for the parts' stores to retire.
+        const __m128 place = _mm_setr_ps(x, y, z, 1.0f);
+        _mm_storeu_ps(person->m_worldMatrix.m[3], place);
+        _mm_storeu_ps(person->m_localMatrix.m[3], maMatrix4x4_RowProductSse(place, curve.inverse));
+#else
+        const float place[4] = {x, y, z, 1.0f};
+        std::memcpy(person->m_worldMatrix.m[3], place, sizeof(place));
         maMatrix4x4_RowProduct(person->m_localMatrix.m[3], place, curve.inverse);
+#endif
         return;
     }
     maMatrix4x4_Multiply(&person->m_worldMatrix, aiLittlePeopleGroup_FrameMatrix(*physics), person->m_localMatrix);
