@@ -66,6 +66,22 @@ struct TracedDraw<Member>
     }
 };
 
+uint32_t s_deletions = 0;
+
+// Deleted textures and render buffers are counted: a framebuffer that kept a name may now hold
+// another object's.
+void CountedDeleteTextures(GLsizei count, const GLuint* names)
+{
+    ++s_deletions;
+    Wrap<decltype(pmGLFunctions::DeleteTextures), &pmGLFunctions::DeleteTextures>::Call(count, names);
+}
+
+void CountedDeleteRenderbuffers(GLsizei count, const GLuint* names)
+{
+    ++s_deletions;
+    Wrap<decltype(pmGLFunctions::DeleteRenderbuffers), &pmGLFunctions::DeleteRenderbuffers>::Call(count, names);
+}
+
 void TracedBindFramebuffer(GLenum target, GLuint framebuffer)
 {
     pmFlushTrace_Record(pmFlush_Bind, framebuffer, target);
@@ -157,6 +173,8 @@ void pmGL_SetTraced(bool traced)
 #define PM_GL_WRAP(ret, fn, params) pmGL.fn = &Wrap<decltype(pmGLFunctions::fn), &pmGLFunctions::fn>::Call;
     PM_GL_FUNCTIONS(PM_GL_WRAP)
 #undef PM_GL_WRAP
+    pmGL.DeleteTextures = &CountedDeleteTextures;
+    pmGL.DeleteRenderbuffers = &CountedDeleteRenderbuffers;
     if (!traced)
         return;
     pmGL.BindFramebuffer = &TracedBindFramebuffer;
@@ -183,4 +201,9 @@ void pmGL_SetTraced(bool traced)
     pmGL.DrawRangeElementsBaseVertex = &TracedDraw<&pmGLFunctions::DrawRangeElementsBaseVertex>::Call;
     pmGL.DrawArraysInstanced = &TracedDraw<&pmGLFunctions::DrawArraysInstanced>::Call;
     pmGL.DrawElementsInstancedBaseVertex = &TracedDraw<&pmGLFunctions::DrawElementsInstancedBaseVertex>::Call;
+}
+
+uint32_t pmGL_GetDeletionCount()
+{
+    return s_deletions;
 }

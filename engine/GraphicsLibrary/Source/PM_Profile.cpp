@@ -424,7 +424,8 @@ void pmFlushTrace_Record(pmFlushKind kind, uint32_t object, uint32_t target)
             s_flush.drawFramebuffer = object;
             break;
         case pmFlush_Attach:
-            if (object == s_flush.drawFramebuffer)
+            // The bound draw framebuffer changes.
+            if (target != k_readFramebuffer)
                 event.endsScene = FlushEndScene(&event.sceneDraws);
             break;
         case pmFlush_Clear:

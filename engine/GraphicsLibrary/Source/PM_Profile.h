@@ -130,7 +130,7 @@ enum pmFlushKind : uint8_t
 struct pmFlushEvent
 {
     pmFlushKind kind;
-    uint32_t object;       // the framebuffer (bind, attach) or 0
+    uint32_t object;       // the framebuffer bound, the texture attached, or 0
     uint32_t sceneDraws;   // draws of the scene this call ended (0: it ended none)
     bool endsScene;        // the scene before had draws or a clear
     uint32_t label;        // index into the label table

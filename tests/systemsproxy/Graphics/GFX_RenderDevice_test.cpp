@@ -203,7 +203,7 @@ TEST_F(GfxRenderDeviceTest, TheSceneClearsTheMainViewportUnlessAskedNotTo)
         pmNullDevice_ClearLog();
         m_device->BeginScene(c.clear);
         EXPECT_EQ(pmViewportStack_GetTop(), m_viewport->GetViewport()) << c.clear;
-        EXPECT_EQ(pmNullDevice_CountOf("Clear"), c.clears) << c.clear << ": " << pmNullDevice_GetLog();
+        EXPECT_EQ(pmNullDevice_CountOf("Clear colour depth"), c.clears) << c.clear << ": " << pmNullDevice_GetLog();
         m_device->EndScene(1);
         pmNullDevice_SetRecording(false);
     }
