@@ -76,11 +76,11 @@ void gfxRenderDevice::Shutdown()
     m_initialised = false;
 }
 
-void gfxRenderDevice::BeginScene()
+void gfxRenderDevice::BeginScene(bool clear)
 {
     if (m_inScene)
         return;
-    DoBeginScene();
+    DoBeginScene(clear);
     m_inScene = true;
 }
 
@@ -183,7 +183,7 @@ bool gfxRenderDevicePrismel::DoShutdown()
     return true;
 }
 
-void gfxRenderDevicePrismel::DoBeginScene()
+void gfxRenderDevicePrismel::DoBeginScene(bool clear)
 {
     pmDrawStats_Reset();
     if (m_mainViewport != nullptr)
@@ -191,7 +191,7 @@ void gfxRenderDevicePrismel::DoBeginScene()
     pmRenderControl_BeginRender();
     ++m_sceneCount;
     if (pmViewport* viewport = GetViewport())
-        pmViewport_BeginRender(viewport, pmClear_All, 1.0f, 0);
+        pmViewport_BeginRender(viewport, clear ? pmClear_All : 0u, 1.0f, 0);
 }
 
 void gfxRenderDevicePrismel::DoEndScene(int32_t)

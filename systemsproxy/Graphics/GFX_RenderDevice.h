@@ -50,8 +50,9 @@ public:
     // Sets the initialised flag (whatever the result), then initialises.
     bool Initialise(void* window, uint32_t width, uint32_t height, bool fullScreen, bool ignoreResolutionOnToggle);
     void Shutdown();
-    // A second BeginScene without EndScene does nothing.
-    void BeginScene();
+    // A second BeginScene without EndScene does nothing. Without the clear the main viewport is
+    // begun as the last frame left it (for a frame that begins it again with its own clear).
+    void BeginScene(bool clear = true);
     // Always ends the frame and presents, begun or not.
     void EndScene(int32_t presentMode);
     uint32_t GetViewportWidth();
@@ -64,7 +65,7 @@ protected:
     virtual bool DoInitialise(void* window, uint32_t width, uint32_t height, bool fullScreen,
                               bool ignoreResolutionOnToggle) = 0;
     virtual bool DoShutdown() = 0;
-    virtual void DoBeginScene() = 0;
+    virtual void DoBeginScene(bool clear) = 0;
     virtual void DoEndScene(int32_t presentMode) = 0;
 
 private:
@@ -96,7 +97,7 @@ protected:
     bool DoInitialise(void* window, uint32_t width, uint32_t height, bool fullScreen,
                       bool ignoreResolutionOnToggle) override;
     bool DoShutdown() override;
-    void DoBeginScene() override;
+    void DoBeginScene(bool clear) override;
     void DoEndScene(int32_t presentMode) override;
 
 private:

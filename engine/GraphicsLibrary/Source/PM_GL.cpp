@@ -6,6 +6,7 @@
 #endif
 
 #include "Memory/MEM_PoolTable.h"
+#include "PM_Profile.h"
 #include "Tracing/CR_Log.h"
 
 pmGLFunctions pmGL;
@@ -38,6 +39,61 @@ struct Wrap<Ret (*)(Args...), Member>
         return (s_driver.*Member)(args...);
     }
 };
+// The flush list's wrappers: the call is recorded, then made.
+template <auto Member, pmFlushKind Kind>
+struct Traced;
+
+template <typename Ret, typename... Args, Ret (*pmGLFunctions::*Member)(Args...), pmFlushKind Kind>
+struct Traced<Member, Kind>
+{
+    static Ret Call(Args... args)
+    {
+        pmFlushTrace_Record(Kind);
+        return Wrap<Ret (*)(Args...), Member>::Call(args...);
+    }
+};
+
+template <auto Member>
+struct TracedDraw;
+
+template <typename Ret, typename... Args, Ret (*pmGLFunctions::*Member)(Args...)>
+struct TracedDraw<Member>
+{
+    static Ret Call(Args... args)
+    {
+        pmFlushTrace_CountDraw();
+        return Wrap<Ret (*)(Args...), Member>::Call(args...);
+    }
+};
+
+uint32_t s_deletions = 0;
+
+// Deleted textures and render buffers are counted: a framebuffer that kept a name may now hold
+// another object's.
+void CountedDeleteTextures(GLsizei count, const GLuint* names)
+{
+    ++s_deletions;
+    Wrap<decltype(pmGLFunctions::DeleteTextures), &pmGLFunctions::DeleteTextures>::Call(count, names);
+}
+
+void CountedDeleteRenderbuffers(GLsizei count, const GLuint* names)
+{
+    ++s_deletions;
+    Wrap<decltype(pmGLFunctions::DeleteRenderbuffers), &pmGLFunctions::DeleteRenderbuffers>::Call(count, names);
+}
+
+void TracedBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    pmFlushTrace_Record(pmFlush_Bind, framebuffer, target);
+    Wrap<decltype(pmGLFunctions::BindFramebuffer), &pmGLFunctions::BindFramebuffer>::Call(target, framebuffer);
+}
+
+void TracedFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
+{
+    pmFlushTrace_Record(pmFlush_Attach, texture, target);
+    Wrap<decltype(pmGLFunctions::FramebufferTexture2D), &pmGLFunctions::FramebufferTexture2D>::Call(
+        target, attachment, textarget, texture, level);
+}
 }  // namespace
 
 namespace
@@ -88,6 +144,7 @@ bool pmGL_Load(pmGLLoader loader)
     PM_GL_FUNCTIONS(PM_GL_WRAP)
 #undef PM_GL_WRAP
     s_loaded = true;
+    pmGL_SetTraced(pmFlushTrace_IsEnabled());
     ++s_generation;
     return true;
 }
@@ -107,4 +164,46 @@ void pmGL_Clear()
 bool pmGL_IsAvailable()
 {
     return s_loaded;
+}
+
+void pmGL_SetTraced(bool traced)
+{
+    if (!s_loaded)
+        return;
+#define PM_GL_WRAP(ret, fn, params) pmGL.fn = &Wrap<decltype(pmGLFunctions::fn), &pmGLFunctions::fn>::Call;
+    PM_GL_FUNCTIONS(PM_GL_WRAP)
+#undef PM_GL_WRAP
+    pmGL.DeleteTextures = &CountedDeleteTextures;
+    pmGL.DeleteRenderbuffers = &CountedDeleteRenderbuffers;
+    if (!traced)
+        return;
+    pmGL.BindFramebuffer = &TracedBindFramebuffer;
+    pmGL.FramebufferTexture2D = &TracedFramebufferTexture2D;
+    pmGL.Clear = &Traced<&pmGLFunctions::Clear, pmFlush_Clear>::Call;
+    pmGL.BlitFramebuffer = &Traced<&pmGLFunctions::BlitFramebuffer, pmFlush_Blit>::Call;
+    pmGL.ReadPixels = &Traced<&pmGLFunctions::ReadPixels, pmFlush_ReadBack>::Call;
+    pmGL.GetTexImage = &Traced<&pmGLFunctions::GetTexImage, pmFlush_ReadBack>::Call;
+    pmGL.GetQueryObjectuiv = &Traced<&pmGLFunctions::GetQueryObjectuiv, pmFlush_ReadBack>::Call;
+    pmGL.Finish = &Traced<&pmGLFunctions::Finish, pmFlush_Finish>::Call;
+    pmGL.Flush = &Traced<&pmGLFunctions::Flush, pmFlush_Finish>::Call;
+    pmGL.TexImage2D = &Traced<&pmGLFunctions::TexImage2D, pmFlush_TexUpload>::Call;
+    pmGL.TexImage3D = &Traced<&pmGLFunctions::TexImage3D, pmFlush_TexUpload>::Call;
+    pmGL.TexSubImage2D = &Traced<&pmGLFunctions::TexSubImage2D, pmFlush_TexUpload>::Call;
+    pmGL.CompressedTexImage2D = &Traced<&pmGLFunctions::CompressedTexImage2D, pmFlush_TexUpload>::Call;
+    pmGL.CompressedTexImage3D = &Traced<&pmGLFunctions::CompressedTexImage3D, pmFlush_TexUpload>::Call;
+    pmGL.CompressedTexSubImage2D = &Traced<&pmGLFunctions::CompressedTexSubImage2D, pmFlush_TexUpload>::Call;
+    pmGL.GenerateMipmap = &Traced<&pmGLFunctions::GenerateMipmap, pmFlush_TexUpload>::Call;
+    pmGL.BufferData = &Traced<&pmGLFunctions::BufferData, pmFlush_BufferUpload>::Call;
+    pmGL.BufferSubData = &Traced<&pmGLFunctions::BufferSubData, pmFlush_BufferUpload>::Call;
+    pmGL.MapBufferRange = &Traced<&pmGLFunctions::MapBufferRange, pmFlush_BufferUpload>::Call;
+    pmGL.DrawArrays = &TracedDraw<&pmGLFunctions::DrawArrays>::Call;
+    pmGL.DrawElementsBaseVertex = &TracedDraw<&pmGLFunctions::DrawElementsBaseVertex>::Call;
+    pmGL.DrawRangeElementsBaseVertex = &TracedDraw<&pmGLFunctions::DrawRangeElementsBaseVertex>::Call;
+    pmGL.DrawArraysInstanced = &TracedDraw<&pmGLFunctions::DrawArraysInstanced>::Call;
+    pmGL.DrawElementsInstancedBaseVertex = &TracedDraw<&pmGLFunctions::DrawElementsInstancedBaseVertex>::Call;
+}
+
+uint32_t pmGL_GetDeletionCount()
+{
+    return s_deletions;
 }

@@ -332,6 +332,10 @@ extern pmGLFunctions pmGL;
 typedef void* (*pmGLLoader)(const char* name);
 bool pmGL_Load(pmGLLoader loader);
 void pmGL_Clear();
+// Routes the calls that end a driver scene through the flush list's recorder (or not).
+void pmGL_SetTraced(bool traced);
+// Textures and render buffers deleted so far (any context).
+uint32_t pmGL_GetDeletionCount();
 // True while a GL context is current and pmGL is loaded.
 bool pmGL_IsAvailable();
 // Counts the contexts loaded so far: objects named in an earlier context are not this one's.

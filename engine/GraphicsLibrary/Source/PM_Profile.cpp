@@ -1,5 +1,7 @@
 #include "PM_Profile.h"
 
+#include "PM_GL.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -200,6 +202,7 @@ void pmProfile_FrameEnd()
 void pmProfile_FramePresented()
 {
     Current().presentTime = crTime_GetTicks();
+    pmFlushTrace_Record(pmFlush_Present);
     s_frameIndex = (s_frameIndex + 1) % pmProfile_FrameCount;
 }
 
@@ -340,4 +343,152 @@ uint32_t pmColour_FromHSV(float hue, float saturation, float value)
         }
     }
     return uint32_t(r * 255.0f) << 24 | uint32_t(g * 255.0f) << 16 | uint32_t(b * 255.0f) << 8 | 255u;
+}
+
+namespace
+{
+struct FlushTrace
+{
+    bool enabled = false;
+    uint32_t drawFramebuffer = ~0u;
+    bool dirty = false;
+    uint32_t sceneDraws = 0;
+    std::string label;
+    pmFlushFrame current;
+    pmFlushFrame last;
+    uint64_t frames = 0;
+    uint64_t scenes = 0;
+    uint64_t totals[pmFlush_KindCount] = {};
+};
+FlushTrace s_flush;
+
+uint32_t FlushLabel()
+{
+    std::vector<std::string>& labels = s_flush.current.labels;
+    if (labels.empty() || labels.back() != s_flush.label)
+        labels.push_back(s_flush.label);
+    return uint32_t(labels.size() - 1);
+}
+
+// Ends the scene being binned, if it holds anything.
+bool FlushEndScene(uint32_t* draws)
+{
+    *draws = s_flush.sceneDraws;
+    const bool ended = s_flush.dirty;
+    if (ended)
+    {
+        ++s_flush.current.scenes;
+        ++s_flush.scenes;
+    }
+    s_flush.dirty = false;
+    s_flush.sceneDraws = 0;
+    return ended;
+}
+}  // namespace
+
+void pmFlushTrace_Enable(bool enable)
+{
+    s_flush = FlushTrace{};
+    s_flush.enabled = enable;
+    pmGL_SetTraced(enable);
+}
+
+bool pmFlushTrace_IsEnabled()
+{
+    return s_flush.enabled;
+}
+
+void pmFlushTrace_SetLabel(const char* label)
+{
+    if (s_flush.enabled)
+        s_flush.label = label != nullptr ? label : "";
+}
+
+void pmFlushTrace_Record(pmFlushKind kind, uint32_t object, uint32_t target)
+{
+    if (!s_flush.enabled || kind >= pmFlush_KindCount)
+        return;
+    constexpr uint32_t k_readFramebuffer = 0x8CA8;
+    pmFlushEvent event = {kind, object, 0, false, 0};
+    switch (kind)
+    {
+        case pmFlush_Bind:
+            if (target == k_readFramebuffer)
+                return;
+            if (object == s_flush.drawFramebuffer)
+            {
+                event.kind = pmFlush_BindSame;
+                break;
+            }
+            event.endsScene = FlushEndScene(&event.sceneDraws);
+            s_flush.drawFramebuffer = object;
+            break;
+        case pmFlush_Attach:
+            // The bound draw framebuffer changes.
+            if (target != k_readFramebuffer)
+                event.endsScene = FlushEndScene(&event.sceneDraws);
+            break;
+        case pmFlush_Clear:
+            s_flush.dirty = true;
+            break;
+        case pmFlush_Blit:
+            // The blit draws a scene of its own into the destination.
+            event.endsScene = FlushEndScene(&event.sceneDraws);
+            ++s_flush.current.scenes;
+            ++s_flush.scenes;
+            break;
+        case pmFlush_ReadBack:
+        case pmFlush_Finish:
+        case pmFlush_Present:
+            event.endsScene = FlushEndScene(&event.sceneDraws);
+            break;
+        default:
+            break;
+    }
+    event.label = FlushLabel();
+    ++s_flush.totals[event.kind];
+    s_flush.current.events.push_back(event);
+    if (kind == pmFlush_Present)
+    {
+        ++s_flush.frames;
+        s_flush.last = std::move(s_flush.current);
+        s_flush.current = pmFlushFrame{};
+    }
+}
+
+const pmFlushFrame& pmFlushTrace_GetLastFrame()
+{
+    return s_flush.last;
+}
+
+uint64_t pmFlushTrace_GetFrames()
+{
+    return s_flush.frames;
+}
+
+uint64_t pmFlushTrace_GetTotal(pmFlushKind kind)
+{
+    return kind < pmFlush_KindCount ? s_flush.totals[kind] : 0;
+}
+
+uint64_t pmFlushTrace_GetScenes()
+{
+    return s_flush.scenes;
+}
+
+const char* pmFlushTrace_KindName(pmFlushKind kind)
+{
+    static const char* const k_names[pmFlush_KindCount] = {"bind",  "bind same", "attach",        "clear",
+                                                           "blit",  "read-back", "finish",        "texture upload",
+                                                           "buffer upload", "present"};
+    return kind < pmFlush_KindCount ? k_names[kind] : "?";
+}
+
+void pmFlushTrace_CountDraw()
+{
+    if (s_flush.enabled)
+    {
+        s_flush.dirty = true;
+        ++s_flush.sceneDraws;
+    }
 }

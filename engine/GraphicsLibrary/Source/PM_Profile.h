@@ -3,6 +3,8 @@
 // with their nested viewport markers, and a hue-saturation-value colour helper.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Result codes of the graphics library (32-bit, negative = failure).
 enum : int32_t
@@ -107,6 +109,51 @@ void pmProfile_Viewport_End();
 // The record being filled (index 0..2) and any record of the ring.
 int32_t pmProfile_GetCurrentIndex();
 const pmProfileFrame* pmProfile_GetFrame(int32_t index);
+
+// The frame's flush list (developer tracing): the GL calls that end the driver's scene (a software
+// rasteriser bins a target's draws and runs them at the next framebuffer change, blit, read-back or
+// finish) and the uploads that may, in order, each under the label set last.
+enum pmFlushKind : uint8_t
+{
+    pmFlush_Bind,         // a different framebuffer bound for drawing
+    pmFlush_BindSame,     // the bound one again
+    pmFlush_Attach,       // a texture attached to a framebuffer
+    pmFlush_Clear,
+    pmFlush_Blit,
+    pmFlush_ReadBack,     // pixels or a texture image read, a query result waited for
+    pmFlush_Finish,       // glFinish or glFlush
+    pmFlush_TexUpload,    // texture image bytes or mip levels made
+    pmFlush_BufferUpload, // buffer bytes written or mapped
+    pmFlush_Present,
+    pmFlush_KindCount,
+};
+struct pmFlushEvent
+{
+    pmFlushKind kind;
+    uint32_t object;       // the framebuffer bound, the texture attached, or 0
+    uint32_t sceneDraws;   // draws of the scene this call ended (0: it ended none)
+    bool endsScene;        // the scene before had draws or a clear
+    uint32_t label;        // index into the label table
+};
+struct pmFlushFrame
+{
+    std::vector<pmFlushEvent> events;
+    std::vector<std::string> labels;
+    uint32_t scenes = 0;
+};
+void pmFlushTrace_Enable(bool enable);
+bool pmFlushTrace_IsEnabled();
+// Events after this carry the label (copied).
+void pmFlushTrace_SetLabel(const char* label);
+void pmFlushTrace_Record(pmFlushKind kind, uint32_t object = 0, uint32_t target = 0);
+// A draw call into the bound framebuffer.
+void pmFlushTrace_CountDraw();
+// The last whole frame's list (a present ends a frame) and the frames and events counted since enabled.
+const pmFlushFrame& pmFlushTrace_GetLastFrame();
+uint64_t pmFlushTrace_GetFrames();
+uint64_t pmFlushTrace_GetTotal(pmFlushKind kind);
+uint64_t pmFlushTrace_GetScenes();
+const char* pmFlushTrace_KindName(pmFlushKind kind);
 
 // Packed 0xRRGGBBAA with alpha 255; hue in degrees.
 uint32_t pmColour_FromHSV(float hue, float saturation, float value);

@@ -39,6 +39,19 @@ struct pmTarget
     pmViewportRect viewport;
     int32_t scissor[4];  // left, top, right, bottom
     GLuint framebuffer;
+    // What the framebuffer holds since it was last bound: each attachment set again only when it
+    // changes (a software driver checks the framebuffer again at each one, and ends its scene).
+    struct Attached
+    {
+        GLuint name;
+        bool renderbuffer;
+        bool operator==(const Attached&) const = default;
+    };
+    Attached attachedColour[4];
+    Attached attachedDepth;
+    GLenum attachedDepthPoint;
+    GLsizei attachedDrawBuffers;
+    uint64_t attachedStamp;  // 0: nothing known; else the context and deletions it was set under
 };
 
 namespace
@@ -115,6 +128,7 @@ void TgtReleaseSurfaces(pmTarget* target)
     if (target->framebuffer != 0 && pmGL_IsAvailable())
         pmGL.DeleteFramebuffers(1, &target->framebuffer);
     target->framebuffer = 0;
+    target->attachedStamp = 0;
 }
 
 void TgtAttach(GLenum attachment, const pmTexture* texture)
@@ -148,6 +162,87 @@ void TgtFlushScissorRect(const pmTarget* target)
     pmGL.Scissor(s[0], s[1], s[2] - s[0], s[3] - s[1]);
 }
 
+// A colour texture about to be drawn into: taken off the samplers first.
+pmTexture* TgtBoundColour(pmTarget* target, uint32_t i)
+{
+    pmTexture* texture = target->colourTextures[i];
+    if (texture != nullptr)
+        pmTexture_UnbindFromPixelSamplers(texture);
+    else
+        crLog_WarningRepeated(1,
+                              "pmTarget_Begin() has a NULL color texture pointer for target number %d (from 0 "
+                              "- %d). The results of that target will be lost.",
+                              int(i), 3);
+    return texture;
+}
+
+pmTarget::Attached TgtAttachedTexture(const pmTexture* texture)
+{
+    const uint32_t surface = pmTexture_GetSurface(texture);
+    const bool renderbuffer = texture != nullptr && surface != 0 && pmTexture_GetGLTexture(texture) == 0;
+    return {surface, renderbuffer};
+}
+
+void TgtSetAttachment(GLenum attachment, const pmTarget::Attached& attached)
+{
+    if (attached.renderbuffer)
+        pmGL.FramebufferRenderbuffer(PM_GL_FRAMEBUFFER, attachment, PM_GL_RENDERBUFFER, attached.name);
+    else
+        pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, attachment, PM_GL_TEXTURE_2D, attached.name, 0);
+}
+
+// Binds the target's framebuffer with its textures, setting only the attachments that changed
+// since it was last bound in this context (all of them after a texture or buffer was deleted: a
+// name may have been given again).
+void TgtBindFramebuffer(pmTarget* target)
+{
+    pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, target->framebuffer);
+    const uint64_t stamp = (uint64_t(pmGL_GetContextGeneration()) << 32 | pmGL_GetDeletionCount()) + 1;
+    const bool known = target->attachedStamp == stamp;
+    pmTarget::Attached colour[k_tgtMaxColour] = {};
+    GLenum drawBuffers[k_tgtMaxColour] = {};
+    GLsizei drawCount = 0;
+    for (uint32_t i = 0; i < k_tgtMaxColour && i < target->params.colourCount; ++i)
+    {
+        drawBuffers[i] = PM_GL_COLOR_ATTACHMENT0 + i;
+        drawCount = GLsizei(i + 1);
+        pmTexture* texture = TgtBoundColour(target, i);
+        if (TgtIsMultisampled(target) || texture == nullptr)
+            colour[i] = {TgtIsMultisampled(target) ? target->colourSurfaces[i] : target->colourSurfaces[0], true};
+        else
+            colour[i] = TgtAttachedTexture(texture);
+    }
+    for (uint32_t i = 0; i < k_tgtMaxColour; ++i)
+        if (!known || !(colour[i] == target->attachedColour[i]))
+        {
+            TgtSetAttachment(PM_GL_COLOR_ATTACHMENT0 + i, colour[i]);
+            target->attachedColour[i] = colour[i];
+        }
+    if (!known || drawCount != target->attachedDrawBuffers)
+    {
+        pmGL.DrawBuffers(GLsizei(k_tgtMaxColour), drawBuffers);
+        target->attachedDrawBuffers = drawCount;
+    }
+    const pmTexture* depthTexture = !TgtIsMultisampled(target) ? target->depthTexture : nullptr;
+    const GLenum depthPoint = pmTextureFormat_HasStencil(target->params.depthFormat) ? PM_GL_DEPTH_STENCIL_ATTACHMENT
+                                                                                     : PM_GL_DEPTH_ATTACHMENT;
+    pmTarget::Attached depth = {0, false};
+    if (depthTexture != nullptr)
+        depth = TgtAttachedTexture(depthTexture);
+    else if (target->depthSurface != 0)
+        depth = {target->depthSurface, true};
+    if (!known || !(depth == target->attachedDepth) || depthPoint != target->attachedDepthPoint)
+    {
+        pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, PM_GL_DEPTH_STENCIL_ATTACHMENT, PM_GL_TEXTURE_2D, 0, 0);
+        pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, PM_GL_DEPTH_ATTACHMENT, PM_GL_TEXTURE_2D, 0, 0);
+        if (depth.name != 0)
+            TgtSetAttachment(depthPoint, depth);
+        target->attachedDepth = depth;
+        target->attachedDepthPoint = depthPoint;
+    }
+    target->attachedStamp = stamp;
+}
+
 void TgtBind(pmTarget* target)
 {
     const bool gl = pmGL_IsAvailable();
@@ -158,64 +253,28 @@ void TgtBind(pmTarget* target)
         else
             pmNullDevice_Record("SetRenderTarget 0 backbuffer");
     }
+    else if (gl)
+        TgtBindFramebuffer(target);
     else
     {
-        if (gl)
-            pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, target->framebuffer);
-        GLenum drawBuffers[k_tgtMaxColour] = {};
         for (uint32_t i = 0; i < k_tgtMaxColour; ++i)
         {
-            const GLenum attachment = PM_GL_COLOR_ATTACHMENT0 + i;
             if (i >= target->params.colourCount)
             {
-                if (gl)
-                    pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, attachment, PM_GL_TEXTURE_2D, 0, 0);
-                else
-                    pmNullDevice_Record("SetRenderTarget %u NULL", i);
+                pmNullDevice_Record("SetRenderTarget %u NULL", i);
                 continue;
             }
-            drawBuffers[i] = attachment;
-            pmTexture* texture = target->colourTextures[i];
-            if (texture != nullptr)
-                pmTexture_UnbindFromPixelSamplers(texture);
-            else
-                crLog_WarningRepeated(1,
-                                      "pmTarget_Begin() has a NULL color texture pointer for target number %d (from 0 "
-                                      "- %d). The results of that target will be lost.",
-                                      int(i), 3);
+            pmTexture* texture = TgtBoundColour(target, i);
             if (TgtIsMultisampled(target) || texture == nullptr)
-            {
-                const uint32_t surface = TgtIsMultisampled(target) ? target->colourSurfaces[i] : target->colourSurfaces[0];
-                if (gl)
-                    pmGL.FramebufferRenderbuffer(PM_GL_FRAMEBUFFER, attachment, PM_GL_RENDERBUFFER, surface);
-                else
-                    pmNullDevice_Record("SetRenderTarget %u surface %u", i, surface);
-            }
-            else if (gl)
-                TgtAttach(attachment, texture);
+                pmNullDevice_Record("SetRenderTarget %u surface %u", i,
+                                    TgtIsMultisampled(target) ? target->colourSurfaces[i] : target->colourSurfaces[0]);
             else
                 pmNullDevice_Record("SetRenderTarget %u %s", i, pmTexture_GetName(texture));
         }
-        pmTexture* depthTexture = !TgtIsMultisampled(target) ? target->depthTexture : nullptr;
-        if (gl)
-        {
-            pmGL.DrawBuffers(GLsizei(k_tgtMaxColour), drawBuffers);
-            pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, PM_GL_DEPTH_STENCIL_ATTACHMENT, PM_GL_TEXTURE_2D, 0, 0);
-            pmGL.FramebufferTexture2D(PM_GL_FRAMEBUFFER, PM_GL_DEPTH_ATTACHMENT, PM_GL_TEXTURE_2D, 0, 0);
-            const GLenum depthAttachment = pmTextureFormat_HasStencil(target->params.depthFormat)
-                                               ? PM_GL_DEPTH_STENCIL_ATTACHMENT
-                                               : PM_GL_DEPTH_ATTACHMENT;
-            if (depthTexture != nullptr)
-                TgtAttach(depthAttachment, depthTexture);
-            else if (target->depthSurface != 0)
-                pmGL.FramebufferRenderbuffer(PM_GL_FRAMEBUFFER, depthAttachment, PM_GL_RENDERBUFFER,
-                                             target->depthSurface);
-        }
-        else
-            pmNullDevice_Record("SetDepthStencilSurface %s",
-                                depthTexture != nullptr        ? pmTexture_GetName(depthTexture)
-                                : target->depthSurface != 0 ? "surface"
-                                                              : "NULL");
+        const pmTexture* depthTexture = !TgtIsMultisampled(target) ? target->depthTexture : nullptr;
+        pmNullDevice_Record("SetDepthStencilSurface %s", depthTexture != nullptr        ? pmTexture_GetName(depthTexture)
+                                                         : target->depthSurface != 0 ? "surface"
+                                                                                     : "NULL");
     }
     TgtFlushViewportRect(target);
     TgtFlushScissorRect(target);
@@ -467,6 +526,7 @@ int32_t pmTarget_Reset(pmTarget* target)
         else if (TgtIsMultisampled(target))
             target->depthSurface = TgtMultisampleBuffer(p.depthFormat, samples, p.width, p.height);
     }
+    target->attachedStamp = 0;
     if (!TgtIsFrontBuffer(target) && pmGL_IsAvailable())
         pmGL.GenFramebuffers(1, &target->framebuffer);
     return 1;

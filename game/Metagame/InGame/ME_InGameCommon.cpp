@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "AI/Sequences/AI_AceKillZone.h"
@@ -152,6 +153,62 @@ void IgcLogStepProfile()
     s_stepFrames = 0;
 }
 
+// The frame's flush list (developer option "frameFlushList"): the GL calls that end the driver's
+// scene, each under the step it was made in, logged for the last frame with counts a frame.
+bool s_flushList = false;
+std::vector<std::string> s_flushSteps;
+
+void IgcFlushStepBegin(const char* name)
+{
+    s_flushSteps.push_back(s_flushSteps.empty() ? std::string(name) : s_flushSteps.back() + " / " + name);
+    pmFlushTrace_SetLabel(s_flushSteps.back().c_str());
+}
+
+void IgcFlushStepEnd()
+{
+    s_flushSteps.pop_back();
+    pmFlushTrace_SetLabel(s_flushSteps.empty() ? "" : s_flushSteps.back().c_str());
+}
+
+void IgcLogFlushList()
+{
+    const uint64_t frames = pmFlushTrace_GetFrames();
+    if (!s_flushList || frames == 0)
+        return;
+    const double n = double(frames);
+    std::string counts;
+    for (int32_t kind = 0; kind < pmFlush_KindCount; ++kind)
+    {
+        char part[64];
+        std::snprintf(part, sizeof(part), "%s%s %.2f", counts.empty() ? "" : ", ",
+                      pmFlushTrace_KindName(pmFlushKind(kind)), double(pmFlushTrace_GetTotal(pmFlushKind(kind))) / n);
+        counts += part;
+    }
+    crLog_Info("frame flushes: %.2f scenes a frame over %llu frame(s); a frame: %s\n",
+               double(pmFlushTrace_GetScenes()) / n, static_cast<unsigned long long>(frames), counts.c_str());
+    const pmFlushFrame& last = pmFlushTrace_GetLastFrame();
+    crLog_Info("frame flush list (the last frame, %u scenes):\n", last.scenes);
+    // Runs of the same call under the same step that end no scene are logged once with their number.
+    for (size_t i = 0; i < last.events.size();)
+    {
+        const pmFlushEvent& event = last.events[i];
+        size_t run = 1;
+        if (!event.endsScene)
+            while (i + run < last.events.size() && !last.events[i + run].endsScene &&
+                   last.events[i + run].kind == event.kind && last.events[i + run].label == event.label)
+                ++run;
+        const char* label = event.label < last.labels.size() ? last.labels[event.label].c_str() : "";
+        if (event.endsScene)
+            crLog_Info("frame flush %s: %s %u, ends a scene of %u draws\n", label[0] != 0 ? label : "(no step)",
+                       pmFlushTrace_KindName(event.kind), event.object, event.sceneDraws);
+        else
+            crLog_Info("frame flush %s: %s %u x%zu\n", label[0] != 0 ? label : "(no step)",
+                       pmFlushTrace_KindName(event.kind), event.object, run);
+        i += run;
+    }
+    pmFlushTrace_Enable(false);
+}
+
 // A named step: its profiling scope, its render-event marker (a GL debug group), its name for
 // the recorder and its share of the steps' profile.
 class IgcScope
@@ -165,9 +222,13 @@ public:
             markers->Begin(name);
         if (s_stepProfile)
             IgcStepBegin(name);
+        if (s_flushList)
+            IgcFlushStepBegin(name);
     }
     ~IgcScope()
     {
+        if (s_flushList)
+            IgcFlushStepEnd();
         if (s_stepProfile)
             IgcStepEnd();
         if (pmRenderEventMarkers* markers = pmRenderEventMarkers::GetInstance())
@@ -387,6 +448,9 @@ meInGameCommon::meInGameCommon()
     gfxSwarmPlanes_AccessOptions().drawBodies = !enEnvironment_HasOption("noPlaneBodies");
     gfxSwarmPlanes_AccessOptions().castChunkShadows = !enEnvironment_HasOption("noPlaneChunkShadows");
     s_stepProfile = enEnvironment_HasOption("frameStepProfile");
+    s_flushList = enEnvironment_HasOption("frameFlushList");
+    if (s_flushList)
+        pmFlushTrace_Enable(true);
     gfxSwarmPlanes_AccessOptions().drawNodeBounds = enEnvironment_HasOption("drawPlaneNodeBounds");
 }
 
@@ -395,6 +459,7 @@ meInGameCommon::~meInGameCommon()
     if (m_shadowKicked)
         m_shadowBatch->WaitForAllJobsToFinish(false);
     IgcLogStepProfile();
+    IgcLogFlushList();
 }
 
 void meInGameCommon::SetStepRecorder(std::vector<std::string>* recorder)

@@ -1051,9 +1051,11 @@ bool meInGameFocusObject::UpdateInput()
 
 void meInGameFocusObject::RenderFrame(float timeStep)
 {
-    // The main loop presents the scene begun here (a second begin does nothing).
+    // The main loop presents the scene begun here (a second begin does nothing). The frame ends the
+    // main viewport before its first draw and begins it again with a clear: a clear here would be a
+    // scene of its own for a software rasteriser.
     if (gfxRenderDevice* device = gfxRenderDevice_Get(); device != nullptr && device->IsInitialised())
-        device->BeginScene();
+        device->BeginScene(false);
     meInGameCommon::RenderFrame(m_paused, timeStep);
     if (m_pauseScreen != nullptr)
         m_pauseScreen->Render();

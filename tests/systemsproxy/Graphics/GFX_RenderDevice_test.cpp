@@ -5,6 +5,7 @@
 #include "GFX_TestDevice.h"
 #include "GFX_SimpleShaderManager.h"
 #include "PM_Draw.h"
+#include "PM_NullDevice.h"
 #include "PM_RenderControl.h"
 #include "PM_Shader.h"
 #include "PM_TestSupport.h"
@@ -24,6 +25,7 @@ public:
     int begins = 0;
     int ends = 0;
     int lastPresentMode = 0;
+    bool lastClear = false;
     bool initialiseResult = false;
 
 protected:
@@ -37,7 +39,11 @@ protected:
         ++shutdowns;
         return true;
     }
-    void DoBeginScene() override { ++begins; }
+    void DoBeginScene(bool clear) override
+    {
+        ++begins;
+        lastClear = clear;
+    }
     void DoEndScene(int32_t presentMode) override
     {
         ++ends;
@@ -180,6 +186,33 @@ TEST_F(GfxRenderDeviceTest, TheClearColourTakesEffectAtTheNextScene)
     EXPECT_EQ(applied[0], 0.5f);
     EXPECT_EQ(applied[1], 0.35f);
     m_device->EndScene(1);
+}
+
+// A frame that clears the main viewport itself begins the scene without the clear (on a software
+// rasteriser a clear left without draws is a scene of its own).
+TEST_F(GfxRenderDeviceTest, TheSceneClearsTheMainViewportUnlessAskedNotTo)
+{
+    struct Case
+    {
+        bool clear;
+        int32_t clears;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}})
+    {
+        pmNullDevice_SetRecording(true);
+        pmNullDevice_ClearLog();
+        m_device->BeginScene(c.clear);
+        EXPECT_EQ(pmViewportStack_GetTop(), m_viewport->GetViewport()) << c.clear;
+        EXPECT_EQ(pmNullDevice_CountOf("Clear colour depth"), c.clears) << c.clear << ": " << pmNullDevice_GetLog();
+        m_device->EndScene(1);
+        pmNullDevice_SetRecording(false);
+    }
+    CountingDevice device;
+    device.BeginScene(false);
+    EXPECT_FALSE(device.lastClear);
+    device.EndScene(1);
+    device.BeginScene();
+    EXPECT_TRUE(device.lastClear);
 }
 
 TEST_F(GfxRenderDeviceTest, DestroyingTheViewportLeavesNoDanglingPointer)

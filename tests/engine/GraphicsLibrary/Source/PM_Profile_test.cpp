@@ -186,3 +186,65 @@ TEST(PmColour, FromHSV)
     for (const auto& c : cases)
         EXPECT_EQ(pmColour_FromHSV(c.h, c.s, c.v), c.expected) << c.h << " " << c.s << " " << c.v;
 }
+
+// The flush list: which calls end the scene being binned (a draw or a clear since the framebuffer
+// was bound) and with how many draws; a blit is a scene of its own; a present ends the frame's list.
+TEST(PmFlushTrace, ScenesEndAtFramebufferChangesBlitsAndReadBacks)
+{
+    constexpr uint32_t k_framebuffer = 0x8D40, k_read = 0x8CA8;
+    struct Step
+    {
+        pmFlushKind kind;
+        uint32_t object;
+        uint32_t target;
+        uint32_t drawsBefore;  // draws counted before the call
+        pmFlushKind logged;
+        bool endsScene;
+        uint32_t sceneDraws;
+    };
+    const Step steps[] = {
+        {pmFlush_Bind, 1, k_framebuffer, 0, pmFlush_Bind, false, 0},
+        {pmFlush_Clear, 0, 0, 0, pmFlush_Clear, false, 0},
+        // A clear alone is a scene: binding away from it runs it.
+        {pmFlush_Bind, 2, k_framebuffer, 0, pmFlush_Bind, true, 0},
+        {pmFlush_Bind, 2, k_framebuffer, 3, pmFlush_BindSame, false, 0},
+        {pmFlush_Bind, 9, k_read, 0, pmFlush_KindCount, false, 0},  // a read framebuffer is not logged
+        {pmFlush_Attach, 2, k_framebuffer, 0, pmFlush_Attach, true, 3},
+        {pmFlush_Bind, 3, k_framebuffer, 0, pmFlush_Bind, false, 0},
+        {pmFlush_Blit, 0, 0, 2, pmFlush_Blit, true, 2},
+        {pmFlush_ReadBack, 0, 0, 0, pmFlush_ReadBack, false, 0},
+        {pmFlush_TexUpload, 0, 0, 1, pmFlush_TexUpload, false, 0},
+        {pmFlush_Present, 0, 0, 0, pmFlush_Present, true, 1},
+    };
+    pmFlushTrace_Enable(true);
+    pmFlushTrace_SetLabel("step");
+    size_t logged = 0;
+    for (const Step& step : steps)
+    {
+        for (uint32_t i = 0; i < step.drawsBefore; ++i)
+            pmFlushTrace_CountDraw();
+        pmFlushTrace_Record(step.kind, step.object, step.target);
+        logged += step.logged != pmFlush_KindCount ? 1 : 0;
+    }
+    const pmFlushFrame& frame = pmFlushTrace_GetLastFrame();
+    ASSERT_EQ(frame.events.size(), logged);
+    size_t e = 0;
+    for (const Step& step : steps)
+    {
+        if (step.logged == pmFlush_KindCount)
+            continue;
+        const pmFlushEvent& event = frame.events[e++];
+        EXPECT_EQ(event.kind, step.logged) << e;
+        EXPECT_EQ(event.endsScene, step.endsScene) << e;
+        EXPECT_EQ(event.sceneDraws, step.sceneDraws) << e;
+        ASSERT_LT(event.label, frame.labels.size());
+        EXPECT_EQ(frame.labels[event.label], "step");
+    }
+    // The clear's, the attach's, the blit's own and the present's; the blit ended nothing else.
+    EXPECT_EQ(frame.scenes, 5u);
+    EXPECT_EQ(pmFlushTrace_GetFrames(), 1u);
+    EXPECT_EQ(pmFlushTrace_GetTotal(pmFlush_Bind), 3u);
+    pmFlushTrace_Enable(false);
+    pmFlushTrace_Record(pmFlush_Present);
+    EXPECT_EQ(pmFlushTrace_GetFrames(), 0u);
+}

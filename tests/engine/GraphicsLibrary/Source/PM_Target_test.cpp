@@ -411,3 +411,55 @@ TEST(PmTargetGL, ColourCopiesIntoTexturesOfAnySize)
     for (pmTexture* t : {sceneTexture, copyTexture, smallTexture})
         pmTexture_Destroy(t);
 }
+
+// A target keeps its framebuffer's attachments between begins and sets again only those that
+// changed: a texture swapped in, swapped back, and a texture made under the name of a deleted one
+// each take the next begin's clear; the texture swapped out keeps what it had.
+TEST(PmTargetGL, EachBeginDrawsIntoTheTexturesSetSinceTheLast)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    const pmTargetParameters p = Params(8, 4, 2, k_argb, k_d24s8);
+    pmTarget* target = pmTarget_Create(&p, nullptr);
+    pmTexture* a = pmTarget_CreateMatchingColorTexture("a", target, 0, 1);
+    pmTexture* b = pmTarget_CreateMatchingColorTexture("b", target, 0, 1);
+    pmTexture* second = pmTarget_CreateMatchingColorTexture("second", target, 1, 1);
+    pmTexture* depth = pmTarget_CreateMatchingDepthStencilTexture("depth", target, 1);
+    pmTarget_SetDepthStencilTexture(target, depth);
+    std::vector<uint32_t> pixels(8 * 4);
+    const auto clearInto = [&](pmTexture* colour0, pmTexture* colour1, float red) {
+        pmTarget_SetColorTexture(target, colour0, 0);
+        pmTarget_SetColorTexture(target, colour1, 1);
+        const pmTargetClear clear = {128, red, 0.0f, 0.0f, 1.0f, 1.0f, 0};
+        pmTarget_Begin(target, &clear);
+        pmTarget_End(target);
+    };
+    const auto redOf = [&](pmTexture* texture) {
+        pmTarget* reader = pmTarget_Create(&p, nullptr);
+        pmTarget_SetColorTexture(reader, texture, 0);
+        const bool read = pmTarget_GetPixels(reader, pixels.data(), pixels.size() * 4) == 1;
+        pmTarget_Destroy(reader);
+        return read ? (pixels[0] >> 16) & 0xFFu : 0x100u;
+    };
+    clearInto(a, second, 1.0f);
+    EXPECT_EQ(redOf(a), 0xFFu);
+    EXPECT_EQ(redOf(second), 0xFFu);
+    clearInto(b, second, 0.5f);
+    EXPECT_EQ(redOf(a), 0xFFu) << "a was swapped out";
+    EXPECT_NEAR(int(redOf(b)), 0x80, 1);
+    EXPECT_NEAR(int(redOf(second)), 0x80, 1);
+    clearInto(a, second, 0.0f);
+    EXPECT_EQ(redOf(a), 0x00u);
+    EXPECT_NEAR(int(redOf(b)), 0x80, 1);
+    // A texture made after one is deleted (a driver may give it the deleted one's name; a new
+    // texture reads 0).
+    pmTexture_Destroy(a);
+    pmTexture* again = pmTarget_CreateMatchingColorTexture("again", target, 0, 1);
+    clearInto(again, second, 1.0f);
+    EXPECT_EQ(redOf(again), 0xFFu);
+    EXPECT_EQ(redOf(second), 0xFFu);
+    EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    pmTarget_Destroy(target);
+    for (pmTexture* t : {b, second, depth, again})
+        pmTexture_Destroy(t);
+}
