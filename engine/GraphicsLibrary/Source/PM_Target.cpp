@@ -11,6 +11,7 @@
 #include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "Tracing/CR_Log.h"
@@ -162,6 +163,8 @@ void TgtBind(pmTarget* target)
     {
         if (gl)
             pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, target->framebuffer);
+        pmProfile_BindTarget(target->framebuffer, pmTarget_GetRenderWidth(target), pmTarget_GetRenderHeight(target),
+                             target->params.colourCount > 0, false);
         GLenum drawBuffers[k_tgtMaxColour] = {};
         for (uint32_t i = 0; i < k_tgtMaxColour; ++i)
         {
