@@ -510,7 +510,8 @@ struct InstancedLoop
     // The draw's triangles (its primitives, at least one) in pixels of a width x height target:
     // rows of pixel-aligned quads of one height whose widths add up to the pixels an instance
     // covers (wrapping to the top when the target is full), an odd triangle a right triangle at the
-    // corner with its share. An indexed draw shares a row's vertices, one without has three a triangle.
+    // corner with its share. An indexed draw shares a row's vertices (up to the vertices the game's
+    // draw read, four a quad at most), one without has three a triangle.
     static Mesh MakeMesh(const pmProfileDraw& draw, uint32_t width, uint32_t height)
     {
         Mesh mesh;
@@ -543,8 +544,8 @@ struct InstancedLoop
             bool rowOpen = false;
             for (uint32_t q = 0; q < quads; ++q)
             {
-                const long long from = std::llround(double(q) * units / double(quads));
-                const long long to = std::llround(double(q + 1) * units / double(quads));
+                const long long from = std::llround(std::ceil(double(q) * units / double(quads)));
+                const long long to = std::llround(std::ceil(double(q + 1) * units / double(quads)));
                 const uint32_t w = std::min(width, uint32_t(to - from));
                 if (x + w > width)
                 {
@@ -552,6 +553,11 @@ struct InstancedLoop
                     y = y + 2 * h > height ? 0 : y + h;
                     rowOpen = false;
                 }
+                // A row's quads share their edges' vertices; a new strip where the game's draw read
+                // more vertices than the rest of the mesh would have (two more, at the same place).
+                const uint32_t rest = 2 * (quads - q) + (lone ? 3 : 0);
+                if (mesh.indexed && rowOpen && positions.size() / 3 + rest < draw.vertices)
+                    rowOpen = false;
                 if (!rowOpen)
                 {
                     top = vertex(x, y);

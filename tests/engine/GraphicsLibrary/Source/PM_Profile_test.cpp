@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PM_Profile.h"
+#include "PM_TestSupport.h"
 #include "Utility/CR_Time.h"
 #include "TW_TestSupport.h"
 
@@ -296,6 +297,86 @@ TEST(PmProfileDrawList, AMalformedLineIsRefusedWithItsNumber)
         EXPECT_FALSE(pmProfile_ParseDrawList(c.text, &list, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
     }
+}
+
+// On the device each draw runs inside a samples-passed query: the frame's end adds each draw's
+// covered pixels to its distinct draw, which names the target (a target's, the back buffer) it
+// went into.
+TEST(PmProfileGL, CoverageCountsEachDrawsPixelsInItsTarget)
+{
+    pmTestControl control(pmBackEnd_Headless, 64, 64);
+    PM_SKIP_WITHOUT_GL(control.Get() != nullptr && pmGL_IsAvailable());
+    // The left half of the view: two triangles from the vertex index.
+    const char* vertexText = "#version 330 core\nvoid main() {\n"
+                             "  const vec2 p[6] = vec2[6](vec2(-1, -1), vec2(0, -1), vec2(-1, 1), vec2(-1, 1), vec2(0, -1),"
+                             " vec2(0, 1));\n  gl_Position = vec4(p[gl_VertexID], 0.5, 1.0);\n}\n";
+    const char* fragmentText = "#version 330 core\nout vec4 o_colour;\nvoid main() { o_colour = vec4(1.0); }\n";
+    const GLuint program = pmGL.CreateProgram();
+    for (const auto& [kind, text] : {std::pair{PM_GL_VERTEX_SHADER, vertexText}, std::pair{PM_GL_FRAGMENT_SHADER, fragmentText}})
+    {
+        const GLuint shader = pmGL.CreateShader(kind);
+        pmGL.ShaderSource(shader, 1, &text, nullptr);
+        pmGL.CompileShader(shader);
+        pmGL.AttachShader(program, shader);
+    }
+    pmGL.LinkProgram(program);
+    GLint linked = 0;
+    pmGL.GetProgramiv(program, PM_GL_LINK_STATUS, &linked);
+    ASSERT_NE(linked, 0);
+    GLuint vao = 0;
+    pmGL.GenVertexArrays(1, &vao);
+    const pmTargetParameters params = {16, 8, 1, {11, 11, 11, 11}, pmTextureFormat_None, 0, 0};
+    pmTarget* target = pmTarget_Create(&params, nullptr);
+    pmTexture* texture = pmTarget_CreateMatchingColorTexture("coverage", target, 0, 1);
+    pmTarget_SetColorTexture(target, texture, 0);
+    const int marker = 0;
+    const auto draw = [&] {
+        pmProfile_CountDraw(&marker, nullptr, 0, 6, 0, 3);
+        pmGL.DrawArrays(PM_GL_TRIANGLES, 0, 6);
+        pmProfile_CountDrawEnd();
+    };
+
+    pmProfile_SetCoverage(true);
+    ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+    pmGL.Disable(PM_GL_DEPTH_TEST);
+    pmGL.Disable(PM_GL_SCISSOR_TEST);
+    pmGL.Disable(PM_GL_CULL_FACE);
+    pmGL.UseProgram(program);
+    pmGL.BindVertexArray(vao);
+    const pmTargetClear clear = {128, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0};
+    pmTarget_Begin(target, &clear);
+    pmGL.UseProgram(program);
+    draw();
+    pmTarget_End(target);  // begun with no target current: the back buffer is bound again by hand
+    pmRenderControl_BindBackBuffer();
+    pmGL.Viewport(0, 0, 64, 64);
+    draw();
+    draw();
+    pmGL.BindVertexArray(0);
+    pmRenderControl_EndRender();
+    pmRenderControl_Present();
+    pmProfile_SetCoverage(false);
+
+    const pmProfileDrawList list = pmProfile_GetDrawListCopy();
+    ASSERT_EQ(list.targets.size(), 2u);
+    EXPECT_TRUE(list.targets[0].backBuffer);
+    EXPECT_EQ(list.targets[0].width, 64u);
+    EXPECT_EQ(list.targets[0].binds, 2u);  // at the frame's begin, and again after the target
+    EXPECT_FALSE(list.targets[1].backBuffer);
+    EXPECT_EQ(list.targets[1].width, 16u);
+    EXPECT_EQ(list.targets[1].height, 8u);
+    EXPECT_TRUE(list.targets[1].colour);
+    ASSERT_EQ(list.draws.size(), 2u);
+    EXPECT_EQ(list.draws[0].target, 1u);
+    EXPECT_EQ(list.draws[0].pixels, 8u * 8u);
+    EXPECT_EQ(list.draws[1].target, 0u);
+    EXPECT_EQ(list.draws[1].draws, 2u);
+    EXPECT_EQ(list.draws[1].pixels, 2u * 32u * 64u);
+    EXPECT_EQ(pmGL.GetError(), PM_GL_NO_ERROR);
+    pmTarget_Destroy(target);
+    pmTexture_Destroy(texture);
+    pmGL.DeleteVertexArrays(1, &vao);
+    pmGL.DeleteProgram(program);
 }
 
 TEST(PmColour, FromHSV)
