@@ -171,6 +171,7 @@ void pmDraw_DrawPrimitive(int32_t kind, uint32_t first, uint32_t count)
         pmGL.DrawArraysInstanced(GLKind(kind), GLint(first), GLsizei(count), GLsizei(instances));
     else
         pmGL.DrawArrays(GLKind(kind), GLint(first), GLsizei(count));
+    pmProfile_CountDrawEnd();
 }
 
 void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t indexCount, int32_t baseVertex,
@@ -183,7 +184,7 @@ void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t ind
         return;
     const uint32_t instances = pmDraw_GetInstanceCount();
     pmProfile_CountDraw(pmVertexBuffer_GetStream(0), pmIndexBuffer_GetCurrent(), firstIndex, indexCount, baseVertex,
-                        kind, instances);
+                        kind, instances, maxIndex >= minIndex ? maxIndex - minIndex + 1 : 0);
     const uint32_t width = pmIndexType_GetSize(pmIndexBuffer_GetType(pmIndexBuffer_GetCurrent()));
     const GLenum type = width == 4 ? PM_GL_UNSIGNED_INT : PM_GL_UNSIGNED_SHORT;
     const void* offset = reinterpret_cast<const void*>(uintptr_t(firstIndex) * width);
@@ -194,6 +195,7 @@ void pmDraw_DrawIndexedPrimitive(int32_t kind, uint32_t firstIndex, uint32_t ind
         // The range spares the driver a walk of the indices for the vertices to fetch and shade.
         pmGL.DrawRangeElementsBaseVertex(GLKind(kind), GLuint(minIndex), GLuint(maxIndex), GLsizei(indexCount), type,
                                          offset, GLint(baseVertex));
+    pmProfile_CountDrawEnd();
 }
 
 void pmDraw_SetQuadIndexBuffer()

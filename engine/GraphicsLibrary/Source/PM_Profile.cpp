@@ -1,9 +1,12 @@
 #include "PM_Profile.h"
 
-#include "PM_GL.h"
-
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+
+#include "PM_GL.h"
 
 #include "Tracing/CR_Log.h"
 #include "Utility/CR_Time.h"
@@ -97,6 +100,65 @@ int32_t InsertKey(uint64_t* table, uint32_t size, uint64_t key, bool* added)
 pmProfileDraw s_drawList[k_drawKeyCount];
 uint16_t s_drawListIndex[k_drawKeyCount];
 int32_t s_drawListFrame = 0;  // the record of the frame begun last
+
+// The frame's targets in the order first bound, and the one bound now (kept across frames).
+pmProfileTarget s_profileTargets[pmProfile_MaxTargets];
+uint32_t s_profileTargetCount = 0;
+pmProfileTarget s_profileBoundTarget = {};
+bool s_profileHasBoundTarget = false;
+uint32_t s_profileBoundTargetIndex = 0;
+
+// The bound target's place in the frame's list, added with the binds given when it is not there
+// (the last place when the list is full).
+uint32_t ProfileListBoundTarget(uint32_t binds)
+{
+    for (uint32_t i = 0; i < s_profileTargetCount; ++i)
+        if (s_profileTargets[i].id == s_profileBoundTarget.id && s_profileTargets[i].backBuffer == s_profileBoundTarget.backBuffer)
+        {
+            s_profileTargets[i].width = s_profileBoundTarget.width;
+            s_profileTargets[i].height = s_profileBoundTarget.height;
+            s_profileTargets[i].colour = s_profileBoundTarget.colour;
+            s_profileTargets[i].binds += binds;
+            return i;
+        }
+    if (s_profileTargetCount == pmProfile_MaxTargets)
+        return s_profileTargetCount - 1;
+    s_profileTargets[s_profileTargetCount] = s_profileBoundTarget;
+    s_profileTargets[s_profileTargetCount].binds = binds;
+    return s_profileTargetCount++;
+}
+
+// Coverage queries: the pool, and the frame's queries still to read with their draws' places.
+bool s_profileCoverage = false;
+std::vector<GLuint> s_profileQueries;
+struct ProfilePendingQuery
+{
+    GLuint query;
+    uint32_t draw;
+};
+std::vector<ProfilePendingQuery> s_profilePending;
+bool s_profileQueryOpen = false;
+
+void ProfileReadCoverage()
+{
+    if (s_profileQueryOpen)
+    {
+        pmGL.EndQuery(PM_GL_SAMPLES_PASSED);
+        s_profileQueryOpen = false;
+    }
+    if (s_profilePending.empty() || !pmGL_IsAvailable())
+    {
+        s_profilePending.clear();
+        return;
+    }
+    for (const ProfilePendingQuery& pending : s_profilePending)
+    {
+        GLuint samples = 0;
+        pmGL.GetQueryObjectuiv(pending.query, PM_GL_QUERY_RESULT, &samples);
+        s_drawList[pending.draw].pixels += samples;
+    }
+    s_profilePending.clear();
+}
 }  // namespace
 
 int32_t pmDirect3D_Startup()
@@ -192,45 +254,243 @@ void pmProfile_FrameBegin()
     std::memset(s_drawKeys, 0, sizeof(s_drawKeys));
     std::memset(s_programKeys, 0, sizeof(s_programKeys));
     s_drawListFrame = s_frameIndex;
+    s_profilePending.clear();
+    s_profileTargetCount = 0;
+    if (s_profileHasBoundTarget)
+        s_profileBoundTargetIndex = ProfileListBoundTarget(1);
 }
 
 void pmProfile_FrameEnd()
 {
     Current().endRenderTime = crTime_GetTicks();
+    ProfileReadCoverage();
 }
 
 void pmProfile_FramePresented()
 {
+    ProfileReadCoverage();
     Current().presentTime = crTime_GetTicks();
     pmFlushTrace_Record(pmFlush_Present);
     s_frameIndex = (s_frameIndex + 1) % pmProfile_FrameCount;
 }
 
 void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
-                         int32_t kind, uint32_t instances)
+                         int32_t kind, uint32_t instances, uint32_t vertexCount)
 {
     pmProfileFrame& frame = Current();
     ++frame.drawCalls;
     frame.drawnElements += uint64_t(count) * (instances > 0 ? instances : 1);
+    if (s_profileHasBoundTarget && s_profileTargetCount == 0)
+        s_profileBoundTargetIndex = ProfileListBoundTarget(1);
+    const uint32_t target = s_profileHasBoundTarget ? s_profileBoundTargetIndex : 0;
     uint64_t key = 1469598103934665603ull;
     for (const uint64_t part : {uint64_t(uintptr_t(vertices)), uint64_t(uintptr_t(indices)), uint64_t(first),
                                 uint64_t(count), uint64_t(uint32_t(base)), uint64_t(uint32_t(kind)),
-                                uint64_t(frame.program)})
+                                uint64_t(frame.program), uint64_t(target)})
         key = (key ^ part) * 1099511628211ull;
     bool added = false;
     const int32_t slot = InsertKey(s_drawKeys, k_drawKeyCount, key, &added);
     if (slot < 0)
         return;
     instances = instances > 0 ? instances : 1;
+    vertexCount = vertexCount > 0 ? vertexCount : count;
+    uint32_t place = 0;
     if (added)
     {
+        place = frame.distinctDraws;
         s_drawListIndex[slot] = uint16_t(frame.distinctDraws);
-        s_drawList[frame.distinctDraws++] = pmProfileDraw{count, kind, indices != nullptr, frame.program, 1, instances};
-        return;
+        s_drawList[frame.distinctDraws++] =
+            pmProfileDraw{count, kind, indices != nullptr, frame.program, 1, instances, vertexCount, target, 0};
     }
-    pmProfileDraw& draw = s_drawList[s_drawListIndex[slot]];
-    ++draw.draws;
-    draw.instances += instances;
+    else
+    {
+        place = s_drawListIndex[slot];
+        pmProfileDraw& draw = s_drawList[place];
+        ++draw.draws;
+        draw.instances += instances;
+        draw.vertices = std::max(draw.vertices, vertexCount);
+    }
+    if (s_profileCoverage && !s_profileQueryOpen && pmGL_IsAvailable())
+    {
+        if (s_profilePending.size() == s_profileQueries.size())
+        {
+            const size_t had = s_profileQueries.size();
+            s_profileQueries.resize(had + 256);
+            pmGL.GenQueries(256, &s_profileQueries[had]);
+        }
+        const GLuint query = s_profileQueries[s_profilePending.size()];
+        s_profilePending.push_back(ProfilePendingQuery{query, place});
+        pmGL.BeginQuery(PM_GL_SAMPLES_PASSED, query);
+        s_profileQueryOpen = true;
+    }
+}
+
+void pmProfile_CountDrawEnd()
+{
+    if (!s_profileQueryOpen)
+        return;
+    pmGL.EndQuery(PM_GL_SAMPLES_PASSED);
+    s_profileQueryOpen = false;
+}
+
+void pmProfile_BindTarget(uint32_t id, uint32_t width, uint32_t height, bool colour, bool backBuffer)
+{
+    const bool same = s_profileHasBoundTarget && s_profileBoundTarget.id == id && s_profileBoundTarget.backBuffer == backBuffer;
+    s_profileBoundTarget = pmProfileTarget{id, width, height, colour, backBuffer, 0};
+    s_profileHasBoundTarget = true;
+    s_profileBoundTargetIndex = ProfileListBoundTarget(same ? 0 : 1);
+}
+
+uint32_t pmProfile_GetTargetList(const pmProfileTarget** targets)
+{
+    *targets = s_profileTargets;
+    return s_profileTargetCount;
+}
+
+void pmProfile_SetCoverage(bool on)
+{
+    s_profileCoverage = on;
+}
+
+bool pmProfile_GetCoverage()
+{
+    return s_profileCoverage;
+}
+
+pmProfileDrawList pmProfile_GetDrawListCopy()
+{
+    pmProfileDrawList list;
+    list.coverage = s_profileCoverage;
+    const pmProfileTarget* targets = nullptr;
+    const uint32_t targetCount = pmProfile_GetTargetList(&targets);
+    list.targets.assign(targets, targets + targetCount);
+    const pmProfileDraw* draws = nullptr;
+    const uint32_t drawCount = pmProfile_GetDrawList(&draws);
+    list.draws.assign(draws, draws + drawCount);
+    return list;
+}
+
+std::string pmProfile_FormatDrawList(const pmProfileDrawList& list)
+{
+    std::string text =
+        "# frame draw list: the targets in the order first bound, then the distinct draws in the order first drawn\n"
+        "# target <index> <id> <width> <height> <colour|depth> <back buffer 0/1> <binds>\n"
+        "# draw <count> <kind> <indexed 0/1> <program> <draws> <instances> <vertices> <target index> <pixels>\n";
+    text += list.coverage ? "coverage 1\n" : "coverage 0\n";
+    char line[256];
+    for (size_t i = 0; i < list.targets.size(); ++i)
+    {
+        const pmProfileTarget& t = list.targets[i];
+        std::snprintf(line, sizeof(line), "target %zu %u %u %u %s %d %u\n", i, t.id, t.width, t.height,
+                      t.colour ? "colour" : "depth", t.backBuffer ? 1 : 0, t.binds);
+        text += line;
+    }
+    for (const pmProfileDraw& d : list.draws)
+    {
+        std::snprintf(line, sizeof(line), "draw %u %d %d %u %u %u %u %u %llu\n", d.count, d.kind, d.indexed ? 1 : 0,
+                      d.program, d.draws, d.instances, d.vertices, d.target, static_cast<unsigned long long>(d.pixels));
+        text += line;
+    }
+    return text;
+}
+
+namespace
+{
+// Whole unsigned decimal fields up to the limit; false on anything else.
+bool ProfileReadFields(std::istringstream& fields, uint64_t* values, size_t count, uint64_t limit)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string field;
+        if (!(fields >> field) || field.empty() || field.size() > 20)
+            return false;
+        uint64_t value = 0;
+        for (const char c : field)
+        {
+            if (c < '0' || c > '9')
+                return false;
+            const uint64_t digit = uint64_t(c - '0');
+            if (value > (UINT64_MAX - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+        }
+        if (value > limit)
+            return false;
+        values[i] = value;
+    }
+    return true;
+}
+}  // namespace
+
+bool pmProfile_ParseDrawList(const std::string& text, pmProfileDrawList* list, std::string* error)
+{
+    *list = pmProfileDrawList();
+    std::istringstream lines(text);
+    std::string line;
+    bool sawCoverage = false;
+    for (size_t number = 1; std::getline(lines, line); ++number)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto fail = [&](const std::string& what) {
+            *error = "line " + std::to_string(number) + ": " + what + ": \"" + line + "\"";
+            return false;
+        };
+        std::istringstream fields(line);
+        std::string record;
+        fields >> record;
+        uint64_t v[8] = {};
+        if (record == "coverage")
+        {
+            if (sawCoverage || !list->targets.empty() || !list->draws.empty())
+                return fail("the coverage line comes once, first");
+            if (!ProfileReadFields(fields, v, 1, 1))
+                return fail("coverage is 0 or 1");
+            list->coverage = v[0] == 1;
+            sawCoverage = true;
+        }
+        else if (record == "target")
+        {
+            std::string kind;
+            if (!list->draws.empty())
+                return fail("a target after the draws");
+            if (!ProfileReadFields(fields, v, 4, UINT32_MAX) || !(fields >> kind) || (kind != "colour" && kind != "depth") ||
+                !ProfileReadFields(fields, v + 4, 1, 1) || !ProfileReadFields(fields, v + 5, 1, UINT32_MAX))
+                return fail("a target is <index> <id> <width> <height> <colour|depth> <back buffer 0/1> <binds>");
+            if (v[0] != list->targets.size())
+                return fail("the target's index is not the next one");
+            if (v[2] == 0 || v[3] == 0)
+                return fail("the target has no pixels");
+            list->targets.push_back(pmProfileTarget{uint32_t(v[1]), uint32_t(v[2]), uint32_t(v[3]), kind == "colour",
+                                                    v[4] == 1, uint32_t(v[5])});
+        }
+        else if (record == "draw")
+        {
+            uint64_t pixels = 0;
+            if (!ProfileReadFields(fields, v, 1, UINT32_MAX) || !ProfileReadFields(fields, v + 1, 1, 5) ||
+                !ProfileReadFields(fields, v + 2, 1, 1) || !ProfileReadFields(fields, v + 3, 5, UINT32_MAX) ||
+                !ProfileReadFields(fields, &pixels, 1, UINT64_MAX))
+                return fail("a draw is <count> <kind 0-5> <indexed 0/1> <program> <draws> <instances> <vertices> "
+                            "<target index> <pixels>");
+            if (v[7] >= list->targets.size())
+                return fail("the draw's target is not listed");
+            if (v[4] == 0 || v[5] == 0)
+                return fail("the draw has no draws or instances");
+            list->draws.push_back(pmProfileDraw{uint32_t(v[0]), int32_t(v[1]), v[2] == 1, uint32_t(v[3]), uint32_t(v[4]),
+                                                uint32_t(v[5]), uint32_t(v[6]), uint32_t(v[7]), pixels});
+        }
+        else
+            return fail("unknown record \"" + record + "\"");
+        std::string extra;
+        if (fields >> extra)
+            return fail("more fields than the record has");
+    }
+    if (!sawCoverage)
+    {
+        *error = "no coverage line";
+        return false;
+    }
+    return true;
 }
 
 uint32_t pmProfile_GetDrawList(const pmProfileDraw** draws)

@@ -86,10 +86,15 @@ void pmProfile_PrepareBegin();
 void pmProfile_PrepareEnd();
 // The draw layer's counts: a draw of a mesh range (its buffers' addresses, first index, count,
 // base vertex and kind under the bound program), a program bound, another device state change.
+// vertexCount is the vertices the draw reads (an indexed draw's index range; 0: the count).
 void pmProfile_CountDraw(const void* vertices, const void* indices, uint32_t first, uint32_t count, int32_t base,
-                         int32_t kind, uint32_t instances = 1);
+                         int32_t kind, uint32_t instances = 1, uint32_t vertexCount = 0);
+// After the device's draw: closes the draw's coverage query (when coverage is measured).
+void pmProfile_CountDrawEnd();
 // A distinct draw of the frame: its index (or vertex) count, kind, whether it is indexed, the
-// program it ran under, how many draws of it the frame made and their instances in all.
+// program it ran under, how many draws of it the frame made and their instances in all, the most
+// vertices one of them read, the target it went into (its place in the frame's target list) and, when coverage is measured,
+// the samples its draws passed in all.
 struct pmProfileDraw
 {
     uint32_t count;
@@ -98,10 +103,53 @@ struct pmProfileDraw
     uint32_t program;
     uint32_t draws;
     uint32_t instances;
+    uint32_t vertices = 0;
+    uint32_t target = 0;
+    uint64_t pixels = 0;
 };
 // The distinct draws of the frame begun last, in the order first drawn (valid until the next
 // frame begins); their number.
 uint32_t pmProfile_GetDrawList(const pmProfileDraw** draws);
+
+// A render target of the frame: the framebuffer's id, its size, colour and depth or depth only,
+// whether it is the back buffer, and how many times the frame bound it after another target (the
+// target bound when the frame began counts once).
+struct pmProfileTarget
+{
+    uint32_t id;
+    uint32_t width;
+    uint32_t height;
+    bool colour;
+    bool backBuffer;
+    uint32_t binds;
+};
+enum : uint32_t
+{
+    pmProfile_MaxTargets = 128,
+};
+// A framebuffer bound for drawing; a bind of the target already bound does not count.
+void pmProfile_BindTarget(uint32_t id, uint32_t width, uint32_t height, bool colour, bool backBuffer);
+// The targets of the frame begun last in the order first bound; their number.
+uint32_t pmProfile_GetTargetList(const pmProfileTarget** targets);
+// Coverage: while on, each draw runs inside a samples-passed query and the frame's end adds the
+// results to its distinct draw (a query and a wait for the device a frame: only for the draw list).
+void pmProfile_SetCoverage(bool on);
+bool pmProfile_GetCoverage();
+
+// The draw list as text: a "#" header, "coverage <0/1>", a "target <index> <id> <width> <height>
+// <colour|depth> <back buffer 0/1> <binds>" line each in the order first bound, then a "draw <count>
+// <kind> <indexed 0/1> <program> <draws> <instances> <vertices> <target index> <pixels>" line each.
+struct pmProfileDrawList
+{
+    bool coverage = false;
+    std::vector<pmProfileTarget> targets;
+    std::vector<pmProfileDraw> draws;
+};
+// The frame begun last's targets and draws.
+pmProfileDrawList pmProfile_GetDrawListCopy();
+std::string pmProfile_FormatDrawList(const pmProfileDrawList& list);
+// Reads that text; false with the line and what is wrong with it in *error.
+bool pmProfile_ParseDrawList(const std::string& text, pmProfileDrawList* list, std::string* error);
 void pmProfile_CountProgram(uint32_t program);
 void pmProfile_CountStateChange();
 void pmProfile_Viewport_Begin();

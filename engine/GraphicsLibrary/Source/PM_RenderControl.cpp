@@ -1344,6 +1344,7 @@ int32_t pmRenderControl_BeginRender()
     if (HasGL(control))
     {
         pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, control->framebuffer);
+        pmProfile_BindTarget(control->framebuffer, control->framebufferWidth, control->framebufferHeight, true, true);
         pmGL.Viewport(0, 0, GLsizei(control->framebufferWidth), GLsizei(control->framebufferHeight));
     }
     else
@@ -1886,5 +1887,9 @@ bool pmRenderControl_ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t
 void pmRenderControl_BindBackBuffer()
 {
     if (s_current != nullptr && HasGL(s_current))
+    {
         pmGL.BindFramebuffer(PM_GL_FRAMEBUFFER, s_current->framebuffer);
+        pmProfile_BindTarget(s_current->framebuffer, s_current->framebufferWidth, s_current->framebufferHeight, true,
+                             true);
+    }
 }

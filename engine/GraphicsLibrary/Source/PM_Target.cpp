@@ -11,6 +11,7 @@
 #include "PM_DDS.h"
 #include "PM_GL.h"
 #include "PM_NullDevice.h"
+#include "PM_Profile.h"
 #include "PM_RenderControl.h"
 #include "PM_RenderState.h"
 #include "Tracing/CR_Log.h"
@@ -255,7 +256,10 @@ void TgtBind(pmTarget* target)
     }
     else if (gl)
         TgtBindFramebuffer(target);
-    else
+    if (!TgtIsFrontBuffer(target))
+        pmProfile_BindTarget(target->framebuffer, pmTarget_GetRenderWidth(target), pmTarget_GetRenderHeight(target),
+                             target->params.colourCount > 0, false);
+    if (!TgtIsFrontBuffer(target) && !gl)
     {
         for (uint32_t i = 0; i < k_tgtMaxColour; ++i)
         {

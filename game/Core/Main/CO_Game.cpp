@@ -217,13 +217,9 @@ bool coFrameProfile_WriteDrawList(const char* path)
     FILE* file = path != nullptr && path[0] != 0 ? std::fopen(path, "w") : nullptr;
     if (file == nullptr)
         return false;
-    const pmProfileDraw* draws = nullptr;
-    const uint32_t count = pmProfile_GetDrawList(&draws);
-    std::fprintf(file, "# count kind indexed program draws instances\n");
-    for (uint32_t i = 0; i < count; ++i)
-        std::fprintf(file, "%u %d %d %u %u %u\n", draws[i].count, draws[i].kind, draws[i].indexed ? 1 : 0,
-                     draws[i].program, draws[i].draws, draws[i].instances);
-    return std::fclose(file) == 0;
+    const std::string text = pmProfile_FormatDrawList(pmProfile_GetDrawListCopy());
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
 
 float coFrameProfile_Percentile(std::vector<float> spans, float percent)
@@ -786,6 +782,8 @@ coRunEnd coGame::Run()
     // the other developer options it needs no "serve" (every run without one counts as retail).
     m_profileFrames = enEnvironment_HasOption("frameProfile");
     m_frameProfile = coFrameProfile();
+    // The draw list's covered pixels cost a query a draw and a wait a frame: only when it is asked for.
+    pmProfile_SetCoverage(m_profileFrames && enEnvironment_HasOption("frameDrawList"));
     if (m_frameLimit != 0)
         crLog_Info("coGame::Run - running %u frame(s)\n", m_frameLimit);
     else

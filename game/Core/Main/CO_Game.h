@@ -64,8 +64,8 @@ struct coFrameProfile
 // not kept when negative).
 void coFrameProfile_Add(coFrameProfile* profile, uint64_t updateStart, const pmProfileFrame& frame,
                         float cpuMs = -1.0f, float renderCpuMs = -1.0f);
-// Writes the distinct draws of the frame presented last to the file (option "frameDrawList"), a line
-// each: "<count> <kind> <indexed 0/1> <program> <draws> <instances>" after a "#" header line; false
+// Writes the targets and the distinct draws of the frame presented last to the file (option
+// "frameDrawList", as pmProfile_FormatDrawList gives them, with each draw's covered pixels); false
 // when it cannot be written.
 bool coFrameProfile_WriteDrawList(const char* path);
 // The median and the 99th percentile (nearest rank) of the spans; 0 for none.

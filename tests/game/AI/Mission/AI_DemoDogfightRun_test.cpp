@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "AI_GameRunTestSupport.h"
+#include "PM_Profile.h"
 #include "TW_TestSupport.h"
 
 namespace
@@ -150,8 +151,12 @@ TEST(DemoDogfightRun, TheFrameProfileReadOutLogsItsSpansAndLeavesTheHash)
                                                                R"(: [0-9]+\.[0-9]{3} ms, [0-9]+\.[0-9] draws, )"
                                                                R"([0-9]+ elements, [0-9]+\.[0-9]{2} entries a frame)")))
             << step;
-    // The last frame's draw list goes to its file (the null device draws nothing, so only its head).
-    EXPECT_EQ(twReadFile(draws).rfind("# count kind indexed program draws instances\n", 0), 0u);
+    // The last frame's draw list goes to its file and reads back (the null device draws nothing).
+    pmProfileDrawList list;
+    std::string error;
+    EXPECT_TRUE(pmProfile_ParseDrawList(twReadFile(draws), &list, &error)) << error;
+    EXPECT_TRUE(list.coverage);
+    EXPECT_TRUE(list.draws.empty());
     const GameRun plain = PlayDemo(4, kFrames, "plain.txt", "", true);
     ASSERT_TRUE(twRunEndedAsAsked(plain, 0, kFrames));
     EXPECT_EQ(plain.log.find("frame profile"), std::string::npos);

@@ -284,6 +284,7 @@ TEST(CoFrameProfile, TheDrawListOfTheLastFrameGoesToItsFile)
 {
     const int vertices = 0, indices = 0;
     pmProfile_FrameBegin();
+    pmProfile_BindTarget(3, 640, 360, true, true);
     pmProfile_CountProgram(5);
     pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3);
     pmProfile_CountDraw(&vertices, &indices, 0, 36, 0, 3, 6);
@@ -295,7 +296,17 @@ TEST(CoFrameProfile, TheDrawListOfTheLastFrameGoesToItsFile)
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), "# count kind indexed program draws instances\n36 3 1 5 2 7\n6 4 0 5 1 1\n");
+    pmProfileDrawList list;
+    std::string error;
+    ASSERT_TRUE(pmProfile_ParseDrawList(text.str(), &list, &error)) << error;
+    ASSERT_EQ(list.targets.size(), 1u);
+    EXPECT_EQ(list.targets[0].id, 3u);
+    ASSERT_EQ(list.draws.size(), 2u);
+    EXPECT_EQ(list.draws[0].count, 36u);
+    EXPECT_EQ(list.draws[0].draws, 2u);
+    EXPECT_EQ(list.draws[0].instances, 7u);
+    EXPECT_EQ(list.draws[1].kind, 4);
+    EXPECT_FALSE(list.draws[1].indexed);
     std::remove(path.c_str());
     EXPECT_FALSE(coFrameProfile_WriteDrawList(""));
     EXPECT_FALSE(coFrameProfile_WriteDrawList(nullptr));
