@@ -613,9 +613,10 @@ void gfxSwarmPlaneShadowManager::EndAtlas()
     if (!m_atlasOpen)
         return;
     m_atlasOpen = false;
+    // The whole atlas again for whoever binds it next.
     pmTarget* target = pmViewport_GetTarget(m_atlasViewport);
     pmTarget_SetScissorRect(target, nullptr);
-    pmViewport_SetViewportRect(m_atlasViewport, nullptr);
+    pmTarget_SetViewportRect(target, nullptr);
     pmViewport_EndRender(m_atlasViewport);
     pmViewport_SetDepthStencilTargetTexture(m_atlasViewport, nullptr);
     if (m_atlasDepth != nullptr)
