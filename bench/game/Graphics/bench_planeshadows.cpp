@@ -2,12 +2,15 @@
 // 320 x 180): the frame with the shadow update (the casters chosen, up to four self-shadow buffers
 // of 1024 x 1024 drawn from the sun) and the opaque plane pass reading the buffers, against the
 // same frame without shadows. Items are planes; each frame ends with the client waited for. A
-// 30 Hz frame is 33.3 ms.
+// 30 Hz frame is 33.3 ms. "main_cpu_ms" is the main thread's CPU a frame (llvmpipe's vertex work,
+// binning and the scene flushes of target switches run on it).
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -94,6 +97,12 @@ void RunFrames(benchmark::State& state, bool withShadows)
     PlaneSet set;
     int64_t drawn = 0;
     int64_t buffers = 0;
+    const auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    const double cpuStart = threadCpu();
     for (auto _ : state)
     {
         pmRenderControl_BeginRender();
@@ -108,6 +117,8 @@ void RunFrames(benchmark::State& state, bool withShadows)
         eglWaitClient();
     }
     state.SetItemsProcessed(drawn);
+    state.counters["main_cpu_ms"] =
+        benchmark::Counter((threadCpu() - cpuStart) / double(std::max<int64_t>(state.iterations(), 1)));
     state.counters["buffers"] = benchmark::Counter(double(buffers), benchmark::Counter::kAvgIterations);
 }
 

@@ -553,8 +553,10 @@ bool gfxSwarmPlane_BindSelfShadow(const gfxSwarmActorPlane& actor, int32_t insta
     static const pmSamplerState s_shadowSampler = pmSamplerState_PointClamp;
     pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_tarnwing2ShadowTexture"), buffer,
                                            &s_shadowSampler);
-    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"),
-                                 float(pmTexture_GetWidth(buffer)), float(pmTexture_GetHeight(buffer)));
+    // The record's region of the atlas.
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"), float(shadow.width),
+                                 float(shadow.height));
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowRegion"), float(shadow.x), float(shadow.y));
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
     return true;
 }
@@ -567,6 +569,7 @@ void gfxSwarmPlane_ResetSelfShadow(pmTexture* texture)
     pmShaderSymbolId_SetTexture(pmShaderSymbols_GetId("g_tarnwing2ShadowTexture"),
                                 texture != nullptr ? texture : pmTextureDefaults_GetBlack());
     pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowTextureSize"), 1.0f, 1.0f);
+    pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("g_tarnwing2ShadowRegion"), 0.0f, 0.0f);
 }
 
 void gfxSwarmPlane_SetPlaneLighting(bool player, bool chrome, float distance)

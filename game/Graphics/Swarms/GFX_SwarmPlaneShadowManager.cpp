@@ -44,47 +44,27 @@ pmRenderTargetRequest ShadowRequest(uint32_t width, uint32_t height, bool depth)
     return request;
 }
 
+// A record's region as texture coordinates of the atlas: offset and scale, and the least and most
+// coordinates whose filter stays inside it (half a texel in from its edges).
+void AtlasRegion(const gfxSwarmPlaneShadow& record, uint32_t width, uint32_t height, float region[4], float edges[4])
+{
+    const float w = float(std::max(width, 1u)), h = float(std::max(height, 1u));
+    region[0] = float(record.x) / w;
+    region[1] = float(record.y) / h;
+    region[2] = float(record.width) / w;
+    region[3] = float(record.height) / h;
+    edges[0] = (float(record.x) + 0.5f) / w;
+    edges[1] = (float(record.y) + 0.5f) / h;
+    edges[2] = (float(record.x + record.width) - 0.5f) / w;
+    edges[3] = (float(record.y + record.height) - 0.5f) / h;
+}
+
 bool CloseAttitudes(const maQuaternion& a, const maQuaternion& b, float tolerance)
 {
     return std::fabs(a.w - b.w) <= tolerance && std::fabs(a.x - b.x) <= tolerance &&
            std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 }  // namespace
-
-bool gfxSwarmPlaneShadow::AcquireRenderTargets()
-{
-    if (colourTarget != nullptr)
-    {
-        crLog_ErrorRepeated(++s_recordTargetHeld,
-                            "gfxSwarmPlaneShadow::AcquireRenderTargets called when a render target is already acquired. "
-                            "Releasing existing acquisition.");
-        ReleaseRenderTargets();
-    }
-    const pmRenderTargetRequest request = ShadowRequest(width, height, false);
-    pmRenderTargetSet set = {};
-    if (!pmRenderTargetPool_Exists() || pmRenderTargetPool_Acquire(&set, &request) != 0 || set.textures[0] == nullptr)
-    {
-        for (pmTexture* texture : set.textures)
-            if (texture != nullptr)
-                pmRenderTargetPool_Release(texture);
-        set = {};
-        crLog_ErrorRepeated(++s_recordTargetFailed, "gfxSwarmPlaneShadow::AcquireRenderTargets failed acquiring render "
-                                                    "targets. Plane shadow texture will be NULL.");
-    }
-    colourTarget = set.textures[0];
-    if (viewport != nullptr)
-        pmViewport_SetColorTargetTexture(viewport, 0, colourTarget);
-    return colourTarget != nullptr;
-}
-
-void gfxSwarmPlaneShadow::ReleaseRenderTargets()
-{
-    if (colourTarget != nullptr)
-        pmRenderTargetPool_Release(colourTarget);
-    colourTarget = nullptr;
-    if (viewport != nullptr)
-        pmViewport_SetColorTargetTexture(viewport, 0, nullptr);
-}
 
 maMatrix4x4 gfxSwarmPlaneShadow_LightView(const maVector3D& lightDirection, const maVector3D& centre, float radius,
                                           maMatrix4x4* worldToView, maMatrix4x4* projection)
@@ -107,14 +87,33 @@ maMatrix4x4 gfxSwarmPlaneShadow_LightView(const maVector3D& lightDirection, cons
     return result;
 }
 
+void gfxSwarmPlaneShadow_AtlasLayout(std::vector<gfxSwarmPlaneShadow>* records, bool frontEndQuality,
+                                     uint32_t* width, uint32_t* height)
+{
+    constexpr uint32_t large = 1024;
+    const uint32_t small = frontEndQuality ? 512u : 256u;
+    const uint32_t perColumn = large / small;
+    const uint32_t smallCount = uint32_t(std::max<size_t>(records->size(), 4) - 1);
+    const uint32_t columns = (smallCount + perColumn - 1) / perColumn;
+    for (size_t i = 0; i < records->size(); ++i)
+    {
+        gfxSwarmPlaneShadow& record = (*records)[i];
+        const uint32_t slot = uint32_t(i) - 1;
+        record.x = i == 0 ? 0 : large + (slot / perColumn) * small;
+        record.y = i == 0 ? 0 : (slot % perColumn) * small;
+        record.width = record.height = i == 0 ? large : small;
+    }
+    *width = large + columns * small;
+    *height = large;
+}
+
 void gfxSwarmPlaneShadow_DescribeTargetPool(std::vector<pmRenderTargetPoolEntry>* entries, bool frontEndQuality)
 {
-    const uint32_t small = frontEndQuality ? 512u : 256u;
-    entries->push_back({1024, 1024, 1, k_shadowColourFormat, 0});
-    for (int32_t i = 0; i < 3; ++i)
-        entries->push_back({small, small, 1, k_shadowColourFormat, 0});
-    entries->push_back({1024, 1024, 1, k_shadowDepthFormat, 0});
-    entries->push_back({small, small, 1, k_shadowDepthFormat, 0});
+    std::vector<gfxSwarmPlaneShadow> records(4);
+    uint32_t width = 0, height = 0;
+    gfxSwarmPlaneShadow_AtlasLayout(&records, frontEndQuality, &width, &height);
+    entries->push_back({width, height, 1, k_shadowColourFormat, 0});
+    entries->push_back({width, height, 1, k_shadowDepthFormat, 0});
     if (!frontEndQuality)
         entries->push_back(
             {gfxSwarmPlaneShadow_GroundMapSize, gfxSwarmPlaneShadow_GroundMapSize, 1, k_shadowColourFormat, 0});
@@ -192,13 +191,10 @@ void gfxSwarmPlaneShadowManager::OnDeviceReset(pmRenderControl*, uint32_t, uint3
 
 void gfxSwarmPlaneShadowManager::DestroyRecords()
 {
-    for (gfxSwarmPlaneShadow& shadow : m_shadows)
-    {
-        shadow.ReleaseRenderTargets();
-        if (shadow.viewport != nullptr)
-            pmViewport_Destroy(shadow.viewport);
-        shadow.viewport = nullptr;
-    }
+    ReleaseShadowTargets();
+    if (m_atlasViewport != nullptr)
+        pmViewport_Destroy(m_atlasViewport);
+    m_atlasViewport = nullptr;
     m_shadows.clear();
     ReleaseRenderTargets();
     if (m_groundViewport != nullptr)
@@ -212,19 +208,14 @@ void gfxSwarmPlaneShadowManager::Setup(int32_t shadows, int32_t candidateCapacit
     m_frontEndQuality = frontEndQuality;
     m_capacity = std::max(0, candidateCapacity);
     m_shadows.assign(size_t(std::max(0, shadows)), gfxSwarmPlaneShadow{});
-    for (size_t i = 0; i < m_shadows.size(); ++i)
+    gfxSwarmPlaneShadow_AtlasLayout(&m_shadows, frontEndQuality, &m_atlasWidth, &m_atlasHeight);
+    if (m_selfShadows && !m_shadows.empty())
     {
-        const uint32_t size = i == 0 ? 1024u : (frontEndQuality ? 512u : 256u);
-        m_shadows[i].width = size;
-        m_shadows[i].height = size;
-        if (m_selfShadows)
-        {
-            pmTargetParameters params = ShadowRequest(size, size, false).params;
-            params.depthFormat = k_shadowDepthFormat;
-            m_shadows[i].viewport = pmViewport_CreateOffscreen(&params);
-            if (m_shadows[i].viewport != nullptr)
-                pmViewport_SetClearColor(m_shadows[i].viewport, 1.0f, 1.0f, 1.0f, 1.0f);
-        }
+        pmTargetParameters params = ShadowRequest(m_atlasWidth, m_atlasHeight, false).params;
+        params.depthFormat = k_shadowDepthFormat;
+        m_atlasViewport = pmViewport_CreateOffscreen(&params);
+        if (m_atlasViewport != nullptr)
+            pmViewport_SetClearColor(m_atlasViewport, 1.0f, 1.0f, 1.0f, 1.0f);
     }
     // The ground map, in game only.
     if (m_selfShadows && !frontEndQuality)
@@ -417,6 +408,8 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
     const pmShaderSymbolId circle = pmShaderSymbols_GetId("g_groundShadowCircle");
     pmShaderSymbolId_SetFloat(pmShaderSymbols_GetId("g_groundShadowStrength"), gfxSwarmPlaneShadow_GroundStrength);
     const pmShaderSymbolId texture = pmShaderSymbols_GetId("m_pmDiffuseTexture");
+    const pmShaderSymbolId regionId = pmShaderSymbols_GetId("g_groundShadowRegion");
+    const pmShaderSymbolId clampId = pmShaderSymbols_GetId("g_groundShadowClamp");
     pmTexture* circleTexture = GetCircleTexture();
     const bool circleGood = circleTexture != nullptr && pmTexture_IsGood(circleTexture) != 0;
     int32_t drawn = 0;
@@ -437,6 +430,14 @@ int32_t gfxSwarmPlaneShadowManager::RenderGroundShadows()
         pmShaderSymbolId_SetTexture(texture, buffer != nullptr ? buffer
                                              : useCircle ? circleTexture
                                                              : pmTextureDefaults_GetWhite());
+        // A buffer is its region of the atlas, read no nearer its edge than half a texel: the
+        // filter never reaches a neighbour's texels.
+        float region[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        float edges[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        if (buffer != nullptr)
+            AtlasRegion(GetShadow(caster.record), m_atlasWidth, m_atlasHeight, region, edges);
+        pmShaderSymbolId_SetVector4D(regionId, region[0], region[1], region[2], region[3]);
+        pmShaderSymbolId_SetVector4D(clampId, edges[0], edges[1], edges[2], edges[3]);
         const uint32_t alpha = uint32_t(std::clamp(caster.fade * m_groundFade, 0.0f, 1.0f) * 255.0f + 0.5f);
         pmVertexWriteIterator* it = pmImmediate2D_Begin(pmPrimitive_TriangleList, 6);
         if (it == nullptr)
@@ -468,15 +469,21 @@ int32_t gfxSwarmPlaneShadowManager::DrawDebug()
     {
         pmTexture* texture;
         float x, y;
+        float u0, v0, u1, v1;
     };
     static constexpr float kPlaces[4][2] = {{128.0f, 128.0f}, {256.0f, 128.0f}, {128.0f, 256.0f}, {256.0f, 256.0f}};
     Square squares[5];
     int32_t count = 0;
     for (int32_t i = 0; i < m_inUse && i < 4 && i < int32_t(m_shadows.size()); ++i)
         if (pmTexture* buffer = m_shadows[size_t(i)].colourTarget)
-            squares[count++] = {buffer, kPlaces[i][0], kPlaces[i][1]};
+        {
+            float region[4], edges[4];
+            AtlasRegion(m_shadows[size_t(i)], m_atlasWidth, m_atlasHeight, region, edges);
+            squares[count++] = {buffer,      kPlaces[i][0], kPlaces[i][1],          region[0],
+                                region[1],   region[0] + region[2], region[1] + region[3]};
+        }
     if (m_groundDrawn && m_groundTexture != nullptr)
-        squares[count++] = {m_groundTexture, 384.0f, 128.0f};
+        squares[count++] = {m_groundTexture, 384.0f, 128.0f, 0.0f, 0.0f, 1.0f, 1.0f};
     if (count == 0)
         return 0;
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
@@ -492,7 +499,7 @@ int32_t gfxSwarmPlaneShadowManager::DrawDebug()
         if (it == nullptr)
             continue;
         pmImmediate2D_WriteRect(&it->at, squares[i].x, squares[i].y, squares[i].x + 128.0f, squares[i].y + 128.0f,
-                                0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+                                0xFFFFFFFFu, squares[i].u0, squares[i].v0, squares[i].u1, squares[i].v1);
         pmImmediate2D_End();
         ++drawn;
     }
@@ -503,19 +510,44 @@ int32_t gfxSwarmPlaneShadowManager::DrawDebug()
 
 int32_t gfxSwarmPlaneShadowManager::AcquireShadowTargets()
 {
-    int32_t held = 0;
     // Without self-shadows or a pool (no device to draw on) no record takes a target.
-    if (!m_selfShadows || !pmRenderTargetPool_Exists())
+    if (!m_selfShadows || !pmRenderTargetPool_Exists() || m_shadows.empty())
         return 0;
+    if (m_atlas != nullptr)
+    {
+        crLog_ErrorRepeated(++s_recordTargetHeld,
+                            "gfxSwarmPlaneShadow::AcquireRenderTargets called when a render target is already acquired. "
+                            "Releasing existing acquisition.");
+        ReleaseShadowTargets();
+    }
+    const pmRenderTargetRequest request = ShadowRequest(m_atlasWidth, m_atlasHeight, false);
+    pmRenderTargetSet set = {};
+    if (pmRenderTargetPool_Acquire(&set, &request) != 0 || set.textures[0] == nullptr)
+    {
+        for (pmTexture* texture : set.textures)
+            if (texture != nullptr)
+                pmRenderTargetPool_Release(texture);
+        crLog_ErrorRepeated(++s_recordTargetFailed, "gfxSwarmPlaneShadow::AcquireRenderTargets failed acquiring render "
+                                                    "targets. Plane shadow texture will be NULL.");
+        return 0;
+    }
+    m_atlas = set.textures[0];
+    if (m_atlasViewport != nullptr)
+        pmViewport_SetColorTargetTexture(m_atlasViewport, 0, m_atlas);
     for (gfxSwarmPlaneShadow& shadow : m_shadows)
-        held += shadow.AcquireRenderTargets() ? 1 : 0;
-    return held;
+        shadow.colourTarget = m_atlas;
+    return int32_t(m_shadows.size());
 }
 
 void gfxSwarmPlaneShadowManager::ReleaseShadowTargets()
 {
     for (gfxSwarmPlaneShadow& shadow : m_shadows)
-        shadow.ReleaseRenderTargets();
+        shadow.colourTarget = nullptr;
+    if (m_atlas != nullptr)
+        pmRenderTargetPool_Release(m_atlas);
+    m_atlas = nullptr;
+    if (m_atlasViewport != nullptr)
+        pmViewport_SetColorTargetTexture(m_atlasViewport, 0, nullptr);
 }
 
 pmTexture* gfxSwarmPlaneShadowManager::GetShadowTexture(int32_t record) const
@@ -538,14 +570,58 @@ int32_t gfxSwarmPlaneShadowManager::Update(const std::vector<gfxSwarmPlaneShadow
         return 0;
     ChooseCasters(casters, view);
     int32_t drawn = 0;
+    bool open = false;
     for (int32_t r = 0; r < m_inUse; ++r)
     {
         const gfxSwarmPlaneShadowCaster* caster = m_chosen[size_t(r)];
-        if (caster != nullptr && caster->plane != nullptr && caster->planeInstance != nullptr &&
-            DrawShadow(r, *caster->plane, *caster->planeInstance, view.lightDirection))
+        if (caster == nullptr || caster->plane == nullptr || caster->planeInstance == nullptr)
+            continue;
+        // One bind and one clear of the atlas for all the records drawn.
+        if (!open && !(open = BeginAtlas()))
+            break;
+        if (DrawShadow(r, *caster->plane, *caster->planeInstance, view.lightDirection))
             ++drawn;
     }
+    if (open)
+        EndAtlas();
     return drawn;
+}
+
+bool gfxSwarmPlaneShadowManager::BeginAtlas()
+{
+    if (m_atlas == nullptr || m_atlasViewport == nullptr)
+        return false;
+    const pmRenderTargetRequest depthRequest = ShadowRequest(m_atlasWidth, m_atlasHeight, true);
+    pmRenderTargetSet depth = {};
+    if (pmRenderTargetPool_Acquire(&depth, &depthRequest) != 0 || depth.textures[4] == nullptr)
+        crLog_WarningRepeated(++s_depthTargetFailed,
+                              "gfxSwarmPlaneShadowManager::AcquireRenderTargets failed acquiring depth render targets.");
+    for (int32_t i = 0; i < 4; ++i)
+        if (depth.textures[i] != nullptr)
+            pmRenderTargetPool_Release(depth.textures[i]);
+    m_atlasDepth = depth.textures[4];
+    pmViewport_SetDepthStencilTargetTexture(m_atlasViewport, m_atlasDepth);
+    const pmViewportRect whole = {0, 0, int32_t(m_atlasWidth), int32_t(m_atlasHeight), 0.0f, 1.0f};
+    pmViewport_SetViewportRect(m_atlasViewport, &whole);
+    pmViewport_BeginRender(m_atlasViewport, pmClear_All, 1.0f, 0);
+    m_atlasOpen = true;
+    return true;
+}
+
+void gfxSwarmPlaneShadowManager::EndAtlas()
+{
+    if (!m_atlasOpen)
+        return;
+    m_atlasOpen = false;
+    // The whole atlas again for whoever binds it next.
+    pmTarget* target = pmViewport_GetTarget(m_atlasViewport);
+    pmTarget_SetScissorRect(target, nullptr);
+    pmTarget_SetViewportRect(target, nullptr);
+    pmViewport_EndRender(m_atlasViewport);
+    pmViewport_SetDepthStencilTargetTexture(m_atlasViewport, nullptr);
+    if (m_atlasDepth != nullptr)
+        pmRenderTargetPool_Release(m_atlasDepth);
+    m_atlasDepth = nullptr;
 }
 
 bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& plane, gfxSwarmPlaneInstance& instance,
@@ -554,8 +630,12 @@ bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& 
     if (record < 0 || record >= int32_t(m_shadows.size()))
         return false;
     gfxSwarmPlaneShadow& shadow = m_shadows[size_t(record)];
-    if (shadow.colourTarget == nullptr || shadow.viewport == nullptr || plane.GetLODs() == nullptr ||
+    if (shadow.colourTarget == nullptr || m_atlasViewport == nullptr || plane.GetLODs() == nullptr ||
         !instance.HasRenderState())
+        return false;
+    // Alone (not within the update), the draw binds and clears the atlas itself.
+    const bool alone = !m_atlasOpen;
+    if (alone && !BeginAtlas())
         return false;
     plane.ResolveModels();
     const float radius = shadow.radius > 0.0f ? shadow.radius : 1.0f;
@@ -567,24 +647,29 @@ bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& 
 
     if (pmShaderSymbols_IsStarted())
         pmShaderSymbolId_SetVector2D(pmShaderSymbols_GetId("m_zBias"), 3.0f, 0.01f);
-    const pmRenderTargetRequest depthRequest = ShadowRequest(shadow.width, shadow.height, true);
-    pmRenderTargetSet depth = {};
-    if (pmRenderTargetPool_Acquire(&depth, &depthRequest) != 0 || depth.textures[4] == nullptr)
-        crLog_WarningRepeated(++s_depthTargetFailed,
-                              "gfxSwarmPlaneShadowManager::AcquireRenderTargets failed acquiring depth render targets.");
-    pmViewport_SetDepthStencilTargetTexture(shadow.viewport, depth.textures[4]);
     maMatrix4x4 camera;
     maMatrix4x4_InvertOrthonormal(&camera, worldToView);
-    pmViewport_SetCameraMatrix(shadow.viewport, camera);
-    pmViewport_SetProjectionMatrix(shadow.viewport, projection);
-    pmViewport_BeginRender(shadow.viewport, pmClear_All, 1.0f, 0);
+    pmViewport_SetCameraMatrix(m_atlasViewport, camera);
+    pmViewport_SetProjectionMatrix(m_atlasViewport, projection);
+    // The record's region: the viewport maps the light's view onto it, the scissor keeps every
+    // fragment inside it.
+    const pmViewportRect region = {int32_t(shadow.x), int32_t(shadow.y), int32_t(shadow.width), int32_t(shadow.height),
+                                   0.0f, 1.0f};
+    pmViewport_SetViewportRect(m_atlasViewport, &region);
+    const pmTargetScissorRect scissor = {region.x, region.y, region.width, region.height};
+    pmTarget_SetScissorRect(pmViewport_GetTarget(m_atlasViewport), &scissor);
 
     const int32_t level = plane.HasLODModel(1) ? 1 : 3;
     // The draw's level for the buffer; the scene's choice is made again by the opaque pass.
     const int32_t previousLevel = instance.currentLod;
     instance.currentLod = level;
     // Both faces: the buffer is seen from any side of the plane.
-    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    static const pmRasteriserState s_cullNoneScissor = [] {
+        pmRasteriserState state = pmRasteriserState_CullNone;
+        state.scissorEnable = 1;
+        return state;
+    }();
+    pmRasteriserState_Set(&s_cullNoneScissor);
     pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmMatrixStack_PushSetMatrix(&scaled);
@@ -602,10 +687,8 @@ bool gfxSwarmPlaneShadowManager::DrawShadow(int32_t record, gfxSwarmActorPlane& 
     if (m_weaponShader != nullptr)
         gfxSwarmPlane_DrawAttachedWeapons(instance, m_weaponShader);
 
-    pmViewport_EndRender(shadow.viewport);
-    pmViewport_SetDepthStencilTargetTexture(shadow.viewport, nullptr);
-    for (pmTexture* texture : depth.textures)
-        if (texture != nullptr)
-            pmRenderTargetPool_Release(texture);
+    pmRasteriserState_Set(&pmRasteriserState_CullNone);
+    if (alone)
+        EndAtlas();
     return true;
 }

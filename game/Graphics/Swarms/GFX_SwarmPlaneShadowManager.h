@@ -2,9 +2,9 @@
 // The planes' shadow manager: each frame it chooses the shadow casters among the planes (self-shadow
 // candidates near the camera, ground candidates close above the ground), sorts them by screen size
 // and gives the largest their shadow records, planes of one type in the same attitude sharing one.
-// Each record drawn renders its plane from the sun (level 1, else 3, depth only) into a colour
-// target from the render-target pool; targets are released on device loss and taken again on
-// reset. The planes close above the ground are drawn into one ground map seen from the sun (each
+// The records' buffers are regions of one colour target from the render-target pool (the atlas):
+// each frame binds and clears it once and draws every record's plane from the sun (level 1, else
+// 3, depth only) into its region; the atlas is released on device loss and taken again on reset. The planes close above the ground are drawn into one ground map seen from the sun (each
 // as its buffer's image, or a soft circle without one), which the terrain's shading receives.
 
 #include <cstdint>
@@ -70,7 +70,7 @@ struct gfxSwarmPlaneShadowCandidate
     uint8_t selfShadow = 0;
 };
 
-// One shadow buffer. The manager owns its viewport and returns its target.
+// One shadow buffer: a region of the manager's atlas.
 struct gfxSwarmPlaneShadow
 {
     const void* actor = nullptr;
@@ -79,21 +79,24 @@ struct gfxSwarmPlaneShadow
     maVector3D position = maVector3D(0.0f, 0.0f, 0.0f);
     float radius = 0.0f;
     uint64_t hiddenGroups = 0;
+    // The region in the atlas (texels; GL rows, row 0 first).
+    uint32_t x = 0;
+    uint32_t y = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     // Model space of the drawn plane (its scaled transform) to shadow-texture space, and the world
     // to it.
     maMatrix4x4 localToShadow = maMatrix4x4_Identity;
     maMatrix4x4 worldToShadow = maMatrix4x4_Identity;
-    // Off-screen, cleared to (1, 1, 1, 1); the colour target comes from the pool.
-    pmViewport* viewport = nullptr;
+    // The atlas while the manager holds it (the region's texels are this record's), else null.
     pmTexture* colourTarget = nullptr;
-
-    // Takes a colour target of the record's size from the pool (one already held is released
-    // first, with the error); false, with the error, when the pool has none.
-    bool AcquireRenderTargets();
-    void ReleaseRenderTargets();
 };
+
+// The atlas of `shadows` buffers: buffer 0 (1024 x 1024) at the origin, the smaller ones (256 x
+// 256, 512 x 512 in the front end) in columns to its right, room kept for four at least so that one
+// size serves every manager of a quality. Fills each record's region; out: the atlas's size.
+void gfxSwarmPlaneShadow_AtlasLayout(std::vector<gfxSwarmPlaneShadow>* records, bool frontEndQuality,
+                                     uint32_t* width, uint32_t* height);
 
 // The light's view of a sphere: looking along the light at the centre from `radius` back,
 // orthographic, `radius` wide on each side, depth range 2 x radius. Out: the world-to-view and
@@ -127,22 +130,26 @@ public:
     int32_t ChooseCasters(const std::vector<gfxSwarmPlaneShadowCaster>& casters, const gfxSwarmPlaneShadowView& view);
 
     bool SelfShadowsEnabled() const { return m_selfShadows; }
-    // Every record takes its colour target (with self-shadows enabled; level and front-end start
-    // and device reset). The number of records holding one.
+    // The records take the atlas (with self-shadows enabled; level and front-end start and device
+    // reset); one already held is released first, with the error. The number of records holding
+    // it: all of them, or none (with the error) when the pool has no atlas.
     int32_t AcquireShadowTargets();
-    // Every record returns its target (device loss, the end).
+    // The records return the atlas (device loss, the end).
     void ReleaseShadowTargets();
     // The frame's update (self-shadows enabled only): chooses the casters and draws every record
-    // that was given one and holds a target. The records drawn.
+    // that was given one into its region of the atlas, bound and cleared once. The records drawn.
     int32_t Update(const std::vector<gfxSwarmPlaneShadowCaster>& casters, const gfxSwarmPlaneShadowView& view);
-    // Draws a record's plane into its buffer from the light (level 1 when it has a model, else 3;
+    // Draws a record's plane into its region from the light (level 1 when it has a model, else 3;
     // depth only) with the weapons attached to the instance (shader "ShadowBuffer", each within
-    // the frame's view and the bomb draw distance), and sets its local-to-shadow matrix. False
-    // without a target or a plane.
+    // the frame's view and the bomb draw distance), and sets its local-to-shadow matrix. Outside
+    // the update it binds and clears the atlas itself. False without a target or a plane.
     bool DrawShadow(int32_t record, gfxSwarmActorPlane& plane, gfxSwarmPlaneInstance& instance,
                     const maVector3D& lightDirection);
-    // The colour target of a record (null without one).
+    // The texture holding a record's buffer, the atlas (null without one); its region is the
+    // record's x, y, width and height.
     pmTexture* GetShadowTexture(int32_t record) const;
+    uint32_t GetAtlasWidth() const { return m_atlasWidth; }
+    uint32_t GetAtlasHeight() const { return m_atlasHeight; }
     // The record this frame's choice gave a plane (-1 for none).
     int32_t FindRecord(const void* actor, int32_t instance) const;
 
@@ -192,6 +199,9 @@ public:
 
 private:
     void DestroyRecords();
+    // Binds the atlas with its depth target and clears both; false without them.
+    bool BeginAtlas();
+    void EndAtlas();
     static void OnDeviceLost(void* user);
     static void OnDeviceReset(pmRenderControl* control, uint32_t width, uint32_t height, void* user);
 
@@ -205,6 +215,13 @@ private:
     float m_groundFade = 0.0f;
     bool m_selfShadows = false;
     bool m_callbacks = false;
+    // The atlas: its viewport, the pool's colour and depth targets, its size; open while drawn.
+    pmViewport* m_atlasViewport = nullptr;
+    pmTexture* m_atlas = nullptr;
+    pmTexture* m_atlasDepth = nullptr;
+    uint32_t m_atlasWidth = 0;
+    uint32_t m_atlasHeight = 0;
+    bool m_atlasOpen = false;
     pmShader* m_weaponShader = nullptr;  // "ShadowBuffer", loaded with the first buffer drawn
     bool m_weaponShaderTried = false;
     std::vector<GroundCaster> m_ground;
@@ -226,7 +243,6 @@ constexpr float gfxSwarmPlaneShadow_GroundStrength = 0.55f;
 maMatrix4x4 gfxSwarmPlaneShadow_GroundView(const maVector3D& lightDirection,
                                            const std::vector<gfxSwarmPlaneShadowManager::GroundCaster>& casters);
 
-// The render-target pool's entries of the plane shadows: the colour buffers (one 1024 x 1024,
-// three of the smaller size), one depth target of each size (taken while a buffer draws) and, in
-// game, the ground map.
+// The render-target pool's entries of the plane shadows: the buffers' atlas, its depth target
+// (taken while the buffers draw) and, in game, the ground map.
 void gfxSwarmPlaneShadow_DescribeTargetPool(std::vector<pmRenderTargetPoolEntry>* entries, bool frontEndQuality);

@@ -139,12 +139,13 @@ TEST(RenderBuffer, ThePoolIsRemadeWithTheMissionsOrTheFrontEndsList)
     gfxRenderBuffer_RecreateTargetPool(gfxTargetPoolMode_FrontEnd);
     EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), gfxTargetPoolMode_FrontEnd);
     // Without the five mission targets and the plane shadows' ground map; the plane shadow
-    // buffers of the plane view's front-end sizes (1024 and three of 512, not 256).
+    // buffers' atlas of the plane view's front-end sizes (1024 and three of 512: 2048 x 1024, not
+    // the 1280 x 1024 of 1024 and three of 256).
     EXPECT_EQ(pmRenderTargetPool_GetEntryCount(), inGame - 6);
     std::vector<pmRenderTargetPoolEntry> planeShadows;
     gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
-    EXPECT_TRUE(gfxTestPoolHas(512, 512, planeShadows[1].format));
-    EXPECT_FALSE(gfxTestPoolHas(256, 256, planeShadows[1].format));
+    EXPECT_TRUE(gfxTestPoolHas(2048, 1024, planeShadows[0].format));
+    EXPECT_FALSE(gfxTestPoolHas(1280, 1024, planeShadows[0].format));
     EXPECT_FALSE(gfxTestPoolHas(slSceneShadow_MapSize, slSceneShadow_MapSize, shadowFormat));
     EXPECT_FALSE(gfxTestPoolHas(512, 512, pmTextureFormat(11)));
     // The render buffer's frame and a plane view (colour 11, depth 21 at the view's size).
@@ -188,7 +189,7 @@ TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
     gfxTestFrame frame(640, 480, 0);
     std::vector<pmRenderTargetPoolEntry> planeShadows;
     gfxSwarmPlaneShadow_DescribeTargetPool(&planeShadows, true);
-    const pmTextureFormat shadowFormat = planeShadows[1].format;
+    const pmTextureFormat shadowFormat = planeShadows[0].format;
     const struct
     {
         gfxTargetPoolMode mode;
@@ -205,9 +206,9 @@ TEST(RenderBuffer, ThePlaneScreensListHoldsTheWidescreenPlaneViewAndItsShadows)
         SCOPED_TRACE(int(list.mode));
         gfxRenderBuffer_RecreateTargetPool(list.mode);
         EXPECT_EQ(gfxRenderBuffer_GetTargetPoolMode(), list.mode);
-        EXPECT_EQ(gfxTestPoolHas(1024, 1024, planeShadows[0].format), list.frontEndShadows || list.missionShadows);
-        EXPECT_EQ(gfxTestPoolHas(512, 512, shadowFormat), list.frontEndShadows);
-        EXPECT_EQ(gfxTestPoolHas(256, 256, shadowFormat), list.missionShadows);
+        // The shadow buffers' atlas: 1024 and three of 512 in the front end, three of 256 in game.
+        EXPECT_EQ(gfxTestPoolHas(2048, 1024, shadowFormat), list.frontEndShadows);
+        EXPECT_EQ(gfxTestPoolHas(1280, 1024, shadowFormat), list.missionShadows);
         // The plane view's colour 11 and depth 21 at 640 x 360.
         const pmRenderTargetRequest view = PlaneViewRequest(640, 360);
         pmRenderTargetSet set = {};

@@ -144,6 +144,35 @@ protected:
         return red;
     }
 
+    // A record's region of the atlas (rows from the region's first), kept as a grey PNG.
+    static std::vector<float> ReadRecord(const gfxSwarmPlaneShadowManager& manager, int32_t record, const char* stem)
+    {
+        pmTexture* atlas = manager.GetShadowTexture(record);
+        if (atlas == nullptr)
+            return {};
+        const uint32_t w = pmTexture_GetWidth(atlas);
+        std::vector<float> whole(size_t(w) * pmTexture_GetHeight(atlas));
+        pmGL.BindTexture(PM_GL_TEXTURE_2D, pmTexture_GetGLTexture(atlas));
+        pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
+        pmGL.GetTexImage(PM_GL_TEXTURE_2D, 0, PM_GL_RED, PM_GL_FLOAT, whole.data());
+        const gfxSwarmPlaneShadow& shadow = manager.GetShadow(record);
+        std::vector<float> red(size_t(shadow.width) * shadow.height);
+        for (uint32_t y = 0; y < shadow.height; ++y)
+            for (uint32_t x = 0; x < shadow.width; ++x)
+                red[size_t(y) * shadow.width + x] = whole[size_t(shadow.y + y) * w + shadow.x + x];
+        WriteGrey(red, shadow.width, shadow.height, stem);
+        return red;
+    }
+
+    static void WriteGrey(const std::vector<float>& red, uint32_t w, uint32_t h, const char* stem)
+    {
+        std::vector<uint8_t> rgba(red.size() * 4, 255);
+        for (size_t i = 0; i < red.size(); ++i)
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = uint8_t(std::lround(std::fmin(std::fmax(red[i], 0.0f), 1.0f) * 255.0f));
+        const char* binary = std::getenv("TW_BINARY_DIR");
+        pmScreenshot_WriteFiles((std::string(binary != nullptr ? binary : ".") + "/" + stem).c_str(), rgba.data(), w, h);
+    }
+
     static int Covered(const std::vector<float>& red)
     {
         int covered = 0;
@@ -198,7 +227,7 @@ TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
     // The draw's level was only for the buffer.
     EXPECT_EQ(instances[0].currentLod, 0);
 
-    const std::vector<float> whole = ReadBuffer(manager.GetShadowTexture(0), "planeshadow_buffer");
+    const std::vector<float> whole = ReadRecord(manager, 0, "planeshadow_buffer");
     ASSERT_EQ(whole.size(), size_t(1024) * 1024);
     // The plane covers a good part of its buffer; the corners (outside its sphere) stay cleared.
     EXPECT_GT(Covered(whole), 1024 * 1024 / 50);
@@ -227,7 +256,7 @@ TEST_F(GfxSwarmPlaneShadowGL, TheUpdateDrawsThePlaneFromTheSunIntoItsBuffer)
     ASSERT_NE(wing, 0xFFFF);
     instances[0].SetNodeState(actor.HasLODModel(1) ? 1 : 3, wing, 2, false);
     EXPECT_EQ(UpdateInFrame(manager, {Caster(actor, instances[0], 0)}, view), 1);
-    const std::vector<float> broken = ReadBuffer(manager.GetShadowTexture(0), "planeshadow_brokenwing");
+    const std::vector<float> broken = ReadRecord(manager, 0, "planeshadow_brokenwing");
     EXPECT_LT(Covered(broken) + 1000, Covered(whole));
 }
 
@@ -768,6 +797,179 @@ TEST_F(GfxSwarmPlaneShadowGL, TheOpaquePassShadowsThePlaneFromItsBuffer)
     pmViewport_Destroy(viewport);
 }
 
+namespace
+{
+// The framebuffers bound while the hook is in.
+std::vector<GLuint> s_boundFramebuffers;
+decltype(pmGL.BindFramebuffer) s_bindFramebuffer = nullptr;
+void RecordingBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    s_boundFramebuffers.push_back(framebuffer);
+    s_bindFramebuffer(target, framebuffer);
+}
+
+// A frame of 1280 x 720: the half texel along a buffer's edges spans a pixel or so of a near plane.
+class GfxSwarmPlaneShadowAtlasGL : public GfxSwarmPlaneShadowGL
+{
+protected:
+    GfxSwarmPlaneShadowAtlasGL()
+    {
+        m_width = 1280;
+        m_height = 720;
+    }
+};
+}  // namespace
+
+// Four planes in four attitudes take the four records. Their buffers are regions of one atlas: the
+// update binds one framebuffer for all four, each plane lands inside its own region (its corners
+// stay clear) and the regions do not overlap. The opaque pass reads a plane's buffer only inside
+// its region: with every atlas texel outside record 2's region set to a depth that shades whatever
+// reads it, the plane drawn through record 2 is unchanged to the byte, for a sun from the side and
+// one from behind the camera (the plane's wings then reach past its region's edges); the same depth
+// inside the region shades it.
+TEST_F(GfxSwarmPlaneShadowAtlasGL, TheBuffersAreRegionsOfOneAtlasBoundOnceAndNoneReadsItsNeighbour)
+{
+    m_planes.push_back(std::make_unique<twDemoPlane>("spitfire"));
+    gfxSwarmActorPlane& actor = m_planes.back()->actor;
+    ASSERT_NE(actor.GetLODs(), nullptr);
+    gfxSwarmPlaneInstance planes[4];
+    for (gfxSwarmPlaneInstance& plane : planes)
+        plane.InitRenderState(actor.GetLODs(), actor.GetNodeStride());
+    // The receiver (instance 2, top towards the camera, nose up the screen) is the third largest on
+    // screen; the others are out of its frame, each in an attitude of its own.
+    maMatrix4x4& m = planes[2].State().matrix;
+    m = maMatrix4x4_Identity;
+    m.m[1][1] = 0.0f, m.m[1][2] = -1.0f, m.m[2][1] = 1.0f, m.m[2][2] = 0.0f;
+    m.m[3][2] = 14.0f;
+    planes[0].State().matrix = Placement(0.7f, -5.0f, 0.0f, 8.0f);
+    planes[1].State().matrix = Placement(1.6f, 5.0f, 0.0f, 10.0f);
+    planes[3].State().matrix = Placement(2.5f, 0.0f, 30.0f, 60.0f);
+
+    pmViewport* viewport = pmViewport_Create();
+    pmViewport_SetClearColor(viewport, 0.0f, 0.0f, 0.0f, 1.0f);
+    maProjection projection{};
+    maProjection_FromFieldOfView(&projection,
+                                 maFieldOfView{kFieldOfView, float(m_width) / float(m_height), 1.0f, 3000.0f});
+    pmViewport_SetProjection(viewport, projection);
+    pmViewport_SetCameraMatrix(viewport, maMatrix4x4_Identity);
+    gfxSwarmPlaneCullView cullView;
+    maMatrix4x4 perspective;
+    maMatrix4x4_MakePerspectiveFov(&perspective, kFieldOfView, 1.0f, 3000.0f);
+    maFrustum_FromMatrix(&cullView.frustum, perspective);
+    cullView.fieldOfViewDegrees = kFieldOfView * 180.0f / 3.14159265f;
+    for (int32_t k = 0; k < 4; ++k)
+        cullView.sphere[k] = actor.GetLODs()[0].boundingSphere[k];
+    gfxSwarmPlaneCuller culler{4};
+    for (int32_t i = 0; i < 4; ++i)
+        culler.SetInput(i, i == 2, planes[i].State().matrix, 1.0f);
+    ASSERT_EQ(culler.Start(cullView), 1u);
+    culler.Wait();
+    gfxSwarmPlaneInstance* const slots[4] = {&planes[0], &planes[1], &planes[2], &planes[3]};
+    const auto frame = [&](const std::string& stem) {
+        return pmTestRenderFrame(viewport, m_width, m_height, stem, [&] {
+            gfxSwarm_SetOpaqueRenderStates();
+            EXPECT_EQ(gfxSwarmPlane_RenderInstancesOpaque(actor, slots, 4, culler, kFieldOfView).drawn, 1);
+        });
+    };
+    gfxSwarmPlane_ResetSelfShadow(pmTextureDefaults_GetWhite());
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmAmbientColor"), 0.3f, 0.3f, 0.3f, 1.0f);
+    pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightColor0"), 0.9f, 0.9f, 0.9f, 1.0f);
+
+    struct Made
+    {
+        ~Made() { gfxSwarmPlaneShadowManager::DestroyInstance(); }
+    } made;
+    gfxSwarmPlaneShadowManager& manager = *gfxSwarmPlaneShadowManager::CreateInstance(4, 30, 0, true);
+    ASSERT_EQ(manager.AcquireShadowTargets(), 4);
+    pmTexture* atlas = manager.GetShadowTexture(0);
+    ASSERT_NE(atlas, nullptr);
+    const uint32_t width = pmTexture_GetWidth(atlas), height = pmTexture_GetHeight(atlas);
+    EXPECT_EQ(width, manager.GetAtlasWidth());
+    EXPECT_EQ(height, manager.GetAtlasHeight());
+    const gfxSwarmPlaneShadow& receiver = manager.GetShadow(2);
+
+    const maVector3D suns[] = {Normalised(-0.6f, 0.0f, 0.8f), maVector3D(0.0f, 0.0f, 1.0f)};
+    for (const maVector3D& sun : suns)
+    {
+        const std::string stem = sun.x != 0.0f ? "planeshadow_atlas_side" : "planeshadow_atlas_behind";
+        SCOPED_TRACE(stem);
+        pmShaderSymbolId_SetVector4D(pmShaderSymbols_GetId("g_pmLightDirection0"), sun.x, sun.y, sun.z, 0.0f);
+        gfxSwarmPlaneShadowView view = View();
+        view.lightDirection = sun;
+        std::vector<gfxSwarmPlaneShadowCaster> casters;
+        for (int32_t i = 0; i < 4; ++i)
+            casters.push_back(Caster(actor, planes[i], i));
+
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        s_boundFramebuffers.clear();
+        s_bindFramebuffer = pmGL.BindFramebuffer;
+        pmGL.BindFramebuffer = RecordingBindFramebuffer;
+        const int32_t drawn = manager.Update(casters, view);
+        pmGL.BindFramebuffer = s_bindFramebuffer;
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_EQ(drawn, 4);
+        ASSERT_EQ(manager.GetShadowsInUse(), 4);
+        ASSERT_EQ(manager.FindRecord(&actor, 2), 2);
+        EXPECT_EQ(s_boundFramebuffers.size(), 1u);
+
+        for (int32_t r = 0; r < 4; ++r)
+        {
+            const gfxSwarmPlaneShadow& a = manager.GetShadow(r);
+            EXPECT_EQ(manager.GetShadowTexture(r), atlas) << r;
+            EXPECT_LE(a.x + a.width, width) << r;
+            EXPECT_LE(a.y + a.height, height) << r;
+            for (int32_t q = r + 1; q < 4; ++q)
+            {
+                const gfxSwarmPlaneShadow& b = manager.GetShadow(q);
+                EXPECT_TRUE(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                            b.y + b.height <= a.y)
+                    << r << " and " << q;
+            }
+            const std::vector<float> red = ReadRecord(manager, r, (stem + "_record" + std::to_string(r)).c_str());
+            ASSERT_EQ(red.size(), size_t(a.width) * a.height) << r;
+            EXPECT_GT(Covered(red), int(red.size() / 50)) << r;
+            for (size_t corner : {size_t(0), size_t(a.width - 1), size_t(a.height - 1) * a.width, red.size() - 1})
+                EXPECT_FLOAT_EQ(red[corner], 1.0f) << r << " corner " << corner;
+        }
+
+        const std::vector<uint8_t> shadowed = frame(stem);
+        // A depth that shades whatever reads it, everywhere but the receiver's region, then there too.
+        std::vector<float> texels(size_t(width) * height);
+        pmGL.BindTexture(PM_GL_TEXTURE_2D, pmTexture_GetGLTexture(atlas));
+        pmGL.PixelStorei(PM_GL_PACK_ALIGNMENT, 1);
+        pmGL.GetTexImage(PM_GL_TEXTURE_2D, 0, PM_GL_RED, PM_GL_FLOAT, texels.data());
+        constexpr float kShading = 0.25f;
+        const auto inside = [&](uint32_t x, uint32_t y) {
+            return x >= receiver.x && x < receiver.x + receiver.width && y >= receiver.y &&
+                   y < receiver.y + receiver.height;
+        };
+        for (const bool region : {false, true})
+        {
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    if (region || !inside(x, y))
+                        texels[size_t(y) * width + x] = kShading;
+            pmGL.BindTexture(PM_GL_TEXTURE_2D, pmTexture_GetGLTexture(atlas));
+            pmGL.PixelStorei(PM_GL_UNPACK_ALIGNMENT, 1);
+            pmGL.TexSubImage2D(PM_GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), PM_GL_RED, PM_GL_FLOAT,
+                               texels.data());
+            const std::vector<uint8_t> after = frame(stem + (region ? "_region_shaded" : "_neighbours_shaded"));
+            ASSERT_EQ(after.size(), shadowed.size());
+            if (region)
+                EXPECT_GT(Compare(shadowed, after).darker, 100);
+            else
+            {
+                size_t moved = 0;
+                for (size_t i = 0; i < after.size(); ++i)
+                    moved += after[i] != shadowed[i] ? 1 : 0;
+                EXPECT_EQ(moved, 0u);
+            }
+        }
+    }
+    pmViewport_Destroy(viewport);
+}
+
 TEST_F(GfxSwarmPlaneShadowGL, WithoutSelfShadowsNoRecordTakesATargetOrDraws)
 {
     m_planes.push_back(std::make_unique<twDemoPlane>("bf109"));
@@ -795,9 +997,15 @@ TEST(SwarmPlaneShadowTargets, DeviceLossReturnsTheTargetsAndTheResetTakesThemAga
         twLogCapture log;
         auto manager = std::make_unique<gfxSwarmPlaneShadowManager>(4, 30, 0, true);
         EXPECT_EQ(manager->AcquireShadowTargets(), 4);
-        EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(0)), 1024u);
+        // One atlas: buffer 0 of 1024 and a column of three of 256 beside it.
+        EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(0)), 1280u);
+        EXPECT_EQ(pmTexture_GetHeight(manager->GetShadowTexture(0)), 1024u);
+        EXPECT_EQ(manager->GetShadow(0).width, 1024u);
         for (int32_t r = 1; r < 4; ++r)
-            EXPECT_EQ(pmTexture_GetWidth(manager->GetShadowTexture(r)), 256u) << r;
+        {
+            EXPECT_EQ(manager->GetShadowTexture(r), manager->GetShadowTexture(0)) << r;
+            EXPECT_EQ(manager->GetShadow(r).width, 256u) << r;
+        }
 
         // With the ground map taken as well, a second manager finds the pool's shadow buffers taken.
         EXPECT_TRUE(manager->AcquireRenderTargets());

@@ -6,7 +6,9 @@
 // The skin (m_pmDiffuseTexture, multiplying the paint colour) is laid over each face from the
 // model axis it faces most. The sun is kept off what the plane's shadow buffer
 // (g_tarnwing2ShadowTexture, reached from the world position through g_tarnwing2LocalToShadow)
-// shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none.
+// shows nearer the sun, and off what the scene shadow shades; a buffer of size 1 x 1 is none. The
+// buffer is a region of the shadow atlas: g_tarnwing2ShadowTextureSize texels from the texel
+// g_tarnwing2ShadowRegion, its reads clamped to it.
 // A shadow takes the level's share g_shadowAmount (0..1) of the sunlight away. A part's shadow in
 // the buffer reaches g_shadowLength times the buffer's radius behind it along the sun (the buffer's
 // depth spans two radii), fading over the last quarter of that reach. The developer views
@@ -54,6 +56,7 @@ uniform vec4 g_pmAmbientColor;
 uniform vec4 g_tarnwing2Reflectivity;
 uniform sampler2D g_tarnwing2ShadowTexture;
 uniform vec2 g_tarnwing2ShadowTextureSize;
+uniform vec2 g_tarnwing2ShadowRegion;
 uniform vec2 m_zBias;  // x: slope factor, y: constant depth bias
 uniform float g_shadowAmount;
 uniform float g_shadowLength;
@@ -144,11 +147,15 @@ float swSunShare()
     float reach = 0.5 * max(g_shadowLength, 0.0);
     vec2 texel = 1.0 / g_tarnwing2ShadowTextureSize;
     vec2 base = p.xy - 0.5 * texel;
+    ivec2 last = ivec2(g_tarnwing2ShadowTextureSize) - 1;
+    ivec2 origin = ivec2(g_tarnwing2ShadowRegion);
     float lit = 0.0;
     for (int i = 0; i < 4; ++i)
     {
         vec2 offset = vec2(float(i & 1), float(i >> 1)) * texel;
-        float caster = texture(g_tarnwing2ShadowTexture, base + offset).r;
+        // The buffer's texel, clamped to its own region of the atlas.
+        ivec2 at = clamp(ivec2(floor((base + offset) * g_tarnwing2ShadowTextureSize)), ivec2(0), last);
+        float caster = texelFetch(g_tarnwing2ShadowTexture, origin + at, 0).r;
         float gap = p.z - caster;
         float shade = caster < depth ? 1.0 - smoothstep(0.75 * reach, reach, gap) : 0.0;
         lit += 1.0 - shade;
