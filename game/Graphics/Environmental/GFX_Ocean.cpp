@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace gfxOcean
@@ -70,6 +71,68 @@ std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows)
     const uint32_t w = uint32_t(columns + 1);
     const uint32_t right = uint32_t(columns), bottom = uint32_t(rows) * w;
     return {0, right, bottom, bottom, right, bottom + right};
+}
+
+uint32_t CullGrid(int32_t columns, int32_t rows, const maVector4D corners[4], const maMatrix4x4& worldViewProjection,
+                  std::vector<uint32_t>* out)
+{
+    out->clear();
+    if (columns < 1 || rows < 1)
+        return 0;
+    const int32_t w = columns + 1;
+    const size_t points = size_t(w) * size_t(rows + 1);
+    // A bit a side of the clip volume the point lies beyond (x < -w, x > w, y, near, far); a
+    // point that cannot be placed exactly (w near 0, not finite) lies beyond none.
+    std::vector<uint8_t> outside(points, 0);
+    const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+    for (int32_t r = 0; r <= rows; ++r)
+        for (int32_t c = 0; c <= columns; ++c)
+        {
+            const float u = float(c) / float(columns);
+            const float v = float(r) / float(rows);
+            float p[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto at = [k](const maVector4D& corner) {
+                    const float xyzw[4] = {corner.x, corner.y, corner.z, corner.w};
+                    return xyzw[k];
+                };
+                const float top = mix(at(corners[0]), at(corners[1]), u);
+                const float bottom = mix(at(corners[2]), at(corners[3]), u);
+                p[k] = mix(top, bottom, v);
+            }
+            if (!(std::fabs(p[3]) > 1e-5f))
+                continue;
+            const float point[4] = {p[0] / p[3], p[1] / p[3], p[2] / p[3], 1.0f};
+            float clip[4];
+            maMatrix4x4_RowProduct(clip, point, worldViewProjection);
+            if (!(std::isfinite(clip[0]) && std::isfinite(clip[1]) && std::isfinite(clip[2]) &&
+                  std::isfinite(clip[3])))
+                continue;
+            uint8_t bits = 0;
+            const float cw = clip[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const float margin = 1e-3f * (std::fabs(clip[k]) + std::fabs(cw)) + 1e-6f;
+                if (clip[k] + cw < -margin)
+                    bits |= uint8_t(1u << (2 * k));
+                if (clip[k] - cw > margin)
+                    bits |= uint8_t(2u << (2 * k));
+            }
+            outside[size_t(r) * size_t(w) + size_t(c)] = bits;
+        }
+    out->reserve(size_t(columns) * size_t(rows) * 6);
+    const uint32_t uw = uint32_t(w);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+        {
+            const uint32_t i = uint32_t(r) * uw + uint32_t(c);
+            const uint32_t cell[6] = {i, i + 1, i + uw, i + uw, i + 1, i + uw + 1};
+            for (int t = 0; t < 6; t += 3)
+                if ((outside[cell[t]] & outside[cell[t + 1]] & outside[cell[t + 2]]) == 0)
+                    out->insert(out->end(), cell + t, cell + t + 3);
+        }
+    return uint32_t(out->size());
 }
 
 namespace
@@ -415,6 +478,10 @@ struct OceanState
     pmVertexBuffer* vertexBuffer = nullptr;
     pmIndexBuffer* indexBuffer = nullptr;
     pmIndexBuffer* mapIndexBuffer = nullptr;  // the normal map's quad over the grid's corners
+    pmIndexBuffer* viewIndexBuffer = nullptr; // the frame's triangles in view (CullGrid)
+    std::vector<uint32_t> viewIndices;
+    uint32_t drawnIndices = 0;
+    bool gridCulling = true;
     pmVertexDecl* decl = nullptr;
     pmShader* shader = nullptr;
     std::unique_ptr<gfxNormalMapNoiseGenerator> generator;
@@ -491,6 +558,7 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     s_ocean.indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
     const std::array<uint32_t, 6> quad = BuildMapQuad(columns, rows);
     s_ocean.mapIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(quad.size()), pmIndexType_32Bit, quad.data());
+    s_ocean.viewIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
 }
 
 void Shutdown()
@@ -502,6 +570,8 @@ void Shutdown()
         pmIndexBuffer_Destroy(s_ocean.indexBuffer);
     if (s_ocean.mapIndexBuffer != nullptr)
         pmIndexBuffer_Destroy(s_ocean.mapIndexBuffer);
+    if (s_ocean.viewIndexBuffer != nullptr)
+        pmIndexBuffer_Destroy(s_ocean.viewIndexBuffer);
     if (s_ocean.shader != nullptr)
         pmShader_Destroy(s_ocean.shader);
     if (s_ocean.decl != nullptr)
@@ -509,6 +579,7 @@ void Shutdown()
     s_ocean.vertexBuffer = nullptr;
     s_ocean.indexBuffer = nullptr;
     s_ocean.mapIndexBuffer = nullptr;
+    s_ocean.viewIndexBuffer = nullptr;
     s_ocean.shader = nullptr;
     s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
@@ -575,6 +646,7 @@ void RenderOffscreen(pmViewport* mainViewport)
 void Render(pmViewport* mainViewport)
 {
     s_ocean.draws = 0;
+    s_ocean.drawnIndices = 0;
     if (!s_ocean.initialised)
         return;
     if (s_ocean.seaInView && s_ocean.shader != nullptr && s_ocean.settings != nullptr && mainViewport != nullptr)
@@ -657,19 +729,43 @@ void Render(pmViewport* mainViewport)
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
         pmVertexDecl_Set(s_ocean.decl);
         pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
-        pmIndexBuffer_Set(s_ocean.indexBuffer);
         // The grid's points are in the sea's frame: lifted to the sea's height.
         maMatrix4x4 lift = maMatrix4x4_Identity;
         lift.m[3][1] = o.Height;
         pmMatrixStack_PushPreMultiplyMatrix(lift);
-        // The projected grid's winding follows the projector: drawn either way round.
-        const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
-        pmRasteriserState_Set(&pmRasteriserState_CullNone);
-        pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, s_ocean.indexCount, 0, 0,
-                               uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
-        pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
+        // Only the triangles that can reach the view go to the driver, which would shade, clip
+        // and discard the others on this thread.
+        maMatrix4x4 worldViewProjection;
+        pmDraw_GetWorldViewProjection(&worldViewProjection);
+        uint32_t count = s_ocean.indexCount;
+        pmIndexBuffer* indices = s_ocean.indexBuffer;
+        if (s_ocean.viewIndexBuffer != nullptr && s_ocean.gridCulling)
+        {
+            count = CullGrid(s_ocean.gridColumns - 1, s_ocean.gridRows - 1, s_ocean.generator->GetCorners(),
+                             worldViewProjection, &s_ocean.viewIndices);
+            if (count > 0)
+                if (void* memory = pmIndexBuffer_Lock(s_ocean.viewIndexBuffer, 0, count))
+                {
+                    std::memcpy(memory, s_ocean.viewIndices.data(), size_t(count) * sizeof(uint32_t));
+                    pmIndexBuffer_Unlock(s_ocean.viewIndexBuffer);
+                    indices = s_ocean.viewIndexBuffer;
+                }
+            if (indices != s_ocean.viewIndexBuffer)
+                count = count > 0 ? s_ocean.indexCount : 0;
+        }
+        s_ocean.drawnIndices = count;
+        if (count > 0)
+        {
+            pmIndexBuffer_Set(indices);
+            // The projected grid's winding follows the projector: drawn either way round.
+            const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
+            pmRasteriserState_Set(&pmRasteriserState_CullNone);
+            pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, count, 0, 0,
+                                   uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
+            pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
+            ++s_ocean.draws;
+        }
         pmMatrixStack_PopMatrix();
-        ++s_ocean.draws;
     }
     s_ocean.generator->ReleaseTextures();
 }
@@ -742,4 +838,6 @@ int32_t GetWhiteCapFrame() { return s_ocean.whiteCapFrame; }
 maVector2D GetFlowOffset() { return s_ocean.flowOffset; }
 const gfxNormalMapNoiseGenerator* GetGenerator() { return s_ocean.generator.get(); }
 uint32_t GetDrawCount() { return s_ocean.draws; }
+uint32_t GetDrawnIndexCount() { return s_ocean.drawnIndices; }
+void SetGridCulling(bool enabled) { s_ocean.gridCulling = enabled; }
 } // namespace gfxOcean

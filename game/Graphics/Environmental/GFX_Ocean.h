@@ -97,6 +97,15 @@ void BuildGrid(int32_t columns, int32_t rows, std::vector<gfxOceanVertex>* verti
 // one quad gives every texel what the grid's cells gave, for two triangles in place of theirs.
 std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows);
 
+// The grid's triangles that can reach the view, in grid order: each grid point (u, v) placed as
+// the sea's vertex program places it (the four homogeneous corners (u, v) = (0, 0), (1, 0),
+// (0, 1), (1, 1) interpolated, divided by w) and taken to clip space by worldViewProjection (row
+// vectors); a triangle whose three points all lie beyond one side of the clip volume (with a
+// small margin) draws no pixel and is left out, as is none with a point that cannot be placed
+// exactly. The indices go to out (cleared first); the count is returned.
+uint32_t CullGrid(int32_t columns, int32_t rows, const maVector4D corners[4], const maMatrix4x4& worldViewProjection,
+                  std::vector<uint32_t>* out);
+
 // The projector's lift and aim in the sea's frame (the sea is y = 0), for displacement planes at
 // +-strength: below strength + 600 and not looking within 0.01 of level, the position is lifted
 // and the forward axis turned toward where the view meets the sea. False when left as it was.
@@ -128,6 +137,10 @@ int32_t GetWhiteCapFrame();
 maVector2D GetFlowOffset();
 const gfxNormalMapNoiseGenerator* GetGenerator();
 uint32_t GetDrawCount();
+// The indices the last Render drew (the grid's triangles left after CullGrid, times 3).
+uint32_t GetDrawnIndexCount();
+// Whether Render sends only the triangles CullGrid keeps (on by default; off draws the whole grid).
+void SetGridCulling(bool enabled);
 // "sun_shininess": the shininess raised to 1.0 when lower.
 float SunShininess(float specularShininess);
 // "g_SkyRotation": the rotation about y by the level's sky rotation in degrees (the identity
