@@ -73,39 +73,36 @@ std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows)
     return {0, right, bottom, bottom, right, bottom + right};
 }
 
-uint32_t CullGrid(int32_t columns, int32_t rows, const maVector4D corners[4], const maMatrix4x4& worldViewProjection,
-                  std::vector<uint32_t>* out)
+uint32_t CullGrid(int32_t columns, int32_t rows, int32_t block, const maVector4D corners[4],
+                  const maMatrix4x4& worldViewProjection, std::vector<uint32_t>* out, uint32_t listAtMost)
 {
     out->clear();
-    if (columns < 1 || rows < 1)
+    if (columns < 1 || rows < 1 || block < 1)
         return 0;
-    const int32_t w = columns + 1;
-    const size_t points = size_t(w) * size_t(rows + 1);
-    // A bit a side of the clip volume the point lies beyond (x < -w, x > w, y, near, far); a
-    // point that cannot be placed exactly (w near 0, not finite) lies beyond none.
-    std::vector<uint8_t> outside(points, 0);
+    const int32_t blockColumns = (columns + block - 1) / block;
+    const int32_t blockRows = (rows + block - 1) / block;
+    const int32_t pointsWide = blockColumns + 1;
+    // At each block corner the sides of the clip volume it lies beyond (bits x < -w, x > w, y, near,
+    // far), from the undivided point: the division by a positive w keeps every side's sign. A
+    // corner whose w is not clearly positive, or that is not finite, lies beyond none.
+    std::vector<uint8_t> outside(size_t(pointsWide) * size_t(blockRows + 1), 0);
     const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
-    for (int32_t r = 0; r <= rows; ++r)
-        for (int32_t c = 0; c <= columns; ++c)
+    const float c[4][4] = {{corners[0].x, corners[0].y, corners[0].z, corners[0].w},
+                           {corners[1].x, corners[1].y, corners[1].z, corners[1].w},
+                           {corners[2].x, corners[2].y, corners[2].z, corners[2].w},
+                           {corners[3].x, corners[3].y, corners[3].z, corners[3].w}};
+    for (int32_t br = 0; br <= blockRows; ++br)
+        for (int32_t bc = 0; bc <= blockColumns; ++bc)
         {
-            const float u = float(c) / float(columns);
-            const float v = float(r) / float(rows);
+            const float u = float(std::min(bc * block, columns)) / float(columns);
+            const float v = float(std::min(br * block, rows)) / float(rows);
             float p[4];
             for (int k = 0; k < 4; ++k)
-            {
-                const auto at = [k](const maVector4D& corner) {
-                    const float xyzw[4] = {corner.x, corner.y, corner.z, corner.w};
-                    return xyzw[k];
-                };
-                const float top = mix(at(corners[0]), at(corners[1]), u);
-                const float bottom = mix(at(corners[2]), at(corners[3]), u);
-                p[k] = mix(top, bottom, v);
-            }
-            if (!(std::fabs(p[3]) > 1e-5f))
+                p[k] = mix(mix(c[0][k], c[1][k], u), mix(c[2][k], c[3][k], u), v);
+            if (!(p[3] > 1e-5f))
                 continue;
-            const float point[4] = {p[0] / p[3], p[1] / p[3], p[2] / p[3], 1.0f};
             float clip[4];
-            maMatrix4x4_RowProduct(clip, point, worldViewProjection);
+            maMatrix4x4_RowProduct(clip, p, worldViewProjection);
             if (!(std::isfinite(clip[0]) && std::isfinite(clip[1]) && std::isfinite(clip[2]) &&
                   std::isfinite(clip[3])))
                 continue;
@@ -113,24 +110,41 @@ uint32_t CullGrid(int32_t columns, int32_t rows, const maVector4D corners[4], co
             const float cw = clip[3];
             for (int k = 0; k < 3; ++k)
             {
-                const float margin = 1e-3f * (std::fabs(clip[k]) + std::fabs(cw)) + 1e-6f;
+                const float margin = 1e-3f * (std::fabs(clip[k]) + std::fabs(cw)) + 1e-12f;
                 if (clip[k] + cw < -margin)
                     bits |= uint8_t(1u << (2 * k));
                 if (clip[k] - cw > margin)
                     bits |= uint8_t(2u << (2 * k));
             }
-            outside[size_t(r) * size_t(w) + size_t(c)] = bits;
+            outside[size_t(br) * size_t(pointsWide) + size_t(bc)] = bits;
         }
-    out->reserve(size_t(columns) * size_t(rows) * 6);
-    const uint32_t uw = uint32_t(w);
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < columns; ++c)
+    // Each side's distance is bilinear across a block (the corners interpolated, then one matrix),
+    // so a block whose four corners lie beyond one side lies wholly beyond it, and so do its cells.
+    std::vector<uint8_t> keep(size_t(blockColumns) * size_t(blockRows), 0);
+    for (int32_t br = 0; br < blockRows; ++br)
+        for (int32_t bc = 0; bc < blockColumns; ++bc)
         {
-            const uint32_t i = uint32_t(r) * uw + uint32_t(c);
-            const uint32_t cell[6] = {i, i + 1, i + uw, i + uw, i + 1, i + uw + 1};
-            for (int t = 0; t < 6; t += 3)
-                if ((outside[cell[t]] & outside[cell[t + 1]] & outside[cell[t + 2]]) == 0)
-                    out->insert(out->end(), cell + t, cell + t + 3);
+            const size_t i = size_t(br) * size_t(pointsWide) + size_t(bc);
+            const uint8_t beyond = outside[i] & outside[i + 1] & outside[i + size_t(pointsWide)] &
+                                   outside[i + size_t(pointsWide) + 1];
+            keep[size_t(br) * size_t(blockColumns) + size_t(bc)] = beyond == 0 ? 1 : 0;
+        }
+    uint32_t kept = 0;
+    for (int32_t br = 0; br < blockRows; ++br)
+        for (int32_t bc = 0; bc < blockColumns; ++bc)
+            if (keep[size_t(br) * size_t(blockColumns) + size_t(bc)] != 0)
+                kept += uint32_t(std::min(block, rows - br * block) * std::min(block, columns - bc * block)) * 6;
+    if (kept > listAtMost)
+        return kept;
+    const uint32_t w = uint32_t(columns + 1);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t col = 0; col < columns; ++col)
+        {
+            if (keep[size_t(r / block) * size_t(blockColumns) + size_t(col / block)] == 0)
+                continue;
+            const uint32_t i = uint32_t(r) * w + uint32_t(col);
+            const uint32_t cell[6] = {i, i + 1, i + w, i + w, i + 1, i + w + 1};
+            out->insert(out->end(), cell, cell + 6);
         }
     return uint32_t(out->size());
 }
@@ -496,6 +510,8 @@ struct OceanState
     int32_t symbols[kOsCount] = {};
 };
 OceanState s_ocean;
+// Cells a side of the blocks the grid is culled by.
+constexpr int32_t kCullBlock = 4;
 
 void OceanSet4(OceanSymbol symbol, float x, float y, float z, float w)
 {
@@ -559,6 +575,8 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     const std::array<uint32_t, 6> quad = BuildMapQuad(columns, rows);
     s_ocean.mapIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(quad.size()), pmIndexType_32Bit, quad.data());
     s_ocean.viewIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
+    // Held from here to Shutdown, so that the frames' culling allocates nothing.
+    s_ocean.viewIndices.reserve(indices.size());
 }
 
 void Shutdown()
@@ -580,6 +598,7 @@ void Shutdown()
     s_ocean.indexBuffer = nullptr;
     s_ocean.mapIndexBuffer = nullptr;
     s_ocean.viewIndexBuffer = nullptr;
+    std::vector<uint32_t>().swap(s_ocean.viewIndices);
     s_ocean.shader = nullptr;
     s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
@@ -741,17 +760,21 @@ void Render(pmViewport* mainViewport)
         pmIndexBuffer* indices = s_ocean.indexBuffer;
         if (s_ocean.viewIndexBuffer != nullptr && s_ocean.gridCulling)
         {
-            count = CullGrid(s_ocean.gridColumns - 1, s_ocean.gridRows - 1, s_ocean.generator->GetCorners(),
-                             worldViewProjection, &s_ocean.viewIndices);
-            if (count > 0)
-                if (void* memory = pmIndexBuffer_Lock(s_ocean.viewIndexBuffer, 0, count))
-                {
-                    std::memcpy(memory, s_ocean.viewIndices.data(), size_t(count) * sizeof(uint32_t));
-                    pmIndexBuffer_Unlock(s_ocean.viewIndexBuffer);
-                    indices = s_ocean.viewIndexBuffer;
-                }
-            if (indices != s_ocean.viewIndexBuffer)
+            // The projected grid mostly lies in view already: a few blocks left out do not pay for
+            // the list's upload, and the whole grid is drawn from its own buffer.
+            count = CullGrid(s_ocean.gridColumns - 1, s_ocean.gridRows - 1, kCullBlock,
+                             s_ocean.generator->GetCorners(), worldViewProjection, &s_ocean.viewIndices,
+                             s_ocean.indexCount - s_ocean.indexCount / 8);
+            if (s_ocean.viewIndices.empty())
                 count = count > 0 ? s_ocean.indexCount : 0;
+            else if (void* memory = pmIndexBuffer_Lock(s_ocean.viewIndexBuffer, 0, count))
+            {
+                std::memcpy(memory, s_ocean.viewIndices.data(), size_t(count) * sizeof(uint32_t));
+                pmIndexBuffer_Unlock(s_ocean.viewIndexBuffer);
+                indices = s_ocean.viewIndexBuffer;
+            }
+            if (indices != s_ocean.viewIndexBuffer && count > 0)
+                count = s_ocean.indexCount;
         }
         s_ocean.drawnIndices = count;
         if (count > 0)
