@@ -378,6 +378,18 @@ void SetSurfaceConstants(const float colour[4], float maxVisibleDepth, bool lake
     SetFloat(kSymMaxVisibleDepth, gfxWater::OneOverVisibleDepth(shiny, maxVisibleDepth));
 }
 
+// Segment j of a river passes the view (every segment without a volume).
+bool SegmentInView(const WaterMesh& mesh, size_t j, const pmVisibilityVolume* volume)
+{
+    return volume == nullptr || j >= mesh.segmentSpheres.size() ||
+           (mesh.segmentSpheres[j].radius >= 0.0f && pmVisibilityVolume_TestSphere(volume, mesh.segmentSpheres[j]));
+}
+
+bool LakeInView(const WaterMesh& mesh, const pmVisibilityVolume* volume)
+{
+    return volume == nullptr || pmVisibilityVolume_TestBox(volume, maAlignedBox{mesh.boundsMin, mesh.boundsMax});
+}
+
 void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
 {
     const auto* river = static_cast<const gfxRiver*>(mesh.surface);
@@ -392,8 +404,7 @@ void DrawRiver(const WaterMesh& mesh, const pmVisibilityVolume* volume)
     const size_t segments = river->indices.size() / 18;
     for (size_t j = 0; j < segments; ++j)
     {
-        if (volume != nullptr && j < mesh.segmentSpheres.size() &&
-            (mesh.segmentSpheres[j].radius < 0.0f || !pmVisibilityVolume_TestSphere(volume, mesh.segmentSpheres[j])))
+        if (!SegmentInView(mesh, j, volume))
             continue;
         const maVector3D flow = j < river->flows.size() ? river->flows[j] : maVector3D(0.0f, 0.0f, 0.0f);
         SetVector(kSymFlowDirection, flow.x * multiplier, flow.y * multiplier, flow.z * multiplier, 0.0f);
@@ -429,7 +440,7 @@ void RefreshLakeDepths()
 void DrawLake(const WaterMesh& mesh, const pmVisibilityVolume* volume)
 {
     const auto* lake = static_cast<const gfxWaterBody*>(mesh.surface);
-    if (volume != nullptr && !pmVisibilityVolume_TestBox(volume, maAlignedBox{mesh.boundsMin, mesh.boundsMax}))
+    if (!LakeInView(mesh, volume))
         return;
     SetSurfaceConstants(lake->colour, lake->maxVisibleDepth, true);
     SetVector(kSymFlowDirection, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -657,9 +668,36 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
 
 pmViewport* GetReflectionViewport() { return s_water.reflectionViewport; }
 
+bool AnySurfaceInView()
+{
+    if (!s_water.started || !s_water.visible || s_water.decl == nullptr)
+        return false;
+    RefreshLakeDepths();
+    const pmVisibilityVolume* volume = MainVolume();
+    for (const WaterMesh& mesh : s_water.meshes)
+    {
+        if (!mesh.river)
+        {
+            if (!mesh.indices.empty() && LakeInView(mesh, volume))
+                return true;
+            continue;
+        }
+        if (mesh.indices.empty())
+            continue;
+        const size_t segments = static_cast<const gfxRiver*>(mesh.surface)->indices.size() / 18;
+        for (size_t j = 0; j < segments; ++j)
+            if (SegmentInView(mesh, j, volume))
+                return true;
+    }
+    return false;
+}
+
 pmTexture* CopySceneColour(pmViewport* scene)
 {
     ReleaseTarget(&s_water.sceneCopy);
+    // Only what the rivers and lakes draw reads the copy.
+    if (!AnySurfaceInView())
+        return nullptr;
     pmTarget* target = pmViewport_GetTarget(scene);
     const pmTargetParameters* params = target != nullptr ? pmTarget_GetTargetParameters(target) : nullptr;
     if (!s_water.started || !s_water.visible || params == nullptr || params->colourCount == 0 ||

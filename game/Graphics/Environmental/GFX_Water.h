@@ -103,8 +103,12 @@ void SetupPass(int32_t pass);
 void Render(pmTexture* refractionTexture, pmTexture* depthTexture);
 // The scene's colour so far (colour target 0 of the scene viewport, which is being drawn) copied
 // into a pooled texture of its size for the forward pass's refraction; EndFrame gives it back.
-// Null when the water is not drawn this frame or no texture is free.
+// Null when the water is not drawn this frame, when no river segment or lake is in view, or when
+// no texture is free.
 pmTexture* CopySceneColour(pmViewport* scene);
+// Whether Render would draw anything: started, visible, and a river segment or a lake that passes
+// the view's tests (all of them with the culling off).
+bool AnySurfaceInView();
 // Render then EndFrame, when started and visible.
 void RenderFrame(pmTexture* refractionTexture, pmTexture* depthTexture);
 // "m_shipReflectionColorMultiplier" from the ocean's record.

@@ -135,3 +135,52 @@ TEST_F(GfxOceanGL, TheSeaFillsTheViewBelowTheHorizon)
     EXPECT_TRUE(compared.sameSize) << reference;
     EXPECT_GE(compared.matching, total - total / 500) << reference;
 }
+
+// Banked 60 degrees, the view crosses the projector's grid at a slant and leaves a share of its
+// triangles wholly outside: the frame drawn with only the triangles in view is the frame of the
+// whole grid, byte for byte.
+TEST_F(GfxOceanGL, TheTrianglesLeftOutOfABankedViewChangeNoPixel)
+{
+    const float bank = 1.047f, pitch = 0.2f;
+    const float cb = std::cos(bank), sb = std::sin(bank), cp = std::cos(pitch), sp = std::sin(pitch);
+    // Rows right, up, forward: rolled about the forward axis, then pitched down.
+    maMatrix4x4 camera = maMatrix4x4_Identity;
+    camera.m[0][0] = cb;
+    camera.m[0][1] = sb * cp;
+    camera.m[0][2] = sb * sp;
+    camera.m[1][0] = -sb;
+    camera.m[1][1] = cb * cp;
+    camera.m[1][2] = cb * sp;
+    camera.m[2][0] = 0.0f;
+    camera.m[2][1] = -sp;
+    camera.m[2][2] = cp;
+    camera.m[3][1] = 10.0f;
+    pmViewport_SetCameraMatrix(m_viewport, camera);
+    std::vector<uint8_t> frames[2];
+    uint32_t drawn[2] = {};
+    for (int culled = 0; culled < 2; ++culled)
+    {
+        SCOPED_TRACE(culled);
+        gfxOcean::SetGridCulling(culled == 1);
+        frames[culled].assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        gfxOcean::RenderOffscreen(m_viewport);
+        ASSERT_TRUE(gfxOcean::IsSeaInView());
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        pmMatrixStack_PushIdentity();
+        gfxOcean::Render(m_viewport);
+        pmMatrixStack_PopMatrix();
+        pmViewport_EndRender(m_viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, frames[culled].data()));
+        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+        drawn[culled] = gfxOcean::GetDrawnIndexCount();
+    }
+    gfxOcean::SetGridCulling(true);
+    EXPECT_EQ(drawn[0], 64u * 32u * 6u);
+    EXPECT_LT(drawn[1], drawn[0] * 9 / 10);
+    EXPECT_GT(drawn[1], 0u);
+    EXPECT_GT(Lit(frames[1], 0, kSeaHeight), int(kSeaWidth * kSeaHeight / 5));
+    EXPECT_TRUE(frames[0] == frames[1]);
+}

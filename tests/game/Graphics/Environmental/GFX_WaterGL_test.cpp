@@ -760,3 +760,60 @@ TEST_F(GfxWaterGL, TheSceneBelowShowsThroughUpToTheVisibleDepth)
     pmTexture_Destroy(depth);
     pmViewport_Destroy(scene);
 }
+
+// The scene's colour is copied for the rivers and lakes only: not when the view sees none of
+// them (nor when it sees nothing below the horizon), but whatever the view with the culling off.
+TEST_F(GfxWaterGL, TheScenesCopyIsTakenOnlyWhileARiverOrALakeIsInView)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    gfxWater::SetReflectionsQuality(0);
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    pmViewport* scene = ClearedView(11, 1.0f, 1.0f, 0.0f, 1.0f);
+    ASSERT_NE(scene, nullptr);
+    const maMatrix4x4 ahead = pmViewport_GetCameraMatrix(m_viewport);
+    // The copy taken while the scene, seen as the main view sees it, is drawn.
+    auto copied = [&] {
+        pmViewport_SetProjection(scene, pmViewport_GetProjectionParams(m_viewport));
+        pmViewport_SetCameraMatrix(scene, pmViewport_GetCameraMatrix(m_viewport));
+        if (pmRenderControl_BeginRender() != 1)
+            return false;
+        pmMatrixStack_PushIdentity();
+        gfxWater::RenderOffscreen(gfxWaterReflectionContents());
+        pmViewport_BeginRender(scene, pmClear_All, 1.0f, 0);
+        const bool inView = gfxWater::AnySurfaceInView();
+        pmTexture* copy = gfxWater::CopySceneColour(scene);
+        gfxWater::RenderFrame(copy, nullptr);
+        const uint32_t draws = gfxWater::GetLastDrawCount();
+        pmViewport_EndRender(scene);
+        pmMatrixStack_PopMatrix();
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        EXPECT_EQ(inView, draws > 0) << "in view exactly when something is drawn";
+        return copy != nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        maVector3D from, forward;
+        bool culling;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"far along x, looking down at open water", {3000.0f, 100.0f, 100.0f}, {0.0f, -1.0f, 0.01f}, true, false},
+        {"the same with the culling off", {3000.0f, 100.0f, 100.0f}, {0.0f, -1.0f, 0.01f}, false, true},
+        {"looking up", {0.0f, 50.0f, 0.0f}, {0.0f, 1.0f, 0.01f}, true, false},
+    };
+    pmViewport_SetCameraMatrix(m_viewport, ahead);
+    EXPECT_TRUE(copied()) << "ahead, over the river and the lake";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LookFrom(c.from, c.forward);
+        gfxWater::SetCullingEnabled(c.culling);
+        EXPECT_EQ(copied(), c.copied);
+        gfxWater::SetCullingEnabled(true);
+    }
+    pmViewport_SetCameraMatrix(m_viewport, ahead);
+    EXPECT_TRUE(copied()) << "ahead again";
+    pmViewport_Destroy(scene);
+}
