@@ -126,6 +126,8 @@ struct CloudGroupDevice
     bool sorted = false;
     bool extentsRead = false;
     std::vector<CloudQuadExtent> extents;
+    // All the quads as one: spread bounds every quad's centre and spread about the centre.
+    CloudQuadExtent whole = {};
 
     bool IsEmpty() const
     {
@@ -428,6 +430,7 @@ void slCloudParticleGroup::ReleaseVideoObjects()
     DestroyCloudGroupIndexBuffers(device);
     delete[] device.sortArray;
     device.sortArray = nullptr;
+    ForgetCloudGroupExtents(device);
     DropCloudGroupDeviceIfEmpty(this);
 }
 
@@ -545,6 +548,21 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
             m_localVertexData ? m_localVertexData.Get() : m_keepShadowCopy ? device.shadow : nullptr, m_particleCount,
             m_vertexDataSize);
         device.extentsRead = true;
+        maAlignedBox box = maAlignedBox_Empty;
+        for (const CloudQuadExtent& quad : device.extents)
+            maBoundingBox_AddPoint(&box, quad.centre);
+        CloudQuadExtent& whole = device.whole;
+        whole.centre = maVector3D((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
+                                  (box.min.z + box.max.z) * 0.5f);
+        whole.spread = 0.0f;
+        whole.reach = 0.0f;
+        for (const CloudQuadExtent& quad : device.extents)
+        {
+            const maVector3D d(quad.centre.x - whole.centre.x, quad.centre.y - whole.centre.y,
+                               quad.centre.z - whole.centre.z);
+            whole.spread = std::max(whole.spread, maVector3D::Length(d) + quad.spread);
+            whole.reach = std::max(whole.reach, quad.reach);
+        }
     }
     // Without the sorted order or the quads the group goes whole, as Draw sends it.
     if (!device.sorted || device.sortArray == nullptr || device.extents.size() != m_particleCount ||
@@ -572,10 +590,50 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
     constexpr float k_relativeMargin = 1.0f / 64.0f;
     constexpr float k_margin = 1.0f;
 
-    // Main thread only, like every group operation.
-    static std::vector<uint16_t> indices;
-    indices.resize(size_t(6) * count);
-    uint16_t* out = indices.data();
+    // The group as one sphere first: wholly inside the view and the range, it goes whole as Draw
+    // sends it; wholly outside a plane or beyond the range, not at all.
+    {
+        const CloudQuadExtent& whole = device.whole;
+        maVector3D centre;
+        maMatrix4x4_TransformPoint(&centre, world,
+                                   maVector3D(whole.centre.x * cull.centreScale, whole.centre.y * cull.centreScale,
+                                              whole.centre.z * cull.centreScale));
+        const float reach = whole.reach * cull.cornerScale + whole.spread * cull.centreScale * stretch;
+        const float radius = reach + reach * k_relativeMargin + k_margin;
+        if (std::isfinite(radius))
+        {
+            bool inside = true, outside = false;
+            for (int p = 0; p < 6 && !outside; ++p)
+            {
+                const float distance = maPlane_DistanceToPoint(centre, cull.planes[p]);
+                inside = inside && distance - radius >= 0.0f;
+                outside = distance + radius < 0.0f;
+            }
+            if (!outside && rangeTest)
+            {
+                const float distance = maVector3D::Length(
+                    maVector3D(centre.x - cull.eye.x, centre.y - cull.eye.y, centre.z - cull.eye.z));
+                inside = inside && distance + radius <= cull.fadeRange;
+                outside = distance - radius > cull.fadeRange;
+            }
+            if (outside)
+                return 0;
+            if (inside)
+            {
+                Draw();
+                return m_particleCount;
+            }
+        }
+    }
+
+    // Written in place: the unlock sends the whole buffer, 12 bytes a particle.
+    auto* const first = static_cast<uint16_t*>(pmIndexBuffer_Lock(device.keptIndices, 0, 6 * m_particleCount));
+    if (first == nullptr)
+    {
+        Draw();
+        return m_particleCount;
+    }
+    uint16_t* out = first;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -609,21 +667,9 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
         out += 6;
         ++kept;
     }
+    pmIndexBuffer_Unlock(device.keptIndices);
     if (kept == 0)
         return 0;
-    if (kept == count)
-    {
-        Draw();
-        return kept;
-    }
-    void* locked = pmIndexBuffer_Lock(device.keptIndices, 0, 6 * kept);
-    if (locked == nullptr)
-    {
-        Draw();
-        return m_particleCount;
-    }
-    std::memcpy(locked, indices.data(), size_t(12) * kept);
-    pmIndexBuffer_Unlock(device.keptIndices);
     pmVertexDecl* decl = slClouds_GetParticleDecl();
     pmVertexDecl_Set(decl != nullptr ? decl : device.decl);
     pmMatrixStack_PushPostMultiplyMatrix(m_transform);
