@@ -586,7 +586,7 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
     for (int r = 0; r < 3; ++r)
         stretch += maVector3D::Length(maVector3D(world.m[r][0], world.m[r][1], world.m[r][2]));
     const bool rangeTest = cull.fadeRange > 0.0f;
-    // Kept is kept a little early: the device's sums round otherwise than these.
+    // The margin covers the device rounding the same sums otherwise.
     constexpr float k_relativeMargin = 1.0f / 64.0f;
     constexpr float k_margin = 1.0f;
 
