@@ -399,6 +399,27 @@ pmShader* slClouds_GetPassShader()
     return m.spriteShader[m.style == 1 ? 1 : 0];
 }
 
+bool slClouds_GetPassPuffPlacement(float* centreScale, float* cornerScale)
+{
+    const slCloudsModuleState& m = s_cloudMgrModule;
+    const pmShader* shader = slClouds_GetPassShader();
+    if (shader == nullptr)
+        return false;
+    if (shader == m.spriteShader[0])
+    {
+        *centreScale = slClouds_SpriteCentreScale;
+        *cornerScale = slClouds_SpriteCornerScale;
+        return true;
+    }
+    if (shader == m.softParticleShader)
+    {
+        *centreScale = 1.0f;
+        *cornerScale = 1.0f;
+        return true;
+    }
+    return false;
+}
+
 void slClouds_SetPassState(int32_t pass)
 {
     pmShader_SetCurrent(slClouds_GetPassShader());

@@ -155,6 +155,11 @@ pmShader* slClouds_GetPassShader();
 // The sprite shader ("sl_cloudsprite") draws a puff's corner offsets this many times over; the
 // soft-particle one draws them as they are.
 inline constexpr float slClouds_SpriteCornerScale = 2.4f;
+// and places a puff's centre at this share of its position in the group.
+inline constexpr float slClouds_SpriteCentreScale = 0.85f;
+// How the pass shader places a quad (centre and corner scales); false for a shader that is not
+// one of the two sprite shaders.
+bool slClouds_GetPassPuffPlacement(float* centreScale, float* cornerScale);
 
 void slClouds_LoadSpriteShaders();
 void slClouds_ReleaseSpriteShaders();

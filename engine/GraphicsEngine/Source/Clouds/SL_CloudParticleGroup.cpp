@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "InPlaceData/CR_InPlaceData.h"
 #include "PM_Draw.h"
@@ -39,6 +40,77 @@ bool CloudGroupReadPair(const uint8_t* at, const pmVertexComponent& c, float out
     return false;
 }
 
+// Three values of a particle component in its stored type; false for a type the layout does not use.
+bool CloudGroupReadTriple(const uint8_t* at, const pmVertexComponent& c, float out[3])
+{
+    if (c.elementCount < 3)
+        return false;
+    if (c.dataType == pmVertexComponentDataType_Half)
+    {
+        uint16_t h[3];
+        std::memcpy(h, at + c.offset, sizeof(h));
+        for (int i = 0; i < 3; ++i)
+            out[i] = pmFloat_FromHalf(h[i]);
+        return true;
+    }
+    if (c.dataType == pmVertexComponentDataType_Float)
+    {
+        std::memcpy(out, at + c.offset, 3 * sizeof(float));
+        return true;
+    }
+    return false;
+}
+
+// A particle's quad as the cull sees it: the centre (its first vertex's position, group space),
+// how far its other vertices' positions stray from it, and its largest corner offset.
+struct CloudQuadExtent
+{
+    maVector3D centre;
+    float spread;
+    float reach;
+};
+
+// The quads' extents of vertex data in the particle layout; empty when the data cannot be read so.
+std::vector<CloudQuadExtent> CloudGroupQuadExtents(const uint8_t* data, uint32_t particles, uint32_t dataSize)
+{
+    std::vector<CloudQuadExtent> extents;
+    const pmVertexComponent* layout = slClouds_GetParticleVertexComponents();
+    const int32_t components = slClouds_GetParticleVertexComponentCount();
+    const uint32_t stride = pmVertexComponent_GetStreamStride(layout, components, 0);
+    if (data == nullptr || stride == 0 || components < 5 || uint64_t(particles) * 4u * stride != dataSize)
+        return extents;
+    extents.resize(particles);
+    for (uint32_t p = 0; p < particles; ++p)
+    {
+        maVector3D at[4];
+        float reach = 0.0f;
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            const uint8_t* vertex = data + (size_t(p) * 4u + v) * stride;
+            float position[3], offset[2], turn[2];
+            if (!CloudGroupReadTriple(vertex, layout[0], position) || !CloudGroupReadPair(vertex, layout[3], offset) ||
+                !CloudGroupReadPair(vertex, layout[4], turn))
+                return {};
+            at[v] = maVector3D(position[0], position[1], position[2]);
+            // The shader's corner: a generated particle's offset turned by its (sine, cosine), else
+            // the second pair as it is.
+            const bool generated = offset[0] != 0.0f || offset[1] != 0.0f;
+            const float x = generated ? offset[0] * turn[1] - offset[1] * turn[0] : turn[0];
+            const float y = generated ? offset[0] * turn[0] + offset[1] * turn[1] : turn[1];
+            reach = std::max(reach, std::sqrt(x * x + y * y));
+        }
+        float spread = 0.0f;
+        for (uint32_t v = 1; v < 4; ++v)
+            spread = std::max(spread, maVector3D::Length(maVector3D(at[v].x - at[0].x, at[v].y - at[0].y, at[v].z - at[0].z)));
+        // A quad that is not finite is never left out.
+        if (!std::isfinite(reach) || !std::isfinite(spread) || !std::isfinite(at[0].x) || !std::isfinite(at[0].y) ||
+            !std::isfinite(at[0].z))
+            reach = INFINITY;
+        extents[p] = {at[0], spread, reach};
+    }
+    return extents;
+}
+
 // The run-time record beside a group: what its image words may not hold.
 struct CloudGroupDevice
 {
@@ -48,10 +120,19 @@ struct CloudGroupDevice
     pmIndexBuffer* indexBuffers[slCloudParticleGroup_IndexBufferCount] = {};
     slCloudSortRecord* sortArray = nullptr;
     uint8_t* locked = nullptr;
+    // The culled draws': the sorted order's indices of the particles kept (made on the first
+    // culled draw), whether a sort has written the order, and the quads' extents (read once).
+    pmIndexBuffer* keptIndices = nullptr;
+    bool sorted = false;
+    bool extentsRead = false;
+    std::vector<CloudQuadExtent> extents;
+    // All the quads as one: spread bounds every quad's centre and spread about the centre.
+    CloudQuadExtent whole = {};
 
     bool IsEmpty() const
     {
-        if (decl != nullptr || vertexBuffer != nullptr || shadow != nullptr || sortArray != nullptr || locked != nullptr)
+        if (decl != nullptr || vertexBuffer != nullptr || shadow != nullptr || sortArray != nullptr || locked != nullptr ||
+            keptIndices != nullptr || !extents.empty())
             return false;
         for (pmIndexBuffer* b : indexBuffers)
             if (b != nullptr)
@@ -104,6 +185,18 @@ void DestroyCloudGroupIndexBuffers(CloudGroupDevice& device)
         pmIndexBuffer_Destroy(b);
         b = nullptr;
     }
+    if (device.keptIndices != nullptr)
+        pmIndexBuffer_Destroy(device.keptIndices);
+    device.keptIndices = nullptr;
+    device.sorted = false;
+}
+
+// The quads' extents are read again after the vertex data changes.
+void ForgetCloudGroupExtents(CloudGroupDevice& device)
+{
+    device.extents.clear();
+    device.extents.shrink_to_fit();
+    device.extentsRead = false;
 }
 }  // namespace
 
@@ -269,9 +362,11 @@ uint8_t* slCloudParticleGroup::LockVertexData()
 
 void slCloudParticleGroup::UnlockVertexData()
 {
+    CloudGroupDevice* device = const_cast<CloudGroupDevice*>(FindCloudGroupDevice(this));
+    if (device != nullptr)
+        ForgetCloudGroupExtents(*device);
     if (m_localVertexData)
         return;
-    CloudGroupDevice* device = const_cast<CloudGroupDevice*>(FindCloudGroupDevice(this));
     if (device == nullptr || device->vertexBuffer == nullptr)
         return;
     pmVertexBuffer_Unlock(device->vertexBuffer);
@@ -335,6 +430,7 @@ void slCloudParticleGroup::ReleaseVideoObjects()
     DestroyCloudGroupIndexBuffers(device);
     delete[] device.sortArray;
     device.sortArray = nullptr;
+    ForgetCloudGroupExtents(device);
     DropCloudGroupDeviceIfEmpty(this);
 }
 
@@ -356,6 +452,7 @@ void slCloudParticleGroup::ReleaseAll()
         device.locked = nullptr;
         delete[] device.shadow;
         device.shadow = nullptr;
+        ForgetCloudGroupExtents(device);
         DropCloudGroupDeviceIfEmpty(this);
     }
     m_videoBytes = 0;
@@ -418,6 +515,7 @@ void slCloudParticleGroup::Sort(const maPlane& plane)
         out[5] = uint16_t(v + 3);
     }
     pmIndexBuffer_Unlock(device.indexBuffers[0]);
+    device.sorted = true;
 }
 
 void slCloudParticleGroup::Draw() const
@@ -434,6 +532,154 @@ void slCloudParticleGroup::Draw() const
     pmMatrixStack_PopMatrix();
     pmVertexBuffer_SetToStream(nullptr, 0, 0, -1);
     pmIndexBuffer_Set(nullptr);
+}
+
+uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
+{
+    auto& devices = CloudGroupDevices();
+    auto it = devices.find(this);
+    if (it == devices.end() || it->second.vertexBuffer == nullptr || m_indexCount == 0)
+        return 0;
+    CloudGroupDevice& device = it->second;
+    const uint32_t count = m_particleCount & 0xFFFFu;
+    if (!device.extentsRead)
+    {
+        device.extents = CloudGroupQuadExtents(
+            m_localVertexData ? m_localVertexData.Get() : m_keepShadowCopy ? device.shadow : nullptr, m_particleCount,
+            m_vertexDataSize);
+        device.extentsRead = true;
+        maAlignedBox box = maAlignedBox_Empty;
+        for (const CloudQuadExtent& quad : device.extents)
+            maBoundingBox_AddPoint(&box, quad.centre);
+        CloudQuadExtent& whole = device.whole;
+        whole.centre = maVector3D((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
+                                  (box.min.z + box.max.z) * 0.5f);
+        whole.spread = 0.0f;
+        whole.reach = 0.0f;
+        for (const CloudQuadExtent& quad : device.extents)
+        {
+            const maVector3D d(quad.centre.x - whole.centre.x, quad.centre.y - whole.centre.y,
+                               quad.centre.z - whole.centre.z);
+            whole.spread = std::max(whole.spread, maVector3D::Length(d) + quad.spread);
+            whole.reach = std::max(whole.reach, quad.reach);
+        }
+    }
+    // Without the sorted order or the quads the group goes whole, as Draw sends it.
+    if (!device.sorted || device.sortArray == nullptr || device.extents.size() != m_particleCount ||
+        m_indexCount != 6 * m_particleCount || m_particleCount > 0xFFFFu)
+    {
+        Draw();
+        return m_particleCount;
+    }
+    if (device.keptIndices == nullptr)
+        device.keptIndices = pmIndexBuffer_Create(int32_t(6 * m_particleCount), pmIndexType_16Bit);
+    if (device.keptIndices == nullptr)
+    {
+        Draw();
+        return m_particleCount;
+    }
+
+    maMatrix4x4 world;
+    maMatrix4x4_Multiply(&world, pmMatrixStack_GetTop(), m_transform);
+    // A bound of how far the world matrix stretches a group-space length (its rows' lengths summed).
+    float stretch = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        stretch += maVector3D::Length(maVector3D(world.m[r][0], world.m[r][1], world.m[r][2]));
+    const bool rangeTest = cull.fadeRange > 0.0f;
+    // The margin covers the device rounding the same sums otherwise.
+    constexpr float k_relativeMargin = 1.0f / 64.0f;
+    constexpr float k_margin = 1.0f;
+
+    // The group as one sphere first: wholly inside the view and the range, it goes whole as Draw
+    // sends it; wholly outside a plane or beyond the range, not at all.
+    {
+        const CloudQuadExtent& whole = device.whole;
+        maVector3D centre;
+        maMatrix4x4_TransformPoint(&centre, world,
+                                   maVector3D(whole.centre.x * cull.centreScale, whole.centre.y * cull.centreScale,
+                                              whole.centre.z * cull.centreScale));
+        const float reach = whole.reach * cull.cornerScale + whole.spread * cull.centreScale * stretch;
+        const float radius = reach + reach * k_relativeMargin + k_margin;
+        if (std::isfinite(radius))
+        {
+            bool inside = true, outside = false;
+            for (int p = 0; p < 6 && !outside; ++p)
+            {
+                const float distance = maPlane_DistanceToPoint(centre, cull.planes[p]);
+                inside = inside && distance - radius >= 0.0f;
+                outside = distance + radius < 0.0f;
+            }
+            if (!outside && rangeTest)
+            {
+                const float distance = maVector3D::Length(
+                    maVector3D(centre.x - cull.eye.x, centre.y - cull.eye.y, centre.z - cull.eye.z));
+                inside = inside && distance + radius <= cull.fadeRange;
+                outside = distance - radius > cull.fadeRange;
+            }
+            if (outside)
+                return 0;
+            if (inside)
+            {
+                Draw();
+                return m_particleCount;
+            }
+        }
+    }
+
+    // Written in place: the unlock sends the whole buffer, 12 bytes a particle.
+    auto* const first = static_cast<uint16_t*>(pmIndexBuffer_Lock(device.keptIndices, 0, 6 * m_particleCount));
+    if (first == nullptr)
+    {
+        Draw();
+        return m_particleCount;
+    }
+    uint16_t* out = first;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t particle = device.sortArray[i].index;
+        if (particle >= count)
+            continue;
+        const CloudQuadExtent& quad = device.extents[particle];
+        maVector3D centre;
+        maMatrix4x4_TransformPoint(&centre, world,
+                                   maVector3D(quad.centre.x * cull.centreScale, quad.centre.y * cull.centreScale,
+                                              quad.centre.z * cull.centreScale));
+        const float reach = quad.reach * cull.cornerScale + quad.spread * cull.centreScale * stretch;
+        const float radius = reach + reach * k_relativeMargin + k_margin;
+        bool inside = std::isfinite(radius);
+        for (int p = 0; p < 6 && inside; ++p)
+            inside = maPlane_DistanceToPoint(centre, cull.planes[p]) + radius >= 0.0f;
+        if (inside && rangeTest)
+        {
+            const maVector3D ray(centre.x - cull.eye.x, centre.y - cull.eye.y, centre.z - cull.eye.z);
+            inside = maVector3D::Length(ray) - radius <= cull.fadeRange;
+        }
+        if (!inside)
+            continue;
+        const uint16_t v = uint16_t(4u * particle);
+        out[0] = v;
+        out[1] = uint16_t(v + 1);
+        out[2] = uint16_t(v + 2);
+        out[3] = v;
+        out[4] = uint16_t(v + 2);
+        out[5] = uint16_t(v + 3);
+        out += 6;
+        ++kept;
+    }
+    pmIndexBuffer_Unlock(device.keptIndices);
+    if (kept == 0)
+        return 0;
+    pmVertexDecl* decl = slClouds_GetParticleDecl();
+    pmVertexDecl_Set(decl != nullptr ? decl : device.decl);
+    pmMatrixStack_PushPostMultiplyMatrix(m_transform);
+    pmVertexBuffer_SetToStream(device.vertexBuffer, 0, 0, -1);
+    pmIndexBuffer_Set(device.keptIndices);
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, int32_t(6 * kept), 0, 0, 4 * m_particleCount - 1);
+    pmMatrixStack_PopMatrix();
+    pmVertexBuffer_SetToStream(nullptr, 0, 0, -1);
+    pmIndexBuffer_Set(nullptr);
+    return kept;
 }
 
 float slCloudParticleGroup::MeasurePuffReach() const

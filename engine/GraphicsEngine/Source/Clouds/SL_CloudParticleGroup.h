@@ -22,6 +22,20 @@ struct pmIndexBuffer;
 constexpr uint32_t slCloudParticleGroup_MaxParticles = 16384;
 constexpr int32_t slCloudParticleGroup_IndexBufferCount = 5;
 
+// What a draw into the view may leave out: particles whose quads lie wholly outside one of the
+// view's planes (inside is positive), or wholly beyond fadeRange from the eye, where the sprite
+// shader fades them to nothing. centreScale and cornerScale place a quad as the shader does: its
+// centre scaled in group space, its corner offsets (as MeasurePuffReach reads them) scaled in
+// world units.
+struct slCloudParticleCull
+{
+    maPlane planes[6];
+    maVector3D eye;
+    float fadeRange;  // <= 0: no range test
+    float centreScale;
+    float cornerScale;
+};
+
 struct slCloudSortRecord
 {
     uint16_t index;
@@ -71,6 +85,10 @@ public:
     // index buffer of the ring, which becomes buffer 0.
     void Sort(const maPlane& plane);
     void Draw() const;
+    // The same order with the particles the cull leaves out dropped (under the current matrix
+    // stack, as Draw places the group); without a sort, or without vertex data to read the
+    // quads from, the whole group is drawn. The particles sent, for the caller's count.
+    uint32_t Draw(const slCloudParticleCull& cull) const;
 
     // The largest corner offset of a particle's quad from its centre, as the sprite shader turns
     // it, read from the local vertex data, else the shadow copy the group keeps; -1 when neither

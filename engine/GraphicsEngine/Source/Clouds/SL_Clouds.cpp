@@ -1,5 +1,6 @@
 #include "SL_Clouds.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "InPlaceData/CR_InPlaceData.h"
@@ -24,6 +25,7 @@ slCloudsPopulation* s_cloudsCurrent = nullptr;
 pmVertexDecl* s_cloudsParticleDecl = nullptr;
 int32_t s_cloudsImpostorIds = 0;
 uint32_t s_cloudsFullDraws = 0;
+slCloudsCullCounts s_cloudsCullCounts = {};
 slCloudsOcclusionQuery s_cloudsOcclusionQuery = nullptr;
 void* s_cloudsOcclusionUser = nullptr;
 
@@ -170,7 +172,7 @@ int32_t slClouds_CountVolumesCrossed(const maVector3D& from, const maVector3D& t
     return s_cloudsCurrent != nullptr ? s_cloudsCurrent->CountVolumesCrossed(from, to) : 0;
 }
 
-void slClouds_DrawCloud(const slCloud* cloud, int32_t pass)
+void slClouds_DrawCloud(const slCloud* cloud, int32_t pass, const maPlane* viewPlanes)
 {
     if (cloud == nullptr)
         return;
@@ -179,17 +181,43 @@ void slClouds_DrawCloud(const slCloud* cloud, int32_t pass)
     // The groups' particles lie in the cloud's space: the cloud stands where its world matrix says
     // (a tiled population moves it with the camera).
     pmMatrixStack_PushPostMultiplyMatrix(cloud->GetWorldTransform());
-    float& fadeFix = slClouds_GetModuleState().impostorFadeFix;
+    slCloudsModuleState& m = slClouds_GetModuleState();
+    float& fadeFix = m.impostorFadeFix;
     if (pass == 2)
         fadeFix = 1.0f;
+    slCloudParticleCull cull;
+    const bool culled = pass == 1 && viewPlanes != nullptr &&
+                        slClouds_GetPassPuffPlacement(&cull.centreScale, &cull.cornerScale);
+    if (culled)
+    {
+        for (int i = 0; i < 6; ++i)
+            cull.planes[i] = viewPlanes[i];
+        cull.eye = maVector3D(m.cameraPosition[0], m.cameraPosition[1], m.cameraPosition[2]);
+        // The shader's fade reaches zero at the range when its slope is positive and nothing
+        // holds it up.
+        cull.fadeRange = m.rangeConstant[1] > 0.0f && fadeFix == 0.0f ? m.rangeConstant[0] : 0.0f;
+    }
     for (uint32_t g = 0; g < cloud->GetGroupCount(); ++g)
         if (const slCloudParticleGroup* group = cloud->GetGroup(g))
         {
+            if (!culled)
+            {
+                slClouds_SetShaderConstants();
+                group->Draw();
+                continue;
+            }
             slClouds_SetShaderConstants();
-            group->Draw();
+            const uint32_t sent = group->Draw(cull);
+            s_cloudsCullCounts.sent += sent;
+            s_cloudsCullCounts.left += group->GetParticleCount() - std::min(sent, group->GetParticleCount());
         }
     fadeFix = 0.0f;
     pmMatrixStack_PopMatrix();
+}
+
+slCloudsCullCounts slClouds_GetCullCounts()
+{
+    return s_cloudsCullCounts;
 }
 
 uint32_t slClouds_GetFullCloudDraws()

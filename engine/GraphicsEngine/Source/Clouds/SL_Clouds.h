@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Maths/MA_Geometry.h"
 #include "Maths/MA_Vector.h"
 
 class slCloud;
@@ -88,8 +89,17 @@ float slClouds_GetOcclusion(const maVector3D& from, const maVector3D& to);
 // Cloud volumes of the current population that the segment crosses.
 int32_t slClouds_CountVolumesCrossed(const maVector3D& from, const maVector3D& to);
 
-// Draws a cloud in full: its groups in order. Counts into slClouds_GetFullCloudDraws.
-void slClouds_DrawCloud(const slCloud* cloud, int32_t pass);
+// Draws a cloud in full: its groups in order. Counts into slClouds_GetFullCloudDraws. Given the
+// view's planes, a pass 1 draw leaves out the particles that cover no pixel of that view: outside
+// a plane, or wholly beyond the range where the sprite shader fades them out.
+void slClouds_DrawCloud(const slCloud* cloud, int32_t pass, const maPlane* viewPlanes = nullptr);
+// The particles the draws of pass 1 with the view's planes sent and left out, since the start.
+struct slCloudsCullCounts
+{
+    uint64_t sent;
+    uint64_t left;
+};
+slCloudsCullCounts slClouds_GetCullCounts();
 uint32_t slClouds_GetFullCloudDraws();
 // Draws the cloud's volumes as debug boxes of the colour.
 void slClouds_DrawCloudBounds(const slCloud* cloud, uint32_t colour);

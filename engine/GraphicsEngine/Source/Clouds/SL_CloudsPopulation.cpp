@@ -516,7 +516,8 @@ void slCloudsPopulation::DrawCallback(void* user, int32_t key)
         maMatrix4x4_MakeTranslation(&offset, population->GetTileOffset(tile));
         pmMatrixStack_PushPostMultiplyMatrix(offset);
         slClouds_SetSpriteGroup(*slot);
-        slClouds_DrawCloud(slot->cloud.Get(), 1);
+        const slCloudsView* view = population->GetView();
+        slClouds_DrawCloud(slot->cloud.Get(), 1, view != nullptr ? view->planes : nullptr);
         if (slClouds_ControlFlags & slCloudsControl_DrawVolumeBoxes)
             slClouds_DrawCloudBounds(slot->cloud.Get(), slClouds_GetTileDebugColour(tile));
         pmMatrixStack_PopMatrix();

@@ -443,6 +443,78 @@ TEST_F(SlCloudFrameGL, SheetViewShowsSheetTexelsTopLeft)
     EXPECT_GT(lit, 0);
 }
 
+// A draw into the view leaves out the particles outside its planes or wholly beyond the fade
+// range, and the frame is the one of the cloud drawn whole, to the byte: a quad left out would
+// have covered no pixel. Each row moves the camera or the cloud or shortens the range.
+TEST_F(SlCloudFrameGL, ParticlesLeftOutOfTheViewChangeNoPixel)
+{
+    // Puffs of corner 6 reach 20.4 units from their centres (the shader draws them 2.4 times
+    // over), of corner 2 6.8 units, of corner 0.5 1.7; the cloud's centres are 5 units apart in x
+    // and z, 4 in y, drawn at 0.85 times that.
+    struct Row
+    {
+        const char* name;
+        maVector3D cloud;
+        maVector3D eye;
+        float corner;
+        float range;
+        bool leavesSomeOut;
+        // Drawn pixels to see: the range's rows fade the cloud, and the soft-particle shader
+        // thins out the particles near the eye.
+        bool shows;
+    };
+    const Row rows[] = {
+        {"wholly in view", maVector3D(0, 0, 0), maVector3D(0, 0, -300), 6.0f, 5000.0f, false, true},
+        {"half off the frame's side", maVector3D(44, 0, 0), maVector3D(0, 0, -300), 6.0f, 5000.0f, true, true},
+        {"the eye inside the cloud", maVector3D(0, 0, 0), maVector3D(0, 0, -6), 0.5f, 5000.0f, true, false},
+        {"the far side beyond the range", maVector3D(0, 0, 0), maVector3D(0, 0, -300), 2.0f, 300.0f, true, false},
+        {"wholly beyond the range", maVector3D(0, 0, 0), maVector3D(0, 0, -300), 2.0f, 200.0f, true, false},
+    };
+    const float white[3] = {0.95f, 0.9f, 0.85f};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (m_population != nullptr)
+        {
+            slClouds_DeactivatePopulation();
+            slCloudsPopulation::Destroy(m_population);
+        }
+        m_camera = CloudCameraAt(row.eye, 0, 1, false);
+        m_camera.projection = {0, -0.08f, 0.08f, -0.08f, 0.08f, 1.0f, 5000.0f};
+        pmViewport_SetCameraMatrix(m_viewport, m_camera.matrix);
+        pmViewport_SetProjection(m_viewport, m_camera.projection);
+        // The view's own planes, as the game gives them.
+        std::memcpy(m_camera.planes, pmVisibilityVolume_GetPlanes(pmViewport_GetVisibilityVolume(m_viewport)),
+                    sizeof(m_camera.planes));
+        MakePopulation({CloudGLMake(row.cloud, white, 0.6f, row.corner)});
+        slClouds_UpdateView(m_camera.matrix, row.range, m_camera.planes, m_camera.projection);
+        slClouds_Update();
+        slClouds_ControlFlags = 7 | slCloudsControl_DrawAllInFull;
+        const slCloudsSlot& slot = m_population->GetSlot(0);
+        const uint32_t particles = slot.cloud.Get()->GetGroup(0)->GetParticleCount();
+        const std::vector<uint8_t> whole = Frame("clouds_cull_whole", [&] {
+            slClouds_SetSpriteGroup(slot);
+            slClouds_DrawCloud(slot.cloud.Get(), 1);
+        });
+        const slCloudsCullCounts before = slClouds_GetCullCounts();
+        const std::vector<uint8_t> culled = Frame("clouds_cull_view", [&] { DrawQueued(); });
+        const slCloudsCullCounts after = slClouds_GetCullCounts();
+        const uint64_t sent = after.sent - before.sent, left = after.left - before.left;
+        EXPECT_EQ(sent + left, particles) << "the cloud was queued once";
+        EXPECT_EQ(left > 0, row.leavesSomeOut) << sent << " sent, " << left << " left out";
+        EXPECT_TRUE(culled == whole) << sent << " sent, " << left << " left out";
+        if (row.shows)
+        {
+            int drawn = 0;
+            for (size_t i = 0; i < whole.size(); i += 4)
+                drawn += IsBackground(&whole[i]) ? 0 : 1;
+            const uint8_t* centre = &whole[(size_t(k_cgSize / 2) * k_cgSize + k_cgSize / 2) * 4];
+            EXPECT_GT(drawn, 100) << "the cloud shows in the frame; its middle " << int(centre[0]) << " "
+                                  << int(centre[1]) << " " << int(centre[2]);
+        }
+    }
+}
+
 // The demo sky as twclouds wrote it into the data (its population chunk, used in place), seen
 // from above the cloud layer.
 TEST_F(SlCloudFrameGL, TheDemoSkyDraws)
