@@ -738,21 +738,31 @@ pmRenderControl* Control()
     return control;
 }
 
-void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state, const std::string& program)
+// The game program's draw list and frame profile, or the benchmark skipped with why.
+const pmProfileDrawList* GameInputs(benchmark::State& state, const std::string& program, GameFrame* game)
 {
     std::string error;
     const pmProfileDrawList* list = GameDrawList(program, &error);
     if (list == nullptr)
     {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    const GameFrame game = RunGame(program);
-    if (!game.error.empty())
+    *game = RunGame(program);
+    if (!game->error.empty())
     {
-        state.SkipWithError(game.error.c_str());
-        return;
+        state.SkipWithError(game->error.c_str());
+        return nullptr;
     }
+    return list;
+}
+
+void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state, const std::string& program)
+{
+    GameFrame game;
+    const pmProfileDrawList* list = GameInputs(state, program, &game);
+    if (list == nullptr)
+        return;
     if (Control() == nullptr)
     {
         state.SkipWithError("no headless GL context");
@@ -801,19 +811,10 @@ void BM_DemoFrameCpuAgainstInstancedLoop(benchmark::State& state, const std::str
 
 void BM_DemoFrameCpuAgainstTinyStripLoop(benchmark::State& state, const std::string& program)
 {
-    std::string error;
-    const pmProfileDrawList* list = GameDrawList(program, &error);
+    GameFrame game;
+    const pmProfileDrawList* list = GameInputs(state, program, &game);
     if (list == nullptr)
-    {
-        state.SkipWithError(error.c_str());
         return;
-    }
-    const GameFrame game = RunGame(program);
-    if (!game.error.empty())
-    {
-        state.SkipWithError(game.error.c_str());
-        return;
-    }
     TinyStripLoop loop;
     if (Control() == nullptr || !loop.Build(list->draws))
     {

@@ -590,16 +590,20 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
     constexpr float k_relativeMargin = 1.0f / 64.0f;
     constexpr float k_margin = 1.0f;
 
+    // An extent's sphere as the shader draws it: its world centre, and its radius with the margin.
+    const auto sphere = [&](const CloudQuadExtent& extent, maVector3D* centre) {
+        maMatrix4x4_TransformPoint(centre, world,
+                                   maVector3D(extent.centre.x * cull.centreScale, extent.centre.y * cull.centreScale,
+                                              extent.centre.z * cull.centreScale));
+        const float reach = extent.reach * cull.cornerScale + extent.spread * cull.centreScale * stretch;
+        return reach + reach * k_relativeMargin + k_margin;
+    };
+
     // The group as one sphere first: wholly inside the view and the range, it goes whole as Draw
     // sends it; wholly outside a plane or beyond the range, not at all.
     {
-        const CloudQuadExtent& whole = device.whole;
         maVector3D centre;
-        maMatrix4x4_TransformPoint(&centre, world,
-                                   maVector3D(whole.centre.x * cull.centreScale, whole.centre.y * cull.centreScale,
-                                              whole.centre.z * cull.centreScale));
-        const float reach = whole.reach * cull.cornerScale + whole.spread * cull.centreScale * stretch;
-        const float radius = reach + reach * k_relativeMargin + k_margin;
+        const float radius = sphere(device.whole, &centre);
         if (std::isfinite(radius))
         {
             bool inside = true, outside = false;
@@ -640,13 +644,8 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
         const uint16_t particle = device.sortArray[i].index;
         if (particle >= count)
             continue;
-        const CloudQuadExtent& quad = device.extents[particle];
         maVector3D centre;
-        maMatrix4x4_TransformPoint(&centre, world,
-                                   maVector3D(quad.centre.x * cull.centreScale, quad.centre.y * cull.centreScale,
-                                              quad.centre.z * cull.centreScale));
-        const float reach = quad.reach * cull.cornerScale + quad.spread * cull.centreScale * stretch;
-        const float radius = reach + reach * k_relativeMargin + k_margin;
+        const float radius = sphere(device.extents[particle], &centre);
         bool inside = std::isfinite(radius);
         for (int p = 0; p < 6 && inside; ++p)
             inside = maPlane_DistanceToPoint(centre, cull.planes[p]) + radius >= 0.0f;
