@@ -283,6 +283,9 @@ TEST(CoFrameProfile, SpansOfAFrameAndTheirPercentiles)
 TEST(CoFrameProfile, TheDrawListOfTheLastFrameGoesToItsFile)
 {
     const int vertices = 0, indices = 0;
+    // The target bound when a frame begins is its first: bound before and after the begin, target
+    // 3 is the frame's only one whatever an earlier test left bound.
+    pmProfile_BindTarget(3, 640, 360, true, true);
     pmProfile_FrameBegin();
     pmProfile_BindTarget(3, 640, 360, true, true);
     pmProfile_CountProgram(5);
