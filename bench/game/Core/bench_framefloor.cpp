@@ -309,27 +309,9 @@ struct TinyStripLoop
             positions[v * 3 + 1] = float(v % 2);
             positions[v * 3 + 2] = 0.5f;
         }
-        pmGL.GenVertexArrays(1, &mesh->vao);
-        pmGL.BindVertexArray(mesh->vao);
-        GLuint buffers[2] = {};
-        pmGL.GenBuffers(2, buffers);
-        pmGL.BindBuffer(PM_GL_ARRAY_BUFFER, buffers[0]);
-        pmGL.BufferData(PM_GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(float)), positions.data(),
-                        PM_GL_STATIC_DRAW);
-        pmGL.EnableVertexAttribArray(0);
-        pmGL.VertexAttribFormat(0, 3, PM_GL_FLOAT, 0, 0);
-        pmGL.VertexAttribBinding(0, 0);
-        pmGL.BindVertexBuffer(0, buffers[0], 0, 12);
-        for (GLuint column = 0; column < 4; ++column)
-        {
-            pmGL.EnableVertexAttribArray(1 + column);
-            pmGL.VertexAttribFormat(1 + column, 4, PM_GL_FLOAT, 0, column * 16);
-            pmGL.VertexAttribBinding(1 + column, 1);
-        }
-        pmGL.VertexBindingDivisor(1, 1);
+        std::vector<uint32_t> indices;
         if (mesh->indexed)
         {
-            std::vector<uint32_t> indices;
             indices.reserve(mesh->count);
             for (uint32_t i = 0; indices.size() < mesh->count; ++i)
             {
@@ -338,10 +320,8 @@ struct TinyStripLoop
                     if (indices.size() < mesh->count)
                         indices.push_back(index);
             }
-            pmGL.BindBuffer(PM_GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-            pmGL.BufferData(PM_GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), PM_GL_STATIC_DRAW);
         }
-        pmGL.BindVertexArray(0);
+        mesh->vao = MakeVertexArray(positions, mesh->indexed ? &indices : nullptr);
     }
 
     // One frame: the matrices written and uploaded, one bind a program, one draw a mesh, the present.
