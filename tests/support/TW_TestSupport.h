@@ -192,8 +192,17 @@ public:
     {
         if (!m_previous.empty() && chdir(m_previous.c_str()) != 0)
             ADD_FAILURE() << "chdir back failed";
-        if (!m_path.empty())
-            nftw(m_path.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+        if (m_path.empty())
+            return;
+        // TW_KEEP_TEST_DIRS=failed keeps a failed test's folder (the machines' logs) for a look
+        // after; TW_KEEP_TEST_DIRS=all keeps every test's.
+        const std::string keep = getenv("TW_KEEP_TEST_DIRS") != nullptr ? getenv("TW_KEEP_TEST_DIRS") : "";
+        if (keep == "all" || (keep == "failed" && ::testing::Test::HasFailure()))
+        {
+            std::fprintf(stderr, "kept the test's folder %s\n", m_path.c_str());
+            return;
+        }
+        nftw(m_path.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
     }
 
     twScopedTempDir(const twScopedTempDir&) = delete;

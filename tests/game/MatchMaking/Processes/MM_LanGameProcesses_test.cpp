@@ -304,10 +304,14 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
     std::ofstream("late_keys.txt") << k_joinerKeys;
     // The late joiner starts once the host has taken the first joiner into the mission (at most
     // two minutes of looking); the first two play long enough to outlast its joining and play.
+    // The host plays 60 % longer than the first joiner (and ends before the match's own end): a
+    // machine that loses its host resets every player's record, its own among them, so the first
+    // joiner must end first to show the flight time it measured (on a loaded machine the two run
+    // at different speeds).
     const std::string waitForGame =
         "for i in $(seq 1200); do grep -q 'Peer node 1 entered game via connection' host/run.txt 2>/dev/null && break; "
         "sleep 0.1; done";
-    const std::string command = "(" + MachineCommand("host", discovery, 25000, "") + " & " +
+    const std::string command = "(" + MachineCommand("host", discovery, 40000, "") + " & " +
                                 MachineCommand("joiner", discovery, 25000, "") + " & (" + waitForGame + "; " +
                                 MachineCommand("late", discovery, 3000, "") + ") & wait)";
     ASSERT_NE(std::system(command.c_str()), -1);
@@ -323,7 +327,7 @@ TEST(MatchMakingLanGame, ALateJoinerFindsTheGameUnderWayThroughThePagesAndPlays)
                                                 "Telling peer node 2 the game is starting",
                                                 "Peer node 2 entered game via connection",
                                                 "Sending every active player's statistics to peer node 2",
-                                                "coGame::Run - stopped after 25000 frame(s) by the frame limit"}),
+                                                "coGame::Run - stopped after 40000 frame(s) by the frame limit"}),
               "")
         << LogTail(host.output);
     EXPECT_EQ(twFirstMissingInOrder(late.output, {"mmLanMatch - browsing the LAN games",
