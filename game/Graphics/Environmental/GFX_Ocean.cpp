@@ -73,82 +73,6 @@ std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows)
     return {0, right, bottom, bottom, right, bottom + right};
 }
 
-uint32_t CullGrid(int32_t columns, int32_t rows, int32_t block, const maVector4D corners[4],
-                  const maMatrix4x4& worldViewProjection, std::vector<uint32_t>* out, uint32_t listAtMost)
-{
-    out->clear();
-    if (columns < 1 || rows < 1 || block < 1)
-        return 0;
-    const int32_t blockColumns = (columns + block - 1) / block;
-    const int32_t blockRows = (rows + block - 1) / block;
-    const int32_t pointsWide = blockColumns + 1;
-    // At each block corner the sides of the clip volume it lies beyond (bits x < -w, x > w, y, near,
-    // far), from the undivided point: the division by a positive w keeps every side's sign. A
-    // corner whose w is not clearly positive, or that is not finite, lies beyond none.
-    std::vector<uint8_t> outside(size_t(pointsWide) * size_t(blockRows + 1), 0);
-    const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
-    const float c[4][4] = {{corners[0].x, corners[0].y, corners[0].z, corners[0].w},
-                           {corners[1].x, corners[1].y, corners[1].z, corners[1].w},
-                           {corners[2].x, corners[2].y, corners[2].z, corners[2].w},
-                           {corners[3].x, corners[3].y, corners[3].z, corners[3].w}};
-    for (int32_t br = 0; br <= blockRows; ++br)
-        for (int32_t bc = 0; bc <= blockColumns; ++bc)
-        {
-            const float u = float(std::min(bc * block, columns)) / float(columns);
-            const float v = float(std::min(br * block, rows)) / float(rows);
-            float p[4];
-            for (int k = 0; k < 4; ++k)
-                p[k] = mix(mix(c[0][k], c[1][k], u), mix(c[2][k], c[3][k], u), v);
-            if (!(p[3] > 1e-5f))
-                continue;
-            float clip[4];
-            maMatrix4x4_RowProduct(clip, p, worldViewProjection);
-            if (!(std::isfinite(clip[0]) && std::isfinite(clip[1]) && std::isfinite(clip[2]) &&
-                  std::isfinite(clip[3])))
-                continue;
-            uint8_t bits = 0;
-            const float cw = clip[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                const float margin = 1e-3f * (std::fabs(clip[k]) + std::fabs(cw)) + 1e-12f;
-                if (clip[k] + cw < -margin)
-                    bits |= uint8_t(1u << (2 * k));
-                if (clip[k] - cw > margin)
-                    bits |= uint8_t(2u << (2 * k));
-            }
-            outside[size_t(br) * size_t(pointsWide) + size_t(bc)] = bits;
-        }
-    // Each side's distance is bilinear across a block (the corners interpolated, then one matrix),
-    // so a block whose four corners lie beyond one side lies wholly beyond it, and so do its cells.
-    std::vector<uint8_t> keep(size_t(blockColumns) * size_t(blockRows), 0);
-    for (int32_t br = 0; br < blockRows; ++br)
-        for (int32_t bc = 0; bc < blockColumns; ++bc)
-        {
-            const size_t i = size_t(br) * size_t(pointsWide) + size_t(bc);
-            const uint8_t beyond = outside[i] & outside[i + 1] & outside[i + size_t(pointsWide)] &
-                                   outside[i + size_t(pointsWide) + 1];
-            keep[size_t(br) * size_t(blockColumns) + size_t(bc)] = beyond == 0 ? 1 : 0;
-        }
-    uint32_t kept = 0;
-    for (int32_t br = 0; br < blockRows; ++br)
-        for (int32_t bc = 0; bc < blockColumns; ++bc)
-            if (keep[size_t(br) * size_t(blockColumns) + size_t(bc)] != 0)
-                kept += uint32_t(std::min(block, rows - br * block) * std::min(block, columns - bc * block)) * 6;
-    if (kept > listAtMost)
-        return kept;
-    const uint32_t w = uint32_t(columns + 1);
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t col = 0; col < columns; ++col)
-        {
-            if (keep[size_t(r / block) * size_t(blockColumns) + size_t(col / block)] == 0)
-                continue;
-            const uint32_t i = uint32_t(r) * w + uint32_t(col);
-            const uint32_t cell[6] = {i, i + 1, i + w, i + w, i + 1, i + w + 1};
-            out->insert(out->end(), cell, cell + 6);
-        }
-    return uint32_t(out->size());
-}
-
 namespace
 {
 // Where the line from p along d meets the plane y = 0.
@@ -389,6 +313,8 @@ maVector4D gfxNormalMapNoiseGenerator::ProjectCorner(float u, float v, const maM
     return corner;
 }
 
+// Each corner is affine in (u, v) (the plane's crossing t is linear in them) and each pair is widened
+// by the same step, so the four stay affine: the sea is drawn as one quad over them.
 void gfxNormalMapNoiseGenerator::SetCorners(const maMatrix4x4& range)
 {
     auto widen = [](maVector4D* a, maVector4D* b) {
@@ -472,7 +398,7 @@ enum OceanSymbol
     kOsEnvironmentTexture, kOsNoiseVolume, kOsTilingShadowMap, kOsTilingShadowMapPosition, kOsCloudShadow,
     kOsWhiteCapMap, kOsWhiteCapMapPosition, kOsWhiteCapFrame, kOsWhiteCapParam, kOsDepthAdjTexture,
     kOsDepthAdjTextureMin, kOsDepthAdjTextureMax, kOsDepthAdjTexturePosition, kOsFlowOffset,
-    kOsGeoReflectionDistortion, kOsSkyRotation, kOsCount
+    kOsGeoReflectionDistortion, kOsSkyRotation, kOsTargetRect, kOsCount
 };
 const char* const k_oceanSymbols[kOsCount] = {
     "view_position", "watercolour", "sun_shininess", "sun_strength", "sun_vec", "sun_color", "EnvironmentMap",
@@ -480,7 +406,7 @@ const char* const k_oceanSymbols[kOsCount] = {
     "m_pmEnvironmentTexture", "NoiseVolume", "g_tilingShadowMap", "g_tilingShadowMapPosition", "g_cloudShadow",
     "g_whiteCapMap", "g_whiteCapMapPosition", "g_whiteCapFrame", "g_whiteCapParam", "g_depthAdjTexture",
     "g_depthAdjTextureMin", "g_depthAdjTextureMax", "g_depthAdjTexturePosition", "g_flowOffset",
-    "g_oceanGeoReflectionDistortionFactor", "g_SkyRotation"};
+    "g_oceanGeoReflectionDistortionFactor", "g_SkyRotation", "g_oceanTargetRect"};
 
 struct OceanState
 {
@@ -492,10 +418,8 @@ struct OceanState
     pmVertexBuffer* vertexBuffer = nullptr;
     pmIndexBuffer* indexBuffer = nullptr;
     pmIndexBuffer* mapIndexBuffer = nullptr;  // the normal map's quad over the grid's corners
-    pmIndexBuffer* viewIndexBuffer = nullptr; // the frame's triangles in view (CullGrid)
-    std::vector<uint32_t> viewIndices;
     uint32_t drawnIndices = 0;
-    bool gridCulling = true;
+    bool wholeGrid = false;
     pmVertexDecl* decl = nullptr;
     pmShader* shader = nullptr;
     std::unique_ptr<gfxNormalMapNoiseGenerator> generator;
@@ -510,8 +434,6 @@ struct OceanState
     int32_t symbols[kOsCount] = {};
 };
 OceanState s_ocean;
-// Cells a side of the blocks the grid is culled by.
-constexpr int32_t kCullBlock = 4;
 
 void OceanSet4(OceanSymbol symbol, float x, float y, float z, float w)
 {
@@ -574,9 +496,6 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     s_ocean.indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
     const std::array<uint32_t, 6> quad = BuildMapQuad(columns, rows);
     s_ocean.mapIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(quad.size()), pmIndexType_32Bit, quad.data());
-    s_ocean.viewIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
-    // Held from here to Shutdown, so that the frames' culling allocates nothing.
-    s_ocean.viewIndices.reserve(indices.size());
 }
 
 void Shutdown()
@@ -588,8 +507,6 @@ void Shutdown()
         pmIndexBuffer_Destroy(s_ocean.indexBuffer);
     if (s_ocean.mapIndexBuffer != nullptr)
         pmIndexBuffer_Destroy(s_ocean.mapIndexBuffer);
-    if (s_ocean.viewIndexBuffer != nullptr)
-        pmIndexBuffer_Destroy(s_ocean.viewIndexBuffer);
     if (s_ocean.shader != nullptr)
         pmShader_Destroy(s_ocean.shader);
     if (s_ocean.decl != nullptr)
@@ -597,8 +514,6 @@ void Shutdown()
     s_ocean.vertexBuffer = nullptr;
     s_ocean.indexBuffer = nullptr;
     s_ocean.mapIndexBuffer = nullptr;
-    s_ocean.viewIndexBuffer = nullptr;
-    std::vector<uint32_t>().swap(s_ocean.viewIndices);
     s_ocean.shader = nullptr;
     s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
@@ -744,6 +659,11 @@ void Render(pmViewport* mainViewport)
         if (s_ocean.symbols[kOsSkyRotation] >= 0)
             pmShaderSymbolId_SetMatrix(s_ocean.symbols[kOsSkyRotation],
                                        SkyRotation(level != nullptr ? level->SkyboxRotation : 0.0f));
+        // The fragment program finds its place in the mirrored view from its window position: the
+        // viewport's corner and reciprocal size (one interpolated input fewer for each triangle).
+        const pmViewportRect target = pmViewport_GetViewportRect(pmViewportStack_GetTop());
+        OceanSet4(kOsTargetRect, float(target.x), float(target.y), 1.0f / float(std::max(target.width, 1)),
+                  1.0f / float(std::max(target.height, 1)));
         pmBlendState_Set(&pmBlendState_Opaque, 0);
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
         pmVertexDecl_Set(s_ocean.decl);
@@ -752,42 +672,19 @@ void Render(pmViewport* mainViewport)
         maMatrix4x4 lift = maMatrix4x4_Identity;
         lift.m[3][1] = o.Height;
         pmMatrixStack_PushPreMultiplyMatrix(lift);
-        // Only the triangles that can reach the view go to the driver, which would shade, clip
-        // and discard the others on this thread.
-        maMatrix4x4 worldViewProjection;
-        pmDraw_GetWorldViewProjection(&worldViewProjection);
-        uint32_t count = s_ocean.indexCount;
-        pmIndexBuffer* indices = s_ocean.indexBuffer;
-        if (s_ocean.viewIndexBuffer != nullptr && s_ocean.gridCulling)
-        {
-            // The projected grid mostly lies in view already: a few blocks left out do not pay for
-            // the list's upload, and the whole grid is drawn from its own buffer.
-            count = CullGrid(s_ocean.gridColumns - 1, s_ocean.gridRows - 1, kCullBlock,
-                             s_ocean.generator->GetCorners(), worldViewProjection, &s_ocean.viewIndices,
-                             s_ocean.indexCount - s_ocean.indexCount / 8);
-            if (s_ocean.viewIndices.empty())
-                count = count > 0 ? s_ocean.indexCount : 0;
-            else if (void* memory = pmIndexBuffer_Lock(s_ocean.viewIndexBuffer, 0, count))
-            {
-                std::memcpy(memory, s_ocean.viewIndices.data(), size_t(count) * sizeof(uint32_t));
-                pmIndexBuffer_Unlock(s_ocean.viewIndexBuffer);
-                indices = s_ocean.viewIndexBuffer;
-            }
-            if (indices != s_ocean.viewIndexBuffer && count > 0)
-                count = s_ocean.indexCount;
-        }
+        // The sea's point and its normal map coordinates come out of any triangles over the
+        // grid's corners the same (see ocean.shader): one quad, set up once on this thread in
+        // place of the grid's 4,096 triangles.
+        const uint32_t count = s_ocean.wholeGrid ? s_ocean.indexCount : 6u;
+        pmIndexBuffer_Set(s_ocean.wholeGrid ? s_ocean.indexBuffer : s_ocean.mapIndexBuffer);
+        // The projected grid's winding follows the projector: drawn either way round.
+        const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
+        pmRasteriserState_Set(&pmRasteriserState_CullNone);
+        pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, count, 0, 0,
+                               uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
+        pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
         s_ocean.drawnIndices = count;
-        if (count > 0)
-        {
-            pmIndexBuffer_Set(indices);
-            // The projected grid's winding follows the projector: drawn either way round.
-            const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
-            pmRasteriserState_Set(&pmRasteriserState_CullNone);
-            pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, count, 0, 0,
-                                   uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
-            pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
-            ++s_ocean.draws;
-        }
+        ++s_ocean.draws;
         pmMatrixStack_PopMatrix();
     }
     s_ocean.generator->ReleaseTextures();
@@ -862,5 +759,5 @@ maVector2D GetFlowOffset() { return s_ocean.flowOffset; }
 const gfxNormalMapNoiseGenerator* GetGenerator() { return s_ocean.generator.get(); }
 uint32_t GetDrawCount() { return s_ocean.draws; }
 uint32_t GetDrawnIndexCount() { return s_ocean.drawnIndices; }
-void SetGridCulling(bool enabled) { s_ocean.gridCulling = enabled; }
+void SetWholeGrid(bool enabled) { s_ocean.wholeGrid = enabled; }
 } // namespace gfxOcean

@@ -92,21 +92,12 @@ namespace gfxOcean
 // The grid of columns x rows cells: (columns + 1) x (rows + 1) vertices with u = column / columns
 // and v = row / rows (the second set by repeated addition), and two triangles a cell.
 void BuildGrid(int32_t columns, int32_t rows, std::vector<gfxOceanVertex>* vertices, std::vector<uint32_t>* indices);
-// The normal map's draw: the grid's four corner vertices as two triangles. The map's vertex
-// program places each vertex by its texture coordinates, which are affine across the grid, so the
-// one quad gives every texel what the grid's cells gave, for two triangles in place of theirs.
+// The normal map's draw and the sea's: the grid's four corner vertices as two triangles. The map's
+// vertex program places each vertex by its texture coordinates, which are affine across the grid,
+// and the sea's outputs are affine over the sea's plane (the corners are affine in (u, v), see
+// gfxNormalMapNoiseGenerator::SetCorners), so the one quad gives every texel and every pixel what
+// the grid's cells gave, for two triangles in place of theirs.
 std::array<uint32_t, 6> BuildMapQuad(int32_t columns, int32_t rows);
-
-// The grid's cells that can reach the view, in grid order, taken block by block (block x block
-// cells): each block corner placed as the sea's vertex program places a grid point (the four
-// homogeneous corners (u, v) = (0, 0), (1, 0), (0, 1), (1, 1) interpolated) and taken to clip space
-// by worldViewProjection (row vectors). A block whose four corners lie beyond one side of the clip
-// volume (with a small margin) draws no pixel and its cells are left out; none is left out with a
-// corner of w not clearly positive or not finite. The kept cells' index count is returned; their
-// indices (as BuildGrid's) go to out, cleared first, unless there are more than listAtMost.
-uint32_t CullGrid(int32_t columns, int32_t rows, int32_t block, const maVector4D corners[4],
-                  const maMatrix4x4& worldViewProjection, std::vector<uint32_t>* out,
-                  uint32_t listAtMost = UINT32_MAX);
 
 // The projector's lift and aim in the sea's frame (the sea is y = 0), for displacement planes at
 // +-strength: below strength + 600 and not looking within 0.01 of level, the position is lifted
@@ -131,7 +122,8 @@ void ResetTime();
 void RenderOffscreen(pmViewport* mainViewport);
 // Projector, corners and the generation pass (the sea in view or not).
 void UpdateNormalMap(pmViewport* mainViewport);
-// The grid drawn into the bound G-buffer when the sea was in view; the normal map goes back.
+// The sea drawn into the bound G-buffer when it was in view (one quad over the grid's corners);
+// the normal map goes back.
 void Render(pmViewport* mainViewport);
 bool IsSeaInView();
 float GetTime();
@@ -139,11 +131,11 @@ int32_t GetWhiteCapFrame();
 maVector2D GetFlowOffset();
 const gfxNormalMapNoiseGenerator* GetGenerator();
 uint32_t GetDrawCount();
-// The indices the last Render drew (the whole grid's, or the cells CullGrid kept when it left out
-// an eighth or more).
+// The indices the last Render drew: the quad's 6, or the whole grid's.
 uint32_t GetDrawnIndexCount();
-// Whether Render may send only the cells CullGrid keeps (on by default; off draws the whole grid).
-void SetGridCulling(bool enabled);
+// Render draws the grid's cells in place of the one quad over its corners (off by default): the
+// same picture, for a check of the quad.
+void SetWholeGrid(bool enabled);
 // "sun_shininess": the shininess raised to 1.0 when lower.
 float SunShininess(float specularShininess);
 // "g_SkyRotation": the rotation about y by the level's sky rotation in degrees (the identity

@@ -2,7 +2,9 @@
 // drawn into a frame that is read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -136,51 +138,79 @@ TEST_F(GfxOceanGL, TheSeaFillsTheViewBelowTheHorizon)
     EXPECT_GE(compared.matching, total - total / 500) << reference;
 }
 
-// Banked 60 degrees, the view crosses the projector's grid at a slant and leaves a share of its
-// triangles wholly outside: the frame drawn with only the triangles in view is the frame of the
-// whole grid, byte for byte.
-TEST_F(GfxOceanGL, TheTrianglesLeftOutOfABankedViewChangeNoPixel)
+// The sea's one quad against the grid's 4,096 triangles, ahead and banked 60 degrees (where the
+// view crosses the projector's grid at a slant): the sea's point and normal map coordinates are
+// affine over the sea's plane, so the frames agree but for rounding.
+TEST_F(GfxOceanGL, TheSeasQuadDrawsTheFrameOfTheWholeGrid)
 {
-    const float bank = 1.047f, pitch = 0.2f;
-    const float cb = std::cos(bank), sb = std::sin(bank), cp = std::cos(pitch), sp = std::sin(pitch);
-    // Rows right, up, forward: rolled about the forward axis, then pitched down.
-    maMatrix4x4 camera = maMatrix4x4_Identity;
-    camera.m[0][0] = cb;
-    camera.m[0][1] = sb * cp;
-    camera.m[0][2] = sb * sp;
-    camera.m[1][0] = -sb;
-    camera.m[1][1] = cb * cp;
-    camera.m[1][2] = cb * sp;
-    camera.m[2][0] = 0.0f;
-    camera.m[2][1] = -sp;
-    camera.m[2][2] = cp;
-    camera.m[3][1] = 10.0f;
-    pmViewport_SetCameraMatrix(m_viewport, camera);
-    std::vector<uint8_t> frames[2];
-    uint32_t drawn[2] = {};
-    for (int culled = 0; culled < 2; ++culled)
+    struct View
     {
-        SCOPED_TRACE(culled);
-        gfxOcean::SetGridCulling(culled == 1);
-        frames[culled].assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
-        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-        gfxOcean::RenderOffscreen(m_viewport);
-        ASSERT_TRUE(gfxOcean::IsSeaInView());
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        gfxOcean::Render(m_viewport);
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, frames[culled].data()));
-        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
-        drawn[culled] = gfxOcean::GetDrawnIndexCount();
+        const char* name;
+        float bank;
+    };
+    for (const View view : {View{"ahead", 0.0f}, View{"banked", 1.047f}})
+    {
+        SCOPED_TRACE(view.name);
+        const float pitch = 0.2f;
+        const float cb = std::cos(view.bank), sb = std::sin(view.bank), cp = std::cos(pitch), sp = std::sin(pitch);
+        // Rows right, up, forward: rolled about the forward axis, then pitched down.
+        maMatrix4x4 camera = maMatrix4x4_Identity;
+        camera.m[0][0] = cb;
+        camera.m[0][1] = sb * cp;
+        camera.m[0][2] = sb * sp;
+        camera.m[1][0] = -sb;
+        camera.m[1][1] = cb * cp;
+        camera.m[1][2] = cb * sp;
+        camera.m[2][0] = 0.0f;
+        camera.m[2][1] = -sp;
+        camera.m[2][2] = cp;
+        camera.m[3][1] = 10.0f;
+        pmViewport_SetCameraMatrix(m_viewport, camera);
+        std::vector<uint8_t> frames[2];
+        uint32_t drawn[2] = {};
+        for (int whole = 0; whole < 2; ++whole)
+        {
+            SCOPED_TRACE(whole);
+            gfxOcean::SetWholeGrid(whole == 1);
+            frames[whole].assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
+            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+            gfxOcean::RenderOffscreen(m_viewport);
+            ASSERT_TRUE(gfxOcean::IsSeaInView());
+            pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+            pmMatrixStack_PushIdentity();
+            gfxOcean::Render(m_viewport);
+            pmMatrixStack_PopMatrix();
+            pmViewport_EndRender(m_viewport);
+            pmRenderControl_EndRender();
+            pmRenderControl_Present();
+            ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, frames[whole].data()));
+            EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+            drawn[whole] = gfxOcean::GetDrawnIndexCount();
+        }
+        gfxOcean::SetWholeGrid(false);
+        EXPECT_EQ(drawn[0], 6u);
+        EXPECT_EQ(drawn[1], 64u * 32u * 6u);
+        EXPECT_GT(Lit(frames[0], 0, kSeaHeight), int(kSeaWidth * kSeaHeight / 5));
+        // The grid's cells approximate the normal map's coordinates (affine across a cell), the quad
+        // gives each pixel its own: all but a five-hundredth of the pixels within 2 of the grid's,
+        // none lit in both far off, and the edges' pixels lit alike but for a few.
+        const int total = int(kSeaWidth * kSeaHeight);
+        int apart = 0, coverage = 0, most = 0;
+        for (size_t i = 0; i < frames[0].size(); i += 4)
+        {
+            const uint8_t* a = &frames[0][i];
+            const uint8_t* b = &frames[1][i];
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(a[k]) - int(b[k])));
+            const bool litA = a[0] > 0 || a[1] > 0 || a[2] > 0, litB = b[0] > 0 || b[1] > 0 || b[2] > 0;
+            coverage += litA != litB ? 1 : 0;
+            apart += d > 2 ? 1 : 0;
+            if (litA == litB)
+                most = std::max(most, d);
+        }
+        EXPECT_LE(apart, total / 500);
+        EXPECT_LE(most, 12);
+        EXPECT_LE(coverage, int(kSeaWidth) / 4);
     }
-    gfxOcean::SetGridCulling(true);
-    EXPECT_EQ(drawn[0], 64u * 32u * 6u);
-    EXPECT_LT(drawn[1], drawn[0] * 9 / 10);
-    EXPECT_GT(drawn[1], 0u);
-    EXPECT_GT(Lit(frames[1], 0, kSeaHeight), int(kSeaWidth * kSeaHeight / 5));
-    EXPECT_TRUE(frames[0] == frames[1]);
 }

@@ -66,106 +66,6 @@ TEST(GfxOceanGrid, TheNormalMapsQuadIsTheGridsCornersWoundAsItsCells)
     EXPECT_EQ(quad[5], indices.back());
 }
 
-namespace
-{
-// Clip space straight down on the sea: clip (x, y) = world (x, z), w = 1, z = the world's y.
-maMatrix4x4 TopDownClip()
-{
-    maMatrix4x4 m{};
-    m.m[0][0] = 1.0f;
-    m.m[2][1] = 1.0f;
-    m.m[1][2] = 1.0f;
-    m.m[3][3] = 1.0f;
-    return m;
-}
-} // namespace
-
-// Which of a 4 x 2 grid's cells reach the clip volume [-1, 1], by blocks of 1, 2 or 3 cells a side:
-// the kept cells in grid order, the grid's own triangles less those of blocks wholly beyond one
-// side; a corner that cannot be placed (w of 0, not a number) never counts as outside.
-TEST(GfxOceanGrid, CullingKeepsInGridOrderTheCellsOfBlocksNotWhollyBeyondOneSideOfTheView)
-{
-    std::vector<gfxOceanVertex> unused;
-    std::vector<uint32_t> grid;
-    gfxOcean::BuildGrid(4, 2, &unused, &grid);
-    const auto triangles = [&grid](std::vector<int> kept) {
-        std::vector<uint32_t> out;
-        for (int t : kept)
-            out.insert(out.end(), grid.begin() + 3 * t, grid.begin() + 3 * t + 3);
-        return out;
-    };
-    std::vector<int> all(16);
-    for (int t = 0; t < 16; ++t)
-        all[size_t(t)] = t;
-    // Corners (u, v) = (0, 0), (1, 0), (0, 1), (1, 1) of a flat sea from x0 to x1 and z0 to z1.
-    const auto sea = [](float x0, float x1, float z0, float z1) {
-        return std::array<maVector4D, 4>{maVector4D(x0, 0, z0, 1), maVector4D(x1, 0, z0, 1),
-                                         maVector4D(x0, 0, z1, 1), maVector4D(x1, 0, z1, 1)};
-    };
-    struct Case
-    {
-        const char* name;
-        int32_t block;
-        std::array<maVector4D, 4> corners;
-        std::vector<uint32_t> kept;
-    };
-    std::array<maVector4D, 4> unplaceable = sea(5.0f, 6.0f, 5.0f, 6.0f);
-    unplaceable[0].w = 0.0f; // the first cell's first corner
-    std::array<maVector4D, 4> notANumber = sea(5.0f, 6.0f, 5.0f, 6.0f);
-    notANumber[3].x = std::nanf(""); // spreads to every grid point, as in the vertex program
-    // Homogeneous corners: the same sea as (-0.5, 0.5) with every w 2.
-    std::array<maVector4D, 4> homogeneous = sea(-1.0f, 1.0f, -1.0f, 1.0f);
-    for (maVector4D& c : homogeneous)
-        c.w = 2.0f;
-    const Case cases[] = {
-        {"all inside", 1, sea(-0.5f, 0.5f, -0.5f, 0.5f), triangles(all)},
-        {"touching the sides", 1, sea(-1.0f, 1.0f, -1.0f, 1.0f), triangles(all)},
-        {"beyond the right", 1, sea(2.0f, 3.0f, -0.5f, 0.5f), {}},
-        {"beyond the top", 2, sea(-0.5f, 0.5f, 1.5f, 2.0f), {}},
-        // Columns 0.75 wide from -2.5: the first column lies wholly left of -1, the second
-        // reaches it.
-        {"first column beyond the left", 1, sea(-2.5f, 0.5f, -0.5f, 0.5f),
-         triangles({2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15})},
-        // Blocks two columns wide: the first block reaches -1 at its right edge.
-        {"first column beyond the left, blocks of 2", 2, sea(-2.5f, 0.5f, -0.5f, 0.5f), triangles(all)},
-        // Columns 1.25 wide from -4.5: the first block of two lies left of -2.
-        {"first two columns beyond the left, blocks of 2", 2, sea(-4.5f, 0.5f, -0.5f, 0.5f),
-         triangles({4, 5, 6, 7, 12, 13, 14, 15})},
-        // Columns 1.5 wide from -0.5, blocks of 3: the second block is the last column alone.
-        {"last column beyond the right, blocks of 3", 3, sea(-0.5f, 5.5f, -0.5f, 0.5f),
-         triangles({0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13})},
-        // Rows 1.5 deep from -3.5: the first row lies below -1.
-        {"first row below", 1, sea(-0.5f, 0.5f, -3.5f, -0.5f), triangles({8, 9, 10, 11, 12, 13, 14, 15})},
-        {"a corner of w 0", 1, unplaceable, triangles({0, 1})},
-        {"a corner not a number", 1, notANumber, triangles(all)},
-        {"homogeneous corners", 1, homogeneous, triangles(all)},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> kept = {99};
-        EXPECT_EQ(gfxOcean::CullGrid(4, 2, c.block, c.corners.data(), TopDownClip(), &kept), c.kept.size());
-        EXPECT_EQ(kept, c.kept);
-    }
-    // Above or below the near and far sides (clip z = the sea's height).
-    maMatrix4x4 raised = TopDownClip();
-    std::vector<uint32_t> kept;
-    raised.m[3][2] = 1.5f;
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 1, sea(-0.5f, 0.5f, -0.5f, 0.5f).data(), raised, &kept), 0u);
-    raised.m[3][2] = -1.5f;
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 4, sea(-0.5f, 0.5f, -0.5f, 0.5f).data(), raised, &kept), 0u);
-    EXPECT_EQ(gfxOcean::CullGrid(0, 2, 1, sea(-0.5f, 0.5f, -0.5f, 0.5f).data(), TopDownClip(), &kept), 0u);
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 0, sea(-0.5f, 0.5f, -0.5f, 0.5f).data(), TopDownClip(), &kept), 0u);
-    EXPECT_TRUE(kept.empty());
-    // More kept than the list may hold: the count alone (12 of 16 triangles kept), else the list.
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 1, sea(-2.5f, 0.5f, -0.5f, 0.5f).data(), TopDownClip(), &kept, 35), 36u);
-    EXPECT_TRUE(kept.empty());
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 1, sea(-2.5f, 0.5f, -0.5f, 0.5f).data(), TopDownClip(), &kept, 36), 36u);
-    EXPECT_EQ(kept.size(), 36u);
-    // Blocks of 3 over 4 x 2 cells: the partial blocks count their own cells.
-    EXPECT_EQ(gfxOcean::CullGrid(4, 2, 3, sea(-0.5f, 5.5f, -0.5f, 0.5f).data(), TopDownClip(), &kept, 0), 36u);
-}
-
 TEST(GfxOceanProjector, IsLiftedAndAimedOnlyCloseToTheSeaAndNotLookingLevel)
 {
     const float down45 = 0.70710678f;
@@ -251,6 +151,47 @@ TEST(GfxOceanRange, MapsTheUnitSquareOntoTheSeaInView)
             ASSERT_NE(corner.w, 0.0f);
             EXPECT_GT(corner.z / corner.w, 0.0f) << u << ", " << v;
         }
+}
+
+// The sea is drawn as one quad over the grid's corners, which holds only while the four corners
+// are affine in (u, v): corner00 + corner11 == corner01 + corner10, widened as well, for views
+// high and low, ahead, banked and steeply down.
+TEST(GfxOceanRange, TheGridsCornersAreAffineInTheirCoordinates)
+{
+    struct Case
+    {
+        const char* name;
+        maVector3D position, forward;
+    };
+    const Case cases[] = {
+        {"ahead, 10 m up", {0.0f, 10.0f, 0.0f}, {0.0f, -0.2f, 1.0f}},
+        {"high, down", {30.0f, 800.0f, -40.0f}, {0.3f, -1.0f, 0.2f}},
+        {"aside, far", {-500.0f, 150.0f, 900.0f}, {1.0f, -0.05f, -0.4f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const gfxOceanCamera render = OceanCamera(c.position, c.forward);
+        gfxOceanCamera projector;
+        maMatrix4x4 range = maMatrix4x4_Identity;
+        ASSERT_TRUE(gfxOcean::ComputeRangeMatrix(render, 10.0f, &projector, &range));
+        gfxNormalMapNoiseGenerator generator(33, 65);
+        generator.SetCorners(range);
+        const maVector4D* k = generator.GetCorners();
+        const auto at = [](const maVector4D& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w; };
+        // Rounding only (the corners come out of two matrix products each, over a range of some
+        // kilometres); a corner off the plane by a hundredth of the grid would miss by 1e-2.
+        for (int i = 0; i < 4; ++i)
+        {
+            const float d = at(k[0], i) + at(k[3], i) - at(k[1], i) - at(k[2], i);
+            float size = 0.0f;
+            for (int j = 0; j < 4; ++j)
+                size = std::max(size, std::fabs(at(k[j], i)));
+            EXPECT_LE(std::fabs(d), 2e-4f * size) << "component " << i;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_GT(k[i].w, 0.0f) << "corner " << i;
+    }
 }
 
 TEST(GfxOceanRange, AViewThatReachesNeitherDisplacementPlaneFindsNoSea)
