@@ -361,9 +361,9 @@ void gfxNormalMapNoiseGenerator::GenerateNormalmap(const gfxOceanSettings& setti
     pmShader_SetCurrent(m_shader);
     setFloat(kGsAmplitude, 2.0f * settings.NoiseStrength);
     pmViewport_BeginRender(m_viewport, 126, 1.0f, 0);
-    // The bound indices are the grid's corners: one quad over the target (see gfxOcean::BuildMapQuad).
-    const uint32_t vertices = uint32_t(m_gridColumns * m_gridRows);
-    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 6, 0, 0, vertices - 1);
+    // The bound vertices are the grid's four corners: one quad over the target (see
+    // gfxOcean::BuildMapQuad).
+    pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, 6, 0, 0, 3);
     pmViewport_EndRender(m_viewport);
 }
 
@@ -417,7 +417,10 @@ struct OceanState
     uint32_t indexCount = 0;
     pmVertexBuffer* vertexBuffer = nullptr;
     pmIndexBuffer* indexBuffer = nullptr;
-    pmIndexBuffer* mapIndexBuffer = nullptr;  // the normal map's quad over the grid's corners
+    // The quad over the grid's corners (the normal map's and the sea's): its own four vertices,
+    // as the driver shades every vertex in an indexed draw's range.
+    pmVertexBuffer* quadVertexBuffer = nullptr;
+    pmIndexBuffer* quadIndexBuffer = nullptr;
     uint32_t drawnIndices = 0;
     bool wholeGrid = false;
     pmVertexDecl* decl = nullptr;
@@ -495,7 +498,10 @@ void Init(int32_t columns, int32_t rows, bool /*createOcean*/, const gfxOceanSet
     BuildGrid(columns, rows, &unused, &indices);
     s_ocean.indexBuffer = pmIndexBuffer_CreateFromData(int32_t(indices.size()), pmIndexType_32Bit, indices.data());
     const std::array<uint32_t, 6> quad = BuildMapQuad(columns, rows);
-    s_ocean.mapIndexBuffer = pmIndexBuffer_CreateFromData(int32_t(quad.size()), pmIndexType_32Bit, quad.data());
+    const gfxOceanVertex corners[4] = {vertices[quad[0]], vertices[quad[1]], vertices[quad[2]], vertices[quad[5]]};
+    s_ocean.quadVertexBuffer = pmVertexBuffer_CreateFromData(int32_t(sizeof(corners)), corners);
+    const uint32_t quadIndices[6] = {0, 1, 2, 2, 1, 3};
+    s_ocean.quadIndexBuffer = pmIndexBuffer_CreateFromData(6, pmIndexType_32Bit, quadIndices);
 }
 
 void Shutdown()
@@ -505,15 +511,18 @@ void Shutdown()
         pmVertexBuffer_Destroy(s_ocean.vertexBuffer);
     if (s_ocean.indexBuffer != nullptr)
         pmIndexBuffer_Destroy(s_ocean.indexBuffer);
-    if (s_ocean.mapIndexBuffer != nullptr)
-        pmIndexBuffer_Destroy(s_ocean.mapIndexBuffer);
+    if (s_ocean.quadVertexBuffer != nullptr)
+        pmVertexBuffer_Destroy(s_ocean.quadVertexBuffer);
+    if (s_ocean.quadIndexBuffer != nullptr)
+        pmIndexBuffer_Destroy(s_ocean.quadIndexBuffer);
     if (s_ocean.shader != nullptr)
         pmShader_Destroy(s_ocean.shader);
     if (s_ocean.decl != nullptr)
         pmVertexDecl_Destroy(s_ocean.decl);
     s_ocean.vertexBuffer = nullptr;
     s_ocean.indexBuffer = nullptr;
-    s_ocean.mapIndexBuffer = nullptr;
+    s_ocean.quadVertexBuffer = nullptr;
+    s_ocean.quadIndexBuffer = nullptr;
     s_ocean.shader = nullptr;
     s_ocean.cloudGeneration = nullptr;
     s_ocean.decl = nullptr;
@@ -562,8 +571,8 @@ void UpdateNormalMap(pmViewport* mainViewport)
     pmDepthStencilState_Set(&pmDepthStencilState_Disabled);
     pmBlendState_Set(&pmBlendState_Opaque, 0);
     pmVertexDecl_Set(s_ocean.decl);
-    pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
-    pmIndexBuffer_Set(s_ocean.mapIndexBuffer);
+    pmVertexBuffer_SetToStream(s_ocean.quadVertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
+    pmIndexBuffer_Set(s_ocean.quadIndexBuffer);
     pmRasteriserState_Set(&pmRasteriserState_CullNone);
     s_ocean.generator->GenerateNormalmap(*s_ocean.settings);
     pmRasteriserState_Set(&pmRasteriserState_CullCW);
@@ -667,7 +676,6 @@ void Render(pmViewport* mainViewport)
         pmBlendState_Set(&pmBlendState_Opaque, 0);
         pmDepthStencilState_Set(&pmDepthStencilState_TestWrite);
         pmVertexDecl_Set(s_ocean.decl);
-        pmVertexBuffer_SetToStream(s_ocean.vertexBuffer, 0, 0, int32_t(sizeof(gfxOceanVertex)));
         // The grid's points are in the sea's frame: lifted to the sea's height.
         maMatrix4x4 lift = maMatrix4x4_Identity;
         lift.m[3][1] = o.Height;
@@ -675,13 +683,16 @@ void Render(pmViewport* mainViewport)
         // The sea's point and its normal map coordinates come out of any triangles over the
         // grid's corners the same (see ocean.shader): one quad, set up once on this thread in
         // place of the grid's 4,096 triangles.
-        const uint32_t count = s_ocean.wholeGrid ? s_ocean.indexCount : 6u;
-        pmIndexBuffer_Set(s_ocean.wholeGrid ? s_ocean.indexBuffer : s_ocean.mapIndexBuffer);
+        const bool whole = s_ocean.wholeGrid;
+        const uint32_t count = whole ? s_ocean.indexCount : 6u;
+        pmVertexBuffer_SetToStream(whole ? s_ocean.vertexBuffer : s_ocean.quadVertexBuffer, 0, 0,
+                                   int32_t(sizeof(gfxOceanVertex)));
+        pmIndexBuffer_Set(whole ? s_ocean.indexBuffer : s_ocean.quadIndexBuffer);
         // The projected grid's winding follows the projector: drawn either way round.
         const pmRasteriserState* rasteriser = pmRasteriserState_GetCurrent();
         pmRasteriserState_Set(&pmRasteriserState_CullNone);
         pmDraw_IndexedVertices(pmPrimitive_TriangleList, 0, count, 0, 0,
-                               uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1));
+                               whole ? uint32_t(s_ocean.gridColumns * s_ocean.gridRows - 1) : 3u);
         pmRasteriserState_Set(rasteriser != nullptr ? rasteriser : &pmRasteriserState_CullCW);
         s_ocean.drawnIndices = count;
         ++s_ocean.draws;
