@@ -607,6 +607,13 @@ gfxWaterReflectionContents gfxRender_WaterReflectionContents()
     contents.ships = [] { gfxRender_OtherSwarms(true); };
     // The burning districts are mirrored in the water.
     contents.effects = [](pmViewport*) { gfxFires_RenderReflection(); };
+    // No landmark, ship or fire in the level: nothing to mirror.
+    contents.anything = [] {
+        const gfxLandMarkBuildings* buildings = gfxLandMarkBuildings::GetInstance();
+        const gfxSwarmSlotRegistry* ships = gfxSwarmManager_GetRegistry(gfxSwarmRegistryKind_Ship);
+        return (buildings != nullptr && buildings->GetLandmarkCount() > 0) || (ships != nullptr && ships->GetCount() > 0) ||
+               (gfxFires_IsStarted() && gfxFires_GetFreeCount() < gfxFires_PoolSize);
+    };
     return contents;
 }
 

@@ -75,6 +75,8 @@ struct WaterState
     bool started = false;
     bool visible = true;
     bool renderingReflection = false;
+    // This frame's mirrored pass was left out: nothing could be mirrored.
+    bool reflectionEmpty = false;
     int32_t reflectionsQuality = 1;
     const gfxShinyWaterSettings* shinySettings = nullptr;
     const gfxOceanSettings* oceanSettings = nullptr;
@@ -110,6 +112,7 @@ constexpr float k_deepWater = 1.0e4f;
 
 void ClearTargets()
 {
+    s_water.reflectionEmpty = false;
     s_water.reflectionColour = nullptr;
     s_water.reflectionDepth = nullptr;
 }
@@ -626,6 +629,16 @@ void RenderReflection(const gfxWaterReflectionContents& contents)
     if (!s_water.started || s_water.reflectionsQuality == 0 || s_water.reflectionColour == nullptr ||
         s_water.reflectionDepth == nullptr || s_water.reflectionViewport == nullptr)
         return;
+    // Nothing to mirror: the pass is left out (its clear alone would be a scene of the driver's
+    // own) and the surfaces read transparent black, what the clear would have left.
+    if (contents.anything && !contents.anything())
+    {
+        s_water.reflectionEmpty = true;
+        // The effects still hear of the frame, with no view to draw into.
+        if (contents.effects)
+            contents.effects(nullptr);
+        return;
+    }
     pmViewport* viewport = s_water.reflectionViewport;
     if (s_water.mainViewport != nullptr)
     {
@@ -732,6 +745,7 @@ pmTexture* CopySceneColour(pmViewport* scene)
 void EndFrame()
 {
     ReleaseTarget(&s_water.sceneCopy);
+    s_water.reflectionEmpty = false;
     if (!s_water.started || s_water.reflectionsQuality == 0)
         return;
     ReleaseTarget(&s_water.reflectionDepth);
@@ -884,7 +898,7 @@ bool HasReflectionTargets() { return s_water.reflectionColour != nullptr || s_wa
 
 pmTexture* GetReflectionTexture()
 {
-    if (s_water.reflectionsQuality == 0)
+    if (s_water.reflectionsQuality == 0 || s_water.reflectionEmpty)
         return pmTextureDefaults_GetBlackTransparent();
     return s_water.reflectionColour;
 }

@@ -27,6 +27,8 @@ struct gfxWaterReflectionContents
     std::function<void(float mirrorHeight)> opaque;
     std::function<void()> ships;
     std::function<void(pmViewport* reflectionViewport)> effects;
+    // False when none of the above can draw this frame: the pass is then left out. Unset: it runs.
+    std::function<bool()> anything;
 };
 
 // A river's vertices as drawn over a ground (its height at x, z; null: the file's banks): each

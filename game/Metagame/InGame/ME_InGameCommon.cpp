@@ -857,6 +857,7 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
 {
     IgcScope scope("DoOffscreenRender");
     const bool capture = slScreenshot_IsCapturing() != 0;
+    m_particlesPreDrawn = false;
     {
         IgcPrepareScope prepare;
         // A new particle frame: the other vertex-data buffer, no render entries yet.
@@ -972,20 +973,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Weapons");
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->DebugDraw();
-    Step("Particles pre-draw");
-    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
-    {
-        // The lit emitters' buffers are lit from the sun.
-        if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
-            if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-            {
-                const maVector4D sun = environment->GetSunDirection();
-                buffers->SetBufferLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
-            }
-        // The effects seen from the main view, submitted into its phases.
-        if (const pmViewport* main = IgcMainViewport())
-            effects->PreDrawMainView(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main), nullptr);
-    }
+    if (!m_particlesPreDrawn)
+        PreDrawParticles();
     Step("Kill zones");
     {
         // The ace-kill zone (a developer display), then the enemy-kill-zone manager's frame: the
@@ -1098,6 +1087,9 @@ void meInGameCommon::DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* s
         // Rivers, then lakes, over the lit scene: its colour so far copied (the buffer's scene
         // when the viewport's own colour cannot be read), its view depth read.
         IgcScope water("Water");
+        // The lit emitters' buffers are targets of their own: drawn where the scene's copy below
+        // ends the viewport's scene anyway, they split none of the viewport's later draws.
+        PreDrawParticles();
         pmTexture* depth = gfxRenderBuffer_GetViewDepthTexture();
         pmTexture* colour = gfxWater::CopySceneColour(viewport);
         if (colour == nullptr && sceneBuffer != nullptr)
@@ -1107,6 +1099,25 @@ void meInGameCommon::DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* s
             pmTexture_Destroy(depth);
     }
     gfxRender_WaterEnd();
+}
+
+void meInGameCommon::PreDrawParticles()
+{
+    Step("Particles pre-draw");
+    m_particlesPreDrawn = true;
+    if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
+    {
+        // The lit emitters' buffers are lit from the sun.
+        if (slParticleBufferManager* buffers = slParticleBufferManager::GetInstance())
+            if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+            {
+                const maVector4D sun = environment->GetSunDirection();
+                buffers->SetBufferLightDirection(maVector3D(-sun.x, -sun.y, -sun.z));
+            }
+        // The effects seen from the main view, submitted into its phases.
+        if (const pmViewport* main = IgcMainViewport())
+            effects->PreDrawMainView(pmViewport_GetCameraMatrix(main), pmViewport_GetProjectionParams(main), nullptr);
+    }
 }
 
 void meInGameCommon::DrawParticlesPhase1()

@@ -102,6 +102,8 @@ public:
 protected:
     void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);
     void RenderScene(pmViewport* viewport);
+    // The lit emitters' buffers drawn and the main view's effects submitted, once a frame.
+    void PreDrawParticles();
     // The particles' phase 1, then the end of the frame's particle pass.
     void DrawParticlesPhase1();
     // Over the scene image in the viewport being rendered: the deferred lights, the fog volumes,
@@ -138,4 +140,5 @@ private:
     int32_t m_vehicleGroundShadows = 0;
     int32_t m_lightsDrawn = 0;
     int32_t m_fogVolumesDrawn = 0;
+    bool m_particlesPreDrawn = false;
 };

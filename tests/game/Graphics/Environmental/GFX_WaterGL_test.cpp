@@ -650,6 +650,58 @@ TEST_F(GfxWaterGL, TheSeaShowsTheMirroredViewUnderWhatItMirrors)
     }
 }
 
+// Contents that say nothing can be mirrored leave the mirrored pass out: the sea is the same to
+// the byte as over a pass that ran and drew nothing, and none of the contents draws; contents that
+// can still mirror.
+TEST_F(GfxWaterGL, ThePassWithNothingToMirrorIsLeftOutAndTheSeaIsTheSame)
+{
+    GFX_SKIP_WITHOUT_GL(*m_gl);
+    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
+    m_ocean.SpecularStrength = 0.0f;
+    m_ocean.Reflectance = 0.6f;
+    m_ocean.OceanGeoReflectionDistortionFactor = 0.0f;
+    Start(gfxShinyWaterSettings::DisabledUseOldWater);
+    LookFrom(maVector3D(0.0f, 10.0f, 0.0f), maVector3D(0.0f, -0.05f, 1.0f));
+    static constexpr float kWall[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int drawn = 0;
+    int effects = 0;
+    pmViewport* effectsView = nullptr;
+    gfxWaterReflectionContents wall;
+    wall.opaque = [&](float) {
+        ++drawn;
+        const std::vector<maVector3D> quad = {{40.0f, 0.0f, 300.0f}, {120.0f, 0.0f, 300.0f},
+                                              {120.0f, 60.0f, 300.0f}, {40.0f, 60.0f, 300.0f}};
+        DrawFlat(quad, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, pmPrimitive_TriangleList, kWall);
+    };
+    wall.effects = [&](pmViewport* view) {
+        ++effects;
+        effectsView = view;
+    };
+    const std::vector<uint8_t> ran = SeaFrame("water_sea_pass_ran_empty", gfxWaterReflectionContents());
+    struct Case
+    {
+        const char* stem;
+        bool anything;
+        int drawn;
+        bool same;
+    };
+    for (const Case& c : {Case{"water_sea_pass_left_out", false, 0, true}, Case{"water_sea_pass_kept", true, 1, false}})
+    {
+        SCOPED_TRACE(c.stem);
+        drawn = 0;
+        effects = 0;
+        effectsView = reinterpret_cast<pmViewport*>(1);
+        gfxWaterReflectionContents contents = wall;
+        contents.anything = [&c] { return c.anything; };
+        const std::vector<uint8_t> frame = SeaFrame(c.stem, contents);
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(effects, 1) << "the effects hear of the frame either way";
+        EXPECT_EQ(effectsView == nullptr, !c.anything) << "with no view when the pass is left out";
+        EXPECT_EQ(frame == ran, c.same);
+    }
+    EXPECT_EQ(gfxWater::GetReflectionTexture(), nullptr) << "no targets kept outside a frame";
+}
+
 TEST_F(GfxWaterGL, NoSeaInViewDrawsNothingAndGivesTheMapBack)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
