@@ -795,6 +795,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
             if (pmViewportStack_GetTop() == main)
                 pmViewport_EndRender(main);
         }
+        RenderSeaNormalMap();
         {
             IgcScope shadows("Plane shadows render");
             // The planes' shadows fall on the terrain: none without it.
@@ -828,6 +829,7 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     {
         if (main != nullptr && pmViewportStack_GetTop() == main)
             pmViewport_EndRender(main);
+        RenderSeaNormalMap();
         if (clouds != nullptr)
         {
             IgcScope impostors("Cloud impostors");
@@ -851,6 +853,19 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     }
     // Nothing of the view's jobs runs past the frame (the next world step reads the view's cull).
     gfxRender_FinishTerrainCull();
+}
+
+// The sea's normal map is the frame's first scene: the sea samples it in the main scene, and a
+// texture still drawn in a scene the rasteriser has not finished makes llvmpipe end the scene that
+// samples it (the main scene, split twice: at the sea and again at the planes' glass). Drawn
+// first, its scene is done long before the main scene reaches the sea.
+void meInGameCommon::RenderSeaNormalMap()
+{
+    if (!gfxWater::IsStarted())
+        return;
+    IgcScope ocean("Sea normal map");
+    if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
+        environment->RenderOceanOffscreen(IgcMainViewport());
 }
 
 void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite)
@@ -885,8 +900,6 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
         gfxWater::SetMainViewport(IgcMainViewport());
         gfxWater::SetFrameTimeStep(timeStep);
         gfxRender_WaterReflection();
-        if (gfxPlanetEnvironment* environment = gfxPlanetEnvironment::GetInstance())
-            environment->RenderOceanOffscreen(IgcMainViewport());
     }
     // The next simulation frame runs while the scene is drawn.
     if (!capture)

@@ -101,6 +101,7 @@ public:
 
 protected:
     void DoOffscreenRender(pmViewport* viewport, float timeStep, bool composite);
+    void RenderSeaNormalMap();
     void RenderScene(pmViewport* viewport);
     // The lit emitters' buffers drawn and the main view's effects submitted, once a frame.
     void PreDrawParticles();
