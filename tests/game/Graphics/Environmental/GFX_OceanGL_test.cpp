@@ -85,6 +85,26 @@ protected:
         m_control.reset();
     }
 
+    // One frame as the game draws it: the normal map made before the main view begins, then the
+    // sea in one draw; the frame's pixels read back.
+    void DrawSeaFrame(std::vector<uint8_t>* rgba)
+    {
+        rgba->assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
+        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
+        gfxOcean::RenderOffscreen(m_viewport);
+        ASSERT_TRUE(gfxOcean::IsSeaInView());
+        ASSERT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr);
+        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
+        pmMatrixStack_PushIdentity();
+        gfxOcean::Render(m_viewport);
+        pmMatrixStack_PopMatrix();
+        pmViewport_EndRender(m_viewport);
+        pmRenderControl_EndRender();
+        pmRenderControl_Present();
+        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, rgba->data()));
+        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+    }
+
     std::unique_ptr<pmTestControl> m_control;
     std::unique_ptr<pmTestFiles> m_files;
     pmViewport* m_viewport = nullptr;
@@ -112,20 +132,7 @@ TEST_F(GfxOceanGL, TheSeaFillsTheViewBelowTheHorizon)
     for (int frame = 0; frame < 3; ++frame)
     {
         SCOPED_TRACE(frame);
-        rgba.assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
-        ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-        gfxOcean::RenderOffscreen(m_viewport);
-        ASSERT_TRUE(gfxOcean::IsSeaInView());
-        ASSERT_NE(gfxOcean::GetGenerator()->GetNormalMap(), nullptr);
-        pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-        pmMatrixStack_PushIdentity();
-        gfxOcean::Render(m_viewport);
-        pmMatrixStack_PopMatrix();
-        pmViewport_EndRender(m_viewport);
-        pmRenderControl_EndRender();
-        pmRenderControl_Present();
-        ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, rgba.data()));
-        EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+        ASSERT_NO_FATAL_FAILURE(DrawSeaFrame(&rgba));
         EXPECT_GT(Lit(rgba, 0, kSeaHeight), int(kSeaWidth * kSeaHeight / 3));
     }
     // The water's colour below (no mirrored view this frame: nothing mirrored), the cleared sky above it.
@@ -172,19 +179,7 @@ TEST_F(GfxOceanGL, TheSeasQuadDrawsTheFrameOfTheWholeGrid)
         {
             SCOPED_TRACE(whole);
             gfxOcean::SetWholeGrid(whole == 1);
-            frames[whole].assign(size_t(kSeaWidth) * kSeaHeight * 4, 0);
-            ASSERT_EQ(pmRenderControl_BeginRender(), 1);
-            gfxOcean::RenderOffscreen(m_viewport);
-            ASSERT_TRUE(gfxOcean::IsSeaInView());
-            pmViewport_BeginRender(m_viewport, pmClear_All, 1.0f, 0);
-            pmMatrixStack_PushIdentity();
-            gfxOcean::Render(m_viewport);
-            pmMatrixStack_PopMatrix();
-            pmViewport_EndRender(m_viewport);
-            pmRenderControl_EndRender();
-            pmRenderControl_Present();
-            ASSERT_TRUE(pmRenderControl_ReadPixels(0, 0, kSeaWidth, kSeaHeight, frames[whole].data()));
-            EXPECT_EQ(gfxOcean::GetDrawCount(), 1u);
+            ASSERT_NO_FATAL_FAILURE(DrawSeaFrame(&frames[whole]));
             drawn[whole] = gfxOcean::GetDrawnIndexCount();
         }
         gfxOcean::SetWholeGrid(false);

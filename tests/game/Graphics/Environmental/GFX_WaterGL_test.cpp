@@ -191,6 +191,17 @@ protected:
         gfxWater::SetLevelWater(&m_water);
     }
 
+    // The sea mirrors at 0.6 without highlight or distortion, seen from 10 m up looking ahead.
+    void StartMirroringSea()
+    {
+        m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
+        m_ocean.SpecularStrength = 0.0f;
+        m_ocean.Reflectance = 0.6f;
+        m_ocean.OceanGeoReflectionDistortionFactor = 0.0f;
+        Start(gfxShinyWaterSettings::DisabledUseOldWater);
+        LookFrom(maVector3D(0.0f, 10.0f, 0.0f), maVector3D(0.0f, -0.05f, 1.0f));
+    }
+
     // Flat triangles in one colour (the reflection's ceiling and the plain loop's surfaces).
     void DrawFlat(const std::vector<maVector3D>& vertices, const std::vector<uint32_t>& indices, int32_t kind,
                   const float colour[4])
@@ -594,12 +605,7 @@ TEST_F(GfxWaterGL, TheSeaCoversTheViewBelowTheHorizonInItsColour)
 TEST_F(GfxWaterGL, TheSeaShowsTheMirroredViewUnderWhatItMirrors)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
-    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
-    m_ocean.SpecularStrength = 0.0f;
-    m_ocean.Reflectance = 0.6f;
-    m_ocean.OceanGeoReflectionDistortionFactor = 0.0f;
-    Start(gfxShinyWaterSettings::DisabledUseOldWater);
-    LookFrom(maVector3D(0.0f, 10.0f, 0.0f), maVector3D(0.0f, -0.05f, 1.0f));
+    StartMirroringSea();
     static constexpr float kWall[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const auto drawWall = [this] {
         const std::vector<maVector3D> quad = {{40.0f, 0.0f, 300.0f}, {120.0f, 0.0f, 300.0f},
@@ -656,12 +662,7 @@ TEST_F(GfxWaterGL, TheSeaShowsTheMirroredViewUnderWhatItMirrors)
 TEST_F(GfxWaterGL, ThePassWithNothingToMirrorIsLeftOutAndTheSeaIsTheSame)
 {
     GFX_SKIP_WITHOUT_GL(*m_gl);
-    m_ocean.WaterColor = maVector4D(0.1f, 0.3f, 0.6f, 1.0f);
-    m_ocean.SpecularStrength = 0.0f;
-    m_ocean.Reflectance = 0.6f;
-    m_ocean.OceanGeoReflectionDistortionFactor = 0.0f;
-    Start(gfxShinyWaterSettings::DisabledUseOldWater);
-    LookFrom(maVector3D(0.0f, 10.0f, 0.0f), maVector3D(0.0f, -0.05f, 1.0f));
+    StartMirroringSea();
     static constexpr float kWall[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     int drawn = 0;
     int effects = 0;
