@@ -986,7 +986,8 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Weapons");
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->DebugDraw();
-    PreDrawParticles();
+    if (!m_particlesPreDrawn)
+        PreDrawParticles();
     Step("Kill zones");
     {
         // The ace-kill zone (a developer display), then the enemy-kill-zone manager's frame: the
@@ -1115,8 +1116,6 @@ void meInGameCommon::DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* s
 
 void meInGameCommon::PreDrawParticles()
 {
-    if (m_particlesPreDrawn)
-        return;
     Step("Particles pre-draw");
     m_particlesPreDrawn = true;
     if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())
