@@ -67,8 +67,8 @@ public:
                                        m_cellSize.y != 0.0f ? 1.0f / m_cellSize.y : 0.0f,
                                        m_cellSize.z != 0.0f ? 1.0f / m_cellSize.z : 0.0f);
         m_origin = box.min;
-        m_lastX = float(across > 0 ? across - 1 : 0);
-        m_lastZ = float(down > 0 ? down - 1 : 0);
+        m_lastX = across > 0 ? across - 1 : 0;
+        m_lastZ = down > 0 ? down - 1 : 0;
         m_cells.clear();
         m_cells.shrink_to_fit();
         m_cells.resize(size_t(across) * down);
@@ -100,10 +100,13 @@ public:
     const maVector3D& GetOrigin() const { return m_origin; }
 
 private:
-    static uint32_t Clamp(float v, float last)
+    static uint32_t Clamp(float v, uint32_t last)
     {
-        // Not-a-number maps to 0 as well.
-        return v > 0.0f ? uint32_t(v < last ? v : last) : 0u;
+        // Not-a-number maps to 0 as well. Compared in double: a last cell past 2^24 has no exact float,
+        // and the float nearest 2^32 - 2 is out of uint32's range.
+        if (!(v > 0.0f))
+            return 0u;
+        return double(v) < double(last) ? uint32_t(v) : last;
     }
 
     std::vector<Cell> m_cells;
@@ -114,8 +117,8 @@ private:
     maVector3D m_cellSize{0, 0, 0};
     maVector3D m_inverseCellSize{0, 0, 0};
     maVector3D m_origin{0, 0, 0};
-    float m_lastX = 0.0f;
-    float m_lastZ = 0.0f;
+    uint32_t m_lastX = 0;
+    uint32_t m_lastZ = 0;
 };
 
 // A sector owns its clouds (destroying it deletes them) and one reference to its splat texture.

@@ -248,6 +248,12 @@ TEST(CloudLayerGrid, PointsMapToCellsClampedToTheGrid)
         EXPECT_EQ(cell.first, c.cx) << c.x;
         EXPECT_EQ(cell.second, c.cz) << c.z;
     }
+    // A grid as wide as a file may declare (no cells: none down) clamps to its last column,
+    // though that column has no exact float.
+    slCloudLayer wide(maVector3D(0, 0, 0), maVector3D(4000, 100, 4000), UINT32_MAX, 0);
+    EXPECT_EQ(wide.GetSectorAt(1e30f, 5.0f), std::make_pair(UINT32_MAX - 1, 0u));
+    EXPECT_NEAR(double(wide.GetSectorAt(1999.0f, 5.0f).first), double(UINT32_MAX) * (1999.0 / 4000.0),
+                1e-4 * double(UINT32_MAX));
 }
 
 // Removing swaps the last cloud into the place; a cloud that the layer does not hold is deleted
