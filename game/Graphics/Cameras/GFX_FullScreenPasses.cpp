@@ -973,7 +973,7 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList)
     pmSamplerState_Set(&pmSamplerState_TrilinearWrap, 0);
 }
 
-void gfxFullScreenEffects_FinalPass()
+void gfxFullScreenEffects_FinalPass(pmViewport* clearDepthAfterCombine)
 {
     FspGlobalPool pool;
     FspMarker marker("Final Fullscreen Pass");
@@ -982,6 +982,8 @@ void gfxFullScreenEffects_FinalPass()
     const bool d = gfxFullScreenEffects_IsDeathEffectActive();
     const bool w = gfxFullScreenEffects_IsWarSpeedActive();
     gfxFullScreenEffects_FinalCombine(gfxFullScreenVignetting_GetOpacity() > 0.0f && !o && !d && !w);
+    if (clearDepthAfterCombine != nullptr)
+        pmViewport_Clear(clearDepthAfterCombine, pmClear_Depth | pmClear_Stencil, 1.0f, 0);
     if (!s_fspDebug.renderDebug)
     {
         gfxFullScreenEffects_ReleaseBloomTargets();
@@ -1151,9 +1153,11 @@ void gfxFullScreenEffects_ComposeInto(pmViewport* mainViewport)
     if (pmViewport* current = gfxFullScreenEffects_GetCurrentViewport(); current != nullptr && pmViewportStack_GetTop() == current)
         pmViewport_EndRender(current);
     gfxFullScreenEffects_QuincunxPass();
+    // Begun without a clear: llvmpipe would rasterise a pending clear as a scene of its own, the
+    // combine's first draw reading targets that scenes not yet retired drew into.
     if (mainViewport != nullptr)
-        pmViewport_BeginRender(mainViewport, pmClear_All, 1.0f, 0);
-    gfxFullScreenEffects_FinalPass();
+        pmViewport_BeginRender(mainViewport, 0, 1.0f, 0);
+    gfxFullScreenEffects_FinalPass(mainViewport);
     pmWriteMask_Set(0xF, 0);
     gfxRenderBuffer_ReleaseColorTarget();
     gfxRenderBuffer_ReleaseDepthTargets();

@@ -110,14 +110,17 @@ void gfxFullScreenEffects_RenderPasses(const int32_t* passList);
 void gfxFullScreenEffects_QuincunxPass();
 // The current image with bloom buffer 1 ("fullscreen_bloom") into the viewport being rendered.
 void gfxFullScreenEffects_CompositeBloom();
-// "Final Fullscreen Pass": the combine into the viewport being rendered, then the overlays.
-void gfxFullScreenEffects_FinalPass();
+// "Final Fullscreen Pass": the combine into the viewport being rendered, then the overlays. With a
+// viewport given, its depth and stencil are cleared after the combine (which writes every pixel
+// opaque and leaves the depth alone).
+void gfxFullScreenEffects_FinalPass(pmViewport* clearDepthAfterCombine = nullptr);
 void gfxFullScreenEffects_FinalCombine(bool vignetting);
 // The scene image into the current post-processing viewport, which is left being rendered:
 // resolved from the super-sampled render buffer (targets acquired), or the buffer's textures lent.
 void gfxFullScreenEffects_TakeSceneImage();
-// After the passes: ends the current viewport, begins the main viewport (cleared), runs the final
-// pass into it and gives the frame's render-buffer and post-processing targets back.
+// After the passes: ends the current viewport, begins the main viewport, runs the final pass into
+// it (its colour all the combine's, its depth and stencil cleared) and gives the frame's
+// render-buffer and post-processing targets back.
 void gfxFullScreenEffects_ComposeInto(pmViewport* mainViewport);
 // The fade, last in the frame.
 void gfxFullScreenEffects_DrawFade();

@@ -242,6 +242,10 @@ public:
         m_SlopeScaledDepthBias = slopeScaledBias;
     }
     void UpdateViewOnly(pmViewport* viewport);
+    // Binds white to the map's symbol (it is bound again by SetShaderConstants). A shader that
+    // declares the map but does not read it (a caster's depth pass) still binds it, and llvmpipe
+    // ends its scene on binding a texture that a scene not yet retired draws into.
+    void UnbindMap() const;
     void BeginShadowRender();
     void BeginSplitRender(int32_t split);
     // The split's caster states again (after a pass that set its own): both faces, the depth bias,

@@ -251,8 +251,15 @@ void slSceneShadow::UpdateViewOnly(pmViewport* viewport)
     }
 }
 
+void slSceneShadow::UnbindMap() const
+{
+    pmShaderSymbolId_SetTextureWithSampler(m_SymShadowMap, pmTextureDefaults_GetWhite(), &pmSamplerState_LinearClamp);
+}
+
 void slSceneShadow::BeginShadowRender()
 {
+    // The casters draw into the map.
+    UnbindMap();
     m_RenderInProgress = 1;
     m_Counters[0] = m_Counters[1] = 0;
     m_SavedWriteMask = pmWriteMask_Get(0);
