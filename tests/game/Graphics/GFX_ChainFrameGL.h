@@ -155,10 +155,10 @@ public:
     // One frame: the scene's draws into the render buffer (at the given view depth), the light
     // manager's lights, the passes and the final pass into the back buffer, then the fade; read
     // back and kept. (After the passes, `composite` may draw into the back buffer in place of the
-    // final pass.)
-    template <class Scene, class Composite = std::nullptr_t>
+    // final pass; `afterCompose` runs in the back buffer after the final pass.)
+    template <class Scene, class Composite = std::nullptr_t, class AfterCompose = std::nullptr_t>
     gfxTestChainImage Render(const std::string& name, Scene scene, float viewDepth = 1000.0f,
-                             Composite composite = nullptr)
+                             Composite composite = nullptr, AfterCompose afterCompose = nullptr)
     {
         gfxRenderDevice* device = m_gl->Device();
         pmViewport* main = m_gl->viewport.GetViewport();
@@ -183,7 +183,11 @@ public:
         pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());
         gfxFullScreenEffects_Render();
         if constexpr (std::is_same_v<Composite, std::nullptr_t>)
+        {
             gfxFullScreenEffects_ComposeInto(main);
+            if constexpr (!std::is_same_v<AfterCompose, std::nullptr_t>)
+                afterCompose();
+        }
         else
         {
             pmViewport_EndRender(gfxFullScreenEffects_GetCurrentViewport());

@@ -27,6 +27,7 @@
 #include "Graphics/GFX_MissionLights.h"
 #include "Graphics/GFX_RenderBuffer.h"
 #include "PM_Draw.h"
+#include "PM_GL.h"
 #include "PM_Profile.h"
 #include "PM_RenderState.h"
 #include "PM_RenderTargetPool.h"
@@ -96,6 +97,50 @@ TEST(FullScreenChainGL, TheClearedSceneKeepsItsColoursAndAFadedOutFrameIsBlack)
         for (uint32_t x = 0; x < kWidth; ++x)
             lit += black.At(x, y)[0] + black.At(x, y)[1] + black.At(x, y)[2] > 3 ? 1 : 0;
     EXPECT_EQ(lit, 0u);
+}
+
+// The back buffer is begun without a clear for the final combine: its colour is all the combine's,
+// and its depth and stencil are cleared after it for the draws that follow (the HUD's).
+TEST(FullScreenChainGL, TheComposedFrameIsAllTheCombinesWithItsDepthAndStencilCleared)
+{
+    ChainFrame frame(0);
+    GFX_SKIP_WITHOUT_GL(frame);
+    constexpr GLenum kStencilIndex = 0x1901;
+    const uint32_t points[3][2] = {{10, 10}, {320, 180}, {630, 350}};
+    float depth[3] = {-1.0f, -1.0f, -1.0f};
+    uint8_t stencil[3] = {0xEE, 0xEE, 0xEE};
+    const Image image = frame.Render(
+        "compose_cleared",
+        [&] {
+            LeftHalf(0xFF336699u);
+            // The back buffer as another frame left it: red, near depth, a stencil value.
+            pmViewport_SetClearColor(frame.Main(), 1.0f, 0.0f, 0.0f, 1.0f);
+            pmViewport_BeginRender(frame.Main(), pmClear_All, 0.25f, 0x5A);
+            pmViewport_EndRender(frame.Main());
+            pmViewport_SetClearColor(frame.Main(), 0.0f, 0.0f, 0.0f, 0.0f);
+        },
+        1000.0f, nullptr,
+        [&] {
+            for (int i = 0; i < 3; ++i)
+            {
+                pmGL.ReadPixels(GLint(points[i][0]), GLint(points[i][1]), 1, 1, PM_GL_DEPTH_COMPONENT, PM_GL_FLOAT,
+                                &depth[i]);
+                pmGL.ReadPixels(GLint(points[i][0]), GLint(points[i][1]), 1, 1, kStencilIndex, PM_GL_UNSIGNED_BYTE,
+                                &stencil[i]);
+            }
+        });
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(depth[i], 1.0f) << i;
+        EXPECT_EQ(stencil[i], 0u) << i;
+    }
+    EXPECT_TRUE(Near(image.At(100, 180), {0x33, 0x66, 0x99}, 6));
+    EXPECT_TRUE(Near(image.At(540, 180), {128, 128, 128}, 6));
+    size_t red = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            red += image.At(x, y)[0] > 200 && image.At(x, y)[1] < 40 ? 1 : 0;
+    EXPECT_EQ(red, 0u);
 }
 
 TEST(FullScreenChainGL, VignettingDarkensTheCornersAgainstTheCentre)

@@ -8,6 +8,7 @@
 #include "../../../GraphicsLibrary/Source/PM_TestSupport.h"
 #include "PM_RenderTargetPool.h"
 #include "PM_ShaderSymbols.h"
+#include "PM_Texture.h"
 #include "SL_SceneShadows.h"
 
 namespace
@@ -109,4 +110,26 @@ TEST_F(ShadowDeviceFixture, EnablingAcquiresTheMapAndALostDeviceReturnsItUntilTh
         EXPECT_NE(shadow.GetShadowMap(), nullptr) << "the reset acquired it again";
     }
     EXPECT_EQ(CallbacksBeforeProbe(), before) << "the destructor removed its callbacks";
+}
+
+// The casters draw into the map, and a caster's shader may declare the map without reading it: the
+// map's symbol holds white from the casters' start (and from UnbindMap) until the constants are set
+// again after them. (llvmpipe ends its scene on binding a texture that a scene of its own draws into.)
+TEST_F(ShadowDeviceFixture, TheMapIsUnboundWhileTheCastersDrawAndBoundForTheReceiversAfter)
+{
+    slSceneShadow shadow{slSceneShadowSettings()};
+    shadow.SetDisabled(false);
+    ASSERT_NE(shadow.GetShadowMap(), nullptr);
+    const pmShaderSymbolId map = pmShaderSymbols_GetId("g_txSceneShadowMap");
+    shadow.SetAllShaderConstants();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), shadow.GetShadowMap());
+    shadow.BeginShadowRender();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), pmTextureDefaults_GetWhite());
+    shadow.BeginSplitRender(0);
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), pmTextureDefaults_GetWhite());
+    shadow.EndShadowRender();
+    shadow.SetAllShaderConstants();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), shadow.GetShadowMap());
+    shadow.UnbindMap();
+    EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), pmTextureDefaults_GetWhite());
 }
