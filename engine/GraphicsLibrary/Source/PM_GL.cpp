@@ -140,10 +140,8 @@ bool pmGL_Load(pmGLLoader loader)
 #undef PM_GL_LOAD
     s_driver = table;
     GLKeepHeapTop();
-#define PM_GL_WRAP(ret, fn, params) pmGL.fn = &Wrap<decltype(pmGLFunctions::fn), &pmGLFunctions::fn>::Call;
-    PM_GL_FUNCTIONS(PM_GL_WRAP)
-#undef PM_GL_WRAP
     s_loaded = true;
+    // Fills the table the callers use: the wrappers, traced when the flush list is on.
     pmGL_SetTraced(pmFlushTrace_IsEnabled());
     ++s_generation;
     return true;

@@ -990,8 +990,7 @@ void meInGameCommon::DoOffscreenRender(pmViewport* viewport, float timeStep, boo
     Step("Weapons");
     if (wsWeaponSystem* weapons = wsWeaponSystem::GetInstance())
         weapons->DebugDraw();
-    if (!m_particlesPreDrawn)
-        PreDrawParticles();
+    PreDrawParticles();
     Step("Kill zones");
     {
         // The ace-kill zone (a developer display), then the enemy-kill-zone manager's frame: the
@@ -1120,6 +1119,8 @@ void meInGameCommon::DrawSceneLightsAndWater(pmViewport* viewport, pmViewport* s
 
 void meInGameCommon::PreDrawParticles()
 {
+    if (m_particlesPreDrawn)
+        return;
     Step("Particles pre-draw");
     m_particlesPreDrawn = true;
     if (gfxParticleEffectManager* effects = gfxParticleEffectManager::GetInstance())

@@ -61,6 +61,30 @@ bool CloudGroupReadTriple(const uint8_t* at, const pmVertexComponent& c, float o
     return false;
 }
 
+// A vertex's corner offset as the sprite shader draws it: a generated particle holds its offset
+// in the first pair and its rotation (sine, cosine) in the second; one written without rotation
+// holds its offset in the second. Its length.
+float CloudGroupCornerLength(const float offset[2], const float turn[2])
+{
+    const bool generated = offset[0] != 0.0f || offset[1] != 0.0f;
+    const float x = generated ? offset[0] * turn[1] - offset[1] * turn[0] : turn[0];
+    const float y = generated ? offset[0] * turn[0] + offset[1] * turn[1] : turn[1];
+    return std::sqrt(x * x + y * y);
+}
+
+// Particle p's two triangles (its four vertices from 4 p).
+uint16_t* CloudGroupWriteQuad(uint16_t* out, uint32_t particle)
+{
+    const uint16_t v = uint16_t(4u * particle);
+    out[0] = v;
+    out[1] = uint16_t(v + 1);
+    out[2] = uint16_t(v + 2);
+    out[3] = v;
+    out[4] = uint16_t(v + 2);
+    out[5] = uint16_t(v + 3);
+    return out + 6;
+}
+
 // A particle's quad as the cull sees it: the centre (its first vertex's position, group space),
 // how far its other vertices' positions stray from it, and its largest corner offset.
 struct CloudQuadExtent
@@ -92,12 +116,7 @@ std::vector<CloudQuadExtent> CloudGroupQuadExtents(const uint8_t* data, uint32_t
                 !CloudGroupReadPair(vertex, layout[4], turn))
                 return {};
             at[v] = maVector3D(position[0], position[1], position[2]);
-            // The shader's corner: a generated particle's offset turned by its (sine, cosine), else
-            // the second pair as it is.
-            const bool generated = offset[0] != 0.0f || offset[1] != 0.0f;
-            const float x = generated ? offset[0] * turn[1] - offset[1] * turn[0] : turn[0];
-            const float y = generated ? offset[0] * turn[0] + offset[1] * turn[1] : turn[1];
-            reach = std::max(reach, std::sqrt(x * x + y * y));
+            reach = std::max(reach, CloudGroupCornerLength(offset, turn));
         }
         float spread = 0.0f;
         for (uint32_t v = 1; v < 4; ++v)
@@ -504,16 +523,8 @@ void slCloudParticleGroup::Sort(const maPlane& plane)
     auto* out = static_cast<uint16_t*>(pmIndexBuffer_Lock(device.indexBuffers[0], 0, m_indexCount));
     if (out == nullptr)
         return;
-    for (uint32_t i = 0; i < count; ++i, out += 6)
-    {
-        const uint16_t v = uint16_t(4u * records[i].index);
-        out[0] = v;
-        out[1] = uint16_t(v + 1);
-        out[2] = uint16_t(v + 2);
-        out[3] = v;
-        out[4] = uint16_t(v + 2);
-        out[5] = uint16_t(v + 3);
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        out = CloudGroupWriteQuad(out, records[i].index);
     pmIndexBuffer_Unlock(device.indexBuffers[0]);
     device.sorted = true;
 }
@@ -656,14 +667,7 @@ uint32_t slCloudParticleGroup::Draw(const slCloudParticleCull& cull) const
         }
         if (!inside)
             continue;
-        const uint16_t v = uint16_t(4u * particle);
-        out[0] = v;
-        out[1] = uint16_t(v + 1);
-        out[2] = uint16_t(v + 2);
-        out[3] = v;
-        out[4] = uint16_t(v + 2);
-        out[5] = uint16_t(v + 3);
-        out += 6;
+        out = CloudGroupWriteQuad(out, particle);
         ++kept;
     }
     pmIndexBuffer_Unlock(device.keptIndices);
@@ -701,12 +705,7 @@ float slCloudParticleGroup::MeasurePuffReach(const uint8_t* data) const
         float offset[2], turn[2];
         if (!CloudGroupReadPair(vertex, layout[3], offset) || !CloudGroupReadPair(vertex, layout[4], turn))
             return -1.0f;
-        // A generated particle holds its offset in the first pair and its rotation (sine, cosine)
-        // in the second; one written without rotation holds its offset in the second.
-        const bool generated = offset[0] != 0.0f || offset[1] != 0.0f;
-        const float x = generated ? offset[0] * turn[1] - offset[1] * turn[0] : turn[0];
-        const float y = generated ? offset[0] * turn[0] + offset[1] * turn[1] : turn[1];
-        const float length = std::sqrt(x * x + y * y);
+        const float length = CloudGroupCornerLength(offset, turn);
         if (std::isfinite(length) && length > reach)
             reach = length;
     }

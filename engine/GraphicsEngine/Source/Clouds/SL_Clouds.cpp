@@ -200,13 +200,12 @@ void slClouds_DrawCloud(const slCloud* cloud, int32_t pass, const maPlane* viewP
     for (uint32_t g = 0; g < cloud->GetGroupCount(); ++g)
         if (const slCloudParticleGroup* group = cloud->GetGroup(g))
         {
+            slClouds_SetShaderConstants();
             if (!culled)
             {
-                slClouds_SetShaderConstants();
                 group->Draw();
                 continue;
             }
-            slClouds_SetShaderConstants();
             const uint32_t sent = group->Draw(cull);
             s_cloudsCullCounts.sent += sent;
             s_cloudsCullCounts.left += group->GetParticleCount() - std::min(sent, group->GetParticleCount());
