@@ -25,6 +25,8 @@ class CountingCommon : public meInGameCommon
 {
 public:
     void KickSimulation(float) override { ++kicks; }
+    // A further pass asking for the particles' pre-draw in the same frame.
+    void PreDrawParticlesAgain() { PreDrawParticles(); }
     int kicks = 0;
 };
 
@@ -300,4 +302,19 @@ TEST_F(InGameCommonTest, WithoutTheFullScreenPassesTheFrameStillDrawsOverTheScen
     EXPECT_NE(IndexOf(m_steps, "Draw hooks"), std::string::npos);
     EXPECT_EQ(IndexOf(m_steps, "Entity draw hook"), std::string::npos);
     EXPECT_EQ(IndexOf(m_steps, "Global draw hook"), std::string::npos);
+}
+
+// The particles' pre-draw runs once a frame, however many of the frame's passes ask for it (the
+// water's draw asks before the scene's own step does).
+TEST_F(InGameCommonTest, TheParticlesPreDrawRunsOnceAFrame)
+{
+    gfxTestGLDevice device(64, 64, pmBackEnd_Null);
+    ASSERT_TRUE(device.Ready());
+    CountingCommon common;
+    for (long frame = 1; frame <= 2; ++frame)
+    {
+        common.RenderFrame(false, 1.0f / 30.0f);
+        common.PreDrawParticlesAgain();
+        EXPECT_EQ(std::count(m_steps.begin(), m_steps.end(), std::string("Particles pre-draw")), frame);
+    }
 }
