@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Character/RG_SkeletonInstance.h"
 #include "RG_TestImages.h"
 
@@ -103,6 +105,23 @@ TEST(RgSkeletonPrototype, InstancesAreCountedAndDestroyingNullStillLowersTheCoun
     EXPECT_EQ(s.m_prototype->GetRefCount(), 0);
     s.m_prototype->DestroyInstance(nullptr);
     EXPECT_EQ(s.m_prototype->GetRefCount(), -1);
+}
+
+// The image's count of instances is the writer's: a loaded prototype counts its own from 0, whatever
+// the file holds (a count at the top of int32_t's range overflowed at the first instance).
+TEST(RgSkeletonPrototype, ALoadedPrototypeCountsItsInstancesFromNoneWhateverTheImageHolds)
+{
+    for (const uint32_t stored : {0u, 5u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    {
+        std::vector<uint8_t> image = rgTest_SkeletonImage({"root", "a"});
+        std::memcpy(image.data() + 16, &stored, 4);
+        LoadedSkeleton s(image);
+        ASSERT_NE(s.m_prototype, nullptr) << stored;
+        EXPECT_EQ(s.m_prototype->GetRefCount(), 0) << stored;
+        rgSkeletonInstance* instance = s.m_prototype->CreateInstance();
+        EXPECT_EQ(s.m_prototype->GetRefCount(), 1) << stored;
+        s.m_prototype->DestroyInstance(instance);
+    }
 }
 
 TEST(RgSkeletonPrototype, VersionCheckPassesOneAndThreeOnly)

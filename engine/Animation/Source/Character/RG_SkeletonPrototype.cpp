@@ -1,6 +1,7 @@
 #include "Character/RG_SkeletonPrototype.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "Character/RG_SkeletonInstance.h"
@@ -142,6 +143,8 @@ rgSkeletonPrototype* rgSkeletonPrototype::FixUp(void* data, size_t size)
     }
     uint8_t* image = static_cast<uint8_t*>(data);
     const uint32_t imageSize = uint32_t(size);
+    // The stored count of instances is the writer's: a loaded prototype has none yet.
+    std::memset(image + 16, 0, 4);
     const uint32_t table = rgImage_Word(image, 0), count = rgImage_Word(image, 4);
     for (uint32_t i = 0; i < count; ++i)
     {
