@@ -355,12 +355,22 @@ int32_t TexCreateFromDds(pmTexture* texture, const pmDdsImage& image)
     return 1;
 }
 
+// A picture's pixels at most (8192 x 8192): a few header bytes may declare sides that would take
+// gigabytes to decode (an uncompressed picture's missing rows are read as zeros).
+constexpr uint64_t k_texMaxPicturePixels = uint64_t(1) << 26;
+
+bool TexPictureSidesAllowed(int w, int h)
+{
+    return w > 0 && h > 0 && w <= int(pmDds_MaxSize) && h <= int(pmDds_MaxSize) &&
+           uint64_t(w) * uint64_t(h) <= k_texMaxPicturePixels;
+}
+
 // Any other image (PNG and what stb_image reads): A8R8G8B8 with a full chain.
 int32_t TexCreateFromPicture(pmTexture* texture, const uint8_t* data, size_t size)
 {
     int w = 0, h = 0, channels = 0;
     stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-    if (rgba == nullptr || w <= 0 || h <= 0 || w > int(pmDds_MaxSize) || h > int(pmDds_MaxSize))
+    if (rgba == nullptr || !TexPictureSidesAllowed(w, h))
     {
         stbi_image_free(rgba);
         return 0;
@@ -801,10 +811,14 @@ int32_t pmTexture_LoadFromMemory(pmTexture* texture, const void* data, size_t si
     pmDdsImage image;
     const char* reason = nullptr;
     int w = 0, h = 0, channels = 0;
-    const bool headerRead = bytes != nullptr && size > 0 && size <= 0x7FFFFFFF &&
-                            (dds ? pmDds_Parse(bytes, size, &image, &reason)
-                                 : stbi_info_from_memory(bytes, int(size), &w, &h, &channels) != 0 && w > 0 &&
-                                       h > 0 && w <= int(pmDds_MaxSize) && h <= int(pmDds_MaxSize));
+    bool headerRead = bytes != nullptr && size > 0 && size <= 0x7FFFFFFF &&
+                      (dds ? pmDds_Parse(bytes, size, &image, &reason)
+                           : stbi_info_from_memory(bytes, int(size), &w, &h, &channels) != 0);
+    if (headerRead && !dds && !TexPictureSidesAllowed(w, h))
+    {
+        headerRead = false;
+        reason = "the picture's sides are out of range (at most 16384 each and 8192 x 8192 pixels)";
+    }
     int32_t created = 0;
     if (headerRead)
         created = dds ? TexCreateFromDds(texture, image) : TexCreateFromPicture(texture, bytes, size);

@@ -187,6 +187,8 @@ TEST_F(PmTexture, MalformedImagesLeaveARecordWithoutDeviceTexture)
     const std::string good = pmTestDds(pmD3DFormat_DXT5, 16, 16, 3);
     std::string zero = good;
     zero[16] = zero[17] = zero[18] = zero[19] = 0;
+    // An uncompressed TGA's header declaring 16384 x 12068 pixels, and no pixels.
+    const std::string hugeTga("D\0\2\0\0\0\0\n\x10\0\x80\x10\0\x40\x24\x2f\x20\x62\0\0\0\0\0\0\x10\0\0\0\xff\xff\xff\xff", 32);
     const struct
     {
         const char* name;
@@ -194,7 +196,8 @@ TEST_F(PmTexture, MalformedImagesLeaveARecordWithoutDeviceTexture)
     } cases[] = {{"truncated", good.substr(0, 60)},
                  {"mips past the end", good.substr(0, good.size() - 8)},
                  {"zero size", zero},
-                 {"not an image", "plain text, no picture"}};
+                 {"not an image", "plain text, no picture"},
+                 {"picture too large", hugeTga}};
     for (const auto& c : cases)
     {
         twLogCapture log;
@@ -209,6 +212,10 @@ TEST_F(PmTexture, MalformedImagesLeaveARecordWithoutDeviceTexture)
                   std::string::npos)
             << c.name;
         EXPECT_EQ(pmNullDevice_CountOf("CreateTextureFromFileInMemory"), 0) << c.name;
+        if (c.data == hugeTga)
+        {
+            EXPECT_NE(log.Text().find("sides are out of range"), std::string::npos);
+        }
         pmTexture_Destroy(texture);
     }
     // A good image after a bad one fills the record.
