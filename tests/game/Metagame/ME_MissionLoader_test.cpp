@@ -1,5 +1,6 @@
 // The mission loader stepped in-process over the packed test mission: its step names, pools,
 // waits, "quittest", IO errors and the teardown after a load that stopped anywhere.
+#include "PM_Texture.h"
 #include "Metagame/ME_MissionLoader.h"
 #include "AI/Network/AI_NetPhysicsLODManager.h"
 #include "AI/Network/AI_NetworkGameVariables.h"
@@ -828,6 +829,14 @@ TEST_F(MissionLoaderTest, TheLandmarksAreMadeFromThePlacementsAndLoadedBeforeThe
 {
     if (!m_built)
         GTEST_SKIP() << "the data tree has not been built";
+    // The landmarks' packs bring their textures: a load by name reads no file here (after a GL
+    // device has come and gone in the same process, the materials' clones ask for them by name,
+    // and the mission's file IO block forbids loose files).
+    struct NoTextureFiles
+    {
+        NoTextureFiles() { pmTexture_SetLoadHook([](const char*, pmTexture*, size_t*) -> void* { return nullptr; }); }
+        ~NoTextureFiles() { pmTexture_SetLoadHook(nullptr); }
+    } noTextureFiles;
     const std::string stage = twBinaryDir() + "/data/stage/landmarks/";
     std::vector<pkChunk> chunks;
     uint32_t largestHigh = 0;
