@@ -742,8 +742,11 @@ TEST_F(MissionRefusalTest, AQuitSignalEndsAMissionRunWithItsOwnStatus)
         // The signal comes once the mission runs its frames (not while the process starts).
         const std::string game = twBinaryDir() + "/tarnwing -trace -bootlevel demo_dogfight -disablesound -dataroot " +
                                  m_built + " -jobWorkers 1";
-        RunShell("(" + game + " > game.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'running frames until the "
-                 "game quits' game.txt && break; sleep 0.1; done; kill -" + std::to_string(signal) +
+        // The last case's log goes first: the wait below would find its line before the new run
+        // had truncated the file, and signal a process still starting.
+        RunShell("(rm -f game.txt status.txt; " + game +
+                 " > game.txt 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'running frames until the "
+                 "game quits' game.txt 2>/dev/null && break; sleep 0.1; done; kill -" + std::to_string(signal) +
                  " $pid; wait $pid; echo $? > status.txt)");
         GameRun run;
         run.status = std::atoi(twReadFile("status.txt").c_str());
