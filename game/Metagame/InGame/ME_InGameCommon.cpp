@@ -775,8 +775,8 @@ void meInGameCommon::RenderFrame(bool paused, float timeStep)
     gfxFullScreenEffects_ClearFrameRecord();
     // The passes before this frame's casters read no scene shadow (last frame's map). A tile of
     // the tiled screenshot draws no map of its own: it keeps the frame's.
-    if (slSceneShadow* shadow = IgcSceneShadow(); shadow != nullptr && slScreenshot_IsCapturing() == 0)
-        shadow->UnbindMap();
+    if (IgcSceneShadow() != nullptr && slScreenshot_IsCapturing() == 0)
+        slSceneShadow_UnbindMap();
     // The plane culls start before anything is drawn (and before the next simulation frame).
     gfxCloudscape* clouds = gfxCloudscape::GetInstance();
     {

@@ -155,6 +155,10 @@ void slSceneShadow_AccumulateBounds(slShadowBounds* out, int32_t selector, int32
 // The receivers' inputs with no scene shadow (no shadow anywhere): set once the shader symbols
 // exist, and again when a scene shadow goes.
 void slSceneShadow_SetNoReceivers();
+// Binds white to the map's symbol (SetShaderConstants binds the map again). A shader that declares
+// the map but does not read it (a caster's depth pass) still binds it, and llvmpipe ends its scene
+// on binding a texture that a scene not yet retired draws into.
+void slSceneShadow_UnbindMap();
 // The same when no scene shadow has set them yet (a draw outside a running game's frame).
 void slSceneShadow_SetNoReceiversIfUnset();
 // While receivers are drawn mirrored about the plane y = height (the water's reflection), the
@@ -242,10 +246,6 @@ public:
         m_SlopeScaledDepthBias = slopeScaledBias;
     }
     void UpdateViewOnly(pmViewport* viewport);
-    // Binds white to the map's symbol (it is bound again by SetShaderConstants). A shader that
-    // declares the map but does not read it (a caster's depth pass) still binds it, and llvmpipe
-    // ends its scene on binding a texture that a scene not yet retired draws into.
-    void UnbindMap() const;
     void BeginShadowRender();
     void BeginSplitRender(int32_t split);
     // The split's caster states again (after a pass that set its own): both faces, the depth bias,

@@ -28,13 +28,19 @@ void slSceneShadow_SetReceiversMirrored(bool mirrored, float height)
                                      mirrored ? height : 0.0f, 0.0f, 0.0f);
 }
 
+void slSceneShadow_UnbindMap()
+{
+    if (pmShaderSymbols_IsStarted())
+        pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_txSceneShadowMap"),
+                                               pmTextureDefaults_GetWhite(), &pmSamplerState_LinearClamp);
+}
+
 void slSceneShadow_SetNoReceivers()
 {
     if (!pmShaderSymbols_IsStarted())
         return;
     pmShaderSymbolId_SetBoolean(pmShaderSymbols_GetId("g_bShadowsEnabled"), 0);
-    pmShaderSymbolId_SetTextureWithSampler(pmShaderSymbols_GetId("g_txSceneShadowMap"), pmTextureDefaults_GetWhite(),
-                                           &pmSamplerState_LinearClamp);
+    slSceneShadow_UnbindMap();
     char name[64];
     for (int32_t i = 0; i < slSceneShadow_MaxSplits; ++i)
     {
@@ -251,15 +257,10 @@ void slSceneShadow::UpdateViewOnly(pmViewport* viewport)
     }
 }
 
-void slSceneShadow::UnbindMap() const
-{
-    pmShaderSymbolId_SetTextureWithSampler(m_SymShadowMap, pmTextureDefaults_GetWhite(), &pmSamplerState_LinearClamp);
-}
-
 void slSceneShadow::BeginShadowRender()
 {
     // The casters draw into the map.
-    UnbindMap();
+    slSceneShadow_UnbindMap();
     m_RenderInProgress = 1;
     m_Counters[0] = m_Counters[1] = 0;
     m_SavedWriteMask = pmWriteMask_Get(0);

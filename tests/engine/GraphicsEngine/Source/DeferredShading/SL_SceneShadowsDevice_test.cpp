@@ -113,8 +113,9 @@ TEST_F(ShadowDeviceFixture, EnablingAcquiresTheMapAndALostDeviceReturnsItUntilTh
 }
 
 // The casters draw into the map, and a caster's shader may declare the map without reading it: the
-// map's symbol holds white from the casters' start (and from UnbindMap) until the constants are set
-// again after them. (llvmpipe ends its scene on binding a texture that a scene of its own draws into.)
+// map's symbol holds white from the casters' start until the constants are set again after them
+// (slSceneShadow_UnbindMap does the same at the frame's start). llvmpipe ends its scene on binding
+// a texture that a scene of its own draws into.
 TEST_F(ShadowDeviceFixture, TheMapIsUnboundWhileTheCastersDrawAndBoundForTheReceiversAfter)
 {
     slSceneShadow shadow{slSceneShadowSettings()};
@@ -130,6 +131,6 @@ TEST_F(ShadowDeviceFixture, TheMapIsUnboundWhileTheCastersDrawAndBoundForTheRece
     shadow.EndShadowRender();
     shadow.SetAllShaderConstants();
     EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), shadow.GetShadowMap());
-    shadow.UnbindMap();
+    slSceneShadow_UnbindMap();
     EXPECT_EQ(pmShaderSymbolId_GetAsTexture(map), pmTextureDefaults_GetWhite());
 }
